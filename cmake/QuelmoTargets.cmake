@@ -6,6 +6,11 @@ set(QUELMO_WARNINGS -Wall -Wextra -Werror)
 if(QUELMO_SANITIZE)
   add_compile_options(-fsanitize=${QUELMO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${QUELMO_SANITIZE})
+  if(QUELMO_SANITIZE MATCHES "thread")
+    # g++ warns that TSan does not model asio's atomic_thread_fence; asio's
+    # fences pair with atomics TSan does see, so the warning is noise here.
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 if(QUELMO_FUZZ)
   # Instrument the libraries for coverage; the fuzz targets add the fuzzer main.

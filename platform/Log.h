@@ -14,6 +14,10 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,8 +50,55 @@ int levelForFile(std::string_view file);
 // Bumped whenever a level changes, so call sites can cache their mask.
 std::atomic<unsigned>& levelGeneration();
 
-// Writes one record. Errors are flushed before this returns.
+// Writes one record. Errors are flushed before this returns, after every
+// record written before them; other records are written by a background thread.
 void write(int flag, const char* file, const char* function, int line, std::string_view message);
+
+using NowFunction = std::function<std::chrono::system_clock::time_point()>;
+
+struct LoggerOptions {
+  bool console = true;
+  // Colours on a terminal; never when the console is redirected to a file.
+  bool consoleColors = true;
+  bool file = true;
+  // Empty: the log folder under the data root.
+  std::filesystem::path folder;
+  std::chrono::seconds rollingFrequency{86400};
+  std::size_t maximumNumberOfLogFiles = 7;
+  // The time stamped on records and used for rolling; empty: the platform's
+  // installed clock (platform/Clock.h).
+  NowFunction now;
+};
+
+// Sets up the console and the rolling file logger. Until the first call,
+// records go to the console (stderr) only. A later call replaces the loggers.
+void initLogger(const LoggerOptions& options = {});
+
+// Waits until every record written so far is out and the loggers are flushed.
+void flush();
+
+// Flushes, stops the background writer; later records are written synchronously.
+// Runs by itself at process exit.
+void shutdown();
+
+// The current log file (empty without a file logger).
+std::filesystem::path currentLogFile();
+
+// A record as the loggers receive it.
+struct Record {
+  int flag = 0;
+  std::string file;
+  std::string function;
+  int line = 0;
+  std::string message;
+  std::chrono::system_clock::time_point time;
+};
+
+// Sees every record as it is written (errors before write() returns, the rest
+// on the background writer). A hook must not log. For tests and diagnostics.
+using RecordHook = std::function<void(const Record&)>;
+int addRecordHook(RecordHook hook);
+void removeRecordHook(int id);
 
 // The call-site cache: resolves the file's mask once per level generation.
 class SiteLevel {

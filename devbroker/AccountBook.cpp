@@ -1,0 +1,73 @@
+#include "devbroker/AccountBook.h"
+
+#include "platform/AtomicFile.h"
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+namespace devbroker {
+
+namespace {
+constexpr size_t kMaxAccountsFile = 4 * 1024 * 1024;
+}
+
+std::array<uint8_t, 16> BrokerAccount::loginKey() const {
+  std::array<uint8_t, 16> key{};
+  unsigned int len = 0;
+  // The client hands the cipher an 8-bit byte count; mirror that.
+  const size_t n = password.size() & 0xFF;
+  EVP_Digest(password.data(), n, key.data(), &len, EVP_md5(), nullptr);
+  return key;
+}
+
+std::optional<AccountBook> AccountBook::loadFile(const std::filesystem::path& path, std::string* error) {
+  auto bytes = platform::readWholeFile(path, kMaxAccountsFile, error);
+  if (!bytes) return std::nullopt;
+  return parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), error);
+}
+
+std::optional<AccountBook> AccountBook::parse(std::string_view json, std::string* error) {
+  auto fail = [&](std::string why) -> std::optional<AccountBook> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  const auto doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded() || !doc.is_object()) return fail("accounts file is not a JSON object");
+  const auto it = doc.find("accounts");
+  if (it == doc.end() || !it->is_array()) return fail("accounts file has no \"accounts\" array");
+  std::vector<BrokerAccount> out;
+  for (const auto& a : *it) {
+    if (!a.is_object()) return fail("account entry is not an object");
+    const auto name = a.find("loginName");
+    const auto pass = a.find("password");
+    const auto uid = a.find("userID");
+    if (name == a.end() || !name->is_string() || pass == a.end() || !pass->is_string() || uid == a.end() ||
+        !uid->is_number_unsigned())
+      return fail("account entry needs loginName, password and userID");
+    BrokerAccount acc;
+    acc.loginName = name->get<std::string>();
+    acc.password = pass->get<std::string>();
+    acc.userID = uid->get<uint64_t>();
+    if (acc.loginName.empty() || acc.loginName.size() > 255) return fail("login name must be 1 to 255 bytes");
+    if (const auto subs = a.find("accounts"); subs != a.end() && subs->is_array()) {
+      for (const auto& s : *subs) {
+        if (!s.is_object()) continue;
+        auto text = [&s](const char* key) {
+          const auto f = s.find(key);
+          return f != s.end() && f->is_string() ? f->get<std::string>() : std::string();
+        };
+        acc.accounts.push_back(SubAccount{text("market"), text("accountID"), text("currency")});
+      }
+    }
+    out.push_back(std::move(acc));
+  }
+  return AccountBook(std::move(out));
+}
+
+const BrokerAccount* AccountBook::find(std::string_view loginName) const {
+  for (const auto& a : accounts_)
+    if (a.loginName == loginName) return &a;
+  return nullptr;
+}
+
+}  // namespace devbroker

@@ -1,0 +1,220 @@
+#include "devbroker/DevBrokerServer.h"
+
+#include "platform/Log.h"
+
+#include <fmt/format.h>
+
+namespace devbroker {
+
+namespace {
+constexpr PortKind kKinds[] = {PortKind::kTrade, PortKind::kQuote, PortKind::kShort};
+}
+
+// The HTTP API arrives with the issues that need it; until then the HTTP port
+// answers a liveness probe ("GET /ping") and 404 to everything else.
+struct DevBrokerServer::Http {
+  explicit Http(asio::io_context& io) : acceptor(io) {}
+  asio::ip::tcp::acceptor acceptor;
+
+  void accept() {
+    acceptor.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
+      if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+      if (!ec) answer(std::make_shared<asio::ip::tcp::socket>(std::move(socket)));
+      accept();
+    });
+  }
+
+  static void answer(std::shared_ptr<asio::ip::tcp::socket> socket) {
+    auto request = std::make_shared<std::string>();
+    // A request head larger than 8 KiB is not worth reading.
+    asio::async_read_until(*socket, asio::dynamic_buffer(*request, 8192), "\r\n\r\n",
+                           [socket, request](const asio::error_code& ec, size_t) {
+                             if (ec) return;
+                             const bool ping = request->rfind("GET /ping ", 0) == 0;
+                             auto reply = std::make_shared<std::string>(
+                                 ping ? "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n"
+                                        "Connection: close\r\n\r\nok"
+                                      : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                             asio::async_write(*socket, asio::buffer(*reply), [socket, reply](const asio::error_code&, size_t) {
+                               asio::error_code ignored;
+                               socket->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+                             });
+                           });
+  }
+};
+
+DevBrokerServer::DevBrokerServer(DevBrokerOptions options) : options_(std::move(options)) {}
+
+DevBrokerServer::~DevBrokerServer() { stop(); }
+
+bool DevBrokerServer::start(std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = why;
+    LOG_ERROR("devbroker: {}", why);
+    stop();
+    return false;
+  };
+  if (started_) return fail("already started");
+  asio::error_code ec;
+  const auto address = asio::ip::make_address(options_.host, ec);
+  if (ec || !address.is_loopback()) return fail(fmt::format("host {} is not a loopback address", options_.host));
+
+  const std::map<PortKind, uint16_t> wanted = {
+      {PortKind::kTrade, options_.tradePort}, {PortKind::kQuote, options_.quotePort}, {PortKind::kShort, options_.shortPort}};
+  for (PortKind kind : kKinds) {
+    auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(io_);
+    const asio::ip::tcp::endpoint ep(address, wanted.at(kind));
+    acceptor->open(ep.protocol(), ec);
+    if (!ec) acceptor->set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor->bind(ep, ec);
+    if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return fail(fmt::format("cannot listen on {}:{} ({}): {}", options_.host, ep.port(), portKindName(kind), ec.message()));
+    ports_[kind] = acceptor->local_endpoint().port();
+    acceptors_[kind] = std::move(acceptor);
+  }
+
+  if (options_.enableHttp) {
+    http_ = std::make_unique<Http>(io_);
+    const asio::ip::tcp::endpoint ep(address, options_.httpPort);
+    http_->acceptor.open(ep.protocol(), ec);
+    if (!ec) http_->acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+    if (!ec) http_->acceptor.bind(ep, ec);
+    if (!ec) http_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return fail(fmt::format("cannot listen on {}:{} (http): {}", options_.host, ep.port(), ec.message()));
+    httpPort_ = http_->acceptor.local_endpoint().port();
+  }
+
+  started_ = true;
+  for (PortKind kind : kKinds) accept(kind);
+  if (http_) http_->accept();
+  work_.emplace(io_.get_executor());
+  thread_ = std::thread([this]() { io_.run(); });
+  return true;
+}
+
+void DevBrokerServer::stop() {
+  if (thread_.joinable()) {
+    asio::post(io_, [this]() {
+      asio::error_code ignored;
+      for (auto& [kind, acceptor] : acceptors_) acceptor->close(ignored);
+      if (http_) http_->acceptor.close(ignored);
+      std::vector<std::shared_ptr<FrameConnection>> open;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open = connections_;
+      }
+      for (auto& c : open) c->close();
+      // Queued behind the closes, so they run first.
+      asio::post(io_, [this]() { io_.stop(); });
+    });
+    work_.reset();
+    thread_.join();
+  }
+  acceptors_.clear();
+  http_.reset();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    connections_.clear();
+  }
+  started_ = false;
+}
+
+uint16_t DevBrokerServer::port(PortKind kind) const {
+  const auto it = ports_.find(kind);
+  return it == ports_.end() ? 0 : it->second;
+}
+
+std::string DevBrokerServer::listeningLine() const {
+  const auto& h = options_.host;
+  return fmt::format("devbroker trade={}:{} quote={}:{} short={}:{} http={}:{}", h, port(PortKind::kTrade), h,
+                     port(PortKind::kQuote), h, port(PortKind::kShort), h, httpPort_);
+}
+
+void DevBrokerServer::accept(PortKind kind) {
+  auto& acceptor = *acceptors_.at(kind);
+  acceptor.async_accept([this, kind](const asio::error_code& ec, asio::ip::tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;
+    if (!ec) {
+      std::shared_ptr<FrameConnection> conn;
+      ConnectionHook hook;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        conn = std::make_shared<FrameConnection>(*this, kind, nextConnectionID_++, std::move(socket));
+        connections_.push_back(conn);
+        hook = connectionHook_;
+      }
+      LOG_INFO("devbroker[{}#{}]: accepted", portKindName(kind), conn->id());
+      if (hook) hook(*conn);
+      conn->start();
+    }
+    if (acceptors_.at(kind)->is_open()) accept(kind);
+  });
+}
+
+void DevBrokerServer::handle(PortKind kind, uint16_t command, CommandHandler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  handlers_[{kind, command}] = std::move(handler);
+}
+
+void DevBrokerServer::setRequestHook(RequestHook hook) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  requestHook_ = std::move(hook);
+}
+
+void DevBrokerServer::setConnectionHook(ConnectionHook hook) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  connectionHook_ = std::move(hook);
+}
+
+void DevBrokerServer::scriptReplies(std::vector<ReplyFault> faults) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.insert(faults_.end(), faults.begin(), faults.end());
+}
+
+std::optional<ReplyFault> DevBrokerServer::nextFault() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (faults_.empty()) return std::nullopt;
+  ReplyFault f = faults_.front();
+  faults_.pop_front();
+  return f;
+}
+
+std::vector<std::shared_ptr<FrameConnection>> DevBrokerServer::connections(PortKind kind) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::shared_ptr<FrameConnection>> out;
+  for (const auto& c : connections_)
+    if (c->kind() == kind && c->isOpen()) out.push_back(c);
+  return out;
+}
+
+size_t DevBrokerServer::requestCount(PortKind kind) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = requestCounts_.find(kind);
+  return it == requestCounts_.end() ? 0 : it->second;
+}
+
+void DevBrokerServer::dispatch(FrameConnection& connection, const Frame& frame) {
+  RequestHook hook;
+  CommandHandler handler;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++requestCounts_[connection.kind()];
+    hook = requestHook_;
+    const auto it = handlers_.find({connection.kind(), frame.head.command});
+    if (it != handlers_.end()) handler = it->second;
+  }
+  if (hook && hook(connection, frame)) return;
+  if (handler) {
+    handler(connection, frame);
+    return;
+  }
+  LOG_INFO("devbroker[{}#{}]: no handler for command {} serial {}", portKindName(connection.kind()), connection.id(),
+           frame.head.command, frame.head.serial);
+}
+
+void DevBrokerServer::forget(const FrameConnection& connection) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(connections_, [&](const auto& c) { return c.get() == &connection; });
+}
+
+}  // namespace devbroker

@@ -1,0 +1,43 @@
+#pragma once
+
+// Settings that belong to one user: the number of a setting becomes the
+// user-defaults key "<userID>.<number>" with the current user's ID (0 when
+// nobody is logged in), so each user sees only their own values.
+//
+// Values go through the platform's user defaults; nothing here writes them
+// to disk (callers synchronise where they need to). Safe from any thread.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/UserDefaults.h"
+
+class JQUserDefaults {
+ public:
+  // The application data installs the source of the current user's ID;
+  // until then (or with an empty function) the ID is 0.
+  static void setCurrentUserIDProvider(std::function<uint64_t()> provider);
+  static uint64_t currentUserID();
+
+  // "%llu.%i" of the current user's ID and the setting's number.
+  static std::string userKey(uint16_t key);
+
+  static std::optional<nlohmann::json> objectForUserKey(
+      uint16_t key, platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults());
+  static void setObjectForUserKey(const nlohmann::json& object, uint16_t key,
+                                  platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults());
+
+  // false / 0 when absent.
+  static bool boolForUserKey(uint16_t key,
+                             platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults());
+  static void setBoolForUserKey(bool value, uint16_t key,
+                                platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults());
+  static int64_t integerForUserKey(uint16_t key,
+                                   platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults());
+  static void setIntegerForUserKey(int64_t value, uint16_t key,
+                                   platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults());
+};

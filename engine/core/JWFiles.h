@@ -1,0 +1,35 @@
+#pragma once
+
+// Small property lists kept by key in the documents folder: the file of a
+// key is the key followed by ".plist". Collections are JSON-model values
+// (arrays and string-keyed maps of numbers, texts, bytes...) stored in our
+// keyed-archive format; the avatar of the current user is stored as raw bytes.
+//
+// A key naming another folder ("a/b", "..") is refused: the files stay
+// directly in the documents folder.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+class JWFiles {
+ public:
+  static std::string dataFilePathForKey(std::string_view key);
+
+  // Replace the key's file atomically; false when the key is refused, the
+  // value is not of the named kind, or the write fails (the old file stays).
+  static bool setArray(const nlohmann::json& array, std::string_view key);
+  static bool setDic(const nlohmann::json& dictionary, std::string_view key);
+
+  // nullopt when there is no file, it cannot be read, or it holds another kind.
+  static std::optional<nlohmann::json> getArrayForKey(std::string_view key);
+  static std::optional<nlohmann::json> getDicForKey(std::string_view key);
+
+  // The avatar of the current user, in the file "<userID>.avatorData.plist".
+  static bool setAvatarDataForCurrenAccount(const std::vector<uint8_t>& data);
+  static std::optional<std::vector<uint8_t>> getAvatorDataForCurrentAccount();
+};

@@ -1,0 +1,30 @@
+#include "engine/core/NSPathEx.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::string makeDocPath() {
+  const std::filesystem::path folder = platform::documentsFolder() / "Local";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+      LOG_ERROR("Fail to create {}: {}", folder.string(), ec.message());
+    } else if (!platform::excludeFromBackup(folder)) {
+      LOG_ERROR("Fail to excluded from backup");
+    }
+  }
+  return folder.string();
+}
+
+}  // namespace
+
+const std::string& NSPathEx::docPath() {
+  static const std::string path = makeDocPath();
+  return path;
+}

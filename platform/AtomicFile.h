@@ -1,0 +1,32 @@
+#pragma once
+
+// Whole-file reads and writes. A write goes to a temporary file in the same
+// folder, is synced to disk and then renamed over the target, so a reader (or
+// a crash) only ever sees the old content or the new, never half a file.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Replaces `path` with `data`. Creates missing parent folders. On failure the
+// previous file (if any) is untouched, no temporary file is left behind, and
+// `error` (when given) receives a description.
+bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> data,
+                         std::string* error = nullptr);
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view data,
+                         std::string* error = nullptr);
+
+// Reads a whole regular file of at most `maxBytes` bytes. A missing file, a
+// read error or a file larger than the cap gives std::nullopt (and `error`).
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path,
+                                                       std::size_t maxBytes,
+                                                       std::string* error = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#include "platform/MainQueue.h"
+
+#include <future>
+#include <mutex>
+
+#include "platform/Log.h"
+
+namespace platform {
+
+bool MainQueue::performSync(Task task) {
+  if (!task) return true;
+  if (isCurrent()) {
+    task();
+    return true;
+  }
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  // Only the queued task holds the promise, so a dropped task breaks it.
+  async([task = std::move(task), done = std::move(done)] {
+    try {
+      task();
+      done->set_value();
+    } catch (...) {
+      done->set_exception(std::current_exception());
+    }
+  });
+  try {
+    finished.get();
+  } catch (const std::future_error& e) {
+    if (e.code() != std::future_errc::broken_promise) throw;
+    return false;  // the task was destroyed without running
+  }
+  return true;
+}
+
+namespace {
+
+class UnsetMainQueue final : public MainQueue {
+ public:
+  void async(Task) override { LOG_ERROR("no main queue installed; task dropped"); }
+  bool isCurrent() const override { return false; }
+};
+
+struct Installed {
+  std::mutex mutex;
+  std::shared_ptr<MainQueue> unset = std::make_shared<UnsetMainQueue>();
+  std::shared_ptr<MainQueue> current = unset;
+};
+Installed& installed() {
+  // Never destroyed: tasks may still be posted while statics go away at exit.
+  static Installed* slot = new Installed;
+  return *slot;
+}
+
+}  // namespace
+
+std::shared_ptr<MainQueue> mainQueue() {
+  auto& slot = installed();
+  std::lock_guard lock(slot.mutex);
+  return slot.current;
+}
+
+std::shared_ptr<MainQueue> setMainQueue(std::shared_ptr<MainQueue> queue) {
+  auto& slot = installed();
+  std::lock_guard lock(slot.mutex);
+  auto previous = std::move(slot.current);
+  slot.current = queue ? std::move(queue) : slot.unset;
+  return previous;
+}
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+#pragma once
+
+// Per-installation settings: typed values by key, kept in memory and written
+// to one file atomically by synchronize(). The file is CBOR of one map; values
+// are JSON-model values (bool, integers, double, string, byte strings, arrays
+// and string-keyed maps). A damaged file is moved aside, logged and read as
+// empty. Every member is safe to call from any thread.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class UserDefaults {
+ public:
+  using Value = nlohmann::json;
+  using Bytes = std::vector<std::uint8_t>;
+
+  // The process-wide defaults in "UserDefaults.cbor" under the data root, read
+  // on first use. Unsynchronised changes are written at process exit.
+  static UserDefaults& standardUserDefaults();
+
+  // Defaults kept in `file`, read now (a missing file reads as empty).
+  explicit UserDefaults(std::filesystem::path file);
+  UserDefaults(const UserDefaults&) = delete;
+  UserDefaults& operator=(const UserDefaults&) = delete;
+
+  const std::filesystem::path& file() const { return file_; }
+
+  // The stored value, or nullopt when the key is absent.
+  std::optional<Value> objectForKey(std::string_view key) const;
+  // A null value removes the key.
+  void setObject(const Value& value, std::string_view key);
+  void removeObjectForKey(std::string_view key);
+
+  // Typed reads convert numbers and numeric texts; an absent or unfit value
+  // gives false, 0, 0.0 or nullopt.
+  bool boolForKey(std::string_view key) const;
+  std::int64_t integerForKey(std::string_view key) const;
+  double doubleForKey(std::string_view key) const;
+  std::optional<std::string> stringForKey(std::string_view key) const;
+  std::optional<Bytes> dataForKey(std::string_view key) const;
+  std::optional<Value> arrayForKey(std::string_view key) const;
+  std::optional<Value> dictionaryForKey(std::string_view key) const;
+
+  void setBool(bool value, std::string_view key);
+  void setInteger(std::int64_t value, std::string_view key);
+  void setDouble(double value, std::string_view key);
+  void setString(std::string_view value, std::string_view key);
+  void setData(const Bytes& value, std::string_view key);
+
+  // Writes the values to the file when they changed since the last write.
+  // False when the write failed (the values stay in memory and marked changed).
+  bool synchronize();
+
+  // A copy of every value, as one map.
+  Value dictionaryRepresentation() const;
+
+ private:
+  void load();
+
+  const std::filesystem::path file_;
+  std::mutex writeMutex_;
+  mutable std::mutex mutex_;
+  Value values_ = Value::object();
+  bool dirty_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#include "engine/core/JQCalendar.h"
+#include "engine/core/JQDateFormatter.h"
+#include "engine/core/JQAdditions.h"
+#include "engine/core/JQUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The shared calendars, the shared time formatter, the zone data and the
+// formatting tables are all created by whichever thread comes first.
+TEST(JQCalendarConcurrentTest, FirstUseFromManyThreads) {
+  constexpr int kThreads = 8;
+  std::atomic<int> ready{0};
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      ++ready;
+      while (ready.load() < kThreads) {
+      }
+      const JQCalendar& calendar = JQCalendar::calendarWithMarketID(static_cast<uint8_t>(i % 2 == 0 ? 1 : 10));
+      for (int k = 0; k < 200; ++k) {
+        const int64_t t = 1772953200 + int64_t{k} * 3600;
+        if (calendar.dateFromComponents(calendar.components(t)) != t) ++mismatches;
+        if (timeString(0) != "08:00") ++mismatches;
+        if (jwChineseString(uint64_t{12345}) != "1.234万") ++mismatches;
+        if (jwKMBString(1250) != "1.2K") ++mismatches;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(JQCalendarConcurrentTest, UserIDProviderSwappedWhileRead) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      const uint64_t id = JQUserDefaults::currentUserID();
+      if (id != 0 && id != 5 && id != 6) ++bad;
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    const uint64_t id = 5 + static_cast<uint64_t>(i % 2);
+    JQUserDefaults::setCurrentUserIDProvider([id] { return id; });
+  }
+  JQUserDefaults::setCurrentUserIDProvider(nullptr);
+  stop = true;
+  reader.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_EQ(JQUserDefaults::currentUserID(), 0u);
+}
+
+}  // namespace

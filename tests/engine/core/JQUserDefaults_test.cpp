@@ -1,0 +1,77 @@
+#include "engine/core/JQUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "tests/support/TestHome.h"
+
+namespace {
+
+class JQUserDefaultsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { JQUserDefaults::setCurrentUserIDProvider(nullptr); }
+  static void logIn(uint64_t userID) {
+    JQUserDefaults::setCurrentUserIDProvider([userID] { return userID; });
+  }
+
+  platform::UserDefaults defaults{testsupport::freshFolder("defaults") / "defaults.cbor"};
+};
+
+TEST_F(JQUserDefaultsTest, KeyIsUserIDAndNumber) {
+  EXPECT_EQ(JQUserDefaults::currentUserID(), 0u);
+  EXPECT_EQ(JQUserDefaults::userKey(2002), "0.2002");
+  logIn(std::numeric_limits<uint64_t>::max());
+  EXPECT_EQ(JQUserDefaults::userKey(65535), "18446744073709551615.65535");
+  JQUserDefaults::setCurrentUserIDProvider(nullptr);
+  EXPECT_EQ(JQUserDefaults::userKey(0), "0.0");
+}
+
+TEST_F(JQUserDefaultsTest, NoUserStoresUnderZero) {
+  JQUserDefaults::setBoolForUserKey(true, 2002, defaults);
+  EXPECT_EQ(defaults.objectForKey("0.2002"), nlohmann::json(true));
+  EXPECT_TRUE(JQUserDefaults::boolForUserKey(2002, defaults));
+}
+
+TEST_F(JQUserDefaultsTest, SettingsAreSeparatePerUser) {
+  logIn(7);
+  JQUserDefaults::setIntegerForUserKey(30, 2122, defaults);
+  JQUserDefaults::setObjectForUserKey("00700", 40001, defaults);
+  JQUserDefaults::setBoolForUserKey(true, 2121, defaults);
+  EXPECT_EQ(defaults.objectForKey("7.2122"), nlohmann::json(30));
+  EXPECT_EQ(JQUserDefaults::objectForUserKey(40001, defaults), nlohmann::json("00700"));
+
+  logIn(8);
+  EXPECT_EQ(JQUserDefaults::integerForUserKey(2122, defaults), 0);
+  EXPECT_FALSE(JQUserDefaults::boolForUserKey(2121, defaults));
+  EXPECT_FALSE(JQUserDefaults::objectForUserKey(40001, defaults).has_value());
+  JQUserDefaults::setIntegerForUserKey(-4, 2122, defaults);
+
+  JQUserDefaults::setCurrentUserIDProvider(nullptr);
+  EXPECT_EQ(JQUserDefaults::integerForUserKey(2122, defaults), 0);
+
+  logIn(7);  // the first user's values come back
+  EXPECT_EQ(JQUserDefaults::integerForUserKey(2122, defaults), 30);
+  EXPECT_TRUE(JQUserDefaults::boolForUserKey(2121, defaults));
+  logIn(8);
+  EXPECT_EQ(JQUserDefaults::integerForUserKey(2122, defaults), -4);
+}
+
+TEST_F(JQUserDefaultsTest, TypedReadsOfOtherValues) {
+  JQUserDefaults::setObjectForUserKey(nlohmann::json::array({1, 2}), 1, defaults);
+  EXPECT_FALSE(JQUserDefaults::boolForUserKey(1, defaults));
+  EXPECT_EQ(JQUserDefaults::integerForUserKey(1, defaults), 0);
+  JQUserDefaults::setIntegerForUserKey(1, 2, defaults);
+  EXPECT_TRUE(JQUserDefaults::boolForUserKey(2, defaults));
+  JQUserDefaults::setBoolForUserKey(true, 3, defaults);
+  EXPECT_EQ(JQUserDefaults::integerForUserKey(3, defaults), 1);
+}
+
+TEST_F(JQUserDefaultsTest, StandardDefaultsAreTheDefault) {
+  logIn(99);
+  JQUserDefaults::setIntegerForUserKey(5, 2171);
+  EXPECT_EQ(platform::UserDefaults::standardUserDefaults().integerForKey("99.2171"), 5);
+  EXPECT_EQ(JQUserDefaults::integerForUserKey(2171), 5);
+}
+
+}  // namespace

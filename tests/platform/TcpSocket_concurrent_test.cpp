@@ -1,0 +1,397 @@
+#include "platform/TcpSocket.h"
+
+#include "platform/Clock.h"
+#include "platform/SerialQueue.h"
+
+#include <asio.hpp>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::ErrorPtr;
+using platform::TcpSocket;
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(10);
+
+// Returns once every task queued on `q` before the call has run.
+void drain(platform::SerialQueue& q) {
+  std::promise<void> done;
+  q.async([&done] { done.set_value(); });
+  done.get_future().wait_for(kWait);
+}
+
+// Records every callback; checks that callbacks arrive on the delegate queue.
+class Recorder : public platform::TcpSocketDelegate {
+ public:
+  explicit Recorder(std::shared_ptr<platform::SerialQueue> q) : queue(std::move(q)) {}
+
+  void socketDidConnect(const std::string& host, uint16_t port) override {
+    add([&](State& s) {
+      s.connects++;
+      s.host = host;
+      s.port = port;
+    });
+  }
+  void socketDidDisconnect(const ErrorPtr& error) override {
+    add([&](State& s) {
+      s.disconnects++;
+      s.error = error;
+    });
+  }
+  void socketDidRead(const uint8_t* data, size_t length, long tag) override {
+    add([&](State& s) {
+      s.bytes.append(reinterpret_cast<const char*>(data), length);
+      s.readTags.push_back(tag);
+    });
+    std::function<void()> next;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      next = onRead;
+    }
+    if (next) next();
+  }
+  void socketDidWrite(long tag) override {
+    add([&](State& s) { s.writeTags.push_back(tag); });
+  }
+
+  struct State {
+    int connects = 0;
+    int disconnects = 0;
+    std::string host;
+    uint16_t port = 0;
+    ErrorPtr error;
+    std::string bytes;
+    std::vector<long> readTags;
+    std::vector<long> writeTags;
+    bool offQueue = false;
+  };
+
+  bool waitFor(const std::function<bool(const State&)>& pred, std::chrono::milliseconds timeout = kWait) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return cv.wait_for(lock, timeout, [&] { return pred(state); });
+  }
+  State snapshot() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state;
+  }
+
+  // Called on the queue after each read.
+  void setOnRead(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(mutex);
+    onRead = std::move(fn);
+  }
+
+ private:
+  template <typename Fn>
+  void add(Fn fn) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!queue->isCurrent()) state.offQueue = true;
+    fn(state);
+    cv.notify_all();
+  }
+  std::shared_ptr<platform::SerialQueue> queue;
+  std::function<void()> onRead;  // guarded by mutex
+  std::mutex mutex;
+  std::condition_variable cv;
+  State state;
+};
+
+// A loopback server on its own thread: echoes, or streams, or closes.
+class TestServer {
+ public:
+  enum class Mode { kEcho, kFlood, kCloseAtOnce };
+  explicit TestServer(Mode mode) : mode_(mode), acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
+    accept();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~TestServer() {
+    asio::post(io_, [this] {
+      asio::error_code ec;
+      acceptor_.close(ec);
+      for (auto& s : sockets_) s->close(ec);
+    });
+    io_.stop();
+    thread_.join();
+  }
+  uint16_t port() const { return acceptor_.local_endpoint().port(); }
+  // Sends bytes to every accepted client.
+  void sendToAll(std::string bytes) {
+    asio::post(io_, [this, bytes = std::move(bytes)] {
+      for (auto& s : sockets_) {
+        auto buf = std::make_shared<std::string>(bytes);
+        asio::async_write(*s, asio::buffer(*buf), [buf](auto, auto) {});
+      }
+    });
+  }
+
+ private:
+  void accept() {
+    acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket sock) {
+      if (ec) return;
+      auto s = std::make_shared<asio::ip::tcp::socket>(std::move(sock));
+      sockets_.push_back(s);
+      if (mode_ == Mode::kCloseAtOnce) {
+        asio::error_code ignored;
+        s->close(ignored);
+      } else if (mode_ == Mode::kEcho) {
+        echo(s);
+      } else {
+        flood(s);
+      }
+      accept();
+    });
+  }
+  void echo(std::shared_ptr<asio::ip::tcp::socket> s) {
+    auto buf = std::make_shared<std::array<char, 4096>>();
+    s->async_read_some(asio::buffer(*buf), [this, s, buf](const asio::error_code& ec, size_t n) {
+      if (ec) return;
+      asio::async_write(*s, asio::buffer(buf->data(), n), [this, s, buf](const asio::error_code& ec2, size_t) {
+        if (!ec2) echo(s);
+      });
+    });
+  }
+  void flood(std::shared_ptr<asio::ip::tcp::socket> s) {
+    auto buf = std::make_shared<std::vector<char>>(64 * 1024, 'x');
+    asio::async_write(*s, asio::buffer(*buf), [this, s, buf](const asio::error_code& ec, size_t) {
+      if (!ec) flood(s);
+    });
+  }
+
+  Mode mode_;
+  asio::io_context io_;
+  asio::ip::tcp::acceptor acceptor_;
+  std::vector<std::shared_ptr<asio::ip::tcp::socket>> sockets_;
+  std::thread thread_;
+};
+
+struct Fixture : ::testing::Test {
+  std::shared_ptr<platform::SerialQueue> queue = platform::SerialQueue::create("test.socket");
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>(queue);
+  std::unique_ptr<TcpSocket> socket = std::make_unique<TcpSocket>(recorder, queue);
+
+  // Read callbacks re-arm through the raw socket pointer: stop them first.
+  void TearDown() override {
+    recorder->setOnRead(nullptr);
+    drain(*queue);
+    socket.reset();
+  }
+};
+
+TEST_F(Fixture, ConnectsReadsWritesInOrderAndReportsPeer) {
+  TestServer server(TestServer::Mode::kEcho);
+  ASSERT_EQ(socket->connectToHost("localhost", server.port(), 5.0), nullptr);
+  EXPECT_FALSE(socket->isDisconnected());
+  ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.connects == 1; }));
+  EXPECT_TRUE(socket->isConnected());
+  EXPECT_EQ(socket->connectedHost(), "127.0.0.1");  // numeric, although connected by name
+  EXPECT_EQ(socket->connectedPort(), server.port());
+  EXPECT_EQ(recorder->snapshot().host, "127.0.0.1");
+
+  // Reads are re-armed from the read callback, as the handler does.
+  TcpSocket* raw = socket.get();
+  recorder->setOnRead([raw] { raw->readData(7); });
+  socket->readData(7);
+  std::string expected;
+  for (int i = 0; i < 50; ++i) {
+    std::string chunk = "chunk-" + std::to_string(i) + ";";
+    expected += chunk;
+    socket->writeData(std::vector<uint8_t>(chunk.begin(), chunk.end()), i);
+  }
+  ASSERT_TRUE(recorder->waitFor([&](auto& s) { return s.bytes.size() == expected.size() && s.writeTags.size() == 50; }));
+  auto st = recorder->snapshot();
+  EXPECT_EQ(st.bytes, expected);
+  for (long i = 0; i < 50; ++i) EXPECT_EQ(st.writeTags[static_cast<size_t>(i)], i);
+  for (long t : st.readTags) EXPECT_EQ(t, 7);
+  EXPECT_FALSE(st.offQueue);
+
+  socket->disconnect();
+  EXPECT_TRUE(socket->isDisconnected());  // at once, before the callback
+  ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.disconnects == 1; }));
+  EXPECT_EQ(recorder->snapshot().error, nullptr);
+  EXPECT_EQ(socket->connectedHost(), "");
+}
+
+TEST_F(Fixture, DisconnectWithErrorCarriesThatError) {
+  TestServer server(TestServer::Mode::kEcho);
+  ASSERT_EQ(socket->connectToHost("127.0.0.1", server.port(), 5.0), nullptr);
+  ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.connects == 1; }));
+  auto given = platform::makeError("quoteErrorDomain", 3, "[quote]登录超时 5.000000 秒");
+  socket->disconnectWithError(given);
+  socket->disconnectWithError(platform::makeError("x", 1, "second"));  // already disconnected: nothing
+  ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.disconnects >= 1; }));
+  drain(*queue);
+  auto st = recorder->snapshot();
+  EXPECT_EQ(st.disconnects, 1);
+  EXPECT_EQ(st.error, given);
+}
+
+TEST_F(Fixture, ParameterAndStateErrorsAreReturnedAtOnce) {
+  auto e = socket->connectToHost("", 80, 1.0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->is(TcpSocket::kErrorDomain, TcpSocket::kBadParamError));
+  e = socket->connectToHost("127.0.0.1", 0, 1.0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->is(TcpSocket::kErrorDomain, TcpSocket::kBadParamError));
+
+  TestServer server(TestServer::Mode::kEcho);
+  ASSERT_EQ(socket->connectToHost("127.0.0.1", server.port(), 5.0), nullptr);
+  e = socket->connectToHost("127.0.0.1", server.port(), 5.0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->is(TcpSocket::kErrorDomain, TcpSocket::kBadConfigError));
+}
+
+TEST_F(Fixture, RefusedConnectIsAnOsErrorNotATimeout) {
+  uint16_t freePort;
+  {
+    asio::io_context io;
+    asio::ip::tcp::acceptor a(io, {asio::ip::make_address("127.0.0.1"), 0});
+    freePort = a.local_endpoint().port();
+  }
+  ASSERT_EQ(socket->connectToHost("127.0.0.1", freePort, 5.0), nullptr);
+  ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.disconnects == 1; }));
+  auto st = recorder->snapshot();
+  ASSERT_NE(st.error, nullptr);
+  EXPECT_EQ(st.error->domain, TcpSocket::kPosixErrorDomain);
+  EXPECT_EQ(st.error->code, ECONNREFUSED);
+  EXPECT_EQ(st.connects, 0);
+  EXPECT_TRUE(socket->isDisconnected());
+}
+
+TEST_F(Fixture, PeerCloseIsReportedAsClosed) {
+  TestServer server(TestServer::Mode::kCloseAtOnce);
+  ASSERT_EQ(socket->connectToHost("127.0.0.1", server.port(), 5.0), nullptr);
+  socket->readData(0);
+  ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.disconnects == 1; }));
+  auto st = recorder->snapshot();
+  ASSERT_NE(st.error, nullptr);
+  // Either the close or a reset, depending on timing; never a time-out.
+  EXPECT_FALSE(st.error->is(TcpSocket::kErrorDomain, TcpSocket::kConnectTimeoutError));
+}
+
+// A listener whose accept queue is full drops further SYNs, so a connect to
+// it neither succeeds nor fails until the time-out, which runs on the
+// installed clock.
+TEST_F(Fixture, ConnectTimeOutUsesTheClockAndCodeThree) {
+  auto manual = std::make_shared<platform::ManualClock>();
+  platform::ScopedClock installed(manual);
+
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::vector<int> fillers;
+  for (int i = 0; i < 2; ++i) {
+    const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    fillers.push_back(f);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  ASSERT_EQ(socket->connectToHost("127.0.0.1", ntohs(addr.sin_port), 5.0), nullptr);
+  // Wait until the time-out is armed on the manual clock, then pass it.
+  for (int i = 0; i < 500 && manual->pendingCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_GT(manual->pendingCount(), 0u);
+  bool connectedAnyway = recorder->snapshot().connects > 0;
+  if (!connectedAnyway) {
+    manual->advance(std::chrono::seconds(4));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(recorder->snapshot().disconnects, 0);  // not yet due
+    manual->advance(std::chrono::seconds(2));
+    ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.disconnects == 1 || s.connects == 1; }));
+    auto st = recorder->snapshot();
+    if (st.connects == 0) {
+      ASSERT_NE(st.error, nullptr);
+      EXPECT_TRUE(st.error->is(TcpSocket::kErrorDomain, TcpSocket::kConnectTimeoutError));
+      EXPECT_TRUE(socket->isDisconnected());
+    } else {
+      connectedAnyway = true;
+    }
+  }
+  for (int f : fillers) ::close(f);
+  ::close(listener);
+  if (connectedAnyway) GTEST_SKIP() << "this kernel accepted past the listen backlog";
+}
+
+TEST_F(Fixture, DetachedDisconnectGivesNoCallbackAndReconnectSeesNoStaleEvents) {
+  TestServer server(TestServer::Mode::kFlood);
+  ASSERT_EQ(socket->connectToHost("127.0.0.1", server.port(), 5.0), nullptr);
+  TcpSocket* raw = socket.get();
+  recorder->setOnRead([raw] { raw->readData(1); });
+  socket->readData(1);
+  ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.bytes.size() > 100000; }));
+
+  // Detach, disconnect, re-attach: the disconnect is not reported.
+  socket->setDelegate({});
+  socket->disconnect();
+  socket->setDelegate(recorder);
+  const auto before = recorder->snapshot();
+  EXPECT_EQ(before.disconnects, 0);
+
+  // A new connection starts clean: its callbacks come, the old session's never.
+  TestServer echo(TestServer::Mode::kEcho);
+  recorder->setOnRead(nullptr);
+  ASSERT_EQ(socket->connectToHost("127.0.0.1", echo.port(), 5.0), nullptr);
+  ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.connects == 2; }));
+  const size_t bytesAtConnect = recorder->snapshot().bytes.size();
+  socket->readData(2);
+  socket->writeData({'p', 'i', 'n', 'g'}, 9);
+  ASSERT_TRUE(recorder->waitFor([](auto& s) { return !s.readTags.empty() && s.readTags.back() == 2; }));
+  auto st = recorder->snapshot();
+  EXPECT_EQ(st.bytes.substr(bytesAtConnect), "ping");
+  EXPECT_EQ(st.disconnects, 0);
+}
+
+// A delegate that owns its socket, as a session handler does.
+struct OwningClient : platform::TcpSocketDelegate {
+  std::unique_ptr<TcpSocket> sock;
+  std::atomic<size_t> received{0};
+  void socketDidConnect(const std::string&, uint16_t) override {}
+  void socketDidDisconnect(const ErrorPtr&) override {}
+  void socketDidRead(const uint8_t*, size_t n, long) override {
+    received += n;
+    sock->readData(0);
+  }
+};
+
+// Dropping the owner while the peer floods it and reads are in flight must
+// not call into freed memory (ASan/TSan watch this): a callback that is
+// running keeps its delegate, and so the socket, alive until it returns.
+TEST_F(Fixture, DestructionWhileBusyIsSafe) {
+  TestServer server(TestServer::Mode::kFlood);
+  for (int round = 0; round < 20; ++round) {
+    auto q = platform::SerialQueue::create("test.socket.churn");
+    auto client = std::make_shared<OwningClient>();
+    client->sock = std::make_unique<TcpSocket>(client, q);
+    ASSERT_EQ(client->sock->connectToHost("127.0.0.1", server.port(), 5.0), nullptr);
+    client->sock->readData(0);
+    if (round % 2 == 0) {
+      for (int i = 0; i < 5000 && client->received.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::weak_ptr<OwningClient> weak = client;
+    client.reset();
+    drain(*q);
+    EXPECT_TRUE(weak.expired());
+  }
+}
+
+}  // namespace
