@@ -1,0 +1,773 @@
+#include "engine/core/JQAppData.h"
+
+#include "engine/core/JQDeviceInfo.h"
+#include "engine/core/JQIssuer.h"
+#include "engine/core/JQStock.h"
+#include "engine/core/JQSubscribeStock.h"
+#include "engine/core/JQUserData.h"
+#include "engine/core/JQUserDefaults.h"
+#include "engine/core/NSPathEx.h"
+#include "platform/Clock.h"
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <unordered_set>
+
+namespace {
+
+constexpr int kSearchLimit = 30;
+constexpr const char* kErrorCodeVersionKey = "JQErrorCodeVersion";
+constexpr const char* kPlateListClientSequence = "kJQPlateListClientSequence";
+// The trade login replaces it with the server's prefix.
+constexpr const char* kDefaultWebLinkPrefix = "http://127.0.0.1/user/extlogin?";
+constexpr const char* kAppVersion = "2.0.9";
+constexpr const char* kCreateWatchlist =
+    "CREATE TABLE IF NOT EXISTS Watchlist(userID INTEGER, ID INTEGER,  sequence INTEGER, price INTEGER,"
+    "          lastClosePrice INTEGER, PRIMARY KEY(userID,ID));";
+
+std::mutex& resourceFolderMutex() {
+  static std::mutex m;
+  return m;
+}
+std::filesystem::path& resourceFolderSlot() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+// One prepared statement, finalized on every path.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (db != nullptr && sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+      LOG_ERROR("cannot prepare \"{}\": {}", sql, sqlite3_errmsg(db));
+      sqlite3_finalize(stmt_);
+      stmt_ = nullptr;
+    }
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  explicit operator bool() const { return stmt_ != nullptr; }
+  sqlite3_stmt* get() const { return stmt_; }
+  void bind(int index, int64_t v) { sqlite3_bind_int64(stmt_, index, v); }
+  void bind(int index, const std::string& v) {
+    sqlite3_bind_text(stmt_, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  int step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::string columnText(sqlite3_stmt* row, int column) {
+  const auto* text = sqlite3_column_text(row, column);
+  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(row, column)))
+              : std::string();
+}
+
+int columnIndex(sqlite3_stmt* row, const char* name) {
+  const int count = sqlite3_column_count(row);
+  for (int i = 0; i < count; ++i) {
+    const char* columnName = sqlite3_column_name(row, i);
+    if (columnName != nullptr && std::string_view(columnName) == name) return i;
+  }
+  return -1;
+}
+
+// Length in bytes of a white-space or line-end character at the start of `s`
+// (ASCII and the Unicode spaces a Chinese input method produces), else 0.
+size_t spaceLength(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+  auto starts = [&](std::string_view p) { return s.substr(0, p.size()) == p; };
+  static const std::string_view kWide[] = {"\u00A0", "\u0085", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+                                           "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
+                                           "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+  for (std::string_view w : kWide) {
+    if (starts(w)) return w.size();
+  }
+  return 0;
+}
+
+size_t trailingSpaceLength(std::string_view s) {
+  for (size_t len = 1; len <= 3 && len <= s.size(); ++len) {
+    const std::string_view tail = s.substr(s.size() - len);
+    if (spaceLength(tail) == len) return len;
+  }
+  return 0;
+}
+
+std::string trimmed(std::string_view s) {
+  for (size_t n; (n = spaceLength(s)) != 0;) s.remove_prefix(n);
+  for (size_t n; (n = trailingSpaceLength(s)) != 0;) s.remove_suffix(n);
+  return std::string(s);
+}
+
+// Digits only and shorter than 6 characters: a fragment of a code.
+bool isCodeFragment(const std::string& pattern) {
+  if (pattern.size() >= 6) return false;
+  for (char c : pattern) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::shared_ptr<const JQAppData::PlateIDs> loadPlateIDs(const std::filesystem::path& file) {
+  auto value = platform::KeyedArchive::unarchiveValueWithFile(file);
+  if (!value || !value->is_array()) return nullptr;
+  auto ids = std::make_shared<JQAppData::PlateIDs>();
+  for (const auto& v : *value) {
+    if (v.is_number_unsigned() || v.is_number_integer()) ids->push_back(v.get<uint64_t>());
+  }
+  return ids;
+}
+
+std::shared_ptr<const nlohmann::json> loadDictionary(const std::filesystem::path& file) {
+  auto value = platform::KeyedArchive::unarchiveValueWithFile(file);
+  if (!value || !value->is_object()) return nullptr;
+  return std::make_shared<const nlohmann::json>(std::move(*value));
+}
+
+std::atomic<JQAppData*> gInstance{nullptr};
+
+}  // namespace
+
+// --- creation ---
+
+JQAppData* JQAppData::shareInstance() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Lives for the process; the exit hook closes its database.
+    auto* instance = new JQAppData();
+    gInstance.store(instance);
+    instance->init();
+    std::atexit([] {
+      if (JQAppData* data = gInstance.load()) data->closeDatabase();
+    });
+  });
+  return gInstance.load();
+}
+
+JQAppData* JQAppData::existingInstance() { return gInstance.load(); }
+
+JQAppData::JQAppData() { webLinkPrefix_.store(std::make_shared<const std::string>(kDefaultWebLinkPrefix)); }
+
+JQAppData::~JQAppData() {
+  if (isDatabaseOpen()) closeDatabase();
+}
+
+void JQAppData::init() {
+  auto [language, key] = languageForPreferredLanguages(preferredLanguages());
+  appLanguage_.store(language);
+  (void)key;
+
+  // Per-user settings follow whoever is logged in.
+  JQUserDefaults::setCurrentUserIDProvider([] {
+    JQAppData* data = existingInstance();
+    auto current = data ? data->user() : nullptr;
+    return current ? current->userID() : uint64_t{0};
+  });
+
+  initDatabase();
+  setMarketState(0);
+  setUsMarketState(0);
+  appVersionString_ = kAppVersion;
+  clientVersion_.store(kClientVersion);
+  const std::filesystem::path local = NSPathEx::docPath();
+
+  // The clock's first tick runs now, on the creating thread.
+  tickServerClock();
+  clockTimer_ = platform::Timer::repeating(platform::mainQueue(), platform::Seconds(1.0), platform::Seconds(1.0), [this] { tickServerClock(); });
+
+  auto& defaults = platform::UserDefaults::standardUserDefaults();
+  errorCodes_.store(loadDictionary(local / "errors.dat"));
+  if (!errorCodes_.load()) {
+    // The next trade login then asks for the whole table.
+    defaults.removeObjectForKey(kErrorCodeVersionKey);
+    defaults.synchronize();
+  }
+  appProductEnv_.store(true);
+  spreads_.store(loadDictionary(local / "spreads.dat"));
+  hkPlateIDs_.store(loadPlateIDs(local / "hk_plate_list_ids.dat"));
+  if (!hkPlateIDs_.load()) defaults.removeObjectForKey(fmt::format("{}OfMarket{}", kPlateListClientSequence, 1));
+  usPlateIDs_.store(loadPlateIDs(local / "us_plate_list_ids.dat"));
+  if (!usPlateIDs_.load()) defaults.removeObjectForKey(fmt::format("{}OfMarket{}", kPlateListClientSequence, 2));
+}
+
+// --- resources and language ---
+
+void JQAppData::setResourceFolder(std::filesystem::path folder) {
+  std::lock_guard lock(resourceFolderMutex());
+  resourceFolderSlot() = std::move(folder);
+}
+
+std::optional<std::filesystem::path> JQAppData::resourcePath(const std::string& name, const std::string& type) {
+  const std::string file = name + "." + type;
+  std::error_code ec;
+  {
+    std::lock_guard lock(resourceFolderMutex());
+    if (!resourceFolderSlot().empty()) {
+      auto path = resourceFolderSlot() / file;
+      if (std::filesystem::is_regular_file(path, ec)) return path;
+      return std::nullopt;
+    }
+  }
+  if (const char* env = std::getenv("QUELMO_RESOURCES"); env != nullptr && *env != '\0') {
+    auto path = std::filesystem::path(env) / file;
+    if (std::filesystem::is_regular_file(path, ec)) return path;
+    return std::nullopt;
+  }
+  // Next to the program, or in the build tree above it.
+  auto folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  for (int level = 0; !ec && level < 6 && !folder.empty(); ++level) {
+    auto path = folder / "resources" / file;
+    std::error_code missing;
+    if (std::filesystem::is_regular_file(path, missing)) return path;
+    if (folder == folder.parent_path()) break;
+    folder = folder.parent_path();
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> JQAppData::preferredLanguages() {
+  // POSIX locales name the script by region: zh_CN and zh_SG write
+  // Simplified, zh_TW, zh_HK and zh_MO Traditional.
+  auto tagFor = [](std::string locale) -> std::string {
+    locale = locale.substr(0, locale.find_first_of(".@"));
+    if (locale == "zh_CN" || locale == "zh_SG" || locale == "zh_Hans" || locale.starts_with("zh-Hans")) return "zh-Hans";
+    if (locale == "zh_TW" || locale == "zh_HK" || locale == "zh_MO" || locale == "zh_Hant" ||
+        locale.starts_with("zh-Hant"))
+      return "zh-Hant";
+    for (char& c : locale) {
+      if (c == '_') c = '-';
+    }
+    return locale;
+  };
+  std::vector<std::string> languages;
+  if (const char* list = std::getenv("LANGUAGE"); list != nullptr && *list != '\0') {
+    std::string_view rest(list);
+    while (!rest.empty()) {
+      const size_t colon = rest.find(':');
+      const std::string_view entry = rest.substr(0, colon);
+      if (!entry.empty()) languages.push_back(tagFor(std::string(entry)));
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    if (const char* value = std::getenv(var); value != nullptr && *value != '\0') {
+      languages.push_back(tagFor(value));
+      break;
+    }
+  }
+  return languages;
+}
+
+std::pair<int, std::string> JQAppData::languageForPreferredLanguages(const std::vector<std::string>& languages) {
+  for (const std::string& language : languages) {
+    if (language == "zh-Hans") return {0, "zh"};
+    if (language == "zh-Hant") return {1, "hk"};
+  }
+  return {0, "zh"};
+}
+
+std::optional<std::string> JQAppData::marketStateText(uint8_t state, bool us) {
+  static const char* const kHongKong[] = {"未开盘", "竞价中", "等待开盘", "早盘", "午间休市", "午盘", "已收盘", "休市"};
+  static const char* const kUS[] = {"未开盘", "竞价中", "等待开盘", "交易中", "午间休市", "交易中", "已收盘", "休市"};
+  if (state >= 8) return std::nullopt;
+  return std::string(us ? kUS[state] : kHongKong[state]);
+}
+
+std::string JQAppData::trialLeftTimeText(double secondsLeft) {
+  if (!(secondsLeft > 0)) return "0分0秒";
+  const double minutes = std::floor(secondsLeft / 60.0);
+  const auto seconds = static_cast<int>(secondsLeft - 60.0 * minutes);
+  return fmt::format("{}分{:02}秒", static_cast<int64_t>(minutes), seconds);
+}
+
+// --- database ---
+
+void JQAppData::initDatabase() {
+  const std::filesystem::path local = NSPathEx::docPath();
+  const std::filesystem::path file = local / fmt::format("appdatav{}.db", kDatabaseVersion);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    if (auto seed = resourcePath("appdata", "db")) {
+      std::filesystem::copy_file(*seed, file, std::filesystem::copy_options::overwrite_existing, ec);
+      if (ec) LOG_WARN("cannot copy the seed database: {}", ec.message());
+    } else {
+      LOG_WARN("the seed database \"appdata.db\" is missing");
+    }
+  }
+  for (int older = kDatabaseVersion - 1; older >= 1; --older) {
+    std::filesystem::remove(local / fmt::format("appdatav{}.db", older), ec);
+  }
+
+  std::unique_lock lock(dbMutex_);
+  if (db_ != nullptr) return;
+  sqlite3* db = nullptr;
+  // Serialized per connection: every queue shares this one.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+  if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    LOG_ERROR("Could not open app database at path:{}", file.string());
+    sqlite3_close(db);
+    return;
+  }
+  db_ = db;
+  sqlite3_busy_timeout(db_, 2000);
+  // The whole stock table fits in the page cache, so a search keystroke
+  // scans memory, not the file.
+  sqlite3_exec(db_, "PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
+  // Read before the first save creates it, so it exists from the start.
+  if (sqlite3_exec(db_, kCreateWatchlist, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    LOG_ERROR("cannot create the watch-list table: {}", sqlite3_errmsg(db_));
+  }
+  Statement query(db_, "SELECT version from DBInfo WHERE tableName='StockSequence'");
+  if (query && query.step() == SQLITE_ROW) {
+    stocklistSequence_.store(static_cast<uint32_t>(sqlite3_column_int64(query.get(), 0)));
+  }
+}
+
+void JQAppData::closeDatabase() {
+  std::unique_lock lock(dbMutex_);
+  if (db_ == nullptr) return;
+  if (sqlite3_close(db_) != SQLITE_OK) {
+    LOG_ERROR("failed to close main sqlite database.");
+    return;
+  }
+  db_ = nullptr;
+}
+
+bool JQAppData::isDatabaseOpen() const {
+  std::shared_lock lock(dbMutex_);
+  return db_ != nullptr;
+}
+
+void JQAppData::withDatabase(const std::function<void(sqlite3* db)>& body) {
+  std::shared_lock lock(dbMutex_);
+  body(db_);
+}
+
+bool JQAppData::performTransaction(const std::function<bool(sqlite3* db)>& body) {
+  std::lock_guard transaction(transactionMutex_);
+  std::shared_lock lock(dbMutex_);
+  if (db_ == nullptr) return false;
+  char* error = nullptr;
+  if (sqlite3_exec(db_, "BEGIN;", nullptr, nullptr, &error) != SQLITE_OK) {
+    LOG_ERROR("cannot begin a transaction: {}", error ? error : "");
+    sqlite3_free(error);
+    return false;
+  }
+  bool ok = body(db_);
+  if (ok && sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, &error) != SQLITE_OK) {
+    LOG_ERROR("cannot commit: {}", error ? error : "");
+    sqlite3_free(error);
+    error = nullptr;
+    ok = false;
+  }
+  if (!ok) sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+  return ok;
+}
+
+// --- stock cache ---
+
+std::shared_ptr<JQStock> JQAppData::cacheStock(const std::shared_ptr<JQStock>& stock, bool force) {
+  if (!stock) return nullptr;
+  std::lock_guard lock(cacheMutex_);
+  auto [it, inserted] = idStocks_.try_emplace(stock->ID(), stock);
+  const std::shared_ptr<JQStock>& cached = it->second;
+  if (!cached->code().empty()) {
+    auto [codeIt, codeInserted] = codeStocks_.try_emplace(cached->code(), cached);
+    if (!codeInserted && force && codeIt->second->ID() != cached->ID()) codeIt->second = cached;
+  }
+  (void)inserted;
+  return cached;
+}
+
+std::shared_ptr<JQStock> JQAppData::cachedStock(uint64_t ID) {
+  std::lock_guard lock(cacheMutex_);
+  auto it = idStocks_.find(ID);
+  return it == idStocks_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<JQStock> JQAppData::stockByID(uint64_t ID) {
+  if (auto cached = cachedStock(ID)) return cached;
+  std::shared_ptr<JQStock> stock;
+  {
+    std::shared_lock lock(dbMutex_);
+    Statement query(db_, "SELECT * FROM Stock WHERE ID=?;");
+    if (!query) return nullptr;
+    query.bind(1, static_cast<int64_t>(ID));
+    if (query.step() == SQLITE_ROW) stock = stockByResultSet(query.get());
+  }
+  return stock ? cacheStock(stock, true) : nullptr;
+}
+
+std::shared_ptr<JQStock> JQAppData::stockByCode(const std::string& code) {
+  {
+    std::lock_guard lock(cacheMutex_);
+    if (auto it = codeStocks_.find(code); it != codeStocks_.end()) return it->second;
+  }
+  std::shared_ptr<JQStock> stock;
+  {
+    std::shared_lock lock(dbMutex_);
+    Statement query(db_, "SELECT * FROM Stock WHERE code=?;");
+    if (!query) return nullptr;
+    query.bind(1, code);
+    if (query.step() == SQLITE_ROW) stock = stockByResultSet(query.get());
+  }
+  return stock ? cacheStock(stock, true) : nullptr;
+}
+
+std::shared_ptr<JQStock> JQAppData::stockByResultSet(sqlite3_stmt* row) {
+  auto stock = std::make_shared<JQSubscribeStock>();
+  auto integer = [row](const char* name) -> int64_t {
+    const int i = columnIndex(row, name);
+    return i < 0 ? 0 : sqlite3_column_int64(row, i);
+  };
+  auto text = [row](const char* name) -> std::string {
+    const int i = columnIndex(row, name);
+    return i < 0 ? std::string() : columnText(row, i);
+  };
+  stock->setID(static_cast<uint64_t>(integer("ID")));
+  stock->setCode(text("code"));
+  stock->setMarketID(static_cast<uint8_t>(integer("marketID") & 0xFF));
+  stock->setListingTime(static_cast<uint32_t>(integer("listingTime")));
+  stock->setStockType(static_cast<int>(integer("stockType")));
+  stock->setEnglishName(text("en"));
+  stock->setSimplifiedName(text("zh"));
+  stock->setTraditionalName(text("hk"));
+  stock->setKeyword(text("keyword"));
+  stock->setUnit(static_cast<uint32_t>(integer("unit")));
+  stock->setSpreadKey(static_cast<uint16_t>(integer("spreadKey") & 0xFFFF));
+  stock->setUnderlineID(static_cast<uint64_t>(integer("underlineID")));
+  stock->setWarrantType(static_cast<int>(integer("warrantType")));
+  stock->setUpdatedTime(static_cast<uint32_t>(integer("updatedTime")));
+  return stock;
+}
+
+// --- search ---
+
+void JQAppData::stocksFromStatement(sqlite3_stmt* statement, Stocks* into, bool skipDuplicates) {
+  std::unordered_set<uint64_t> seen;
+  if (skipDuplicates) {
+    for (const auto& s : *into) seen.insert(s->ID());
+  }
+  const int idColumn = columnIndex(statement, "ID");
+  for (int guard = 0; guard <= kSearchLimit && sqlite3_step(statement) == SQLITE_ROW; ++guard) {
+    const auto ID = static_cast<uint64_t>(sqlite3_column_int64(statement, idColumn));
+    if (skipDuplicates && seen.count(ID) != 0) continue;
+    auto stock = cachedStock(ID);
+    if (!stock) stock = stockByResultSet(statement);
+    into->push_back(std::move(stock));
+  }
+}
+
+std::optional<JQAppData::Stocks> JQAppData::matchedStockWithPattern(const std::string& rawPattern,
+                                                                     const std::optional<StockFilter>& filter) {
+  const std::string pattern = trimmed(rawPattern);
+  if (pattern.empty()) return std::nullopt;
+  const bool codeFragment = isCodeFragment(pattern);
+
+  // Only fixed fragments become SQL text; every value is bound in order.
+  std::string base = "SELECT * FROM Stock WHERE ";
+  if (appProductEnv()) base += " debug=0 AND ";
+  std::vector<int64_t> filterValues;
+  if (filter) {
+    if (filter->stockTypeBelow) {
+      base += "stockType < ? AND ";
+      filterValues.push_back(*filter->stockTypeBelow);
+    }
+    if (filter->stockTypeNotEqual) {
+      base += "stockType != ? AND ";
+      filterValues.push_back(*filter->stockTypeNotEqual);
+    }
+    if (filter->marketType) {
+      base += "marketType = ? AND ";
+      filterValues.push_back(*filter->marketType);
+    }
+  }
+
+  Stocks result;
+  std::shared_lock lock(dbMutex_);
+  if (db_ == nullptr) return result;
+  auto run = [&](const std::string& condition, const std::string& boundPattern, bool skipDuplicates) {
+    Statement query(db_, (base + condition).c_str());
+    if (!query) return;
+    int index = 1;
+    for (int64_t v : filterValues) query.bind(index++, v);
+    query.bind(index++, boundPattern);
+    query.bind(index, kSearchLimit);
+    stocksFromStatement(query.get(), &result, skipDuplicates);
+  };
+  if (codeFragment) {
+    run(" code LIKE ? ORDER BY code LIMIT ?;", "%" + pattern + "%", false);
+    return result;
+  }
+  run("code LIKE ? ORDER BY code LIMIT ?;", pattern + "%", false);
+  if (result.size() < static_cast<size_t>(kSearchLimit)) {
+    // "+code" keeps the planner off the code index: a keyword match is a
+    // full scan either way, and one sequential pass beats a walk of the index
+    // with a table lookup per row. The order is the same.
+    run("keyword LIKE ? ORDER BY +code LIMIT ?;", "%" + pattern + "%", true);
+  }
+  return result;
+}
+
+// --- watch list and sequences ---
+
+JQAppData::Stocks JQAppData::watchStocksForUserID(uint64_t userID) {
+  Stocks stocks;
+  std::vector<std::shared_ptr<JQStock>> built;
+  {
+    std::shared_lock lock(dbMutex_);
+    Statement query(db_,
+                    "SELECT Stock.*,Watchlist.price,Watchlist.lastClosePrice FROM Watchlist LEFT JOIN Stock ON "
+                    "Watchlist.ID = Stock.ID WHERE Watchlist.userID=? ORDER BY sequence;");
+    if (!query) return stocks;
+    query.bind(1, static_cast<int64_t>(userID));
+    const int idColumn = columnIndex(query.get(), "ID");
+    const int count = sqlite3_column_count(query.get());
+    while (query.step() == SQLITE_ROW) {
+      // A watched ID the stock table no longer has cannot be shown.
+      if (sqlite3_column_type(query.get(), idColumn) == SQLITE_NULL) continue;
+      const auto ID = static_cast<uint64_t>(sqlite3_column_int64(query.get(), idColumn));
+      if (auto cached = cachedStock(ID)) {
+        stocks.push_back(std::move(cached));
+        continue;
+      }
+      auto stock = stockByResultSet(query.get());
+      // The two Watchlist columns come last, after the Stock columns.
+      stock->setPrice(static_cast<uint32_t>(sqlite3_column_int64(query.get(), count - 2)));
+      stock->setLastClosePrice(static_cast<uint32_t>(sqlite3_column_int64(query.get(), count - 1)));
+      stocks.push_back(cacheStock(stock, true));
+    }
+  }
+  return stocks;
+}
+
+void JQAppData::setStocklistSequence(uint32_t sequence) {
+  std::lock_guard transaction(transactionMutex_);
+  std::shared_lock lock(dbMutex_);
+  if (sequence != stocklistSequence_.load()) {
+    stocklistSequence_.store(sequence);
+    Statement update(db_, "INSERT OR REPLACE INTO DBInfo(tableName, version) VALUES (?,?)");
+    if (update) {
+      update.bind(1, std::string("StockSequence"));
+      update.bind(2, static_cast<int64_t>(sequence));
+      if (update.step() != SQLITE_DONE) LOG_ERROR("cannot store the stock-list sequence: {}", sqlite3_errmsg(db_));
+    }
+  }
+  if (sequence == 0) {
+    Statement clear(db_, "DELETE FROM Stock");
+    if (clear && clear.step() != SQLITE_DONE) LOG_ERROR("cannot empty the stock table: {}", sqlite3_errmsg(db_));
+  }
+}
+
+void JQAppData::setAppProductEnv(bool production) {
+  appProductEnv_.store(production);
+  if (!production) insertTestRows();
+}
+
+void JQAppData::insertTestRows() {
+  auto path = resourcePath("degbuStocklist", "plist");
+  if (!path) {
+    LOG_WARN("the test-row resource \"degbuStocklist.plist\" is missing");
+    return;
+  }
+  auto stocks = platform::KeyedArchive::unarchiveObjectsWithFile<JQStock>(*path);
+  if (!stocks) {
+    LOG_ERROR("cannot read the test rows");
+    return;
+  }
+  const bool ok = performTransaction([&](sqlite3* db) {
+    Statement insert(db,
+                     "INSERT OR REPLACE INTO Stock(ID, code, marketID, marketType, listingTime, stockType, en, zh, hk, "
+                     "keyword, unit, spreadKey, underlineID, warrantType, updatedTime, debug) "
+                     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1);");
+    if (!insert) return false;
+    for (const auto& stock : *stocks) {
+      stock->setSpreadKey(1);
+      sqlite3_reset(insert.get());
+      insert.bind(1, static_cast<int64_t>(stock->ID()));
+      insert.bind(2, stock->code());
+      insert.bind(3, stock->marketID());
+      insert.bind(4, stock->stockMarketType());
+      insert.bind(5, stock->listingTime());
+      insert.bind(6, stock->stockType());
+      insert.bind(7, stock->englishName());
+      insert.bind(8, stock->simplifiedName());
+      insert.bind(9, stock->traditionalName());
+      insert.bind(10, stock->keyword());
+      insert.bind(11, stock->unit());
+      insert.bind(12, stock->spreadKey());
+      insert.bind(13, static_cast<int64_t>(stock->underlineID()));
+      insert.bind(14, stock->warrantType());
+      insert.bind(15, stock->updatedTime());
+      if (insert.step() != SQLITE_DONE) {
+        LOG_ERROR("cannot insert test row {}: {}", stock->code(), sqlite3_errmsg(db));
+        return false;
+      }
+    }
+    return true;
+  });
+  if (!ok) LOG_ERROR("the test rows were not inserted");
+}
+
+// --- server clock ---
+
+std::optional<double> JQAppData::serverTime() const {
+  std::lock_guard lock(timeMutex_);
+  return serverTime_;
+}
+
+void JQAppData::setServerTime(std::optional<double> unixSeconds) {
+  {
+    std::lock_guard lock(timeMutex_);
+    serverBase_ = unixSeconds;
+    serverBaseMono_ = platform::clock()->monotonicNow();
+    if (serverTime_ == unixSeconds) return;
+    serverTime_ = unixSeconds;
+  }
+  willChangeValueForKey("serverTime");
+  didChangeValueForKey("serverTime");
+}
+
+void JQAppData::tickServerClock() {
+  bool changed = false;
+  {
+    std::lock_guard lock(timeMutex_);
+    if (serverBase_) {
+      // Elapsed monotonic time since the last server value, so late ticks
+      // never make the clock drift.
+      const std::chrono::duration<double> elapsed = platform::clock()->monotonicNow() - serverBaseMono_;
+      serverTime_ = *serverBase_ + elapsed.count();
+      changed = true;
+    }
+  }
+  if (changed) {
+    willChangeValueForKey("serverTime");
+    didChangeValueForKey("serverTime");
+  }
+  updateTrialLeftTime();
+}
+
+void JQAppData::updateTrialLeftTime() {
+  auto current = user();
+  if (!current || current->quoteState() != 10) return;
+  const auto now = serverTime();
+  const auto end = current->quoteEndDate();
+  const double left = (now && end) ? *end - *now : 0.0;
+  current->setQuoteTrailLeftTime(trialLeftTimeText(left));
+}
+
+// --- market states ---
+
+void JQAppData::onMain(std::function<void()> task) {
+  auto main = platform::mainQueue();
+  if (main->isCurrent()) {
+    task();
+  } else {
+    main->async(std::move(task));
+  }
+}
+
+void JQAppData::announceOnMain(std::string key) {
+  onMain([this, key = std::move(key)] {
+    willChangeValueForKey(key);
+    didChangeValueForKey(key);
+  });
+}
+
+void JQAppData::setMarketState(uint8_t state) {
+  marketState_.store(state);
+  onMain([this, state] { applyMarketStateText(false, state); });
+}
+
+void JQAppData::setUsMarketState(uint8_t state) {
+  usMarketState_.store(state);
+  onMain([this, state] { applyMarketStateText(true, state); });
+}
+
+void JQAppData::applyMarketStateText(bool us, uint8_t state) {
+  auto text = marketStateText(state, us);
+  auto& current = us ? usMarketStateString_ : marketStateString_;
+  // A missing text counts as a change, whatever it is compared with.
+  if (text && current && *text == *current) return;
+  const char* key = us ? "usMarketStateString" : "marketStateString";
+  willChangeValueForKey(key);
+  current = std::move(text);
+  if (current) {
+    didChangeValueForKey(key, platform::Value(*current));
+  } else {
+    didChangeValueForKey(key);
+  }
+}
+
+// --- error texts and holders ---
+
+std::string JQAppData::errorMessageForCode(int code) const {
+  const auto codes = errorCodes();
+  if (codes && codes->is_object()) {
+    auto entry = codes->find(std::to_string(code));
+    if (entry != codes->end() && entry->is_object()) {
+      auto text = entry->find(appLanguageKey());
+      if (text != entry->end() && text->is_string()) return text->get<std::string>();
+    }
+  }
+  return fmt::format("未知错误{}", code);
+}
+
+void JQAppData::setSpreads(std::shared_ptr<const nlohmann::json> spreads) {
+  spreads_.store(std::move(spreads));
+  announceOnMain("spreads");
+}
+
+std::shared_ptr<const JQAppData::Issuers> JQAppData::issuers() const {
+  auto set = issuerSet_.load();
+  return set ? std::shared_ptr<const Issuers>(set, &set->issuers) : nullptr;
+}
+
+std::shared_ptr<const JQAppData::IdIssuers> JQAppData::idIssuers() const {
+  auto set = issuerSet_.load();
+  return set ? std::shared_ptr<const IdIssuers>(set, &set->idIssuers) : nullptr;
+}
+
+void JQAppData::setIssuers(Issuers issuers, IdIssuers idIssuers) {
+  issuerSet_.store(std::make_shared<const IssuerSet>(IssuerSet{std::move(issuers), std::move(idIssuers)}));
+  announceOnMain("issuers");
+}
+
+void JQAppData::setHkPlateIDs(std::shared_ptr<const PlateIDs> ids) {
+  hkPlateIDs_.store(std::move(ids));
+  announceOnMain("hkPlateIDs");
+}
+
+void JQAppData::setUsPlateIDs(std::shared_ptr<const PlateIDs> ids) {
+  usPlateIDs_.store(std::move(ids));
+  announceOnMain("usPlateIDs");
+}
+
+void JQAppData::setUser(std::shared_ptr<JQUserData> user) {
+  if (user_.load() == user) return;
+  willChangeValueForKey("user");
+  user_.store(std::move(user));
+  didChangeValueForKey("user");
+}
+
+std::string JQAppData::appMac() const {
+  auto mac = appMac_.load();
+  return mac ? *mac : std::string();
+}
+
+void JQAppData::setAppMac(std::string mac) { appMac_.store(std::make_shared<const std::string>(std::move(mac))); }

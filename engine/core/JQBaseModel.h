@@ -1,0 +1,57 @@
+#pragma once
+
+// Base of the trade models (orders, positions, trades): the security they
+// refer to, a price in five-zero fixed point and a quantity. Changed on the
+// main queue by their managers.
+
+#include "platform/Observable.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class JQStock;
+
+class JQBaseModel : public platform::Observable {
+ public:
+  JQBaseModel();
+  ~JQBaseModel() override;
+
+  // From a JSON reply: "Symbol" and "StockName", then the stock of that code.
+  void initWithDictionary(const nlohmann::json& dictionary);
+  // A new object of the receiver's class with the same values and a copy of the stock.
+  std::shared_ptr<JQBaseModel> copy() const;
+
+  const std::string& code() const { return code_; }
+  void setCode(std::string v) { setValue(code_, std::move(v), "code"); }
+  const std::string& symbol() const { return symbol_; }
+  void setSymbol(std::string v) { setValue(symbol_, std::move(v), "symbol"); }
+  const std::string& name() const { return name_; }
+  void setName(std::string v) { setValue(name_, std::move(v), "name"); }
+  const std::shared_ptr<JQStock>& stock() const { return stock_; }
+  // A stock replaces name, symbol and code with its own; nullptr keeps them.
+  void setStock(std::shared_ptr<JQStock> stock);
+  int64_t price() const { return price_; }
+  void setPrice(int64_t v) { setValue(price_, v, "price"); }
+  int64_t quantity() const { return quantity_; }
+  void setQuantity(int64_t v) { setValue(quantity_, v, "quantity"); }
+
+  // Three decimals for a numeric Hong Kong code, grouped with 2 to 5 decimals otherwise.
+  virtual std::string priceString() const;
+
+ protected:
+  // The empty object copy() fills; subclasses return their own class and
+  // extend copy by overriding copyValuesInto.
+  virtual std::shared_ptr<JQBaseModel> makeEmpty() const;
+  virtual void copyValuesInto(JQBaseModel& target) const;
+
+ private:
+  std::string code_;
+  std::string symbol_;
+  std::string name_;
+  std::shared_ptr<JQStock> stock_;
+  int64_t price_ = 0;
+  int64_t quantity_ = 0;
+};

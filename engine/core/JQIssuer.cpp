@@ -1,0 +1,99 @@
+#include "engine/core/JQIssuer.h"
+
+#include "engine/core/JQAppData.h"
+
+#include <algorithm>
+
+namespace {
+
+const bool kArchiveClassRegistered = [] {
+  platform::KeyedUnarchiver::registerClass("JQIssuer", [](platform::KeyedUnarchiver& coder) {
+    auto issuer = std::make_shared<JQIssuer>();
+    issuer->initWithCoder(coder);
+    return std::shared_ptr<platform::KeyedCoding>(issuer);
+  });
+  return true;
+}();
+
+}  // namespace
+
+JQIssuer::JQIssuer() { (void)kArchiveClassRegistered; }
+
+std::shared_ptr<JQIssuer> JQIssuer::copy() const {
+  auto c = std::make_shared<JQIssuer>();
+  c->ID_ = ID_;
+  c->enFullName_ = enFullName_;
+  c->scFullName_ = scFullName_;
+  c->tcFullName_ = tcFullName_;
+  c->enShortName_ = enShortName_;
+  c->scShortName_ = scShortName_;
+  c->tcShortName_ = tcShortName_;
+  c->brokers_ = brokers_;
+  return c;
+}
+
+void JQIssuer::encodeWithCoder(platform::KeyedArchiver& coder) const {
+  coder.encodeInt32(ID_, "ID");
+  coder.encodeString(enFullName_, "enFullName");
+  coder.encodeString(scFullName_, "scFullName");
+  coder.encodeString(tcFullName_, "tcFullName");
+  coder.encodeString(enShortName_, "enShortName");
+  coder.encodeString(scShortName_, "scShortName");
+  coder.encodeString(tcShortName_, "tcShortName");
+  coder.encodeValue(nlohmann::json(brokers_), "brokers");
+}
+
+void JQIssuer::initWithCoder(const platform::KeyedUnarchiver& coder) {
+  ID_ = coder.decodeInt32ForKey("ID");
+  enFullName_ = coder.decodeStringForKey("enFullName").value_or("");
+  scFullName_ = coder.decodeStringForKey("scFullName").value_or("");
+  tcFullName_ = coder.decodeStringForKey("tcFullName").value_or("");
+  enShortName_ = coder.decodeStringForKey("enShortName").value_or("");
+  scShortName_ = coder.decodeStringForKey("scShortName").value_or("");
+  tcShortName_ = coder.decodeStringForKey("tcShortName").value_or("");
+  brokers_.clear();
+  if (auto list = coder.decodeValueForKey("brokers"); list && list->is_array()) {
+    for (const auto& b : *list) {
+      if (b.is_number_integer()) brokers_.push_back(b.get<int>());
+    }
+  }
+}
+
+std::string JQIssuer::chooseName(const std::string& en, const std::string& sc, const std::string& tc) const {
+  const int language = JQAppData::shareInstance()->appLanguage();
+  const std::string& chosen = language == 1 ? tc : language == 0 ? sc : en;
+  return chosen.empty() ? en : chosen;
+}
+
+std::string JQIssuer::fullName() const {
+  std::lock_guard lock(mutex_);
+  if (!fullName_) fullName_ = chooseName(enFullName_, scFullName_, tcFullName_);
+  return *fullName_;
+}
+
+void JQIssuer::setFullName(std::string v) {
+  std::lock_guard lock(mutex_);
+  fullName_ = std::move(v);
+}
+
+std::string JQIssuer::shortName() const {
+  std::lock_guard lock(mutex_);
+  if (!shortName_) shortName_ = chooseName(enShortName_, scShortName_, tcShortName_);
+  return *shortName_;
+}
+
+void JQIssuer::setShortName(std::string v) {
+  std::lock_guard lock(mutex_);
+  shortName_ = std::move(v);
+}
+
+std::vector<int> JQIssuer::matchedIssuersWithPattern(const std::string& pattern) {
+  std::vector<int> matched;
+  const auto idIssuers = JQAppData::shareInstance()->idIssuers();
+  if (!idIssuers) return matched;
+  for (const auto& [broker, issuer] : *idIssuers) {
+    if (std::to_string(broker).find(pattern) != std::string::npos) matched.push_back(broker);
+  }
+  std::sort(matched.begin(), matched.end());
+  return matched;
+}

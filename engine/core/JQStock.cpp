@@ -1,0 +1,190 @@
+#include "engine/core/JQStock.h"
+
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQIssuerBroker.h"
+#include "engine/core/JQSprite.h"
+#include "engine/core/JQStockExtremum.h"
+#include "engine/core/JQStockSimple.h"
+#include "engine/core/JQSubscribeStock.h"
+#include "engine/core/JQTicker.h"
+
+#include <fmt/format.h>
+
+namespace {
+
+// Archives of stocks name either class; both read back as stock objects.
+const bool kArchiveClassesRegistered = [] {
+  platform::KeyedUnarchiver::registerClass("JQStock", [](platform::KeyedUnarchiver& coder) {
+    auto stock = std::make_shared<JQStock>();
+    stock->initWithCoder(coder);
+    return std::shared_ptr<platform::KeyedCoding>(stock);
+  });
+  platform::KeyedUnarchiver::registerClass("JQSubscribeStock", [](platform::KeyedUnarchiver& coder) {
+    auto stock = std::make_shared<JQSubscribeStock>();
+    stock->initWithCoder(coder);
+    return std::shared_ptr<platform::KeyedCoding>(stock);
+  });
+  return true;
+}();
+
+}  // namespace
+
+JQStock::JQStock() { (void)kArchiveClassesRegistered; }
+
+JQStock::~JQStock() = default;
+
+std::shared_ptr<JQStock> JQStock::makeEmpty() const { return std::make_shared<JQStock>(); }
+
+std::shared_ptr<JQStock> JQStock::copy() const {
+  auto c = makeEmpty();
+  c->setID(ID_);
+  c->setMarketID(marketID_);
+  c->setListingTime(listingTime_);
+  c->setStockType(stockType_);
+  c->setCode(code_);
+  c->setName(name());
+  c->setUnit(unit_);
+  c->setSpreadKey(spreadKey_);
+  c->setLastClosePrice(lastClosePrice());
+  c->setPrice(price());
+  c->setUnderlineID(underlineID_);
+  c->setWarrantType(warrantType_);
+  c->setUpdatedTime(updatedTime_);
+  return c;
+}
+
+std::string JQStock::archiveClassName() const { return "JQStock"; }
+
+void JQStock::encodeWithCoder(platform::KeyedArchiver& coder) const {
+  coder.encodeInt64(static_cast<int64_t>(ID_), "ID");
+  coder.encodeInteger(marketID_, "marketID");
+  coder.encodeInt32(static_cast<int32_t>(listingTime_), "listingTime");
+  coder.encodeInteger(stockType_, "stockType");
+  coder.encodeString(englishName_, "en");
+  coder.encodeString(simplifiedName_, "zh");
+  coder.encodeString(traditionalName_, "hk");
+  coder.encodeInt32(static_cast<int32_t>(unit_), "unit");
+  coder.encodeString(keyword_, "keyword");
+  coder.encodeString(code_, "code");
+  coder.encodeInt32(spreadKey_, "spreadKey");
+  coder.encodeInt64(static_cast<int64_t>(underlineID_), "underlineID");
+  coder.encodeInt32(warrantType_, "warrantType");
+  coder.encodeInt32(static_cast<int32_t>(updatedTime_), "updatedTime");
+}
+
+void JQStock::initWithCoder(const platform::KeyedUnarchiver& coder) {
+  setID(static_cast<uint64_t>(coder.decodeInt64ForKey("ID")));
+  setMarketID(static_cast<uint8_t>(coder.decodeIntegerForKey("marketID")));
+  setListingTime(static_cast<uint32_t>(coder.decodeInt32ForKey("listingTime")));
+  setStockType(static_cast<int>(coder.decodeIntegerForKey("stockType")));
+  setEnglishName(coder.decodeStringForKey("en").value_or(""));
+  setSimplifiedName(coder.decodeStringForKey("zh").value_or(""));
+  setTraditionalName(coder.decodeStringForKey("hk").value_or(""));
+  setUnit(static_cast<uint32_t>(coder.decodeInt32ForKey("unit")));
+  setKeyword(coder.decodeStringForKey("keyword").value_or(""));
+  setCode(coder.decodeStringForKey("code").value_or(""));
+  setSpreadKey(static_cast<uint16_t>(coder.decodeInt32ForKey("spreadKey") & 0xFFFF));
+  setUnderlineID(static_cast<uint64_t>(coder.decodeInt64ForKey("underlineID")));
+  setWarrantType(coder.decodeInt32ForKey("warrantType"));
+  setUpdatedTime(static_cast<uint32_t>(coder.decodeInt32ForKey("updatedTime")));
+}
+
+uint32_t JQStock::stockMarketTypeForMarketID(uint8_t marketID) {
+  if (marketID >= 1 && marketID <= 5) return 0;
+  if (marketID >= 10 && marketID <= 40) return 1;
+  return 0;
+}
+
+void JQStock::setMarketID(uint8_t v) {
+  setValue(marketID_, v, "marketID");
+  setStockMarketType(stockMarketTypeForMarketID(v));
+}
+
+void JQStock::setLastClosePrice(uint32_t v) {
+  if (lastClosePrice() == v) return;
+  willChangeValueForKey("lastClosePrice");
+  lastClosePrice_.store(v, std::memory_order_relaxed);
+  didChangeValueForKey("lastClosePrice", platform::Value(v));
+  updatePercent();
+}
+
+void JQStock::setPrice(uint32_t v) {
+  if (price() == v) return;
+  willChangeValueForKey("price");
+  price_.store(v, std::memory_order_relaxed);
+  didChangeValueForKey("price", platform::Value(v));
+  updatePercent();
+}
+
+void JQStock::updatePercent() {
+  const uint32_t p = price();
+  const uint32_t last = lastClosePrice();
+  // The difference wraps in 32 bits like the wire values it comes from.
+  const auto newChange = static_cast<int32_t>(p - last);
+  float newPercent = 0;
+  if (last != 0 && p != 0) newPercent = static_cast<float>(newChange) * 100.0f / static_cast<float>(last);
+
+  if (change() != newChange) {
+    willChangeValueForKey("change");
+    change_.store(newChange, std::memory_order_relaxed);
+    didChangeValueForKey("change", platform::Value(newChange));
+  }
+  if (percent() != newPercent) {
+    willChangeValueForKey("percent");
+    percent_.store(newPercent, std::memory_order_relaxed);
+    didChangeValueForKey("percent", platform::Value(newPercent));
+  }
+}
+
+std::string JQStock::name() const {
+  std::lock_guard lock(nameMutex_);
+  if (!hasName_) {
+    const bool traditional = JQAppData::shareInstance()->appLanguage() == 1;
+    const std::string& local = traditional ? traditionalName_ : simplifiedName_;
+    name_ = local.empty() ? englishName_ : local;
+    hasName_ = true;
+  }
+  return name_;
+}
+
+void JQStock::setName(std::string v) {
+  {
+    std::lock_guard lock(nameMutex_);
+    if (hasName_ && name_ == v) return;
+    name_ = v;
+    hasName_ = true;
+  }
+  willChangeValueForKey("name");
+  didChangeValueForKey("name", platform::Value(std::move(v)));
+}
+
+void JQStock::setSimple(std::shared_ptr<JQStockSimple> v) { setValue(simple_, std::move(v), "simple"); }
+
+void JQStock::setExtremum(std::shared_ptr<JQStockExtremum> v) { setValue(extremum_, std::move(v), "extremum"); }
+
+void JQStock::setTickers(std::optional<Tickers> v) {
+  willChangeValueForKey("tickers");
+  tickers_ = std::move(v);
+  didChangeValueForKey("tickers");
+}
+
+void JQStock::setSubscribedChartData(const std::string& chartType, ChartItems items) {
+  const std::string key = "subscribedChartDataDic." + chartType;
+  willChangeValueForKey(key);
+  subscribedChartDataDic_[chartType] = std::move(items);
+  didChangeValueForKey(key);
+}
+
+std::string JQStock::symbol() const { return stockMarketType_ == 0 ? code_ + ".HK" : code_; }
+
+std::string JQStock::description() const {
+  return stockMarketType_ == 0 ? fmt::format("{}.HK {}", code_, name()) : fmt::format("{} {}", code_, name());
+}
+
+std::string JQStock::warrantTypeString() const {
+  static const char* const kTexts[] = {"购", "沽", "牛", "熊"};
+  if (warrantType_ >= 1 && warrantType_ <= 4) return kTexts[warrantType_ - 1];
+  return "";
+}
+
+int JQStock::compare(const JQStock& other) const { return code_.compare(other.code_); }

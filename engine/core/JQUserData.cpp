@@ -1,0 +1,268 @@
+#include "engine/core/JQUserData.h"
+
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQStock.h"
+#include "engine/core/JQSubAccount.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <unordered_set>
+
+namespace {
+
+std::unordered_set<uint64_t> idsOf(const JQUserData::Stocks& stocks) {
+  std::unordered_set<uint64_t> ids;
+  for (const auto& s : stocks) {
+    if (s) ids.insert(s->ID());
+  }
+  return ids;
+}
+
+}  // namespace
+
+JQUserData::JQUserData()
+    : hkAccount_(std::make_shared<JQHSubAccount>()),
+      hkSimulationAccount_(std::make_shared<JQHSubAccount>()),
+      usAccount_(std::make_shared<JQSubAccount>()) {
+  hkAccount_->setAccountMarketType(0);
+  hkAccount_->setSimulation(false);
+  hkAccount_->setCurrency("港币");
+  hkSimulationAccount_->setAccountMarketType(0);
+  hkSimulationAccount_->setSimulation(true);
+  hkSimulationAccount_->setCurrency("港币");
+  usAccount_->setAccountMarketType(1);
+  usAccount_->setSimulation(false);
+  usAccount_->setCurrency("美元");
+  passwordResponseToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyOrderPasswordResponse, nullptr,
+      [this](const platform::Notification& notification) { onPasswordResponse(notification); });
+}
+
+JQUserData::~JQUserData() {
+  passwordResponseToken_.reset();
+  // Ends the observations that keep the watched stocks subscribed.
+  for (const auto& stock : watchStocks_) {
+    if (stock) stopObserving(stock);
+  }
+}
+
+std::string JQUserData::rememberedUserIDKey(const std::string& login) { return "JWUserID_%@" + login; }
+
+void JQUserData::announce(const char* key) {
+  auto main = platform::mainQueue();
+  if (main->isCurrent()) {
+    willChangeValueForKey(key);
+    didChangeValueForKey(key);
+    return;
+  }
+  main->async([weak = weak_from_this(), key] {
+    if (auto self = weak.lock()) {
+      self->willChangeValueForKey(key);
+      self->didChangeValueForKey(key);
+    }
+  });
+}
+
+// --- IDs and secrets ---
+
+std::string JQUserData::login() const {
+  std::lock_guard lock(mutex_);
+  return login_;
+}
+
+void JQUserData::setLogin(std::string login) {
+  {
+    std::lock_guard lock(mutex_);
+    if (login_ == login) return;
+    login_ = login;
+  }
+  announce("login");
+  const int64_t remembered = platform::UserDefaults::standardUserDefaults().integerForKey(rememberedUserIDKey(login));
+  setUserID(static_cast<uint64_t>(remembered));
+}
+
+void JQUserData::setUserID(uint64_t userID) {
+  if (userID_.exchange(userID) == userID) return;
+  announce("userID");
+  if (userID == 0) return;
+  // All 64 bits: a truncated ID would load another user's data.
+  auto& defaults = platform::UserDefaults::standardUserDefaults();
+  defaults.setInteger(static_cast<int64_t>(userID), rememberedUserIDKey(login()));
+  defaults.synchronize();
+  auto main = platform::mainQueue();
+  if (main->isCurrent()) {
+    loadWatchStocks(userID);
+  } else {
+    main->async([weak = weak_from_this(), userID] {
+      if (auto self = weak.lock()) self->loadWatchStocks(userID);
+    });
+  }
+}
+
+void JQUserData::loadWatchStocks(uint64_t userID) {
+  // A later ID has taken over while this load waited.
+  if (userID_.load() != userID) return;
+  setWatchStocks(JQAppData::shareInstance()->watchStocksForUserID(userID));
+}
+
+void JQUserData::setSessionID(uint64_t sessionID) {
+  if (sessionID_.exchange(sessionID) != sessionID) announce("sessionID");
+}
+
+void JQUserData::setHasTradePassword(bool v) {
+  if (hasTradePassword_.exchange(v) != v) announce("hasTradePassword");
+}
+
+std::optional<std::string> JQUserData::orderPassword() const {
+  std::lock_guard lock(mutex_);
+  return orderPassword_;
+}
+
+void JQUserData::setOrderPassword(std::optional<std::string> password) {
+  {
+    std::lock_guard lock(mutex_);
+    if (orderPassword_ == password) return;
+    orderPassword_ = std::move(password);
+  }
+  announce("orderPassword");
+}
+
+void JQUserData::setIdentifier(std::optional<std::string> v) {
+  if (!v) return;
+  setValue(identifier_, std::move(v), "identifier");
+}
+
+void JQUserData::setRefreshPriceLastClickTime(uint32_t v) {
+  if (refreshPriceLastClickTime_.exchange(v) != v) announce("refreshPriceLastClickTime");
+}
+
+void JQUserData::setRefreshPriceTotalClickCount(uint16_t v) {
+  if (refreshPriceTotalClickCount_.exchange(v) != v) announce("refreshPriceTotalClickCount");
+}
+
+void JQUserData::setRefreshPriceLeftClickCount(int32_t v) {
+  if (refreshPriceLeftClickCount_.exchange(v) != v) announce("refreshPriceLeftClickCount");
+}
+
+// --- quote display ---
+
+int JQUserData::userQuoteDisplayState() const {
+  if (!isQuoteServerDelay()) return quoteState_ == kQuoteStateTrial ? 3 : 2;
+  return isQuoteStateDelay() ? 0 : 1;
+}
+
+std::string JQUserData::logUserQuoteState() const {
+  static const char* const kServer[] = {"未知行情", "实时行情", "延时行情"};
+  const char* server = (quoteServerState_ >= 0 && quoteServerState_ <= 2) ? kServer[quoteServerState_] : "未知行情";
+  return fmt::format("【服务器】{} 【用户】{} 【显示】{}", server, quoteState_, userQuoteDisplayState());
+}
+
+// --- watch list ---
+
+void JQUserData::stopObserving(const std::shared_ptr<JQStock>& stock) {
+  if (!stock->removeObserver(this, "price")) {
+    LOG_ERROR("stock {} exception {}", stock->description(), "not observed at price");
+  }
+}
+
+void JQUserData::setWatchStocks(Stocks stocks) {
+  const auto oldIDs = idsOf(watchStocks_);
+  const auto newIDs = idsOf(stocks);
+  for (const auto& stock : stocks) {
+    if (stock && oldIDs.count(stock->ID()) == 0) {
+      // Observing the price is what keeps a listed stock subscribed.
+      stock->addObserver(this, "price", platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+                         [](const platform::ObservedChange&) {});
+    }
+  }
+  for (const auto& stock : watchStocks_) {
+    if (stock && newIDs.count(stock->ID()) == 0) stopObserving(stock);
+  }
+  for (size_t i = 0; i < stocks.size(); ++i) {
+    if (stocks[i]) stocks[i]->setWatchIndex(static_cast<int>(i));
+  }
+  willChangeValueForKey("watchStocks");
+  watchStocks_ = std::move(stocks);
+  didChangeValueForKey("watchStocks");
+}
+
+bool JQUserData::saveWatchStocks() {
+  const uint64_t userID = userID_.load();
+  const Stocks stocks = watchStocks_;
+  const bool ok = JQAppData::shareInstance()->performTransaction([&](sqlite3* db) {
+    auto exec = [db](const char* sql) {
+      if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+      LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
+      return false;
+    };
+    if (!exec("CREATE TABLE IF NOT EXISTS Watchlist(userID INTEGER, ID INTEGER,  sequence INTEGER, price INTEGER,"
+              "          lastClosePrice INTEGER, PRIMARY KEY(userID,ID));"))
+      return false;
+    auto run = [db](sqlite3_stmt* statement) {
+      const int rc = sqlite3_step(statement);
+      if (rc == SQLITE_DONE) return true;
+      LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
+      return false;
+    };
+    sqlite3_stmt* remove = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    bool good = sqlite3_prepare_v2(db, "DELETE FROM Watchlist WHERE userID=?;", -1, &remove, nullptr) == SQLITE_OK &&
+                sqlite3_prepare_v2(db,
+                                   "INSERT OR REPLACE INTO Watchlist(userID, ID, sequence, price, lastClosePrice) "
+                                   "VALUES (?,?,?,?,?);",
+                                   -1, &insert, nullptr) == SQLITE_OK;
+    if (!good) LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
+    if (good) {
+      sqlite3_bind_int64(remove, 1, static_cast<sqlite3_int64>(userID));
+      good = run(remove);
+    }
+    for (size_t i = 0; good && i < stocks.size(); ++i) {
+      const auto& stock = stocks[i];
+      if (!stock) continue;
+      sqlite3_reset(insert);
+      sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(userID));
+      sqlite3_bind_int64(insert, 2, static_cast<sqlite3_int64>(stock->ID()));
+      sqlite3_bind_int64(insert, 3, stock->watchIndex());
+      sqlite3_bind_int64(insert, 4, stock->price());
+      sqlite3_bind_int64(insert, 5, stock->lastClosePrice());
+      good = run(insert);
+    }
+    sqlite3_finalize(remove);
+    sqlite3_finalize(insert);
+    return good;
+  });
+  if (!ok) LOG_ERROR("saveWatchStocks: the watch list of user {} was not stored", userID);
+  return ok;
+}
+
+// --- trade-password gate ---
+
+void JQUserData::checkOrderPasswordSubAccount(const std::shared_ptr<JQSubAccount>& account, Action action) {
+  if ((account && account->simulation()) || orderPassword()) {
+    if (action) action();
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    keptAction_ = std::move(action);
+  }
+  platform::Dictionary userInfo;
+  if (account) userInfo.set(kJQSubAccount, platform::Value(account));
+  platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordRequest, this, std::move(userInfo));
+}
+
+void JQUserData::onPasswordResponse(const platform::Notification& notification) {
+  const auto code = notification.userInfo.getInt64(kJQResponseResultCode);
+  if (!code || *code != 0) return;
+  Action action;
+  {
+    std::lock_guard lock(mutex_);
+    action = std::move(keptAction_);
+    keptAction_ = nullptr;
+  }
+  if (action) action();
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+// The logged-in user: the IDs the sessions need, the profile, the three
+// sub-accounts, the quote entitlement, the watch list, the recently ordered
+// stocks and the trade-password gate every order action passes.
+//
+// Threads: screens observe the properties, and observers run on the main
+// queue only. The trade queue sets `userID`, `sessionID`, `hasTradePassword`
+// and `orderPassword`, and the quote queue the click-to-refresh quota: those
+// are atomics, stored at once and announced to observers on the main queue.
+// The watch list changes on the main queue only.
+
+#include "platform/NotificationCenter.h"
+#include "platform/Observable.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class JQStock;
+class JQSubAccount;
+class JQHSubAccount;
+
+// Asks the application for the trade password; userInfo kJQSubAccount.
+inline constexpr const char* kJQNotifyOrderPasswordRequest = "kJQNotifyOrderPasswordRequest";
+// The trade-password reply; userInfo kJQResponseResultCode (0 accepted).
+inline constexpr const char* kJQNotifyOrderPasswordResponse = "kJQNotifyOrderPasswordResponse";
+inline constexpr const char* kJQSubAccount = "kJQSubAccount";
+inline constexpr const char* kJQResponseResultCode = "kJQResponseResultCode";
+inline constexpr const char* kJQResponseErrorMessage = "kJQResponseErrorMessage";
+
+class JQUserData : public platform::Observable, public std::enable_shared_from_this<JQUserData> {
+ public:
+  using Stocks = std::vector<std::shared_ptr<JQStock>>;
+  using Action = std::function<void()>;
+
+  // JQUserQuoteState
+  static constexpr int kQuoteStateUnknown = -1;
+  static constexpr int kQuoteStateDelayed = 0;
+  static constexpr int kQuoteStateDelayedWithClicks = 1;
+  static constexpr int kQuoteStateTrial = 10;
+  static constexpr int kQuoteStateRealTime = 11;
+  static constexpr int kQuoteStatePartner = 18;
+
+  JQUserData();
+  ~JQUserData() override;
+  JQUserData(const JQUserData&) = delete;
+  JQUserData& operator=(const JQUserData&) = delete;
+
+  // The user-defaults key of the remembered user ID of a login name.
+  static std::string rememberedUserIDKey(const std::string& login);
+
+  // Setting a new name loads its remembered user ID (and so its watch list).
+  std::string login() const;
+  void setLogin(std::string login);
+  uint64_t userID() const { return userID_.load(); }
+  // Any queue. A new nonzero ID is remembered for the login name (all 64
+  // bits) and loads the user's watch list on the main queue.
+  void setUserID(uint64_t userID);
+  uint64_t sessionID() const { return sessionID_.load(); }
+  void setSessionID(uint64_t sessionID);
+  bool hasTradePassword() const { return hasTradePassword_.load(); }
+  void setHasTradePassword(bool v);
+  // Held in memory only; nullopt until given and after a lock.
+  std::optional<std::string> orderPassword() const;
+  void setOrderPassword(std::optional<std::string> password);
+
+  // --- profile (main queue) ---
+  const std::optional<std::string>& identifier() const { return identifier_; }
+  // A missing value is ignored.
+  void setIdentifier(std::optional<std::string> v);
+  const std::string& name() const { return name_; }
+  void setName(std::string v) { setValue(name_, std::move(v), "name"); }
+  const std::string& nickName() const { return nickName_; }
+  void setNickName(std::string v) { setValue(nickName_, std::move(v), "nickName"); }
+  uint32_t vipLevel() const { return vipLevel_; }
+  void setVipLevel(uint32_t v) { setValue(vipLevel_, v, "vipLevel"); }
+  const std::optional<double>& freeExpiredTime() const { return freeExpiredTime_; }
+  void setFreeExpiredTime(std::optional<double> v) { setValue(freeExpiredTime_, v, "freeExpiredTime"); }
+  const std::string& lastLoginIp() const { return lastLoginIp_; }
+  void setLastLoginIp(std::string v) { setValue(lastLoginIp_, std::move(v), "lastLoginIp"); }
+  const std::string& lastLoginAddress() const { return lastLoginAddress_; }
+  void setLastLoginAddress(std::string v) { setValue(lastLoginAddress_, std::move(v), "lastLoginAddress"); }
+  const std::optional<double>& lastLoginTime() const { return lastLoginTime_; }
+  void setLastLoginTime(std::optional<double> v) { setValue(lastLoginTime_, v, "lastLoginTime"); }
+  uint8_t futureFlag() const { return futureFlag_; }
+  void setFutureFlag(uint8_t v) { setValue(futureFlag_, v, "futureFlag"); }
+  uint8_t serviceType() const { return serviceType_; }
+  void setServiceType(uint8_t v) { setValue(serviceType_, v, "serviceType"); }
+
+  const std::shared_ptr<JQHSubAccount>& hkAccount() const { return hkAccount_; }
+  const std::shared_ptr<JQHSubAccount>& hkSimulationAccount() const { return hkSimulationAccount_; }
+  const std::shared_ptr<JQSubAccount>& usAccount() const { return usAccount_; }
+
+  // --- quote entitlement (main queue) ---
+  int quoteState() const { return quoteState_; }
+  void setQuoteState(int v) { setValue(quoteState_, v, "quoteState"); }
+  int quoteServerState() const { return quoteServerState_; }
+  void setQuoteServerState(int v) { setValue(quoteServerState_, v, "quoteServerState"); }
+  const std::string& quoteCard() const { return quoteCard_; }
+  void setQuoteCard(std::string v) { setValue(quoteCard_, std::move(v), "quoteCard"); }
+  const std::optional<double>& quoteStartDate() const { return quoteStartDate_; }
+  void setQuoteStartDate(std::optional<double> v) { setValue(quoteStartDate_, v, "quoteStartDate"); }
+  const std::optional<double>& quoteEndDate() const { return quoteEndDate_; }
+  void setQuoteEndDate(std::optional<double> v) { setValue(quoteEndDate_, v, "quoteEndDate"); }
+  const std::optional<std::string>& quoteTrailLeftTime() const { return quoteTrailLeftTime_; }
+  void setQuoteTrailLeftTime(std::optional<std::string> v) {
+    setValue(quoteTrailLeftTime_, std::move(v), "quoteTrailLeftTime");
+  }
+  bool isQuoteStateDelay() const { return quoteState_ == 0 || quoteState_ == 1; }
+  bool isQuoteServerDelay() const { return quoteServerState_ == 2; }
+  // JQUserQuoteDisplayState: 0 and 1 delayed (offer subscription / switch),
+  // 2 no prompt, 3 real-time trial.
+  int userQuoteDisplayState() const;
+  std::string logUserQuoteState() const;
+
+  // --- click-to-refresh quota (set on the quote queue) ---
+  uint32_t refreshPriceLastClickTime() const { return refreshPriceLastClickTime_.load(); }
+  void setRefreshPriceLastClickTime(uint32_t v);
+  uint16_t refreshPriceTotalClickCount() const { return refreshPriceTotalClickCount_.load(); }
+  void setRefreshPriceTotalClickCount(uint16_t v);
+  int32_t refreshPriceLeftClickCount() const { return refreshPriceLeftClickCount_.load(); }
+  void setRefreshPriceLeftClickCount(int32_t v);
+
+  // --- watch list and recent stocks (main queue) ---
+  const Stocks& watchStocks() const { return watchStocks_; }
+  // Observes the price of every listed stock (which keeps it subscribed)
+  // and numbers the stocks by position.
+  void setWatchStocks(Stocks stocks);
+  // Stores the list in the application database in one transaction; a
+  // failed statement rolls the whole write back. False when nothing was stored.
+  bool saveWatchStocks();
+  const std::optional<Stocks>& hkHistoryStocks() const { return hkHistoryStocks_; }
+  void setHkHistoryStocks(std::optional<Stocks> v) { setValue(hkHistoryStocks_, std::move(v), "hkHistoryStocks"); }
+  const std::optional<Stocks>& usHistoryStocks() const { return usHistoryStocks_; }
+  void setUsHistoryStocks(std::optional<Stocks> v) { setValue(usHistoryStocks_, std::move(v), "usHistoryStocks"); }
+
+  // --- trade-password gate ---
+  // Runs `action` at once for a simulated account or when the password is
+  // known; otherwise keeps it (replacing any kept one) and asks for the
+  // password, running it when the password is accepted.
+  void checkOrderPasswordSubAccount(const std::shared_ptr<JQSubAccount>& account, Action action);
+  void onPasswordResponse(const platform::Notification& notification);
+
+ private:
+  // Notifies observers of `key` on the main queue.
+  void announce(const char* key);
+  void loadWatchStocks(uint64_t userID);
+  void stopObserving(const std::shared_ptr<JQStock>& stock);
+
+  mutable std::mutex mutex_;  // login, orderPassword, kept action
+  std::string login_;
+  std::optional<std::string> orderPassword_;
+  Action keptAction_;
+
+  std::atomic<uint64_t> userID_{0};
+  std::atomic<uint64_t> sessionID_{0};
+  std::atomic<bool> hasTradePassword_{false};
+  std::atomic<uint32_t> refreshPriceLastClickTime_{0};
+  std::atomic<uint16_t> refreshPriceTotalClickCount_{0};
+  std::atomic<int32_t> refreshPriceLeftClickCount_{0};
+
+  std::optional<std::string> identifier_;
+  std::string name_;
+  std::string nickName_;
+  uint32_t vipLevel_ = 0;
+  std::optional<double> freeExpiredTime_;
+  std::string lastLoginIp_;
+  std::string lastLoginAddress_;
+  std::optional<double> lastLoginTime_;
+  uint8_t futureFlag_ = 0;
+  uint8_t serviceType_ = 0;
+
+  std::shared_ptr<JQHSubAccount> hkAccount_;
+  std::shared_ptr<JQHSubAccount> hkSimulationAccount_;
+  std::shared_ptr<JQSubAccount> usAccount_;
+
+  int quoteState_ = kQuoteStateUnknown;
+  int quoteServerState_ = 0;
+  std::string quoteCard_;
+  std::optional<double> quoteStartDate_;
+  std::optional<double> quoteEndDate_;
+  std::optional<std::string> quoteTrailLeftTime_;
+
+  Stocks watchStocks_;
+  std::optional<Stocks> hkHistoryStocks_;
+  std::optional<Stocks> usHistoryStocks_;
+
+  platform::ObserverToken passwordResponseToken_;
+};

@@ -1,0 +1,310 @@
+#include "engine/core/JQAppData.h"
+
+#include "engine/core/JQStock.h"
+#include "engine/core/JQUserData.h"
+#include "engine/core/JQWarrantSimple.h"
+#include "platform/Clock.h"
+#include "platform/PumpedMainQueue.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// One main queue and a hand-driven clock for the whole process, installed
+// before anything creates the data singleton.
+struct AppDataEnvironment : ::testing::Environment {
+  void SetUp() override {
+    main = platform::PumpedMainQueue::create();
+    platform::setMainQueue(main);
+    clock = std::make_shared<platform::ManualClock>();
+    platform::setClock(clock);
+  }
+  std::shared_ptr<platform::PumpedMainQueue> main;
+  std::shared_ptr<platform::ManualClock> clock;
+};
+AppDataEnvironment* const gEnv =
+    static_cast<AppDataEnvironment*>(::testing::AddGlobalTestEnvironment(new AppDataEnvironment));
+
+JQAppData* data() { return JQAppData::shareInstance(); }
+
+std::vector<std::string> codes(const std::optional<JQAppData::Stocks>& stocks) {
+  std::vector<std::string> out;
+  if (stocks) {
+    for (const auto& s : *stocks) out.push_back(s->code());
+  }
+  return out;
+}
+
+void exec(const std::string& sql) {
+  data()->withDatabase([&](sqlite3* db) {
+    ASSERT_NE(db, nullptr);
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  });
+}
+
+TEST(JQAppDataTest, OpensTheSeedIntoLocalWithItsSequence) {
+  EXPECT_TRUE(data()->isDatabaseOpen());
+  EXPECT_EQ(data()->stocklistSequence(), 1000u);
+  EXPECT_TRUE(data()->appProductEnv());
+  EXPECT_EQ(data()->clientVersion(), 209);
+}
+
+TEST(JQAppDataTest, LookupsReturnOneObjectPerSecurity) {
+  auto tencent = data()->stockByID(1000000700);
+  ASSERT_NE(tencent, nullptr);
+  EXPECT_EQ(tencent->code(), "00700");
+  EXPECT_EQ(tencent->simplifiedName(), "腾讯控股");
+  EXPECT_EQ(tencent->traditionalName(), "騰訊控股");
+  EXPECT_EQ(tencent->unit(), 100u);
+  EXPECT_EQ(tencent->stockMarketType(), 0u);
+  EXPECT_EQ(data()->stockByID(1000000700), tencent);
+  EXPECT_EQ(data()->stockByCode("00700"), tencent);
+
+  auto apple = data()->stockByCode("AAPL");
+  ASSERT_NE(apple, nullptr);
+  EXPECT_EQ(data()->stockByID(apple->ID()), apple);
+  EXPECT_EQ(apple->symbol(), "AAPL");
+
+  auto warrant = data()->stockByCode("10001");
+  ASSERT_NE(warrant, nullptr);
+  EXPECT_EQ(warrant->stockType(), 5);
+  EXPECT_EQ(warrant->warrantType(), 1);
+  EXPECT_EQ(warrant->underlineID(), tencent->ID());
+
+  EXPECT_EQ(data()->stockByID(123), nullptr);
+  EXPECT_EQ(data()->stockByCode("NOPE"), nullptr);
+}
+
+TEST(JQAppDataTest, CachingNeverReplacesAnObjectHandedOut) {
+  auto first = data()->stockByID(1000000005);
+  ASSERT_NE(first, nullptr);
+  auto other = first->copy();
+  EXPECT_EQ(data()->cacheStock(other, true), first);
+  EXPECT_EQ(data()->stockByID(1000000005), first);
+  EXPECT_EQ(data()->cacheStock(nullptr, true), nullptr);
+}
+
+TEST(JQAppDataTest, SearchCases) {
+  // Digits shorter than six are found anywhere in the code.
+  EXPECT_EQ(codes(data()->matchedStockWithPattern("700")), (std::vector<std::string>{"00700", "800700"}));
+  EXPECT_EQ(codes(data()->matchedStockWithPattern("700", JQAppData::StockFilter::tradableInMarket(0))),
+            (std::vector<std::string>{"00700"}));
+  EXPECT_TRUE(codes(data()->matchedStockWithPattern("700", JQAppData::StockFilter::tradableInMarket(1))).empty());
+  // Six digits and more are a code prefix.
+  EXPECT_EQ(codes(data()->matchedStockWithPattern("800000")), (std::vector<std::string>{"800000"}));
+  EXPECT_TRUE(codes(data()->matchedStockWithPattern("0070000")).empty());
+  // Letters: code prefix (case-insensitive), then keywords.
+  EXPECT_EQ(codes(data()->matchedStockWithPattern("tx")), (std::vector<std::string>{"00700"}));
+  EXPECT_EQ(codes(data()->matchedStockWithPattern("aapl")), (std::vector<std::string>{"AAPL"}));
+  EXPECT_EQ(codes(data()->matchedStockWithPattern("腾讯控股")), (std::vector<std::string>{"00700"}));
+  // BABA matches its code and its keyword: listed once.
+  EXPECT_EQ(codes(data()->matchedStockWithPattern("BABA")), (std::vector<std::string>{"BABA"}));
+  // The search screens' filter keeps indices out and everything else in.
+  auto all = data()->matchedStockWithPattern("恒生");
+  auto noIndex = data()->matchedStockWithPattern("恒生", JQAppData::StockFilter::excludingType(6));
+  ASSERT_TRUE(all && noIndex);
+  size_t indices = 0;
+  for (const auto& s : *all) indices += s->stockType() == 6 ? 1 : 0;
+  EXPECT_GE(indices, 2u);
+  EXPECT_EQ(noIndex->size(), all->size() - indices);
+  for (const auto& s : *noIndex) EXPECT_NE(s->stockType(), 6) << s->code();
+}
+
+TEST(JQAppDataTest, SearchTrimsWhiteSpace) {
+  EXPECT_FALSE(data()->matchedStockWithPattern("").has_value());
+  EXPECT_FALSE(data()->matchedStockWithPattern(" \t\r\n").has_value());
+  EXPECT_FALSE(data()->matchedStockWithPattern("\u3000 ").has_value());
+  EXPECT_EQ(codes(data()->matchedStockWithPattern("  00700\n")), (std::vector<std::string>{"00700", "800700"}));
+  EXPECT_EQ(codes(data()->matchedStockWithPattern("\u3000aapl\u3000")), (std::vector<std::string>{"AAPL"}));
+}
+
+TEST(JQAppDataTest, SearchTextIsNeverSql) {
+  for (const char* hostile : {"' OR 1=1 --", "x'; DELETE FROM Stock; --", "\"", "%' UNION SELECT * FROM DBInfo --"}) {
+    auto found = data()->matchedStockWithPattern(hostile);
+    ASSERT_TRUE(found.has_value()) << hostile;
+    EXPECT_TRUE(found->empty()) << hostile;
+  }
+  EXPECT_NE(data()->stockByCode("00001"), nullptr);
+}
+
+TEST(JQAppDataTest, SearchKeepsThirtyCodeMatchesThenThirtyKeywordMatches) {
+  std::string sql = "BEGIN;";
+  for (int i = 1; i <= 35; ++i) {
+    sql += "INSERT INTO Stock(ID, code, marketID, marketType, stockType, en, zh, hk, keyword, updatedTime, debug) "
+           "VALUES (" + std::to_string(88000000000 + i) + ", 'ZQ" + std::to_string(100 + i) +
+           "', 1, 0, 1, 'x', 'x', 'x', 'x#x#ZQ12ALL', 1000, 0);";
+    sql += "INSERT INTO Stock(ID, code, marketID, marketType, stockType, en, zh, hk, keyword, updatedTime, debug) "
+           "VALUES (" + std::to_string(88100000000 + i) + ", 'QZ" + std::to_string(100 + i) +
+           "', 1, 0, 1, 'x', 'x', 'x', 'x#x#HASZQ12', 1000, 0);";
+  }
+  exec(sql + "COMMIT;");
+
+  // Thirty code matches: no keyword search.
+  auto full = data()->matchedStockWithPattern("zq");
+  ASSERT_TRUE(full.has_value());
+  ASSERT_EQ(full->size(), 30u);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ((*full)[i]->code(), "ZQ" + std::to_string(101 + i));
+
+  // Fewer: at most thirty keyword matches follow, in code order, without repeats.
+  auto mixed = data()->matchedStockWithPattern("ZQ12");
+  ASSERT_TRUE(mixed.has_value());
+  ASSERT_EQ(mixed->size(), 40u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ((*mixed)[i]->code(), "ZQ" + std::to_string(120 + i));
+  for (int i = 0; i < 30; ++i) EXPECT_EQ((*mixed)[10 + i]->code(), "QZ" + std::to_string(101 + i));
+  exec("DELETE FROM Stock WHERE code LIKE 'ZQ%' OR code LIKE 'QZ%';");
+}
+
+TEST(JQAppDataTest, SearchReturnsCachedObjectsAndLeavesNewOnesUncached) {
+  auto hsbc = data()->stockByCode("00005");
+  auto found = data()->matchedStockWithPattern("00005");
+  ASSERT_TRUE(found && found->size() == 1);
+  EXPECT_EQ(found->front(), hsbc);
+
+  auto uncached = data()->matchedStockWithPattern("00006");
+  ASSERT_TRUE(uncached && uncached->size() == 1);
+  auto later = data()->stockByCode("00006");
+  EXPECT_NE(uncached->front(), later);
+  EXPECT_TRUE(uncached->front()->isEqual(*later));
+}
+
+TEST(JQAppDataTest, TestRowsAreSearchedOnlyInTheTestEnvironment) {
+  const std::vector<std::string> futures{"999010", "999011"};
+  EXPECT_EQ(codes(data()->matchedStockWithPattern("9990")), futures);
+  data()->setAppProductEnv(false);
+  EXPECT_EQ(codes(data()->matchedStockWithPattern("9990")),
+            (std::vector<std::string>{"99901", "999010", "999011", "99902", "99903", "99904"}));
+  auto testRow = data()->stockByCode("TSTA");
+  ASSERT_NE(testRow, nullptr);
+  EXPECT_EQ(testRow->spreadKey(), 1);
+  EXPECT_EQ(testRow->stockMarketType(), 1u);
+  data()->setAppProductEnv(true);
+  EXPECT_EQ(codes(data()->matchedStockWithPattern("9990")), futures);
+  EXPECT_TRUE(codes(data()->matchedStockWithPattern("TST")).empty());
+}
+
+TEST(JQAppDataTest, WarrantFiguresUseTheUnderlyingOfTheStockTable) {
+  auto warrant = data()->stockByCode("10001");
+  ASSERT_NE(warrant, nullptr);
+  data()->stockByID(warrant->underlineID())->setPrice(400000);
+  JQWarrantSimple w;
+  w.setType(1);
+  w.setPriceStrike(500000);
+  w.calculateValues(warrant);
+  EXPECT_EQ(w.priceRelated(), -20000);
+  auto orphan = std::make_shared<JQStock>();
+  orphan->setUnderlineID(1);  // no such stock: the underlying counts 0
+  w.calculateValues(orphan);
+  EXPECT_EQ(w.priceRelated(), -100000);
+}
+
+TEST(JQAppDataTest, ErrorTextsAreLookedUpByTheFullCode) {
+  auto table = std::make_shared<nlohmann::json>(nlohmann::json{
+      {"300", {{"zh", "余额不足"}, {"hk", "餘額不足"}}},
+      {"44", {{"zh", "错误的代码"}}},
+      {"7", {{"en", "only english"}}},
+  });
+  data()->setErrorCodes(table);
+  EXPECT_EQ(data()->errorMessageForCode(300), "余额不足");
+  // 300 & 0xFF is 44: the full code must not read another code's text.
+  EXPECT_NE(data()->errorMessageForCode(300), "错误的代码");
+  EXPECT_EQ(data()->errorMessageForCode(44), "错误的代码");
+  EXPECT_EQ(data()->errorMessageForCode(7), "未知错误7");
+  EXPECT_EQ(data()->errorMessageForCode(65535), "未知错误65535");
+  data()->setErrorCodes(nullptr);
+  EXPECT_EQ(data()->errorMessageForCode(300), "未知错误300");
+}
+
+TEST(JQAppDataTest, LanguageChoice) {
+  using L = std::vector<std::string>;
+  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{"en", "zh-Hant"}), std::make_pair(1, std::string("hk")));
+  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{"zh-Hans", "zh-Hant"}), std::make_pair(0, std::string("zh")));
+  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{"en", "fr"}), std::make_pair(0, std::string("zh")));
+  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{"zh-Hant-HK", "zh-Hant"}),
+            std::make_pair(1, std::string("hk")));
+  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{}), std::make_pair(0, std::string("zh")));
+}
+
+TEST(JQAppDataTest, MarketStateTextsChangeOnce) {
+  int hk = 0, us = 0;
+  auto hkToken = data()->observe("marketStateString", platform::ObservingOptions::None,
+                                 [&](const platform::ObservedChange&) { ++hk; });
+  auto usToken = data()->observe("usMarketStateString", platform::ObservingOptions::None,
+                                 [&](const platform::ObservedChange&) { ++us; });
+  data()->setMarketState(3);
+  data()->setMarketState(3);
+  EXPECT_EQ(hk, 1);
+  EXPECT_EQ(data()->marketStateString(), "早盘");
+  data()->setUsMarketState(3);
+  data()->setUsMarketState(5);  // also "交易中"
+  EXPECT_EQ(us, 1);
+  EXPECT_EQ(data()->usMarketStateString(), "交易中");
+  data()->setMarketState(9);
+  EXPECT_FALSE(data()->marketStateString().has_value());
+  data()->setMarketState(9);  // a missing text always counts as a change
+  EXPECT_EQ(hk, 3);
+  data()->setMarketState(0);
+  EXPECT_EQ(data()->marketStateString(), "未开盘");
+}
+
+TEST(JQAppDataTest, MarketStatesSetOffTheMainQueueAreAnnouncedOnIt) {
+  std::thread::id seen;
+  auto token = data()->observe("marketStateString", platform::ObservingOptions::None,
+                               [&](const platform::ObservedChange&) { seen = std::this_thread::get_id(); });
+  std::thread([] { data()->setMarketState(6); }).join();
+  EXPECT_EQ(data()->marketState(), 6);
+  EXPECT_NE(data()->marketStateString(), "已收盘");  // not yet: queued for the main queue
+  gEnv->main->runUntilIdle();
+  EXPECT_EQ(data()->marketStateString(), "已收盘");
+  EXPECT_EQ(seen, std::this_thread::get_id());
+}
+
+TEST(JQAppDataTest, TrialLeftTimeTexts) {
+  EXPECT_EQ(JQAppData::trialLeftTimeText(125.6), "2分05秒");
+  EXPECT_EQ(JQAppData::trialLeftTimeText(59.99), "0分59秒");
+  EXPECT_EQ(JQAppData::trialLeftTimeText(3600), "60分00秒");
+  EXPECT_EQ(JQAppData::trialLeftTimeText(0), "0分0秒");
+  EXPECT_EQ(JQAppData::trialLeftTimeText(-3), "0分0秒");
+}
+
+TEST(JQAppDataTest, ServerClockFollowsTheLastServerValueAndDrivesTheTrial) {
+  data();  // the clock timer is armed against the manual clock
+  auto user = std::make_shared<JQUserData>();
+  user->setQuoteState(10);
+  data()->setUser(user);
+  data()->setServerTime(1'000'000.0);
+  user->setQuoteEndDate(1'000'000.0 + 125.6 + 3.0);
+
+  int ticks = 0;
+  auto token = data()->observe("serverTime", platform::ObservingOptions::None,
+                               [&](const platform::ObservedChange&) { ++ticks; });
+  gEnv->clock->advance(platform::Seconds(3.0));
+  gEnv->main->runUntilIdle();
+  EXPECT_GE(ticks, 3);
+  ASSERT_TRUE(data()->serverTime().has_value());
+  EXPECT_DOUBLE_EQ(*data()->serverTime(), 1'000'003.0);
+  EXPECT_EQ(user->quoteTrailLeftTime(), "2分05秒");
+
+  // Ticks that run late do not make the clock drift.
+  gEnv->clock->advance(platform::Seconds(10.5));
+  gEnv->main->runUntilIdle();
+  EXPECT_DOUBLE_EQ(*data()->serverTime(), 1'000'013.5);
+
+  gEnv->clock->advance(platform::Seconds(200));
+  gEnv->main->runUntilIdle();
+  EXPECT_EQ(user->quoteTrailLeftTime(), "0分0秒");
+
+  // Users outside a trial are not touched.
+  user->setQuoteState(11);
+  user->setQuoteTrailLeftTime(std::nullopt);
+  gEnv->clock->advance(platform::Seconds(2));
+  gEnv->main->runUntilIdle();
+  EXPECT_FALSE(user->quoteTrailLeftTime().has_value());
+  data()->setUser(nullptr);
+}
+
+}  // namespace
