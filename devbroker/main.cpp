@@ -2,6 +2,7 @@
 //           [--http-port N] [--accounts FILE]
 
 #include "devbroker/DevBrokerServer.h"
+#include "devbroker/TradeSessionService.h"
 
 #include <csignal>
 #include <cstdio>
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   devbroker::DevBrokerServer server(std::move(options));
+  devbroker::TradeSessionService tradeSession(server);
   if (!server.start(&error)) {
     std::fprintf(stderr, "devbroker: %s\n", error.c_str());
     return 1;

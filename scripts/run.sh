@@ -7,4 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 "$ROOT/scripts/setup.sh"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$ROOT/build" -j "$JOBS" --target devbroker
+# Without options the trade server takes the port config/servers.json names.
+if [ "$#" -eq 0 ]; then set -- --trade-port 9527; fi
+cd "$ROOT"
 exec "$ROOT/build/devbroker/devbroker" "$@"

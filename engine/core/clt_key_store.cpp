@@ -97,3 +97,8 @@ void set_quote_session_key(const uint8_t* key16) {
 void set_web_key(const uint8_t* key16) { storeSlot(clt_key_slot::web, key16); }
 
 clt_key web_key() { return read_key_slot(clt_key_slot::web); }
+
+void clear_all_keys() {
+  std::lock_guard lock(storeMutex());
+  OPENSSL_cleanse(gSlots.data(), sizeof(gSlots));
+}

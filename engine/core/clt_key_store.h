@@ -5,7 +5,7 @@
 
 // The process-wide store of ten 16-byte keys: the login key, four session
 // keys each with its previous value, and the web key. All zero at start and
-// never cleared. Every read and write copies a whole slot under one lock, so
+// after clear_all_keys(). Every read and write copies a whole slot under one lock, so
 // a reader never sees half of a key that another queue is replacing.
 
 using clt_key = std::array<uint8_t, 16>;
@@ -44,3 +44,6 @@ void set_quote_session_key(const uint8_t* key16);
 // No previous value is kept for the web key.
 void set_web_key(const uint8_t* key16);
 clt_key web_key();
+
+// Logout: every slot, the login key included, is cleansed back to zeros.
+void clear_all_keys();

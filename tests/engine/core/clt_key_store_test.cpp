@@ -87,3 +87,21 @@ TEST(CltKeyStoreTest, LoginKeyIsMd5OfPassword) {
   EXPECT_FALSE(login_key_matches_password("abd", 3));
   EXPECT_FALSE(login_key_matches_password("ab", 2));
 }
+
+// Logout leaves no key of the session behind, previous values and the login
+// key included.
+TEST(CltKeyStoreTest, ClearAllKeysEmptiesEverySlot) {
+  const clt_key a = filled(0x11), b = filled(0x22);
+  set_login_key_from_password("secret", 6);
+  set_trade_session_key(a.data());
+  set_trade_session_key(b.data());
+  set_simulation_session_key(a.data());
+  set_quote_session_key(b.data());
+  set_web_key(a.data());
+
+  clear_all_keys();
+
+  for (int slot = 0; slot <= static_cast<int>(clt_key_slot::web); ++slot)
+    EXPECT_EQ(read_key_slot(static_cast<clt_key_slot>(slot)), clt_key{}) << "slot " << slot;
+  EXPECT_FALSE(login_key_matches_password("secret", 6));
+}

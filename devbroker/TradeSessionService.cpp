@@ -1,0 +1,307 @@
+#include "devbroker/TradeSessionService.h"
+
+#include "engine/core/clt_crypt.h"
+#include "engine/core/util_byteios_net.h"
+#include "platform/Log.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <zlib.h>
+
+#include <chrono>
+
+namespace devbroker {
+
+namespace {
+
+// Commands a client sends after its login; each is recorded.
+constexpr uint16_t kAcceptedCommands[] = {1010, 1021, 1022, 1023, 1031, 1101, 1102, 1151, 1152, 1161, 1201, 2006,
+                                          2011, 2021, 2101, 2201, 2231, 2211, 2212, 2213, 2241, 2242, 2243,
+                                          2511, 2512, 2521, 2523, 2531, 2533, 2535, 2536, 2537, 2541,
+                                          4023, 4024, 4025, 4521, 4522, 4523};
+
+std::array<uint8_t, 16> randomKey() {
+  std::array<uint8_t, 16> key{};
+  if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) {
+    for (auto& b : key) b = static_cast<uint8_t>(std::rand());
+  }
+  return key;
+}
+
+std::vector<uint8_t> bytesOf(util_byteios_net& w) {
+  return std::vector<uint8_t>(w.data(), w.data() + w.write_position());
+}
+
+uint64_t unixNow() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+TradeSessionService::TradeSessionService(DevBrokerServer& server) : server_(server) {
+  table_ = {{1, "系统错误", "系統錯誤", "System error"},
+            {5, "资金不足", "資金不足", "Insufficient funds"},
+            {44, "订单不存在", "訂單不存在", "No such order"}};
+  server_.handle(PortKind::kTrade, 1001, [this](FrameConnection& c, const Frame& f) { onLogin(c, f); });
+  server_.handle(PortKind::kTrade, 1003, [this](FrameConnection& c, const Frame& f) { onKeepAlive(c, f); });
+  server_.handle(PortKind::kTrade, 1004, [this](FrameConnection& c, const Frame& f) { onKeyUpdate(c, f); });
+  for (uint16_t command : kAcceptedCommands)
+    server_.handle(PortKind::kTrade, command, [this](FrameConnection& c, const Frame& f) { onRequest(c, f); });
+}
+
+TradeSessionService::~TradeSessionService() {
+  server_.handle(PortKind::kTrade, 1001, nullptr);
+  server_.handle(PortKind::kTrade, 1003, nullptr);
+  server_.handle(PortKind::kTrade, 1004, nullptr);
+  for (uint16_t command : kAcceptedCommands) server_.handle(PortKind::kTrade, command, nullptr);
+}
+
+void TradeSessionService::scriptLogins(std::vector<LoginOutcome> outcomes) {
+  std::lock_guard lock(mutex_);
+  script_.assign(outcomes.begin(), outcomes.end());
+}
+
+void TradeSessionService::setErrorTable(uint32_t version, std::vector<ErrorTextEntry> entries) {
+  std::lock_guard lock(mutex_);
+  tableVersion_ = version;
+  table_ = std::move(entries);
+}
+
+void TradeSessionService::setIntervals(uint16_t keyInterval, uint16_t aliveInterval) {
+  std::lock_guard lock(mutex_);
+  keyInterval_ = keyInterval;
+  aliveInterval_ = aliveInterval;
+}
+
+void TradeSessionService::setAnswerHeartbeats(bool answer) {
+  std::lock_guard lock(mutex_);
+  answerHeartbeats_ = answer;
+}
+
+void TradeSessionService::setWebLinkPrefix(std::string prefix) {
+  std::lock_guard lock(mutex_);
+  webLinkPrefix_ = std::move(prefix);
+}
+
+std::vector<TradeRequest> TradeSessionService::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::vector<TradeLogin> TradeSessionService::logins() const {
+  std::lock_guard lock(mutex_);
+  return logins_;
+}
+
+std::optional<std::pair<uint64_t, std::array<uint8_t, 16>>> TradeSessionService::sessionOf(uint64_t connection) const {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(connection);
+  if (it == sessions_.end() || !it->second.loggedIn) return std::nullopt;
+  return std::make_pair(it->second.sessionID, it->second.webKey);
+}
+
+std::vector<uint8_t> TradeSessionService::errorTableBlock(uint32_t clientVersion) const {
+  auto w = util_byteios_net::growable(1u << 20);
+  if (clientVersion == tableVersion_ || table_.empty()) {
+    w.write_be(uint32_t{0}).write_be(uint32_t{0});
+    return bytesOf(w);
+  }
+  auto plain = util_byteios_net::growable(1u << 20);
+  plain.write_be(tableVersion_).write_be(static_cast<uint16_t>(table_.size()));
+  for (const auto& e : table_) plain.write_be(e.code).write_str8(e.zh).write_str8(e.hk).write_str8(e.en);
+  const auto raw = bytesOf(plain);
+  uLongf packedLength = compressBound(raw.size());
+  std::vector<uint8_t> packed(packedLength);
+  if (compress(packed.data(), &packedLength, raw.data(), raw.size()) != Z_OK) {
+    w.write_be(uint32_t{0}).write_be(uint32_t{0});
+    return bytesOf(w);
+  }
+  w.write_be(static_cast<uint32_t>(packedLength)).write_be(static_cast<uint32_t>(raw.size()));
+  w.write(packed.data(), static_cast<uint32_t>(packedLength));
+  return bytesOf(w);
+}
+
+void TradeSessionService::onLogin(FrameConnection& connection, const Frame& frame) {
+  TradeLogin login;
+  login.connection = connection.id();
+  util_byteios_net r(frame.body.data(), static_cast<uint32_t>(frame.body.size()));
+  uint32_t placeholder = 0;
+  uint32_t reserved = 0;
+  r.read_str8(login.loginName).read_be(login.firstLogin).read_be(placeholder);
+  r.read_be(login.quoteServerState).read_str8(login.deviceID).read_be(login.clientKind);
+  r.read_be(login.errorTableVersion).read_be(reserved);
+  const BrokerAccount* account = server_.accounts().find(login.loginName);
+  login.accepted = frame.decrypted && r.ok() && account != nullptr;
+
+  LoginOutcome outcome;
+  std::string prefix;
+  uint16_t keyInterval = 0;
+  uint16_t aliveInterval = 0;
+  std::vector<uint8_t> table;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back({connection.id(), frame.head.command, frame.head.serial, frame.body});
+    logins_.push_back(login);
+    if (!script_.empty()) {
+      outcome = script_.front();
+      script_.pop_front();
+    }
+    prefix = webLinkPrefix_;
+    keyInterval = keyInterval_;
+    aliveInterval = aliveInterval_;
+    table = errorTableBlock(login.errorTableVersion);
+  }
+
+  auto w = util_byteios_net::growable(1u << 20);
+  using K = LoginOutcome::Kind;
+  if (outcome.kind == K::kSilence) return;
+  if (!login.accepted && (outcome.kind == K::kSuccess || outcome.kind == K::kOfferUpgrade ||
+                          outcome.kind == K::kForceUpgradeFlag)) {
+    outcome = LoginOutcome::refused("用户名或密码错误");
+  }
+  switch (outcome.kind) {
+    case K::kRedirect:
+      w.write_be(uint8_t{1}).write_str8(outcome.host).write_be(outcome.port);
+      break;
+    case K::kBusy:
+      w.write_be(uint8_t{2}).write_be(outcome.delay);
+      break;
+    case K::kForceUpgrade:
+      w.write_be(uint8_t{3});
+      break;
+    case K::kRefused:
+      w.write_be(uint8_t{255}).write_str16(outcome.text);
+      break;
+    default: {
+      const auto tradeKey = randomKey();
+      const auto webKey = randomKey();
+      Session session;
+      session.userID = account->userID;
+      session.connection = connection.shared_from_this();
+      session.webKey = webKey;
+      {
+        std::lock_guard lock(mutex_);
+        session.sessionID = nextSessionID_++;
+      }
+      const uint8_t upgrade = outcome.kind == K::kOfferUpgrade ? 1 : outcome.kind == K::kForceUpgradeFlag ? 3 : 0;
+      const std::string host = server_.host();
+      w.write_be(uint8_t{0}).write_be(session.userID).write_be(uint32_t{0}).write_be(uint32_t{1});
+      w.write_be(session.sessionID).write(tradeKey.data(), 16).write(webKey.data(), 16).write_str8(prefix);
+      w.write_be(keyInterval).write_be(aliveInterval).write_be(uint32_t{1000}).write_be(unixNow());
+      w.write_be(upgrade).write_be(uint8_t{1});
+      w.write_str8(host).write_be(server_.port(PortKind::kTrade));
+      w.write_str8(host).write_be(server_.port(PortKind::kTrade));
+      w.write_str8(host).write_be(server_.port(PortKind::kTrade));
+      w.write_str8(host).write_be(server_.port(PortKind::kQuote));
+      w.write(table.data(), static_cast<uint32_t>(table.size()));
+      if (upgrade != 3) {
+        // Later frames of this connection use the new session keys; the
+        // reply itself travels under the login key.
+        connection.keys().setTradeSessionKey(tradeKey);
+        connection.keys().setWebKey(webKey);
+        session.loggedIn = true;
+        std::lock_guard lock(mutex_);
+        sessions_[connection.id()] = session;
+      }
+      break;
+    }
+  }
+  connection.reply(frame, bytesOf(w));
+}
+
+void TradeSessionService::onKeepAlive(FrameConnection& connection, const Frame& frame) {
+  bool answer = false;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back({connection.id(), frame.head.command, frame.head.serial, frame.body});
+    answer = answerHeartbeats_;
+  }
+  if (!answer) return;
+  auto w = util_byteios_net::growable(64);
+  w.write_be(uint8_t{0}).write_be(unixNow());
+  connection.reply(frame, bytesOf(w));
+}
+
+void TradeSessionService::onKeyUpdate(FrameConnection& connection, const Frame& frame) {
+  bool answer = false;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back({connection.id(), frame.head.command, frame.head.serial, frame.body});
+    answer = answerHeartbeats_;
+  }
+  if (!answer) return;
+  const auto tradeKey = randomKey();
+  const auto webKey = randomKey();
+  auto w = util_byteios_net::growable(64);
+  w.write_be(uint8_t{0}).write(tradeKey.data(), 16).write(webKey.data(), 16);
+  // Encoded now under the old key, then the keys rotate for what follows.
+  connection.sendRaw(connection.encode(frame.head.command, frame.head.serial, bytesOf(w)));
+  connection.keys().setTradeSessionKey(tradeKey);
+  connection.keys().setWebKey(webKey);
+  std::lock_guard lock(mutex_);
+  if (auto it = sessions_.find(connection.id()); it != sessions_.end()) it->second.webKey = webKey;
+}
+
+void TradeSessionService::onRequest(FrameConnection& connection, const Frame& frame) {
+  uint64_t userID = 0;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back({connection.id(), frame.head.command, frame.head.serial, frame.body});
+    if (auto it = sessions_.find(connection.id()); it != sessions_.end()) userID = it->second.userID;
+  }
+  auto w = util_byteios_net::growable(256);
+  switch (frame.head.command) {
+    case 1010:
+      w.write_be(uint8_t{0}).write_be(userID).write_be(unixNow() - 86400).write_str8("127.0.0.1").write_str8("本机");
+      connection.reply(frame, bytesOf(w));
+      break;
+    case 2006:
+      w.write_be(uint8_t{0}).write_be(userID);
+      connection.reply(frame, bytesOf(w));
+      break;
+    default:
+      break;  // accepted in silence
+  }
+}
+
+void TradeSessionService::pushForcedLogout(uint8_t type) {
+  std::vector<std::shared_ptr<FrameConnection>> targets;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, session] : sessions_) {
+      if (!session.loggedIn) continue;
+      if (auto c = session.connection.lock()) targets.push_back(std::move(c));
+    }
+  }
+  for (auto& c : targets) {
+    auto w = util_byteios_net::growable(16);
+    w.write_be(uint8_t{0}).write_be(type).write_be(uint32_t{1});
+    c->send(1005, 0, bytesOf(w));
+  }
+}
+
+std::optional<WebSessionRecord> TradeSessionService::decryptWebSessionKey(const std::string& base64,
+                                                                          const std::array<uint8_t, 16>& loginKey) {
+  if (base64.empty() || base64.size() % 4 != 0 || base64.size() > 8192) return std::nullopt;
+  std::vector<uint8_t> cipher(base64.size() / 4 * 3);
+  const int n = EVP_DecodeBlock(cipher.data(), reinterpret_cast<const unsigned char*>(base64.data()),
+                                static_cast<int>(base64.size()));
+  if (n < 0) return std::nullopt;
+  size_t length = static_cast<size_t>(n);
+  if (base64.size() >= 1 && base64.back() == '=') --length;
+  if (base64.size() >= 2 && base64[base64.size() - 2] == '=') --length;
+  std::vector<uint8_t> plain(length);
+  const int32_t p = clt_decrypt(loginKey.data(), 128, cipher.data(), static_cast<uint32_t>(length), plain.data(),
+                                static_cast<uint32_t>(plain.size()));
+  if (p < 0) return std::nullopt;
+  util_byteios_net r(plain.data(), static_cast<uint32_t>(p));
+  WebSessionRecord record;
+  uint32_t randomTail = 0;
+  r.read_be(record.sessionID).read(record.webKey.data(), 16).read_be(record.marker).read_str8(record.deviceID);
+  r.read_be(record.serverTime).read_be(randomTail);
+  if (!r.ok() || r.remaining() != 0) return std::nullopt;
+  return record;
+}
+
+}  // namespace devbroker

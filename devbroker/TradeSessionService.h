@@ -1,0 +1,150 @@
+#pragma once
+
+// The broker side of the trade session: login 1001 against the account book
+// (success, redirect, busy, refusal, forced or offered upgrade as scripted),
+// keep-alive 1003, key update 1004 with key rotation, the forced-logout push
+// 1005, the error-text table, and acceptance of every request a client sends
+// after its login (recorded; answered where a reply is cheap, else silence).
+//
+// Threads: the handlers run on the broker's I/O thread; the public methods
+// are safe from any thread.
+
+#include "devbroker/DevBrokerServer.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devbroker {
+
+struct LoginOutcome {
+  enum class Kind {
+    kSuccess,        // result 0, upgrade flag 0
+    kOfferUpgrade,   // result 0, upgrade flag 1
+    kForceUpgradeFlag,  // result 0, upgrade flag 3
+    kForceUpgrade,   // result 3
+    kRedirect,       // result 1 to host:port
+    kBusy,           // result 2 with a delay
+    kRefused,        // result 255 with a text
+    kSilence,        // no reply at all
+  };
+  Kind kind = Kind::kSuccess;
+  std::string host;
+  uint16_t port = 0;
+  uint16_t delay = 0;
+  std::string text;
+
+  static LoginOutcome success() { return {}; }
+  static LoginOutcome offerUpgrade() { return {Kind::kOfferUpgrade, {}, 0, 0, {}}; }
+  static LoginOutcome forceUpgrade() { return {Kind::kForceUpgrade, {}, 0, 0, {}}; }
+  static LoginOutcome forceUpgradeFlag() { return {Kind::kForceUpgradeFlag, {}, 0, 0, {}}; }
+  static LoginOutcome redirect(std::string host, uint16_t port) { return {Kind::kRedirect, std::move(host), port, 0, {}}; }
+  static LoginOutcome busy(uint16_t delay) { return {Kind::kBusy, {}, 0, delay, {}}; }
+  static LoginOutcome refused(std::string text) { return {Kind::kRefused, {}, 0, 0, std::move(text)}; }
+  static LoginOutcome silence() { return {Kind::kSilence, {}, 0, 0, {}}; }
+};
+
+// One request a client sent on a trade connection.
+struct TradeRequest {
+  uint64_t connection = 0;
+  uint16_t command = 0;
+  uint32_t serial = 0;
+  std::vector<uint8_t> body;
+};
+
+// What the broker learnt of a client's 1001 request.
+struct TradeLogin {
+  uint64_t connection = 0;
+  std::string loginName;
+  uint8_t firstLogin = 0;
+  uint8_t quoteServerState = 0;
+  std::string deviceID;
+  uint8_t clientKind = 0;
+  uint32_t errorTableVersion = 0;
+  bool accepted = false;
+};
+
+// The error-text table the broker hands out.
+struct ErrorTextEntry {
+  uint16_t code = 0;
+  std::string zh, hk, en;
+};
+
+// The decrypted record of a web session key.
+struct WebSessionRecord {
+  uint64_t sessionID = 0;
+  std::array<uint8_t, 16> webKey{};
+  uint16_t marker = 0;
+  std::string deviceID;
+  uint64_t serverTime = 0;
+};
+
+class TradeSessionService {
+ public:
+  static constexpr uint16_t kKeyInterval = 60;
+  static constexpr uint16_t kAliveInterval = 30;
+
+  // Registers the trade commands on the broker. Destroy it only while the
+  // broker is stopped: a handler may be running on the broker's thread.
+  explicit TradeSessionService(DevBrokerServer& server);
+  ~TradeSessionService();
+  TradeSessionService(const TradeSessionService&) = delete;
+  TradeSessionService& operator=(const TradeSessionService&) = delete;
+
+  // Outcomes for the next logins, one each; afterwards logins succeed.
+  void scriptLogins(std::vector<LoginOutcome> outcomes);
+  void setErrorTable(uint32_t version, std::vector<ErrorTextEntry> entries);
+  void setIntervals(uint16_t keyInterval, uint16_t aliveInterval);
+  // Stops answering 1003 / 1004 (the client's heartbeat then sees them overdue).
+  void setAnswerHeartbeats(bool answer);
+  void setWebLinkPrefix(std::string prefix);
+
+  // Forced-logout push (category 0, type 0 or 4) to every logged-in trade connection.
+  void pushForcedLogout(uint8_t type);
+
+  std::vector<TradeRequest> requests() const;
+  std::vector<TradeLogin> logins() const;
+  // Session ID and current web key of a logged-in connection.
+  std::optional<std::pair<uint64_t, std::array<uint8_t, 16>>> sessionOf(uint64_t connection) const;
+
+  // Decrypts a web session key (Base64 of the record encrypted with the
+  // account's login key).
+  static std::optional<WebSessionRecord> decryptWebSessionKey(const std::string& base64,
+                                                              const std::array<uint8_t, 16>& loginKey);
+
+ private:
+  struct Session {
+    uint64_t userID = 0;
+    uint64_t sessionID = 0;
+    std::array<uint8_t, 16> webKey{};
+    bool loggedIn = false;
+    std::weak_ptr<FrameConnection> connection;
+  };
+
+  void onLogin(FrameConnection& connection, const Frame& frame);
+  void onKeepAlive(FrameConnection& connection, const Frame& frame);
+  void onKeyUpdate(FrameConnection& connection, const Frame& frame);
+  void onRequest(FrameConnection& connection, const Frame& frame);
+  std::vector<uint8_t> errorTableBlock(uint32_t clientVersion) const;
+
+  DevBrokerServer& server_;
+  mutable std::mutex mutex_;
+  std::deque<LoginOutcome> script_;
+  uint32_t tableVersion_ = 3;
+  std::vector<ErrorTextEntry> table_;
+  uint16_t keyInterval_ = kKeyInterval;
+  uint16_t aliveInterval_ = kAliveInterval;
+  bool answerHeartbeats_ = true;
+  std::string webLinkPrefix_ = "http://127.0.0.1:8080/user/extlogin?";
+  uint64_t nextSessionID_ = 0x5E55000000000001ull;
+  std::map<uint64_t, Session> sessions_;
+  std::vector<TradeRequest> requests_;
+  std::vector<TradeLogin> logins_;
+};
+
+}  // namespace devbroker

@@ -1,0 +1,543 @@
+#include "engine/core/JQOrderHandler.h"
+
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQUserData.h"
+#include "engine/core/NSPathEx.h"
+#include "engine/core/clt_crypt.h"
+#include "engine/core/clt_key_store.h"
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <openssl/crypto.h>
+#include <zlib.h>
+
+#include <filesystem>
+
+namespace {
+
+constexpr size_t kMaxDeviceIDBytes = 127;
+constexpr uint8_t kClientKind = 0x61;  // "a"
+
+std::shared_ptr<JQUserData> currentUser() {
+  auto* data = JQAppData::existingInstance();
+  return data ? data->user() : nullptr;
+}
+
+uint64_t currentUserID() {
+  auto user = currentUser();
+  return user ? user->userID() : 0;
+}
+
+// A UTF-8 text cut to at most `limit` bytes without splitting a character.
+std::string cutUtf8(std::string text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+}  // namespace
+
+JQOrderHandler::JQOrderHandler(std::shared_ptr<platform::SerialQueue> queue) : JQSimulationHandler(std::move(queue)) {
+  setName("trade");
+  setPort(9527);
+}
+
+std::shared_ptr<JQBaseHandler> JQOrderHandler::quoteHandler() const {
+  std::lock_guard lock(mutex_);
+  return quoteHandler_;
+}
+void JQOrderHandler::setQuoteHandler(std::shared_ptr<JQBaseHandler> handler) {
+  std::lock_guard lock(mutex_);
+  quoteHandler_ = std::move(handler);
+}
+std::shared_ptr<JQSimulationHandler> JQOrderHandler::simulationHandler() const {
+  std::lock_guard lock(mutex_);
+  return simulationHandler_;
+}
+void JQOrderHandler::setSimulationHandler(std::shared_ptr<JQSimulationHandler> handler) {
+  std::lock_guard lock(mutex_);
+  simulationHandler_ = std::move(handler);
+}
+std::shared_ptr<JQUTradeManangerInterface> JQOrderHandler::usTradeMananger() const {
+  std::lock_guard lock(mutex_);
+  return usTradeMananger_;
+}
+void JQOrderHandler::setUsTradeMananger(std::shared_ptr<JQUTradeManangerInterface> manager) {
+  std::lock_guard lock(mutex_);
+  usTradeMananger_ = std::move(manager);
+}
+
+bool JQOrderHandler::isLoginSuccess() const {
+  const int s = connectionStatus();
+  return s == JQHandlerConnectionStatusLoginSuccess || s == JQHandlerConnectionStatusLoginUpgradeSuggested;
+}
+
+// ---- login
+
+void JQOrderHandler::login() {
+  commands().clear();
+  auto user = currentUser();
+  auto* data = JQAppData::existingInstance();
+  const std::string loginName = user ? user->login() : std::string();
+  const std::string deviceID = cutUtf8(data ? data->appMac() : std::string(), kMaxDeviceIDBytes);
+  const uint8_t first = firstLogin() ? 1 : 0;
+  const auto quoteState = static_cast<uint8_t>(loginQuoteServerState());
+  const auto version = static_cast<uint32_t>(platform::UserDefaults::standardUserDefaults().integerForKey(kJQErrorCodeVersion));
+  if (loginName.size() > 255) LOG_ERROR("[{}] login name of {} bytes cannot be sent", name(), loginName.size());
+  writeCommand(
+      1001, false, platform::Value(),
+      [=](util_byteios_net& w) {
+        // A name too long for its count fails the writer, so nothing is sent.
+        w.write_str8(loginName)
+            .write_be(first)
+            .write_be(uint32_t{0})
+            .write_be(quoteState)
+            .write_str8(deviceID)
+            .write_be(kClientKind)
+            .write_be(version)
+            .write_be(uint32_t{0});
+      },
+      nullptr);
+  if (connectionStatus() != JQHandlerConnectionStatusLoggingIn) reportStatus(JQHandlerConnectionStatusLoggingIn, nullptr);
+}
+
+void JQOrderHandler::sessionLoginDecode(jw_packer& packer) {
+  auto& r = packer.reader();
+  int status = JQHandlerConnectionStatusLoginError;
+  int code = 0;
+  bool unreadable = false;
+  std::string description;
+  std::string reason;
+  bool hasError = false;
+
+  uint8_t result = 0;
+  if (!r.read_be(result).ok()) {
+    code = 7;
+    unreadable = true;
+  } else if (result == 0) {
+    uint64_t userID = 0;
+    uint32_t unused = 0;
+    uint32_t serviceType = 0;
+    uint64_t sessionID = 0;
+    uint8_t tradeKey[16];
+    uint8_t webKey[16];
+    std::string prefix;
+    uint16_t keyInterval = 0;
+    uint16_t aliveInterval = 0;
+    uint32_t token = 0;
+    uint64_t serverTime = 0;
+    uint8_t upgrade = 0;
+    r.read_be(userID).read_be(unused).read_be(serviceType).read_be(sessionID);
+    r.read(tradeKey, 16).read(webKey, 16).read_str8(prefix);
+    r.read_be(keyInterval).read_be(aliveInterval).read_be(token).read_be(serverTime).read_be(upgrade);
+    if (!r.ok()) {
+      code = 2;
+      unreadable = true;
+    } else {
+      uint8_t quoteServerState = 0;
+      if (r.read_be(quoteServerState).ok() && quoteServerState != 0) {
+        setLoginQuoteServerState(quoteServerState);
+        if (auto user = currentUser()) {
+          performBlockInMainThread([user, quoteServerState] { user->setQuoteServerState(quoteServerState); });
+        }
+      }
+      std::string hosts[4];
+      uint16_t ports[4] = {};
+      for (int i = 0; i < 4; ++i) r.read_str8(hosts[i]).read_be(ports[i]);
+      if (!r.ok()) {
+        code = 1;
+        unreadable = true;
+      } else if (upgrade == 3) {
+        status = JQHandlerConnectionStatusForceUpgrade;
+        reason = "登录强制升级提示";
+        hasError = true;
+      } else {
+        auto user = currentUser();
+        auto* data = JQAppData::existingInstance();
+        if (user) {
+          user->setUserID(userID);
+          user->setSessionID(sessionID);
+        }
+        if (data) performBlockInMainThread([data, serverTime] { data->setServerTime(static_cast<double>(serverTime)); });
+        setAliveInterval(aliveInterval);
+        setKeyInterval(keyInterval);
+        setSecurityToken(token);
+        if (auto quote = quoteHandler()) {
+          quote->setServer(hosts[3]);
+          quote->setPort(ports[3]);
+        }
+        if (auto simulation = simulationHandler()) {
+          simulation->setServer(hosts[2]);
+          simulation->setPort(ports[2]);
+        }
+        set_trade_session_key(tradeKey);
+        set_web_key(webKey);
+        OPENSSL_cleanse(tradeKey, sizeof tradeKey);
+        OPENSSL_cleanse(webKey, sizeof webKey);
+        if (user) {
+          const auto low = static_cast<uint8_t>(serviceType);
+          performBlockInMainThread([user, low] { user->setServiceType(low); });
+        }
+        if (data) data->setWebLinkPrefix(prefix);
+        initDefaultSettings();
+        userDidLogined();
+        std::optional<std::array<uint8_t, 16>> digest;
+        {
+          std::lock_guard lock(mutex_);
+          digest = orderPasswordDigest_;
+        }
+        if (digest) orderPasswordDigest(*digest);
+        sessionLoginDecodeErrorCodes(r);
+        if (shouldLogConnectionStatus()) LOG_WARN("[{}] 登录成功 {} {}", name(), aliveInterval, keyInterval);
+        if (upgrade == 0) {
+          status = JQHandlerConnectionStatusLoginSuccess;
+        } else {
+          status = JQHandlerConnectionStatusLoginUpgradeSuggested;
+          reason = "登录建议升级提示";
+          hasError = true;
+        }
+      }
+    }
+  } else if (result == 1) {
+    std::string host;
+    uint16_t port = 0;
+    if (r.read_str8(host).read_be(port).ok()) {
+      setRedirectedServer(host);
+      setRedirectedPort(port);
+      status = JQHandlerConnectionStatusRedirect;
+    } else {
+      code = 3;
+      unreadable = true;
+    }
+  } else if (result == 2) {
+    uint16_t delay = 0;  // a missing delay reads as 0
+    r.read_be(delay);
+    status = JQHandlerConnectionStatusServerBusy;
+    code = 101;
+    description = "登录服务器繁忙";
+    reason = fmt::format("服务器繁忙，需要延时{}秒后再连接。", delay);
+    hasError = true;
+  } else if (result == 3) {
+    status = JQHandlerConnectionStatusForceUpgrade;
+    code = 102;
+    reason = "登录返回结果：强制升级";
+    hasError = true;
+  } else if (result == 255) {
+    // The whole text is read through the bounded reader, however long.
+    std::string text;
+    r.read_str16(text);
+    status = JQHandlerConnectionStatusLoginFailed;
+    code = 100;
+    description = text;
+    reason = fmt::format("登录失败，服务器提示原因：{}", text);
+    hasError = true;
+  } else {
+    code = 103;
+    description = "登录错误，未知登录结果";
+    reason = fmt::format("未知登录返回结果:{}", result);
+    hasError = true;
+  }
+  if (unreadable) {
+    status = JQHandlerConnectionStatusLoginError;
+    description = "登录错误";
+    reason = "登录解包错误";
+    hasError = true;
+  }
+  if (shouldLogConnectionStatus()) {
+    if (!reason.empty()) LOG_WARN("{} error code:{}", reason, code);
+    if (!description.empty()) LOG_WARN("{} error code:{}", description, code);
+  }
+  platform::ErrorPtr error;
+  if (hasError && (!description.empty() || !reason.empty()))
+    error = platform::makeError(errorDomain(), code, description, reason);
+  finishLogin(status, error);
+}
+
+std::optional<std::vector<uint8_t>> JQOrderHandler::inflateExactly(const uint8_t* compressed, uint32_t length,
+                                                                   uint32_t plainLength) {
+  if (length == 0 || plainLength == 0) return std::nullopt;
+  const uint64_t limit = std::min<uint64_t>(plainLength, kMaxInflationRatio * length);
+  if (limit < plainLength) return std::nullopt;  // could never reach the named size
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return std::nullopt;
+  std::vector<uint8_t> out;
+  z.next_in = const_cast<Bytef*>(compressed);
+  z.avail_in = length;
+  int rc = Z_OK;
+  // The output grows with what the stream really yields, never past the limit.
+  while (rc == Z_OK) {
+    const size_t have = out.size();
+    const size_t room = static_cast<size_t>(std::min<uint64_t>(limit - have, 64 * 1024));
+    if (room == 0) {
+      // Full: the stream must end now, with no byte to spare.
+      uint8_t probe = 0;
+      z.next_out = &probe;
+      z.avail_out = 1;
+      rc = inflate(&z, Z_FINISH);
+      if (z.avail_out == 0) rc = Z_DATA_ERROR;
+      break;
+    }
+    out.resize(have + room);
+    z.next_out = out.data() + have;
+    z.avail_out = static_cast<uInt>(room);
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.resize(have + room - z.avail_out);
+    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // input ended early
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END || out.size() != plainLength) return std::nullopt;
+  return out;
+}
+
+std::optional<JQOrderHandler::ErrorTable> JQOrderHandler::parseErrorTable(const std::vector<uint8_t>& plain) {
+  util_byteios_net r(plain.data(), static_cast<uint32_t>(plain.size()));
+  ErrorTable table;
+  uint16_t count = 0;
+  if (!r.read_be(table.version).read_be(count).ok()) return std::nullopt;
+  table.codes = nlohmann::json::object();
+  for (uint16_t i = 0; i < count; ++i) {
+    uint16_t code = 0;
+    std::string zh, hk, en;
+    if (!r.read_be(code).read_str8(zh).read_str8(hk).read_str8(en).ok()) return std::nullopt;
+    table.codes[std::to_string(code)] = {{"zh", zh}, {"hk", hk}, {"en", en}};
+  }
+  return table;
+}
+
+bool JQOrderHandler::sessionLoginDecodeErrorCodes(util_byteios_net& r) {
+  uint32_t c = 0;
+  uint32_t u = 0;
+  if (!r.read_be(c).read_be(u).ok() || c == 0) return false;
+  if (c > r.remaining()) {
+    LOG_WARN("[{}] error table of {} bytes exceeds the reply", name(), c);
+    return false;
+  }
+  const uint8_t* compressed = r.data() + r.read_position();
+  r.skip(c);
+  auto plain = inflateExactly(compressed, c, u);
+  if (!plain) {
+    LOG_WARN("[{}] error table refused: {} compressed bytes do not inflate to {}", name(), c, u);
+    return false;
+  }
+  auto table = parseErrorTable(*plain);
+  if (!table) {
+    LOG_WARN("[{}] error table refused: malformed entries", name());
+    return false;
+  }
+  auto codes = std::make_shared<const nlohmann::json>(std::move(table->codes));
+  if (auto* data = JQAppData::existingInstance()) data->setErrorCodes(codes);
+  const auto file = std::filesystem::path(NSPathEx::docPath()) / "errors.dat";
+  if (!platform::KeyedArchive::archiveRootValue(*codes, file)) LOG_ERROR("[{}] cannot write {}", name(), file.string());
+  auto& defaults = platform::UserDefaults::standardUserDefaults();
+  defaults.setInteger(table->version, kJQErrorCodeVersion);
+  defaults.synchronize();
+  return true;
+}
+
+// ---- after login
+
+void JQOrderHandler::userDidLogined() {
+  JQSimulationHandler::userDidLogined();
+  sessionSettingsDownload();
+  getLastLoginData();
+  userInfoGet();
+  if (auto us = usTradeMananger()) {
+    us->switchUser();
+    us->requestBasicInfo();
+    us->requestCashInfo();
+    us->requestStatistics();
+    us->requestOrders();
+    us->requestTrades();
+    us->requestPositions();
+  }
+}
+
+void JQOrderHandler::writeUserRequest(uint16_t command) {
+  const uint64_t userID = currentUserID();
+  writeCommand(command, true, platform::Value(), [userID](util_byteios_net& w) { w.write_be(userID); }, nullptr);
+}
+
+void JQOrderHandler::sessionSettingsDownload() {
+  static constexpr uint16_t kKeys[] = {2002,  40001, 40002, 40003, 40004, 40005, 40006, 40007, 40008,
+                                       40011, 40012, 40013, 40014, 40015, 40016, 40017, 40018, 15001};
+  const uint64_t userID = currentUserID();
+  writeCommand(
+      1102, true, platform::Value(),
+      [userID](util_byteios_net& w) {
+        w.write_be(userID).write_be(static_cast<uint16_t>(std::size(kKeys)));
+        for (uint16_t key : kKeys) w.write_be(key);
+      },
+      nullptr);
+}
+
+void JQOrderHandler::getLastLoginData() { writeUserRequest(1010); }
+void JQOrderHandler::userInfoGet() { writeUserRequest(1031); }
+
+void JQOrderHandler::orderPassowrd(const std::optional<std::string>& password) {
+  if (!password) {
+    clearOrderPassword();
+    const uint64_t userID = currentUserID();
+    writeCommand(
+        2006, true, platform::Value(), [userID](util_byteios_net& w) { w.write_be(userID).write_be(uint8_t{0}); },
+        nullptr);
+    return;
+  }
+  std::array<uint8_t, 16> digest{};
+  clt_md5(password->data(), password->size(), digest.data());
+  {
+    std::lock_guard lock(mutex_);
+    orderPasswordDigest_ = digest;
+  }
+  orderPasswordDigest(digest);
+  OPENSSL_cleanse(digest.data(), digest.size());
+}
+
+void JQOrderHandler::orderPasswordDigest(const std::array<uint8_t, 16>& digest) {
+  const uint64_t userID = currentUserID();
+  writeCommand(
+      2006, true, platform::Value(),
+      [userID, digest](util_byteios_net& w) {
+        w.write_be(userID).write_be(uint8_t{1}).write_be(uint16_t{16}).write(digest.data(), 16);
+      },
+      nullptr);
+}
+
+void JQOrderHandler::clearOrderPassword() {
+  std::lock_guard lock(mutex_);
+  if (orderPasswordDigest_) OPENSSL_cleanse(orderPasswordDigest_->data(), orderPasswordDigest_->size());
+  orderPasswordDigest_.reset();
+}
+
+bool JQOrderHandler::hasOrderPasswordDigest() const {
+  std::lock_guard lock(mutex_);
+  return orderPasswordDigest_.has_value();
+}
+
+// ---- keep-alive and key update
+
+void JQOrderHandler::keepAlive() { writeCommand(1003, true, platform::Value(), nullptr, nullptr); }
+
+void JQOrderHandler::keepAliveDecode(jw_packer& packer) {
+  setKeepAliveReceived(true);
+  auto& r = packer.reader();
+  uint8_t result = 0;
+  uint64_t serverTime = 0;
+  if (r.read_be(result).read_be(serverTime).ok() && result == 0) {
+    if (auto* data = JQAppData::existingInstance())
+      performBlockInMainThread([data, serverTime] { data->setServerTime(static_cast<double>(serverTime)); });
+  }
+}
+
+void JQOrderHandler::keyUpdate() { writeCommand(1004, true, platform::Value(), nullptr, nullptr); }
+
+void JQOrderHandler::keyUpdateDecode(jw_packer& packer) {
+  auto& r = packer.reader();
+  uint8_t result = 0;
+  int local = 0;
+  if (!r.read_be(result).ok()) {
+    local = 3;
+  } else if (result != 0) {
+    local = 2;
+  } else {
+    setKeyUpdateReceived(true);
+    uint8_t tradeKey[16];
+    uint8_t webKey[16];
+    if (r.read(tradeKey, 16).read(webKey, 16).ok()) {
+      set_trade_session_key(tradeKey);
+      set_web_key(webKey);
+      OPENSSL_cleanse(tradeKey, sizeof tradeKey);
+      OPENSSL_cleanse(webKey, sizeof webKey);
+      return;
+    }
+    local = 1;
+  }
+  LOG_ERROR("[{}] key update fail, result_code {}, local_result_code {}", name(), result, local);
+}
+
+// ---- pushes
+
+void JQOrderHandler::messageDecode(jw_packer& packer) {
+  auto& r = packer.reader();
+  uint8_t category = 0;
+  uint8_t type = 0;
+  uint32_t number = 0;
+  if (!r.read_be(category).read_be(type).read_be(number).ok()) return;
+  if (category == 0 && (type == 0 || type == 4)) {
+    const char* text = type == 0
+                           ? "您的账户已在别处登录，如果这不是您本人的操作，您的登录密码有可能已经泄漏，建议您修改登录密码。"
+                           : "您的登录密码已修改，请重新登录。如果这不是您本人的操作，您的登录密码有可能已经泄漏，建议您修改登录密码。";
+    setConnectionStatus(JQHandlerConnectionStatusForceLogout);
+    if (auto* delegate = statusDelegate())
+      delegate->handler(*this, JQHandlerConnectionStatusForceLogout,
+                        platform::makeError(kJQOrderHandlerPushErrorDomain, 0, text));
+    return;
+  }
+  LOG_VERBOSE("[{}] push 1005 category {} type {} not handled here", name(), category, type);
+}
+
+void JQOrderHandler::sessionServiceDecode(jw_packer& packer) {
+  LOG_VERBOSE("[{}] command {} has no decoder yet", name(), packer.incoming_head().command);
+}
+
+// ---- dispatcher
+
+void JQOrderHandler::decodePacker(jw_packer& packer) {
+  const uint16_t c = packer.incoming_head().command;
+  const uint32_t serial = packer.incoming_head().serial;
+  if (c > 10000) {
+    JQSimulationHandler::decodePacker(packer);
+    return;
+  }
+  const platform::Value context = contextForSerial(serial);
+  auto us = usTradeMananger();
+  auto withUS = [&](auto&& call) {
+    if (us) call(*us);
+  };
+  switch (c) {
+    case 1001: sessionLoginDecode(packer); break;
+    case 1003: keepAliveDecode(packer); break;
+    case 1004: keyUpdateDecode(packer); break;
+    case 1005: messageDecode(packer); break;
+    case 1010:
+    case 1021:
+    case 1022:
+    case 1023:
+    case 1031:
+    case 1032:
+    case 1101:
+    case 1102:
+    case 1103:
+    case 1151:
+    case 1152:
+    case 1161:
+    case 1201:
+    case 2006:
+    case 2011:
+    case 2221:
+    case 2251: sessionServiceDecode(packer); break;
+    case 2511: withUS([&](auto& m) { m.switchUserDecode(packer); }); break;
+    case 2512: withUS([&](auto& m) { m.basicInfoRequestDecode(packer); }); break;
+    case 2513: withUS([&](auto& m) { m.basicInfoPushDecode(packer); }); break;
+    case 2521: withUS([&](auto& m) { m.cashInfoRequestDecode(packer); }); break;
+    case 2522: withUS([&](auto& m) { m.cashInfoPushDecode(packer); }); break;
+    case 2523: withUS([&](auto& m) { m.positionsRequestDecode(packer, context); }); break;
+    case 2524: withUS([&](auto& m) { m.positionPushDecode(packer); }); break;
+    case 2531: withUS([&](auto& m) { m.tradesRequestDecode(packer, context); }); break;
+    case 2532: withUS([&](auto& m) { m.tradesPushDecode(packer); }); break;
+    case 2533: withUS([&](auto& m) { m.ordersRequestDecode(packer, context); }); break;
+    case 2534: withUS([&](auto& m) { m.ordersPushDecode(packer); }); break;
+    case 2535: withUS([&](auto& m) { m.orderMakeDecode(packer); }); break;
+    case 2536: withUS([&](auto& m) { m.orderSettingDecode(packer); }); break;
+    case 2537: withUS([&](auto& m) { m.orderEditDecode(packer); }); break;
+    case 2541: withUS([&](auto& m) { m.statisticsRequestDecode(packer); }); break;
+    case 2542: withUS([&](auto& m) { m.statisticsPushDecode(packer); }); break;
+    case 4521: withUS([&](auto& m) { m.historyDatesRequestDecode(packer, context); }); break;
+    case 4522:
+    case 4523: withUS([&](auto& m) { m.historyRequestDecode(packer, context); }); break;
+    default: JQSimulationHandler::decodePacker(packer); break;
+  }
+  commands().erase(serial);
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+// The trade service against a development broker on loopback: a pumped main
+// queue, a manual clock for every delay, a reachability source set by hand,
+// and a delegate that records what the application would see.
+
+#include "devbroker/DevBrokerServer.h"
+#include "devbroker/TradeSessionService.h"
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQServerConfig.h"
+#include "engine/core/JQTradeService.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PumpedMainQueue.h"
+#include "platform/Reachability.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sessiontest {
+
+struct LoginReport {
+  int status;
+  std::optional<std::string> message;
+};
+
+// Main queue only.
+class RecordingConnectionDelegate : public JQNetConnectionManagerDelegate {
+ public:
+  void sessionConnectionDidChangedLoginStatus(int status, const std::optional<std::string>& message) override {
+    logins.push_back({status, message});
+    events.push_back("login:" + std::to_string(status));
+  }
+  void netConnection(JQBaseHandler& handler, int status, const platform::ErrorPtr&) override {
+    handlerStatuses.push_back(handler.name() + ":" + std::to_string(status));
+  }
+  std::vector<int> loginStatuses() const {
+    std::vector<int> out;
+    for (const auto& l : logins) out.push_back(l.status);
+    return out;
+  }
+  std::vector<LoginReport> logins;
+  std::vector<std::string> handlerStatuses;
+  std::vector<std::string> events;
+};
+
+class SessionFixture : public ::testing::Test {
+ protected:
+  static constexpr auto kWait = std::chrono::seconds(10);
+
+  static platform::ControlledReachabilitySource& reachability() {
+    static auto source = [] {
+      auto s = std::make_shared<platform::ControlledReachabilitySource>(platform::ReachableViaWiFi);
+      platform::setReachabilitySource(s);
+      return s;
+    }();
+    return *source;
+  }
+
+  void SetUp() override {
+    main_ = platform::PumpedMainQueue::create();
+    previousMain_ = platform::setMainQueue(main_);
+    clock_ = std::make_shared<platform::ManualClock>();
+    scopedClock_.emplace(clock_);
+    reachability().setStatus(platform::ReachableViaWiFi);
+
+    devbroker::DevBrokerOptions options;
+    options.enableHttp = false;
+    options.accounts = devbroker::AccountBook({{"demo", "demo1234", 880001, {}}, {"trader2", "p@ss-word 2", 880002, {}}});
+    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
+    trade_ = std::make_unique<devbroker::TradeSessionService>(*broker_);
+    ASSERT_TRUE(broker_->start());
+    useServers({"127.0.0.1", "127.0.0.1", "127.0.0.1"}, broker_->port(devbroker::PortKind::kTrade));
+
+    JQAppData::shareInstance()->setAppMac("device-0123");
+    service().netConnectionManager()->setRandomSource([](int64_t low, int64_t) { return low; });
+    delegate_ = std::make_shared<RecordingConnectionDelegate>();
+    service().netConnectionManager()->setConnectionDelegate(delegate_);
+    service().orderHandler()->setLoginTimeoutInterval(5.0);
+    service().orderHandler()->setConnectTimeoutInterval(5.0);
+    // Whatever the reachability start report queued belongs to no test.
+    main_->runUntilIdle();
+    service().netConnectionManager()->syncForTesting();
+  }
+
+  void TearDown() override {
+    service().logout();
+    service().netConnectionManager()->syncForTesting();
+    main_->runUntilIdle();
+    broker_->stop();  // its I/O thread may be inside a handler of trade_
+    trade_.reset();
+    broker_.reset();
+    scopedClock_.reset();
+    platform::setMainQueue(previousMain_);
+  }
+
+  static JQTradeService& service() {
+    reachability();
+    return JQTradeService::tradeService();
+  }
+
+  void useServers(std::vector<std::string> hosts, uint16_t port) {
+    auto config = JQServerConfig::defaults();
+    config.productionLoginServers = std::move(hosts);
+    config.loginPort = port;
+    JQServerConfig::setCurrent(std::make_shared<const JQServerConfig>(config));
+  }
+
+  bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
+
+  bool waitForLogin(int status) {
+    return waitFor([&] {
+      auto s = delegate_->loginStatuses();
+      return std::find(s.begin(), s.end(), status) != s.end();
+    });
+  }
+
+  // Commands the broker received, in order.
+  std::vector<uint16_t> brokerCommands() const {
+    std::vector<uint16_t> out;
+    for (const auto& r : trade_->requests()) out.push_back(r.command);
+    return out;
+  }
+
+  // Advances the manual clock, then lets the manager's queue and the main
+  // queue take in what fell due.
+  void advance(double seconds) {
+    clock_->advance(platform::Seconds(seconds));
+    service().netConnectionManager()->syncForTesting();
+    main_->runUntilIdle();
+  }
+
+  std::shared_ptr<platform::PumpedMainQueue> main_;
+  std::shared_ptr<platform::MainQueue> previousMain_;
+  std::shared_ptr<platform::ManualClock> clock_;
+  std::optional<platform::ScopedClock> scopedClock_;
+  std::unique_ptr<devbroker::DevBrokerServer> broker_;
+  std::unique_ptr<devbroker::TradeSessionService> trade_;
+  std::shared_ptr<RecordingConnectionDelegate> delegate_;
+};
+
+}  // namespace sessiontest
