@@ -2,6 +2,12 @@
 # one test executable per test file, warnings as errors on our own code.
 
 set(QUELMO_WARNINGS -Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # At -O3, g++ 12 misreads inlined standard-library code: std::string
+  # concatenation as an overlapping memcpy (GCC bug 105329) and a vector's
+  # own deallocation as freeing a non-heap pointer. Both false positives.
+  list(APPEND QUELMO_WARNINGS -Wno-restrict -Wno-free-nonheap-object)
+endif()
 
 if(QUELMO_SANITIZE)
   add_compile_options(-fsanitize=${QUELMO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)

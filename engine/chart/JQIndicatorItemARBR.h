@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/chart/JQIndicatorItem.h"
+
+// Popularity (AR) and willingness (BR) ratios.
+JQ_INDICATOR_ITEM_CLASS(JQIndicatorItemARBR)
