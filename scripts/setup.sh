@@ -11,6 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev libhowardhinnant-date-dev tzdata libsecret-1-dev
   libcpp-httplib-dev
   clang-14 libclang-rt-14-dev
+  qt6-base-dev fonts-noto-cjk libgl-dev
 )
 
 missing=()

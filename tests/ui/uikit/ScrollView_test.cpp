@@ -1,0 +1,149 @@
+#include "ui/uikit/ScrollView.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/ui/support/UiTest.h"
+#include "ui/uikit/Window.h"
+
+using namespace uikit;
+
+namespace {
+
+struct Events : ScrollViewDelegate {
+  std::vector<std::string> log;
+  int scrolls = 0;
+  void scrollViewDidScroll(ScrollView&) override { ++scrolls; }
+  void scrollViewWillBeginDragging(ScrollView&) override { log.push_back("willBeginDragging"); }
+  void scrollViewDidEndDragging(ScrollView&, bool decelerate) override {
+    log.push_back(decelerate ? "didEndDragging+decelerate" : "didEndDragging");
+  }
+  void scrollViewWillBeginDecelerating(ScrollView&) override { log.push_back("willBeginDecelerating"); }
+  void scrollViewDidEndDecelerating(ScrollView&) override { log.push_back("didEndDecelerating"); }
+  void scrollViewDidEndScrollingAnimation(ScrollView&) override { log.push_back("didEndScrollingAnimation"); }
+};
+
+class ScrollViewTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    window_ = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    window_->makeKeyAndVisible();
+    scroll_ = std::make_shared<ScrollView>(Rect{0, 0, 320, 480});
+    scroll_->setContentSize({320, 2000});
+    scroll_->setDelegate(&events_);
+    window_->addSubview(scroll_);
+  }
+  void TearDown() override {
+    scroll_->setDelegate(nullptr);
+    UiTest::TearDown();
+  }
+  // Moves a finger up by `step` points every frame, `frames` times, then lifts it.
+  void flick(double step, int frames, bool lift = true) {
+    double y = 400;
+    touches().touchBegan(1, {160, y});
+    for (int i = 0; i < frames; ++i) {
+      advance(1.0 / 60);
+      y -= step;
+      touches().touchMoved(1, {160, y});
+    }
+    if (lift) touches().touchEnded(1, {160, y});
+  }
+  // Offsets at each frame until the motion stops (bounded).
+  std::vector<double> settle() {
+    std::vector<double> ys;
+    for (int i = 0; i < 60 * 20 && scroll_->isDecelerating(); ++i) {
+      advance(1.0 / 60);
+      ys.push_back(scroll_->contentOffset().y);
+    }
+    return ys;
+  }
+
+  Events events_;
+  std::shared_ptr<Window> window_;
+  std::shared_ptr<ScrollView> scroll_;
+};
+
+TEST_F(ScrollViewTest, DragMovesTheContentAndRubberBandsPastTheTop) {
+  touches().touchBegan(1, {160, 300});
+  touches().touchMoved(1, {160, 250});
+  EXPECT_EQ(scroll_->contentOffset().y, 50);
+  EXPECT_TRUE(scroll_->isDragging());
+  touches().touchMoved(1, {160, 400});  // 100 points past the top: half of it shows
+  EXPECT_EQ(scroll_->contentOffset().y, -50);
+  advance(0.1);
+  touches().touchEnded(1, {160, 400});
+  EXPECT_TRUE(scroll_->isDecelerating());
+  advance(ScrollView::kScrollAnimationDuration);
+  EXPECT_EQ(scroll_->contentOffset().y, 0);
+  EXPECT_FALSE(scroll_->isDecelerating());
+  EXPECT_EQ(events_.log, (std::vector<std::string>{"willBeginDragging", "didEndDragging+decelerate",
+                                                   "willBeginDecelerating", "didEndDecelerating"}));
+}
+
+TEST_F(ScrollViewTest, FlickDeceleratesToTheSameOffsetsEveryRun) {
+  flick(10, 5);  // 600 points a second upwards: content moves down the page
+  const double released = scroll_->contentOffset().y;
+  const double expectedRest = scroll_->restingOffset({0, released}, {0, 600}).y;
+  const auto first = settle();
+  ASSERT_FALSE(first.empty());
+  EXPECT_NEAR(first.back(), expectedRest, 1e-3);
+  EXPECT_GT(first.back(), released + 200);  // a 600 point/s flick travels about 300 points
+  EXPECT_EQ(events_.log.back(), "didEndDecelerating");
+
+  scroll_->setContentOffset({0, 0});
+  flick(10, 5);
+  const auto second = settle();
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_NEAR(first[i], second[i], 1e-6) << i;
+}
+
+TEST_F(ScrollViewTest, FlickPastTheEndBouncesAndRestsOnTheEdge) {
+  scroll_->setContentOffset({0, 1400});
+  flick(30, 5);  // 1800 points a second towards the end (max offset 1520)
+  double furthest = 0;
+  for (int i = 0; i < 60 * 20 && scroll_->isDecelerating(); ++i) {
+    advance(1.0 / 60);
+    furthest = std::max(furthest, scroll_->contentOffset().y);
+  }
+  EXPECT_GT(furthest, 1520);  // it went past
+  EXPECT_EQ(scroll_->contentOffset().y, 1520);
+
+  scroll_->setBounces(false);
+  scroll_->setContentOffset({0, 1400});
+  flick(30, 5);
+  furthest = 0;
+  for (int i = 0; i < 60 * 20 && scroll_->isDecelerating(); ++i) {
+    advance(1.0 / 60);
+    furthest = std::max(furthest, scroll_->contentOffset().y);
+  }
+  EXPECT_EQ(furthest, 1520);
+}
+
+TEST_F(ScrollViewTest, PagingStopsOnWholePages) {
+  scroll_->setPagingEnabled(true);
+  flick(1, 20);  // slow and short: back to the page it started on
+  settle();
+  EXPECT_EQ(scroll_->contentOffset().y, 0);
+  flick(20, 5);  // quick: the next page
+  settle();
+  EXPECT_EQ(scroll_->contentOffset().y, 480);
+  flick(20, 5);
+  settle();
+  EXPECT_EQ(scroll_->contentOffset().y, 960);
+}
+
+TEST_F(ScrollViewTest, AnimatedOffsetEndsOnTarget) {
+  scroll_->setContentOffset({0, 300}, true);
+  advance(0.15);
+  const double mid = scroll_->contentOffset().y;
+  EXPECT_GT(mid, 0);
+  EXPECT_LT(mid, 300);
+  advance(0.15);
+  EXPECT_EQ(scroll_->contentOffset().y, 300);
+  EXPECT_EQ(events_.log.back(), "didEndScrollingAnimation");
+  EXPECT_GT(events_.scrolls, 2);
+}
+
+}  // namespace

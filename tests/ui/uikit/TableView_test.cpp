@@ -1,0 +1,104 @@
+#include "ui/uikit/TableView.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/ui/support/UiTest.h"
+#include "ui/uikit/Window.h"
+
+using namespace uikit;
+using uitest::Rgb;
+using uitest::rgbAt;
+
+namespace {
+
+struct Rows : TableViewDataSource, TableViewDelegate {
+  int rows = 1000;
+  int made = 0;
+  std::set<TableViewCell*> distinct;
+  std::vector<IndexPath> selected;
+  int numberOfSectionsInTableView(TableView&) override { return 2; }
+  int numberOfRowsInSection(TableView&, int section) override { return section == 0 ? 3 : rows; }
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath p) override {
+    auto cell = table.dequeueReusableCellWithIdentifier("row");
+    if (!cell) {
+      cell = std::make_shared<TableViewCell>("row");
+      ++made;
+    }
+    distinct.insert(cell.get());
+    cell->textLabel()->setText(std::to_string(p.section) + "-" + std::to_string(p.row));
+    return cell;
+  }
+  std::string titleForHeaderInSection(TableView&, int section) override { return section == 1 ? "B" : ""; }
+  double heightForRowAtIndexPath(TableView&, IndexPath p) override { return p.section == 0 ? 60 : 44; }
+  void didSelectRowAtIndexPath(TableView&, IndexPath p) override { selected.push_back(p); }
+};
+
+class TableViewTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    window_ = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    window_->makeKeyAndVisible();
+    table_ = std::make_shared<TableView>(Rect{0, 0, 320, 480});
+    table_->setDataSource(&rows_);
+    table_->setTableDelegate(&rows_);
+    window_->addSubview(table_);
+    table_->reloadData();
+  }
+  void TearDown() override {
+    table_->setDataSource(nullptr);
+    table_->setTableDelegate(nullptr);
+    UiTest::TearDown();
+  }
+  Rows rows_;
+  std::shared_ptr<Window> window_;
+  std::shared_ptr<TableView> table_;
+};
+
+TEST_F(TableViewTest, LaysOutSectionsHeadersAndHeights) {
+  EXPECT_EQ(table_->rectForRowAtIndexPath({0, 2}), (Rect{0, 120, 320, 60}));
+  EXPECT_EQ(table_->rectForRowAtIndexPath({1, 0}), (Rect{0, 180 + 22, 320, 44}));  // after the titled header
+  EXPECT_EQ(table_->contentSize().height, 180 + 22 + 1000 * 44);
+  EXPECT_EQ(table_->indexPathForRowAtPoint({10, 130}), (IndexPath{0, 2}));
+  EXPECT_FALSE(table_->indexPathForRowAtPoint({10, 190}).has_value());  // the header
+  EXPECT_EQ(table_->indexPathsForVisibleRows().size(), 3u + 7u);  // 480 - 202 = 278 points: 7 rows
+}
+
+TEST_F(TableViewTest, CellsAreReusedWhileScrollingThroughAThousandRows) {
+  for (double y = 0; y <= table_->maximumOffset().y; y += 37) table_->setContentOffset({0, y});
+  EXPECT_EQ(table_->cellForRowAtIndexPath({1, 999})->textLabel()->text(), "1-999");
+  EXPECT_LE(rows_.made, 14);
+  EXPECT_EQ(std::size_t(rows_.made), rows_.distinct.size());
+}
+
+TEST_F(TableViewTest, TapSelectsTheRowUnderTheFinger) {
+  touches().tap({100, 130});
+  ASSERT_EQ(rows_.selected.size(), 1u);
+  EXPECT_EQ(rows_.selected[0], (IndexPath{0, 2}));
+  EXPECT_EQ(table_->indexPathForSelectedRow(), (IndexPath{0, 2}));
+  EXPECT_TRUE(table_->cellForRowAtIndexPath({0, 2})->isSelected());
+  // The selection shows in the picture.
+  const Image shot = Window::screenImage(1);
+  EXPECT_EQ(rgbAt(shot, 300, 125), (Rgb{5, 140, 245}));
+  EXPECT_EQ(rgbAt(shot, 300, 65), (Rgb{255, 255, 255}));
+  table_->deselectRowAtIndexPath({0, 2}, false);
+  EXPECT_FALSE(table_->cellForRowAtIndexPath({0, 2})->isSelected());
+  // A drag is no tap.
+  touches().touchBegan(1, {100, 300});
+  touches().touchMoved(1, {100, 250});
+  touches().touchEnded(1, {100, 250});
+  EXPECT_EQ(rows_.selected.size(), 1u);
+}
+
+TEST_F(TableViewTest, ReloadWithFewerRowsDropsCellsAndSelection) {
+  table_->selectRowAtIndexPath({1, 5}, false);
+  rows_.rows = 2;
+  table_->reloadData();
+  EXPECT_FALSE(table_->indexPathForSelectedRow().has_value());
+  EXPECT_EQ(table_->numberOfRowsInSection(1), 2);
+  EXPECT_EQ(table_->indexPathsForVisibleRows().size(), 5u);
+}
+
+}  // namespace

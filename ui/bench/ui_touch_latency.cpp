@@ -1,0 +1,59 @@
+// From a mouse press on the host to the repainted frame showing its effect.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include <memory>
+
+#include "ui/uikit/Button.h"
+#include "ui/uikit/HostWidget.h"
+#include "ui/uikit/Screen.h"
+#include "ui/uikit/Window.h"
+
+namespace {
+
+QApplication& app() {
+  static QApplication* a = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return *a;
+}
+
+void send(QWidget& w, QEvent::Type type, QPointF at) {
+  QMouseEvent e(type, at, w.mapToGlobal(at), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&w, &e);
+}
+
+void BM_TouchToRedraw(benchmark::State& state) {
+  app();
+  uikit::HostWidget host({320, 568}, 1.0);
+  uikit::Window window(uikit::Screen::bounds());
+  window.setBackgroundColor(uikit::Color::rgb(30, 33, 39));
+  auto button = std::make_shared<uikit::Button>(uikit::Rect{60, 250, 200, 44});
+  button->setTitle("买入", uikit::ControlStateNormal);
+  button->addTarget([&](uikit::Control& c) { c.setBackgroundColor(uikit::Color::rgb(224, 53, 0)); },
+                    uikit::ControlEventTouchDown);
+  button->addTarget([&](uikit::Control& c) { c.setBackgroundColor(uikit::Color::rgb(55, 164, 15)); },
+                    uikit::ControlEventTouchUpInside);
+  window.addSubview(button);
+  window.makeKeyAndVisible();
+  bool down = false;
+  for (auto _ : state) {
+    send(host, down ? QEvent::MouseButtonRelease : QEvent::MouseButtonPress, {160, 272});
+    down = !down;
+    QPixmap frame = host.grab();
+    benchmark::DoNotOptimize(frame);
+  }
+  if (down) send(host, QEvent::MouseButtonRelease, {160, 272});
+}
+BENCHMARK(BM_TouchToRedraw)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "ui/kit/JWKitArtwork.h"
+
+#include "ui/uikit/Image.h"
+#include "ui/uikit/QPainterContext.h"
+
+using namespace uikit;
+
+namespace jwartwork {
+
+namespace {
+
+constexpr double kScale = 2;
+const Color kFill = Color::rgb(52, 57, 68);
+const Color kEdge = Color::rgb(20, 22, 26);
+const Color kShine = Color::rgb(76, 82, 96);
+
+// A dark bar button pointing left: the point sits in the fixed left cap.
+Image paintBack() {
+  return QPainterContext::renderImage({30, 28}, kScale, false, [](GraphicsContext& c) {
+    Path p;
+    p.moveTo({0.5, 14});
+    p.lineTo({12, 1});
+    p.lineTo({25, 1});
+    p.addArc({25, 5}, 4, -1.5707963, 0, true);
+    p.lineTo({29, 23});
+    p.addArc({25, 23}, 4, 0, 1.5707963, true);
+    p.lineTo({12, 27});
+    p.close();
+    c.save();
+    c.clipToPath(p);
+    c.drawLinearGradient({{0, kShine}, {1, kFill}}, {0, 0}, {0, 28});
+    c.restore();
+    c.setStrokeColor(kEdge);
+    c.setLineWidth(1);
+    c.strokePath(p);
+  });
+}
+
+Image paintFinish() {
+  return QPainterContext::renderImage({21, 28}, kScale, false, [](GraphicsContext& c) {
+    const Path p = Path::roundedRect({0.5, 0.5, 20, 27}, 4);
+    c.save();
+    c.clipToPath(p);
+    c.drawLinearGradient({{0, kShine}, {1, kFill}}, {0, 0}, {0, 28});
+    c.restore();
+    c.setStrokeColor(kEdge);
+    c.setLineWidth(1);
+    c.strokePath(p);
+  });
+}
+
+}  // namespace
+
+void registerKitArtwork() {
+  static bool done = false;  // main thread only
+  if (done) return;
+  done = true;
+  Image::registerNamed("topbtn_back.png", paintBack);
+  Image::registerNamed("topbtn_finish.png", paintFinish);
+}
+
+}  // namespace jwartwork

@@ -1,0 +1,38 @@
+#pragma once
+
+// The desktop window that plays the phone: one Qt widget per screen of
+// 320 × 480 or 320 × 568 points, scaled for the desktop. It paints every
+// window of the view tree and turns mouse, touch, wheel and key events into
+// touches and keys. Main thread only.
+
+#include <QWidget>
+
+#include "ui/uikit/Geometry.h"
+
+namespace uikit {
+
+class HostWidget final : public QWidget {
+ public:
+  // `points`: the phone screen; `zoom`: desktop pixels a point.
+  explicit HostWidget(Size points = {320, 568}, double zoom = 1.0, QWidget* parent = nullptr);
+  ~HostWidget() override;
+
+  double zoom() const { return zoom_; }
+  // Desktop position to screen points.
+  Point toPoints(const QPointF& position) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  double zoom_;
+  bool mouseDown_ = false;
+};
+
+}  // namespace uikit

@@ -1,0 +1,232 @@
+#include "ui/uikit/QPainterContext.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/uikit/QtConversions.h"
+
+namespace uikit {
+
+namespace {
+
+QPainterPath toQPath(const Path& path, bool evenOdd) {
+  QPainterPath q;
+  q.setFillRule(evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+  for (const auto& e : path.elements()) {
+    switch (e.kind) {
+      case Path::Kind::MoveTo: q.moveTo(toQt(e.p1)); break;
+      case Path::Kind::LineTo: q.lineTo(toQt(e.p1)); break;
+      case Path::Kind::QuadTo: q.quadTo(toQt(e.p2), toQt(e.p1)); break;
+      case Path::Kind::CurveTo: q.cubicTo(toQt(e.p2), toQt(e.p3), toQt(e.p1)); break;
+      case Path::Kind::Close: q.closeSubpath(); break;
+    }
+  }
+  return q;
+}
+
+void setStops(QGradient& g, const std::vector<GradientStop>& stops) {
+  for (const auto& s : stops) g.setColorAt(std::clamp(s.location, 0.0, 1.0), toQt(s.color));
+}
+
+Qt::TextElideMode elideMode(LineBreakMode mode) {
+  switch (mode) {
+    case LineBreakMode::TruncateHead: return Qt::ElideLeft;
+    case LineBreakMode::TruncateMiddle: return Qt::ElideMiddle;
+    case LineBreakMode::TruncateTail: return Qt::ElideRight;
+    default: return Qt::ElideNone;
+  }
+}
+
+Qt::Alignment alignment(TextAlignment a) {
+  switch (a) {
+    case TextAlignment::Center: return Qt::AlignHCenter;
+    case TextAlignment::Right: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
+  }
+}
+
+}  // namespace
+
+QPainterContext::QPainterContext(QPainter& painter) : painter_(painter) {
+  painter_.setRenderHint(QPainter::Antialiasing, true);
+  painter_.setRenderHint(QPainter::TextAntialiasing, true);
+  painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+}
+
+Image QPainterContext::renderImage(Size size, double scale, bool opaque,
+                                   const std::function<void(GraphicsContext&)>& draw) {
+  if (!(scale > 0)) scale = 1;
+  const int w = std::max(0, int(std::lround(size.width * scale)));
+  const int h = std::max(0, int(std::lround(size.height * scale)));
+  if (w == 0 || h == 0) return {};
+  QImage image(w, h, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+  image.fill(opaque ? Qt::black : Qt::transparent);
+  setPointDpi(image);
+  image.setDevicePixelRatio(scale);
+  {
+    QPainter painter(&image);
+    QPainterContext context(painter);
+    if (draw) draw(context);
+  }
+  image.setDevicePixelRatio(1);
+  return Image(image, scale);
+}
+
+void QPainterContext::save() {
+  painter_.save();
+  saved_.push_back(state_);
+}
+
+void QPainterContext::restore() {
+  if (saved_.empty()) return;  // unbalanced restore: ignored, as the platform does
+  painter_.restore();
+  state_ = std::move(saved_.back());
+  saved_.pop_back();
+}
+
+void QPainterContext::concatTransform(const AffineTransform& t) { painter_.setTransform(toQt(t), true); }
+
+AffineTransform QPainterContext::currentTransform() const { return fromQt(painter_.transform()); }
+
+void QPainterContext::setAlpha(double alpha) { painter_.setOpacity(std::clamp(alpha, 0.0, 1.0)); }
+double QPainterContext::alpha() const { return painter_.opacity(); }
+
+void QPainterContext::setFillColor(const Color& c) { state_.fill = c; }
+void QPainterContext::setStrokeColor(const Color& c) { state_.stroke = c; }
+void QPainterContext::setLineWidth(double width) { state_.lineWidth = width >= 0 ? width : 0; }
+void QPainterContext::setLineDash(double phase, const std::vector<double>& lengths) {
+  state_.dashPhase = phase;
+  state_.dashes = lengths;
+}
+void QPainterContext::setLineCap(LineCap cap) { state_.cap = cap; }
+void QPainterContext::setLineJoin(LineJoin join) { state_.join = join; }
+
+void QPainterContext::applyPen() {
+  QPen pen(toQt(state_.stroke));
+  pen.setWidthF(state_.lineWidth);
+  pen.setCapStyle(state_.cap == LineCap::Round ? Qt::RoundCap : state_.cap == LineCap::Square ? Qt::SquareCap : Qt::FlatCap);
+  pen.setJoinStyle(state_.join == LineJoin::Round ? Qt::RoundJoin : state_.join == LineJoin::Bevel ? Qt::BevelJoin : Qt::MiterJoin);
+  if (!state_.dashes.empty() && state_.lineWidth > 0) {
+    // Qt measures dashes in pen widths.
+    QList<qreal> pattern;
+    for (double d : state_.dashes) pattern.push_back(std::max(d, 0.0) / state_.lineWidth);
+    if (pattern.size() % 2) pattern.append(pattern);
+    pen.setDashPattern(pattern);
+    pen.setDashOffset(state_.dashPhase / state_.lineWidth);
+  }
+  painter_.setPen(pen);
+  painter_.setBrush(Qt::NoBrush);
+}
+
+void QPainterContext::fillRect(const Rect& r) { painter_.fillRect(toQt(r), toQt(state_.fill)); }
+
+void QPainterContext::strokeRect(const Rect& r) {
+  applyPen();
+  painter_.drawRect(toQt(r));
+}
+
+void QPainterContext::fillPath(const Path& p, bool evenOdd) { painter_.fillPath(toQPath(p, evenOdd), toQt(state_.fill)); }
+
+void QPainterContext::strokePath(const Path& p) {
+  applyPen();
+  painter_.drawPath(toQPath(p, false));
+}
+
+void QPainterContext::clipToRect(const Rect& r) { painter_.setClipRect(toQt(r), Qt::IntersectClip); }
+
+void QPainterContext::clipToPath(const Path& p) { painter_.setClipPath(toQPath(p, false), Qt::IntersectClip); }
+
+void QPainterContext::fillClip(const QBrush& brush) {
+  // Everything the clip lets through, in user space.
+  QRectF area = painter_.hasClipping() ? painter_.clipBoundingRect()
+                                       : painter_.transform().inverted().mapRect(QRectF(painter_.viewport()));
+  painter_.fillRect(area, brush);
+}
+
+void QPainterContext::drawLinearGradient(const std::vector<GradientStop>& stops, Point start, Point end) {
+  QLinearGradient g(toQt(start), toQt(end));
+  setStops(g, stops);
+  fillClip(QBrush(g));
+}
+
+void QPainterContext::drawRadialGradient(const std::vector<GradientStop>& stops, Point centre, double radius) {
+  QRadialGradient g(toQt(centre), radius);
+  setStops(g, stops);
+  fillClip(QBrush(g));
+}
+
+void QPainterContext::drawImage(const Image& image, const Rect& r) {
+  const QImage* pixels = image.qimage();
+  if (!pixels || r.isEmpty()) return;
+  const double s = image.scale();
+  const Size size = image.size();
+  const double left = image.leftCapWidth(), top = image.topCapHeight();
+  if (left <= 0 && top <= 0) {
+    painter_.drawImage(toQt(r), *pixels, QRectF(0, 0, pixels->width(), pixels->height()));
+    return;
+  }
+  // Columns and rows of the nine parts, in points of the image and of the target.
+  auto cuts = [](double cap, double source, double target, double out[4], double in[4]) {
+    if (cap <= 0 || cap + 1 > source || target < source - 1) {
+      out[0] = in[0] = 0;
+      out[1] = out[2] = 0, in[1] = in[2] = 0;  // no fixed caps: one stretched part
+      out[3] = target, in[3] = source;
+      return;
+    }
+    const double end = source - cap - 1;
+    out[0] = 0, out[1] = cap, out[2] = target - end, out[3] = target;
+    in[0] = 0, in[1] = cap, in[2] = cap + 1, in[3] = source;
+  };
+  double tx[4], sx[4], ty[4], sy[4];
+  cuts(left, size.width, r.width(), tx, sx);
+  cuts(top, size.height, r.height(), ty, sy);
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      const QRectF target(r.x() + tx[col], r.y() + ty[row], tx[col + 1] - tx[col], ty[row + 1] - ty[row]);
+      const QRectF source(sx[col] * s, sy[row] * s, (sx[col + 1] - sx[col]) * s, (sy[row + 1] - sy[row]) * s);
+      if (target.width() <= 0 || target.height() <= 0 || source.width() <= 0 || source.height() <= 0) continue;
+      painter_.drawImage(target, *pixels, source);
+    }
+  }
+}
+
+void QPainterContext::drawText(const std::string& utf8, const Rect& r, const TextStyle& style) {
+  if (utf8.empty() || r.width() <= 0) return;
+  const QFont font = toQFont(style.font);
+  const QFontMetricsF metrics(font, measureDevice());
+  const QString text = QString::fromStdString(utf8);
+  auto paint = [&](const QColor& color, double dx, double dy) {
+    painter_.setFont(font);
+    painter_.setPen(color);
+    const QRectF box = toQt(r).translated(dx, dy);
+    if (style.numberOfLines == 1) {
+      QString line = text.section('\n', 0, 0);
+      const auto mode = elideMode(style.lineBreak);
+      if (mode != Qt::ElideNone) line = metrics.elidedText(line, mode, box.width());
+      painter_.save();
+      painter_.setClipRect(QRectF(box.x(), box.y(), box.width(), std::max(box.height(), metrics.height())),
+                           Qt::IntersectClip);
+      painter_.drawText(box, int(alignment(style.alignment) | Qt::AlignTop | Qt::TextSingleLine), line);
+      painter_.restore();
+      return;
+    }
+    QRectF limited = box;
+    if (style.numberOfLines > 0) limited.setHeight(std::min(box.height(), metrics.height() * style.numberOfLines));
+    const int wrap = style.lineBreak == LineBreakMode::CharWrap ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
+    painter_.save();
+    painter_.setClipRect(limited, Qt::IntersectClip);
+    painter_.drawText(limited, int(alignment(style.alignment) | Qt::AlignTop) | wrap, text);
+    painter_.restore();
+  };
+  if (!style.shadowColor.isClear()) paint(toQt(style.shadowColor), style.shadowOffset.width, style.shadowOffset.height);
+  paint(toQt(style.color), 0, 0);
+}
+
+}  // namespace uikit

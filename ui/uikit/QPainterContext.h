@@ -1,0 +1,66 @@
+#pragma once
+
+// The QPainter backend of the graphics context. It draws on a painter that
+// the caller has begun; the painter's own state is saved and restored with
+// ours. renderImage() makes a context over a fresh image.
+
+#include <functional>
+#include <vector>
+
+#include "ui/uikit/GraphicsContext.h"
+
+class QBrush;
+class QPainter;
+
+namespace uikit {
+
+class QPainterContext final : public GraphicsContext {
+ public:
+  explicit QPainterContext(QPainter& painter);
+
+  // Draws with `draw` into a new image of `size` points at `scale` pixels a
+  // point; transparent unless `opaque` (then it starts black).
+  static Image renderImage(Size size, double scale, bool opaque, const std::function<void(GraphicsContext&)>& draw);
+
+  void save() override;
+  void restore() override;
+  void concatTransform(const AffineTransform& t) override;
+  AffineTransform currentTransform() const override;
+  void setAlpha(double alpha) override;
+  double alpha() const override;
+  void setFillColor(const Color& c) override;
+  void setStrokeColor(const Color& c) override;
+  void setLineWidth(double width) override;
+  void setLineDash(double phase, const std::vector<double>& lengths) override;
+  void setLineCap(LineCap cap) override;
+  void setLineJoin(LineJoin join) override;
+  void fillRect(const Rect& r) override;
+  void strokeRect(const Rect& r) override;
+  void fillPath(const Path& p, bool evenOdd) override;
+  void strokePath(const Path& p) override;
+  void clipToRect(const Rect& r) override;
+  void clipToPath(const Path& p) override;
+  void drawLinearGradient(const std::vector<GradientStop>& stops, Point start, Point end) override;
+  void drawRadialGradient(const std::vector<GradientStop>& stops, Point centre, double radius) override;
+  void drawImage(const Image& image, const Rect& r) override;
+  void drawText(const std::string& utf8, const Rect& r, const TextStyle& style) override;
+
+ private:
+  struct State {
+    Color fill = Color::black();
+    Color stroke = Color::black();
+    double lineWidth = 1;
+    double dashPhase = 0;
+    std::vector<double> dashes;
+    LineCap cap = LineCap::Butt;
+    LineJoin join = LineJoin::Miter;
+  };
+  void applyPen();
+  void fillClip(const QBrush& brush);
+
+  QPainter& painter_;
+  State state_;
+  std::vector<State> saved_;
+};
+
+}  // namespace uikit

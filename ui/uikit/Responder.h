@@ -1,0 +1,49 @@
+#pragma once
+
+// The responder chain: a touch or key a responder does not handle goes to its
+// next responder (a view's controller, else its superview; a controller's
+// view's superview; the window; then nothing).
+
+#include <string>
+
+#include "ui/uikit/Touch.h"
+
+namespace uikit {
+
+enum class Key { Character, Backspace, Enter, Left, Right, Escape, Tab };
+
+struct KeyPress {
+  Key key = Key::Character;
+  std::string text;  // UTF-8, for Character
+};
+
+class Responder {
+ public:
+  Responder() = default;
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  virtual ~Responder();
+
+  virtual Responder* nextResponder() const { return nullptr; }
+
+  virtual void touchesBegan(const TouchList& touches);
+  virtual void touchesMoved(const TouchList& touches);
+  virtual void touchesEnded(const TouchList& touches);
+  virtual void touchesCancelled(const TouchList& touches);
+
+  // Keyboard input reaches the first responder only.
+  virtual bool canBecomeFirstResponder() const { return false; }
+  virtual bool becomeFirstResponder();
+  virtual bool resignFirstResponder();
+  bool isFirstResponder() const;
+  virtual void keyPressed(const KeyPress& key);
+
+  static Responder* firstResponder();
+
+ protected:
+  // Called when the first responder loses that role without being asked
+  // (another took it, or it was destroyed).
+  virtual void didResignFirstResponder() {}
+};
+
+}  // namespace uikit

@@ -1,0 +1,27 @@
+#pragma once
+
+// The phone's main screen: its size in points (320 × 480 or 320 × 568) and
+// its scale in pixels a point. The host sets them; tests set them directly.
+
+#include "ui/uikit/Geometry.h"
+
+namespace uikit {
+
+class Screen {
+ public:
+  static constexpr double kStatusBarHeight = 20;
+
+  static Rect bounds();
+  static void setBounds(Size size);
+  static double scale();
+  static void setScale(double scale);
+  // True for the 568-point screen: taller than 480 points.
+  static bool isTall() { return bounds().height() > 480; }
+  // The simulated status bar is drawn above the normal-level windows.
+  // The screen below the status bar (all of it when the bar is hidden).
+  static Rect applicationFrame();
+  static bool isStatusBarHidden();
+  static void setStatusBarHidden(bool hidden);
+};
+
+}  // namespace uikit

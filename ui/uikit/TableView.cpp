@@ -1,0 +1,262 @@
+#include "ui/uikit/TableView.h"
+
+#include <algorithm>
+
+#include "platform/Log.h"
+
+namespace uikit {
+
+double TableViewDelegate::heightForRowAtIndexPath(TableView& table, IndexPath) { return table.rowHeight(); }
+
+TableView::TableView(const Rect& frame) : ScrollView(frame) {
+  setAlwaysBounceVertical(true);
+  setBackgroundColor(Color::whiteColor());
+  tap_ = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer& g) { handleTap(g); });
+  tap_->setCancelsTouchesInView(false);
+  addGestureRecognizer(tap_);
+}
+
+TableView::~TableView() = default;
+
+void TableView::setTableDelegate(TableViewDelegate* delegate) {
+  tableDelegate_ = delegate;
+  setDelegate(delegate);
+}
+
+void TableView::setRowHeight(double height) {
+  rowHeight_ = std::max(0.0, height);
+  if (loaded_) reloadData();
+}
+
+void TableView::setTableHeaderView(std::shared_ptr<View> view) {
+  if (tableHeader_) tableHeader_->removeFromSuperview();
+  tableHeader_ = std::move(view);
+  if (tableHeader_) addSubview(tableHeader_);
+  if (loaded_) reloadData();
+}
+
+void TableView::setTableFooterView(std::shared_ptr<View> view) {
+  if (tableFooter_) tableFooter_->removeFromSuperview();
+  tableFooter_ = std::move(view);
+  if (tableFooter_) addSubview(tableFooter_);
+  if (loaded_) reloadData();
+}
+
+int TableView::numberOfRowsInSection(int section) const {
+  if (section < 0 || section >= int(sections_.size())) return 0;
+  return int(sections_[std::size_t(section)].rowTops.size());
+}
+
+void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
+  cell->removeFromSuperview();
+  if (!cell->reuseIdentifier().empty()) reusable_[cell->reuseIdentifier()].push_back(cell);
+}
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
+  auto it = reusable_.find(identifier);
+  if (it == reusable_.end() || it->second.empty()) return nullptr;
+  auto cell = std::move(it->second.back());
+  it->second.pop_back();
+  cell->prepareForReuse();
+  return cell;
+}
+
+void TableView::computeLayout() {
+  for (auto& s : sections_) {
+    if (s.header) s.header->removeFromSuperview();
+    if (s.footer) s.footer->removeFromSuperview();
+  }
+  sections_.clear();
+  const double width = bounds().width();
+  double y = 0;
+  if (tableHeader_) {
+    tableHeader_->setFrame({0, 0, width, tableHeader_->frame().height()});
+    y += tableHeader_->frame().height();
+  }
+  const int sectionCount = dataSource_ ? std::clamp(dataSource_->numberOfSectionsInTableView(*this), 0, kMostRows) : 0;
+  int rowsLeft = kMostRows;
+  for (int s = 0; s < sectionCount; ++s) {
+    Section section;
+    section.top = y;
+    const std::string title = dataSource_->titleForHeaderInSection(*this, s);
+    const std::string footTitle = dataSource_->titleForFooterInSection(*this, s);
+    double h = tableDelegate_ ? tableDelegate_->heightForHeaderInSection(*this, s) : -1;
+    section.headerHeight = h >= 0 ? h : (title.empty() ? 0 : sectionHeaderHeight_);
+    h = tableDelegate_ ? tableDelegate_->heightForFooterInSection(*this, s) : -1;
+    section.footerHeight = h >= 0 ? h : (footTitle.empty() ? 0 : sectionFooterHeight_);
+    if (section.headerHeight > 0) {
+      section.header = tableDelegate_ ? tableDelegate_->viewForHeaderInSection(*this, s) : nullptr;
+      if (!section.header && !title.empty()) {
+        auto label = std::make_shared<Label>();
+        label->setText(title);
+        label->setFont(Font::boldSystemFont(16));
+        label->setBackgroundColor(Color::rgb(160, 168, 180));
+        section.header = label;
+      }
+    }
+    if (section.footerHeight > 0) {
+      section.footer = tableDelegate_ ? tableDelegate_->viewForFooterInSection(*this, s) : nullptr;
+      if (!section.footer && !footTitle.empty()) {
+        auto label = std::make_shared<Label>();
+        label->setText(footTitle);
+        label->setFont(Font::systemFont(14));
+        section.footer = label;
+      }
+    }
+    y += section.headerHeight;
+    int rows = std::max(0, dataSource_->numberOfRowsInSection(*this, s));
+    if (rows > rowsLeft) {
+      LOG_WARN("table asks for {} rows; showing {}", rows, rowsLeft);
+      rows = rowsLeft;
+    }
+    rowsLeft -= rows;
+    section.rowTops.reserve(std::size_t(rows));
+    section.rowHeights.reserve(std::size_t(rows));
+    for (int r = 0; r < rows; ++r) {
+      const double rh = tableDelegate_ ? tableDelegate_->heightForRowAtIndexPath(*this, {s, r}) : rowHeight_;
+      section.rowTops.push_back(y);
+      section.rowHeights.push_back(std::max(0.0, rh));
+      y += section.rowHeights.back();
+    }
+    y += section.footerHeight;
+    if (section.header) {
+      section.header->setFrame({0, section.top, width, section.headerHeight});
+      addSubview(section.header);
+    }
+    if (section.footer) {
+      section.footer->setFrame({0, y - section.footerHeight, width, section.footerHeight});
+      addSubview(section.footer);
+    }
+    sections_.push_back(std::move(section));
+  }
+  if (tableFooter_) {
+    tableFooter_->setFrame({0, y, width, tableFooter_->frame().height()});
+    y += tableFooter_->frame().height();
+  }
+  setContentSize({width, y});
+}
+
+void TableView::reloadData() {
+  for (auto& [path, cell] : visible_) enqueue(cell);
+  visible_.clear();
+  computeLayout();
+  loaded_ = true;
+  if (selected_ && (selected_->section >= numberOfSections() || selected_->row >= numberOfRowsInSection(selected_->section))) {
+    selected_.reset();
+  }
+  layoutVisible();
+}
+
+Rect TableView::rectForRowAtIndexPath(IndexPath p) const {
+  if (p.section < 0 || p.section >= int(sections_.size())) return {};
+  const auto& s = sections_[std::size_t(p.section)];
+  if (p.row < 0 || p.row >= int(s.rowTops.size())) return {};
+  return {0, s.rowTops[std::size_t(p.row)], bounds().width(), s.rowHeights[std::size_t(p.row)]};
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point point) const {
+  for (std::size_t si = 0; si < sections_.size(); ++si) {
+    const auto& s = sections_[si];
+    auto it = std::upper_bound(s.rowTops.begin(), s.rowTops.end(), point.y);
+    if (it == s.rowTops.begin()) continue;
+    const std::size_t r = std::size_t(it - s.rowTops.begin()) - 1;
+    if (point.y < s.rowTops[r] + s.rowHeights[r]) return IndexPath{int(si), int(r)};
+  }
+  return std::nullopt;
+}
+
+TableViewCell* TableView::cellForRowAtIndexPath(IndexPath p) const {
+  auto it = visible_.find(p);
+  return it == visible_.end() ? nullptr : it->second.get();
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
+  std::vector<IndexPath> out;
+  for (const auto& [p, cell] : visible_) out.push_back(p);
+  return out;
+}
+
+// Cells for the rows that meet the visible bounds; the rest go to the pool.
+void TableView::layoutVisible() {
+  if (!loaded_ || !dataSource_) return;
+  const Rect visible = bounds();
+  std::map<IndexPath, std::shared_ptr<TableViewCell>> keep;
+  std::vector<IndexPath> wanted;
+  for (std::size_t si = 0; si < sections_.size(); ++si) {
+    const auto& s = sections_[si];
+    auto first = std::upper_bound(s.rowTops.begin(), s.rowTops.end(), visible.minY());
+    std::size_t r = first == s.rowTops.begin() ? 0 : std::size_t(first - s.rowTops.begin()) - 1;
+    for (; r < s.rowTops.size() && s.rowTops[r] < visible.maxY(); ++r) {
+      if (s.rowTops[r] + s.rowHeights[r] <= visible.minY()) continue;
+      wanted.push_back({int(si), int(r)});
+    }
+  }
+  for (auto& [p, cell] : visible_) {
+    if (std::find(wanted.begin(), wanted.end(), p) != wanted.end()) {
+      keep[p] = cell;
+    } else {
+      enqueue(cell);
+    }
+  }
+  visible_ = std::move(keep);
+  for (const auto& p : wanted) {
+    if (visible_.count(p)) continue;
+    auto cell = dataSource_->cellForRowAtIndexPath(*this, p);
+    if (!cell) {
+      LOG_ERROR("table data source gave no cell for row {} of section {}", p.row, p.section);
+      cell = std::make_shared<TableViewCell>();
+    }
+    cell->setFrame(rectForRowAtIndexPath(p));
+    cell->setSelected(selected_ && *selected_ == p);
+    insertSubview(cell, 0);
+    visible_[p] = cell;
+  }
+  for (auto& [p, cell] : visible_) cell->setFrame(rectForRowAtIndexPath(p));
+}
+
+void TableView::layoutSubviews() {
+  if (!loaded_ && dataSource_) {
+    reloadData();
+    return;
+  }
+  layoutVisible();
+}
+
+void TableView::didScroll() {
+  layoutVisible();
+  ScrollView::didScroll();
+}
+
+void TableView::selectRowAtIndexPath(IndexPath p, bool animated) {
+  if (selected_ && *selected_ != p) {
+    if (auto* old = cellForRowAtIndexPath(*selected_)) old->setSelected(false, animated);
+  }
+  selected_ = p;
+  if (auto* cell = cellForRowAtIndexPath(p)) cell->setSelected(true, animated);
+}
+
+void TableView::deselectRowAtIndexPath(IndexPath p, bool animated) {
+  if (auto* cell = cellForRowAtIndexPath(p)) cell->setSelected(false, animated);
+  if (selected_ && *selected_ == p) selected_.reset();
+}
+
+void TableView::scrollToRowAtIndexPath(IndexPath p, bool animated) {
+  const Rect r = rectForRowAtIndexPath(p);
+  const double y = std::clamp(r.y(), minimumOffset().y, maximumOffset().y);
+  setContentOffset({contentOffset().x, y}, animated);
+}
+
+void TableView::handleTap(GestureRecognizer& tap) {
+  if (!allowsSelection_ || isDecelerating()) return;
+  const auto p = indexPathForRowAtPoint(tap.locationInView(this));
+  if (!p) return;
+  if (selected_ && *selected_ != *p) {
+    const IndexPath old = *selected_;
+    deselectRowAtIndexPath(old, false);
+    if (tableDelegate_) tableDelegate_->didDeselectRowAtIndexPath(*this, old);
+  }
+  selectRowAtIndexPath(*p, false);
+  if (tableDelegate_) tableDelegate_->didSelectRowAtIndexPath(*this, *p);
+}
+
+}  // namespace uikit

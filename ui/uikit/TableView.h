@@ -1,0 +1,128 @@
+#pragma once
+
+// A scrolling list of rows in sections, with section headers and footers and
+// a table header and footer. Only the rows on screen have cells; a cell that
+// scrolls away goes to the reuse pool of its identifier, and the data source
+// takes it back with dequeueReusableCellWithIdentifier. A tap selects a row.
+// Main thread only.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/uikit/ScrollView.h"
+#include "ui/uikit/TableViewCell.h"
+#include "ui/uikit/TapGestureRecognizer.h"
+
+namespace uikit {
+
+struct IndexPath {
+  int section = 0;
+  int row = 0;
+  friend auto operator<=>(const IndexPath&, const IndexPath&) = default;
+};
+
+class TableView;
+
+class TableViewDataSource {
+ public:
+  virtual ~TableViewDataSource() = default;
+  virtual int numberOfSectionsInTableView(TableView&) { return 1; }
+  virtual int numberOfRowsInSection(TableView& table, int section) = 0;
+  virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath indexPath) = 0;
+  virtual std::string titleForHeaderInSection(TableView&, int) { return {}; }
+  virtual std::string titleForFooterInSection(TableView&, int) { return {}; }
+};
+
+class TableViewDelegate : public ScrollViewDelegate {
+ public:
+  virtual double heightForRowAtIndexPath(TableView& table, IndexPath indexPath);
+  // Negative: the table's own rule (its header height when there is a title, else 0).
+  virtual double heightForHeaderInSection(TableView&, int) { return -1; }
+  virtual double heightForFooterInSection(TableView&, int) { return -1; }
+  virtual std::shared_ptr<View> viewForHeaderInSection(TableView&, int) { return nullptr; }
+  virtual std::shared_ptr<View> viewForFooterInSection(TableView&, int) { return nullptr; }
+  virtual void didSelectRowAtIndexPath(TableView&, IndexPath) {}
+  virtual void didDeselectRowAtIndexPath(TableView&, IndexPath) {}
+};
+
+class TableView : public ScrollView {
+ public:
+  // More rows than this in one table are not shown (a data source gone wrong).
+  static constexpr int kMostRows = 1'000'000;
+
+  explicit TableView(const Rect& frame);
+  ~TableView() override;
+
+  // Neither is owned; the owner clears them before it goes.
+  void setDataSource(TableViewDataSource* dataSource) { dataSource_ = dataSource; }
+  TableViewDataSource* dataSource() const { return dataSource_; }
+  void setTableDelegate(TableViewDelegate* delegate);
+  TableViewDelegate* tableDelegate() const { return tableDelegate_; }
+
+  double rowHeight() const { return rowHeight_; }
+  void setRowHeight(double height);
+  double sectionHeaderHeight() const { return sectionHeaderHeight_; }
+  void setSectionHeaderHeight(double height) { sectionHeaderHeight_ = std::max(0.0, height); }
+  double sectionFooterHeight() const { return sectionFooterHeight_; }
+  void setSectionFooterHeight(double height) { sectionFooterHeight_ = std::max(0.0, height); }
+  void setTableHeaderView(std::shared_ptr<View> view);
+  void setTableFooterView(std::shared_ptr<View> view);
+  bool allowsSelection() const { return allowsSelection_; }
+  void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
+
+  void reloadData();
+  std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
+
+  int numberOfSections() const { return int(sections_.size()); }
+  int numberOfRowsInSection(int section) const;
+  Rect rectForRowAtIndexPath(IndexPath indexPath) const;
+  std::optional<IndexPath> indexPathForRowAtPoint(Point point) const;
+  // The cell on screen for a row, if the row is on screen.
+  TableViewCell* cellForRowAtIndexPath(IndexPath indexPath) const;
+  std::vector<IndexPath> indexPathsForVisibleRows() const;
+
+  void selectRowAtIndexPath(IndexPath indexPath, bool animated);
+  void deselectRowAtIndexPath(IndexPath indexPath, bool animated);
+  std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
+  void scrollToRowAtIndexPath(IndexPath indexPath, bool animated);
+
+  void layoutSubviews() override;
+
+ protected:
+  void didScroll() override;
+
+ private:
+  struct Section {
+    double top = 0;
+    double headerHeight = 0;
+    double footerHeight = 0;
+    std::vector<double> rowTops;
+    std::vector<double> rowHeights;
+    std::shared_ptr<View> header;
+    std::shared_ptr<View> footer;
+  };
+  void computeLayout();
+  void layoutVisible();
+  void enqueue(const std::shared_ptr<TableViewCell>& cell);
+  void handleTap(GestureRecognizer& tap);
+
+  TableViewDataSource* dataSource_ = nullptr;
+  TableViewDelegate* tableDelegate_ = nullptr;
+  double rowHeight_ = 44;
+  double sectionHeaderHeight_ = 22;
+  double sectionFooterHeight_ = 22;
+  bool allowsSelection_ = true;
+  std::shared_ptr<View> tableHeader_;
+  std::shared_ptr<View> tableFooter_;
+  std::vector<Section> sections_;
+  std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+  std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusable_;
+  std::optional<IndexPath> selected_;
+  std::shared_ptr<TapGestureRecognizer> tap_;
+  bool loaded_ = false;
+};
+
+}  // namespace uikit

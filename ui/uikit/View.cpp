@@ -1,0 +1,434 @@
+#include "ui/uikit/View.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "ui/uikit/Animator.h"
+#include "ui/uikit/GestureRecognizer.h"
+#include "ui/uikit/QPainterContext.h"
+#include "ui/uikit/ViewController.h"
+#include "ui/uikit/Window.h"
+
+namespace uikit {
+
+namespace {
+std::function<void()>& redrawHandler() {
+  static auto* handler = new std::function<void()>;
+  return *handler;
+}
+// Views this faint take no touches and are not drawn, as on the phone.
+constexpr double kInvisibleAlpha = 0.01;
+}  // namespace
+
+void setRedrawRequestHandler(std::function<void()> handler) { redrawHandler() = std::move(handler); }
+void requestRedraw() {
+  if (redrawHandler()) redrawHandler()();
+}
+
+View::View(const Rect& frame) { setFrame(frame); }
+
+View::~View() {
+  for (auto& child : subviews_) child->superview_ = nullptr;
+  for (auto& recognizer : recognizers_) recognizer->view_ = nullptr;
+}
+
+void View::willChangeAnimatable() {
+  Animator::viewWillChange(*this);
+  requestRedraw();
+}
+
+Rect View::frame() const {
+  const Size s = model_.bounds.size;
+  const Rect local{-s.width / 2, -s.height / 2, s.width, s.height};
+  const Rect r = model_.transform.apply(local);
+  return r.offsetBy(model_.center.x, model_.center.y);
+}
+
+void View::setFrame(const Rect& frame) {
+  LayerState next = model_;
+  next.center = {frame.midX(), frame.midY()};
+  if (model_.transform.isIdentity()) {
+    next.bounds.size = frame.size;
+  } else {
+    // Undo the transform's scale so the transformed box still has this size.
+    const Rect unit = model_.transform.apply(Rect{0, 0, 1, 1});
+    next.bounds.size = {unit.width() > 0 ? frame.width() / unit.width() : 0,
+                        unit.height() > 0 ? frame.height() / unit.height() : 0};
+  }
+  changeModel(next);
+}
+
+// Setting what is already there changes nothing, so an animation in flight
+// keeps running when layout sets the same frame again.
+void View::changeModel(const LayerState& next) {
+  if (next == model_) return;
+  willChangeAnimatable();
+  const Size oldSize = model_.bounds.size;
+  model_ = next;
+  if (oldSize != model_.bounds.size) resizeSubviews(oldSize);
+}
+
+void View::setBounds(const Rect& bounds) {
+  LayerState next = model_;
+  next.bounds = bounds;
+  changeModel(next);
+}
+
+void View::setCenter(Point center) {
+  LayerState next = model_;
+  next.center = center;
+  changeModel(next);
+}
+
+void View::setTransform(const AffineTransform& transform) {
+  LayerState next = model_;
+  next.transform = transform;
+  changeModel(next);
+}
+
+void View::setHidden(bool hidden) {
+  hidden_ = hidden;
+  requestRedraw();
+}
+
+void View::setAlpha(double alpha) {
+  LayerState next = model_;
+  next.alpha = std::isnan(alpha) ? 0 : std::clamp(alpha, 0.0, 1.0);
+  changeModel(next);
+}
+
+void View::setBackgroundColor(const Color& color) {
+  LayerState next = model_;
+  next.backgroundColor = color;
+  changeModel(next);
+}
+
+void View::setClipsToBounds(bool clips) {
+  clipsToBounds_ = clips;
+  requestRedraw();
+}
+void View::setCornerRadius(double radius) {
+  cornerRadius_ = std::max(radius, 0.0);
+  requestRedraw();
+}
+void View::setBorderWidth(double width) {
+  borderWidth_ = std::max(width, 0.0);
+  requestRedraw();
+}
+void View::setBorderColor(const Color& color) {
+  borderColor_ = color;
+  requestRedraw();
+}
+void View::setShadowColor(const Color& color) {
+  shadowColor_ = color;
+  requestRedraw();
+}
+void View::setShadowOpacity(double opacity) {
+  shadowOpacity_ = std::clamp(opacity, 0.0, 1.0);
+  requestRedraw();
+}
+void View::setShadowOffset(Size offset) {
+  shadowOffset_ = offset;
+  requestRedraw();
+}
+
+// Margins and size share a change of the superview's size in proportion to
+// their current lengths, among those that are flexible.
+void View::resizeSubviews(Size oldSize) {
+  setNeedsLayout();
+  if (!autoresizesSubviews_) return;
+  const Size newSize = model_.bounds.size;
+  const double dw = newSize.width - oldSize.width;
+  const double dh = newSize.height - oldSize.height;
+  auto share = [](double delta, bool flexA, double a, bool flexB, double b, bool flexC, double c, double out[3]) {
+    const double lengths[3] = {flexA ? a : 0, flexB ? b : 0, flexC ? c : 0};
+    const bool flex[3] = {flexA, flexB, flexC};
+    const int count = int(flexA) + int(flexB) + int(flexC);
+    double sum = 0;
+    for (double l : lengths) sum += std::max(l, 0.0);
+    for (int i = 0; i < 3; ++i) {
+      out[i] = 0;
+      if (!flex[i] || count == 0) continue;
+      out[i] = sum > 0 ? delta * std::max(lengths[i], 0.0) / sum : delta / count;
+    }
+  };
+  for (auto& child : subviews_) {
+    const unsigned m = child->autoresizingMask_;
+    if (m == AutoresizingNone) continue;
+    Rect f = child->frame();
+    double h[3], v[3];
+    share(dw, m & AutoresizingFlexibleLeftMargin, f.x(), m & AutoresizingFlexibleWidth, f.width(),
+          m & AutoresizingFlexibleRightMargin, oldSize.width - f.maxX(), h);
+    share(dh, m & AutoresizingFlexibleTopMargin, f.y(), m & AutoresizingFlexibleHeight, f.height(),
+          m & AutoresizingFlexibleBottomMargin, oldSize.height - f.maxY(), v);
+    f = {f.x() + h[0], f.y() + v[0], f.width() + h[1], f.height() + v[1]};
+    child->setFrame(f);
+  }
+}
+
+// ---- the tree ----
+
+void View::detach(View* child) {
+  willRemoveSubview(child);
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == child; });
+  if (it == subviews_.end()) return;
+  std::shared_ptr<View> keep = *it;  // alive until its hooks have run
+  subviews_.erase(it);
+  keep->superview_ = nullptr;
+  keep->endEditing(true);
+  keep->didMoveToSuperview();
+  keep->notifyMovedToWindow();
+  requestRedraw();
+}
+
+void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+  if (!view || view.get() == this || isDescendantOfView(view.get())) return;  // would make a cycle
+  if (view->superview_ == this) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    const std::size_t from = std::size_t(it - subviews_.begin());
+    subviews_.erase(it);
+    if (index > from) --index;
+    subviews_.insert(subviews_.begin() + std::ptrdiff_t(std::min(index, subviews_.size())), view);
+    requestRedraw();
+    return;
+  }
+  std::shared_ptr<View> keep = view;
+  if (keep->superview_) keep->superview_->detach(keep.get());
+  subviews_.insert(subviews_.begin() + std::ptrdiff_t(std::min(index, subviews_.size())), keep);
+  keep->superview_ = this;
+  keep->didMoveToSuperview();
+  keep->notifyMovedToWindow();
+  didAddSubview(keep.get());
+  setNeedsLayout();
+  requestRedraw();
+}
+
+void View::notifyMovedToWindow() {
+  didMoveToWindow();
+  // Copy: the hook may change the tree.
+  auto children = subviews_;
+  for (auto& child : children) child->notifyMovedToWindow();
+}
+
+void View::addSubview(const std::shared_ptr<View>& view) { insertSubview(view, subviews_.size()); }
+
+void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling) {
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == sibling; });
+  insertSubview(view, std::size_t(it - subviews_.begin()));
+}
+
+void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling) {
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == sibling; });
+  insertSubview(view, it == subviews_.end() ? subviews_.size() : std::size_t(it - subviews_.begin()) + 1);
+}
+
+void View::removeFromSuperview() {
+  if (superview_) superview_->detach(this);
+}
+
+void View::bringSubviewToFront(const View* view) {
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
+  if (it == subviews_.end()) return;
+  std::rotate(it, it + 1, subviews_.end());
+  requestRedraw();
+}
+
+void View::sendSubviewToBack(const View* view) {
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
+  if (it == subviews_.end()) return;
+  std::rotate(subviews_.begin(), it, it + 1);
+  requestRedraw();
+}
+
+bool View::isDescendantOfView(const View* view) const {
+  for (const View* v = this; v; v = v->superview_) {
+    if (v == view) return true;
+  }
+  return false;
+}
+
+View* View::viewWithTag(std::int64_t tag) {
+  if (tag_ == tag) return this;
+  for (auto& child : subviews_) {
+    if (auto* found = child->viewWithTag(tag)) return found;
+  }
+  return nullptr;
+}
+
+Window* View::window() const {
+  const View* root = this;
+  while (root->superview_) root = root->superview_;
+  return dynamic_cast<Window*>(const_cast<View*>(root));
+}
+
+// ---- layout and drawing ----
+
+void View::layoutIfNeeded() {
+  if (needsLayout_) {
+    needsLayout_ = false;
+    layoutSubviews();
+  }
+  auto children = subviews_;
+  for (auto& child : children) child->layoutIfNeeded();
+}
+
+void View::sizeToFit() {
+  const Size s = sizeThatFits(model_.bounds.size);
+  Rect f = frame();
+  f.size = s;
+  setFrame(f);
+}
+
+void View::drawRect(GraphicsContext&, const Rect&) {}
+
+void View::setNeedsDisplay() { requestRedraw(); }
+
+AffineTransform View::transformToSuperview() const {
+  return transformFor(model_);
+}
+
+AffineTransform View::transformFor(const LayerState& s) {
+  const Rect& b = s.bounds;
+  return AffineTransform::translation(-(b.x() + b.width() / 2), -(b.y() + b.height() / 2))
+      .concat(s.transform)
+      .concat(AffineTransform::translation(s.center.x, s.center.y));
+}
+
+void View::renderContents(GraphicsContext& context) const {
+  const LayerState& s = presentationState();
+  const Rect bounds = s.bounds;
+  context.save();
+  if (clipsToBounds_) {
+    if (cornerRadius_ > 0) {
+      context.clipToPath(Path::roundedRect(bounds, cornerRadius_));
+    } else {
+      context.clipToRect(bounds);
+    }
+  }
+  context.save();
+  const_cast<View*>(this)->drawRect(context, bounds);
+  context.restore();
+  for (const auto& child : subviews_) {
+    const LayerState& cs = child->presentationState();
+    if (child->hidden_ || cs.alpha < kInvisibleAlpha) continue;
+    context.save();
+    context.concatTransform(transformFor(cs));
+    child->renderInContext(context);
+    context.restore();
+  }
+  context.restore();
+}
+
+// Shadow, background, content and subviews, border: the layer's order.
+void View::renderInContext(GraphicsContext& context) const {
+  context.save();
+  const LayerState& s = presentationState();
+  const Rect bounds = s.bounds;
+  context.setAlpha(context.alpha() * s.alpha);
+  if (shadowOpacity_ > 0 && !shadowColor_.isClear()) {
+    context.setFillColor(shadowColor_.withAlpha(shadowColor_.alpha * shadowOpacity_));
+    context.fillPath(Path::roundedRect(bounds.offsetBy(shadowOffset_.width, shadowOffset_.height), cornerRadius_));
+  }
+  if (!s.backgroundColor.isClear()) {
+    context.setFillColor(s.backgroundColor);
+    if (cornerRadius_ > 0) {
+      context.fillPath(Path::roundedRect(bounds, cornerRadius_));
+    } else {
+      context.fillRect(bounds);
+    }
+  }
+  renderContents(context);
+  if (borderWidth_ > 0 && !borderColor_.isClear()) {
+    context.setStrokeColor(borderColor_);
+    context.setLineWidth(borderWidth_);
+    context.setLineDash(0, {});
+    const Rect inner = bounds.insetBy(borderWidth_ / 2, borderWidth_ / 2);
+    context.strokePath(Path::roundedRect(inner, std::max(0.0, cornerRadius_ - borderWidth_ / 2)));
+  }
+  context.restore();
+}
+
+Image View::snapshotImage(double scale, bool opaque) const {
+  const_cast<View*>(this)->layoutIfNeeded();
+  const Rect b = presentationState().bounds;
+  return QPainterContext::renderImage(b.size, scale, opaque, [&](GraphicsContext& context) {
+    context.translate(-b.x(), -b.y());
+    renderInContext(context);
+  });
+}
+
+// ---- touches ----
+
+bool View::pointInside(Point point) const { return model_.bounds.contains(point); }
+
+View* View::hitTest(Point point) {
+  if (hidden_ || !userInteractionEnabled_ || model_.alpha < kInvisibleAlpha) return nullptr;
+  if (!pointInside(point)) return nullptr;
+  for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+    AffineTransform toChild;
+    if (!(*it)->transformToSuperview().invert(toChild)) continue;
+    if (View* hit = (*it)->hitTest(toChild.apply(point))) return hit;
+  }
+  return this;
+}
+
+AffineTransform View::transformToRoot() const {
+  AffineTransform t;
+  for (const View* v = this; v->superview_; v = v->superview_) t = t.concat(v->transformToSuperview());
+  return t;
+}
+
+Point View::convertPointToView(Point point, const View* to) const {
+  const Point inRoot = transformToRoot().apply(point);
+  if (!to) return inRoot;
+  AffineTransform fromRoot;
+  if (!to->transformToRoot().invert(fromRoot)) return inRoot;
+  return fromRoot.apply(inRoot);
+}
+
+Point View::convertPointFromView(Point point, const View* from) const {
+  const Point inRoot = from ? from->transformToRoot().apply(point) : point;
+  AffineTransform fromRoot;
+  if (!transformToRoot().invert(fromRoot)) return inRoot;
+  return fromRoot.apply(inRoot);
+}
+
+Rect View::convertRectToView(const Rect& rect, const View* to) const {
+  AffineTransform t = transformToRoot();
+  if (to) {
+    AffineTransform fromRoot;
+    if (to->transformToRoot().invert(fromRoot)) t = t.concat(fromRoot);
+  }
+  return t.apply(rect);
+}
+
+Responder* View::nextResponder() const {
+  if (controller_) return controller_;
+  return superview_;
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  if (!recognizer) return;
+  if (recognizer->view_ && recognizer->view_ != this) recognizer->view_->removeGestureRecognizer(recognizer.get());
+  if (std::find(recognizers_.begin(), recognizers_.end(), recognizer) != recognizers_.end()) return;
+  recognizer->view_ = this;
+  recognizers_.push_back(recognizer);
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
+  auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](auto& r) { return r.get() == recognizer; });
+  if (it == recognizers_.end()) return;
+  (*it)->view_ = nullptr;
+  recognizers_.erase(it);
+}
+
+bool View::endEditing(bool force) {
+  auto* first = dynamic_cast<View*>(Responder::firstResponder());
+  if (!first || !first->isDescendantOfView(this)) return true;
+  // Forced, the responder's own refusal (a delegate saying no) is passed over.
+  if (force) return first->Responder::resignFirstResponder();
+  return first->resignFirstResponder();
+}
+
+}  // namespace uikit

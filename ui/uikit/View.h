@@ -1,0 +1,209 @@
+#pragma once
+
+// A rectangle of the screen in a tree of views, as the phone toolkit has it:
+// fractional frame, bounds and centre in points; a transform about the
+// centre; hidden, alpha, background, clipping, corner radius, border and
+// shadow; autoresizing of subviews when the bounds change; layout on demand;
+// drawing through a GraphicsContext; hit-testing and touches.
+//
+// Views are owned by std::shared_ptr (make them with std::make_shared): a
+// superview owns its subviews, a subview points back without owning.
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ui/uikit/Color.h"
+#include "ui/uikit/Geometry.h"
+#include "ui/uikit/GraphicsContext.h"
+#include "ui/uikit/Responder.h"
+
+namespace uikit {
+
+class GestureRecognizer;
+class ViewController;
+class Window;
+
+enum AutoresizingMask : unsigned {
+  AutoresizingNone = 0,
+  AutoresizingFlexibleLeftMargin = 1 << 0,
+  AutoresizingFlexibleWidth = 1 << 1,
+  AutoresizingFlexibleRightMargin = 1 << 2,
+  AutoresizingFlexibleTopMargin = 1 << 3,
+  AutoresizingFlexibleHeight = 1 << 4,
+  AutoresizingFlexibleBottomMargin = 1 << 5,
+};
+
+// The animatable part of a view, also what the screen shows mid-animation.
+struct LayerState {
+  Point center;
+  Rect bounds;
+  AffineTransform transform;
+  double alpha = 1;
+  Color backgroundColor;
+  friend bool operator==(const LayerState&, const LayerState&) = default;
+};
+
+class View : public Responder, public std::enable_shared_from_this<View> {
+ public:
+  View() = default;
+  explicit View(const Rect& frame);
+  ~View() override;
+
+  // Geometry. The frame is derived from centre, bounds size and transform.
+  Rect frame() const;
+  void setFrame(const Rect& frame);
+  Rect bounds() const { return model_.bounds; }
+  void setBounds(const Rect& bounds);
+  Point center() const { return model_.center; }
+  void setCenter(Point center);
+  AffineTransform transform() const { return model_.transform; }
+  void setTransform(const AffineTransform& transform);
+
+  // Appearance.
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden);
+  double alpha() const { return model_.alpha; }
+  void setAlpha(double alpha);
+  Color backgroundColor() const { return model_.backgroundColor; }
+  void setBackgroundColor(const Color& color);
+  bool clipsToBounds() const { return clipsToBounds_; }
+  void setClipsToBounds(bool clips);
+  double cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(double radius);
+  double borderWidth() const { return borderWidth_; }
+  void setBorderWidth(double width);
+  Color borderColor() const { return borderColor_; }
+  void setBorderColor(const Color& color);
+  Color shadowColor() const { return shadowColor_; }
+  void setShadowColor(const Color& color);
+  double shadowOpacity() const { return shadowOpacity_; }
+  void setShadowOpacity(double opacity);
+  Size shadowOffset() const { return shadowOffset_; }
+  void setShadowOffset(Size offset);
+  bool isOpaque() const { return opaque_; }
+  void setOpaque(bool opaque) { opaque_ = opaque; }
+
+  // What the screen shows now: the model, or the in-flight animation values.
+  const LayerState& presentationState() const { return presentation_ ? *presentation_ : model_; }
+  const LayerState& modelState() const { return model_; }
+  // For the animator: what to show instead of the model (nullopt: the model).
+  void setPresentationState(std::optional<LayerState> state) { presentation_ = std::move(state); }
+
+  bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+  void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+  bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
+  void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
+  std::int64_t tag() const { return tag_; }
+  void setTag(std::int64_t tag) { tag_ = tag; }
+  unsigned autoresizingMask() const { return autoresizingMask_; }
+  void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+  bool autoresizesSubviews() const { return autoresizesSubviews_; }
+  void setAutoresizesSubviews(bool yes) { autoresizesSubviews_ = yes; }
+
+  // The tree.
+  View* superview() const { return superview_; }
+  const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+  void addSubview(const std::shared_ptr<View>& view);
+  void insertSubview(const std::shared_ptr<View>& view, std::size_t index);
+  void insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling);
+  void insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling);
+  void removeFromSuperview();
+  void bringSubviewToFront(const View* view);
+  void sendSubviewToBack(const View* view);
+  bool isDescendantOfView(const View* view) const;
+  View* viewWithTag(std::int64_t tag);
+  // The window at the root of the tree, if the root is one.
+  Window* window() const;
+
+  // Layout.
+  virtual void layoutSubviews() {}
+  void setNeedsLayout() { needsLayout_ = true; }
+  bool needsLayout() const { return needsLayout_; }
+  // Lays out this view (when marked) and then its subviews, top down.
+  void layoutIfNeeded();
+  virtual Size sizeThatFits(Size size) const { return bounds().size.width > 0 ? bounds().size : size; }
+  void sizeToFit();
+
+  // Drawing.
+  virtual void drawRect(GraphicsContext& context, const Rect& rect);
+  // Asks the host to repaint; everything is redrawn from the tree.
+  void setNeedsDisplay();
+  // Draws this view (shadow, background, content, border) and its subviews as
+  // they look now, in this view's bounds coordinates: the view's own position
+  // and transform are not applied, its alpha is.
+  void renderInContext(GraphicsContext& context) const;
+  // This view's tree as an image of its bounds at `scale` pixels a point.
+  Image snapshotImage(double scale, bool opaque) const;
+
+  // Touches.
+  virtual View* hitTest(Point point);
+  virtual bool pointInside(Point point) const;
+  Point convertPointToView(Point point, const View* to) const;
+  Point convertPointFromView(Point point, const View* from) const;
+  Rect convertRectToView(const Rect& rect, const View* to) const;
+  // Bounds coordinates of this view to its window's (or the root's) coordinates.
+  AffineTransform transformToRoot() const;
+  // Bounds coordinates of a view in this state to its superview's.
+  static AffineTransform transformFor(const LayerState& state);
+  Responder* nextResponder() const override;
+
+  void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+  void removeGestureRecognizer(const GestureRecognizer* recognizer);
+  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+
+  // Resigns the first responder when it is this view or inside it.
+  bool endEditing(bool force);
+
+  // The controller whose root view this is (set by the controller).
+  ViewController* viewController() const { return controller_; }
+  void setViewController(ViewController* controller) { controller_ = controller; }
+
+ protected:
+  virtual void didMoveToSuperview() {}
+  virtual void didMoveToWindow() {}
+  virtual void willRemoveSubview(View*) {}
+  virtual void didAddSubview(View*) {}
+
+ private:
+  friend class GestureRecognizer;
+  void willChangeAnimatable();
+  void changeModel(const LayerState& next);
+  void resizeSubviews(Size oldSize);
+  void detach(View* child);
+  void notifyMovedToWindow();
+  // Content and subviews, clipped when asked.
+  void renderContents(GraphicsContext& context) const;
+  AffineTransform transformToSuperview() const;
+
+  LayerState model_;
+  std::optional<LayerState> presentation_;
+  bool hidden_ = false;
+  bool clipsToBounds_ = false;
+  double cornerRadius_ = 0;
+  double borderWidth_ = 0;
+  Color borderColor_ = Color::black();
+  Color shadowColor_ = Color::black();
+  double shadowOpacity_ = 0;
+  Size shadowOffset_{0, -3};
+  bool opaque_ = true;
+  bool userInteractionEnabled_ = true;
+  bool multipleTouchEnabled_ = false;
+  std::int64_t tag_ = 0;
+  unsigned autoresizingMask_ = AutoresizingNone;
+  bool autoresizesSubviews_ = true;
+  bool needsLayout_ = true;
+  View* superview_ = nullptr;
+  std::vector<std::shared_ptr<View>> subviews_;
+  std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+  ViewController* controller_ = nullptr;
+};
+
+// Asks the host for a repaint: installed by the host, nothing by default.
+void setRedrawRequestHandler(std::function<void()> handler);
+void requestRedraw();
+
+}  // namespace uikit

@@ -1,0 +1,130 @@
+#include "ui/uikit/Window.h"
+
+#include <algorithm>
+
+#include "ui/uikit/QPainterContext.h"
+#include "ui/uikit/Screen.h"
+#include "ui/uikit/ViewController.h"
+
+namespace uikit {
+
+namespace {
+struct Registry {
+  std::vector<Window*> windows;  // in the order made
+  Window* key = nullptr;
+  Window* application = nullptr;
+};
+Registry& registry() {
+  static Registry* r = new Registry;  // main thread only
+  return *r;
+}
+
+void drawStatusBar(GraphicsContext& context) {
+  const Rect bar{0, 0, Screen::bounds().width(), Screen::kStatusBarHeight};
+  context.setFillColor(Color::black());
+  context.fillRect(bar);
+  TextStyle style;
+  style.font = Font::boldSystemFont(12);
+  style.color = Color::whiteColor();
+  style.alignment = TextAlignment::Center;
+  context.drawText("12:00", bar.offsetBy(0, 2), style);
+}
+}  // namespace
+
+Window::Window(const Rect& frame) : View(frame) {
+  setHidden(true);
+  registry().windows.push_back(this);
+}
+
+Window::~Window() {
+  auto& r = registry();
+  std::erase(r.windows, this);
+  if (r.key == this) r.key = nullptr;
+  if (r.application == this) r.application = nullptr;
+}
+
+void Window::setWindowLevel(double level) {
+  level_ = level;
+  requestRedraw();
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+  if (root_ == controller) return;
+  if (root_ && root_->isViewLoaded()) root_->view()->removeFromSuperview();
+  root_ = std::move(controller);
+  if (!root_) return;
+  auto view = root_->view();
+  view->setFrame(Screen::applicationFrame());
+    root_->beginAppearanceTransition(true);
+  addSubview(view);
+  root_->endAppearanceTransition();
+}
+
+void Window::layoutSubviews() {
+  if (root_ && root_->isViewLoaded()) root_->view()->setFrame(Screen::applicationFrame());
+}
+
+void Window::makeKeyAndVisible() {
+  makeKeyWindow();
+  setHidden(false);
+}
+
+void Window::makeKeyWindow() { registry().key = this; }
+bool Window::isKeyWindow() const { return registry().key == this; }
+Window* Window::keyWindow() { return registry().key; }
+
+Window* Window::applicationWindow() {
+  auto& r = registry();
+  if (r.application) return r.application;
+  for (Window* w : r.windows) {
+    if (w->level_ == kWindowLevelNormal) return w;
+  }
+  return nullptr;
+}
+
+void Window::setApplicationWindow(Window* window) { registry().application = window; }
+
+std::vector<Window*> Window::windows() {
+  auto list = registry().windows;
+  std::stable_sort(list.begin(), list.end(), [](Window* a, Window* b) { return a->level_ < b->level_; });
+  return list;
+}
+
+Point Window::convertFromScreen(Point screen) const {
+  AffineTransform inverse;
+  if (!transformFor(modelState()).invert(inverse)) return screen;
+  return inverse.apply(screen);
+}
+
+Window* Window::windowAtScreenPoint(Point screen) {
+  auto list = windows();
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    Window* w = *it;
+    if (w->isHidden()) continue;
+    if (w->hitTest(w->convertFromScreen(screen))) return w;
+  }
+  return nullptr;
+}
+
+void Window::renderScreen(GraphicsContext& context) {
+  bool barDrawn = Screen::isStatusBarHidden();
+  for (Window* w : windows()) {
+    if (!barDrawn && w->level_ >= kWindowLevelStatusBar) {
+      drawStatusBar(context);
+      barDrawn = true;
+    }
+    if (w->isHidden()) continue;
+    w->layoutIfNeeded();
+    context.save();
+    context.concatTransform(transformFor(w->presentationState()));
+    w->renderInContext(context);
+    context.restore();
+  }
+  if (!barDrawn) drawStatusBar(context);
+}
+
+Image Window::screenImage(double scale) {
+  return QPainterContext::renderImage(Screen::bounds().size, scale, true, [](GraphicsContext& c) { renderScreen(c); });
+}
+
+}  // namespace uikit
