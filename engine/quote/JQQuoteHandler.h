@@ -1,0 +1,118 @@
+#pragma once
+
+// The session handler of the quote connection: login 6001 (under the trade
+// session key), keep-alive 6003 and key update 6004 (under the quote key),
+// the steps after each login, the dispatcher of every quote frame, the live
+// subscription (6201) driven by observation of stocks, the decoding of pushes
+// (6202) and the global information (6301, 6302).
+//
+// Threads: requests are built and replies decoded on the handler's queue,
+// which owns the subscribed-stock table. The subscription bookkeeping, the
+// waiting set and its 1.0 s timer live on the main queue; registrations made
+// on another queue hand their bookkeeping there. Every change to a stock is
+// made on the main queue, one block per push frame.
+
+#include "engine/core/JQBaseHandler.h"
+#include "engine/core/JQSubscriptionSink.h"
+#include "engine/quote/SubscribeBatcher.h"
+#include "engine/quote/SubscriptionBook.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class JQStock;
+class JQSubscribeStock;
+
+inline constexpr const char* kJQKeyStockListServerSequence = "kJQKeyStockListServerSequence";
+inline constexpr const char* kJQNotifyQuoteClickRefreshInfoFinish = "kJQNotifyQuoteClickRefreshInfoFinish";
+
+// What the quote session calls of parts built elsewhere (the watch list, the
+// trading-time controller, the one-shot requests). A missing one is skipped.
+struct JQQuoteHandlerServices {
+  std::function<void()> watchListDownload;
+  // Login time (Unix seconds) and, from a global-information push, the
+  // per-market time values by market-ID text.
+  std::function<void(uint32_t loginTime, const std::optional<std::map<std::string, uint64_t>>& marketTimeInfo)>
+      updateTimeTableTrade;
+  std::function<void(const std::shared_ptr<JQStock>&)> getTickersForStock;
+  std::function<void()> getClickPriceInfo;
+};
+
+class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
+ public:
+  // initWithQueue: the handler, with its subscription timer armed on the main
+  // queue.
+  static std::shared_ptr<JQQuoteHandler> create(std::shared_ptr<platform::SerialQueue> queue);
+  // Also makes the handler the sink of every stock's observation hooks.
+  static std::shared_ptr<JQQuoteHandler> createInstalled(std::shared_ptr<platform::SerialQueue> queue);
+
+  explicit JQQuoteHandler(std::shared_ptr<platform::SerialQueue> queue);
+  ~JQQuoteHandler() override;
+
+  void setServices(JQQuoteHandlerServices services);
+
+  // --- session ---
+  void login() override;
+  void loginDecode(jw_packer& packer);
+  void userDidLogined();
+  void keepAlive() override;
+  void keepAliveDecode(jw_packer& packer);
+  void keyUpdate() override;
+  void keyUpdateDecode(jw_packer& packer);
+  void messageDecode(jw_packer& packer);
+  void decodePacker(jw_packer& packer) override;
+
+  // --- subscription (main queue) ---
+  void subscribeStock(const std::shared_ptr<JQSubscribeStock>& stock);
+  void onTimerFire();
+  void subscribeFlush();
+  // Any queue: queues one request per 3,010 stocks on the handler's queue.
+  // With `updateCurrentStocks` the subscribed-stock table follows the masks.
+  void subscribeStocks(std::vector<std::shared_ptr<JQSubscribeStock>> stocks, bool updateCurrentStocks);
+  void subscribeDecode(jw_packer& packer);
+  void subscribeBroker(std::optional<int> subscribe, std::optional<int> unsubscribleBroker);
+  // The stock's observation hooks (any queue; the work moves to main).
+  void observerAdded(const std::shared_ptr<JQSubscribeStock>& stock, const void* observer,
+                     const std::string& keyPath) override;
+  void observerRemoved(const std::shared_ptr<JQSubscribeStock>& stock, const void* observer,
+                       const std::string& keyPath) override;
+
+  // --- pushes (handler's queue) ---
+  void subscribePushDecode(jw_packer& packer);
+
+  // --- global information ---
+  void globalInfoGet();
+  void globalInfoGetStockList();
+  void globalInfoDecode(jw_packer& packer, bool push);
+
+  // Handler's queue: the subscribed-stock table.
+  std::shared_ptr<JQSubscribeStock> subscribedStockForID(uint64_t ID) const;
+  size_t allSubscribedStocksCount() const { return allSubscribedStocks_.size(); }
+  // Main queue.
+  const SubscriptionBook& subscriptionBook() const { return book_; }
+  size_t waitingStockCount() const { return batcher_.waitingCount(); }
+
+ private:
+  JQQuoteHandlerServices services() const;
+  void writeRequest(uint16_t command, const std::vector<uint8_t>& body);
+  void resetHoldersForServerState(std::vector<std::shared_ptr<JQSubscribeStock>> stocks, int state);
+  void runOnMain(std::function<void()> block);
+  void globalInfoItem(uint16_t type, util_byteios_net& item, bool push);
+
+  mutable std::mutex servicesMutex_;
+  JQQuoteHandlerServices services_;
+
+  // Handler's queue.
+  std::unordered_map<uint64_t, std::shared_ptr<JQSubscribeStock>> allSubscribedStocks_;
+
+  // Main queue.
+  SubscriptionBook book_;
+  SubscribeBatcher batcher_;
+};

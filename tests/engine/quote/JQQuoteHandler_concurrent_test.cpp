@@ -1,0 +1,377 @@
+// The quote session against the development broker on loopback: login under
+// the trade key, the quote key after it, subscription requests, pushes and
+// reconnection.
+
+#include "engine/quote/JQQuoteHandler.h"
+
+#include "devbroker/DevBrokerServer.h"
+#include "devbroker/QuotePushBuilder.h"
+#include "devbroker/QuoteSessionService.h"
+#include "devbroker/SyntheticMarket.h"
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQHandicapData.h"
+#include "engine/core/JQSprite.h"
+#include "engine/core/JQStockSimple.h"
+#include "engine/core/JQSubscribeStock.h"
+#include "engine/core/JQTicker.h"
+#include "engine/core/JQUserData.h"
+#include "platform/Clock.h"
+#include "platform/PumpedMainQueue.h"
+#include "tests/support/TestHome.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using devbroker::QuotePushBuilder;
+using devbroker::QuoteSessionService;
+using devbroker::QuoteSubscribeEntry;
+using devbroker::SyntheticMarket;
+
+constexpr auto kWait = std::chrono::seconds(10);
+
+class StatusRecorder : public JQHandlerStatusDelegate {
+ public:
+  void handler(JQBaseHandler&, int status, const platform::ErrorPtr& error) override {
+    std::lock_guard lock(mutex_);
+    statuses_.push_back(status);
+    errors_.push_back(error);
+  }
+  int count(int status) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(statuses_.begin(), statuses_.end(), status));
+  }
+  platform::ErrorPtr lastError() const {
+    std::lock_guard lock(mutex_);
+    return errors_.empty() ? nullptr : errors_.back();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<int> statuses_;
+  std::vector<platform::ErrorPtr> errors_;
+};
+
+class Calls {
+ public:
+  void add(std::string s) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(s));
+  }
+  std::vector<std::string> all() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
+class QuoteSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main_ = platform::PumpedMainQueue::create();
+    previousMain_ = platform::setMainQueue(main_);
+    data_ = JQAppData::shareInstance();
+    user_ = std::make_shared<JQUserData>();
+    user_->setUserID(880001);
+    user_->setSessionID(0x5E55000000000001ull);
+    user_->setQuoteServerState(1);
+    user_->setQuoteState(JQUserData::kQuoteStateRealTime);
+    data_->setUser(user_);
+
+    // As if the trade login had just installed its session key.
+    tradeKey_.fill(0x3C);
+    set_trade_session_key(tradeKey_.data());
+
+    devbroker::DevBrokerOptions options;
+    options.enableHttp = false;
+    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
+    service_ = std::make_unique<QuoteSessionService>(*broker_);
+    service_->setTradeSessionKey(tradeKey_);
+    ASSERT_TRUE(broker_->start());
+
+    handler_ = JQQuoteHandler::createInstalled(platform::SerialQueue::create("cn.quelmo.quote"));
+    handler_->setShouldLogConnectionStatus(false);
+    handler_->setStatusDelegate(&recorder_);
+    handler_->setServer("127.0.0.1");
+    handler_->setPort(broker_->port(devbroker::PortKind::kQuote));
+    JQQuoteHandlerServices services;
+    services.watchListDownload = [this] { calls_.add("watchList"); };
+    services.updateTimeTableTrade = [this](uint32_t, const std::optional<std::map<std::string, uint64_t>>& info) {
+      calls_.add(info ? "timeTable:push" : "timeTable:login");
+    };
+    services.getTickersForStock = [this](const std::shared_ptr<JQStock>& s) { calls_.add("tickers:" + s->code()); };
+    services.getClickPriceInfo = [this] { calls_.add("clicks"); };
+    handler_->setServices(services);
+  }
+
+  void TearDown() override {
+    JQSubscribeStock::setSubscriptionSink(nullptr);
+    handler_->setStatusDelegate(nullptr);
+    handler_->disconnect();
+    broker_->stop();
+    main_->runUntilIdle();
+    handler_.reset();
+    service_.reset();
+    broker_.reset();
+    platform::setMainQueue(previousMain_);
+  }
+
+  bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
+
+  void login(int logins = 1) {
+    handler_->connect();
+    ASSERT_TRUE(waitFor([&] { return recorder_.count(JQHandlerConnectionStatusLoginSuccess) >= logins; }));
+  }
+
+  uint64_t connection() const {
+    const auto ids = service_->loggedInConnections();
+    return ids.empty() ? 0 : ids.back();
+  }
+
+  std::shared_ptr<JQSubscribeStock> makeStock(uint64_t id) {
+    auto s = std::make_shared<JQSubscribeStock>();
+    s->setID(id);
+    s->setCode(std::to_string(id));
+    stocks_.push_back(s);
+    return s;
+  }
+  void observe(const std::shared_ptr<JQSubscribeStock>& s, const std::string& path) {
+    s->addObserver(this, path, platform::ObservingOptions::None, [](const platform::ObservedChange&) {});
+  }
+  void advanceTimer() {
+    clock_->advance(std::chrono::seconds(1));
+    main_->runUntilIdle();
+  }
+
+  std::shared_ptr<platform::ManualClock> clock_ = std::make_shared<platform::ManualClock>();
+  platform::ScopedClock scoped_{clock_};
+  std::shared_ptr<platform::PumpedMainQueue> main_;
+  std::shared_ptr<platform::MainQueue> previousMain_;
+  JQAppData* data_ = nullptr;
+  std::shared_ptr<JQUserData> user_;
+  clt_key tradeKey_{};
+  std::unique_ptr<devbroker::DevBrokerServer> broker_;
+  std::unique_ptr<QuoteSessionService> service_;
+  std::shared_ptr<JQQuoteHandler> handler_;
+  StatusRecorder recorder_;
+  Calls calls_;
+  std::vector<std::shared_ptr<JQSubscribeStock>> stocks_;
+};
+
+TEST_F(QuoteSessionTest, LogsInUnderTheTradeKeyThenUsesTheQuoteKey) {
+  data_->setMarketState(0);
+  login();
+  const auto logins = service_->logins();
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_TRUE(logins[0].decrypted);
+  EXPECT_TRUE(logins[0].accepted);
+  EXPECT_EQ(logins[0].userID, 880001u);
+  EXPECT_EQ(logins[0].sessionID, 0x5E55000000000001ull);
+  const auto serverSide = broker_->connections(devbroker::PortKind::kQuote).at(0);
+  EXPECT_EQ(read_key_slot(clt_key_slot::quote_session), serverSide->keys().slot(clt_key_slot::quote_session));
+
+  // After the login: watch list first, then the global information (which
+  // sets the market states), the time tables and the re-subscription.
+  ASSERT_TRUE(waitFor([&] { return data_->marketState() == 3 && data_->usMarketState() == 5; }));
+  EXPECT_EQ(calls_.all(), (std::vector<std::string>{"watchList", "timeTable:login"}));
+
+  handler_->keepAlive();
+  handler_->keepAlive();
+  ASSERT_TRUE(waitFor([&] { return service_->requests(6003).size() == 2; }));
+  for (size_t i = 0; i < 2; ++i) {
+    const auto r = service_->requests(6003)[i];
+    EXPECT_TRUE(r.decrypted);
+    ASSERT_EQ(r.body.size(), 4u);
+    const uint32_t token = (uint32_t(r.body[0]) << 24) | (uint32_t(r.body[1]) << 16) | (uint32_t(r.body[2]) << 8) | r.body[3];
+    EXPECT_EQ(token, 0x51000001u + i);
+  }
+
+  handler_->setKeyUpdateReceived(false);
+  const clt_key before = read_key_slot(clt_key_slot::quote_session);
+  handler_->keyUpdate();
+  ASSERT_TRUE(waitFor([&] { return handler_->keyUpdateReceived(); }));
+  EXPECT_NE(read_key_slot(clt_key_slot::quote_session), before);
+  handler_->keepAlive();
+  ASSERT_TRUE(waitFor([&] { return service_->requests(6003).size() == 3; }));
+  EXPECT_TRUE(service_->requests(6003)[2].decrypted);
+}
+
+TEST_F(QuoteSessionTest, ShortSuccessReplyInstallsNoKey) {
+  service_->scriptLogins({devbroker::QuoteLoginOutcome::shortReply()});
+  const clt_key before = read_key_slot(clt_key_slot::quote_session);
+  handler_->connect();
+  ASSERT_TRUE(waitFor([&] { return recorder_.count(JQHandlerConnectionStatusLoginError) == 1; }));
+  ASSERT_NE(recorder_.lastError(), nullptr);
+  EXPECT_EQ(recorder_.lastError()->code, 2);
+  EXPECT_EQ(read_key_slot(clt_key_slot::quote_session), before);
+}
+
+TEST_F(QuoteSessionTest, WaitingStocksGoOutByTimerOrByTen) {
+  login();
+  for (uint64_t id = 1; id <= 9; ++id) observe(makeStock(id), "price");
+  main_->runUntilIdle();
+  EXPECT_EQ(handler_->waitingStockCount(), 9u);
+  advanceTimer();
+  ASSERT_TRUE(waitFor([&] { return service_->subscribeRequests().size() == 1; }));
+  const auto first = service_->subscribeRequests()[0];
+  ASSERT_EQ(first.size(), 18u);
+  EXPECT_EQ(first[0].operation, 2);
+  EXPECT_EQ(first[0].mask, 0x7FFFFFFFu ^ 0xC1807u);
+  EXPECT_EQ(first[1].operation, 1);
+  EXPECT_EQ(first[1].mask, 0xC1807u);
+
+  for (uint64_t id = 11; id <= 20; ++id) observe(makeStock(id), "tickers");
+  ASSERT_TRUE(waitFor([&] { return service_->subscribeRequests().size() == 2; }));
+  EXPECT_EQ(service_->subscribeRequests()[1].size(), 20u);
+  EXPECT_EQ(calls_.all().back(), "tickers:20");
+  EXPECT_EQ(service_->subscriptions(connection()).size(), 19u);
+}
+
+TEST_F(QuoteSessionTest, TheFinalMaskWins) {
+  login();
+  auto changing = makeStock(31);
+  auto dropped = makeStock(32);
+  observe(changing, "price");
+  observe(changing, "tickers");
+  changing->removeObserver(this, "price");
+  observe(dropped, "simple.volume");
+  dropped->removeObserver(this, "simple.volume");
+  advanceTimer();
+  ASSERT_TRUE(waitFor([&] { return service_->subscribeRequests().size() == 1; }));
+  const auto entries = service_->subscribeRequests()[0];
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].key, 31u);
+  EXPECT_EQ(entries[1].mask, 0x80u);
+  EXPECT_EQ(entries[2].key, 32u);
+  EXPECT_EQ(entries[2].mask, 0x7FFFFFFFu);
+  EXPECT_EQ(entries[2].operation, 2);
+  EXPECT_EQ(entries[3].mask, 0u);
+  EXPECT_EQ(entries[3].operation, 1);
+}
+
+TEST_F(QuoteSessionTest, RemovingOneOfTwoPathsKeepsTheOtherPushesFlowing) {
+  login();
+  auto s = makeStock(700);
+  int tickerChanges = 0;
+  s->addObserver(this, "price", platform::ObservingOptions::None, [](const platform::ObservedChange&) {});
+  s->addObserver(this, "tickers", platform::ObservingOptions::None,
+                 [&](const platform::ObservedChange&) { ++tickerChanges; });
+  advanceTimer();
+  ASSERT_TRUE(waitFor([&] { return service_->subscriptions(connection()).count(700) == 1; }));
+  EXPECT_EQ(service_->subscriptions(connection()).at(700), 0xC1887u);
+
+  s->removeObserver(this, "price");
+  advanceTimer();
+  ASSERT_TRUE(waitFor([&] { return service_->subscriptions(connection())[700] == 0x80u; }));
+  ASSERT_NE(s->tickers(), nullptr);
+  const int before = tickerChanges;
+
+  QuotePushBuilder push;
+  push.stock(700).cell(0x80, QuotePushBuilder::ticks({{1, 100, 352400, 500, 0, 1}}));
+  push.stock(700).cell(0x1, QuotePushBuilder::summary(350000, 352400));
+  ASSERT_TRUE(service_->push(connection(), push.build()));
+  ASSERT_TRUE(waitFor([&] { return s->tickers() && s->tickers()->size() == 1; }));
+  EXPECT_EQ(tickerChanges, before + 1);
+  EXPECT_EQ(s->price(), 352400u);
+  // Read before the summary of the same frame set the close, the tick counts from 0.
+  EXPECT_EQ((*s->tickers())[0]->change(), 352400);
+}
+
+TEST_F(QuoteSessionTest, AReconnectSendsEverySubscriptionAgain) {
+  login();
+  for (uint64_t id : {41, 42, 43}) observe(makeStock(id), "price");
+  observe(stocks_[0], "spriteData.buyArray");
+  advanceTimer();
+  ASSERT_TRUE(waitFor([&] { return service_->subscriptions(connection()).size() == 3; }));
+  const auto subscribed = service_->subscriptions(connection());
+
+  handler_->disconnect();
+  ASSERT_TRUE(waitFor([&] { return handler_->connectionStatus() == JQHandlerConnectionStatusNotConnected; }));
+  login(2);
+  ASSERT_EQ(service_->loggedInConnections().size(), 1u);
+  ASSERT_TRUE(waitFor([&] { return service_->subscriptions(connection()) == subscribed; }));
+  EXPECT_EQ(subscribed.at(41), 0xC1827u);
+}
+
+TEST_F(QuoteSessionTest, AChangedServerStateResetsHoldersBeforeTheUsersState) {
+  login();
+  auto s = makeStock(5);
+  observe(s, "spriteData.buyArray");
+  observe(s, "simple.volume");
+  advanceTimer();
+  ASSERT_TRUE(waitFor([&] { return service_->subscriptions(connection()).count(5) == 1; }));
+  QuotePushBuilder push;
+  push.stock(5).cell(0x8, QuotePushBuilder::simple({})).cell(0x20, QuotePushBuilder::orderBook({{2, {{1, 2, 3}}}}));
+  ASSERT_TRUE(service_->push(connection(), push.build()));
+  ASSERT_TRUE(waitFor([&] { return s->simple() && !s->spriteData()->buyArray().empty(); }));
+
+  bool resetFirst = false;
+  user_->addObserver(this, "quoteServerState", platform::ObservingOptions::None, [&](const platform::ObservedChange&) {
+    resetFirst = !s->simple() && s->spriteData() && s->spriteData()->buyArray().empty();
+  });
+  service_->setServerState(2);
+  handler_->disconnect();
+  ASSERT_TRUE(waitFor([&] { return handler_->connectionStatus() == JQHandlerConnectionStatusNotConnected; }));
+  login(2);
+  ASSERT_TRUE(waitFor([&] { return user_->quoteServerState() == 2; }));
+  EXPECT_TRUE(resetFirst);
+  user_->removeObserver(this, "quoteServerState");
+}
+
+TEST_F(QuoteSessionTest, TheSyntheticMarketMovesWhatIsObserved) {
+  login();
+  devbroker::SyntheticMarket market(*service_, {{1000000700, "00700", 1, 1, 1, 380000}, {3000800000, "800000", 6, 3, 0, 17500000}});
+  auto tencent = makeStock(1000000700);
+  auto hsi = makeStock(3000800000);
+  hsi->setCode("800000");
+  observe(tencent, "price");
+  observe(tencent, "spriteData.buyArray");
+  observe(tencent, "tickers");
+  observe(hsi, "price");
+  observe(hsi, "subscribedChartDataDic.1");
+  advanceTimer();
+  ASSERT_TRUE(waitFor([&] { return service_->subscriptions(connection()).size() == 2; }));
+
+  market.step();
+  ASSERT_TRUE(waitFor([&] {
+    return tencent->price() == market.priceOf(1000000700) && hsi->price() == market.priceOf(3000800000) &&
+           hsi->subscribedChartDataDic().count("1") == 1 && tencent->tickers() && tencent->tickers()->size() == 1;
+  }));
+  EXPECT_EQ(tencent->spriteData()->askArray().size(), 10u);
+  EXPECT_EQ(tencent->spriteData()->buyArray().size(), 10u);
+  EXPECT_EQ(tencent->price() % SyntheticMarket::tickSize({0, "", 1, 1, 1, 0}, tencent->price()), 0u);
+  EXPECT_EQ(tencent->lastClosePrice(), 380000u);
+  EXPECT_GT(hsi->raiseCount(), 0);
+  EXPECT_EQ(tencent->simple(), nullptr);  // not asked for, not sent
+}
+
+TEST(SyntheticMarket, SpreadTableAndUniverse) {
+  const devbroker::MarketInstrument hk{0, "", 1, 1, 1, 0};
+  EXPECT_EQ(devbroker::SyntheticMarket::tickSize(hk, 200), 1u);
+  EXPECT_EQ(devbroker::SyntheticMarket::tickSize(hk, 9990), 10u);
+  EXPECT_EQ(devbroker::SyntheticMarket::tickSize(hk, 380000), 200u);
+  EXPECT_EQ(devbroker::SyntheticMarket::tickSize({0, "", 1, 10, 2, 0}, 150000), 10u);
+
+  const auto file = testsupport::freshFolder("universe") / "universe.json";
+  std::ofstream(file) << R"({"stocks": [{"id": 1000000700, "code": "00700", "marketID": 1, "stockType": 1,
+      "spreadKey": 1, "price": 380000}, {"id": 70000000001, "code": "BK1001", "stockType": 7, "price": 0}, 5]})";
+  const auto universe = devbroker::SyntheticMarket::loadUniverse(file);
+  ASSERT_EQ(universe.size(), 2u);
+  EXPECT_EQ(universe[0].code, "00700");
+  EXPECT_EQ(universe[0].lastClose, 380000u);
+  std::string error;
+  EXPECT_TRUE(devbroker::SyntheticMarket::loadUniverse(file.parent_path() / "missing.json", &error).empty());
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
