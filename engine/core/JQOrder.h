@@ -1,55 +1,197 @@
 #pragma once
 
-// The order models as far as the engine core uses them; the trade engine
-// fills in the rest.
+// The order models: JQOrder is the market-neutral base, JQHOrder a Hong Kong
+// order or conditional (trigger) order, JQUOrder a US order. Built on the
+// trade queue by the decoders, then read and changed on the main queue only.
+//
+// Money (price, oldPrice, triggerPrice) is five-zero fixed point; dates are
+// Unix seconds, nullopt for none.
 
 #include "engine/core/JQBaseModel.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
 #include <string>
 
 class JQOrder : public JQBaseModel {
  public:
-  // The order's ID as decimal text.
+  JQOrder();
+
+  // The ticket's trading unit: the stock's unit, else the class default.
+  static uint32_t defaultStockUnit() { return 1; }
+  uint32_t stockUnit() const;
+
+  int64_t oldPrice() const { return oldPrice_; }
+  void setOldPrice(int64_t v) { setValue(oldPrice_, v, "oldPrice"); }
+  int64_t oldQuantity() const { return oldQuantity_; }
+  void setOldQuantity(int64_t v) { setValue(oldQuantity_, v, "oldQuantity"); }
+  int64_t successQuantity() const { return successQuantity_; }
+  void setSuccessQuantity(int64_t v) { setValue(successQuantity_, v, "successQuantity"); }
+  // The order's ID as decimal text; empty for an order not yet placed.
   const std::string& orderID() const { return orderID_; }
   void setOrderID(std::string v) { setValue(orderID_, std::move(v), "orderID"); }
+  // JQOrderSide: 1 buy, 2 sell, 3 short sell.
+  int32_t side() const { return side_; }
+  void setSide(int32_t v) { setValue(side_, v, "side"); }
+  bool codeLock() const { return codeLock_; }
+  void setCodeLock(bool v) { setValue(codeLock_, v, "codeLock"); }
+  bool directionLock() const { return directionLock_; }
+  void setDirectionLock(bool v) { setValue(directionLock_, v, "directionLock"); }
   const std::string& lastError() const { return lastError_; }
   void setLastError(std::string v) { setValue(lastError_, std::move(v), "lastError"); }
+  const std::optional<double>& createdDate() const { return createdDate_; }
+  void setCreatedDate(std::optional<double> v) { setValue(createdDate_, v, "createdDate"); }
+  const std::optional<double>& updatedDate() const { return updatedDate_; }
+  void setUpdatedDate(std::optional<double> v) { setValue(updatedDate_, v, "updatedDate"); }
+
+  bool isSell() const { return side_ == 2 || side_ == 3; }
+  virtual std::optional<std::string> directionString() const;
+  virtual std::optional<std::string> typeText() const;
+  virtual std::optional<std::string> statusText() const;
+  virtual std::string oldPriceString() const;
+  virtual bool editable() const { return false; }
+  virtual bool cancelable() const { return false; }
+  virtual bool removable() const { return false; }
+  virtual int32_t priceStep() const { return 1; }
+
+  // Same class family and the same orderID text.
+  bool isEqual(const JQBaseModel& other) const;
+  // The integer value of orderID.
+  std::size_t hash() const;
+  // By createdDate; an order without a date counts as the oldest.
+  int compareDateAsc(const JQOrder& other) const;
+  int compareDateDesc(const JQOrder& other) const { return -compareDateAsc(other); }
+  virtual int compareStatus(const JQOrder& other) const;
+
+  std::string description() const;
 
  protected:
   std::shared_ptr<JQBaseModel> makeEmpty() const override { return std::make_shared<JQOrder>(); }
-  void copyValuesInto(JQBaseModel& target) const override {
-    JQBaseModel::copyValuesInto(target);
-    if (auto* order = dynamic_cast<JQOrder*>(&target)) {
-      order->setOrderID(orderID_);
-      order->setLastError(lastError_);
-    }
-  }
+  void copyValuesInto(JQBaseModel& target) const override;
+  virtual uint32_t classDefaultStockUnit() const { return defaultStockUnit(); }
 
  private:
+  int64_t oldPrice_ = 0;
+  int64_t oldQuantity_ = 0;
+  int64_t successQuantity_ = 0;
   std::string orderID_;
+  int32_t side_ = 1;
+  bool codeLock_ = false;
+  bool directionLock_ = false;
   std::string lastError_;
+  std::optional<double> createdDate_;
+  std::optional<double> updatedDate_;
 };
 
 // A Hong Kong order or trigger order.
 class JQHOrder : public JQOrder {
  public:
-  // JQHOrderStatus; 4 is a failed order.
+  JQHOrder();
+
+  static uint32_t defaultStockUnit() { return 100; }
+  // The Hong Kong price step (five-zero units) at `price` (five-zero) from
+  // the stock's spread table; a stock with spread key 0 is given key 1.
+  static int32_t priceStepForStock(const std::shared_ptr<JQStock>& stock, uint64_t price, bool increase);
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool v) { setValue(enabled_, v, "enabled"); }
+  uint32_t makeSerialNumber() const { return makeSerialNumber_; }
+  void setMakeSerialNumber(uint32_t v) { setValue(makeSerialNumber_, v, "makeSerialNumber"); }
+  uint32_t cancelSerialNumber() const { return cancelSerialNumber_; }
+  void setCancelSerialNumber(uint32_t v) { setValue(cancelSerialNumber_, v, "cancelSerialNumber"); }
+  // JQHOrderStatus: 0 waiting, 1 filled (partly or fully), 2 cancelled,
+  // 3 deleted, 4 failed, 5 waiting for the open.
   int status() const { return status_; }
   void setStatus(int v) { setValue(status_, v, "status"); }
+  bool triggerOrder() const { return triggerOrder_; }
+  // YES also makes the order type 5; NO leaves the type alone.
+  void setTriggerOrder(bool v);
+  int32_t triggerType() const { return triggerType_; }
+  void setTriggerType(int32_t v) { setValue(triggerType_, v, "triggerType"); }
+  uint64_t triggerPrice() const { return triggerPrice_; }
+  void setTriggerPrice(uint64_t v) { setValue(triggerPrice_, v, "triggerPrice"); }
+  const std::optional<double>& triggerExpired() const { return triggerExpired_; }
+  void setTriggerExpired(std::optional<double> v) { setValue(triggerExpired_, v, "triggerExpired"); }
+  const std::optional<double>& triggerDate() const { return triggerDate_; }
+  void setTriggerDate(std::optional<double> v) { setValue(triggerDate_, v, "triggerDate"); }
+  // JQTriggerState: 0 waiting, 1 fired, 2 failed, 3 expired, 4 deleted.
+  int32_t triggerState() const { return triggerState_; }
+  void setTriggerState(int32_t v) { setValue(triggerState_, v, "triggerState"); }
+  uint64_t triggerOrderID() const { return triggerOrderID_; }
+  void setTriggerOrderID(uint64_t v) { setValue(triggerOrderID_, v, "triggerOrderID"); }
+  // JQHOrderType: 0 normal, 1 auction, 2 limit, 3 auction limit,
+  // 4 special limit, 5 conditional. Type 5 and only 5 is a trigger order.
+  int32_t orderType() const { return orderType_; }
+  void setOrderType(int32_t v);
+
+  // "MM/dd前到达" in Hong Kong time; nullopt without an expiry.
+  std::optional<std::string> triggerDesc() const;
+  std::string triggerPriceString() const;
+
+  std::optional<std::string> directionString() const override;
+  std::optional<std::string> typeText() const override;
+  std::optional<std::string> statusText() const override;
+  bool editable() const override;
+  bool cancelable() const override;
+  bool removable() const override;
+  int32_t priceStep() const override;
+  int compareStatus(const JQOrder& other) const override;
 
  protected:
   std::shared_ptr<JQBaseModel> makeEmpty() const override { return std::make_shared<JQHOrder>(); }
-  void copyValuesInto(JQBaseModel& target) const override {
-    JQOrder::copyValuesInto(target);
-    if (auto* order = dynamic_cast<JQHOrder*>(&target)) order->setStatus(status_);
-  }
+  void copyValuesInto(JQBaseModel& target) const override;
+  uint32_t classDefaultStockUnit() const override { return defaultStockUnit(); }
 
  private:
+  bool enabled_ = false;
+  uint32_t makeSerialNumber_ = 0;
+  uint32_t cancelSerialNumber_ = 0;
   int status_ = 0;
+  bool triggerOrder_ = false;
+  int32_t triggerType_ = 0;
+  uint64_t triggerPrice_ = 0;
+  std::optional<double> triggerExpired_;
+  std::optional<double> triggerDate_;
+  int32_t triggerState_ = 0;
+  uint64_t triggerOrderID_ = 0;
+  int32_t orderType_ = 0;
 };
 
-// A US order, with its own price text.
+// A US order, built from the JSON of the US trade commands.
 class JQUOrder : public JQOrder {
+ public:
+  JQUOrder();
+
+  static uint32_t defaultStockUnit() { return 1; }
+
+  // Base keys, then "Side", "OrderId", "OrderType", "OrderStatus", "Price",
+  // "OrderQty", "CumQty", "LastError", "CreateTime", "UpdateTime". A key of
+  // the wrong type is skipped.
+  void initWithDictionary(const nlohmann::json& dictionary);
+
+  // JQUOrderType: 1 market, 2 normal, 3 stop, 4 stop limit, 5 market on
+  // close, 6 limit on close.
+  int32_t type() const { return type_; }
+  void setType(int32_t v) { setValue(type_, v, "type"); }
+  // JQUOrderStatus: 1 submitting, 2 working, 3 cancelled, 4 failed.
+  int32_t status() const { return status_; }
+  void setStatus(int32_t v) { setValue(status_, v, "status"); }
+
+  std::string priceString() const override;
+  std::string oldPriceString() const override;
+  std::optional<std::string> typeText() const override;
+  std::optional<std::string> statusText() const override;
+  bool editable() const override;
+  bool cancelable() const override;
+
  protected:
   std::shared_ptr<JQBaseModel> makeEmpty() const override { return std::make_shared<JQUOrder>(); }
+  void copyValuesInto(JQBaseModel& target) const override;
+  uint32_t classDefaultStockUnit() const override { return defaultStockUnit(); }
+
+ private:
+  int32_t type_ = 2;
+  int32_t status_ = 0;
 };

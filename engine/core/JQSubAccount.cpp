@@ -1,6 +1,21 @@
 #include "engine/core/JQSubAccount.h"
 
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQCalendar.h"
+#include "engine/core/JQModelValues.h"
 #include "engine/core/JQOrder.h"
+#include "engine/core/JQPosition.h"
+#include "engine/core/JQStock.h"
+#include "engine/core/JQTrade.h"
+#include "engine/core/JQUserData.h"
+#include "platform/MainQueue.h"
+
+#include <algorithm>
+#include <limits>
+
+using jqmodel::truncated;
+using jqmodel::wrapAdd;
+using jqmodel::wrapMul;
 
 namespace {
 
@@ -16,13 +31,181 @@ std::string stateText(int state) {
   }
 }
 
+// Sums of quantities and money the server sends are not trusted to fit:
+// they stop at the ends of the range instead of overflowing.
+int64_t saturatedAdd(int64_t a, int64_t b) {
+  int64_t r = 0;
+  if (!__builtin_add_overflow(a, b, &r)) return r;
+  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+int64_t saturatedSub(int64_t a, int64_t b) {
+  int64_t r = 0;
+  if (!__builtin_sub_overflow(a, b, &r)) return r;
+  return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+int64_t saturatedMul(int64_t a, int64_t b) {
+  int64_t r = 0;
+  if (!__builtin_mul_overflow(a, b, &r)) return r;
+  return (a < 0) == (b < 0) ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
 }  // namespace
+
+// --- JQSubAccount ---
 
 JQSubAccount::JQSubAccount() { setAccountState(3); }
 
-JQSubAccount::~JQSubAccount() = default;
+JQSubAccount::~JQSubAccount() {
+  if (simulation_) return;
+  for (const auto& position : positions_) {
+    if (position && position->stock()) position->stock()->setHasPosition(false);
+  }
+}
+
+const JQCalendar& JQSubAccount::calendar() const {
+  return accountMarketType_ == 1 ? JQCalendar::defaultUSCalendar() : JQCalendar::defaultHongKongCalendar();
+}
+
+std::optional<std::string> JQSubAccount::accountTypeString() const {
+  const auto user = JQAppData::shareInstance()->user();
+  if (!user) return std::nullopt;
+  if (user->hkAccount().get() == this) return accountType_ == 1 ? "保证金账户" : "港股现金账户";
+  if (user->usAccount().get() == this) return "美股现金账户";
+  return std::nullopt;
+}
+
+std::optional<std::string> JQSubAccount::accountMarketString() const {
+  const auto user = JQAppData::shareInstance()->user();
+  if (!user) return std::nullopt;
+  if (user->hkAccount().get() == this) return "港股";
+  if (user->usAccount().get() == this) return "美股";
+  return std::nullopt;
+}
+
+void JQSubAccount::setCurrency(std::string v) {
+  // An absent currency shows as a blank, never as nothing.
+  if (v.empty()) v = " ";
+  setValue(currency_, std::move(v), "currency");
+}
 
 void JQSubAccount::setAccountState(int state) {
   setValue(accountState_, state, "accountState");
   setValue(accountStateString_, stateText(state), "accountStateString");
+}
+
+uint64_t JQSubAccount::maxBuyForOrder(const JQOrder& order) const {
+  int64_t price = order.price();
+  const int64_t unit = order.stockUnit();
+  if (const auto* hOrder = dynamic_cast<const JQHOrder*>(&order); hOrder && hOrder->orderType() == 1) {
+    // An auction order may fill up to 130 % of the previous close.
+    const auto& stock = hOrder->stock();
+    if (stock && stock->lastClosePrice() != 0) {
+      price = truncated(static_cast<double>(static_cast<int64_t>(stock->lastClosePrice()) * 100) * 1.3);
+    }
+  }
+  if (price <= 0) return 0;
+  int64_t power = puchasingPower_;
+  if (!order.orderID().empty() && order.oldPrice() != 0 && order.oldQuantity() > order.successQuantity()) {
+    // A modification may reuse what the working order already holds.
+    power = saturatedAdd(power,
+                         saturatedMul(saturatedSub(order.oldQuantity(), order.successQuantity()), order.oldPrice()));
+  }
+  int64_t lot = 0;
+  if (__builtin_mul_overflow(price, unit, &lot)) return 0;  // one lot costs more than any power
+  const int64_t result = (power / lot) * unit;
+  return result < 0 ? 0 : static_cast<uint64_t>(result);
+}
+
+uint64_t JQSubAccount::maxSellForOrder(const JQOrder& order) const {
+  const int64_t unit = order.stockUnit();
+  int64_t tradeable = 0;
+  for (const auto& position : positions_) {
+    if (position && !position->code().empty() && position->code() == order.code()) {
+      tradeable = position->quantityTradeable();
+      break;
+    }
+  }
+  int64_t r = tradeable;
+  if (!order.orderID().empty() && order.oldQuantity() > order.successQuantity()) {
+    r = saturatedSub(saturatedAdd(order.oldQuantity(), tradeable), order.successQuantity());
+  }
+  const int64_t result = r - r % unit;
+  return result < 0 ? 0 : static_cast<uint64_t>(result);
+}
+
+// --- JQHSubAccount ---
+
+JQHSubAccount::JQHSubAccount() {
+  profitToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyProfitChanged, nullptr, [this](const platform::Notification& n) { onProfitChange(n); });
+}
+
+JQHSubAccount::~JQHSubAccount() = default;
+
+void JQHSubAccount::onProfitChange(const platform::Notification& notification) {
+  // Only positions post this name, with themselves as the object; the poster
+  // keeps the position alive while the notification is delivered.
+  const auto* position = static_cast<const JQPosition*>(notification.object);
+  if (!position) return;
+  std::string symbol = position->symbol();
+  if (platform::mainQueue()->isCurrent()) {
+    profitChangedForSymbol(symbol);
+    return;
+  }
+  std::weak_ptr<JQSubAccount> weak = weak_from_this();
+  platform::mainQueue()->async([weak, symbol = std::move(symbol)] {
+    if (auto self = std::dynamic_pointer_cast<JQHSubAccount>(weak.lock())) self->profitChangedForSymbol(symbol);
+  });
+}
+
+void JQHSubAccount::profitChangedForSymbol(const std::string& symbol) {
+  const auto& list = positions();
+  const bool ours =
+      std::any_of(list.begin(), list.end(), [&](const auto& p) { return p && p->symbol() == symbol; });
+  if (ours) recaculateValue();
+}
+
+void JQHSubAccount::recaculateValue() {
+  int64_t profitSum = 0;
+  int64_t valueSum = 0;
+  double margin = 0;
+  for (const auto& position : positions()) {
+    if (!position) continue;
+    const int64_t value = wrapMul(position->price(), position->quantity());
+    profitSum = wrapAdd(profitSum, position->todayProfit());
+    valueSum = wrapAdd(valueSum, value);
+    const auto* hPosition = dynamic_cast<const JQHPosition*>(position.get());
+    margin += static_cast<double>(value) * (hPosition ? hPosition->marginRatio() : 0.0);
+  }
+  setProfit(profitSum);
+  setPositionValue(valueSum);
+  setBalance(wrapAdd(valueSum, cash()));
+
+  if (accountType() == 0) {
+    setPositionMarginValue(0);
+    const int64_t power = wrapAdd(jqmodel::wrapSub(cash(), freezeCash()), loanOrMta());
+    setPuchasingPower(power < 0 ? 0 : power);
+    setRecoverCash(cash() < 0 ? jqmodel::wrapSub(0, cash()) : 0);
+  } else {
+    // Every type but 0 is valued as margin, though only 1 is named so.
+    setPositionMarginValue(truncated(margin));
+    const double c = static_cast<double>(cash());
+    const double limit = static_cast<double>(loanOrMta());
+    const double credit = c * cashFactor_ + margin * positionFactor_;
+    double power = 0;
+    if (cash() > 0) {
+      power = std::max(c, std::min(credit, limit));
+    } else if (margin + c > 0) {
+      power = std::min(credit, limit);
+    }
+    setPuchasingPower(truncated(power));
+    setRecoverCash(margin + c > 0 ? 0 : truncated(-(margin + c)));
+  }
+
+  const int64_t open = wrapAdd(openMarketVal(), openCash());
+  if (open > 0) setProfitRate(static_cast<double>(profit()) / static_cast<double>(open));
+  setTradesCount(static_cast<uint32_t>(trades().size()));
+  setTurnover(wrapAdd(todayBuy_, todaySell_));
 }

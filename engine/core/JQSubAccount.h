@@ -1,48 +1,181 @@
 #pragma once
 
-// One account of one market, as far as the engine core uses it; the trade
-// engine fills in its figures and lists. Observed by the screens; changed on
-// the main queue.
+// A trading account of one market: its cash figures, today's orders,
+// conditional orders, executions and positions. The Hong Kong account
+// (JQHSubAccount) values itself from its live positions; the US account shows
+// what the server sends. Money is five-zero fixed point.
+//
+// Threads: observed by the screens; every figure and list changes on the main
+// queue, the lists replaced whole (never edited in place).
 
+#include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
+#include "platform/ObserverToken.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class JQCalendar;
 class JQOrder;
+class JQHOrder;
+class JQTrade;
+class JQPosition;
 
-class JQSubAccount : public platform::Observable {
+class JQSubAccount : public platform::Observable, public std::enable_shared_from_this<JQSubAccount> {
  public:
   using Orders = std::vector<std::shared_ptr<JQOrder>>;
+  using Triggers = std::vector<std::shared_ptr<JQHOrder>>;
+  using Trades = std::vector<std::shared_ptr<JQTrade>>;
+  using Positions = std::vector<std::shared_ptr<JQPosition>>;
 
   JQSubAccount();
+  // Positions of a real account give up their stocks' position marks.
   ~JQSubAccount() override;
 
   // 0 Hong Kong, 1 US.
   uint32_t accountMarketType() const { return accountMarketType_; }
   void setAccountMarketType(uint32_t v) { setValue(accountMarketType_, v, "accountMarketType"); }
+  // The market's calendar: New York for the US account, else Hong Kong.
+  const JQCalendar& calendar() const;
   bool simulation() const { return simulation_; }
   void setSimulation(bool v) { setValue(simulation_, v, "simulation"); }
+  // JQAccountType: 1 margin; every other value is a cash account.
+  uint8_t accountType() const { return accountType_; }
+  void setAccountType(uint8_t v) { setValue(accountType_, v, "accountType"); }
+  // For the logged-in user's Hong Kong and US accounts only; nullopt otherwise.
+  std::optional<std::string> accountTypeString() const;
+  std::optional<std::string> accountMarketString() const;
+  // A missing currency reads as one blank.
   const std::string& currency() const { return currency_; }
-  void setCurrency(std::string v) { setValue(currency_, std::move(v), "currency"); }
+  void setCurrency(std::string v);
   // JQAccountState; the display text follows it.
   int accountState() const { return accountState_; }
   void setAccountState(int state);
   const std::string& accountStateString() const { return accountStateString_; }
-  // Today's orders, replaced whole.
+  bool cleared() const { return cleared_; }
+  void setCleared(bool v) { setValue(cleared_, v, "cleared"); }
+
+  int64_t cash() const { return cash_; }
+  void setCash(int64_t v) { setValue(cash_, v, "cash"); }
+  int64_t puchasingPower() const { return puchasingPower_; }
+  void setPuchasingPower(int64_t v) { setValue(puchasingPower_, v, "puchasingPower"); }
+  int64_t freezeCash() const { return freezeCash_; }
+  void setFreezeCash(int64_t v) { setValue(freezeCash_, v, "freezeCash"); }
+  int64_t loanOrMta() const { return loanOrMta_; }
+  void setLoanOrMta(int64_t v) { setValue(loanOrMta_, v, "loanOrMta"); }
+  int64_t recoverCash() const { return recoverCash_; }
+  void setRecoverCash(int64_t v) { setValue(recoverCash_, v, "recoverCash"); }
+  int64_t withdrawCash() const { return withdrawCash_; }
+  void setWithdrawCash(int64_t v) { setValue(withdrawCash_, v, "withdrawCash"); }
+  int64_t positionMarginValue() const { return positionMarginValue_; }
+  void setPositionMarginValue(int64_t v) { setValue(positionMarginValue_, v, "positionMarginValue"); }
+  int64_t positionValue() const { return positionValue_; }
+  void setPositionValue(int64_t v) { setValue(positionValue_, v, "positionValue"); }
+  int64_t balance() const { return balance_; }
+  void setBalance(int64_t v) { setValue(balance_, v, "balance"); }
+  int64_t openCash() const { return openCash_; }
+  void setOpenCash(int64_t v) { setValue(openCash_, v, "openCash"); }
+  int64_t openMarketVal() const { return openMarketVal_; }
+  void setOpenMarketVal(int64_t v) { setValue(openMarketVal_, v, "openMarketVal"); }
+  int64_t turnover() const { return turnover_; }
+  void setTurnover(int64_t v) { setValue(turnover_, v, "turnover"); }
+  int64_t profit() const { return profit_; }
+  void setProfit(int64_t v) { setValue(profit_, v, "profit"); }
+  uint32_t tradesCount() const { return tradesCount_; }
+  void setTradesCount(uint32_t v) { setValue(tradesCount_, v, "tradesCount"); }
+  double profitRate() const { return profitRate_; }
+  void setProfitRate(double v) { setValue(profitRate_, v, "profitRate"); }
+  // Unix seconds of the figures.
+  const std::optional<double>& date() const { return date_; }
+  void setDate(std::optional<double> v) { setValue(date_, v, "date"); }
+
+  // Today's executions, orders (JQHOrder or JQUOrder), conditional orders
+  // and holdings (JQHPosition for Hong Kong); each replaced whole.
+  const Trades& trades() const { return trades_; }
+  void setTrades(Trades v) { setValue(trades_, std::move(v), "trades"); }
   const Orders& orders() const { return orders_; }
   void setOrders(Orders v) { setValue(orders_, std::move(v), "orders"); }
+  const Triggers& triggers() const { return triggers_; }
+  void setTriggers(Triggers v) { setValue(triggers_, std::move(v), "triggers"); }
+  const Positions& positions() const { return positions_; }
+  void setPositions(Positions v) { setValue(positions_, std::move(v), "positions"); }
+
+  // Nothing here; the Hong Kong account values itself.
+  virtual void recaculateValue() {}
+  // The largest quantities the order could buy with the purchasing power
+  // and sell from the tradeable holding, in whole trading units.
+  uint64_t maxBuyForOrder(const JQOrder& order) const;
+  uint64_t maxSellForOrder(const JQOrder& order) const;
+
+  std::string description() const { return accountMarketString().value_or(""); }
 
  private:
   uint32_t accountMarketType_ = 0;
   bool simulation_ = false;
-  std::string currency_;
+  uint8_t accountType_ = 0;
+  std::string currency_ = " ";
   int accountState_ = 0;
   std::string accountStateString_;
+  bool cleared_ = false;
+  int64_t cash_ = 0;
+  int64_t puchasingPower_ = 0;
+  int64_t freezeCash_ = 0;
+  int64_t loanOrMta_ = 0;
+  int64_t recoverCash_ = 0;
+  int64_t withdrawCash_ = 0;
+  int64_t positionMarginValue_ = 0;
+  int64_t positionValue_ = 0;
+  int64_t balance_ = 0;
+  int64_t openCash_ = 0;
+  int64_t openMarketVal_ = 0;
+  int64_t turnover_ = 0;
+  int64_t profit_ = 0;
+  uint32_t tradesCount_ = 0;
+  double profitRate_ = 0;
+  std::optional<double> date_;
+  Trades trades_;
   Orders orders_;
+  Triggers triggers_;
+  Positions positions_;
 };
 
-// A Hong Kong account.
-class JQHSubAccount : public JQSubAccount {};
+// A Hong Kong account (real or simulated).
+class JQHSubAccount : public JQSubAccount {
+ public:
+  JQHSubAccount();
+  ~JQHSubAccount() override;
+
+  double cashFactor() const { return cashFactor_; }
+  void setCashFactor(double v) { setValue(cashFactor_, v, "cashFactor"); }
+  double positionFactor() const { return positionFactor_; }
+  void setPositionFactor(double v) { setValue(positionFactor_, v, "positionFactor"); }
+  int64_t todayBuy() const { return todayBuy_; }
+  void setTodayBuy(int64_t v) { setValue(todayBuy_, v, "todayBuy"); }
+  int64_t todaySell() const { return todaySell_; }
+  void setTodaySell(int64_t v) { setValue(todaySell_, v, "todaySell"); }
+  int64_t todayWithdraw() const { return todayWithdraw_; }
+  void setTodayWithdraw(int64_t v) { setValue(todayWithdraw_, v, "todayWithdraw"); }
+  int64_t mta() const { return mta_; }
+  void setMta(int64_t v) { setValue(mta_, v, "mta"); }
+
+  // Profit, values, purchasing power and the amount to recover from the
+  // positions and cash figures. Main queue.
+  void recaculateValue() override;
+  // A revalued position of this account revalues the account, on the main
+  // queue (moved there when posted elsewhere).
+  void onProfitChange(const platform::Notification& notification);
+
+ private:
+  void profitChangedForSymbol(const std::string& symbol);
+
+  double cashFactor_ = 0;
+  double positionFactor_ = 0;
+  int64_t todayBuy_ = 0;
+  int64_t todaySell_ = 0;
+  int64_t todayWithdraw_ = 0;
+  int64_t mta_ = 0;
+  platform::ObserverToken profitToken_;
+};

@@ -1,0 +1,143 @@
+#include "engine/core/JQPosition.h"
+
+#include "engine/core/JQAdditions.h"
+#include "engine/core/JQModelValues.h"
+#include "engine/core/JQStock.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+using jqmodel::wrapAdd;
+using jqmodel::wrapMul;
+using jqmodel::wrapSub;
+
+namespace {
+
+// "quantity@average price", the average back in five-zero units.
+std::string tradedText(int64_t quantity, int64_t value) {
+  const double average = quantity == 0 ? 0.0 : static_cast<double>(value) / 100000.0 / static_cast<double>(quantity);
+  double whole = 0;
+  const double fraction = std::modf(average, &whole);
+  const int64_t fiveZero = wrapAdd(wrapMul(jqmodel::truncated(whole), 100000), jqmodel::truncated(fraction * 100000));
+  return fmt::format("{}@{}", static_cast<uint64_t>(quantity), jwFiveZeroMiniTwoFractionString(fiveZero));
+}
+
+}  // namespace
+
+// --- JQPosition ---
+
+void JQPosition::initWithDictionary(const nlohmann::json& dictionary) {
+  JQBaseModel::initWithDictionary(dictionary);
+  if (!dictionary.is_object()) return;
+  if (auto v = jqmodel::int64Value(dictionary, "Qty")) setQuantity(*v);
+  if (auto v = jqmodel::int64Value(dictionary, "Power")) setQuantityTradeable(*v);
+  if (auto v = jqmodel::int64Value(dictionary, "CostPrice")) setCostPrice(*v);
+  if (auto v = jqmodel::int64Value(dictionary, "StockNominal")) setPrice(*v);
+  if (auto v = jqmodel::int64Value(dictionary, "Profit")) setProfit(*v);
+  if (auto v = jqmodel::doubleValue(dictionary, "ProfitRatio")) setProfitRate(*v);
+  if (auto v = jqmodel::int64Value(dictionary, "TodayBuyVol")) setTodayBuyQuantity(*v);
+  if (auto v = jqmodel::int64Value(dictionary, "TodayBuyTurnover")) setTodayBuyValue(*v);
+  if (auto v = jqmodel::int64Value(dictionary, "TodaySellVol")) setTodaySellQuantity(*v);
+  if (auto v = jqmodel::int64Value(dictionary, "TodaySellTurnover")) setTodaySellValue(*v);
+  if (auto v = jqmodel::int64Value(dictionary, "TodayProfit")) setTodayProfit(*v);
+  setValue(wrapMul(price(), quantity()));
+}
+
+int64_t JQPosition::todayValue() const { return wrapAdd(todayBuyValue_, todaySellValue_); }
+
+std::string JQPosition::todayBuy() const { return tradedText(todayBuyQuantity_, todayBuyValue_); }
+std::string JQPosition::todaySell() const { return tradedText(todaySellQuantity_, todaySellValue_); }
+
+bool JQPosition::isEqual(const JQBaseModel& other) const {
+  const auto* position = dynamic_cast<const JQPosition*>(&other);
+  return position && position->symbol() == symbol();
+}
+
+int JQPosition::compare(const JQPosition& other) const {
+  const int c = symbol().compare(other.symbol());
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+void JQPosition::copyValuesInto(JQBaseModel& target) const {
+  JQBaseModel::copyValuesInto(target);
+  auto* position = dynamic_cast<JQPosition*>(&target);
+  if (!position) return;
+  position->setCostPrice(costPrice_);
+  position->setProfit(profit_);
+  position->setTodayProfit(todayProfit_);
+  position->setTodayBuyValue(todayBuyValue_);
+  position->setTodaySellValue(todaySellValue_);
+  position->setProfitRate(profitRate_);
+  position->setQuantityTradeable(quantityTradeable_);
+  position->setTodayBuyQuantity(todayBuyQuantity_);
+  position->setTodaySellQuantity(todaySellQuantity_);
+  position->setValue(value_);
+}
+
+// --- JQHPosition ---
+
+JQHPosition::JQHPosition() = default;
+
+// Dropping the token ends the observation (and the quote subscription).
+JQHPosition::~JQHPosition() = default;
+
+void JQHPosition::setStock(std::shared_ptr<JQStock> stock) {
+  if (!platform::mainQueue()->isCurrent()) {
+    // The price observation and its revaluations belong to the main queue.
+    std::weak_ptr<JQHPosition> weak = weak_from_this();
+    if (weak.expired()) {
+      LOG_ERROR("position {} linked off the main queue without an owner; stock not set", symbol());
+      return;
+    }
+    LOG_WARN("position {} linked off the main queue; moved there", symbol());
+    platform::mainQueue()->async([weak, stock = std::move(stock)]() mutable {
+      if (auto self = weak.lock()) self->setStock(std::move(stock));
+    });
+    return;
+  }
+  if (stock == this->stock() && (priceToken_ || !stock)) return;
+  priceToken_.reset();
+  JQBaseModel::setStock(stock);
+  if (stock) {
+    priceToken_ = stock->observe("price", platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+                                 [this](const platform::ObservedChange&) { stockPriceChanged(); });
+  }
+}
+
+void JQHPosition::stockPriceChanged() {
+  const auto& s = stock();
+  if (!s) return;
+  const uint32_t p = s->price();
+  // No quote yet: keep the recorded price.
+  if (p == 0) return;
+  setPrice(static_cast<int64_t>(p) * 100);
+  recaculateValue();
+}
+
+void JQHPosition::recaculateValue() {
+  const int64_t q = quantity();
+  setValue(wrapMul(price(), q));
+  setTodayProfit(wrapSub(wrapAdd(wrapSub(todaySellValue(), todayBuyValue()), value()), lastDayValue_));
+  setCostPrice(q != 0 ? jqmodel::wrapDiv(wrapSub(totalCost_, totalSales_), q) : 0);
+  const int64_t cost = costPrice();
+  setProfitRate(cost > 0 ? static_cast<double>(wrapSub(price(), cost)) / static_cast<double>(cost) : 0.0);
+  setProfit(wrapAdd(wrapSub(totalSales_, totalCost_), value()));
+  platform::NotificationCenter::defaultCenter().post(kJQNotifyProfitChanged, static_cast<const JQPosition*>(this));
+}
+
+void JQHPosition::copyValuesInto(JQBaseModel& target) const {
+  JQPosition::copyValuesInto(target);
+  auto* position = dynamic_cast<JQHPosition*>(&target);
+  if (!position) return;
+  position->setTotalCost(totalCost_);
+  position->setTotalSales(totalSales_);
+  position->setLastDayValue(lastDayValue_);
+  position->setMarginRatio(marginRatio_);
+  position->setSimulation(simulation_);
+  // The base copy stored the stock without observing it.
+  position->setStock(position->stock());
+}

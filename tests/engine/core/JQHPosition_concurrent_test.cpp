@@ -1,0 +1,59 @@
+// Positions are built on the trade queue; their price observation and the
+// account's revaluation must still happen on the main queue.
+
+#include "engine/core/JQPosition.h"
+#include "engine/core/JQStock.h"
+#include "engine/core/JQSubAccount.h"
+#include "platform/PumpedMainQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+struct MainQueueEnvironment : ::testing::Environment {
+  void SetUp() override {
+    main = platform::PumpedMainQueue::create();
+    platform::setMainQueue(main);
+  }
+  std::shared_ptr<platform::PumpedMainQueue> main;
+};
+auto* const gEnv = static_cast<MainQueueEnvironment*>(::testing::AddGlobalTestEnvironment(new MainQueueEnvironment));
+
+constexpr int64_t kOne = 100000;
+
+TEST(JQHPositionConcurrentTest, LinkingOffTheMainQueueMovesThere) {
+  auto stock = std::make_shared<JQStock>();
+  stock->setPrice(2000);
+  auto position = std::make_shared<JQHPosition>();
+  position->setQuantity(5);
+  std::thread([&] { position->setStock(stock); }).join();
+  // Nothing was observed on the other thread.
+  EXPECT_EQ(stock->observationCount("price"), 0u);
+  EXPECT_EQ(position->stock(), nullptr);
+  gEnv->main->runUntilIdle();
+  EXPECT_EQ(position->stock(), stock);
+  EXPECT_EQ(stock->observationCount("price"), 1u);
+  EXPECT_EQ(position->value(), 10 * kOne);
+}
+
+TEST(JQHPositionConcurrentTest, ProfitChangePostedElsewhereRevaluesOnMain) {
+  auto account = std::make_shared<JQHSubAccount>();
+  auto mine = std::make_shared<JQHPosition>();
+  mine->setSymbol("00005.HK");
+  mine->setQuantity(100);
+  mine->setPrice(4 * kOne);
+  account->setPositions({mine});
+  std::thread([&] { mine->recaculateValue(); }).join();
+  EXPECT_EQ(account->positionValue(), 0);
+  gEnv->main->runUntilIdle();
+  EXPECT_EQ(account->positionValue(), 400 * kOne);
+
+  // An account gone before the main queue runs is left alone.
+  std::thread([&] { mine->recaculateValue(); }).join();
+  account.reset();
+  gEnv->main->runUntilIdle();
+}
+
+}  // namespace
