@@ -119,29 +119,27 @@ void JQNetConnectionManager::start() {
   reachability_->startNotifier();
 }
 
+// Every handler reports to the manager, which logs the statuses itself.
+void JQNetConnectionManager::adoptHandler(JQBaseHandler* handler) {
+  if (!handler) return;
+  handler->setStatusDelegate(this);
+  handler->setShouldLogConnectionStatus(false);
+}
+
 void JQNetConnectionManager::setOrderHandler(std::shared_ptr<JQOrderHandler> handler) {
-  if (handler) {
-    handler->setStatusDelegate(this);
-    handler->setShouldLogConnectionStatus(false);
-  }
+  adoptHandler(handler.get());
   std::lock_guard lock(wiringMutex_);
   orderHandler_ = std::move(handler);
 }
 
 void JQNetConnectionManager::setQuoteHandler(std::shared_ptr<JQBaseHandler> handler) {
-  if (handler) {
-    handler->setStatusDelegate(this);
-    handler->setShouldLogConnectionStatus(false);
-  }
+  adoptHandler(handler.get());
   std::lock_guard lock(wiringMutex_);
   quoteHandler_ = std::move(handler);
 }
 
 void JQNetConnectionManager::setSimulationHandler(std::shared_ptr<JQSimulationHandler> handler) {
-  if (handler) {
-    handler->setStatusDelegate(this);
-    handler->setShouldLogConnectionStatus(false);
-  }
+  adoptHandler(handler.get());
   std::lock_guard lock(wiringMutex_);
   simulationHandler_ = std::move(handler);
 }

@@ -153,6 +153,7 @@ class JQNetConnectionManager : public JQBaseMananger,
  private:
   JQNetConnectionManager();
   void start();
+  void adoptHandler(JQBaseHandler* handler);
 
   // All below run on queue_.
   void stopTryLoginLoop();

@@ -45,29 +45,15 @@ JQOrderHandler::JQOrderHandler(std::shared_ptr<platform::SerialQueue> queue) : J
   setPort(9527);
 }
 
-std::shared_ptr<JQBaseHandler> JQOrderHandler::quoteHandler() const {
-  std::lock_guard lock(mutex_);
-  return quoteHandler_;
-}
-void JQOrderHandler::setQuoteHandler(std::shared_ptr<JQBaseHandler> handler) {
-  std::lock_guard lock(mutex_);
-  quoteHandler_ = std::move(handler);
-}
-std::shared_ptr<JQSimulationHandler> JQOrderHandler::simulationHandler() const {
-  std::lock_guard lock(mutex_);
-  return simulationHandler_;
-}
+std::shared_ptr<JQBaseHandler> JQOrderHandler::quoteHandler() const { return quoteHandler_.get(); }
+void JQOrderHandler::setQuoteHandler(std::shared_ptr<JQBaseHandler> handler) { quoteHandler_.set(std::move(handler)); }
+std::shared_ptr<JQSimulationHandler> JQOrderHandler::simulationHandler() const { return simulationHandler_.get(); }
 void JQOrderHandler::setSimulationHandler(std::shared_ptr<JQSimulationHandler> handler) {
-  std::lock_guard lock(mutex_);
-  simulationHandler_ = std::move(handler);
+  simulationHandler_.set(std::move(handler));
 }
-std::shared_ptr<JQUTradeManangerInterface> JQOrderHandler::usTradeMananger() const {
-  std::lock_guard lock(mutex_);
-  return usTradeMananger_;
-}
+std::shared_ptr<JQUTradeManangerInterface> JQOrderHandler::usTradeMananger() const { return usTradeMananger_.get(); }
 void JQOrderHandler::setUsTradeMananger(std::shared_ptr<JQUTradeManangerInterface> manager) {
-  std::lock_guard lock(mutex_);
-  usTradeMananger_ = std::move(manager);
+  usTradeMananger_.set(std::move(manager));
 }
 
 bool JQOrderHandler::isLoginSuccess() const {

@@ -97,10 +97,10 @@ class JQOrderHandler : public JQSimulationHandler {
  private:
   void writeUserRequest(uint16_t command);
 
-  mutable std::mutex mutex_;
-  std::shared_ptr<JQBaseHandler> quoteHandler_;
-  std::shared_ptr<JQSimulationHandler> simulationHandler_;
-  std::shared_ptr<JQUTradeManangerInterface> usTradeMananger_;
+  platform::LockedValue<std::shared_ptr<JQBaseHandler>> quoteHandler_;
+  platform::LockedValue<std::shared_ptr<JQSimulationHandler>> simulationHandler_;
+  platform::LockedValue<std::shared_ptr<JQUTradeManangerInterface>> usTradeMananger_;
+  mutable std::mutex mutex_;  // guards orderPasswordDigest_
   std::optional<std::array<uint8_t, 16>> orderPasswordDigest_;
   std::atomic<bool> firstLogin_{false};
   std::atomic<int> loginQuoteServerState_{0};

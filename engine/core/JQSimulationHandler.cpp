@@ -26,21 +26,11 @@ JQSimulationHandler::JQSimulationHandler(std::shared_ptr<platform::SerialQueue> 
   setPort(9527);
 }
 
-std::shared_ptr<JQSubAccount> JQSimulationHandler::subAccount() const {
-  std::lock_guard lock(mutex_);
-  return subAccount_;
-}
-void JQSimulationHandler::setSubAccount(std::shared_ptr<JQSubAccount> account) {
-  std::lock_guard lock(mutex_);
-  subAccount_ = std::move(account);
-}
-std::shared_ptr<JQHTradeManangerInterface> JQSimulationHandler::tradeManager() const {
-  std::lock_guard lock(mutex_);
-  return tradeManager_;
-}
+std::shared_ptr<JQSubAccount> JQSimulationHandler::subAccount() const { return subAccount_.get(); }
+void JQSimulationHandler::setSubAccount(std::shared_ptr<JQSubAccount> account) { subAccount_.set(std::move(account)); }
+std::shared_ptr<JQHTradeManangerInterface> JQSimulationHandler::tradeManager() const { return tradeManager_.get(); }
 void JQSimulationHandler::setTradeManager(std::shared_ptr<JQHTradeManangerInterface> manager) {
-  std::lock_guard lock(mutex_);
-  tradeManager_ = std::move(manager);
+  tradeManager_.set(std::move(manager));
 }
 
 void JQSimulationHandler::finishLogin(int status, const platform::ErrorPtr& error) {

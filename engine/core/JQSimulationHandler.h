@@ -6,6 +6,7 @@
 // that the trade session handler inherits. Runs on the handler's queue.
 
 #include "engine/core/JQBaseHandler.h"
+#include "platform/LockedValue.h"
 #include "engine/core/JQTradeManagerInterfaces.h"
 
 #include <memory>
@@ -40,7 +41,6 @@ class JQSimulationHandler : public JQBaseHandler {
   void finishLogin(int status, const platform::ErrorPtr& error);
 
  private:
-  mutable std::mutex mutex_;
-  std::shared_ptr<JQSubAccount> subAccount_;
-  std::shared_ptr<JQHTradeManangerInterface> tradeManager_;
+  platform::LockedValue<std::shared_ptr<JQSubAccount>> subAccount_;
+  platform::LockedValue<std::shared_ptr<JQHTradeManangerInterface>> tradeManager_;
 };

@@ -188,8 +188,8 @@ TEST_F(QuotePushDecoderTest, BrokerQueueMarkersRunWithoutGaps) {
     const Bytes part = {code, 2, 1, 0, 2, 0x04, 0xD2, 0x00, 0x05, 3, 0, 1, 0x00, 0x07};
     side.insert(side.end(), part.begin(), part.end());
   }
-  Bytes content = {2};
-  content.insert(content.end(), side.begin(), side.end());
+  Bytes content = side;
+  content.insert(content.begin(), uint8_t{2});  // the side count
   QuotePushBuilder push;
   push.stock(10).cell(0x40, content);
   run(push.build());
