@@ -16,8 +16,10 @@ cmake --build build -j "$JOBS"
 step "tests"
 ctest --test-dir build --output-on-failure -j "$JOBS"
 
+# The sanitizer build covers the engine, the platform layer, the decoders and
+# the development broker; the UI runs its tests in the plain build.
 step "build (ASan+UBSan)"
-configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=address,undefined -DQUELMO_BUILD_BENCH=OFF
+configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=address,undefined -DQUELMO_BUILD_BENCH=OFF -DQUELMO_BUILD_UI=OFF
 cmake --build build-asan -j "$JOBS"
 step "tests under ASan+UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

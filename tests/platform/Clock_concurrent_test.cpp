@@ -129,20 +129,22 @@ TEST(SystemClockTest, FiresOnItsThreadInDeadlineOrderAndHonoursCancel) {
   std::promise<void> last;
   platform::SystemClock clock;  // declared last: its thread is joined first
   const auto now = clock.monotonicNow();
-  const auto cancelled = clock.schedule(now + 20ms, [&] {
+  // Cancelled at once, long before its deadline (which lies between the
+  // other two), so even a slow sanitizer run cannot reach it first.
+  const auto cancelled = clock.schedule(now + 150ms, [&] {
     std::lock_guard lock(mutex);
     fired.push_back(0);
   });
-  clock.schedule(now + 60ms, [&] {
+  clock.cancel(cancelled);
+  clock.schedule(now + 300ms, [&] {
     std::lock_guard lock(mutex);
     fired.push_back(2);
     last.set_value();
   });
-  clock.schedule(now + 30ms, [&] {
+  clock.schedule(now + 100ms, [&] {
     std::lock_guard lock(mutex);
     fired.push_back(1);
   });
-  clock.cancel(cancelled);
   ASSERT_EQ(last.get_future().wait_for(10s), std::future_status::ready);
   std::lock_guard lock(mutex);
   EXPECT_EQ(fired, (std::vector<int>{1, 2}));
