@@ -9,6 +9,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CborCodec.h"
 #include "platform/Log.h"
+#include "platform/NumberConversion.h"
 
 namespace platform {
 
@@ -85,13 +86,7 @@ std::int64_t toInt64(const Json& v) {
   if (v.is_number_unsigned()) return static_cast<std::int64_t>(v.get<std::uint64_t>());
   if (v.is_number_integer()) return v.get<std::int64_t>();
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-  if (v.is_number_float()) {
-    const double d = v.get<double>();
-    if (std::isnan(d)) return 0;
-    if (d >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
-    if (d <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(d);
-  }
+  if (v.is_number_float()) return saturatingInt64(v.get<double>());
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/CborCodec.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/NumberConversion.h"
 
 namespace platform {
 
@@ -26,13 +27,7 @@ std::optional<std::int64_t> integerFrom(const UserDefaults::Value& v) {
     // Wraps like the platform's integer conversion of an unsigned number.
     return static_cast<std::int64_t>(u);
   }
-  if (v.is_number_float()) {
-    const double d = v.get<double>();
-    if (std::isnan(d)) return 0;
-    if (d >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
-    if (d <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(d);
-  }
+  if (v.is_number_float()) return saturatingInt64(v.get<double>());
   if (v.is_string()) {
     const auto& s = v.get_ref<const std::string&>();
     std::int64_t out = 0;

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/Log.h"
+#include "platform/NumberConversion.h"
 
 // ---------------------------------------------------------------------------
 // JQNumber
@@ -28,11 +29,7 @@ int64_t JQNumber::longLongValue() const {
     case Kind::Signed: return i_;
     case Kind::Unsigned: return static_cast<int64_t>(u_);
     case Kind::Double:
-      if (std::isnan(d_)) return 0;
-      // Casting an out-of-range double is undefined: saturate instead.
-      if (d_ >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-      if (d_ < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-      return static_cast<int64_t>(d_);
+      return platform::saturatingInt64(d_);
   }
   return 0;
 }
