@@ -270,8 +270,24 @@ void JQQuoteHandler::decodePacker(jw_packer& packer) {
     case 6202: subscribePushDecode(packer); return;
     case 6301: globalInfoDecode(packer, true); return;
     case 6302: globalInfoDecode(packer, false); return;
-    default: LOG_WARN("handler {} command {} not handdled", name(), command); return;
+    default: break;
   }
+  CommandDecoder decoder;
+  {
+    std::lock_guard lock(servicesMutex_);
+    if (auto it = decoders_.find(command); it != decoders_.end()) decoder = it->second;
+  }
+  if (decoder) {
+    decoder(packer);
+    return;
+  }
+  LOG_WARN("handler {} command {} not handdled", name(), command);
+}
+
+void JQQuoteHandler::setCommandDecoder(uint16_t command, CommandDecoder decoder) {
+  std::lock_guard lock(servicesMutex_);
+  if (decoder) decoders_[command] = std::move(decoder);
+  else decoders_.erase(command);
 }
 
 // ---- subscription
