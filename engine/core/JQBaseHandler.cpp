@@ -73,6 +73,18 @@ bool JQBaseHandler::isConnecting() const {
          s == JQHandlerConnectionStatusLoggingIn;
 }
 
+void JQBaseHandler::setCommandDecoder(uint16_t command, CommandDecoder decoder) {
+  std::lock_guard lock(decodersMutex_);
+  if (decoder) decoders_[command] = std::move(decoder);
+  else decoders_.erase(command);
+}
+
+JQBaseHandler::CommandDecoder JQBaseHandler::commandDecoder(uint16_t command) const {
+  std::lock_guard lock(decodersMutex_);
+  const auto it = decoders_.find(command);
+  return it == decoders_.end() ? CommandDecoder() : it->second;
+}
+
 platform::Value JQBaseHandler::contextForSerial(uint32_t serial) const {
   const auto it = commands_.find(serial);
   return it == commands_.end() ? platform::Value() : it->second;

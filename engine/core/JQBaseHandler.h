@@ -122,6 +122,13 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
   // The subclass's dispatcher: the packer holds one decoded frame (header and
   // reader). Runs on the handler's queue.
   virtual void decodePacker(jw_packer& /*packer*/) {}
+  // Replies of commands served by other parts (trading-time tables, chart
+  // data, one-shot requests) go to the decoder set for their command, on the
+  // handler's queue, when the subclass's dispatcher does not know them. An
+  // empty decoder removes the entry. Any thread.
+  using CommandDecoder = std::function<void(jw_packer&)>;
+  void setCommandDecoder(uint16_t command, CommandDecoder decoder);
+  CommandDecoder commandDecoder(uint16_t command) const;
   // Encodes the packer's frame and writes it with the current serial as tag;
   // nothing is written when the frame cannot be encoded.
   void writePacker(jw_packer& packer);
@@ -210,6 +217,8 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
   std::atomic<uint32_t> securityToken_{0};
   std::atomic<uint32_t> serialNumber_{0};
   std::map<uint32_t, platform::Value> commands_;
+  mutable std::mutex decodersMutex_;
+  std::map<uint16_t, CommandDecoder> decoders_;
   FrameCutter cutter_;  // the kept tail of an incomplete frame
 
   std::atomic<double> connectTimeoutInterval_{5.0};

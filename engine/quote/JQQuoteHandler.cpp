@@ -272,22 +272,11 @@ void JQQuoteHandler::decodePacker(jw_packer& packer) {
     case 6302: globalInfoDecode(packer, false); return;
     default: break;
   }
-  CommandDecoder decoder;
-  {
-    std::lock_guard lock(servicesMutex_);
-    if (auto it = decoders_.find(command); it != decoders_.end()) decoder = it->second;
-  }
-  if (decoder) {
+  if (auto decoder = commandDecoder(command)) {
     decoder(packer);
     return;
   }
   LOG_WARN("handler {} command {} not handdled", name(), command);
-}
-
-void JQQuoteHandler::setCommandDecoder(uint16_t command, CommandDecoder decoder) {
-  std::lock_guard lock(servicesMutex_);
-  if (decoder) decoders_[command] = std::move(decoder);
-  else decoders_.erase(command);
 }
 
 // ---- subscription

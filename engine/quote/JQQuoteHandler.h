@@ -58,12 +58,6 @@ class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
 
   void setServices(JQQuoteHandlerServices services);
 
-  // Replies of commands served by other parts (trading-time tables, chart
-  // data, one-shot requests) go to the decoder set for their command, on the
-  // handler's queue. An empty decoder removes the entry.
-  using CommandDecoder = std::function<void(jw_packer&)>;
-  void setCommandDecoder(uint16_t command, CommandDecoder decoder);
-
   // --- session ---
   void login() override;
   void loginDecode(jw_packer& packer);
@@ -114,7 +108,6 @@ class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
 
   mutable std::mutex servicesMutex_;
   JQQuoteHandlerServices services_;
-  std::unordered_map<uint16_t, CommandDecoder> decoders_;
 
   // Handler's queue.
   std::unordered_map<uint64_t, std::shared_ptr<JQSubscribeStock>> allSubscribedStocks_;
