@@ -13,18 +13,20 @@ namespace uikit {
 namespace {
 constexpr const char* kSystemFamily = "Noto Sans CJK SC";
 constexpr const char* kHelveticaFamily = "DejaVu Sans";
+constexpr const char* kHeitiTraditionalFamily = "Noto Sans CJK TC";
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 }  // namespace
 
 Font Font::systemFont(double size) { return {kSystemFamily, size, false}; }
 Font Font::boldSystemFont(double size) { return {kSystemFamily, size, true}; }
 
 Font Font::fontWithName(const std::string& name, double size) {
-  if (name.rfind("Helvetica", 0) == 0) {
-    const bool bold = name.find("Bold") != std::string::npos;
-    return {kHelveticaFamily, size, bold};
-  }
-  if (name.find("Bold") != std::string::npos) return boldSystemFont(size);
-  return systemFont(size);
+  // Only the regular and bold weights are kept: "-Medium" draws regular.
+  const bool bold = name.find("Bold") != std::string::npos;
+  if (startsWith(name, "Helvetica") || startsWith(name, "Arial")) return {kHelveticaFamily, size, bold};
+  if (startsWith(name, "STHeitiTC")) return {kHeitiTraditionalFamily, size, bold};
+  return bold ? boldSystemFont(size) : systemFont(size);
 }
 
 double Font::lineHeight() const { return QFontMetricsF(toQFont(*this), measureDevice()).height(); }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A font by family, size and weight. Names the screens use ("Helvetica-Bold",
-// the system font) map onto families installed on this machine; the CJK
+// "Arial", "STHeitiTC-Medium", the system font) map onto families installed
+// on this machine; the CJK
 // family backs every font so the Chinese texts always have glyphs.
 
 #include <string>

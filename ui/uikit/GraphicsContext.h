@@ -51,6 +51,12 @@ class GraphicsContext {
   virtual void setAlpha(double alpha) = 0;
   virtual double alpha() const = 0;
 
+  // What is drawn between begin and end is composited once, at `alpha`, so
+  // overlapping parts of a faded group do not show through one another.
+  // Inside, alpha starts at 1; layers nest; saves left open are closed at end.
+  virtual void beginTransparencyLayer(double alpha) = 0;
+  virtual void endTransparencyLayer() = 0;
+
   virtual void setFillColor(const Color& c) = 0;
   virtual void setStrokeColor(const Color& c) = 0;
   virtual void setLineWidth(double width) = 0;

@@ -54,10 +54,10 @@ Qt::Alignment alignment(TextAlignment a) {
 
 }  // namespace
 
-QPainterContext::QPainterContext(QPainter& painter) : painter_(painter) {
-  painter_.setRenderHint(QPainter::Antialiasing, true);
-  painter_.setRenderHint(QPainter::TextAntialiasing, true);
-  painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+QPainterContext::QPainterContext(QPainter& painter) : painter_(&painter) {
+  painter_->setRenderHint(QPainter::Antialiasing, true);
+  painter_->setRenderHint(QPainter::TextAntialiasing, true);
+  painter_->setRenderHint(QPainter::SmoothPixmapTransform, true);
 }
 
 Image QPainterContext::renderImage(Size size, double scale, bool opaque,
@@ -80,23 +80,71 @@ Image QPainterContext::renderImage(Size size, double scale, bool opaque,
 }
 
 void QPainterContext::save() {
-  painter_.save();
+  painter_->save();
   saved_.push_back(state_);
 }
 
+QPainterContext::~QPainterContext() {
+  while (!layers_.empty()) endTransparencyLayer();
+}
+
 void QPainterContext::restore() {
-  if (saved_.empty()) return;  // unbalanced restore: ignored, as the platform does
-  painter_.restore();
+  // Unbalanced restores (also past the start of a layer) are ignored, as the platform does.
+  if (saved_.empty() || (!layers_.empty() && saved_.size() <= layers_.back().savedFloor)) return;
+  painter_->restore();
   state_ = std::move(saved_.back());
   saved_.pop_back();
 }
 
-void QPainterContext::concatTransform(const AffineTransform& t) { painter_.setTransform(toQt(t), true); }
+void QPainterContext::concatTransform(const AffineTransform& t) { painter_->setTransform(toQt(t), true); }
 
-AffineTransform QPainterContext::currentTransform() const { return fromQt(painter_.transform()); }
+AffineTransform QPainterContext::currentTransform() const { return fromQt(painter_->transform()); }
 
-void QPainterContext::setAlpha(double alpha) { painter_.setOpacity(std::clamp(alpha, 0.0, 1.0)); }
-double QPainterContext::alpha() const { return painter_.opacity(); }
+void QPainterContext::setAlpha(double alpha) { painter_->setOpacity(std::clamp(alpha, 0.0, 1.0)); }
+double QPainterContext::alpha() const { return painter_->opacity(); }
+
+void QPainterContext::beginTransparencyLayer(double alpha) {
+  // The layer covers the whole device, so drawing outside the current clip
+  // still composites under the clip the outer painter keeps.
+  QPaintDevice* device = painter_->device();
+  QSize pixels(1, 1);
+  double ratio = 1;
+  if (device && device->devType() == QInternal::Image) {
+    const auto* image = static_cast<const QImage*>(device);
+    pixels = image->size();
+    ratio = image->devicePixelRatio();
+  } else if (device) {
+    ratio = device->devicePixelRatioF();
+    pixels = QSize(int(std::ceil(device->width() * ratio)), int(std::ceil(device->height() * ratio)));
+  }
+  Layer layer;
+  layer.image = std::make_unique<QImage>(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  layer.image->fill(Qt::transparent);
+  setPointDpi(*layer.image);
+  layer.image->setDevicePixelRatio(ratio);
+  layer.painter = std::make_unique<QPainter>(layer.image.get());
+  layer.painter->setRenderHints(painter_->renderHints());
+  layer.painter->setTransform(painter_->transform());
+  layer.outer = painter_;
+  layer.alpha = std::isnan(alpha) ? 0 : std::clamp(alpha, 0.0, 1.0);
+  layer.savedFloor = saved_.size();
+  painter_ = layer.painter.get();
+  layers_.push_back(std::move(layer));
+}
+
+void QPainterContext::endTransparencyLayer() {
+  if (layers_.empty()) return;
+  while (saved_.size() > layers_.back().savedFloor) restore();
+  Layer layer = std::move(layers_.back());
+  layers_.pop_back();
+  layer.painter->end();
+  painter_ = layer.outer;
+  painter_->save();
+  painter_->resetTransform();
+  painter_->setOpacity(painter_->opacity() * layer.alpha);
+  painter_->drawImage(QPointF(0, 0), *layer.image);
+  painter_->restore();
+}
 
 void QPainterContext::setFillColor(const Color& c) { state_.fill = c; }
 void QPainterContext::setStrokeColor(const Color& c) { state_.stroke = c; }
@@ -121,33 +169,33 @@ void QPainterContext::applyPen() {
     pen.setDashPattern(pattern);
     pen.setDashOffset(state_.dashPhase / state_.lineWidth);
   }
-  painter_.setPen(pen);
-  painter_.setBrush(Qt::NoBrush);
+  painter_->setPen(pen);
+  painter_->setBrush(Qt::NoBrush);
 }
 
-void QPainterContext::fillRect(const Rect& r) { painter_.fillRect(toQt(r), toQt(state_.fill)); }
+void QPainterContext::fillRect(const Rect& r) { painter_->fillRect(toQt(r), toQt(state_.fill)); }
 
 void QPainterContext::strokeRect(const Rect& r) {
   applyPen();
-  painter_.drawRect(toQt(r));
+  painter_->drawRect(toQt(r));
 }
 
-void QPainterContext::fillPath(const Path& p, bool evenOdd) { painter_.fillPath(toQPath(p, evenOdd), toQt(state_.fill)); }
+void QPainterContext::fillPath(const Path& p, bool evenOdd) { painter_->fillPath(toQPath(p, evenOdd), toQt(state_.fill)); }
 
 void QPainterContext::strokePath(const Path& p) {
   applyPen();
-  painter_.drawPath(toQPath(p, false));
+  painter_->drawPath(toQPath(p, false));
 }
 
-void QPainterContext::clipToRect(const Rect& r) { painter_.setClipRect(toQt(r), Qt::IntersectClip); }
+void QPainterContext::clipToRect(const Rect& r) { painter_->setClipRect(toQt(r), Qt::IntersectClip); }
 
-void QPainterContext::clipToPath(const Path& p) { painter_.setClipPath(toQPath(p, false), Qt::IntersectClip); }
+void QPainterContext::clipToPath(const Path& p) { painter_->setClipPath(toQPath(p, false), Qt::IntersectClip); }
 
 void QPainterContext::fillClip(const QBrush& brush) {
   // Everything the clip lets through, in user space.
-  QRectF area = painter_.hasClipping() ? painter_.clipBoundingRect()
-                                       : painter_.transform().inverted().mapRect(QRectF(painter_.viewport()));
-  painter_.fillRect(area, brush);
+  QRectF area = painter_->hasClipping() ? painter_->clipBoundingRect()
+                                       : painter_->transform().inverted().mapRect(QRectF(painter_->viewport()));
+  painter_->fillRect(area, brush);
 }
 
 void QPainterContext::drawLinearGradient(const std::vector<GradientStop>& stops, Point start, Point end) {
@@ -169,7 +217,7 @@ void QPainterContext::drawImage(const Image& image, const Rect& r) {
   const Size size = image.size();
   const double left = image.leftCapWidth(), top = image.topCapHeight();
   if (left <= 0 && top <= 0) {
-    painter_.drawImage(toQt(r), *pixels, QRectF(0, 0, pixels->width(), pixels->height()));
+    painter_->drawImage(toQt(r), *pixels, QRectF(0, 0, pixels->width(), pixels->height()));
     return;
   }
   // Columns and rows of the nine parts, in points of the image and of the target.
@@ -192,7 +240,7 @@ void QPainterContext::drawImage(const Image& image, const Rect& r) {
       const QRectF target(r.x() + tx[col], r.y() + ty[row], tx[col + 1] - tx[col], ty[row + 1] - ty[row]);
       const QRectF source(sx[col] * s, sy[row] * s, (sx[col + 1] - sx[col]) * s, (sy[row + 1] - sy[row]) * s);
       if (target.width() <= 0 || target.height() <= 0 || source.width() <= 0 || source.height() <= 0) continue;
-      painter_.drawImage(target, *pixels, source);
+      painter_->drawImage(target, *pixels, source);
     }
   }
 }
@@ -203,27 +251,27 @@ void QPainterContext::drawText(const std::string& utf8, const Rect& r, const Tex
   const QFontMetricsF metrics(font, measureDevice());
   const QString text = QString::fromStdString(utf8);
   auto paint = [&](const QColor& color, double dx, double dy) {
-    painter_.setFont(font);
-    painter_.setPen(color);
+    painter_->setFont(font);
+    painter_->setPen(color);
     const QRectF box = toQt(r).translated(dx, dy);
     if (style.numberOfLines == 1) {
       QString line = text.section('\n', 0, 0);
       const auto mode = elideMode(style.lineBreak);
       if (mode != Qt::ElideNone) line = metrics.elidedText(line, mode, box.width());
-      painter_.save();
-      painter_.setClipRect(QRectF(box.x(), box.y(), box.width(), std::max(box.height(), metrics.height())),
+      painter_->save();
+      painter_->setClipRect(QRectF(box.x(), box.y(), box.width(), std::max(box.height(), metrics.height())),
                            Qt::IntersectClip);
-      painter_.drawText(box, int(alignment(style.alignment) | Qt::AlignTop | Qt::TextSingleLine), line);
-      painter_.restore();
+      painter_->drawText(box, int(alignment(style.alignment) | Qt::AlignTop | Qt::TextSingleLine), line);
+      painter_->restore();
       return;
     }
     QRectF limited = box;
     if (style.numberOfLines > 0) limited.setHeight(std::min(box.height(), metrics.height() * style.numberOfLines));
     const int wrap = style.lineBreak == LineBreakMode::CharWrap ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
-    painter_.save();
-    painter_.setClipRect(limited, Qt::IntersectClip);
-    painter_.drawText(limited, int(alignment(style.alignment) | Qt::AlignTop) | wrap, text);
-    painter_.restore();
+    painter_->save();
+    painter_->setClipRect(limited, Qt::IntersectClip);
+    painter_->drawText(limited, int(alignment(style.alignment) | Qt::AlignTop) | wrap, text);
+    painter_->restore();
   };
   if (!style.shadowColor.isClear()) paint(toQt(style.shadowColor), style.shadowOffset.width, style.shadowOffset.height);
   paint(toQt(style.color), 0, 0);

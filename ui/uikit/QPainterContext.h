@@ -5,11 +5,13 @@
 // ours. renderImage() makes a context over a fresh image.
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "ui/uikit/GraphicsContext.h"
 
 class QBrush;
+class QImage;
 class QPainter;
 
 namespace uikit {
@@ -17,6 +19,8 @@ namespace uikit {
 class QPainterContext final : public GraphicsContext {
  public:
   explicit QPainterContext(QPainter& painter);
+  // Composites any layer still open.
+  ~QPainterContext() override;
 
   // Draws with `draw` into a new image of `size` points at `scale` pixels a
   // point; transparent unless `opaque` (then it starts black).
@@ -28,6 +32,8 @@ class QPainterContext final : public GraphicsContext {
   AffineTransform currentTransform() const override;
   void setAlpha(double alpha) override;
   double alpha() const override;
+  void beginTransparencyLayer(double alpha) override;
+  void endTransparencyLayer() override;
   void setFillColor(const Color& c) override;
   void setStrokeColor(const Color& c) override;
   void setLineWidth(double width) override;
@@ -58,9 +64,18 @@ class QPainterContext final : public GraphicsContext {
   void applyPen();
   void fillClip(const QBrush& brush);
 
-  QPainter& painter_;
+  struct Layer {
+    std::unique_ptr<QImage> image;
+    std::unique_ptr<QPainter> painter;  // ends before its image goes
+    QPainter* outer = nullptr;
+    double alpha = 1;
+    std::size_t savedFloor = 0;
+  };
+
+  QPainter* painter_;  // the painter drawn on now: the caller's or the top layer's
   State state_;
   std::vector<State> saved_;
+  std::vector<Layer> layers_;
 };
 
 }  // namespace uikit

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "ui/uikit/Animator.h"
+#include "ui/uikit/Path.h"
 
 namespace uikit {
 
@@ -17,6 +18,23 @@ constexpr double kBounceTime = 0.1;        // time constant of the spring back f
 constexpr double kBounceLength = 8 * kBounceTime;
 constexpr double kRubberBand = 0.5;        // how far the content follows a drag past an edge
 constexpr double kPageFlickSpeed = 100;    // a release faster than this turns the page
+constexpr double kIndicatorThickness = 2.5;
+constexpr double kIndicatorMargin = 1;      // from the edges of the visible area
+constexpr double kIndicatorShortest = 7;
+constexpr double kIndicatorLinger = 0.5;    // seconds the bars stay after the content stops
+const Color kIndicatorColor{0, 0, 0, 0.35};
+
+// Position and length of one indicator along its axis, in bounds coordinates;
+// it shortens while the content is pulled past an edge.
+std::pair<double, double> indicatorSpan(double offset, double low, double high, double visible, double content,
+                                        double leadingInset, double trailingInset) {
+  const double track = visible - 2 * kIndicatorMargin - leadingInset - trailingInset;
+  double length = std::max(kIndicatorShortest, track * visible / content);
+  const double over = offset < low ? low - offset : offset > high ? offset - high : 0;
+  length = std::clamp(length - over, kIndicatorShortest, track);
+  const double fraction = high > low ? std::clamp((offset - low) / (high - low), 0.0, 1.0) : 0;
+  return {offset + leadingInset + kIndicatorMargin + fraction * (track - length), length};
+}
 
 platform::Clock::MonoTime now() { return platform::clock()->monotonicNow(); }
 
@@ -66,7 +84,61 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
   addGestureRecognizer(pan_);
 }
 
-ScrollView::~ScrollView() { ticker_.cancel(); }
+ScrollView::~ScrollView() {
+  ticker_.cancel();
+  indicatorHider_.cancel();
+}
+
+void ScrollView::setShowsVerticalScrollIndicator(bool shows) {
+  showsVertical_ = shows;
+  setNeedsDisplay();
+}
+
+void ScrollView::setShowsHorizontalScrollIndicator(bool shows) {
+  showsHorizontal_ = shows;
+  setNeedsDisplay();
+}
+
+std::optional<Rect> ScrollView::verticalScrollIndicatorFrame() const {
+  const Point lo = minimumOffset(), hi = maximumOffset();
+  if (!indicatorsShown_ || !showsVertical_ || !(hi.y > lo.y)) return std::nullopt;
+  const Rect b = bounds();
+  const double content = contentSize_.height + inset_.top + inset_.bottom;
+  const auto [y, length] = indicatorSpan(b.y(), lo.y, hi.y, b.height(), content, inset_.top, inset_.bottom);
+  return Rect{b.maxX() - kIndicatorMargin - kIndicatorThickness, y, kIndicatorThickness, length};
+}
+
+std::optional<Rect> ScrollView::horizontalScrollIndicatorFrame() const {
+  const Point lo = minimumOffset(), hi = maximumOffset();
+  if (!indicatorsShown_ || !showsHorizontal_ || !(hi.x > lo.x)) return std::nullopt;
+  const Rect b = bounds();
+  const double content = contentSize_.width + inset_.left + inset_.right;
+  const auto [x, length] = indicatorSpan(b.x(), lo.x, hi.x, b.width(), content, inset_.left, inset_.right);
+  return Rect{x, b.maxY() - kIndicatorMargin - kIndicatorThickness, length, kIndicatorThickness};
+}
+
+void ScrollView::drawOverSubviews(GraphicsContext& context, const Rect&) {
+  context.setFillColor(kIndicatorColor);
+  for (const auto& bar : {verticalScrollIndicatorFrame(), horizontalScrollIndicatorFrame()}) {
+    if (bar) context.fillPath(Path::roundedRect(*bar, kIndicatorThickness / 2));
+  }
+}
+
+void ScrollView::showIndicators() {
+  indicatorHider_.cancel();
+  if (indicatorsShown_) return;
+  indicatorsShown_ = true;
+  setNeedsDisplay();
+}
+
+void ScrollView::hideIndicatorsSoon() {
+  if (!indicatorsShown_) return;
+  indicatorHider_ = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(kIndicatorLinger), [this] {
+    if (dragging_ || motion_ != Motion::None) return;
+    indicatorsShown_ = false;
+    setNeedsDisplay();
+  });
+}
 
 void ScrollView::setContentSize(Size size) {
   contentSize_ = {std::max(0.0, size.width), std::max(0.0, size.height)};
@@ -110,6 +182,7 @@ void ScrollView::didScroll() {
 void ScrollView::setContentOffset(Point offset) {
   stopMotion();
   applyOffset(offset);
+  hideIndicatorsSoon();
 }
 
 void ScrollView::setContentOffset(Point offset, bool animated) {
@@ -132,6 +205,7 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
     case GestureRecognizer::State::Began:
       stopMotion();
       dragging_ = true;
+      showIndicators();
       dragStartOffset_ = contentOffset();
       if (delegate_) delegate_->scrollViewWillBeginDragging(*this);
       [[fallthrough]];
@@ -187,7 +261,11 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
       }
       const bool moves = std::abs(v.x) > kStopSpeed || std::abs(v.y) > kStopSpeed;
       if (delegate_) delegate_->scrollViewDidEndDragging(*this, moves);
-      if (moves) beginDeceleration(v);
+      if (moves) {
+        beginDeceleration(v);
+      } else {
+        hideIndicatorsSoon();
+      }
       break;
     }
     default: break;
@@ -238,6 +316,7 @@ void ScrollView::tick() {
   if (!done) return;
   const Motion ended = motion_;
   stopMotion();
+  hideIndicatorsSoon();
   if (!delegate_) return;
   if (ended == Motion::Decelerating) {
     delegate_->scrollViewDidEndDecelerating(*this);

@@ -4,9 +4,11 @@
 // move the content (rubber-banding past the edges when it bounces), a flick
 // decelerates and bounces back at the edges, paging stops on whole pages.
 // Motion runs on the platform clock in closed form, so the same flick lands
-// on the same offsets whatever the frame rate. Main thread only.
+// on the same offsets whatever the frame rate. Thin indicator bars show where
+// the visible part lies while the content moves. Main thread only.
 
 #include <memory>
+#include <optional>
 
 #include "platform/Clock.h"
 #include "platform/Timer.h"
@@ -61,6 +63,16 @@ class ScrollView : public View {
   bool scrollsToTop() const { return scrollsToTop_; }
   void setScrollsToTop(bool yes) { scrollsToTop_ = yes; }
 
+  bool showsVerticalScrollIndicator() const { return showsVertical_; }
+  void setShowsVerticalScrollIndicator(bool shows);
+  bool showsHorizontalScrollIndicator() const { return showsHorizontal_; }
+  void setShowsHorizontalScrollIndicator(bool shows);
+  // Where the indicator bars are drawn, in bounds coordinates, while they
+  // show: during a drag or a flick and briefly after; none along an axis
+  // whose content fits.
+  std::optional<Rect> verticalScrollIndicatorFrame() const;
+  std::optional<Rect> horizontalScrollIndicatorFrame() const;
+
   bool isDragging() const { return dragging_; }
   bool isDecelerating() const { return decelerating_; }
 
@@ -80,6 +92,7 @@ class ScrollView : public View {
  protected:
   // Called after every change of the offset; subclasses lay out what shows.
   virtual void didScroll();
+  void drawOverSubviews(GraphicsContext& context, const Rect& rect) override;
 
  private:
   enum class Motion { None, Decelerating, Animating };
@@ -91,6 +104,8 @@ class ScrollView : public View {
   void applyOffset(Point offset);
   bool canScrollHorizontally() const;
   bool canScrollVertically() const;
+  void showIndicators();
+  void hideIndicatorsSoon();
 
   Size contentSize_;
   EdgeInsets inset_;
@@ -113,6 +128,10 @@ class ScrollView : public View {
   Point motionTo_;
   Point velocity_;
   platform::Timer ticker_;
+  bool showsVertical_ = true;
+  bool showsHorizontal_ = true;
+  bool indicatorsShown_ = false;
+  platform::Timer indicatorHider_;
 };
 
 }  // namespace uikit

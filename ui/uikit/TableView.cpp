@@ -119,6 +119,7 @@ void TableView::computeLayout() {
       y += section.rowHeights.back();
     }
     y += section.footerHeight;
+    section.bottom = y;
     if (section.header) {
       section.header->setFrame({0, section.top, width, section.headerHeight});
       addSubview(section.header);
@@ -212,6 +213,20 @@ void TableView::layoutVisible() {
     visible_[p] = cell;
   }
   for (auto& [p, cell] : visible_) cell->setFrame(rectForRowAtIndexPath(p));
+  pinHeaders();
+}
+
+// Section headers stay at the top of the visible area while their section
+// scrolls under them, and the next section's header pushes them up.
+void TableView::pinHeaders() {
+  const double top = bounds().minY() + contentInset().top;
+  for (const auto& s : sections_) {
+    if (!s.header) continue;
+    const double y = std::max(s.top, std::min(top, s.bottom - s.headerHeight));
+    Rect frame = s.header->frame();
+    frame.origin.y = y;
+    s.header->setFrame(frame);
+  }
 }
 
 void TableView::layoutSubviews() {
@@ -248,7 +263,11 @@ void TableView::scrollToRowAtIndexPath(IndexPath p, bool animated) {
 
 void TableView::handleTap(GestureRecognizer& tap) {
   if (!allowsSelection_ || isDecelerating()) return;
-  const auto p = indexPathForRowAtPoint(tap.locationInView(this));
+  const Point at = tap.locationInView(this);
+  for (const auto& s : sections_) {
+    if (s.header && s.header->frame().contains(at)) return;  // a pinned header covers the row
+  }
+  const auto p = indexPathForRowAtPoint(at);
   if (!p) return;
   if (selected_ && *selected_ != *p) {
     const IndexPath old = *selected_;

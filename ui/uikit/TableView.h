@@ -1,7 +1,8 @@
 #pragma once
 
 // A scrolling list of rows in sections, with section headers and footers and
-// a table header and footer. Only the rows on screen have cells; a cell that
+// a table header and footer. Section headers stay pinned at the top while
+// their section scrolls under them. Only the rows on screen have cells; a cell that
 // scrolls away goes to the reuse pool of its identifier, and the data source
 // takes it back with dequeueReusableCellWithIdentifier. A tap selects a row.
 // Main thread only.
@@ -99,6 +100,7 @@ class TableView : public ScrollView {
     double top = 0;
     double headerHeight = 0;
     double footerHeight = 0;
+    double bottom = 0;  // where the next section starts
     std::vector<double> rowTops;
     std::vector<double> rowHeights;
     std::shared_ptr<View> header;
@@ -106,6 +108,7 @@ class TableView : public ScrollView {
   };
   void computeLayout();
   void layoutVisible();
+  void pinHeaders();
   void enqueue(const std::shared_ptr<TableViewCell>& cell);
   void handleTap(GestureRecognizer& tap);
 

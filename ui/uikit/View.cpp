@@ -317,6 +317,9 @@ void View::renderContents(GraphicsContext& context) const {
     child->renderInContext(context);
     context.restore();
   }
+  context.save();
+  const_cast<View*>(this)->drawOverSubviews(context, bounds);
+  context.restore();
   context.restore();
 }
 
@@ -325,7 +328,15 @@ void View::renderInContext(GraphicsContext& context) const {
   context.save();
   const LayerState& s = presentationState();
   const Rect bounds = s.bounds;
-  context.setAlpha(context.alpha() * s.alpha);
+  // A faded view with parts that overlap fades as one picture, as a layer's
+  // opacity does: its subviews do not show through each other.
+  const bool group = s.alpha < 1 && (!subviews_.empty() || !s.backgroundColor.isClear() || borderWidth_ > 0 ||
+                                     shadowOpacity_ > 0);
+  if (group) {
+    context.beginTransparencyLayer(s.alpha);
+  } else {
+    context.setAlpha(context.alpha() * s.alpha);
+  }
   if (shadowOpacity_ > 0 && !shadowColor_.isClear()) {
     context.setFillColor(shadowColor_.withAlpha(shadowColor_.alpha * shadowOpacity_));
     context.fillPath(Path::roundedRect(bounds.offsetBy(shadowOffset_.width, shadowOffset_.height), cornerRadius_));
@@ -346,6 +357,7 @@ void View::renderInContext(GraphicsContext& context) const {
     const Rect inner = bounds.insetBy(borderWidth_ / 2, borderWidth_ / 2);
     context.strokePath(Path::roundedRect(inner, std::max(0.0, cornerRadius_ - borderWidth_ / 2)));
   }
+  if (group) context.endTransparencyLayer();
   context.restore();
 }
 

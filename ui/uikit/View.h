@@ -163,6 +163,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void setViewController(ViewController* controller) { controller_ = controller; }
 
  protected:
+  // Drawn over the subviews, inside this view's clip (scroll indicators).
+  virtual void drawOverSubviews(GraphicsContext& /*context*/, const Rect& /*rect*/) {}
   virtual void didMoveToSuperview() {}
   virtual void didMoveToWindow() {}
   virtual void willRemoveSubview(View*) {}

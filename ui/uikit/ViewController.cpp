@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Log.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
@@ -60,6 +61,12 @@ NavigationController* ViewController::navigationController() const {
 
 void ViewController::addChildViewController(const std::shared_ptr<ViewController>& child) {
   if (!child || child.get() == this || child->parent_ == this) return;
+  for (const ViewController* up = parent_; up; up = up->parent_) {
+    if (up == child.get()) {
+      LOG_ERROR("a screen cannot contain its own parent");
+      return;
+    }
+  }
   child->removeFromParentViewController();
   child->willMoveToParentViewController(this);
   children_.push_back(child);

@@ -146,4 +146,54 @@ TEST_F(ScrollViewTest, AnimatedOffsetEndsOnTarget) {
   EXPECT_GT(events_.scrolls, 2);
 }
 
+TEST_F(ScrollViewTest, IndicatorShowsWhileTheContentMovesThenGoes) {
+  scroll_->setContentSize({320, 1920});  // four screens: the bar is a quarter of the track
+  EXPECT_FALSE(scroll_->verticalScrollIndicatorFrame().has_value());
+
+  flick(10, 6, false);  // held 60 points down the content
+  const auto bar = scroll_->verticalScrollIndicatorFrame();
+  ASSERT_TRUE(bar.has_value());
+  EXPECT_FALSE(scroll_->horizontalScrollIndicatorFrame().has_value());  // the content is not wider
+  const double track = 480 - 2;
+  const double length = track * 480 / 1920;
+  EXPECT_NEAR(bar->width(), 2.5, 1e-9);
+  EXPECT_NEAR(bar->maxX(), 319, 1e-9);
+  EXPECT_NEAR(bar->height(), length, 1e-9);
+  EXPECT_NEAR(bar->y(), 60 + 1 + 60.0 / 1440 * (track - length), 1e-9);
+
+  // Drawn over the content, in the screen's place of the bar.
+  auto content = std::make_shared<View>(Rect{0, 0, 320, 1920});
+  content->setBackgroundColor(Color::whiteColor());
+  scroll_->addSubview(content);
+  const double screenY = bar->midY() - 60;
+  const Image shot = window_->snapshotImage(2, true);
+  EXPECT_TRUE(uitest::near(uitest::rgbAt(shot, 2 * 318, int(2 * screenY)), uitest::Rgb{166, 166, 166}))
+      << uitest::rgbAt(shot, 2 * 318, int(2 * screenY));
+  EXPECT_EQ(uitest::rgbAt(shot, 2 * 310, int(2 * screenY)), (uitest::Rgb{255, 255, 255}));
+
+  // Held still, then lifted without speed: the bar lingers, then goes.
+  advance(0.1);
+  touches().touchMoved(1, {160, 340});
+  touches().touchEnded(1, {160, 340});
+  EXPECT_FALSE(scroll_->isDecelerating());
+  EXPECT_TRUE(scroll_->verticalScrollIndicatorFrame().has_value());
+  advance(0.4);
+  EXPECT_TRUE(scroll_->verticalScrollIndicatorFrame().has_value());
+  advance(0.2);
+  EXPECT_FALSE(scroll_->verticalScrollIndicatorFrame().has_value());
+  const Image after = window_->snapshotImage(2, true);
+  EXPECT_EQ(uitest::rgbAt(after, 2 * 318, int(2 * screenY)), (uitest::Rgb{255, 255, 255}));
+
+  // A flick keeps it until the content rests; switched off, it never shows.
+  flick(30, 4);
+  settle();
+  EXPECT_TRUE(scroll_->verticalScrollIndicatorFrame().has_value());
+  advance(0.6);
+  EXPECT_FALSE(scroll_->verticalScrollIndicatorFrame().has_value());
+  scroll_->setShowsVerticalScrollIndicator(false);
+  flick(10, 3, false);
+  EXPECT_FALSE(scroll_->verticalScrollIndicatorFrame().has_value());
+  touches().touchEnded(1, {160, 370});
+}
+
 }  // namespace

@@ -101,4 +101,69 @@ TEST_F(TableViewTest, ReloadWithFewerRowsDropsCellsAndSelection) {
   EXPECT_EQ(table_->indexPathsForVisibleRows().size(), 5u);
 }
 
+// Three sections of five 44-point rows under 30-point drawn headers.
+struct HeadedSections : TableViewDataSource, TableViewDelegate {
+  std::vector<std::shared_ptr<View>> headers;
+  std::vector<IndexPath> selected;
+  int numberOfSectionsInTableView(TableView&) override { return 3; }
+  int numberOfRowsInSection(TableView&, int) override { return 5; }
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath) override {
+    auto cell = table.dequeueReusableCellWithIdentifier("row");
+    if (!cell) cell = std::make_shared<TableViewCell>("row");
+    cell->setBackgroundColor(Color::rgb(0, 0, 255));
+    return cell;
+  }
+  double heightForHeaderInSection(TableView&, int) override { return 30; }
+  std::shared_ptr<View> viewForHeaderInSection(TableView&, int section) override {
+    auto header = std::make_shared<View>();
+    header->setBackgroundColor(Color::rgb(255, 0, 0));
+    header->setTag(section);
+    headers.push_back(header);
+    return header;
+  }
+  void didSelectRowAtIndexPath(TableView&, IndexPath p) override { selected.push_back(p); }
+};
+
+TEST_F(TableViewTest, SectionHeadersStayPinnedUntilTheNextPushesThemUp) {
+  HeadedSections data;
+  auto table = std::make_shared<TableView>(Rect{0, 0, 320, 200});
+  table->setDataSource(&data);
+  table->setTableDelegate(&data);
+  window_->addSubview(table);
+  table->reloadData();
+  ASSERT_EQ(data.headers.size(), 3u);
+  auto headerY = [&](int section) { return data.headers[std::size_t(section)]->frame().y(); };
+
+  struct Case {
+    double offset;
+    double first, second, third;
+  };
+  // Sections start at 0, 250 and 500.
+  const Case cases[] = {
+      {0, 0, 250, 500},   {100, 100, 250, 500}, {219, 219, 250, 500}, {230, 220, 250, 500},
+      {300, 220, 300, 500}, {550, 220, 470, 550}, {-40, 0, 250, 500},
+  };
+  for (const auto& c : cases) {
+    table->setContentOffset({0, c.offset});
+    EXPECT_EQ(headerY(0), c.first) << c.offset;
+    EXPECT_EQ(headerY(1), c.second) << c.offset;
+    EXPECT_EQ(headerY(2), c.third) << c.offset;
+  }
+
+  // On screen the pinned header covers the rows scrolling under it, and a tap
+  // on it selects nothing.
+  table->setContentOffset({0, 100});
+  const Image image = window_->snapshotImage(1, true);
+  EXPECT_EQ(rgbAt(image, 100, 25), (Rgb{255, 0, 0}));
+  EXPECT_EQ(rgbAt(image, 100, 60), (Rgb{0, 0, 255}));
+  touches().tap({100, 25});
+  EXPECT_TRUE(data.selected.empty());
+  touches().tap({100, 60});
+  ASSERT_EQ(data.selected.size(), 1u);
+  EXPECT_EQ(data.selected[0], (IndexPath{0, 2}));  // content y 160: the third row
+
+  table->setDataSource(nullptr);
+  table->setTableDelegate(nullptr);
+}
+
 }  // namespace

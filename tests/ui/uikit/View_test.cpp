@@ -215,4 +215,37 @@ TEST_F(ViewTest, WindowsDrawByLevelAndWriteAPng) {
   EXPECT_EQ(QColor(read.pixel(250, 250)), QColor(0, 255, 0));
 }
 
+TEST_F(ViewTest, FadedViewCompositesItsSubviewsOnce) {
+  auto root = coloured({0, 0, 100, 100}, Color::rgb(255, 255, 255));
+  // Two opaque children overlap inside a half-faded parent with no background:
+  // the overlap shows only the upper child, faded once.
+  auto group = std::make_shared<View>(Rect{10, 10, 60, 40});
+  group->setAlpha(0.5);
+  group->addSubview(coloured({0, 0, 40, 40}, Color::rgb(0, 0, 255)));
+  group->addSubview(coloured({20, 0, 40, 40}, Color::rgb(0, 255, 0)));
+  root->addSubview(group);
+  // Nested fades multiply, and a faded group still obeys its parent's clip
+  // and transform.
+  auto clipper = std::make_shared<View>(Rect{0, 60, 50, 40});
+  clipper->setClipsToBounds(true);
+  clipper->setTransform(AffineTransform::translation(10, 0));
+  clipper->setAlpha(0.5);
+  auto inner = coloured({0, 0, 80, 40}, Color::rgb(0, 0, 0));
+  inner->setAlpha(0.5);
+  inner->addSubview(coloured({0, 0, 10, 10}, Color::rgb(0, 0, 0)));
+  clipper->addSubview(inner);
+  root->addSubview(clipper);
+
+  const Image image = root->snapshotImage(2, true);
+  const Rgb halfBlue{128, 128, 255}, halfGreen{128, 255, 128};
+  EXPECT_TRUE(uitest::near(rgbAt(image, 40, 40), halfBlue)) << rgbAt(image, 40, 40);
+  EXPECT_TRUE(uitest::near(rgbAt(image, 90, 40), halfGreen)) << rgbAt(image, 90, 40);  // the overlap
+  EXPECT_TRUE(uitest::near(rgbAt(image, 130, 40), halfGreen)) << rgbAt(image, 130, 40);
+  const Rgb quarterBlack{191, 191, 191};
+  EXPECT_TRUE(uitest::near(rgbAt(image, 30, 130), quarterBlack)) << rgbAt(image, 30, 130);  // inner and its child, once
+  EXPECT_TRUE(uitest::near(rgbAt(image, 60, 170), quarterBlack)) << rgbAt(image, 60, 170);
+  EXPECT_EQ(rgbAt(image, 10, 170), (Rgb{255, 255, 255}));   // moved right by the transform
+  EXPECT_EQ(rgbAt(image, 130, 170), (Rgb{255, 255, 255}));  // cut at the clip
+}
+
 }  // namespace
