@@ -10,11 +10,12 @@ namespace {
 constexpr PortKind kKinds[] = {PortKind::kTrade, PortKind::kQuote, PortKind::kShort};
 }
 
-// The HTTP API arrives with the issues that need it; until then the HTTP port
-// answers a liveness probe ("GET /ping") and 404 to everything else.
+// The HTTP API: GET routes registered with handleHttp, a liveness probe
+// ("GET /ping") and 404 to everything else.
 struct DevBrokerServer::Http {
-  explicit Http(asio::io_context& io) : acceptor(io) {}
+  Http(asio::io_context& io, DevBrokerServer& owner) : acceptor(io), server(owner) {}
   asio::ip::tcp::acceptor acceptor;
+  DevBrokerServer& server;
 
   void accept() {
     acceptor.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
@@ -24,17 +25,15 @@ struct DevBrokerServer::Http {
     });
   }
 
-  static void answer(std::shared_ptr<asio::ip::tcp::socket> socket) {
+  HttpReply route(const std::string& head);
+
+  void answer(std::shared_ptr<asio::ip::tcp::socket> socket) {
     auto request = std::make_shared<std::string>();
     // A request head larger than 8 KiB is not worth reading.
     asio::async_read_until(*socket, asio::dynamic_buffer(*request, 8192), "\r\n\r\n",
-                           [socket, request](const asio::error_code& ec, size_t) {
+                           [this, socket, request](const asio::error_code& ec, size_t) {
                              if (ec) return;
-                             const bool ping = request->rfind("GET /ping ", 0) == 0;
-                             auto reply = std::make_shared<std::string>(
-                                 ping ? "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n"
-                                        "Connection: close\r\n\r\nok"
-                                      : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                             auto reply = std::make_shared<std::string>(formatHttpReply(route(*request)));
                              asio::async_write(*socket, asio::buffer(*reply), [socket, reply](const asio::error_code&, size_t) {
                                asio::error_code ignored;
                                socket->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
@@ -42,6 +41,31 @@ struct DevBrokerServer::Http {
                            });
   }
 };
+
+HttpReply DevBrokerServer::Http::route(const std::string& head) {
+  const auto request = parseHttpRequestHead(head);
+  if (!request) return HttpReply::badRequest("malformed request");
+  if (request->method != "GET") return {405, "text/plain", "only GET"};
+  if (request->path == "/ping") return {200, "text/plain", "ok"};
+  HttpHandler handler;
+  {
+    std::lock_guard lock(server.mutex_);
+    const auto it = server.httpHandlers_.find(request->path);
+    if (it != server.httpHandlers_.end()) handler = it->second;
+  }
+  if (!handler) return HttpReply::notFound();
+  try {
+    return handler(*request);
+  } catch (const std::exception& e) {
+    LOG_ERROR("devbroker: http {} failed: {}", request->path, e.what());
+    return {500, "text/plain", "internal error"};
+  }
+}
+
+void DevBrokerServer::handleHttp(std::string path, HttpHandler handler) {
+  std::lock_guard lock(mutex_);
+  httpHandlers_[std::move(path)] = std::move(handler);
+}
 
 DevBrokerServer::DevBrokerServer(DevBrokerOptions options) : options_(std::move(options)) {}
 
@@ -74,7 +98,7 @@ bool DevBrokerServer::start(std::string* error) {
   }
 
   if (options_.enableHttp) {
-    http_ = std::make_unique<Http>(io_);
+    http_ = std::make_unique<Http>(io_, *this);
     const asio::ip::tcp::endpoint ep(address, options_.httpPort);
     http_->acceptor.open(ep.protocol(), ec);
     if (!ec) http_->acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);

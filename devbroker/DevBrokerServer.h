@@ -9,6 +9,7 @@
 
 #include "devbroker/AccountBook.h"
 #include "devbroker/FrameConnection.h"
+#include "devbroker/HttpMessage.h"
 #include "devbroker/ReplyFault.h"
 
 #include <asio.hpp>
@@ -41,6 +42,8 @@ class DevBrokerServer {
   // it dealt with the request itself.
   using RequestHook = std::function<bool(FrameConnection&, const Frame&)>;
   using ConnectionHook = std::function<void(FrameConnection&)>;
+  // Answers an HTTP request on the I/O thread.
+  using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
 
   explicit DevBrokerServer(DevBrokerOptions options);
   ~DevBrokerServer();
@@ -60,6 +63,8 @@ class DevBrokerServer {
   void handle(PortKind kind, uint16_t command, CommandHandler handler);
   void setRequestHook(RequestHook hook);
   void setConnectionHook(ConnectionHook hook);
+  // Routes GET requests of one path (without the query) to `handler`.
+  void handleHttp(std::string path, HttpHandler handler);
   // Faults applied, one each, to the next replies sent with reply().
   void scriptReplies(std::vector<ReplyFault> faults);
 
@@ -93,6 +98,7 @@ class DevBrokerServer {
   std::map<std::pair<PortKind, uint16_t>, CommandHandler> handlers_;
   RequestHook requestHook_;
   ConnectionHook connectionHook_;
+  std::map<std::string, HttpHandler> httpHandlers_;
   std::deque<ReplyFault> faults_;
   std::vector<std::shared_ptr<FrameConnection>> connections_;
   std::map<PortKind, size_t> requestCounts_;

@@ -14,11 +14,14 @@ namespace devbroker {
 
 namespace {
 
-// Commands a client sends after its login; each is recorded.
-constexpr uint16_t kAcceptedCommands[] = {1010, 1021, 1022, 1023, 1031, 1101, 1102, 1151, 1152, 1161, 1201, 2006,
-                                          2011, 2021, 2101, 2201, 2231, 2211, 2212, 2213, 2241, 2242, 2243,
-                                          2511, 2512, 2521, 2523, 2531, 2533, 2535, 2536, 2537, 2541,
-                                          4023, 4024, 4025, 4521, 4522, 4523};
+// Session commands a client sends after its login; each is recorded.
+constexpr uint16_t kAcceptedCommands[] = {1010, 1021, 1022, 1023, 1031, 1032, 1101, 1102,
+                                          1151, 1152, 1161, 1201, 2006, 2011};
+// Order commands: recorded in silence until an order service installs its own
+// handlers over these, so the destructor leaves them in place.
+constexpr uint16_t kOrderCommands[] = {2021, 2101, 2201, 2231, 2211, 2212, 2213, 2241, 2242, 2243,
+                                       2511, 2512, 2521, 2523, 2531, 2533, 2535, 2536, 2537, 2541,
+                                       4023, 4024, 4025, 4521, 4522, 4523};
 
 std::array<uint8_t, 16> randomKey() {
   std::array<uint8_t, 16> key{};
@@ -42,12 +45,19 @@ uint64_t unixNow() {
 TradeSessionService::TradeSessionService(DevBrokerServer& server) : server_(server) {
   table_ = {{1, "系统错误", "系統錯誤", "System error"},
             {5, "资金不足", "資金不足", "Insufficient funds"},
-            {44, "订单不存在", "訂單不存在", "No such order"}};
+            {7, "交易密码错误", "交易密碼錯誤", "Wrong trade password"},
+            {44, "订单不存在", "訂單不存在", "No such order"},
+            {300, "下单被拒绝", "下單被拒絕", "Order rejected"}};
   server_.handle(PortKind::kTrade, 1001, [this](FrameConnection& c, const Frame& f) { onLogin(c, f); });
   server_.handle(PortKind::kTrade, 1003, [this](FrameConnection& c, const Frame& f) { onKeepAlive(c, f); });
   server_.handle(PortKind::kTrade, 1004, [this](FrameConnection& c, const Frame& f) { onKeyUpdate(c, f); });
   for (uint16_t command : kAcceptedCommands)
     server_.handle(PortKind::kTrade, command, [this](FrameConnection& c, const Frame& f) { onRequest(c, f); });
+  for (uint16_t command : kOrderCommands) {
+    server_.handle(PortKind::kTrade, command, [this, alive = alive_](FrameConnection& c, const Frame& f) {
+      if (alive->load()) onRequest(c, f);
+    });
+  }
 }
 
 TradeSessionService::~TradeSessionService() {
@@ -55,6 +65,7 @@ TradeSessionService::~TradeSessionService() {
   server_.handle(PortKind::kTrade, 1003, nullptr);
   server_.handle(PortKind::kTrade, 1004, nullptr);
   for (uint16_t command : kAcceptedCommands) server_.handle(PortKind::kTrade, command, nullptr);
+  alive_->store(false);
 }
 
 void TradeSessionService::scriptLogins(std::vector<LoginOutcome> outcomes) {
@@ -99,6 +110,23 @@ std::optional<std::pair<uint64_t, std::array<uint8_t, 16>>> TradeSessionService:
   auto it = sessions_.find(connection);
   if (it == sessions_.end() || !it->second.loggedIn) return std::nullopt;
   return std::make_pair(it->second.sessionID, it->second.webKey);
+}
+
+std::optional<uint64_t> TradeSessionService::userIDOf(uint64_t connectionID) const {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(connectionID);
+  if (it == sessions_.end() || !it->second.loggedIn) return std::nullopt;
+  return it->second.userID;
+}
+
+std::vector<std::shared_ptr<FrameConnection>> TradeSessionService::connectionsOfUser(uint64_t userID) const {
+  std::vector<std::shared_ptr<FrameConnection>> out;
+  std::lock_guard lock(mutex_);
+  for (const auto& [id, session] : sessions_) {
+    if (!session.loggedIn || session.userID != userID) continue;
+    if (auto c = session.connection.lock()) out.push_back(std::move(c));
+  }
+  return out;
 }
 
 std::vector<uint8_t> TradeSessionService::errorTableBlock(uint32_t clientVersion) const {
@@ -250,19 +278,201 @@ void TradeSessionService::onRequest(FrameConnection& connection, const Frame& fr
     requests_.push_back({connection.id(), frame.head.command, frame.head.serial, frame.body});
     if (auto it = sessions_.find(connection.id()); it != sessions_.end()) userID = it->second.userID;
   }
-  auto w = util_byteios_net::growable(256);
+  bool answer = false;
+  auto body = onSessionService(userID, frame, answer);
+  if (answer) connection.reply(frame, std::move(body));
+}
+
+std::vector<uint8_t> TradeSessionService::onSessionService(uint64_t userID, const Frame& frame, bool& answer) {
+  util_byteios_net r(frame.body.data(), static_cast<uint32_t>(frame.body.size()));
+  uint32_t token = 0;
+  r.read_be(token);
+  auto w = util_byteios_net::growable(1u << 20);
+  answer = true;
   switch (frame.head.command) {
     case 1010:
       w.write_be(uint8_t{0}).write_be(userID).write_be(unixNow() - 86400).write_str8("127.0.0.1").write_str8("本机");
-      connection.reply(frame, bytesOf(w));
       break;
-    case 2006:
+    case 1021:
+    case 1022: {
+      uint64_t echo = 0;
+      uint16_t n1 = 0, n2 = 0;
+      std::array<uint8_t, 16> oldDigest{}, newDigest{};
+      r.read_be(echo).read_be(n1).read(oldDigest.data(), 16).read_be(n2).read(newDigest.data(), 16);
+      if (!r.ok() || n1 != 16 || n2 != 16) {
+        w.write_be(uint8_t{1}).write_be(userID).write_be(uint8_t{1});
+        break;
+      }
+      std::lock_guard lock(mutex_);
+      if (frame.head.command == 1022) tradePasswords_[userID] = newDigest;
       w.write_be(uint8_t{0}).write_be(userID);
-      connection.reply(frame, bytesOf(w));
       break;
+    }
+    case 1023:
+    case 1152:
+    case 1161:
+    case 2011:
+      w.write_be(uint8_t{0}).write_be(userID);
+      break;
+    case 1151:
+      w.write_be(uint8_t{0}).write_be(userID).write_be(uint32_t{0});
+      break;
+    case 1201:
+      w.write_be(uint8_t{0});
+      break;
+    case 1031: {
+      w.write_be(uint8_t{0});
+      const auto info = userInfoBody(userID);
+      w.write(info.data(), static_cast<uint32_t>(info.size()));
+      break;
+    }
+    case 1101: {
+      uint64_t echo = 0;
+      uint16_t count = 0;
+      r.read_be(echo).read_be(count);
+      std::map<uint16_t, std::vector<uint8_t>> entries;
+      for (uint16_t i = 0; i < count && r.ok(); ++i) {
+        uint16_t key = 0, length = 0;
+        if (!r.read_be(key).read_be(length).ok() || length > r.remaining()) break;
+        std::vector<uint8_t> value(length);
+        r.read(value.data(), length);
+        entries[key] = std::move(value);
+      }
+      {
+        std::lock_guard lock(mutex_);
+        for (auto& [key, value] : entries) settings_[userID][key] = std::move(value);
+      }
+      w.write_be(uint8_t{0}).write_be(userID);
+      break;
+    }
+    case 1102: {
+      uint64_t echo = 0;
+      uint16_t count = 0;
+      r.read_be(echo).read_be(count);
+      std::vector<std::pair<uint16_t, std::vector<uint8_t>>> found;
+      {
+        std::lock_guard lock(mutex_);
+        const auto& stored = settings_[userID];
+        for (uint16_t i = 0; i < count; ++i) {
+          uint16_t key = 0;
+          if (!r.read_be(key).ok()) break;
+          if (auto it = stored.find(key); it != stored.end()) found.emplace_back(key, it->second);
+        }
+      }
+      w.write_be(uint8_t{0}).write_be(userID).write_be(static_cast<uint16_t>(found.size()));
+      for (const auto& [key, value] : found)
+        w.write_be(key).write_be(static_cast<uint16_t>(value.size())).write(value.data(), static_cast<uint32_t>(value.size()));
+      break;
+    }
+    case 2006: {
+      uint64_t echo = 0;
+      uint8_t flag = 0;
+      r.read_be(echo).read_be(flag);
+      if (flag == 0) {
+        w.write_be(uint8_t{0}).write_be(userID);
+        break;
+      }
+      uint16_t n = 0;
+      std::array<uint8_t, 16> digest{};
+      r.read_be(n).read(digest.data(), 16);
+      bool accepted = r.ok() && n == 16;
+      {
+        std::lock_guard lock(mutex_);
+        if (auto it = tradePasswords_.find(userID); accepted && it != tradePasswords_.end())
+          accepted = it->second == digest;
+      }
+      if (accepted) {
+        w.write_be(uint8_t{0}).write_be(userID);
+      } else {
+        w.write_be(uint8_t{255}).write_be(userID).write_be(kWrongTradePasswordCode);
+      }
+      break;
+    }
     default:
-      break;  // accepted in silence
+      answer = false;  // accepted in silence
+      break;
   }
+  return bytesOf(w);
+}
+
+std::vector<uint8_t> TradeSessionService::userInfoBody(uint64_t userID) const {
+  UserInfo info;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = userInfos_.find(userID); it != userInfos_.end()) info = it->second;
+  }
+  auto w = util_byteios_net::growable(1024);
+  w.write_be(userID).write_str8(info.nickName).write_str8(info.name).write_str8(info.identifier);
+  w.write_be(info.accountState).write_be(info.hasTradePassword).write_be(info.vipLevel).write_be(info.freeExpired);
+  w.write_be(info.quoteState).write_str8(info.quoteCard).write_be(info.quoteStart).write_be(info.quoteEnd);
+  w.write_be(info.futureFlag);
+  return bytesOf(w);
+}
+
+void TradeSessionService::sendToUser(uint64_t userID, uint16_t command, const std::vector<uint8_t>& body) {
+  for (auto& c : connectionsOfUser(userID)) c->send(command, 0, body);
+}
+
+void TradeSessionService::sendToAll(uint16_t command, const std::vector<uint8_t>& body) {
+  std::vector<std::shared_ptr<FrameConnection>> targets;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, session] : sessions_) {
+      if (!session.loggedIn) continue;
+      if (auto c = session.connection.lock()) targets.push_back(std::move(c));
+    }
+  }
+  for (auto& c : targets) c->send(command, 0, body);
+}
+
+void TradeSessionService::pushSessionMessage(uint8_t category, uint8_t type, const std::vector<uint8_t>& rest) {
+  auto w = util_byteios_net::growable(1u << 16);
+  w.write_be(category).write_be(type).write_be(uint32_t{1});
+  w.write(rest.data(), static_cast<uint32_t>(rest.size()));
+  sendToAll(1005, bytesOf(w));
+}
+
+void TradeSessionService::pushOrderError(uint16_t command, uint8_t errorType, uint64_t orderID, uint16_t code) {
+  auto w = util_byteios_net::growable(64);
+  w.write_be(uint64_t{0}).write_be(errorType).write_be(orderID).write_be(code);
+  sendToAll(command, bytesOf(w));
+}
+
+void TradeSessionService::pushUserInfo(uint64_t userID) { sendToUser(userID, 1032, userInfoBody(userID)); }
+
+void TradeSessionService::pushSettings(uint64_t userID, const std::map<uint16_t, std::vector<uint8_t>>& entries) {
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : entries) settings_[userID][key] = value;
+  }
+  auto w = util_byteios_net::growable(1u << 20);
+  w.write_be(userID).write_be(static_cast<uint16_t>(entries.size()));
+  for (const auto& [key, value] : entries)
+    w.write_be(key).write_be(static_cast<uint16_t>(value.size())).write(value.data(), static_cast<uint32_t>(value.size()));
+  sendToUser(userID, 1103, bytesOf(w));
+}
+
+std::map<uint16_t, std::vector<uint8_t>> TradeSessionService::settingsOf(uint64_t userID) const {
+  std::lock_guard lock(mutex_);
+  auto it = settings_.find(userID);
+  return it == settings_.end() ? std::map<uint16_t, std::vector<uint8_t>>{} : it->second;
+}
+
+void TradeSessionService::setSettings(uint64_t userID, std::map<uint16_t, std::vector<uint8_t>> entries) {
+  std::lock_guard lock(mutex_);
+  settings_[userID] = std::move(entries);
+}
+
+void TradeSessionService::setTradePassword(uint64_t userID, const std::string& password) {
+  std::array<uint8_t, 16> digest{};
+  clt_md5(password.data(), password.size(), digest.data());
+  std::lock_guard lock(mutex_);
+  tradePasswords_[userID] = digest;
+}
+
+void TradeSessionService::setUserInfo(uint64_t userID, UserInfo info) {
+  std::lock_guard lock(mutex_);
+  userInfos_[userID] = std::move(info);
 }
 
 void TradeSessionService::pushForcedLogout(uint8_t type) {

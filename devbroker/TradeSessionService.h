@@ -12,6 +12,7 @@
 #include "devbroker/DevBrokerServer.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -106,11 +107,46 @@ class TradeSessionService {
 
   // Forced-logout push (category 0, type 0 or 4) to every logged-in trade connection.
   void pushForcedLogout(uint8_t type);
+  // A session push 1005 of any category and type; `rest` follows the u32
+  // message number. To every logged-in trade connection.
+  void pushSessionMessage(uint8_t category, uint8_t type, const std::vector<uint8_t>& rest);
+  // An order-error push (2221 or 2251) to every logged-in trade connection.
+  void pushOrderError(uint16_t command, uint8_t errorType, uint64_t orderID, uint16_t code);
+  // The user-information push 1032 to the user's connections.
+  void pushUserInfo(uint64_t userID);
+  // A settings push 1103 of the given entries (key -> raw value bytes) to the
+  // user's connections; they are stored as an upload would store them.
+  void pushSettings(uint64_t userID, const std::map<uint16_t, std::vector<uint8_t>>& entries);
+
+  // The user's stored settings (key -> raw value bytes as uploaded).
+  std::map<uint16_t, std::vector<uint8_t>> settingsOf(uint64_t userID) const;
+  void setSettings(uint64_t userID, std::map<uint16_t, std::vector<uint8_t>> entries);
+  // The trade password 2006 checks; a user without one is let through.
+  void setTradePassword(uint64_t userID, const std::string& password);
+  // What 1031 and 1032 report of a user.
+  struct UserInfo {
+    std::string nickName, name, identifier;
+    uint8_t accountState = 3;
+    uint8_t hasTradePassword = 1;
+    uint32_t vipLevel = 0;
+    uint64_t freeExpired = 0;
+    uint8_t quoteState = 11;
+    std::string quoteCard;
+    uint64_t quoteStart = 0, quoteEnd = 0;
+    uint8_t futureFlag = 0;
+  };
+  void setUserInfo(uint64_t userID, UserInfo info);
+  // The error code of a refused trade password.
+  static constexpr uint16_t kWrongTradePasswordCode = 7;
 
   std::vector<TradeRequest> requests() const;
   std::vector<TradeLogin> logins() const;
   // Session ID and current web key of a logged-in connection.
   std::optional<std::pair<uint64_t, std::array<uint8_t, 16>>> sessionOf(uint64_t connection) const;
+  // The logged-in user of a trade connection.
+  std::optional<uint64_t> userIDOf(uint64_t connectionID) const;
+  // The open, logged-in trade connections of a user.
+  std::vector<std::shared_ptr<FrameConnection>> connectionsOfUser(uint64_t userID) const;
 
   // Decrypts a web session key (Base64 of the record encrypted with the
   // account's login key).
@@ -130,9 +166,15 @@ class TradeSessionService {
   void onKeepAlive(FrameConnection& connection, const Frame& frame);
   void onKeyUpdate(FrameConnection& connection, const Frame& frame);
   void onRequest(FrameConnection& connection, const Frame& frame);
+  std::vector<uint8_t> onSessionService(uint64_t userID, const Frame& frame, bool& answer);
+  std::vector<uint8_t> userInfoBody(uint64_t userID) const;
+  void sendToUser(uint64_t userID, uint16_t command, const std::vector<uint8_t>& body);
+  void sendToAll(uint16_t command, const std::vector<uint8_t>& body);
   std::vector<uint8_t> errorTableBlock(uint32_t clientVersion) const;
 
   DevBrokerServer& server_;
+  // False once destroyed: the order-command handlers may outlive this object.
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   mutable std::mutex mutex_;
   std::deque<LoginOutcome> script_;
   uint32_t tableVersion_ = 3;
@@ -143,6 +185,9 @@ class TradeSessionService {
   std::string webLinkPrefix_ = "http://127.0.0.1:8080/user/extlogin?";
   uint64_t nextSessionID_ = 0x5E55000000000001ull;
   std::map<uint64_t, Session> sessions_;
+  std::map<uint64_t, std::map<uint16_t, std::vector<uint8_t>>> settings_;
+  std::map<uint64_t, std::array<uint8_t, 16>> tradePasswords_;
+  std::map<uint64_t, UserInfo> userInfos_;
   std::vector<TradeRequest> requests_;
   std::vector<TradeLogin> logins_;
 };

@@ -59,6 +59,9 @@ class JQHandlerStatusDelegate {
   ~JQHandlerStatusDelegate() = default;
 };
 
+// The userInfo key of the object a reply or push delivers.
+inline constexpr const char* kJQResponseData = "kJQResponseData";
+
 class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_shared_from_this<JQBaseHandler> {
  public:
   // Error codes of the handler's own domains.

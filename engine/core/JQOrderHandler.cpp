@@ -47,6 +47,10 @@ JQOrderHandler::JQOrderHandler(std::shared_ptr<platform::SerialQueue> queue) : J
 
 std::shared_ptr<JQBaseHandler> JQOrderHandler::quoteHandler() const { return quoteHandler_.get(); }
 void JQOrderHandler::setQuoteHandler(std::shared_ptr<JQBaseHandler> handler) { quoteHandler_.set(std::move(handler)); }
+void JQOrderHandler::setQuoteUserDidLogined(std::function<void()> steps) { quoteUserDidLogined_.set(std::move(steps)); }
+void JQOrderHandler::setWebSessionKeySource(std::function<std::optional<std::string>()> source) {
+  webSessionKeySource_.set(std::move(source));
+}
 std::shared_ptr<JQSimulationHandler> JQOrderHandler::simulationHandler() const { return simulationHandler_.get(); }
 void JQOrderHandler::setSimulationHandler(std::shared_ptr<JQSimulationHandler> handler) {
   simulationHandler_.set(std::move(handler));
@@ -170,12 +174,10 @@ void JQOrderHandler::sessionLoginDecode(jw_packer& packer) {
         if (data) data->setWebLinkPrefix(prefix);
         initDefaultSettings();
         userDidLogined();
-        std::optional<std::array<uint8_t, 16>> digest;
-        {
-          std::lock_guard lock(mutex_);
-          digest = orderPasswordDigest_;
+        if (auto digest = orderPasswordDigestCopy()) {
+          orderPasswordDigest(*digest);
+          OPENSSL_cleanse(digest->data(), digest->size());
         }
-        if (digest) orderPasswordDigest(*digest);
         sessionLoginDecodeErrorCodes(r);
         if (shouldLogConnectionStatus()) LOG_WARN("[{}] 登录成功 {} {}", name(), aliveInterval, keyInterval);
         if (upgrade == 0) {
@@ -346,62 +348,6 @@ void JQOrderHandler::writeUserRequest(uint16_t command) {
   writeCommand(command, true, platform::Value(), [userID](util_byteios_net& w) { w.write_be(userID); }, nullptr);
 }
 
-void JQOrderHandler::sessionSettingsDownload() {
-  static constexpr uint16_t kKeys[] = {2002,  40001, 40002, 40003, 40004, 40005, 40006, 40007, 40008,
-                                       40011, 40012, 40013, 40014, 40015, 40016, 40017, 40018, 15001};
-  const uint64_t userID = currentUserID();
-  writeCommand(
-      1102, true, platform::Value(),
-      [userID](util_byteios_net& w) {
-        w.write_be(userID).write_be(static_cast<uint16_t>(std::size(kKeys)));
-        for (uint16_t key : kKeys) w.write_be(key);
-      },
-      nullptr);
-}
-
-void JQOrderHandler::getLastLoginData() { writeUserRequest(1010); }
-void JQOrderHandler::userInfoGet() { writeUserRequest(1031); }
-
-void JQOrderHandler::orderPassowrd(const std::optional<std::string>& password) {
-  if (!password) {
-    clearOrderPassword();
-    const uint64_t userID = currentUserID();
-    writeCommand(
-        2006, true, platform::Value(), [userID](util_byteios_net& w) { w.write_be(userID).write_be(uint8_t{0}); },
-        nullptr);
-    return;
-  }
-  std::array<uint8_t, 16> digest{};
-  clt_md5(password->data(), password->size(), digest.data());
-  {
-    std::lock_guard lock(mutex_);
-    orderPasswordDigest_ = digest;
-  }
-  orderPasswordDigest(digest);
-  OPENSSL_cleanse(digest.data(), digest.size());
-}
-
-void JQOrderHandler::orderPasswordDigest(const std::array<uint8_t, 16>& digest) {
-  const uint64_t userID = currentUserID();
-  writeCommand(
-      2006, true, platform::Value(),
-      [userID, digest](util_byteios_net& w) {
-        w.write_be(userID).write_be(uint8_t{1}).write_be(uint16_t{16}).write(digest.data(), 16);
-      },
-      nullptr);
-}
-
-void JQOrderHandler::clearOrderPassword() {
-  std::lock_guard lock(mutex_);
-  if (orderPasswordDigest_) OPENSSL_cleanse(orderPasswordDigest_->data(), orderPasswordDigest_->size());
-  orderPasswordDigest_.reset();
-}
-
-bool JQOrderHandler::hasOrderPasswordDigest() const {
-  std::lock_guard lock(mutex_);
-  return orderPasswordDigest_.has_value();
-}
-
 // ---- keep-alive and key update
 
 void JQOrderHandler::keepAlive() { writeCommand(1003, true, platform::Value(), nullptr, nullptr); }
@@ -443,31 +389,6 @@ void JQOrderHandler::keyUpdateDecode(jw_packer& packer) {
   LOG_ERROR("[{}] key update fail, result_code {}, local_result_code {}", name(), result, local);
 }
 
-// ---- pushes
-
-void JQOrderHandler::messageDecode(jw_packer& packer) {
-  auto& r = packer.reader();
-  uint8_t category = 0;
-  uint8_t type = 0;
-  uint32_t number = 0;
-  if (!r.read_be(category).read_be(type).read_be(number).ok()) return;
-  if (category == 0 && (type == 0 || type == 4)) {
-    const char* text = type == 0
-                           ? "您的账户已在别处登录，如果这不是您本人的操作，您的登录密码有可能已经泄漏，建议您修改登录密码。"
-                           : "您的登录密码已修改，请重新登录。如果这不是您本人的操作，您的登录密码有可能已经泄漏，建议您修改登录密码。";
-    setConnectionStatus(JQHandlerConnectionStatusForceLogout);
-    if (auto* delegate = statusDelegate())
-      delegate->handler(*this, JQHandlerConnectionStatusForceLogout,
-                        platform::makeError(kJQOrderHandlerPushErrorDomain, 0, text));
-    return;
-  }
-  LOG_VERBOSE("[{}] push 1005 category {} type {} not handled here", name(), category, type);
-}
-
-void JQOrderHandler::sessionServiceDecode(jw_packer& packer) {
-  LOG_VERBOSE("[{}] command {} has no decoder yet", name(), packer.incoming_head().command);
-}
-
 // ---- dispatcher
 
 void JQOrderHandler::decodePacker(jw_packer& packer) {
@@ -487,23 +408,23 @@ void JQOrderHandler::decodePacker(jw_packer& packer) {
     case 1003: keepAliveDecode(packer); break;
     case 1004: keyUpdateDecode(packer); break;
     case 1005: messageDecode(packer); break;
-    case 1010:
+    case 1010: getLastLoginDataDecode(packer); break;
     case 1021:
-    case 1022:
-    case 1023:
-    case 1031:
-    case 1032:
-    case 1101:
-    case 1102:
-    case 1103:
-    case 1151:
-    case 1152:
-    case 1161:
-    case 1201:
-    case 2006:
-    case 2011:
+    case 1022: sessionChangePasswordDecode(packer); break;
+    case 1023: userAgreeToUseFreeQuoteDecode(packer); break;
+    case 1031: userInfoGetDecode(packer); break;
+    case 1032: userInfoPushDecode(packer); break;
+    case 1101: sessionSettingsUploadDecode(packer); break;
+    case 1102: sessionSettingsDownloadDecode(packer); break;
+    case 1103: sessionSettingsPushDecode(packer); break;
+    case 1151: tipListDecode(packer); break;
+    case 1152: tipMarkDecode(packer); break;
+    case 1161: quoteServerSwitchDecode(packer); break;
+    case 1201: pushNotificationTokenSetDecode(packer); break;
+    case 2006: orderPasswordDecode(packer); break;
+    case 2011: switchUserDecode(packer); break;
     case 2221:
-    case 2251: sessionServiceDecode(packer); break;
+    case 2251: errorMessageDecode(packer); break;
     case 2511: withUS([&](auto& m) { m.switchUserDecode(packer); }); break;
     case 2512: withUS([&](auto& m) { m.basicInfoRequestDecode(packer); }); break;
     case 2513: withUS([&](auto& m) { m.basicInfoPushDecode(packer); }); break;

@@ -12,12 +12,24 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <functional>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Session notifications (posted on the main queue).
+inline constexpr const char* kJQNotifyServerNotice = "kJQNotifyServerNotice";
+inline constexpr const char* kJQNotifyTipsCount = "kJQNotifyTipsCount";
+inline constexpr const char* kJQNotifyQuoteServerWillSwitch = "kJQNotifyQuoteServerWillSwitch";
+inline constexpr const char* kJQNotifyQuoteMainlandCardUsedOverseas = "kJQNotifyQuoteMainlandCardUsedOverseas";
+inline constexpr const char* kJQNotifyShouldShowFreeQuoteTips = "kJQNotifyShouldShowFreeQuoteTips";
+inline constexpr const char* kJQNotifyUserStatePullSuccessed = "kJQNotifyUserStatePullSuccessed";
+inline constexpr const char* kJQNotifyPasswordChangeResponsed = "kJQNotifyPasswordChangeResponsed";
+inline constexpr const char* kJQNotifyOrderErrorPush = "kJQNotifyOrderErrorPush";
 
 // The user-defaults key of the stored error-table version.
 inline constexpr const char* kJQErrorCodeVersion = "JQErrorCodeVersion";
@@ -35,6 +47,8 @@ class JQOrderHandler : public JQSimulationHandler {
   // The quote session handler; the login reply gives it server and port.
   std::shared_ptr<JQBaseHandler> quoteHandler() const;
   void setQuoteHandler(std::shared_ptr<JQBaseHandler> handler);
+  // Runs the quote handler's after-login steps (a server push asks for them).
+  void setQuoteUserDidLogined(std::function<void()> steps);
   // Never created in this system; kept for the login reply's simulation server.
   std::shared_ptr<JQSimulationHandler> simulationHandler() const;
   void setSimulationHandler(std::shared_ptr<JQSimulationHandler> handler);
@@ -58,23 +72,61 @@ class JQOrderHandler : public JQSimulationHandler {
   void keepAliveDecode(jw_packer& packer);
   void keyUpdate() override;
   void keyUpdateDecode(jw_packer& packer);
-  void initDefaultSettings() {}
+  // First values of a new user's settings (once per user).
+  void initDefaultSettings();
 
-  // Session requests written after a login.
-  void sessionSettingsDownload();
+  // --- session services; requests from any thread, decoders on the queue ---
   void getLastLoginData();
+  void getLastLoginDataDecode(jw_packer& packer);
   void userInfoGet();
+  void userInfoGetDecode(jw_packer& packer);
+  void userInfoPushDecode(jw_packer& packer);
+  void userInfoInnerDecode(util_byteios_net& reader);
+  void userAgreeToUseFreeQuote();
+  void userAgreeToUseFreeQuoteDecode(jw_packer& packer);
+  // Its low byte is sent.
+  void quoteServerSwitch(int server);
+  void quoteServerSwitchDecode(jw_packer& packer);
+  // Sends nothing.
+  void tipList() {}
+  void tipListDecode(jw_packer& packer);
+  void tipMarkID(uint32_t tipID, int status);
+  void tipMarkDecode(jw_packer& packer);
+  // Order-error pushes 2221 / 2251.
+  void errorMessageDecode(jw_packer& packer);
+  // Session push 1005.
+  void messageDecode(jw_packer& packer);
+  // 1022 (trade password, `tradding`) or 1021 (login password). Only digests
+  // are kept: the new trade password's, until its reply.
+  void sessionChangePasswordFrom(const std::string& oldPassword, const std::string& newPassword, bool tradding);
+  void sessionChangePasswordDecode(jw_packer& packer);
+
+  // Uploads settings (1101): text for the recently ordered codes 40001-40008
+  // and 40011-40018, data for the panel layout 15001, a number otherwise.
+  // Callable from any thread.
+  void sessionSettingsUpload(std::map<uint16_t, platform::Value> settings);
+  void sessionSettingsUploadDecode(jw_packer& packer);
+  void sessionSettingsDownload();
+  void sessionSettingsDownloadDecode(jw_packer& packer);
+  void sessionSettingsPushDecode(jw_packer& packer);
+  void sessionSettingsInnerDecode(util_byteios_net& reader);
+
+  void pushNotificationTokenSet(const std::string& token);
+  void pushNotificationTokenSetDecode(jw_packer& packer);
+  void switchUser();
+  void switchUserDecode(jw_packer& packer);
   // Unlocks trading (password) or locks it again (nullopt). Only the MD5
   // digest of the password is kept, for the replay after a reconnect.
   void orderPassowrd(const std::optional<std::string>& password);
   // The same with a digest already kept (the replay after a login).
   void orderPasswordDigest(const std::array<uint8_t, 16>& digest);
-  // Forgets the kept trade-password digest (logout).
+  void orderPasswordDecode(jw_packer& packer);
+  // Forgets the kept password digests (logout): at once, and again on the
+  // handler's queue after what was queued before.
   void clearOrderPassword();
   bool hasOrderPasswordDigest() const;
-
-  // Session push 1005 (forced logout; the other kinds are only logged here).
-  void messageDecode(jw_packer& packer);
+  // The web session key for "<key>" in server notices (the facade's).
+  void setWebSessionKeySource(std::function<std::optional<std::string>()> source);
 
   void decodePacker(jw_packer& packer) override;
 
@@ -91,17 +143,23 @@ class JQOrderHandler : public JQSimulationHandler {
                                                             uint32_t plainLength);
 
  protected:
-  // Decoders of the session services, reached through the dispatcher.
-  virtual void sessionServiceDecode(jw_packer& packer);
 
  private:
   void writeUserRequest(uint16_t command);
 
+  void postOnMain(std::string name, const void* object, platform::Dictionary userInfo);
+  std::optional<std::array<uint8_t, 16>> orderPasswordDigestCopy() const;
+  void wipePasswordDigests();
+
   platform::LockedValue<std::shared_ptr<JQBaseHandler>> quoteHandler_;
+  platform::LockedValue<std::function<void()>> quoteUserDidLogined_;
+  platform::LockedValue<std::function<std::optional<std::string>()>> webSessionKeySource_;
   platform::LockedValue<std::shared_ptr<JQSimulationHandler>> simulationHandler_;
   platform::LockedValue<std::shared_ptr<JQUTradeManangerInterface>> usTradeMananger_;
-  mutable std::mutex mutex_;  // guards orderPasswordDigest_
+  mutable std::mutex mutex_;  // guards the two digests
   std::optional<std::array<uint8_t, 16>> orderPasswordDigest_;
+  // The new trade password's digest while its change (1022) is pending.
+  std::optional<std::array<uint8_t, 16>> newTradingPasswordDigest_;
   std::atomic<bool> firstLogin_{false};
   std::atomic<int> loginQuoteServerState_{0};
 };

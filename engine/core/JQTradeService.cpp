@@ -65,6 +65,7 @@ JQTradeService::JQTradeService() {
     std::lock_guard lock(partsMutex());
     parts_ = installedParts();
   }
+  utilityQueue_ = parts_.utilityQueue;
   // 1. Logging.
   platform::log::initLogger();
   for (const char* file : {"JQTimeTableTradeController", "JQTimeTable", "JQTimeTableTrade", "JQChartData"})
@@ -95,7 +96,14 @@ JQTradeService::JQTradeService() {
     quoteHandler_->setName("quote");
   }
   orderHandler_->setQuoteHandler(quoteHandler_);
+  if (parts_.quoteUserDidLogined) {
+    std::weak_ptr<JQBaseHandler> weakQuote = quoteHandler_;
+    orderHandler_->setQuoteUserDidLogined([weakQuote, steps = parts_.quoteUserDidLogined] {
+      if (auto quote = weakQuote.lock()) steps(*quote);
+    });
+  }
   orderHandler_->setSimulationHandler(nullptr);
+  orderHandler_->setWebSessionKeySource([] { return JQTradeService::tradeService().webSessionKey(); });
 
   // 8-10. Managers; the simulated account's requests go nowhere.
   std::weak_ptr<JQOrderHandler> weakOrder = orderHandler_;

@@ -35,6 +35,9 @@ struct JQTradeServiceParts {
   using HandlerProvider = std::function<std::shared_ptr<JQBaseHandler>(bool simulated)>;
 
   std::function<std::shared_ptr<JQBaseHandler>(std::shared_ptr<platform::SerialQueue>)> makeQuoteHandler;
+  // The after-login steps of the quote handler made above, asked for by a
+  // trade-session push; called on the trade queue.
+  std::function<void(JQBaseHandler& quoteHandler)> quoteUserDidLogined;
   std::function<std::shared_ptr<JQHTradeManangerInterface>(HandlerProvider)> makeHTradeManager;
   std::function<std::shared_ptr<JQUTradeManangerInterface>(std::function<std::shared_ptr<JQBaseHandler>()>)>
       makeUTradeManager;
@@ -46,6 +49,9 @@ struct JQTradeServiceParts {
   // The short data connection: start one for an environment; stop it.
   std::function<void(bool testEnvironment)> startShortHandler;
   std::function<void()> stopShortHandler;
+  // The utility queue, when the parts above must share it from the start
+  // (the trading-time controller runs on it); else made on first use.
+  std::shared_ptr<platform::SerialQueue> utilityQueue;
 };
 
 class JQTradeService {

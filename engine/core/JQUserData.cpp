@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 #include <sqlite3.h>
 
 #include <unordered_set>
@@ -44,6 +45,7 @@ JQUserData::JQUserData()
 
 JQUserData::~JQUserData() {
   passwordResponseToken_.reset();
+  if (orderPassword_) OPENSSL_cleanse(orderPassword_->data(), orderPassword_->size());
   // Ends the observations that keep the watched stocks subscribed.
   for (const auto& stock : watchStocks_) {
     if (stock) stopObserving(stock);
@@ -117,17 +119,19 @@ void JQUserData::setHasTradePassword(bool v) {
   if (hasTradePassword_.exchange(v) != v) announce("hasTradePassword");
 }
 
-std::optional<std::string> JQUserData::orderPassword() const {
+std::optional<JQUserData::PasswordDigest> JQUserData::orderPassword() const {
   std::lock_guard lock(mutex_);
   return orderPassword_;
 }
 
-void JQUserData::setOrderPassword(std::optional<std::string> password) {
+void JQUserData::setOrderPassword(std::optional<PasswordDigest> password) {
   {
     std::lock_guard lock(mutex_);
     if (orderPassword_ == password) return;
-    orderPassword_ = std::move(password);
+    if (orderPassword_) OPENSSL_cleanse(orderPassword_->data(), orderPassword_->size());
+    orderPassword_ = password;
   }
+  if (password) OPENSSL_cleanse(password->data(), password->size());
   announce("orderPassword");
 }
 

@@ -13,6 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -66,9 +67,12 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   void setSessionID(uint64_t sessionID);
   bool hasTradePassword() const { return hasTradePassword_.load(); }
   void setHasTradePassword(bool v);
-  // Held in memory only; nullopt until given and after a lock.
-  std::optional<std::string> orderPassword() const;
-  void setOrderPassword(std::optional<std::string> password);
+  // The trade password as the 16-byte MD5 digest the unlock request sends;
+  // the clear text is never kept. Held in memory only; nullopt until given
+  // and after a lock. A replaced digest is wiped.
+  using PasswordDigest = std::array<uint8_t, 16>;
+  std::optional<PasswordDigest> orderPassword() const;
+  void setOrderPassword(std::optional<PasswordDigest> password);
 
   // --- profile (main queue) ---
   const std::optional<std::string>& identifier() const { return identifier_; }
@@ -155,7 +159,7 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
 
   mutable std::mutex mutex_;  // login, orderPassword, kept action
   std::string login_;
-  std::optional<std::string> orderPassword_;
+  std::optional<PasswordDigest> orderPassword_;
   Action keptAction_;
 
   std::atomic<uint64_t> userID_{0};

@@ -8,6 +8,8 @@
 #include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/clt_key_store.h"
+#include "engine/quote/JQPriceNoticeManager.h"
+#include "engine/quote/JQStockMananger.h"
 #include "engine/quote/QuotePushDecoder.h"
 #include "engine/quote/SubscribeRequest.h"
 #include "platform/Clock.h"
@@ -58,6 +60,31 @@ std::shared_ptr<JQQuoteHandler> JQQuoteHandler::createInstalled(std::shared_ptr<
 void JQQuoteHandler::setServices(JQQuoteHandlerServices services) {
   std::lock_guard<std::mutex> lock(servicesMutex_);
   services_ = std::move(services);
+}
+
+void JQQuoteHandler::updateServices(const std::function<void(JQQuoteHandlerServices&)>& change) {
+  std::lock_guard<std::mutex> lock(servicesMutex_);
+  change(services_);
+}
+
+void JQQuoteHandler::setStockManager(std::weak_ptr<JQStockMananger> manager) {
+  std::lock_guard<std::mutex> lock(servicesMutex_);
+  stockManager_ = std::move(manager);
+}
+
+std::shared_ptr<JQStockMananger> JQQuoteHandler::stockManager() const {
+  std::lock_guard<std::mutex> lock(servicesMutex_);
+  return stockManager_.lock();
+}
+
+void JQQuoteHandler::setPriceNoticeMananger(std::weak_ptr<JQPriceNoticeManager> manager) {
+  std::lock_guard<std::mutex> lock(servicesMutex_);
+  priceNoticeMananger_ = std::move(manager);
+}
+
+std::shared_ptr<JQPriceNoticeManager> JQQuoteHandler::priceNoticeMananger() const {
+  std::lock_guard<std::mutex> lock(servicesMutex_);
+  return priceNoticeMananger_.lock();
 }
 
 JQQuoteHandlerServices JQQuoteHandler::services() const {
@@ -270,6 +297,38 @@ void JQQuoteHandler::decodePacker(jw_packer& packer) {
     case 6202: subscribePushDecode(packer); return;
     case 6301: globalInfoDecode(packer, true); return;
     case 6302: globalInfoDecode(packer, false); return;
+    case 6203: getSortedListDataForStockDecode(packer); return;
+    case 6126: getTickersDecode(packer); return;
+    case 6511: getClickPriceInfoDecode(packer); return;
+    case 6512: getClickPriceOfStockIDDecode(packer); return;
+    case 6124: infoSecurityWarrantDecode(packer); return;
+    case 6125: getTradeDayListDecode(packer); return;
+    case 6501: getStockInfoListDecode(packer); return;
+    case 6401: getPlateListDecode(packer); return;
+    case 5101:
+    case 5102:
+    case 5103:
+      if (auto manager = stockManager()) {
+        if (command == 5101) manager->watchlistDownloadDecode(packer);
+        else if (command == 5102) manager->watchListUploadDecode(packer);
+        else manager->watchListPushDecode(packer);
+      } else {
+        LOG_WARN("handler {} command {} dropped: no stock manager", name(), command);
+      }
+      return;
+    case 6801:
+    case 6802:
+    case 6803:
+    case 6804:
+      if (auto manager = priceNoticeMananger()) {
+        if (command == 6801) manager->fetchPriceNoticesDecode(packer);
+        else if (command == 6802) manager->setPriceNoticeDecode(packer);
+        else if (command == 6803) manager->priceNoticeChangedDecode(packer);
+        else manager->priceNoticePushDecode(packer);
+      } else {
+        LOG_WARN("handler {} command {} dropped: no price-notice manager", name(), command);
+      }
+      return;
     default: break;
   }
   if (auto decoder = commandDecoder(command)) {

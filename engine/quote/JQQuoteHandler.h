@@ -29,9 +29,15 @@
 
 class JQStock;
 class JQSubscribeStock;
+class JQStockMananger;
+class JQPriceNoticeManager;
 
 inline constexpr const char* kJQKeyStockListServerSequence = "kJQKeyStockListServerSequence";
 inline constexpr const char* kJQNotifyQuoteClickRefreshInfoFinish = "kJQNotifyQuoteClickRefreshInfoFinish";
+// A sorted or warrant list (6203); object: the request's context.
+inline constexpr const char* kJQNotifyShortHandlerFinish = "kJQNotifyShortHandlerFinish";
+// Key of the user defaults formed with "%@OfMarket%d" and the plate market.
+inline constexpr const char* kJQPlateListClientSequence = "kJQPlateListClientSequence";
 
 // What the quote session calls of parts built elsewhere (the watch list, the
 // trading-time controller, the one-shot requests). A missing one is skipped.
@@ -57,6 +63,15 @@ class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
   ~JQQuoteHandler() override;
 
   void setServices(JQQuoteHandlerServices services);
+  // Changes some hooks and keeps the others.
+  void updateServices(const std::function<void(JQQuoteHandlerServices&)>& change);
+
+  // Receivers of the watch-list (5101-5103) and price-notice (6801-6804)
+  // replies; held weakly, a missing one drops its replies.
+  void setStockManager(std::weak_ptr<JQStockMananger> manager);
+  std::shared_ptr<JQStockMananger> stockManager() const;
+  void setPriceNoticeMananger(std::weak_ptr<JQPriceNoticeManager> manager);
+  std::shared_ptr<JQPriceNoticeManager> priceNoticeMananger() const;
 
   // --- session ---
   void login() override;
@@ -92,6 +107,31 @@ class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
   void globalInfoGetStockList();
   void globalInfoDecode(jw_packer& packer, bool push);
 
+  // --- sorted and warrant lists (6203) ---
+  // `context` comes back as the notification's object; a context that is a
+  // JQSortedListContext with a market type chooses the market-wide list.
+  void getSortedListDataForStock(const std::shared_ptr<JQStock>& stock, int filter, int sort, bool asc,
+                                 std::shared_ptr<platform::Object> context);
+  void getSortedListDataForStockDecode(jw_packer& packer);
+
+  // --- one-shot requests ---
+  void getTickersForStock(const std::shared_ptr<JQStock>& stock);
+  void getTickersDecode(jw_packer& packer);
+  void getClickPriceInfo();
+  void getClickPriceInfoDecode(jw_packer& packer);
+  void getClickPriceOfStockID(uint64_t ID);
+  void getClickPriceOfStockIDDecode(jw_packer& packer);
+  void infoSecurityWarrant(uint64_t ID);
+  void infoSecurityWarrantDecode(jw_packer& packer);
+  void getTradeDayList();
+  void getTradeDayListDecode(jw_packer& packer);
+  void getStockInfoListForStockID(uint64_t ID, uint32_t localSequence);
+  void getStockInfoListDecode(jw_packer& packer);
+  void getPlateListForMarket(uint16_t market);
+  void getPlateListDecode(jw_packer& packer);
+  // Values: lists of four numbers, of which the first two are sent.
+  void uploadHardwareInfoWithDic(const platform::Dictionary& dictionary);
+
   // Handler's queue: the subscribed-stock table.
   std::shared_ptr<JQSubscribeStock> subscribedStockForID(uint64_t ID) const;
   size_t allSubscribedStocksCount() const { return allSubscribedStocks_.size(); }
@@ -108,6 +148,8 @@ class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
 
   mutable std::mutex servicesMutex_;
   JQQuoteHandlerServices services_;
+  std::weak_ptr<JQStockMananger> stockManager_;
+  std::weak_ptr<JQPriceNoticeManager> priceNoticeMananger_;
 
   // Handler's queue.
   std::unordered_map<uint64_t, std::shared_ptr<JQSubscribeStock>> allSubscribedStocks_;

@@ -201,7 +201,7 @@ TEST(JQUserDataTest, TradePasswordGate) {
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_TRUE(requests[2].userInfo.empty());
 
-  user->setOrderPassword("123456");
+  user->setOrderPassword(JQUserData::PasswordDigest{0x12, 0x34});
   int known = 0;
   user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ++known; });
   EXPECT_EQ(known, 1);

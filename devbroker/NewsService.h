@@ -1,0 +1,58 @@
+#pragma once
+
+// The broker's news list over HTTP: "GET /newslist.php?symbol=00700.hk&page=1&n=500"
+// answers {"data": [{"id", "time", "title", "symbol"}, ...]}, newest first,
+// with the list of that symbol. Symbols without a list set by a test get a
+// small synthetic one, the same on every request. Can fail on request.
+//
+// Threads: the handler runs on the broker's I/O thread; the setters are safe
+// from any thread.
+
+#include "devbroker/DevBrokerServer.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace devbroker {
+
+struct NewsEntry {
+  uint32_t id = 0;
+  uint32_t time = 0;  // Unix seconds
+  std::string title;
+  std::vector<std::string> symbols;  // "00700.hk"; the first is the list's own
+};
+
+class NewsService {
+ public:
+  static constexpr const char* kPath = "/newslist.php";
+  static constexpr size_t kMaxPageSize = 500;
+
+  // Registers the route on `server`; the service must outlive the server's run.
+  explicit NewsService(DevBrokerServer& server);
+
+  void setNews(const std::string& symbol, std::vector<NewsEntry> entries);
+  // Answers the next `count` requests with status 503 and no body.
+  void failNextRequests(size_t count);
+  // Answers the next `count` requests with a body that is not a news list.
+  void garbleNextRequests(size_t count);
+  // Requests seen for a symbol (all of them, failed ones included).
+  size_t requestCount(const std::string& symbol) const;
+
+  // The reply to one request (what the route serves).
+  HttpReply answer(const HttpRequest& request);
+
+  // The synthetic list of a symbol.
+  static std::vector<NewsEntry> syntheticNews(const std::string& symbol);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::vector<NewsEntry>> news_;
+  std::map<std::string, size_t> requestCounts_;
+  size_t failures_ = 0;
+  size_t garbled_ = 0;
+};
+
+}  // namespace devbroker

@@ -1,0 +1,148 @@
+#include "devbroker/WatchListService.h"
+
+#include "devbroker/QuoteUsers.h"
+#include "engine/core/util_byteios_net.h"
+#include "platform/Log.h"
+
+#include <algorithm>
+
+namespace devbroker {
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const util_byteios_net& w) { return std::vector<uint8_t>(w.data(), w.data() + w.write_position()); }
+
+std::vector<uint8_t> listBody(uint8_t action, const std::vector<uint64_t>& ids) {
+  auto w = util_byteios_net::growable(static_cast<uint32_t>(5 + 8 * ids.size()));
+  w.write_be(action).write_be(static_cast<uint32_t>(ids.size()));
+  for (uint64_t ID : ids) w.write_be(ID);
+  return bytesOf(w);
+}
+
+}  // namespace
+
+WatchListService::WatchListService(DevBrokerServer& server, QuoteSessionService& session)
+    : server_(server), session_(session) {
+  server_.handle(PortKind::kQuote, 5101, [this](FrameConnection& c, const Frame& f) { onDownload(c, f); });
+  server_.handle(PortKind::kQuote, 5102, [this](FrameConnection& c, const Frame& f) { onUpload(c, f); });
+}
+
+WatchListService::~WatchListService() {
+  server_.handle(PortKind::kQuote, 5101, nullptr);
+  server_.handle(PortKind::kQuote, 5102, nullptr);
+}
+
+void WatchListService::setWatchList(uint64_t userID, std::vector<uint64_t> ids) {
+  std::lock_guard lock(mutex_);
+  lists_[userID] = std::move(ids);
+}
+
+std::vector<uint64_t> WatchListService::watchList(uint64_t userID) const {
+  std::lock_guard lock(mutex_);
+  const auto it = lists_.find(userID);
+  return it == lists_.end() ? std::vector<uint64_t>{} : it->second;
+}
+
+void WatchListService::setMaxLength(size_t length) {
+  std::lock_guard lock(mutex_);
+  maxLength_ = length;
+}
+
+void WatchListService::setUploadResult(uint8_t result) {
+  std::lock_guard lock(mutex_);
+  uploadResult_ = result;
+}
+
+std::vector<QuoteRequest> WatchListService::requests(uint16_t command) const {
+  std::lock_guard lock(mutex_);
+  std::vector<QuoteRequest> out;
+  for (const auto& r : requests_)
+    if (r.command == command) out.push_back(r);
+  return out;
+}
+
+std::vector<uint64_t> WatchListService::applied(std::vector<uint64_t> list, uint8_t action, const std::vector<uint64_t>& ids) {
+  auto has = [&list](uint64_t ID) { return std::find(list.begin(), list.end(), ID) != list.end(); };
+  switch (action) {
+    case 0:
+      for (uint64_t ID : ids)
+        if (!has(ID)) list.push_back(ID);
+      break;
+    case 1:
+      for (uint64_t ID : ids) list.erase(std::remove(list.begin(), list.end(), ID), list.end());
+      break;
+    case 2:
+      list.clear();
+      for (uint64_t ID : ids)
+        if (!has(ID)) list.push_back(ID);
+      break;
+    default: break;
+  }
+  return list;
+}
+
+void WatchListService::change(uint64_t userID, uint8_t action, std::vector<uint64_t> ids) {
+  {
+    std::lock_guard lock(mutex_);
+    lists_[userID] = applied(lists_[userID], action, ids);
+  }
+  push(userID, 0, action, ids);
+}
+
+void WatchListService::record(const FrameConnection& connection, const Frame& frame) {
+  std::lock_guard lock(mutex_);
+  requests_.push_back({connection.id(), frame.head.command, frame.head.serial, frame.body, frame.decrypted});
+}
+
+void WatchListService::onDownload(FrameConnection& connection, const Frame& frame) {
+  record(connection, frame);
+  const auto user = quoteUserOf(session_, connection.id());
+  util_byteios_net r(frame.body.data(), static_cast<uint32_t>(frame.body.size()));
+  uint64_t asked = 0;
+  if (!user || !r.read_be(asked).ok()) return;
+  if (asked != *user) {
+    connection.reply(frame, {1});
+    return;
+  }
+  auto body = listBody(0, watchList(*user));
+  body[0] = 0;  // result, in place of the action byte
+  connection.reply(frame, std::move(body));
+}
+
+void WatchListService::onUpload(FrameConnection& connection, const Frame& frame) {
+  record(connection, frame);
+  const auto user = quoteUserOf(session_, connection.id());
+  if (!user) return;
+  util_byteios_net r(frame.body.data(), static_cast<uint32_t>(frame.body.size()));
+  uint8_t one = 0, action = 0;
+  uint32_t count = 0;
+  r.read_be(one).read_be(action).read_be(count);
+  if (!r.ok() || static_cast<uint64_t>(count) * 8 > r.remaining()) {
+    connection.reply(frame, {3, action, 0});
+    return;
+  }
+  std::vector<uint64_t> ids(count);
+  for (auto& ID : ids) r.read_be(ID);
+  uint8_t result = 0, reachMax = 0;
+  {
+    std::lock_guard lock(mutex_);
+    auto next = applied(lists_[*user], action, ids);
+    if (uploadResult_ != 0) {
+      result = uploadResult_;
+    } else if (next.size() > maxLength_) {
+      result = 4;
+      reachMax = 1;
+    } else {
+      lists_[*user] = std::move(next);
+    }
+  }
+  connection.reply(frame, {result, action, reachMax});
+  if (result == 0) push(*user, connection.id(), action, ids);
+}
+
+void WatchListService::push(uint64_t userID, uint64_t exceptConnection, uint8_t action, const std::vector<uint64_t>& ids) {
+  for (const auto& c : quoteConnectionsOf(server_, session_, userID))
+    if (c->id() != exceptConnection) c->send(5103, 0, listBody(action, ids));
+}
+
+}  // namespace devbroker

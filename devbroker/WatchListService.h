@@ -1,0 +1,58 @@
+#pragma once
+
+// The broker side of the watch list: one list of stock IDs per user,
+// download 5101, upload 5102 (add, remove, replace) and the push 5103 of
+// each change to the user's other quote connections.
+//
+// Threads: the handlers run on the broker's I/O thread; the public methods
+// are safe from any thread.
+
+#include "devbroker/DevBrokerServer.h"
+#include "devbroker/QuoteSessionService.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace devbroker {
+
+class WatchListService {
+ public:
+  static constexpr size_t kDefaultMaxLength = 200;
+
+  WatchListService(DevBrokerServer& server, QuoteSessionService& session);
+  ~WatchListService();
+  WatchListService(const WatchListService&) = delete;
+  WatchListService& operator=(const WatchListService&) = delete;
+
+  void setWatchList(uint64_t userID, std::vector<uint64_t> ids);
+  std::vector<uint64_t> watchList(uint64_t userID) const;
+  void setMaxLength(size_t length);
+  // A nonzero result refuses the next uploads (the list stays).
+  void setUploadResult(uint8_t result);
+  // Applies a change as if another device of the user had made it and
+  // pushes it to every quote connection of the user.
+  void change(uint64_t userID, uint8_t action, std::vector<uint64_t> ids);
+  // Requests received, in arrival order.
+  std::vector<QuoteRequest> requests(uint16_t command) const;
+
+  // The list after a change; action 0 add at the end, 1 remove, 2 replace.
+  static std::vector<uint64_t> applied(std::vector<uint64_t> list, uint8_t action, const std::vector<uint64_t>& ids);
+
+ private:
+  void onDownload(FrameConnection& connection, const Frame& frame);
+  void onUpload(FrameConnection& connection, const Frame& frame);
+  void push(uint64_t userID, uint64_t exceptConnection, uint8_t action, const std::vector<uint64_t>& ids);
+  void record(const FrameConnection& connection, const Frame& frame);
+
+  DevBrokerServer& server_;
+  QuoteSessionService& session_;
+  mutable std::mutex mutex_;
+  std::map<uint64_t, std::vector<uint64_t>> lists_;
+  size_t maxLength_ = kDefaultMaxLength;
+  uint8_t uploadResult_ = 0;
+  std::vector<QuoteRequest> requests_;
+};
+
+}  // namespace devbroker

@@ -1,0 +1,140 @@
+#pragma once
+
+// The information lists (news, bulletins, reports) of one stock, and the
+// process-wide registry of the objects that watch them.
+//
+// A screen registers itself for a stock code and asks for the lists; they
+// come from the market's news server over HTTP (reused for an hour of server
+// time) and from the quote server's information-list reply, which is merged
+// in. Infos of stocks nobody watches any more stay in a small pool so that
+// going back to a stock soon costs no fetch.
+//
+// Threads: registration runs on the main queue, fetches on the utility
+// queue, merges on the quote queue. The three tables are guarded by one
+// class lock; a published info is never changed: a fetch or a merge builds a
+// new info and swaps it in under the lock.
+
+#include "engine/quote/JQStockInfoDelegate.h"
+#include "engine/quote/JQStockInfoItem.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class JQStock;
+namespace platform {
+class TaskQueue;
+}
+
+// A decoded information-list reply of the quote server.
+struct JQStockInfoReply {
+  int result = 0;
+  uint64_t stockID = 0;
+  uint32_t serverSequence = 0;
+  std::vector<std::shared_ptr<JQStockInfoItem>> news, bulletins, reports;
+};
+
+class JQStockInfo {
+ public:
+  using Items = std::vector<std::shared_ptr<JQStockInfoItem>>;
+  using Object = std::shared_ptr<JQStockInfoDelegate>;
+
+  // Base URLs ("http://host:port") of the news hosts.
+  struct NewsHosts {
+    std::string hkDataServer;  // Hong Kong and any market but US
+    std::string usNewsServer;  // US
+    std::string jumpServer;    // jump links of both markets
+  };
+
+  // How a news list is loaded.
+  struct FetchOptions {
+    std::chrono::milliseconds timeout{15000};
+    std::size_t maxBytes = 4u * 1024u * 1024u;
+  };
+
+  static constexpr uint32_t kReuseSeconds = 3600;
+  static constexpr std::size_t kPoolTrimThreshold = 8;
+  static constexpr std::size_t kPoolTrimCount = 4;
+
+  JQStockInfo() = default;
+  JQStockInfo(std::string stockCode, uint64_t stockID, uint32_t stockMarketType);
+
+  uint64_t stockID() const { return stockID_; }
+  void setStockID(uint64_t v) { stockID_ = v; }
+  const std::string& stockCode() const { return stockCode_; }
+  void setStockCode(std::string v) { stockCode_ = std::move(v); }
+  uint32_t stockMarketType() const { return stockMarketType_; }
+  void setStockMarketType(uint32_t v) { stockMarketType_ = v; }
+  uint32_t localSequence() const { return localSequence_; }
+  void setLocalSequence(uint32_t v) { localSequence_ = v; }
+  uint32_t lastSucceeUpdatedTime() const { return lastSucceeUpdatedTime_; }
+  void setLastSucceeUpdatedTime(uint32_t v) { lastSucceeUpdatedTime_ = v; }
+  uint32_t deactivatedTime() const { return deactivatedTime_; }
+  void setDeactivatedTime(uint32_t v) { deactivatedTime_ = v; }
+
+  // Mutable lists: only for the maker of an info, before it is published.
+  Items& mtAryNewsItem() { return news_; }
+  Items& mtAryBulletinsItem() { return bulletins_; }
+  Items& mtAryReportsItem() { return reports_; }
+  // Copies of the lists.
+  Items aryNewsItem() const { return news_; }
+  Items aryBulletinItem() const { return bulletins_; }
+  Items aryReportItem() const { return reports_; }
+
+  // --- class-wide values ---
+  static int skinType();
+  // 1 to 3; other values are ignored.
+  static void setSkinType(int type);
+  static int clientType();
+  // 1 or 2; other values are ignored.
+  static void setClientType(int type);
+
+  // "hk" for 0, "us" for 1, "" otherwise.
+  static std::string codeSubfixWithMarketType(uint32_t marketType);
+  static std::string newsListURLPrefixWithMarketType(uint32_t marketType);
+  static std::string viewNewsURLPrefixWithMarketType(uint32_t marketType);
+  static std::string emptyNewsURLWithMarketType(uint32_t marketType);
+  static std::string jumpNewsURLPrefix();
+  static std::shared_ptr<JQStock> mappedStockForStock(std::shared_ptr<JQStock> stock);
+
+  // --- registry ---
+  // The registry holds its objects weakly.
+  static void registerObject(const Object& object, const std::optional<std::string>& stockCode);
+  // Without a code, from every stock.
+  static void unregisterObject(const Object& object, const std::optional<std::string>& stockCode);
+  // Answers the object exactly once through didFetchedStockInfo.
+  static void getStockInfoForObject(const Object& object, const std::optional<std::string>& stockCode,
+                                    bool forceUpdate = false);
+  // Merges a decoded information-list reply (quote queue).
+  static void didFetchedStockInfo(const JQStockInfoReply& reply);
+  static void testPrintRegisterInfo();
+
+  // --- deployment and tests ---
+  static NewsHosts newsHosts();
+  static void setNewsHosts(NewsHosts hosts);
+  static FetchOptions fetchOptions();
+  static void setFetchOptions(FetchOptions options);
+  // The queue news lists are loaded on; nullptr restores the trade
+  // service's utility queue.
+  static void setFetchQueue(std::shared_ptr<platform::TaskQueue> queue);
+  // Empties the three tables and restores the class values (tests).
+  static void resetRegistry();
+  // Snapshots of the tables (tests and diagnostics).
+  static std::shared_ptr<JQStockInfo> activeInfoForStockID(uint64_t stockID);
+  static std::shared_ptr<JQStockInfo> deactivatedInfoForStockID(uint64_t stockID);
+  static std::size_t deactivatedCount();
+  static std::size_t observerCount(uint64_t stockID);
+
+ private:
+  uint64_t stockID_ = 0;
+  std::string stockCode_;
+  uint32_t stockMarketType_ = 0;
+  uint32_t localSequence_ = 0;
+  uint32_t lastSucceeUpdatedTime_ = 0;
+  uint32_t deactivatedTime_ = 0;
+  Items news_, bulletins_, reports_;
+};

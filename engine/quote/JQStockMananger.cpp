@@ -1,0 +1,415 @@
+#include "engine/quote/JQStockMananger.h"
+
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQStock.h"
+#include "engine/core/JQTradeService.h"
+#include "engine/core/JQUserData.h"
+#include "engine/core/JQUserDefaults.h"
+#include "engine/quote/JQQuoteHandler.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+std::shared_ptr<JQUserData> currentUser() {
+  auto* data = JQAppData::existingInstance();
+  return data ? data->user() : nullptr;
+}
+
+std::vector<uint64_t> idsOf(const JQStockMananger::Stocks& stocks) {
+  std::vector<uint64_t> ids;
+  ids.reserve(stocks.size());
+  for (const auto& s : stocks)
+    if (s) ids.push_back(s->ID());
+  return ids;
+}
+
+bool contains(const std::vector<uint64_t>& ids, uint64_t ID) { return std::find(ids.begin(), ids.end(), ID) != ids.end(); }
+
+void erase(std::vector<uint64_t>& ids, uint64_t ID) { ids.erase(std::remove(ids.begin(), ids.end(), ID), ids.end()); }
+
+// The raw list with its shown part replaced by `shown` (new order, maybe
+// fewer or more stocks); the hidden IDs stay at their positions as far as
+// the new length allows.
+std::vector<uint64_t> replaceShown(const std::vector<uint64_t>& raw, const std::vector<uint64_t>& oldShown,
+                                   const std::vector<uint64_t>& shown) {
+  std::vector<uint64_t> result = shown;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const uint64_t ID = raw[i];
+    if (contains(oldShown, ID) || contains(result, ID)) continue;
+    result.insert(result.begin() + static_cast<std::ptrdiff_t>(std::min(i, result.size())), ID);
+  }
+  return result;
+}
+
+std::vector<uint64_t> storedWatchList(uint64_t userID) {
+  std::vector<uint64_t> ids;
+  JQAppData::shareInstance()->withDatabase([&](sqlite3* db) {
+    if (!db) return;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT ID FROM Watchlist WHERE userID=? ORDER BY sequence;", -1, &query, nullptr) !=
+        SQLITE_OK) {
+      LOG_WARN("watch list of user {} not read: {}", userID, sqlite3_errmsg(db));
+      return;
+    }
+    sqlite3_bind_int64(query, 1, static_cast<sqlite3_int64>(userID));
+    while (sqlite3_step(query) == SQLITE_ROW) {
+      const auto ID = static_cast<uint64_t>(sqlite3_column_int64(query, 0));
+      if (!contains(ids, ID)) ids.push_back(ID);
+    }
+    sqlite3_finalize(query);
+  });
+  return ids;
+}
+
+// Reads the n IDs that follow a u32 count; nullopt when the body ends first.
+std::optional<std::vector<uint64_t>> readIDs(util_byteios_net& r) {
+  uint32_t count = 0;
+  if (!r.read_be(count).ok()) return std::nullopt;
+  if (static_cast<uint64_t>(count) * 8 > r.remaining()) return std::nullopt;
+  std::vector<uint64_t> ids;
+  ids.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint64_t ID = 0;
+    r.read_be(ID);
+    ids.push_back(ID);
+  }
+  return ids;
+}
+
+}  // namespace
+
+std::shared_ptr<JQStockMananger> JQStockMananger::shared() {
+  static const std::shared_ptr<JQStockMananger> manager = std::make_shared<JQStockMananger>();
+  return manager;
+}
+
+JQStockMananger::JQStockMananger() {
+  stockListToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyStockListUpdated, nullptr, [this](const platform::Notification&) { stockListUpdated(); });
+}
+
+JQStockMananger::~JQStockMananger() { stockListToken_.reset(); }
+
+void JQStockMananger::setHandler(std::weak_ptr<JQQuoteHandler> handler) {
+  std::lock_guard lock(mutex_);
+  handler_ = std::move(handler);
+}
+
+void JQStockMananger::bindToHandler(const std::shared_ptr<JQStockMananger>& manager,
+                                    const std::shared_ptr<JQQuoteHandler>& handler) {
+  if (!manager || !handler) return;
+  manager->setHandler(handler);
+  handler->setStockManager(manager);
+  std::weak_ptr<JQStockMananger> weakManager = manager;
+  std::weak_ptr<JQQuoteHandler> weakHandler = handler;
+  handler->updateServices([&](JQQuoteHandlerServices& services) {
+    services.watchListDownload = [weakManager] {
+      if (auto m = weakManager.lock()) m->watchListDownload();
+    };
+    services.getTickersForStock = [weakHandler](const std::shared_ptr<JQStock>& stock) {
+      if (auto h = weakHandler.lock()) h->getTickersForStock(stock);
+    };
+    services.getClickPriceInfo = [weakHandler] {
+      if (auto h = weakHandler.lock()) h->getClickPriceInfo();
+    };
+  });
+}
+
+void JQStockMananger::setSettingsUploader(SettingsUploader uploader) {
+  std::lock_guard lock(mutex_);
+  uploader_ = std::move(uploader);
+}
+
+std::shared_ptr<JQQuoteHandler> JQStockMananger::handler() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (auto h = handler_.lock()) return h;
+  }
+  return std::dynamic_pointer_cast<JQQuoteHandler>(JQTradeService::tradeService().quoteHandler());
+}
+
+// ---- download, 5101
+
+void JQStockMananger::watchListDownload() {
+  auto user = currentUser();
+  const uint64_t userID = user ? user->userID() : 0;
+  auto h = handler();
+  if (!h) return;
+  // The user rides along: a reply that comes after another login is not theirs.
+  h->writeCommand(5101, false, platform::Value(userID), [userID](util_byteios_net& w) { w.write_be(userID); }, nullptr);
+}
+
+void JQStockMananger::watchlistDownloadDecode(jw_packer& packer) {
+  std::optional<uint64_t> askedFor;
+  if (auto h = handler()) {
+    auto& commands = h->commands();
+    if (auto it = commands.find(packer.incoming_head().serial); it != commands.end()) {
+      askedFor = it->second.asUInt64();
+      commands.erase(it);
+    }
+  }
+  auto& r = packer.reader();
+  uint8_t result = 0xFF;
+  if (!r.read_be(result).ok() || result != 0) return;
+  auto ids = readIDs(r);
+  if (!ids) {
+    // Replacing the list with a part of it would lose the rest.
+    LOG_WARN("watchlistDownloadDecode: reply cut short, list kept");
+    return;
+  }
+  auto* data = JQAppData::shareInstance();
+  for (uint64_t ID : *ids)
+    if (!data->stockByID(ID)) LOG_WARN("Can not find watched stock id {}", ID);
+  std::weak_ptr<JQStockMananger> weak = weak_from_this();
+  performBlockInMainThread([weak, askedFor, ids = std::move(*ids)]() mutable {
+    auto self = weak.lock();
+    auto user = currentUser();
+    if (!self || !user) return;
+    if (askedFor && *askedFor != user->userID()) {
+      LOG_WARN("watch list of user {} arrived for user {}; dropped", *askedFor, user->userID());
+      return;
+    }
+    self->rawUserID_ = user->userID();
+    self->rawLoaded_ = true;
+    self->rawIDs_.clear();
+    for (uint64_t ID : ids)
+      if (!contains(self->rawIDs_, ID)) self->rawIDs_.push_back(ID);
+    self->showRawList(*user);
+    self->saveRawList(*user);
+  });
+}
+
+// ---- upload, 5102
+
+void JQStockMananger::upload(uint8_t action, std::vector<uint64_t> ids) {
+  auto h = handler();
+  if (!h) return;
+  h->writeCommand(5102, false, platform::Value(), [action, ids = std::move(ids)](util_byteios_net& w) {
+    w.write_be(uint8_t{1}).write_be(action).write_be(static_cast<uint32_t>(ids.size()));
+    for (uint64_t ID : ids) w.write_be(ID);
+  }, nullptr);
+}
+
+void JQStockMananger::watchListUploadDecode(jw_packer& packer) {
+  auto& r = packer.reader();
+  uint8_t result = 0, action = 0, reachMax = 0;
+  if (r.read_be(result).read_be(action).read_be(reachMax).ok() && result != 0)
+    LOG_ERROR("Fail to upload watch list, Error: {} Action: {} Reach Max: {}", result, action, reachMax);
+}
+
+void JQStockMananger::watchListUploadWitchAction(int action, const Stocks& stocks) {
+  auto user = currentUser();
+  if (!user) return;
+  syncWithUser(*user);
+  const auto ids = idsOf(stocks);
+  if (action == kActionReplace) {
+    user->setWatchStocks(stocks);
+    rawIDs_ = replaceShown(rawIDs_, shownIDs_, ids);
+    shownIDs_ = ids;
+    upload(kActionReplace, rawIDs_);
+    return;
+  }
+  if (action == kActionRemove) {
+    for (uint64_t ID : ids) erase(rawIDs_, ID);
+  } else if (action == kActionAdd) {
+    for (uint64_t ID : ids)
+      if (!contains(rawIDs_, ID)) rawIDs_.push_back(ID);
+  }
+  upload(static_cast<uint8_t>(action), ids);
+}
+
+// ---- toggle
+
+void JQStockMananger::watchListToggle(const std::shared_ptr<JQStock>& stock) {
+  auto user = currentUser();
+  if (!stock || !user) return;
+  syncWithUser(*user);
+  const uint64_t ID = stock->ID();
+  Stocks list = user->watchStocks();
+  const auto it = std::find_if(list.begin(), list.end(), [ID](const auto& s) { return s && s->ID() == ID; });
+  if (it != list.end()) {
+    list.erase(it);
+    user->setWatchStocks(list);
+    shownIDs_ = idsOf(list);
+    erase(rawIDs_, ID);
+    upload(kActionRemove, {ID});
+    return;
+  }
+  if (stock->stockType() == 7) return;
+  list.insert(list.begin(), stock);
+  erase(rawIDs_, ID);
+  rawIDs_.insert(rawIDs_.begin(), ID);
+  upload(kActionReplace, rawIDs_);
+  user->setWatchStocks(list);
+  shownIDs_ = idsOf(list);
+}
+
+// ---- push, 5103
+
+void JQStockMananger::watchListPushDecode(jw_packer& packer) {
+  auto& r = packer.reader();
+  uint8_t action = 0;
+  if (!r.read_be(action).ok()) return;
+  auto ids = readIDs(r);
+  if (!ids) {
+    LOG_WARN("watchListPushDecode: push cut short, list kept");
+    return;
+  }
+  std::weak_ptr<JQStockMananger> weak = weak_from_this();
+  performBlockInMainThread([weak, action, ids = std::move(*ids)] {
+    auto self = weak.lock();
+    auto user = currentUser();
+    if (!self || !user) return;
+    self->syncWithUser(*user);
+    auto& raw = self->rawIDs_;
+    switch (action) {
+      case kActionAdd:
+        for (uint64_t ID : ids)
+          if (!contains(raw, ID)) raw.push_back(ID);
+        break;
+      case kActionRemove:
+        for (uint64_t ID : ids) erase(raw, ID);
+        break;
+      case kActionReplace:
+        raw.clear();
+        for (uint64_t ID : ids)
+          if (!contains(raw, ID)) raw.push_back(ID);
+        break;
+      default: break;
+    }
+    self->showRawList(*user);
+    self->saveRawList(*user);
+  });
+}
+
+// ---- the raw list
+
+std::vector<uint64_t> JQStockMananger::watchListIDs() {
+  if (auto user = currentUser()) syncWithUser(*user);
+  return rawIDs_;
+}
+
+void JQStockMananger::syncWithUser(JQUserData& user) {
+  const uint64_t userID = user.userID();
+  if (!rawLoaded_ || rawUserID_ != userID) {
+    rawUserID_ = userID;
+    rawLoaded_ = true;
+    rawIDs_ = userID ? storedWatchList(userID) : std::vector<uint64_t>{};
+    shownIDs_.clear();
+    auto* data = JQAppData::shareInstance();
+    for (uint64_t ID : rawIDs_)
+      if (data->stockByID(ID)) shownIDs_.push_back(ID);
+  }
+  // The screens may have set the user's list themselves.
+  const auto current = idsOf(user.watchStocks());
+  if (current != shownIDs_) {
+    rawIDs_ = replaceShown(rawIDs_, shownIDs_, current);
+    shownIDs_ = current;
+  }
+}
+
+void JQStockMananger::showRawList(JQUserData& user) {
+  auto* data = JQAppData::shareInstance();
+  Stocks list;
+  list.reserve(rawIDs_.size());
+  for (uint64_t ID : rawIDs_)
+    if (auto stock = data->stockByID(ID)) list.push_back(std::move(stock));
+  shownIDs_ = idsOf(list);
+  user.setWatchStocks(std::move(list));
+}
+
+void JQStockMananger::stockListUpdated() {
+  auto user = currentUser();
+  if (!user || !rawLoaded_) return;
+  syncWithUser(*user);
+  auto* data = JQAppData::shareInstance();
+  std::vector<uint64_t> known;
+  for (uint64_t ID : rawIDs_)
+    if (data->stockByID(ID)) known.push_back(ID);
+  if (known != shownIDs_) showRawList(*user);
+}
+
+bool JQStockMananger::saveRawList(const JQUserData& user) {
+  const uint64_t userID = user.userID();
+  const std::vector<uint64_t> ids = rawIDs_;
+  auto* data = JQAppData::shareInstance();
+  const bool ok = data->performTransaction([&](sqlite3* db) {
+    if (sqlite3_exec(db,
+                     "CREATE TABLE IF NOT EXISTS Watchlist(userID INTEGER, ID INTEGER,  sequence INTEGER, price INTEGER,"
+                     "          lastClosePrice INTEGER, PRIMARY KEY(userID,ID));",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+      LOG_ERROR("watch list not stored: {}", sqlite3_errmsg(db));
+      return false;
+    }
+    sqlite3_stmt* remove = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    bool good = sqlite3_prepare_v2(db, "DELETE FROM Watchlist WHERE userID=?;", -1, &remove, nullptr) == SQLITE_OK &&
+                sqlite3_prepare_v2(db,
+                                   "INSERT OR REPLACE INTO Watchlist(userID, ID, sequence, price, lastClosePrice) "
+                                   "VALUES (?,?,?,?,?);",
+                                   -1, &insert, nullptr) == SQLITE_OK;
+    if (good) {
+      sqlite3_bind_int64(remove, 1, static_cast<sqlite3_int64>(userID));
+      good = sqlite3_step(remove) == SQLITE_DONE;
+    }
+    for (size_t i = 0; good && i < ids.size(); ++i) {
+      auto stock = data->stockByID(ids[i]);
+      sqlite3_reset(insert);
+      sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(userID));
+      sqlite3_bind_int64(insert, 2, static_cast<sqlite3_int64>(ids[i]));
+      sqlite3_bind_int64(insert, 3, static_cast<sqlite3_int64>(i));
+      sqlite3_bind_int64(insert, 4, stock ? stock->price() : 0);
+      sqlite3_bind_int64(insert, 5, stock ? stock->lastClosePrice() : 0);
+      good = sqlite3_step(insert) == SQLITE_DONE;
+    }
+    if (!good) LOG_ERROR("watch list not stored: {}", sqlite3_errmsg(db));
+    sqlite3_finalize(remove);
+    sqlite3_finalize(insert);
+    return good;
+  });
+  if (!ok) LOG_ERROR("the watch list of user {} was not stored", userID);
+  return ok;
+}
+
+// ---- recently ordered stocks
+
+void JQStockMananger::insertHKHistoryStock(const std::shared_ptr<JQStock>& stock) { insertHistoryStock(stock, false); }
+
+void JQStockMananger::insertUSHistoryStock(const std::shared_ptr<JQStock>& stock) { insertHistoryStock(stock, true); }
+
+void JQStockMananger::insertHistoryStock(const std::shared_ptr<JQStock>& stock, bool us) {
+  auto user = currentUser();
+  if (!stock || !user) return;
+  const auto& current = us ? user->usHistoryStocks() : user->hkHistoryStocks();
+  if (current && !current->empty() && current->front() == stock) return;
+  Stocks list = current ? *current : Stocks{};
+  const uint64_t ID = stock->ID();
+  list.erase(std::remove_if(list.begin(), list.end(), [ID](const auto& s) { return !s || s->ID() == ID; }), list.end());
+  list.insert(list.begin(), stock);
+  if (list.size() > kHistoryLength) list.resize(kHistoryLength);
+  if (us) user->setUsHistoryStocks(list);
+  else user->setHkHistoryStocks(list);
+
+  const uint16_t base = us ? kUSHistoryKey : kHKHistoryKey;
+  std::map<uint16_t, platform::Value> settings;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const auto key = static_cast<uint16_t>(base + i);
+    JQUserDefaults::setObjectForUserKey(nlohmann::json(list[i]->code()), key);
+    settings.emplace(key, platform::Value(list[i]->code()));
+  }
+  platform::UserDefaults::standardUserDefaults().synchronize();
+
+  SettingsUploader uploader;
+  {
+    std::lock_guard lock(mutex_);
+    uploader = uploader_;
+  }
+  if (uploader) uploader(std::move(settings));
+  else if (auto order = JQTradeService::tradeService().orderHandler()) order->sessionSettingsUpload(std::move(settings));
+}

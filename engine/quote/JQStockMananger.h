@@ -1,0 +1,103 @@
+#pragma once
+
+// The user's watch list kept in step with the quote server (download 5101,
+// upload 5102, push 5103), and the lists of recently ordered Hong Kong and
+// US stocks, which travel with the per-user settings of the trade session.
+//
+// The server's list is kept as raw stock IDs, those the stock table does not
+// know yet included, in the server's order: it is what uploads send and what
+// the `Watchlist` table stores, so an ID unknown today is never deleted from
+// the server by the next upload. The user's `watchStocks` shows the known
+// ones; a refreshed stock table resolves the list again.
+//
+// Threads: the decoders run on the quote queue and hand their results to the
+// main queue; every other method runs on the main queue, where the user's
+// lists and the raw list change.
+
+#include "engine/core/JQBaseMananger.h"
+#include "platform/ObserverToken.h"
+#include "platform/Value.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class JQQuoteHandler;
+class JQStock;
+class JQUserData;
+class jw_packer;
+
+class JQStockMananger : public JQBaseMananger, public std::enable_shared_from_this<JQStockMananger> {
+ public:
+  using Stocks = std::vector<std::shared_ptr<JQStock>>;
+  using SettingsUploader = std::function<void(std::map<uint16_t, platform::Value>)>;
+
+  // JQWatchListAction
+  static constexpr uint8_t kActionAdd = 0;
+  static constexpr uint8_t kActionRemove = 1;
+  static constexpr uint8_t kActionReplace = 2;
+  // First per-user keys of the recently ordered stocks.
+  static constexpr uint16_t kHKHistoryKey = 40001;
+  static constexpr uint16_t kUSHistoryKey = 40011;
+  static constexpr size_t kHistoryLength = 8;
+
+  // The process-wide manager.
+  static std::shared_ptr<JQStockMananger> shared();
+
+  JQStockMananger();
+  ~JQStockMananger() override;
+
+  // The handler requests go through; unset, the trade service's quote
+  // handler. Binding makes this manager the handler's receiver of the
+  // watch-list replies and fills the handler's after-login hooks (watch-list
+  // download, tick history, click quota).
+  void setHandler(std::weak_ptr<JQQuoteHandler> handler);
+  static void bindToHandler(const std::shared_ptr<JQStockMananger>& manager,
+                            const std::shared_ptr<JQQuoteHandler>& handler);
+  // Where the recently ordered lists are uploaded; unset, the trade
+  // service's order handler.
+  void setSettingsUploader(SettingsUploader uploader);
+
+  void watchListDownload();
+  void watchListToggle(const std::shared_ptr<JQStock>& stock);
+  void watchListUploadWitchAction(int action, const Stocks& stocks);
+  void insertHKHistoryStock(const std::shared_ptr<JQStock>& stock);
+  void insertUSHistoryStock(const std::shared_ptr<JQStock>& stock);
+
+  // Quote queue.
+  void watchlistDownloadDecode(jw_packer& packer);
+  void watchListUploadDecode(jw_packer& packer);
+  void watchListPushDecode(jw_packer& packer);
+
+  // Main queue: the server's list of the current user as raw IDs.
+  std::vector<uint64_t> watchListIDs();
+  // Main queue: resolves the raw list again against the stock table.
+  void stockListUpdated();
+
+ private:
+  std::shared_ptr<JQQuoteHandler> handler() const;
+  void upload(uint8_t action, std::vector<uint64_t> ids);
+  // Main queue. Loads the raw list of the user when it is not the one held,
+  // and takes in changes made to the user's list behind the manager's back.
+  void syncWithUser(JQUserData& user);
+  // Main queue: shows the known stocks of the raw list.
+  void showRawList(JQUserData& user);
+  // Main queue: writes the raw list to the `Watchlist` table.
+  bool saveRawList(const JQUserData& user);
+  void insertHistoryStock(const std::shared_ptr<JQStock>& stock, bool us);
+
+  mutable std::mutex mutex_;  // handler_, uploader_
+  std::weak_ptr<JQQuoteHandler> handler_;
+  SettingsUploader uploader_;
+
+  // Main queue.
+  uint64_t rawUserID_ = 0;
+  bool rawLoaded_ = false;
+  std::vector<uint64_t> rawIDs_;
+  // The IDs last shown as `watchStocks`.
+  std::vector<uint64_t> shownIDs_;
+  platform::ObserverToken stockListToken_;
+};

@@ -1,0 +1,173 @@
+#pragma once
+
+// A quote handler logged in to the development broker on loopback, with the
+// broker sides of the one-shot requests, the watch list and the price
+// notices, and the client's stock and price-notice managers bound to it.
+
+#include "devbroker/DevBrokerServer.h"
+#include "devbroker/PriceNoticeService.h"
+#include "devbroker/QuoteRequestService.h"
+#include "devbroker/QuoteSessionService.h"
+#include "devbroker/WatchListService.h"
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQStock.h"
+#include "engine/core/JQUserData.h"
+#include "engine/core/clt_key_store.h"
+#include "engine/quote/JQPriceNoticeManager.h"
+#include "engine/quote/JQQuoteHandler.h"
+#include "engine/quote/JQSortedListContext.h"
+#include "engine/quote/JQStockMananger.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PumpedMainQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quotetest {
+
+class LoginCounter : public JQHandlerStatusDelegate {
+ public:
+  void handler(JQBaseHandler&, int status, const platform::ErrorPtr&) override {
+    if (status == JQHandlerConnectionStatusLoginSuccess) ++logins;
+  }
+  std::atomic<int> logins{0};
+};
+
+// Stock IDs no seed table has.
+inline constexpr uint64_t kTestIDs = 7'700'000'000ull;
+
+class QuoteServicesFixture : public ::testing::Test {
+ protected:
+  static constexpr uint64_t kUserID = 880001;
+  static constexpr auto kWait = std::chrono::seconds(10);
+
+  void SetUp() override {
+    main_ = platform::PumpedMainQueue::create();
+    previousMain_ = platform::setMainQueue(main_);
+    data_ = JQAppData::shareInstance();
+    user_ = std::make_shared<JQUserData>();
+    user_->setUserID(kUserID);
+    user_->setSessionID(0x5E55000000000001ull);
+    user_->setQuoteServerState(1);
+    user_->setQuoteState(JQUserData::kQuoteStateRealTime);
+    data_->setUser(user_);
+    main_->runUntilIdle();
+
+    tradeKey_.fill(0x3C);
+    set_trade_session_key(tradeKey_.data());
+    devbroker::DevBrokerOptions options;
+    options.enableHttp = false;
+    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
+    session_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
+    session_->setTradeSessionKey(tradeKey_);
+    requests_ = std::make_unique<devbroker::QuoteRequestService>(*broker_, *session_);
+    watch_ = std::make_unique<devbroker::WatchListService>(*broker_, *session_);
+    notices_ = std::make_unique<devbroker::PriceNoticeService>(*broker_, *session_);
+    ASSERT_TRUE(broker_->start());
+
+    handler_ = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote"));
+    handler_->setShouldLogConnectionStatus(false);
+    handler_->setStatusDelegate(&logins_);
+    handler_->setServer("127.0.0.1");
+    handler_->setPort(broker_->port(devbroker::PortKind::kQuote));
+    stockManager_ = std::make_shared<JQStockMananger>();
+    JQStockMananger::bindToHandler(stockManager_, handler_);
+    stockManager_->setSettingsUploader([this](std::map<uint16_t, platform::Value> s) { uploads_.push_back(std::move(s)); });
+    noticeManager_ = std::make_shared<JQPriceNoticeManager>();
+    JQPriceNoticeManager::bindToHandler(noticeManager_, handler_);
+  }
+
+  void TearDown() override {
+    handler_->setStatusDelegate(nullptr);
+    handler_->disconnect();
+    broker_->stop();
+    main_->runUntilIdle();
+    handler_.reset();
+    notices_.reset();
+    watch_.reset();
+    requests_.reset();
+    session_.reset();
+    broker_.reset();
+    main_->runUntilIdle();
+    platform::setMainQueue(previousMain_);
+  }
+
+  bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
+
+  void login() {
+    handler_->connect();
+    ASSERT_TRUE(waitFor([&] { return logins_.logins >= 1; }));
+    // The replies to the steps after the login come first.
+    barrier();
+  }
+
+  // A cached stock the application data knows from now on.
+  std::shared_ptr<JQStock> makeStock(uint64_t offset, uint32_t lastClose = 1000, int stockType = 1) {
+    auto s = std::make_shared<JQStock>();
+    s->setID(kTestIDs + offset);
+    s->setCode("T" + std::to_string(offset));
+    s->setStockType(stockType);
+    s->setLastClosePrice(lastClose);
+    return data_->cacheStock(s, false);
+  }
+
+  // Every reply before this call's has been decoded once it returns: the
+  // broker answers a connection in order and the handler decodes in order.
+  void barrier() {
+    auto context = std::make_shared<JQSortedListContext>();
+    bool seen = false;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        kJQNotifyShortHandlerFinish, context.get(), [&](const platform::Notification&) { seen = true; });
+    handler_->getSortedListDataForStock(nullptr, 0, 1, true, context);
+    ASSERT_TRUE(waitFor([&] { return seen; }));
+  }
+
+  static std::vector<uint64_t> idsOf(const std::vector<std::shared_ptr<JQStock>>& stocks) {
+    std::vector<uint64_t> ids;
+    for (const auto& s : stocks) ids.push_back(s->ID());
+    return ids;
+  }
+
+  std::shared_ptr<platform::PumpedMainQueue> main_;
+  std::shared_ptr<platform::MainQueue> previousMain_;
+  std::shared_ptr<platform::ManualClock> clock_ = std::make_shared<platform::ManualClock>();
+  platform::ScopedClock scoped_{clock_};
+  JQAppData* data_ = nullptr;
+  std::shared_ptr<JQUserData> user_;
+  clt_key tradeKey_{};
+  std::unique_ptr<devbroker::DevBrokerServer> broker_;
+  std::unique_ptr<devbroker::QuoteSessionService> session_;
+  std::unique_ptr<devbroker::QuoteRequestService> requests_;
+  std::unique_ptr<devbroker::WatchListService> watch_;
+  std::unique_ptr<devbroker::PriceNoticeService> notices_;
+  std::shared_ptr<JQQuoteHandler> handler_;
+  std::shared_ptr<JQStockMananger> stockManager_;
+  std::shared_ptr<JQPriceNoticeManager> noticeManager_;
+  LoginCounter logins_;
+  std::vector<std::map<uint16_t, platform::Value>> uploads_;
+};
+
+// Big-endian reads of a recorded request body.
+struct BodyReader {
+  std::vector<uint8_t> b;
+  size_t at = 0;
+  uint64_t be(int n) {
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | b.at(at++);
+    return v;
+  }
+  uint8_t u8() { return static_cast<uint8_t>(be(1)); }
+  uint16_t u16() { return static_cast<uint16_t>(be(2)); }
+  uint32_t u32() { return static_cast<uint32_t>(be(4)); }
+  uint64_t u64() { return be(8); }
+};
+
+}  // namespace quotetest

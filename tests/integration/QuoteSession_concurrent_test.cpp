@@ -1,0 +1,157 @@
+// The quote session as the assembled engine runs it: the trade login against
+// the development broker brings the quote session up, and a lost quote
+// connection comes back with every subscription.
+
+#include "tests/integration/SessionFixture.h"
+
+#include "devbroker/QuoteSessionService.h"
+#include "engine/trade/JQEngineAssembly.h"
+#include "engine/core/JQHandicapData.h"
+#include "engine/core/JQSprite.h"
+#include "engine/core/JQSubscribeStock.h"
+#include "engine/core/JQUserData.h"
+#include "engine/core/clt_key_store.h"
+
+namespace sessiontest {
+namespace {
+
+class QuoteSessionIntegrationTest : public SessionFixture {
+ protected:
+  static void SetUpTestSuite() { installEngineParts(); }
+
+  void SetUp() override {
+    SessionFixture::SetUp();
+    quote_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
+    quote_->setIntervals(1, 1);
+  }
+
+  void TearDown() override {
+    for (auto& stock : stocks_)
+      for (const auto& path : paths_) stock->removeObserver(this, path);
+    service().logout();
+    service().netConnectionManager()->syncForTesting();
+    main_->runUntilIdle();
+    broker_->stop();
+    quote_.reset();
+    SessionFixture::TearDown();
+  }
+
+  void loginBoth() {
+    service().sessionLoginWithUsername("demo", "demo1234");
+    ASSERT_TRUE(waitForLogin(0));
+    ASSERT_TRUE(waitFor([] { return service().quoteHandler()->isLoginSuccess(); }));
+  }
+
+  // Moves the manual clock until `predicate` holds (the quote reconnect waits 2 to 9 s).
+  bool advanceUntil(const std::function<bool()>& predicate, int steps = 30) {
+    for (int i = 0; i < steps; ++i) {
+      if (waitForBriefly(predicate)) return true;
+      advance(1.0);
+    }
+    return waitFor(predicate);
+  }
+
+  bool waitForBriefly(const std::function<bool()>& predicate) {
+    return main_->runUntil(predicate, std::chrono::milliseconds(200));
+  }
+
+  std::shared_ptr<JQSubscribeStock> watch(uint64_t id, const std::string& path) {
+    auto stock = std::make_shared<JQSubscribeStock>();
+    stock->setID(id);
+    stock->setCode(std::to_string(id));
+    stock->addObserver(this, path, platform::ObservingOptions::None, [](const platform::ObservedChange&) {});
+    stocks_.push_back(stock);
+    paths_.push_back(path);
+    return stock;
+  }
+
+  uint64_t quoteConnection() const {
+    const auto ids = quote_->loggedInConnections();
+    return ids.empty() ? 0 : ids.back();
+  }
+
+  bool subscribes(uint64_t connection, const std::vector<uint64_t>& ids) const {
+    const auto subscriptions = quote_->subscriptions(connection);
+    for (uint64_t id : ids) {
+      auto it = subscriptions.find(id);
+      if (it == subscriptions.end() || it->second == 0) return false;
+    }
+    return true;
+  }
+
+  std::unique_ptr<devbroker::QuoteSessionService> quote_;
+  std::vector<std::shared_ptr<JQSubscribeStock>> stocks_;
+  std::vector<std::string> paths_;
+};
+
+TEST_F(QuoteSessionIntegrationTest, AfterTheTradeLoginTheQuoteSessionLogsInUnderTheTradeKeyThenUsesTheQuoteKey) {
+  loginBoth();
+  const auto logins = quote_->logins();
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_TRUE(logins[0].decrypted) << "the quote login travels under the trade session key";
+  EXPECT_TRUE(logins[0].accepted);
+  EXPECT_EQ(logins[0].userID, 880001u);
+  const auto trades = broker_->connections(devbroker::PortKind::kTrade);
+  ASSERT_FALSE(trades.empty());
+  const auto session = trade_->sessionOf(trades.back()->id());
+  ASSERT_TRUE(session);
+  EXPECT_EQ(logins[0].sessionID, session->first);
+
+  const auto quoteSide = broker_->connections(devbroker::PortKind::kQuote).back();
+  const clt_key quoteKey = read_key_slot(clt_key_slot::quote_session);
+  EXPECT_EQ(quoteKey, quoteSide->keys().slot(clt_key_slot::quote_session));
+  EXPECT_NE(quoteKey, read_key_slot(clt_key_slot::trade_session));
+
+  // The heartbeat sends the quote session's key update and keep-alive, which
+  // the broker can read only with the quote key.
+  ASSERT_TRUE(advanceUntil([&] { return !quote_->requests(6004).empty() && !quote_->requests(6003).empty(); }));
+  for (uint16_t command : {6004, 6003}) {
+    SCOPED_TRACE(command);
+    EXPECT_TRUE(quote_->requests(command).front().decrypted);
+  }
+  EXPECT_FALSE(quote_->requests(6302).empty()) << "the after-login steps ran";
+}
+
+TEST_F(QuoteSessionIntegrationTest, ServerStateChangeResetsHoldersFirstAndAReconnectResubscribesEveryStock) {
+  loginBoth();
+  auto user = JQAppData::shareInstance()->user();
+  ASSERT_TRUE(user);
+  ASSERT_TRUE(waitFor([&] { return user->quoteServerState() == 1; }));
+
+  // Ten waiting stocks go out at once, without the subscription timer (which
+  // runs on the clock of the test that created the handler).
+  auto book = watch(700, "spriteData.buyArray");
+  auto ticks = watch(5, "tickers");
+  std::vector<uint64_t> all = {700, 5};
+  for (uint64_t id = 1001; id <= 1008; ++id) {
+    watch(id, "price");
+    all.push_back(id);
+  }
+  const uint64_t first = quoteConnection();
+  ASSERT_TRUE(waitFor([&] { return subscribes(first, all); }));
+  const auto oldSprite = book->spriteData();
+  ASSERT_TRUE(oldSprite);
+  ASSERT_TRUE(ticks->tickers());
+
+  // Whoever sees the new state sees the holders already emptied.
+  std::vector<bool> holdersFreshWhenStateChanged;
+  auto token = user->observe("quoteServerState", platform::ObservingOptions::None, [&](const platform::ObservedChange&) {
+    holdersFreshWhenStateChanged.push_back(book->spriteData() && book->spriteData() != oldSprite &&
+                                           ticks->tickers() && ticks->tickers()->empty());
+  });
+
+  quote_->setServerState(2);
+  const size_t requestsBefore = quote_->subscribeRequests().size();
+  broker_->connections(devbroker::PortKind::kQuote).back()->close();
+  ASSERT_TRUE(advanceUntil([&] { return quote_->logins().size() == 2 && service().quoteHandler()->isLoginSuccess(); }));
+  ASSERT_TRUE(waitFor([&] { return user->quoteServerState() == 2; }));
+  EXPECT_EQ(holdersFreshWhenStateChanged, std::vector<bool>{true});
+
+  const uint64_t second = quoteConnection();
+  ASSERT_NE(second, first);
+  ASSERT_TRUE(waitFor([&] { return subscribes(second, all); }));
+  EXPECT_GT(quote_->subscribeRequests().size(), requestsBefore);
+}
+
+}  // namespace
+}  // namespace sessiontest
