@@ -38,6 +38,9 @@ class JQUserData;
 class JQDeviceInfo;
 class JQIssuer;
 
+// Posted when a stock-list refresh has written the stock table.
+inline constexpr const char* kJQNotifyStockListUpdated = "kJQNotifyStockListUpdated";
+
 class JQAppData : public platform::Observable {
  public:
   using Stocks = std::vector<std::shared_ptr<JQStock>>;

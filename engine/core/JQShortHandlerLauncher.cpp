@@ -1,0 +1,93 @@
+#include "engine/core/JQShortHandlerLauncher.h"
+
+#include "engine/core/JQTradeService.h"
+#include "platform/SerialQueue.h"
+
+#include <mutex>
+
+namespace {
+
+struct LauncherState {
+  std::mutex mutex;
+  std::shared_ptr<platform::SerialQueue> queue;
+  std::shared_ptr<JQShortHandler> handler;
+  std::function<void()> onFinish;
+  std::function<bool()> internetCheck;
+};
+
+LauncherState& state() {
+  static auto* s = new LauncherState();  // lives for the process
+  return *s;
+}
+
+void defaultFinish() { JQTradeService::tradeService().shortHandlerDidFinishedAllTask(); }
+bool defaultInternetCheck() { return JQTradeService::tradeService().isNetworkReachable(); }
+
+// Forwards the handler's end of run to whoever the launcher names.
+class FinishForwarder final : public JQShortHandlerDelegate {
+ public:
+  void shortHandlerDidFinishedAllTask() override {
+    std::function<void()> onFinish;
+    {
+      std::lock_guard lock(state().mutex);
+      onFinish = state().onFinish;
+    }
+    if (onFinish) onFinish();
+    else defaultFinish();
+  }
+};
+
+std::shared_ptr<FinishForwarder> forwarder() {
+  static auto f = std::make_shared<FinishForwarder>();
+  return f;
+}
+
+}  // namespace
+
+void JQShortHandlerLauncher::startShortHandler(bool testEnvironment) {
+  std::shared_ptr<JQShortHandler> handler;
+  std::function<bool()> check;
+  {
+    std::lock_guard lock(state().mutex);
+    if (state().handler) return;
+    if (!state().queue) state().queue = platform::SerialQueue::create("cn.quelmo.short");
+    handler = std::make_shared<JQShortHandler>(state().queue);
+    state().handler = handler;
+    check = state().internetCheck;
+  }
+  handler->setName("Short");
+  handler->setIsTestEnvironment(testEnvironment);
+  handler->setShortHandlerDelegate(forwarder());
+  handler->setInternetCheck(check ? std::move(check) : std::function<bool()>(defaultInternetCheck));
+  handler->startTasks();
+}
+
+void JQShortHandlerLauncher::stopShortHandler() {
+  std::shared_ptr<JQShortHandler> handler;
+  {
+    std::lock_guard lock(state().mutex);
+    handler.swap(state().handler);
+  }
+  if (handler) handler->stopTasks();
+}
+
+std::shared_ptr<JQShortHandler> JQShortHandlerLauncher::currentHandler() {
+  std::lock_guard lock(state().mutex);
+  return state().handler;
+}
+
+void JQShortHandlerLauncher::setFinishHandler(std::function<void()> onFinish) {
+  std::lock_guard lock(state().mutex);
+  state().onFinish = std::move(onFinish);
+}
+
+void JQShortHandlerLauncher::setInternetCheck(std::function<bool()> check) {
+  std::lock_guard lock(state().mutex);
+  state().internetCheck = std::move(check);
+}
+
+void JQShortHandlerLauncher::resetHooks() {
+  std::lock_guard lock(state().mutex);
+  state().onFinish = nullptr;
+  state().internetCheck = nullptr;
+}

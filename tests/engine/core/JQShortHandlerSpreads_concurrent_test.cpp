@@ -1,0 +1,66 @@
+// The spread tables over loopback: results 0, 1 and 2, cut replies.
+
+#include "tests/engine/core/ShortDataFixture.h"
+
+#include "platform/KeyedArchive.h"
+
+using namespace shortdatatest;
+
+namespace {
+const nlohmann::json kExpectedTables = {
+    {"1", {{{"price", 10}, {"diff", 1}}, {{"price", 250}, {"diff", 5}}}},
+    {"4", {{{"price", 0}, {"diff", 1}}, {{"price", 1000}, {"diff", 10}}}},
+};
+}  // namespace
+
+TEST_F(ShortDataTest, SpreadResultsStoreReplaceOrKeepTheTables) {
+  service_->setSpreadTables({{1, {{10, 1}, {250, 5}}}, {4, {{0, 1}, {1000, 10}}}}, 42);
+  ASSERT_TRUE(run());
+  // A fresh client asks with sequence 0.
+  ASSERT_EQ(service_->requestCount(6502), 1u);
+  for (const auto& r : service_->requests())
+    if (r.command == 6502) {
+      EXPECT_EQ(bodyU32(r, 0), 0u);
+    }
+  auto& defaults = platform::UserDefaults::standardUserDefaults();
+  ASSERT_TRUE(JQAppData::shareInstance()->spreads());
+  EXPECT_EQ(*JQAppData::shareInstance()->spreads(), kExpectedTables);
+  EXPECT_EQ(platform::KeyedArchive::unarchiveValueWithFile(spreadsFile()), kExpectedTables);
+  EXPECT_EQ(defaults.integerForKey(kJQSpreadsClientSequence), 42);
+
+  struct Case {
+    const char* name;
+    std::vector<ShortDataFault> faults;
+  };
+  // 1 (nothing new: the server sees the stored sequence), 2 (failure) and a
+  // cut reply keep file, tables and sequence, and the chain goes on.
+  service_->setSpreadTables({{9, {{1, 1}}}}, 43);
+  for (const Case& c : {Case{"nothing new", {ShortDataFault::kNothingNew}}, Case{"failure", {ShortDataFault::kErrorResult}},
+                        Case{"cut short", {ShortDataFault::kCutShort}}}) {
+    SCOPED_TRACE(c.name);
+    service_->scriptFaults(6502, c.faults);
+    clearRequests();
+    ASSERT_TRUE(run());
+    for (const auto& r : service_->requests())
+      if (r.command == 6502) {
+        EXPECT_EQ(bodyU32(r, 0), 42u);
+      }
+    EXPECT_EQ(*JQAppData::shareInstance()->spreads(), kExpectedTables);
+    EXPECT_EQ(platform::KeyedArchive::unarchiveValueWithFile(spreadsFile()), kExpectedTables);
+    EXPECT_EQ(defaults.integerForKey(kJQSpreadsClientSequence), 42);
+    EXPECT_EQ(service_->requestCount(6901), 1u);
+  }
+
+  // Two tables with one key: the later wins; new tables replace the old whole.
+  service_->setSpreadTables({{7, {{1, 1}}}, {7, {{2, 2}}}}, 44);
+  ASSERT_TRUE(run());
+  const nlohmann::json replaced = {{"7", {{{"price", 2}, {"diff", 2}}}}};
+  EXPECT_EQ(*JQAppData::shareInstance()->spreads(), replaced);
+  EXPECT_EQ(defaults.integerForKey(kJQSpreadsClientSequence), 44);
+
+  // No tables at all: an empty dictionary is stored.
+  service_->setSpreadTables({}, 45);
+  ASSERT_TRUE(run());
+  EXPECT_EQ(*JQAppData::shareInstance()->spreads(), nlohmann::json::object());
+  EXPECT_EQ(platform::KeyedArchive::unarchiveValueWithFile(spreadsFile()), nlohmann::json::object());
+}

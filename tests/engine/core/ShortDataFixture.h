@@ -1,0 +1,218 @@
+#pragma once
+
+// A short data connection against development brokers on loopback:
+// production on 127.0.0.1, test on 127.0.0.2 (same port), and a third
+// listener on 127.0.0.3 for redirects, all serving one data set. Time is a
+// ManualClock, so the check timer ticks only when a test advances it.
+
+#include "devbroker/DevBrokerServer.h"
+#include "devbroker/ShortDataService.h"
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQIssuer.h"
+#include "engine/core/NSPathEx.h"
+#include "engine/core/IssuerConfigFile.h"
+#include "engine/core/JQShortHandler.h"
+#include "engine/core/JQShortHandlerLauncher.h"
+#include "engine/core/ShortDataServers.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PumpedMainQueue.h"
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace shortdatatest {
+
+using devbroker::DevBrokerServer;
+using devbroker::PortKind;
+using devbroker::ShortDataFault;
+using devbroker::ShortDataRequest;
+using devbroker::ShortDataService;
+using devbroker::ShortDataUniverse;
+
+inline constexpr auto kWait = std::chrono::seconds(20);
+
+inline std::unique_ptr<DevBrokerServer> startBroker(const std::string& host, uint16_t shortPort) {
+  devbroker::DevBrokerOptions options;
+  options.host = host;
+  options.shortPort = shortPort;
+  options.enableHttp = false;
+  auto broker = std::make_unique<DevBrokerServer>(std::move(options));
+  std::string error;
+  if (!broker->start(&error)) ADD_FAILURE() << "broker on " << host << ": " << error;
+  return broker;
+}
+
+// The u32 at `offset` of a request body.
+inline uint32_t bodyU32(const ShortDataRequest& r, size_t offset) {
+  if (r.body.size() < offset + 4) return 0xFFFFFFFFu;
+  return (uint32_t{r.body[offset]} << 24) | (uint32_t{r.body[offset + 1]} << 16) |
+         (uint32_t{r.body[offset + 2]} << 8) | uint32_t{r.body[offset + 3]};
+}
+
+// Every non-debug row of the stock table, one text per row, by ID.
+inline std::vector<std::string> stockRows() {
+  std::vector<std::string> rows;
+  JQAppData::shareInstance()->withDatabase([&](sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT ID, code, marketID, marketType, listingTime, stockType, en, zh, hk, keyword, unit, "
+                       "spreadKey, underlineID, warrantType, plateIDs FROM Stock WHERE debug=0 ORDER BY ID",
+                       -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int c = 0; c < 15; ++c) {
+        const unsigned char* text = sqlite3_column_text(st, c);
+        row += text ? reinterpret_cast<const char*>(text) : "NULL";
+        row += "|";
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+  });
+  return rows;
+}
+
+inline int64_t scalar(const std::string& sql) {
+  int64_t value = -1;
+  JQAppData::shareInstance()->withDatabase([&](sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (st && sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  });
+  return value;
+}
+
+class ShortDataTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    main_ = platform::PumpedMainQueue::create();
+    platform::setMainQueue(main_);
+    JQAppData::shareInstance();
+  }
+  static void TearDownTestSuite() { main_.reset(); }
+
+  void SetUp() override {
+    clock_ = std::make_shared<platform::ManualClock>();
+    scopedClock_ = std::make_unique<platform::ScopedClock>(clock_);
+    production_ = startBroker("127.0.0.1", 0);
+    port_ = production_->port(PortKind::kShort);
+    test_ = startBroker("127.0.0.2", port_);
+    redirect_ = startBroker("127.0.0.3", 0);
+    serve(ShortDataUniverse::synthetic(450, 5));
+    auto servers = std::make_shared<ShortDataServers>();
+    servers->productionHost = "127.0.0.1";
+    servers->testHost = "127.0.0.2";
+    servers->port = port_;
+    ShortDataServers::setCurrent(servers);
+    resetClient();
+    finished_ = 0;
+    JQShortHandlerLauncher::setFinishHandler([this] {
+      ++finished_;
+      JQShortHandlerLauncher::stopShortHandler();
+    });
+    JQShortHandlerLauncher::setInternetCheck([this] { return internet_.load(); });
+    listUpdates_ = platform::NotificationCenter::defaultCenter().addObserver(
+        kJQNotifyStockListUpdated, nullptr, [this](const platform::Notification&) { ++listUpdated_; });
+  }
+
+  void TearDown() override {
+    JQShortHandlerLauncher::stopShortHandler();
+    JQShortHandlerLauncher::resetHooks();
+    main_->runUntilIdle();
+    listUpdates_.reset();
+    redirectService_.reset();
+    testService_.reset();
+    service_.reset();
+    production_->stop();
+    test_->stop();
+    redirect_->stop();
+    ShortDataServers::setCurrent(nullptr);
+  }
+
+  // Every listener serves `universe` from now on.
+  void serve(ShortDataUniverse universe) {
+    auto fresh = std::make_unique<ShortDataService>(*production_, std::move(universe));
+    auto freshTest = std::make_unique<ShortDataService>(*test_, *fresh);
+    auto freshRedirect = std::make_unique<ShortDataService>(*redirect_, *fresh);
+    service_.swap(fresh);
+    testService_.swap(freshTest);
+    redirectService_.swap(freshRedirect);
+  }
+
+  // A client that holds nothing: no rows, sequences, stamps or files; a
+  // placeholder issuer keeps the seed out of the way.
+  static void resetClient() {
+    auto* data = JQAppData::shareInstance();
+    data->setStocklistSequence(0);
+    auto& d = platform::UserDefaults::standardUserDefaults();
+    for (const auto& key : {std::string(JQShortHandler::kStockListServerSequenceKey),
+                            std::string(kJQSpreadsClientSequence), IssuerConfigFile::stampKey(1),
+                            std::string(JQShortHandler::kIsShortHandlerUpdateInTestEnvironment)}) {
+      d.removeObjectForKey(key);
+    }
+    d.synchronize();
+    std::error_code ec;
+    std::filesystem::remove(IssuerConfigFile::storedFilePath(1), ec);
+    std::filesystem::remove(spreadsFile(), ec);
+    data->setSpreads(nullptr);
+    auto placeholder = std::make_shared<JQIssuer>();
+    placeholder->setID(-1);
+    data->setIssuers({placeholder}, {});
+    main_->runUntilIdle();
+  }
+
+  static std::filesystem::path spreadsFile() { return std::filesystem::path(NSPathEx::docPath()) / "spreads.dat"; }
+
+  // One whole run in an environment; true when the delegate was told.
+  bool run(bool testEnvironment = false) {
+    const int before = finished_;
+    JQShortHandlerLauncher::startShortHandler(testEnvironment);
+    const bool done = main_->runUntil([&] { return finished_ > before; }, kWait);
+    main_->runUntilIdle();
+    return done;
+  }
+
+  // Advances the clock one check tick and waits until the handler ran it.
+  void tick(const std::shared_ptr<JQShortHandler>& handler) {
+    clock_->advance(std::chrono::seconds(5));
+    (void)handler->currentTaskSnapshot();
+  }
+
+  std::vector<ShortDataRequest> allRequests() const {
+    auto all = service_->requests();
+    for (const auto* s : {testService_.get(), redirectService_.get()}) {
+      auto more = s->requests();
+      all.insert(all.end(), more.begin(), more.end());
+    }
+    return all;
+  }
+
+  void clearRequests() {
+    service_->clearRequests();
+    testService_->clearRequests();
+    redirectService_->clearRequests();
+  }
+
+  static inline std::shared_ptr<platform::PumpedMainQueue> main_;
+  std::shared_ptr<platform::ManualClock> clock_;
+  std::unique_ptr<platform::ScopedClock> scopedClock_;
+  std::unique_ptr<DevBrokerServer> production_, test_, redirect_;
+  uint16_t port_ = 0;
+  std::unique_ptr<ShortDataService> service_, testService_, redirectService_;
+  int finished_ = 0;
+  int listUpdated_ = 0;
+  std::atomic<bool> internet_{true};
+  platform::ObserverToken listUpdates_;
+};
+
+}  // namespace shortdatatest
