@@ -1,6 +1,7 @@
 #include "engine/chart/ChartDataCodingUtilities.h"
 
 #include <array>
+#include <atomic>
 
 #include "engine/chart/JQGroupedTimeSection.h"
 #include "engine/chart/JQKLineItem.h"
@@ -34,11 +35,25 @@ const std::array<ChartCodingClass, 5>& classes() {
   return table;
 }
 
+// Codes 100 to 102, filled once each by registerClass; lookups from any
+// thread see either nothing or the whole entry.
+constexpr uint8_t kFirstRegisteredCode = 100;
+std::array<std::atomic<const ChartCodingClass*>, 3> registered{};
+
 }  // namespace
+
+void ChartDataCodingUtilities::registerClass(const ChartCodingClass& cls) {
+  if (cls.code < kFirstRegisteredCode || cls.code >= kFirstRegisteredCode + registered.size()) return;
+  auto* entry = new ChartCodingClass(cls);
+  const ChartCodingClass* expected = nullptr;
+  if (!registered[cls.code - kFirstRegisteredCode].compare_exchange_strong(expected, entry)) delete entry;
+}
 
 const ChartCodingClass* ChartDataCodingUtilities::classForItemType(uint8_t code) {
   for (const auto& c : classes())
     if (c.code == code) return &c;
+  if (code >= kFirstRegisteredCode && code < kFirstRegisteredCode + registered.size())
+    return registered[code - kFirstRegisteredCode].load(std::memory_order_acquire);
   return nullptr;
 }
 
@@ -46,5 +61,7 @@ uint8_t ChartDataCodingUtilities::itemTypeForClass(const std::type_info& type) {
   const std::type_index index(type);
   for (const auto& c : classes())
     if (c.type == index) return c.code;
+  for (const auto& slot : registered)
+    if (const auto* c = slot.load(std::memory_order_acquire); c && c->type == index) return c->code;
   return kNoClassCode;
 }

@@ -31,4 +31,9 @@ class ChartDataCodingUtilities {
   // The type code of exactly this class (a subclass does not count); 1 for a
   // class without a code.
   static uint8_t itemTypeForClass(const std::type_info& type);
+
+  // Codes 100 to 102 belong to classes of the chart-data library, which sits
+  // above this one: it registers them before its first encode or decode.
+  // Registering a code again, or a code outside 100 to 102, changes nothing.
+  static void registerClass(const ChartCodingClass& cls);
 };

@@ -3,6 +3,14 @@
 #include "engine/chart/JQChartDataType.h"
 #include "engine/chart/JQChartItemTime.h"
 #include "engine/core/JQCalendar.h"
+#include "platform/Log.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "engine/chart/ChartKeyedCoding.h"
 
 const int32_t JQTimeTableTrade::morningSectionItemCounts[11] = {151, -1, -1, -1, -1, 30,
                                                                 10,  5,  3,  151, 151};
@@ -110,4 +118,110 @@ std::optional<JQGroupedTimeSectionList> JQTimeTableTrade::groupedTimeSectionForT
   }
   if (open) groups.push_back(std::move(open));
   return groups;
+}
+
+bool JQTimeTableTrade::needToUpdateTimeTable() const {
+  const JQCalendar& calendar = JQCalendar::calendarWithMarketID(marketID_);
+  const uint32_t now = timeTableNow();
+  if (fetchedBeforeTodayOrNever(now, calendar)) return true;
+  const JQTimeSectionList& sections = aryTimeSection();
+  if (updatedTime() == kOpenEnd || sections.empty() || aryGroupedTimeSection_.empty()) return true;
+  const auto& lastGroup = aryGroupedTimeSection_.back();
+  if (!lastGroup || lastGroup->aryTimeSection().empty()) return true;
+  return !calendar.isDateInSameDay(sections.back()->endTime(), now) ||
+         !calendar.isDateInSameDay(lastGroup->groupEndTime(), now);
+}
+
+void JQTimeTableTrade::updateGroupedTimeSection() {
+  const JQTimeSectionList& sections = aryTimeSection();
+  if (sections.empty()) return;
+  const JQCalendar& calendar = JQCalendar::calendarWithMarketID(marketID_);
+
+  if (aryGroupedTimeSection_.empty()) {
+    size_t from = 0;
+    if (isIntradayChartType(chartType_)) {
+      // About the last two months, and never a partial trading day.
+      const int64_t cutOff = calendar.dateByAddingMonths(sections.back()->endTime(), -2);
+      size_t found = sections.size();
+      for (size_t i = sections.size(); i-- > 0;) {
+        if (static_cast<int64_t>(sections[i]->beginTime()) < cutOff) {
+          found = i;
+          break;
+        }
+      }
+      if (found < sections.size()) {
+        const int day = calendar.components(sections[found]->beginTime()).day;
+        from = found;
+        for (size_t i = found + 1; i < sections.size(); ++i) {
+          if (calendar.components(sections[i]->beginTime()).day != day) {
+            from = i;
+            break;
+          }
+        }
+      }
+    }
+    const JQTimeSectionList source(sections.begin() + static_cast<std::ptrdiff_t>(from), sections.end());
+    if (auto groups = groupedTimeSectionForTimeSection(source, chartType_, marketID_))
+      aryGroupedTimeSection_.insert(aryGroupedTimeSection_.end(), groups->begin(), groups->end());
+    return;
+  }
+
+  const auto& lastGroup = aryGroupedTimeSection_.back();
+  if (lastGroup && lastGroup->groupEndTime() == sections.back()->endTime()) return;
+  const uint32_t groupBegin = lastGroup ? lastGroup->groupBeginTime() : 0;
+  for (size_t i = sections.size(); i-- > 0;) {
+    if (sections[i]->beginTime() != groupBegin) continue;
+    const JQTimeSectionList source(sections.begin() + static_cast<std::ptrdiff_t>(i), sections.end());
+    auto groups = groupedTimeSectionForTimeSection(source, chartType_, marketID_);
+    if (groups && !groups->empty()) {
+      aryGroupedTimeSection_.pop_back();
+      aryGroupedTimeSection_.insert(aryGroupedTimeSection_.end(), groups->begin(), groups->end());
+    }
+    return;
+  }
+}
+
+std::string JQTimeTableTrade::description() const {
+  return fmt::format("JQTimeTableTrade: \nmarket_id {}  chartType {}   {} aryGroupedTimeSection.count {} \n{}", marketID_,
+                     chartDataTypeName(chartType_), chartType_, aryGroupedTimeSection_.size(),
+                     JQTimeTable::description());
+}
+
+void JQTimeTableTrade::encodeWithCoder(nlohmann::json& coder) const {
+  JQTimeTable::encodeWithCoder(coder);
+  coder["marketID"] = static_cast<int32_t>(marketID_);
+  coder["klineType"] = static_cast<int32_t>(chartType_);
+  nlohmann::json groups = nlohmann::json::array();
+  for (const auto& g : aryGroupedTimeSection_) {
+    nlohmann::json one = nlohmann::json::object();
+    g->encodeWithCoder(one);
+    groups.push_back(std::move(one));
+  }
+  coder["aryGroupedTimeSection"] = std::move(groups);
+}
+
+std::shared_ptr<JQTimeTableTrade> JQTimeTableTrade::initWithCoder(const nlohmann::json& coder) {
+  auto table = std::make_shared<JQTimeTableTrade>();
+  if (!table->decodeBaseWithCoder(coder)) return nullptr;
+  const int64_t market = keyedInt64(coder, "marketID");
+  if (market < 0 || market > 255) return nullptr;
+  table->marketID_ = static_cast<uint8_t>(market);
+  table->chartType_ = keyedInt32(coder, "klineType");
+  if (const nlohmann::json* groups = keyedObject(coder, "aryGroupedTimeSection")) {
+    if (!groups->is_array()) return nullptr;
+    // Groups point at the table's own sections again, as before archiving.
+    std::unordered_map<uint64_t, std::shared_ptr<JQTimeSection>> byTimes;
+    for (const auto& s : table->aryTimeSection())
+      byTimes.emplace((uint64_t{s->beginTime()} << 32) | s->endTime(), s);
+    for (const auto& one : *groups) {
+      auto g = JQGroupedTimeSection::initWithCoder(one);
+      if (!g) return nullptr;
+      for (auto& s : g->aryTimeSection()) {
+        auto it = byTimes.find((uint64_t{s->beginTime()} << 32) | s->endTime());
+        if (it != byTimes.end()) s = it->second;
+      }
+      table->aryGroupedTimeSection_.push_back(std::move(g));
+    }
+  }
+  return table;
 }

@@ -1,0 +1,290 @@
+// The fetching controller against the development broker on loopback: the
+// sections of the views' ranges newest first and one at a time, the
+// snapshot shared by its requesters, pushed minutes through the stock's
+// subscription, the completion check and the release date.
+
+#include "engine/chart/JQChartDataFetchingController.h"
+
+#include "devbroker/ChartDataService.h"
+#include "devbroker/DevBrokerServer.h"
+#include "devbroker/QuotePushBuilder.h"
+#include "devbroker/QuoteSessionService.h"
+#include "engine/chart/JQMinuteItem.h"
+#include "engine/chart/JQChartDataSectionRangeItem.h"
+#include "engine/chart/JQQuoteHandlerChartData.h"
+#include "engine/core/JQUserData.h"
+#include "engine/quote/JQQuoteHandler.h"
+#include "platform/Clock.h"
+#include "platform/PumpedMainQueue.h"
+#include "tests/engine/chart/ChartDataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+using charttest::hk;
+
+constexpr uint64_t kStock = 702;
+constexpr auto kWait = std::chrono::seconds(10);
+
+class TestView : public JQChartDataViewProtocol {
+ public:
+  TestView(std::shared_ptr<JQChartData> data, int start, int end, int type) : type_(type) {
+    range_ = std::make_shared<JQChartDataSectionRangeItem>(data);
+    range_->setStartSectionIndex(start);
+    range_->setEndSectionIndex(end);
+  }
+  std::shared_ptr<JQChartDataSectionRangeItem> dataSectionRangeItem() const override { return range_; }
+  std::shared_ptr<JQStock> stock() const override { return nullptr; }
+  uint64_t stockID() const override { return kStock; }
+  int chartType() const override { return type_; }
+  bool displaySnapshot() const override { return false; }
+  bool isHistoryMinute() const override { return false; }
+  void didFetchChartData() override { ++chartData; }
+  void didReceiveSubscribedChartData() override { ++subscribed; }
+  void unloadChartData() override {}
+  void clearCachedDataRangeItem() override {}
+  void reloadChartDataWithStockID(uint64_t, int) override {}
+  std::string description() const override { return "TestView"; }
+  void didFetchSnapshotData() override { ++snapshot; }
+
+  int chartData = 0, subscribed = 0, snapshot = 0;
+
+ private:
+  std::shared_ptr<JQChartDataSectionRangeItem> range_;
+  int type_;
+};
+
+// Forwards to the views as the chart-data controller does.
+class Forwarder : public JQChartDataFetchingControllerDelegate {
+ public:
+  void didFetchChartDataForTargets(const JQChartDataViews& t) override {
+    for (const auto& v : t) v->didFetchChartData();
+  }
+  void didFetchSnapshotDataForTargets(const JQChartDataViews& t) override {
+    for (const auto& v : t) v->didFetchSnapshotData();
+  }
+  void didFetchSubscribedDataForTargets(const JQChartDataViews& t) override {
+    for (const auto& v : t) v->didReceiveSubscribedChartData();
+  }
+};
+
+class FetchingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main_ = platform::PumpedMainQueue::create();
+    previousMain_ = platform::setMainQueue(main_);
+    data_ = JQAppData::shareInstance();
+    auto user = std::make_shared<JQUserData>();
+    user->setUserID(880001);
+    user->setSessionID(1);
+    user->setQuoteServerState(1);
+    data_->setUser(user);
+    now_ = hk(2021, 1, 6, 10, 0);
+    data_->setServerTime(now_);
+    stock_ = charttest::installStock(kStock);
+    stock_->setLastClosePrice(0);
+
+    tradeKey_.fill(0x3C);
+    set_trade_session_key(tradeKey_.data());
+    devbroker::DevBrokerOptions options;
+    options.enableHttp = false;
+    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
+    session_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
+    session_->setTradeSessionKey(tradeKey_);
+    charts_ = std::make_unique<devbroker::ChartDataService>(*broker_);
+    const uint32_t now = now_;
+    charts_->setNow([now] { return now; });
+    ASSERT_TRUE(broker_->start());
+
+    handler_ = JQQuoteHandler::createInstalled(platform::SerialQueue::create("cn.quelmo.quote"));
+    handler_->setShouldLogConnectionStatus(false);
+    handler_->setServer("127.0.0.1");
+    handler_->setPort(broker_->port(devbroker::PortKind::kQuote));
+    JQQuoteHandlerChartData::installDecoder(handler_);
+    std::weak_ptr<JQQuoteHandler> weak = handler_;
+    JQChartDataFetchingController::setQuoteHandlerProvider([weak] { return weak.lock(); });
+    handler_->connect();
+    ASSERT_TRUE(main_->runUntil([&] { return !session_->loggedInConnections().empty() && handler_->isLoginSuccess(); }, kWait));
+
+    charttest::installTables({{1, charttest::hkMinuteTable({{2021, 1, 4}, {2021, 1, 5}, {2021, 1, 6}})},
+                              {2, charttest::hkDayTable({{hk(2021, 1, 4, 9, 30), hk(2021, 1, 6, 9, 30)}})}},
+                             hk(2021, 1, 6, 16, 0));
+  }
+
+  void TearDown() override {
+    controller_.reset();
+    JQSubscribeStock::setSubscriptionSink(nullptr);
+    JQChartDataFetchingController::setQuoteHandlerProvider(nullptr);
+    handler_->disconnect();
+    broker_->stop();
+    main_->runUntilIdle();
+    handler_.reset();
+    charts_.reset();
+    session_.reset();
+    broker_.reset();
+    ChartTimeTableSource::setProvider({});
+    platform::setMainQueue(previousMain_);
+  }
+
+  std::shared_ptr<JQChartData> makeController(int type) {
+    auto table = ChartTimeTableSource::getCachedTradeTimeTable(1, type);
+    auto data = JQChartData::chartDataWithStockID(kStock, type);
+    data->updateDataSectionWithTradeTimeTable(*table, 0);
+    controller_ = JQChartDataFetchingController::initWithChartData(data);
+    controller_->setDelegate(&forwarder_);
+    return data;
+  }
+
+  bool waitFor(const std::function<bool()>& p) { return main_->runUntil(p, kWait); }
+
+  std::shared_ptr<platform::ManualClock> clock_ = std::make_shared<platform::ManualClock>();
+  platform::ScopedClock scoped_{clock_};
+  std::shared_ptr<platform::PumpedMainQueue> main_;
+  std::shared_ptr<platform::MainQueue> previousMain_;
+  JQAppData* data_ = nullptr;
+  uint32_t now_ = 0;
+  std::shared_ptr<JQSubscribeStock> stock_;
+  clt_key tradeKey_{};
+  std::unique_ptr<devbroker::DevBrokerServer> broker_;
+  std::unique_ptr<devbroker::QuoteSessionService> session_;
+  std::unique_ptr<devbroker::ChartDataService> charts_;
+  std::shared_ptr<JQQuoteHandler> handler_;
+  std::shared_ptr<JQChartDataFetchingController> controller_;
+  Forwarder forwarder_;
+};
+
+TEST_F(FetchingTest, NewestSectionFirstOneAtATimeAndOverlappingViewsToldOnce) {
+  auto data = makeController(1);
+  ASSERT_EQ(data->aryDataSections().size(), 3u);
+  auto a = std::make_shared<TestView>(data, 1, 2, 1);
+  auto b = std::make_shared<TestView>(data, 0, 1, 11);
+  controller_->addTarget(a);
+  controller_->addTarget(b);
+  ASSERT_TRUE(controller_->fetchChartDataForView(a));
+  ASSERT_TRUE(controller_->fetchChartDataForView(b));
+  EXPECT_EQ(controller_->queueIndexToBeFetch(), (std::set<int>{0, 1, 2}));
+  EXPECT_EQ(controller_->currentFetchingIndex(), 2);
+
+  const auto& sections = data->aryDataSections();
+  ASSERT_TRUE(waitFor([&] { return sections[2]->hasChartData(); }));
+  EXPECT_FALSE(sections[1]->hasChartData());
+  EXPECT_EQ(controller_->currentFetchingIndex(), 1);  // the next one only after the reply
+  ASSERT_TRUE(waitFor([&] { return a->chartData == 1; }));
+  EXPECT_EQ(b->chartData, 0);
+  ASSERT_TRUE(waitFor([&] { return b->chartData == 1; }));
+  main_->runUntilIdle();
+  EXPECT_EQ(a->chartData, 1);
+  EXPECT_EQ(b->chartData, 1);
+  EXPECT_TRUE(controller_->queueIndexToBeFetch().empty());
+  EXPECT_TRUE(controller_->aryTargetRequestChartData().empty());
+  // A whole day (331 minutes) takes two pages of 240; today one.
+  const std::vector<uint32_t> begins = charts_->requestBegins();
+  ASSERT_EQ(begins.size(), 5u);
+  EXPECT_EQ(begins[0], sections[2]->beginTime());
+  EXPECT_EQ(begins[1], sections[1]->beginTime());
+  EXPECT_EQ(begins[3], sections[0]->beginTime());
+
+  // Items of the broker's history, laid on the placeholders; after the
+  // server time they are still to come.
+  const auto& today = sections[2]->aryItems();
+  ASSERT_EQ(today.size(), 331u);
+  EXPECT_TRUE(isExactlyMinuteItem(today[0].get()));
+  EXPECT_EQ(today[0]->itemType(), JQChartDataItemTypeNormal);
+  EXPECT_NE(today[0]->price(), 0u);
+  EXPECT_EQ(today[30]->time(), now_);
+  EXPECT_EQ(today[31]->itemType(), JQChartDataItemTypeFuture);
+  // A range whose sections are all current asks for nothing more.
+  EXPECT_FALSE(controller_->fetchChartDataForView(b));
+}
+
+TEST_F(FetchingTest, SecondSnapshotRequesterJoinsTheFirst) {
+  auto data = makeController(2);
+  ASSERT_EQ(data->aryDataSections().size(), 1u);
+  auto a = std::make_shared<TestView>(data, 0, 0, 2);
+  auto b = std::make_shared<TestView>(data, 0, 0, 2);
+  ASSERT_TRUE(controller_->fetchSnapshotDataForView(a));
+  ASSERT_TRUE(controller_->fetchSnapshotDataForView(b));
+  EXPECT_EQ(controller_->aryTargetRequestSnapshot().size(), 2u);
+  ASSERT_TRUE(waitFor([&] { return a->snapshot == 1 && b->snapshot == 1; }));
+  main_->runUntilIdle();
+  // One snapshot fetch (from the beginning of history), however many pages.
+  const auto begins = charts_->requestBegins();
+  EXPECT_EQ(std::count(begins.begin(), begins.end(), 0u), 1);
+  EXPECT_EQ(controller_->isFetchingSnapshot(), 0);
+  const auto& items = data->aryDataSections()[0]->aryItems();
+  ASSERT_EQ(items.size(), 3u);
+  for (const auto& item : items) EXPECT_NE(item->price(), 0u);
+  EXPECT_TRUE(data->aryDataSections()[0]->hasSnapshotData());
+  // Both ends have snapshot data now: nothing more to ask.
+  EXPECT_FALSE(controller_->fetchSnapshotDataForView(a));
+}
+
+TEST_F(FetchingTest, PushedMinutesReachTheViewsAndGapsRefetchTheNewestSection) {
+  auto data = makeController(1);
+  auto view = std::make_shared<TestView>(data, 2, 2, 11);
+  controller_->addTarget(view);
+  ASSERT_TRUE(controller_->fetchChartDataForView(view));
+  ASSERT_TRUE(waitFor([&] { return view->chartData == 1; }));
+  ASSERT_TRUE(controller_->didSubscribeStockInfo());
+
+  // The 1.0 s subscription timer sends mask 0x100 for the stock.
+  clock_->advance(std::chrono::seconds(1));
+  uint64_t connection = 0;
+  ASSERT_TRUE(waitFor([&] {
+    const auto ids = session_->loggedInConnections();
+    if (ids.empty()) return false;
+    connection = ids.back();
+    const auto subs = session_->subscriptions(connection);
+    auto it = subs.find(kStock);
+    return it != subs.end() && (it->second & 0x100);
+  }));
+
+  auto& items = data->aryDataSections()[2]->aryItems();
+  devbroker::QuotePushBuilder push;
+  push.stock(kStock).cell(0x100, devbroker::QuotePushBuilder::minutes({{2, now_, 123450, 10, 1234500, 10, 1234500}}));
+  ASSERT_TRUE(session_->push(connection, push.build()));
+  ASSERT_TRUE(waitFor([&] { return view->subscribed == 1; }));
+  EXPECT_EQ(items[30]->price(), 123450u);
+  const size_t fetched = charts_->requestCount();
+
+  // A gap before the server time: the completion check (once a minute)
+  // brings the newest section back.
+  items[5]->setItemType(JQChartDataItemTypeFuture);
+  now_ += 61;
+  data_->setServerTime(now_);
+  devbroker::QuotePushBuilder again;
+  again.stock(kStock).cell(0x100, devbroker::QuotePushBuilder::minutes({{2, items[30]->time(), 123460, 11, 1234600, 11, 1234600}}));
+  ASSERT_TRUE(session_->push(connection, again.build()));
+  ASSERT_TRUE(waitFor([&] { return charts_->requestCount() > fetched && view->chartData == 2; }));
+  EXPECT_EQ(data->aryDataSections()[2]->aryItems()[5]->itemType(), JQChartDataItemTypeNormal);
+
+  controller_->removeTarget(view);
+  EXPECT_FALSE(controller_->didSubscribeStockInfo());
+}
+
+TEST_F(FetchingTest, ReleaseDateIsSixtySecondsPerUseAfterTheLastView) {
+  auto data = makeController(1);
+  auto a = std::make_shared<TestView>(data, 2, 2, 1);
+  auto b = std::make_shared<TestView>(data, 2, 2, 1);
+  const double never = platform::clock()->secondsSince1970();
+  EXPECT_GE(controller_->dateToBeRelease(), never + 32140800.0 - 1);  // never used
+  controller_->addTarget(a);
+  controller_->addTarget(b);
+  controller_->addTarget(a);  // once only
+  EXPECT_EQ(controller_->usedCount(), 2);
+  controller_->removeTarget(a);
+  EXPECT_GE(controller_->dateToBeRelease(), never + 32140800.0 - 1);  // still in use
+  clock_->advance(std::chrono::seconds(30));
+  controller_->removeTarget(b);
+  const double left = platform::clock()->secondsSince1970();
+  EXPECT_DOUBLE_EQ(controller_->dateToBeRelease(), std::floor(left) + 120.0);
+  clock_->advance(std::chrono::seconds(500));
+  EXPECT_DOUBLE_EQ(controller_->dateToBeRelease(), std::floor(left) + 120.0);
+}
+
+}  // namespace
