@@ -13,6 +13,7 @@
 #include <string_view>
 
 class JQSubAccount;
+class JQOrder;
 
 class JQHTradeManangerInterface {
  public:
@@ -28,6 +29,15 @@ class JQHTradeManangerInterface {
   virtual void requestOrders() = 0;
   virtual void requestTrades() = 0;
   virtual void requestTriggerOrders() = 0;
+
+  // The screens' order actions (action 0 cancel, 1 disable, 2 enable,
+  // 3 delete; a null order means all) and history (type 0 orders, else
+  // executions; dates in Unix seconds). Main queue; answers come as
+  // notifications.
+  virtual void orderMake(const std::shared_ptr<JQOrder>&) { unhandled("orderMake"); }
+  virtual void orderSetting(const std::shared_ptr<JQOrder>&, int32_t) { unhandled("orderSetting"); }
+  virtual void requestHistoryDatesInYear(uint16_t, platform::Value) { unhandled("requestHistoryDatesInYear"); }
+  virtual void historyType(int32_t, double, double, int32_t, platform::Value) { unhandled("historyType"); }
 
   virtual void switchUserDecode(jw_packer&) { unhandled("switchUserDecode"); }
   virtual void accountInfoRequestDecode(jw_packer&) { unhandled("accountInfoRequestDecode"); }
@@ -84,6 +94,18 @@ class JQUTradeManangerInterface {
     unhandled("historyDatesRequestDecode");
   }
   virtual void historyRequestDecode(jw_packer&, const platform::Value&) { unhandled("historyRequestDecode"); }
+
+  // The order actions and history of the trade screens; the answers come as
+  // notifications. Dates are Unix seconds; a null context is none.
+  virtual void orderMake(const std::shared_ptr<JQOrder>&) { unhandled("orderMake"); }
+  virtual void orderSetting(const std::shared_ptr<JQOrder>&, int /*actionType*/) { unhandled("orderSetting"); }
+  virtual void requestHistoryDatesInYear(uint16_t /*year*/, platform::Value /*context*/) {
+    unhandled("requestHistoryDatesInYear");
+  }
+  virtual void historyType(int /*type*/, double /*fromDate*/, double /*toDate*/, int /*page*/,
+                           platform::Value /*context*/) {
+    unhandled("historyType");
+  }
 
  protected:
   virtual void unhandled(std::string_view decoder);

@@ -1,0 +1,85 @@
+#include "engine/trade/JQEngineAssembly.h"
+
+#include "engine/chart/JQChartDataController.h"
+#include "engine/chart/JQQuoteHandlerChartData.h"
+#include "engine/chart/JQTimeTableTradeController.h"
+#include "engine/chart/TimeTableFetcher.h"
+#include "engine/chart/TradeTimeTableChartSource.h"
+#include "engine/core/JQShortHandlerLauncher.h"
+#include "engine/core/JQTradeService.h"
+#include "engine/quote/JQPriceNoticeManager.h"
+#include "engine/quote/JQQuoteHandler.h"
+#include "engine/quote/JQStockMananger.h"
+#include "engine/trade/JQHTradeMananger.h"
+#include "engine/trade/JQUTradeMananger.h"
+
+namespace {
+
+// Opens both quote stores and ties the chart data to the trading-time tables.
+void openQuoteStores() {
+  auto tables = JQTimeTableTradeController::shareInstance();
+  installTradeTimeTableChartSource(tables);
+  tables->setTimeTableUpdatedHandler(
+      [] { JQChartDataController::shareInstance().checkToUpdateDataWithTimeTableUpdated(); });
+  auto& charts = JQChartDataController::shareInstance();
+  charts.setNetworkReachable([] { return JQTradeService::tradeService().isNetworkReachable(); });
+}
+
+// Everything that speaks through the quote session is bound to it here.
+std::shared_ptr<JQBaseHandler> makeQuoteHandler(std::shared_ptr<platform::SerialQueue> queue) {
+  auto handler = JQQuoteHandler::createInstalled(std::move(queue));
+  std::weak_ptr<JQQuoteHandler> weak = handler;
+
+  JQStockMananger::bindToHandler(JQStockMananger::shared(), handler);
+  JQPriceNoticeManager::bindToHandler(JQPriceNoticeManager::shared(), handler);
+  JQQuoteHandlerChartData::installDecoder(handler);
+
+  auto fetcher = TimeTableFetcher::install(handler);
+  auto tables = JQTimeTableTradeController::shareInstance();
+  tables->setFetcher(fetcher);
+  tables->setQuoteLoginCheck([weak] {
+    auto h = weak.lock();
+    return h && h->isLoginSuccess();
+  });
+  JQChartDataController::shareInstance().setSuspendTableRequester(
+      [fetcher](const std::shared_ptr<JQTimeTableSuspend>& table) { fetcher->getTimeTableSuspend(table); });
+  handler->updateServices([](JQQuoteHandlerServices& services) {
+    services.updateTimeTableTrade = [](uint32_t loginTime,
+                                       const std::optional<std::map<std::string, uint64_t>>& marketTimeInfo) {
+      JQTimeTableTradeController::shareInstance()->updateTimeTableTradeFromServerWithQuoteLoginTime(loginTime,
+                                                                                                     marketTimeInfo);
+    };
+  });
+  return handler;
+}
+
+}  // namespace
+
+void installEngineParts() {
+  JQTradeServiceParts parts;
+  // One utility queue for the trading-time controller and the facade's users.
+  parts.utilityQueue = platform::SerialQueue::create("cn.quelmo.utility");
+  JQTimeTableTradeController::setDefaultQueue(parts.utilityQueue);
+
+  parts.makeQuoteHandler = makeQuoteHandler;
+  parts.quoteUserDidLogined = [](JQBaseHandler& quoteHandler) {
+    // Suspension fetches of the previous session will not be answered.
+    JQBaseHandler::performBlockInMainThread([] {
+      if (auto* charts = JQChartDataController::existingInstance()) charts->quoteSessionDidReset();
+    });
+    if (auto* quote = dynamic_cast<JQQuoteHandler*>(&quoteHandler)) quote->userDidLogined();
+  };
+  parts.makeHTradeManager = makeHTradeMananger;
+  parts.makeUTradeManager = makeUTradeManager;
+  parts.cleanupLocalQuoteStores = [] {
+    JQTimeTableTradeController::cleanupLocalData();
+    JQChartDataController::cleanupLocalData();
+  };
+  parts.openQuoteStores = openQuoteStores;
+  parts.localQuoteStoresSize = [] {
+    return JQTimeTableTradeController::localDataSize() + JQChartDataController::localDataSize();
+  };
+  parts.startShortHandler = JQShortHandlerLauncher::startShortHandler;
+  parts.stopShortHandler = JQShortHandlerLauncher::stopShortHandler;
+  JQTradeService::setParts(std::move(parts));
+}

@@ -1,0 +1,333 @@
+// The Hong Kong trade manager without a server: requests go to a recording
+// stand-in handler, replies and pushes are fed to the decoders as frames
+// encoded by the server side, and the main queue is pumped by hand.
+
+#include "devbroker/ServerFrameCodec.h"
+#include "devbroker/SessionKeys.h"
+#include "engine/core/JQBaseHandler.h"
+#include "engine/core/JQCalendar.h"
+#include "engine/core/JQOrder.h"
+#include "engine/core/JQPosition.h"
+#include "engine/core/JQSubAccount.h"
+#include "engine/core/JQTrade.h"
+#include "engine/core/clt_key_store.h"
+#include "engine/trade/JQHTradeMananger.h"
+#include "engine/trade/JQTradeNotifications.h"
+#include "platform/MainQueue.h"
+#include "platform/PumpedMainQueue.h"
+#include "platform/SerialQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <future>
+#include <mutex>
+
+namespace {
+
+struct Sent {
+  uint16_t command;
+  std::vector<uint8_t> body;
+};
+
+struct SentLog {
+  std::mutex mutex;
+  std::vector<Sent> sent;
+};
+
+// Sees each request as the handler encodes it (every Hong Kong command is
+// encrypted, so the key is asked for exactly once per frame).
+class RecordingPacker : public jw_packer {
+ public:
+  explicit RecordingPacker(std::shared_ptr<SentLog> log) : log_(std::move(log)) {}
+  clt_key key_for_command(uint16_t command) const override {
+    auto& self = const_cast<RecordingPacker&>(*this);
+    const auto& w = self.writer();
+    std::lock_guard lock(log_->mutex);
+    log_->sent.push_back({command, std::vector<uint8_t>(w.data(), w.data() + w.write_position())});
+    return jw_packer::key_for_command(command);
+  }
+
+ private:
+  std::shared_ptr<SentLog> log_;
+};
+
+class RecordingHandler : public JQBaseHandler {
+ public:
+  RecordingHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<SentLog> log)
+      : JQBaseHandler(std::move(queue)), log_(std::move(log)) {}
+
+ protected:
+  std::unique_ptr<jw_packer> makePacker() const override { return std::make_unique<RecordingPacker>(log_); }
+
+ private:
+  std::shared_ptr<SentLog> log_;
+};
+
+struct Body {
+  std::vector<uint8_t> b;
+  Body& u8(uint8_t v) { return be(v, 1); }
+  Body& u16(uint16_t v) { return be(v, 2); }
+  Body& u32(uint32_t v) { return be(v, 4); }
+  Body& u64(uint64_t v) { return be(v, 8); }
+  Body& str(const std::string& s) {
+    u8(static_cast<uint8_t>(s.size()));
+    b.insert(b.end(), s.begin(), s.end());
+    return *this;
+  }
+  Body& le(double d) {
+    uint64_t bits = std::bit_cast<uint64_t>(d);
+    for (int i = 0; i < 8; ++i, bits >>= 8) b.push_back(static_cast<uint8_t>(bits));
+    return *this;
+  }
+  Body& be(uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return *this;
+  }
+  Body& order(uint64_t id, uint8_t status, uint64_t created, uint32_t price = 1000) {
+    u64(id).u8(0).u8(0).str("00700").str("Tencent").u32(price).u64(100).u64(0).u8(1).u8(status).u64(created);
+    return u64(0).u16(0);
+  }
+  Body& trigger(uint64_t id, uint8_t state) {
+    u64(id).u8(0).u8(0).u8(1).u32(1000).u64(0).u8(state).u64(0).u64(0).str("00700").str("Tencent");
+    return u32(1000).u64(100).u16(0);
+  }
+  Body& trade(uint64_t id, uint64_t time) {
+    return u64(1).u64(0).u64(0).u64(id).u8(0).str("00700").str("Tencent").u32(1000).u64(100).u64(time).u32(1).str("B");
+  }
+  Body& accountBlock(uint8_t type, uint8_t cleared, int64_t cashBase, int64_t bought, int64_t sold) {
+    u64(0).u8(0).u8(type).u64(500000).le(1.0).le(0.5).u64(0).u64(0).u64(0).u64(0).u8(cleared);
+    return u64(static_cast<uint64_t>(cashBase)).u64(static_cast<uint64_t>(bought)).u64(static_cast<uint64_t>(sold)).u64(0);
+  }
+  Body& position(const std::string& code, uint64_t quantity) {
+    str(code).str(code).u64(quantity).u64(quantity).u64(0).u64(0).u64(0).u64(0).u64(0).u64(0).u64(0).u32(2000);
+    return le(0.5);
+  }
+};
+
+std::unique_ptr<jw_packer> frame(uint16_t command, const Body& body) {
+  devbroker::SessionKeys keys;
+  keys.setTradeSessionKey(read_key_slot(clt_key_slot::trade_session));
+  const auto wire = devbroker::ServerFrameCodec::encode(command, 1, body.b, keys);
+  auto in = std::make_unique<jw_packer>();
+  in->init_buffers(0, 1u << 20);
+  if (in->decode_frame(wire.data(), wire.size()).status != jw_frame_status::complete) return nullptr;
+  return in;
+}
+
+class HKTradeManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main_ = platform::PumpedMainQueue::create();
+    previous_ = platform::setMainQueue(main_);
+    queue_ = platform::SerialQueue::create("test.order");
+    log_ = std::make_shared<SentLog>();
+    handler_ = std::make_shared<RecordingHandler>(queue_, log_);
+    manager_ = JQHTradeMananger::create([this](bool) -> std::shared_ptr<JQBaseHandler> { return handler_; });
+    account_ = std::make_shared<JQHSubAccount>();
+    manager_->setSubAccount(account_);
+  }
+  void TearDown() override {
+    drain();
+    main_->runUntilIdle();
+    platform::setMainQueue(previous_);
+  }
+
+  // Waits until the handler's queue has run what was queued.
+  void drain() {
+    std::promise<void> done;
+    queue_->async([&] { done.set_value(); });
+    done.get_future().wait();
+  }
+  std::vector<uint16_t> commands() {
+    drain();
+    std::lock_guard lock(log_->mutex);
+    std::vector<uint16_t> out;
+    for (const auto& s : log_->sent) out.push_back(s.command);
+    return out;
+  }
+  platform::Value contextOfLastRequest() {
+    drain();
+    std::promise<platform::Value> out;
+    queue_->async([&] { out.set_value(handler_->contextForSerial(handler_->serialNumber())); });
+    return out.get_future().get();
+  }
+
+  std::shared_ptr<platform::PumpedMainQueue> main_;
+  std::shared_ptr<platform::MainQueue> previous_;
+  std::shared_ptr<platform::SerialQueue> queue_;
+  std::shared_ptr<SentLog> log_;
+  std::shared_ptr<RecordingHandler> handler_;
+  std::shared_ptr<JQHTradeMananger> manager_;
+  std::shared_ptr<JQHSubAccount> account_;
+};
+
+TEST_F(HKTradeManagerTest, TheSimulatedAccountWritesEveryCommandPlus10000ButSwitchUser) {
+  account_->setSimulation(true);
+  manager_->setSubAccount(account_);
+  manager_->switchUser();
+  manager_->requestAccountInfo();
+  manager_->requestOrders();
+  manager_->requestTrades();
+  manager_->requestTriggerOrders();
+  auto order = std::make_shared<JQHOrder>();
+  order->setCode("00700");
+  order->setQuantity(100);
+  manager_->orderMake(order);
+  order->setOrderID("42");
+  manager_->orderMake(order);
+  manager_->orderSetting(order, 0);
+  auto trigger = std::make_shared<JQHOrder>();
+  trigger->setTriggerOrder(true);
+  trigger->setCode("00700");
+  manager_->orderMake(trigger);
+  trigger->setOrderID("43");
+  manager_->orderMake(trigger);
+  manager_->orderSetting(trigger, 3);
+  manager_->requestHistoryDatesInYear(2026, platform::Value());
+  manager_->historyType(0, 0, 86400, 0, platform::Value());
+  manager_->historyType(2, 0, 86400, 0, platform::Value());
+  EXPECT_EQ(commands(), (std::vector<uint16_t>{2011, 12021, 12201, 12101, 12231, 12211, 12212, 12213, 12241, 12242,
+                                               12243, 14023, 14024, 14025}));
+}
+
+TEST_F(HKTradeManagerTest, RequestsReadTheOrderOnTheCallingThreadAndSendPricesInThousandths) {
+  auto order = std::make_shared<JQHOrder>();
+  order->setCode("00700");
+  order->setOrderType(2);
+  order->setSide(2);
+  order->setPrice(1050);  // 0.0105: the digits beyond the third decimal drop
+  order->setQuantity(300);
+  manager_->orderMake(order);
+  // Changed at once on this thread; the request keeps what it read.
+  order->setQuantity(1);
+  order->setCode("99999");
+  drain();
+  std::lock_guard lock(log_->mutex);
+  ASSERT_EQ(log_->sent.size(), 1u);
+  const Body expected = Body().u32(1).u64(0).u8(1).u8(2).str("00700").u64(300).u32(10).u8(1);
+  EXPECT_EQ(log_->sent[0].body, expected.b);
+}
+
+TEST_F(HKTradeManagerTest, AuctionOrdersGoAtPriceZero) {
+  auto order = std::make_shared<JQHOrder>();
+  order->setCode("00700");
+  order->setOrderType(1);
+  order->setPrice(380000);
+  order->setQuantity(100);
+  manager_->orderMake(order);
+  EXPECT_EQ(order->price(), 0);
+  drain();
+  std::lock_guard lock(log_->mutex);
+  const Body expected = Body().u32(1).u64(0).u8(0).u8(1).str("00700").u64(100).u32(0).u8(1);
+  EXPECT_EQ(log_->sent.at(0).body, expected.b);
+}
+
+TEST_F(HKTradeManagerTest, ARepeatedCursorAbandonsTheLoadAndKeepsTheOrders) {
+  auto kept = std::make_shared<JQHOrder>();
+  kept->setOrderID("1");
+  account_->setOrders({kept});
+  int changes = 0;
+  auto token = account_->observe("orders", platform::ObservingOptions::None, [&](const auto&) { ++changes; });
+
+  manager_->requestOrders();
+  auto context = contextOfLastRequest();
+  manager_->ordersRequestDecode(*frame(2201, Body().u8(0).u64(0).u32(5).u32(1).order(7, 0, 10)), context);
+  EXPECT_EQ(commands(), (std::vector<uint16_t>{2201, 2201}));
+  context = contextOfLastRequest();
+  // The server names page 5 again: the load stops there.
+  manager_->ordersRequestDecode(*frame(2201, Body().u8(0).u64(0).u32(5).u32(1).order(8, 0, 11)), context);
+  EXPECT_EQ(commands().size(), 2u);
+  main_->runUntilIdle();
+  EXPECT_EQ(changes, 0);
+  ASSERT_EQ(account_->orders().size(), 1u);
+  EXPECT_EQ(account_->orders()[0], kept);
+}
+
+TEST_F(HKTradeManagerTest, PushesMergeAsTheListsRequire) {
+  auto o1 = std::make_shared<JQHOrder>();
+  o1->setOrderID("1");
+  o1->setCreatedDate(100.0);
+  auto o2 = std::make_shared<JQHOrder>();
+  o2->setOrderID("2");
+  o2->setCreatedDate(50.0);
+  account_->setOrders({o1, o2});
+  std::vector<std::string> announced;
+  size_t ordersInListWhenAnnounced = 0;
+  auto t1 = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyOrderInfoUpdated, nullptr, [&](const platform::Notification& n) {
+        announced.push_back(n.userInfo.getObject<JQHOrder>(kJQKeyOrder)->orderID());
+        ordersInListWhenAnnounced = account_->orders().size();
+      });
+  // Order 2 deleted, order 3 new (newest), order 1 replaced.
+  manager_->orderPushDecode(
+      *frame(2202, Body().u64(0).u32(3).order(2, 3, 50).order(3, 0, 200).order(1, 1, 100, 2000)));
+  main_->runUntilIdle();
+  EXPECT_EQ(announced, (std::vector<std::string>{"2", "3", "1"}));
+  EXPECT_EQ(ordersInListWhenAnnounced, 2u);  // announced before the merge
+  ASSERT_EQ(account_->orders().size(), 2u);
+  EXPECT_EQ(account_->orders()[0]->orderID(), "3");
+  EXPECT_EQ(account_->orders()[1]->orderID(), "1");
+  EXPECT_NE(account_->orders()[1], o1);
+  EXPECT_EQ(account_->orders()[1]->price(), 200000);
+
+  auto t9 = std::make_shared<JQHOrder>();
+  t9->setOrderID("9");
+  t9->setTriggerOrder(true);
+  account_->setTriggers({t9});
+  manager_->triggerOrderPushDecode(*frame(2232, Body().u64(0).u32(2).trigger(10, 0).trigger(9, 4)));
+  main_->runUntilIdle();
+  ASSERT_EQ(account_->triggers().size(), 1u);
+  EXPECT_EQ(account_->triggers()[0]->orderID(), "10");
+
+  manager_->tradesPushDecode(*frame(2102, Body().u64(0).u32(2).trade(5, 10).trade(6, 20)));
+  manager_->tradesPushDecode(*frame(2102, Body().u64(0).u32(1).trade(5, 10)));
+  main_->runUntilIdle();
+  ASSERT_EQ(account_->trades().size(), 2u);
+  EXPECT_EQ(account_->trades()[0]->tradeID(), "6");  // newest first
+}
+
+TEST_F(HKTradeManagerTest, TheAccountBlockReadsLittleEndianFactorsAndACutReplyChangesNothing) {
+  // Cash 100.000 + 10.000 sold - 30.000 bought; a cash account has no margin amount.
+  manager_->accountInfoPushDecode(*frame(2022, Body().accountBlock(0, 2, 100000, 30000, 10000).u32(1).position("00700", 100)));
+  main_->runUntilIdle();
+  EXPECT_EQ(account_->cash(), 8000000);
+  EXPECT_DOUBLE_EQ(account_->cashFactor(), 1.0);
+  EXPECT_DOUBLE_EQ(account_->positionFactor(), 0.5);
+  EXPECT_EQ(account_->loanOrMta(), 50000000);
+  EXPECT_EQ(account_->mta(), 0);
+  EXPECT_FALSE(account_->cleared());
+  ASSERT_EQ(account_->positions().size(), 1u);
+  auto position = std::dynamic_pointer_cast<JQHPosition>(account_->positions()[0]);
+  ASSERT_TRUE(position);
+  EXPECT_DOUBLE_EQ(position->marginRatio(), 0.5);
+  EXPECT_TRUE(position->stock());  // set in the main-queue block
+
+  // A push with no positions keeps them; a reply cut inside them changes nothing.
+  manager_->accountInfoPushDecode(*frame(2022, Body().accountBlock(1, 1, 100000, 0, 0).u32(0)));
+  main_->runUntilIdle();
+  EXPECT_EQ(account_->positions().size(), 1u);
+  EXPECT_EQ(account_->mta(), 50000000);
+  Body cut = Body().u8(0).accountBlock(1, 1, 999, 0, 0).u32(2).position("00700", 100);
+  cut.b.resize(cut.b.size() - 4);
+  manager_->accountInfoRequestDecode(*frame(2021, cut));
+  main_->runUntilIdle();
+  EXPECT_EQ(account_->cash(), 10000000);
+  EXPECT_EQ(account_->positions().size(), 1u);
+  // A reply with no positions empties them.
+  manager_->accountInfoRequestDecode(*frame(2021, Body().u8(0).accountBlock(0, 1, 100000, 0, 0).u32(0)));
+  main_->runUntilIdle();
+  EXPECT_TRUE(account_->positions().empty());
+}
+
+TEST_F(HKTradeManagerTest, HistoryBoundsAreWholeHongKongDays) {
+  const auto& hk = JQCalendar::defaultHongKongCalendar();
+  const int64_t noon = hk.dateFromComponents({2026, 5, 4, 12, 30, 0});
+  const auto [from, to] = JQHTradeMananger::historyBounds(static_cast<double>(noon), static_cast<double>(noon + 3600));
+  EXPECT_EQ(from, hk.dateFromComponents({2026, 5, 4, 0, 0, 0}));
+  EXPECT_EQ(to, hk.dateFromComponents({2026, 5, 4, 23, 59, 59}));
+  EXPECT_EQ(JQHTradeMananger::expiryForDeadline(static_cast<double>(hk.dateFromComponents({2026, 5, 4, 8, 0, 0}))),
+            hk.dateFromComponents({2026, 5, 4, 23, 59, 59}));
+}
+
+}  // namespace
