@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 "$ROOT/scripts/setup.sh"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$ROOT/build" -j "$JOBS" --target devbroker
-# Without options the trade server takes the port config/servers.json names.
-if [ "$#" -eq 0 ]; then set -- --trade-port 9527; fi
+# Without options the servers take the ports config/servers.json names.
+if [ "$#" -eq 0 ]; then set -- --trade-port 9527 --short-port 9528 --http-port 8080; fi
 cd "$ROOT"
 exec "$ROOT/build/devbroker/devbroker" "$@"
