@@ -11,6 +11,7 @@
 // Threads: the handlers run on the broker's I/O thread; the public methods
 // are safe from any thread.
 
+#include "devbroker/PeriodicWorker.h"
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/HKPaperAccount.h"
 #include "devbroker/SyntheticMarket.h"
@@ -96,10 +97,7 @@ class HKTradeService {
   std::map<uint64_t, HKPaperAccount> accounts_;
   std::vector<TradeRequest> requests_;
 
-  std::mutex runMutex_;
-  std::condition_variable wake_;
-  bool running_ = false;
-  std::thread thread_;
+  PeriodicWorker worker_;
 };
 
 }  // namespace devbroker

@@ -186,29 +186,11 @@ void ShortDataService::setIssuers(std::vector<IssuerEntry> issuers) {
 }
 
 void ShortDataService::startChanging(std::chrono::milliseconds period, size_t perStep) {
-  stopChanging();
-  {
-    std::lock_guard lock(runMutex_);
-    running_ = true;
-  }
-  changer_ = std::thread([this, period, perStep] {
-    std::unique_lock lock(runMutex_);
-    while (running_) {
-      if (wake_.wait_for(lock, period, [this] { return !running_; })) break;
-      lock.unlock();
-      advanceSequence(perStep);
-      lock.lock();
-    }
-  });
+  worker_.start(period, [this, perStep] { advanceSequence(perStep); });
 }
 
 void ShortDataService::stopChanging() {
-  {
-    std::lock_guard lock(runMutex_);
-    running_ = false;
-  }
-  wake_.notify_all();
-  if (changer_.joinable()) changer_.join();
+  worker_.stop();
 }
 
 uint32_t ShortDataService::sequence() const {

@@ -14,6 +14,7 @@
 // Threads: the handlers run on the broker's I/O thread; the public methods
 // are safe from any thread.
 
+#include "devbroker/PeriodicWorker.h"
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/ShortDataUniverse.h"
 
@@ -114,10 +115,7 @@ class ShortDataService {
   std::map<uint16_t, std::deque<ShortDataFault>> faults_;
   std::vector<ShortDataRequest> requests_;
 
-  std::mutex runMutex_;
-  std::condition_variable wake_;
-  bool running_ = false;
-  std::thread changer_;
+  PeriodicWorker worker_;
 };
 
 }  // namespace devbroker

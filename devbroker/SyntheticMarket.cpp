@@ -186,29 +186,11 @@ void SyntheticMarket::step() {
 }
 
 void SyntheticMarket::start(std::chrono::milliseconds interval) {
-  stop();
-  {
-    std::lock_guard lock(runMutex_);
-    running_ = true;
-  }
-  thread_ = std::thread([this, interval] {
-    std::unique_lock lock(runMutex_);
-    while (running_) {
-      if (wake_.wait_for(lock, interval, [this] { return !running_; })) break;
-      lock.unlock();
-      step();
-      lock.lock();
-    }
-  });
+  worker_.start(interval, [this] { step(); });
 }
 
 void SyntheticMarket::stop() {
-  {
-    std::lock_guard lock(runMutex_);
-    running_ = false;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  worker_.stop();
 }
 
 uint32_t SyntheticMarket::priceOf(uint64_t ID) const {

@@ -10,6 +10,7 @@
 // Threads: step() may be called from any thread; start() runs it on a thread
 // of its own until stop().
 
+#include "devbroker/PeriodicWorker.h"
 #include "devbroker/QuoteSessionService.h"
 
 #include <chrono>
@@ -73,10 +74,7 @@ class SyntheticMarket {
   std::mt19937_64 random_;
   uint64_t steps_ = 0;
 
-  std::mutex runMutex_;
-  std::condition_variable wake_;
-  bool running_ = false;
-  std::thread thread_;
+  PeriodicWorker worker_;
 };
 
 }  // namespace devbroker

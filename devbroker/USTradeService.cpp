@@ -289,28 +289,11 @@ void USTradeService::matchOrders() {
 }
 
 void USTradeService::start(std::chrono::milliseconds interval) {
-  std::lock_guard lock(runMutex_);
-  if (running_) return;
-  running_ = true;
-  thread_ = std::thread([this, interval] {
-    std::unique_lock lock(runMutex_);
-    while (running_) {
-      if (wake_.wait_for(lock, interval, [this] { return !running_; })) break;
-      lock.unlock();
-      matchOrders();
-      lock.lock();
-    }
-  });
+  worker_.start(interval, [this] { matchOrders(); });
 }
 
 void USTradeService::stop() {
-  {
-    std::lock_guard lock(runMutex_);
-    if (!running_) return;
-    running_ = false;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  worker_.stop();
 }
 
 }  // namespace devbroker

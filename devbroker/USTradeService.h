@@ -13,6 +13,7 @@
 // Threads: the handlers run on the broker's I/O thread; the public methods
 // are safe from any thread. Destroy it only while the broker is stopped.
 
+#include "devbroker/PeriodicWorker.h"
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/SyntheticMarket.h"
 #include "devbroker/TradeSessionService.h"
@@ -123,10 +124,7 @@ class USTradeService {
   int64_t liquidity_ = 0;
   std::function<double()> clock_;
 
-  std::mutex runMutex_;
-  std::condition_variable wake_;
-  bool running_ = false;
-  std::thread thread_;
+  PeriodicWorker worker_;
 };
 
 }  // namespace devbroker

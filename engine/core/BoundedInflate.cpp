@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace refdata {
+namespace compression {
 
 std::optional<std::vector<uint8_t>> inflateBounded(const uint8_t* data, size_t length, size_t maxOutput) {
   if (data == nullptr || length == 0 || length > UINT_MAX) return std::nullopt;
@@ -40,4 +40,4 @@ std::optional<std::vector<uint8_t>> inflateBounded(const uint8_t* data, size_t l
   return out;
 }
 
-}  // namespace refdata
+}  // namespace compression

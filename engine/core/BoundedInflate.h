@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-namespace refdata {
+namespace compression {
 
 // The whole inflated stream, or nothing when it is damaged, incomplete or
 // longer than `maxOutput` bytes.
 std::optional<std::vector<uint8_t>> inflateBounded(const uint8_t* data, size_t length, size_t maxOutput);
 
-}  // namespace refdata
+}  // namespace compression

@@ -1,5 +1,6 @@
 #include "engine/core/JQOrderHandler.h"
 
+#include "engine/core/BoundedInflate.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/NSPathEx.h"
@@ -10,7 +11,6 @@
 #include "platform/UserDefaults.h"
 
 #include <openssl/crypto.h>
-#include <zlib.h>
 
 #include <filesystem>
 
@@ -249,34 +249,8 @@ std::optional<std::vector<uint8_t>> JQOrderHandler::inflateExactly(const uint8_t
   if (length == 0 || plainLength == 0) return std::nullopt;
   const uint64_t limit = std::min<uint64_t>(plainLength, kMaxInflationRatio * length);
   if (limit < plainLength) return std::nullopt;  // could never reach the named size
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return std::nullopt;
-  std::vector<uint8_t> out;
-  z.next_in = const_cast<Bytef*>(compressed);
-  z.avail_in = length;
-  int rc = Z_OK;
-  // The output grows with what the stream really yields, never past the limit.
-  while (rc == Z_OK) {
-    const size_t have = out.size();
-    const size_t room = static_cast<size_t>(std::min<uint64_t>(limit - have, 64 * 1024));
-    if (room == 0) {
-      // Full: the stream must end now, with no byte to spare.
-      uint8_t probe = 0;
-      z.next_out = &probe;
-      z.avail_out = 1;
-      rc = inflate(&z, Z_FINISH);
-      if (z.avail_out == 0) rc = Z_DATA_ERROR;
-      break;
-    }
-    out.resize(have + room);
-    z.next_out = out.data() + have;
-    z.avail_out = static_cast<uInt>(room);
-    rc = inflate(&z, Z_NO_FLUSH);
-    out.resize(have + room - z.avail_out);
-    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // input ended early
-  }
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END || out.size() != plainLength) return std::nullopt;
+  auto out = compression::inflateBounded(compressed, length, static_cast<size_t>(limit));
+  if (!out || out->size() != plainLength) return std::nullopt;
   return out;
 }
 

@@ -143,7 +143,7 @@ void JQShortHandler::configFileGetDecode(jw_packer& packer) {
   std::vector<uint8_t> inflated;
   const std::vector<uint8_t>* document = &gathered->bytes;
   if (compression == kZlibCompression) {
-    auto out = refdata::inflateBounded(gathered->bytes.data(), gathered->bytes.size(),
+    auto out = compression::inflateBounded(gathered->bytes.data(), gathered->bytes.size(),
                                        static_cast<size_t>(total) * kInflationRatio);
     if (!out) {
       LOG_ERROR("[{}] issuer file {} does not inflate; the stored file stays", name(), fileID);

@@ -60,7 +60,7 @@ BlockOutcome openBody(util_byteios_net& r, uint8_t compressed, std::vector<uint8
   uint32_t length = 0;
   if (!r.read_be(length).ok() || length == 0 || length > r.remaining()) return BlockOutcome::broken;
   const uint8_t* start = r.data() + r.read_position();
-  auto out = refdata::inflateBounded(start, length, static_cast<size_t>(length) * kInflationRatio);
+  auto out = compression::inflateBounded(start, length, static_cast<size_t>(length) * kInflationRatio);
   r.skip(length);
   if (!out || out->size() > UINT32_MAX) return BlockOutcome::broken;
   inflated = std::move(*out);
