@@ -19,8 +19,9 @@ if(QUELMO_SANITIZE)
   endif()
 endif()
 if(QUELMO_FUZZ)
-  # Instrument the libraries for coverage; the fuzz targets add the fuzzer main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Instrument for coverage; the fuzz targets add the fuzzer main. The same
+  # build runs the engine's test suites under ASan+UBSan.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -10,23 +10,30 @@ cd "$ROOT"
 
 step() { echo; echo "== $*"; }
 
+# Line tables only: sanitizer reports keep their lines, builds stay fast on
+# small machines.
+LINES_ONLY=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+
+# The plain build: everything, with the tests of the user interface (the
+# engine's suites run under the sanitizers below).
 step "build (release with debug info)"
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMO_BUILD_ENGINE_TESTS=OFF "${LINES_ONLY[@]}"
 cmake --build build -j "$JOBS"
-step "tests"
+step "tests (user interface)"
 ctest --test-dir build --output-on-failure -j "$JOBS"
 
-# The sanitizer build covers the engine, the platform layer, the decoders and
-# the development broker; the UI runs its tests in the plain build.
-step "build (ASan+UBSan)"
-configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=address,undefined -DQUELMO_BUILD_BENCH=OFF -DQUELMO_BUILD_UI=OFF
-cmake --build build-asan -j "$JOBS"
+# One clang build with ASan+UBSan (and coverage for the fuzzer) runs the
+# suites of the platform, the engine, the decoders and the development
+# broker, then each fuzz target for a bounded time.
+step "build (clang, ASan+UBSan, tests and fuzz targets)"
+CC=clang-14 CXX=clang++-14 configure build-fuzz -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON "${LINES_ONLY[@]}"
+cmake --build build-fuzz -j "$JOBS"
 step "tests under ASan+UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+  ctest --test-dir build-fuzz --output-on-failure -j "$JOBS"
 
 step "build (ThreadSanitizer, concurrent suites)"
-configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=thread -DQUELMO_BUILD_BENCH=OFF
+configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=thread -DQUELMO_BUILD_BENCH=OFF "${LINES_ONLY[@]}"
 cmake --build build-tsan -j "$JOBS" --target concurrent_tests
 step "concurrent tests under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
@@ -34,8 +41,6 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 
 if compgen -G "$ROOT/fuzz/*.cpp" >/dev/null; then
   step "fuzz targets (bounded)"
-  CC=clang-14 CXX=clang++-14 configure build-fuzz -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON
-  cmake --build build-fuzz -j "$JOBS"
   FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
   for f in build-fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue

@@ -26,7 +26,7 @@
 
 class JQTimeTableSuspend;
 
-class JQChartDataController : public JQChartDataFetchingControllerDelegate {
+class JQChartDataController final : public JQChartDataFetchingControllerDelegate {
  public:
   // A suspension request without an answer is forgotten after this long.
   static constexpr double kSuspendFetchTimeoutSeconds = 60.0;

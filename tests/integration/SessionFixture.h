@@ -30,7 +30,7 @@ struct LoginReport {
 };
 
 // Main queue only.
-class RecordingConnectionDelegate : public JQNetConnectionManagerDelegate {
+class RecordingConnectionDelegate final : public JQNetConnectionManagerDelegate {
  public:
   void sessionConnectionDidChangedLoginStatus(int status, const std::optional<std::string>& message) override {
     logins.push_back({status, message});

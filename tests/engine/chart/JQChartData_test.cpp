@@ -11,6 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
+// typeid of the object a pointer holds (a dereference inside typeid would be
+// an evaluated call).
+template <class Pointer>
+const std::type_info& dynamicTypeOf(const Pointer& pointer) {
+  const auto& object = *pointer;
+  return typeid(object);
+}
+
 namespace {
 
 using charttest::hk;
@@ -191,7 +201,7 @@ TEST_F(ChartDataTest, BlobRoundTripKeepsSectionsItemsAndIndex) {
     EXPECT_EQ(b.subscribedDataUpdateRange(), (JQChartRange{0, 0}));
     ASSERT_EQ(b.aryItems().size(), a.aryItems().size());
     for (size_t j = 0; j < a.aryItems().size(); ++j) {
-      EXPECT_EQ(typeid(*b.aryItems()[j]), typeid(*a.aryItems()[j]));
+      EXPECT_EQ(dynamicTypeOf(b.aryItems()[j]), dynamicTypeOf(a.aryItems()[j]));
       EXPECT_EQ(b.aryItems()[j]->time(), a.aryItems()[j]->time());
       EXPECT_EQ(b.aryItems()[j]->price(), a.aryItems()[j]->price());
     }

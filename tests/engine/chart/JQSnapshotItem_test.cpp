@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/chart/JQDataUpdateMarker.h"
@@ -9,6 +11,14 @@
 #include "engine/chart/JQMinuteItem.h"
 #include "engine/chart/JQSubscribedKLineItem.h"
 #include "engine/chart/JQSubscribedMinuteItem.h"
+
+// typeid of the object a pointer holds (a dereference inside typeid would be
+// an evaluated call).
+template <class Pointer>
+const std::type_info& dynamicTypeOf(const Pointer& pointer) {
+  const auto& object = *pointer;
+  return typeid(object);
+}
 
 namespace {
 
@@ -44,7 +54,7 @@ TEST(ChartItems, CopyGivesAPlainSnapshotItem) {
   m.setVolume(9);
   m.dicIndicatorItems()[3] = nullptr;
   auto copy = m.copy();
-  EXPECT_EQ(typeid(*copy), typeid(JQSnapshotItem));
+  EXPECT_EQ(dynamicTypeOf(copy), typeid(JQSnapshotItem));
   EXPECT_EQ(copy->itemType(), 1);
   EXPECT_EQ(copy->time(), 123u);
   EXPECT_EQ(copy->price(), 456u);
@@ -66,7 +76,7 @@ TEST(ChartItems, SameNewItemCarriesOnlyArchivedKeys) {
 
   auto copy = m.sameNewItem();
   ASSERT_TRUE(copy);
-  EXPECT_EQ(typeid(*copy), typeid(JQSubscribedMinuteItem));
+  EXPECT_EQ(dynamicTypeOf(copy), typeid(JQSubscribedMinuteItem));
   EXPECT_EQ(copy->itemType(), 2);
   EXPECT_EQ(copy->time(), 0x80000001u);
   EXPECT_EQ(copy->price(), 0xFFFFFFF0u);
@@ -87,7 +97,7 @@ TEST(ChartItems, SameNewItemCarriesOnlyArchivedKeys) {
   k.setVolume(100);
   k.setTurnover(1000);
   auto bar = k.sameNewItem();
-  EXPECT_EQ(typeid(*bar), typeid(JQKLineItem));
+  EXPECT_EQ(dynamicTypeOf(bar), typeid(JQKLineItem));
   EXPECT_EQ(bar->openPrice(), 11u);
   EXPECT_EQ(bar->highestPrice(), 12u);
   EXPECT_EQ(bar->lowestPrice(), 9u);
@@ -107,7 +117,7 @@ TEST(ChartItems, KeyedArchiveKeysAndDamagedArchives) {
     EXPECT_TRUE(archive.contains(key)) << key;
   auto back = JQSnapshotItem::itemWithCoder(archive);
   ASSERT_TRUE(back);
-  EXPECT_EQ(typeid(*back), typeid(JQKLineItem));
+  EXPECT_EQ(dynamicTypeOf(back), typeid(JQKLineItem));
   EXPECT_EQ(std::static_pointer_cast<JQKLineItem>(back)->openPrice(), 3u);
 
   nlohmann::json minute = nlohmann::json::object();

@@ -110,7 +110,7 @@ TEST(ConnectionManagerTexts, StatusNamesAndTimeoutError) {
   EXPECT_EQ(JQNetConnectionManager::statusName(12), "|(null)|");
 }
 
-class RecordingDelegate : public JQNetConnectionManagerDelegate {
+class RecordingDelegate final : public JQNetConnectionManagerDelegate {
  public:
   void sessionConnectionDidChangedLoginStatus(int status, const std::optional<std::string>&) override {
     logins.push_back(status);
