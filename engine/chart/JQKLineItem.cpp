@@ -7,11 +7,17 @@
 #include "engine/chart/ChartKeyedCoding.h"
 #include "engine/chart/JQChartItemTime.h"
 
+// The keys the archive carries, copied directly: every merged push makes one.
 std::shared_ptr<JQKLineItem> JQKLineItem::sameNewItem() const {
-  nlohmann::json archive = nlohmann::json::object();
-  encodeWithCoder(archive);
   auto item = newEmptyItem();
-  item->decodeKLineKeys(archive);
+  item->setItemType(itemType());
+  item->setTime(time());
+  item->setPrice(price());
+  item->openPrice_ = openPrice_;
+  item->highestPrice_ = highestPrice_;
+  item->lowestPrice_ = lowestPrice_;
+  item->volume_ = volume_;
+  item->turnover_ = turnover_;
   return item;
 }
 

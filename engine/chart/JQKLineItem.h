@@ -20,8 +20,8 @@ class JQKLineItem : public JQSnapshotItem {
   uint64_t turnover() const { return turnover_; }
   void setTurnover(uint64_t v) { turnover_ = v; }
 
-  // An independent copy of the receiver's own class through the keyed
-  // archive: it carries only the archived keys.
+  // An independent copy of the receiver's own class with only the keys the
+  // keyed archive carries (no timeType or indicator items).
   std::shared_ptr<JQKLineItem> sameNewItem() const;
 
   const char* className() const override { return "JQKLineItem"; }

@@ -7,11 +7,15 @@
 #include "engine/chart/ChartKeyedCoding.h"
 #include "engine/chart/JQChartItemTime.h"
 
+// The keys the archive carries, copied directly: every merged push makes one.
 std::shared_ptr<JQMinuteItem> JQMinuteItem::sameNewItem() const {
-  nlohmann::json archive = nlohmann::json::object();
-  encodeWithCoder(archive);
   auto item = newEmptyItem();
-  item->decodeMinuteKeys(archive);
+  item->setItemType(itemType());
+  item->setTime(time());
+  item->setPrice(price());
+  item->volume_ = volume_;
+  item->turnover_ = turnover_;
+  item->average_ = average_;
   return item;
 }
 

@@ -22,8 +22,9 @@ class JQMinuteItem : public JQSnapshotItem {
   uint64_t validTurnover() const { return validTurnover_; }
   void setValidTurnover(uint64_t v) { validTurnover_ = v; }
 
-  // An independent copy of the receiver's own class through the keyed
-  // archive: it carries only the archived keys.
+  // An independent copy of the receiver's own class with only the keys the
+  // keyed archive carries (no validVolume, validTurnover, timeType or
+  // indicator items).
   std::shared_ptr<JQMinuteItem> sameNewItem() const;
 
   const char* className() const override { return "JQMinuteItem"; }
