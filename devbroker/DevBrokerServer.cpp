@@ -112,7 +112,11 @@ bool DevBrokerServer::start(std::string* error) {
   for (PortKind kind : kKinds) accept(kind);
   if (http_) http_->accept();
   work_.emplace(io_.get_executor());
-  thread_ = std::thread([this]() { io_.run(); });
+  thread_ = std::thread([this]() {
+    ioThread_.store(std::this_thread::get_id());
+    io_.run();
+    ioThread_.store(std::thread::id());
+  });
   return true;
 }
 
@@ -176,6 +180,10 @@ void DevBrokerServer::accept(PortKind kind) {
 }
 
 void DevBrokerServer::handle(PortKind kind, uint16_t command, CommandHandler handler) {
+  // From another thread, wait for a handler under way: a service that takes
+  // its handlers away may be going away itself.
+  std::unique_lock<std::shared_mutex> running(dispatchMutex_, std::defer_lock);
+  if (std::this_thread::get_id() != ioThread_.load()) running.lock();
   std::lock_guard<std::mutex> lock(mutex_);
   handlers_[{kind, command}] = std::move(handler);
 }
@@ -227,6 +235,7 @@ void DevBrokerServer::dispatch(FrameConnection& connection, const Frame& frame) 
     const auto it = handlers_.find({connection.kind(), frame.head.command});
     if (it != handlers_.end()) handler = it->second;
   }
+  std::shared_lock<std::shared_mutex> running(dispatchMutex_);
   if (hook && hook(connection, frame)) return;
   if (handler) {
     handler(connection, frame);

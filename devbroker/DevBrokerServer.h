@@ -14,11 +14,13 @@
 
 #include <asio.hpp>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +96,9 @@ class DevBrokerServer {
   struct Http;
   std::unique_ptr<Http> http_;
 
+  // Held shared while a request is dispatched, exclusively by handle().
+  std::shared_mutex dispatchMutex_;
+  std::atomic<std::thread::id> ioThread_{};
   mutable std::mutex mutex_;
   std::map<std::pair<PortKind, uint16_t>, CommandHandler> handlers_;
   RequestHook requestHook_;

@@ -130,12 +130,14 @@ class ShortDataTest : public ::testing::Test {
     JQShortHandlerLauncher::resetHooks();
     main_->runUntilIdle();
     listUpdates_.reset();
-    redirectService_.reset();
-    testService_.reset();
-    service_.reset();
+    // The servers' I/O threads stop first: a request under way still runs
+    // in the services.
     production_->stop();
     test_->stop();
     redirect_->stop();
+    redirectService_.reset();
+    testService_.reset();
+    service_.reset();
     ShortDataServers::setCurrent(nullptr);
   }
 
