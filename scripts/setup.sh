@@ -10,7 +10,7 @@ PACKAGES=(
   libasio-dev libspdlog-dev libfmt-dev nlohmann-json3-dev libpugixml-dev
   libcurl4-openssl-dev libhowardhinnant-date-dev tzdata libsecret-1-dev
   libcpp-httplib-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld-14
   qt6-base-dev fonts-noto-cjk libgl-dev
 )
 

@@ -10,9 +10,9 @@ cd "$ROOT"
 
 step() { echo; echo "== $*"; }
 
-# Line tables only: sanitizer reports keep their lines, builds stay fast on
-# small machines.
-LINES_ONLY=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+# Line tables only (sanitizer reports keep their lines) and -O1 for the plain
+# build: builds stay fast on small machines.
+LINES_ONLY=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
 # The plain build: everything, with the tests of the user interface (the
 # engine's suites run under the sanitizers below).
@@ -26,7 +26,8 @@ ctest --test-dir build --output-on-failure -j "$JOBS"
 # suites of the platform, the engine, the decoders and the development
 # broker, then each fuzz target for a bounded time.
 step "build (clang, ASan+UBSan, tests and fuzz targets)"
-CC=clang-14 CXX=clang++-14 configure build-fuzz -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON "${LINES_ONLY[@]}"
+CC=clang-14 CXX=clang++-14 configure build-fuzz -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON "${LINES_ONLY[@]}" \
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
 cmake --build build-fuzz -j "$JOBS"
 step "tests under ASan+UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
