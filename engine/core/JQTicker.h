@@ -4,9 +4,18 @@
 
 #include "platform/Object.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
+
+// A price's change from a base price, held within int (both come off the
+// wire as u32).
+inline int priceChange(uint32_t price, uint32_t base) {
+  const int64_t change = static_cast<int64_t>(price) - static_cast<int64_t>(base);
+  return static_cast<int>(std::clamp<int64_t>(change, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 class JQTicker : public platform::Object {
  public:

@@ -71,7 +71,7 @@ void JQQuoteHandler::getTickersDecode(jw_packer& packer) {
   uint16_t count = 0;
   if (!r.read_be(unused1).read_be(unused2).read_be(nextKey).read_be(count).ok() || count == 0) return;
   auto stock = JQAppData::shareInstance()->stockByID(ID);
-  const int lastClose = stock ? static_cast<int>(stock->lastClosePrice()) : 0;
+  const uint32_t lastClose = stock ? stock->lastClosePrice() : 0;
   JQStock::Tickers older;
   older.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
@@ -81,7 +81,7 @@ void JQQuoteHandler::getTickersDecode(jw_packer& packer) {
       LOG_WARN("getTickersDecode stock {}: {} of {} ticks", ID, i, count);
       return;
     }
-    tick->setChange(static_cast<int>(tick->price()) - lastClose);
+    tick->setChange(priceChange(tick->price(), lastClose));
     older.insert(older.begin(), std::move(tick));
   }
   if (!stock) return;

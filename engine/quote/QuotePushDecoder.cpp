@@ -149,8 +149,8 @@ bool decodeOrderQueue(util_byteios_net& r, CellContext& c) {
       if (!current) return;  // nobody observes the book
       // Each level's change is taken against the previous close as it
       // stands now, after the earlier cells of the frame.
-      const int lastClose = static_cast<int>(stock->lastClosePrice());
-      for (const auto& level : levels) level->setChange(static_cast<int>(level->price()) - lastClose);
+      const uint32_t lastClose = stock->lastClosePrice();
+      for (const auto& level : levels) level->setChange(priceChange(level->price(), lastClose));
       auto next = std::make_shared<JQHandicapData<JQSprite>>(*current);
       if (isAsk) next->setAskArray(levels);
       else next->setBuyArray(levels);
@@ -224,12 +224,12 @@ bool decodeTickers(util_byteios_net& r, CellContext& c) {
   uint32_t unused = 0;
   uint16_t count = 0;
   r.read_be(unused).read_be(count);
-  const int lastClose = c.stock ? static_cast<int>(c.stock->lastClosePrice()) : 0;
+  const uint32_t lastClose = c.stock ? c.stock->lastClosePrice() : 0;
   std::vector<std::shared_ptr<JQTicker>> ticks;
   for (unsigned i = 0; i < count && r.ok(); ++i) {
     auto tick = QuotePushDecoder::decodeTicker(r, true);
     if (!tick) break;
-    tick->setChange(static_cast<int>(tick->price()) - lastClose);
+    tick->setChange(priceChange(tick->price(), lastClose));
     ticks.push_back(std::move(tick));
   }
   if (!r.ok() || !c.stock || ticks.empty()) return false;
