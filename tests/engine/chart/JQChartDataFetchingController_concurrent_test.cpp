@@ -255,7 +255,9 @@ TEST_F(FetchingTest, PushedMinutesReachTheViewsAndGapsRefetchTheNewestSection) {
   // A gap before the server time: the completion check (once a minute)
   // brings the newest section back.
   items[5]->setItemType(JQChartDataItemTypeFuture);
-  now_ += 61;
+  // A minute past the server clock as it stands: it ticks on this test's
+  // clock when the data singleton was made in this process's first test.
+  now_ = static_cast<uint32_t>(data_->serverTime().value_or(now_)) + 61;
   data_->setServerTime(now_);
   devbroker::QuotePushBuilder again;
   again.stock(kStock).cell(0x100, devbroker::QuotePushBuilder::minutes({{2, items[30]->time(), 123460, 11, 1234600, 11, 1234600}}));

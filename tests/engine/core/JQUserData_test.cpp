@@ -7,6 +7,8 @@
 #include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/FileEnvironment.h"
 #include <sqlite3.h>
 
 #include <thread>
@@ -20,7 +22,7 @@ struct MainQueueEnvironment : ::testing::Environment {
   }
   std::shared_ptr<platform::PumpedMainQueue> main;
 };
-auto* const gEnv = static_cast<MainQueueEnvironment*>(::testing::AddGlobalTestEnvironment(new MainQueueEnvironment));
+auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
 
 JQAppData* data() { return JQAppData::shareInstance(); }
 

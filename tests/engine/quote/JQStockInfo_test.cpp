@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileEnvironment.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -60,7 +62,7 @@ struct Environment : ::testing::Environment {
   std::shared_ptr<platform::PumpedMainQueue> main;
   std::shared_ptr<platform::ManualClock> clock;
 };
-Environment* const gEnv = static_cast<Environment*>(::testing::AddGlobalTestEnvironment(new Environment));
+Environment* const gEnv = testsupport::addFileEnvironment(__FILE__, new Environment);
 
 constexpr double kNow = 1'400'000'000.0;
 
