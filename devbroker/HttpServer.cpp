@@ -19,6 +19,18 @@ namespace {
 // Headers cpp-httplib adds to a request itself; the peer did not send them.
 constexpr std::string_view kAddedHeaders[] = {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"};
 
+// What a multipart part's framing counts against the cap, besides its names.
+constexpr std::size_t kPartOverhead = 64;
+
+// The record keeps at most this many body bytes, besides its count limit.
+constexpr std::size_t kRecordedBytes = 64u * 1024u * 1024u;
+
+std::size_t recordedSize(const HttpRequest& request) {
+  std::size_t size = request.body.size();
+  for (const auto& part : request.parts) size += part.content.size();
+  return size;
+}
+
 // How much of an over-cap body is still read (and dropped) so the 413 goes
 // out on a clean connection; beyond this the connection is cut.
 constexpr std::size_t kDrainBytes = 8u * 1024u * 1024u;
@@ -42,6 +54,7 @@ struct HttpServer::Impl {
   mutable std::mutex mutex;
   std::map<std::string, std::map<std::string, Handler>> routes;  // path -> method -> handler
   std::deque<HttpRequest> received;
+  std::size_t receivedBytes = 0;  // of the bodies in `received`
   std::size_t receivedCount = 0;
   mutable std::condition_variable receivedChanged;
 
@@ -62,6 +75,10 @@ struct HttpServer::Impl {
     if (req.is_multipart_form_data()) {
       read = reader(
           [&](const httplib::MultipartFormData& header) {
+            // A part's headers count too, so many empty parts stay bounded.
+            if (!take(kPartOverhead + header.name.size() + header.filename.size() + header.content_type.size())) {
+              return false;
+            }
             if (!overCap) out.parts.push_back({header.name, header.filename, header.content_type, {}});
             return true;
           },
@@ -127,8 +144,12 @@ struct HttpServer::Impl {
         if (it != route->second.end()) handler = it->second;
       }
       received.push_back(request);
+      receivedBytes += recordedSize(request);
       ++receivedCount;
-      while (received.size() > options.maxRecorded) received.pop_front();
+      while (received.size() > 1 && (received.size() > options.maxRecorded || receivedBytes > kRecordedBytes)) {
+        receivedBytes -= recordedSize(received.front());
+        received.pop_front();
+      }
     }
     receivedChanged.notify_all();
 
@@ -248,6 +269,7 @@ std::size_t HttpServer::receivedCount() const {
 void HttpServer::clearReceived() {
   std::lock_guard lock(impl_->mutex);
   impl_->received.clear();
+  impl_->receivedBytes = 0;
   impl_->receivedCount = 0;
 }
 

@@ -15,8 +15,9 @@
 //   const auto seen = http.received();         // oldest first
 //   EXPECT_EQ(seen.back().body, "a=1&b=2");
 //
-// Bodies are read up to maxBodyBytes (of a multipart body: of its parts'
-// contents); a larger one is answered 413 and neither handled nor recorded.
+// Bodies are read up to maxBodyBytes (a multipart body: its parts' contents
+// and names, and 64 bytes a part); a larger one is answered 413 and neither
+// handled nor recorded.
 // A query with a broken escape is answered 400. "GET /ping" answers "ok".
 // A path without a handler is answered 404, a known path with another
 // method 405. Each connection carries one exchange.
@@ -47,7 +48,7 @@ class HttpServer {
     uint16_t port = 0;               // 0 picks a free one
     std::size_t maxBodyBytes = 8u * 1024u * 1024u;
     std::size_t threads = 4;
-    std::size_t maxRecorded = 256;  // received() keeps the latest ones
+    std::size_t maxRecorded = 256;  // received() keeps the latest ones (and 64 MiB of bodies)
   };
 
   HttpServer();

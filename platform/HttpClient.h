@@ -23,10 +23,13 @@
 //   call_ = platform::HttpClient::start(request, {}, platform::mainQueue(),
 //                                       [this](const platform::HttpClient::Result& r) { ... });
 //   ...
-//   call_->cancel();   // on the main queue: the completion will not run
+//   call_->cancel();   // on the main queue: the completion will not run, so a
+//                      // screen that cancels when it goes may capture `this`
 //
-// The body and the query are sent exactly as given: the caller escapes what
-// needs escaping.
+// The URL's query and the body are sent exactly as given: the caller escapes
+// what needs escaping. Content-Type and Content-Length come from contentType
+// and the body, never from the headers. Completions get a Result: ok() for a
+// whole 2xx answer, else a failure or the status to look at.
 
 #include <atomic>
 #include <chrono>

@@ -318,8 +318,8 @@ TEST_F(HttpServerTest, MalformedRequestsAre400) {
       "BREW /p HTTP/1.1\r\nHost: x\r\n\r\n",
       "garbage\r\n\r\n",
       "GET /mobile/get-notice?a=%4 HTTP/1.1\r\nHost: x\r\n\r\n",
-      "POST /mobile/post-share HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=B\r\n"
-      "Content-Length: 9\r\n\r\nnot parts",
+      ("POST /mobile/post-share HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=B\r\n"
+       "Content-Length: 9\r\n\r\nnot parts"),
   };
   for (const char* request : requests) {
     SCOPED_TRACE(request);
