@@ -33,7 +33,6 @@ pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 if(QUELMO_BUILD_TESTS OR QUELMO_BUILD_BENCH)
   find_package(GTest REQUIRED)
-  find_path(HTTPLIB_INCLUDE_DIR httplib.h)
 endif()
 if(QUELMO_BUILD_BENCH AND NOT QUELMO_FUZZ)
   find_package(benchmark REQUIRED)
