@@ -54,12 +54,12 @@ std::optional<HttpPairs> parseQuery(std::string_view query) {
   HttpPairs pairs;
   while (!query.empty()) {
     const size_t amp = query.find('&');
-    const std::string_view piece = query.substr(0, amp);
+    const std::string_view segment = query.substr(0, amp);
     query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-    if (piece.empty()) continue;
-    const size_t eq = piece.find('=');
-    auto key = percentDecode(piece.substr(0, eq));
-    auto value = eq == std::string_view::npos ? std::optional<std::string>("") : percentDecode(piece.substr(eq + 1));
+    if (segment.empty()) continue;
+    const size_t eq = segment.find('=');
+    auto key = percentDecode(segment.substr(0, eq));
+    auto value = eq == std::string_view::npos ? std::optional<std::string>("") : percentDecode(segment.substr(eq + 1));
     if (!key || !value) return std::nullopt;
     pairs.emplace_back(std::move(*key), std::move(*value));
   }

@@ -58,8 +58,8 @@ struct HttpReply {
 
 // "%41+b" -> "A b"; nullopt on a broken escape.
 std::optional<std::string> percentDecode(std::string_view text);
-// "b=2&&a=%41&flag" -> {"b","2"}, {"a","A"}, {"flag",""}: empty pieces are
-// skipped, a piece without "=" has an empty value. nullopt on a broken escape.
+// "b=2&&a=%41&flag" -> {"b","2"}, {"a","A"}, {"flag",""}: empty segments are
+// skipped, a segment without "=" has an empty value. nullopt on a broken escape.
 std::optional<HttpPairs> parseQuery(std::string_view query);
 
 }  // namespace devbroker
