@@ -161,7 +161,8 @@ int JQUserData::userQuoteDisplayState() const {
 
 std::string JQUserData::logUserQuoteState() const {
   static const char* const kServer[] = {"未知行情", "实时行情", "延时行情"};
-  const char* server = (quoteServerState_ >= 0 && quoteServerState_ <= 2) ? kServer[quoteServerState_] : "未知行情";
+  const int serverState = quoteServerState();
+  const char* server = (serverState >= 0 && serverState <= 2) ? kServer[serverState] : "未知行情";
   return fmt::format("【服务器】{} 【用户】{} 【显示】{}", server, quoteState_, userQuoteDisplayState());
 }
 
