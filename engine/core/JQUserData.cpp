@@ -260,6 +260,16 @@ void JQUserData::checkOrderPasswordSubAccount(const std::shared_ptr<JQSubAccount
   platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordRequest, this, std::move(userInfo));
 }
 
+void JQUserData::dropKeptOrderAction() {
+  Action dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped = std::move(keptAction_);
+    keptAction_ = nullptr;
+  }
+  // Destroyed outside the lock: the action may hold what takes it again.
+}
+
 void JQUserData::onPasswordResponse(const platform::Notification& notification) {
   const auto code = notification.userInfo.getInt64(kJQResponseResultCode);
   if (!code || *code != 0) return;

@@ -153,6 +153,9 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   // known; otherwise keeps it (replacing any kept one) and asks for the
   // password, running it when the password is accepted.
   void checkOrderPasswordSubAccount(const std::shared_ptr<JQSubAccount>& account, Action action);
+  // Forgets the kept action (the password prompt was cancelled), so no later
+  // accepted password runs it.
+  void dropKeptOrderAction();
   void onPasswordResponse(const platform::Notification& notification);
 
  private:
