@@ -21,7 +21,14 @@
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/TouchDispatcher.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)  // g++
+#define QUELMO_UI_TEST_ASAN 1
+#elif defined(__has_feature)  // clang
+#if __has_feature(address_sanitizer)
+#define QUELMO_UI_TEST_ASAN 1
+#endif
+#endif
+#if defined(QUELMO_UI_TEST_ASAN)
 // Fontconfig keeps its configuration for the life of the process and Qt never
 // releases it; that one allocation is not ours to fix. Each UI test program
 // includes this header from its one test file.
