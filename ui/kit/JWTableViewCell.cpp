@@ -24,11 +24,12 @@ void drawRow(GraphicsContext& context, const Rect& bounds, const Color& fill, bo
 void setHeaderCellBackgroundImageAndTitle(TableViewCell& cell) {
   jwartwork::registerControlsArtwork();
   cell.setBackgroundView(std::make_shared<ImageView>(Image::named("title_bg.png").stretchableImage(5, 5)));
-  for (const auto& view : cell.contentView()->subviews()) {
-    if (typeid(*view) != typeid(Label)) continue;  // plain labels only
-    auto* label = static_cast<Label*>(view.get());
-    label->setFont(Font::fontWithName("Helvetica-Bold", 16));
-    label->setTextColor(Color::rgb(179, 184, 196));
+  for (const auto& child : cell.contentView()->subviews()) {
+    View& view = *child;
+    if (typeid(view) != typeid(Label)) continue;  // plain labels only
+    auto& label = static_cast<Label&>(view);
+    label.setFont(Font::fontWithName("Helvetica-Bold", 16));
+    label.setTextColor(Color::rgb(179, 184, 196));
   }
 }
 

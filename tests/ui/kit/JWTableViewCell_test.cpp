@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
+
 #include <functional>
 
 #include "tests/support/TestHome.h"
@@ -161,6 +164,24 @@ TEST_F(CellTest, BandsOfTheStoryboardView) {
   EXPECT_EQ(rgbAt(bare.snapshotImage(1, true), 10, 10), (Rgb{0, 0, 0}));
 }
 
+TEST_F(CellTest, HeaderLookStylesOnlyPlainLabels) {
+  struct Special : Label {};
+  TableViewCell cell;
+  auto plain = std::make_shared<Label>();
+  auto special = std::make_shared<Special>();
+  cell.contentView()->addSubview(plain);
+  cell.contentView()->addSubview(special);
+  jwcell::setHeaderCellBackgroundImageAndTitle(cell);
+  EXPECT_EQ(plain->font(), Font::fontWithName("Helvetica-Bold", 16));
+  EXPECT_EQ(plain->textColor(), Color::rgb(179, 184, 196));
+  EXPECT_NE(special->textColor(), Color::rgb(179, 184, 196));
+  cell.layoutIfNeeded();
+  auto* background = dynamic_cast<ImageView*>(cell.subviews().front().get());
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(background->image().leftCapWidth(), 5);
+  EXPECT_EQ(background->frame(), cell.bounds());
+}
+
 // A list of rows with sideways-scrolling content.
 struct WideRows : TableViewDataSource, TableViewDelegate {
   std::vector<IndexPath> selected;
@@ -233,9 +254,13 @@ TEST_F(CellTest, ListRendersForReview) {
   none->setFrame({0, y, 320, 44});
   table->addSubview(none);
   window.layoutIfNeeded();
-  const Image shot = Window::screenImage(2);
-  ASSERT_TRUE(shot.writePng((testsupport::freshFolder("cells") / "rows.png").string()));
-  // The hairline between the first two rows, at full pixel resolution.
+  const auto path = testsupport::freshFolder("cells") / "rows.png";
+  ASSERT_TRUE(Window::screenImage(2).writePng(path.string()));
+  // Probed on the picture as written: the hairline between the first two
+  // rows, at full pixel resolution.
+  const QImage read(QString::fromStdString(path.string()));
+  ASSERT_EQ(read.width(), 640);
+  const Image shot(read, 2);
   EXPECT_EQ(rgbAt(shot, 600, 2 * 44 - 1), kHairline);
   EXPECT_EQ(rgbAt(shot, 600, 2 * 44 - 2), kRow);
   EXPECT_EQ(rgbAt(shot, 600, 2 * 44 + 10), kActive);
