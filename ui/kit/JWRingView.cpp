@@ -58,13 +58,13 @@ void JWRingView::drawRect(GraphicsContext& context, const Rect&) {
     const double sweep = sweepFor(c.value);
     if (sweep <= 0) continue;
     context.setFillColor(c.color);
-    Path piece;
-    piece.addArc(centre, inner, a, a + sweep, true);
+    Path slice;
+    slice.addArc(centre, inner, a, a + sweep, true);
     a += sweep;
-    piece.lineTo({centre.x + outer * std::cos(a), centre.y + outer * std::sin(a)});
-    piece.addArc(centre, outer, a, a - sweep, false);
-    piece.close();
-    context.fillPath(piece);
+    slice.lineTo({centre.x + outer * std::cos(a), centre.y + outer * std::sin(a)});
+    slice.addArc(centre, outer, a, a - sweep, false);
+    slice.close();
+    context.fillPath(slice);
   }
   context.restore();
 }

@@ -17,7 +17,7 @@ namespace {
 
 // A list screen as the mail box builds it: a pull sets `reloading`, and a
 // second later loading finishes.
-struct Screen : TableViewDataSource, TableViewDelegate, RefreshTableHeaderDelegate {
+struct ListScreen : TableViewDataSource, TableViewDelegate, RefreshTableHeaderDelegate {
   RefreshTableHeaderView* header = nullptr;
   TableView* table = nullptr;
   bool reloading = false;
@@ -115,7 +115,7 @@ class RefreshHeaderTest : public uitest::UiTest {
   std::shared_ptr<Window> window_;
   std::shared_ptr<TableView> table_;
   std::shared_ptr<RefreshTableHeaderView> header_;
-  Screen screen_;
+  ListScreen screen_;
 };
 
 TEST_F(RefreshHeaderTest, APullPastTheThresholdReportsOnceAndLoadsUntilTold) {
