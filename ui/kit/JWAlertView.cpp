@@ -435,6 +435,7 @@ void JWAlertView::validateLayout() {
 }
 
 void JWAlertView::teardown() {
+  auto self = sharedSelf();  // its window's controller may hold the last reference
   const bool wasKey = alertWindow_ && alertWindow_->isKeyWindow();
   // Off the window first, so the password field gives up the keyboard.
   removeFromSuperview();

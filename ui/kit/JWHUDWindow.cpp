@@ -115,8 +115,8 @@ void JWHUDWindow::dismiss() {
 
 void JWHUDWindow::handleCloseButton() {
   // Alive until the tap that got here has been delivered.
-  auto keep = std::static_pointer_cast<JWHUDWindow>(shared_from_this());
+  auto keep = std::static_pointer_cast<JWHUDWindow>(weak_from_this().lock());
   dismiss();
   JWStatusBarWindow::displayMessage(localized("取消行情切换"));
-  platform::mainQueue()->async([keep] {});
+  if (keep) platform::mainQueue()->async([keep] {});
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/JQAppData.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/TestHome.h"
@@ -184,7 +185,9 @@ TEST_F(TipsTest, TheVersionTableResetsTheTipsOnceForAMarkedVersion) {
   JWTipsView::determineWhetherShowTipsForThisOmbrinVersion("2.0.9", table);
   EXPECT_TRUE(shownFlag(5)) << "the same version resets once only";
 
-  // The shipped table marks the shipped version.
+  // The shipped table marks the shipped version (looked up where the
+  // application's resources are, not in a folder another test chose).
+  JQAppData::setResourceFolder({});
   EXPECT_EQ(JWTipsView::versionTable().count("2.0.9"), 1u);
 }
 
