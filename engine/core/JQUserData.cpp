@@ -161,7 +161,8 @@ int JQUserData::userQuoteDisplayState() const {
 
 std::string JQUserData::logUserQuoteState() const {
   static const char* const kServer[] = {"未知行情", "实时行情", "延时行情"};
-  const char* server = (quoteServerState_ >= 0 && quoteServerState_ <= 2) ? kServer[quoteServerState_] : "未知行情";
+  const int serverState = quoteServerState();
+  const char* server = (serverState >= 0 && serverState <= 2) ? kServer[serverState] : "未知行情";
   return fmt::format("【服务器】{} 【用户】{} 【显示】{}", server, quoteState_, userQuoteDisplayState());
 }
 
@@ -257,6 +258,16 @@ void JQUserData::checkOrderPasswordSubAccount(const std::shared_ptr<JQSubAccount
   platform::Dictionary userInfo;
   if (account) userInfo.set(kJQSubAccount, platform::Value(account));
   platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordRequest, this, std::move(userInfo));
+}
+
+void JQUserData::dropKeptOrderAction() {
+  Action dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped = std::move(keptAction_);
+    keptAction_ = nullptr;
+  }
+  // Destroyed outside the lock: the action may hold what takes it again.
 }
 
 void JQUserData::onPasswordResponse(const platform::Notification& notification) {

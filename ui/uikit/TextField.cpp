@@ -219,6 +219,16 @@ void TextField::commitText(TextRange range, const std::string& text) {
   notifyInputMethod(Change::Updated);
 }
 
+void TextField::drawPlaceholderInRect(GraphicsContext& context, const Rect& rect) {
+  const double lineHeight = font_.lineHeight();
+  TextStyle style;
+  style.font = font_;
+  style.alignment = alignment_;
+  style.lineBreak = LineBreakMode::Clip;
+  style.color = kPlaceholderColor;
+  context.drawText(placeholder_, {rect.x(), rect.y() + (rect.height() - lineHeight) / 2, rect.width(), lineHeight}, style);
+}
+
 Rect TextField::textLine() const {
   const Rect box = bounds().insetBy(kInset, 0);
   const double lineHeight = font_.lineHeight();
@@ -254,8 +264,7 @@ void TextField::drawRect(GraphicsContext& context, const Rect&) {
   style.lineBreak = LineBreakMode::Clip;
   const std::u32string shown = shownChars();
   if (shown.empty()) {
-    style.color = kPlaceholderColor;
-    context.drawText(placeholder_, line, style);
+    if (!placeholder_.empty()) drawPlaceholderInRect(context, bounds().insetBy(kInset, 0));
   } else {
     style.color = textColor_;
     context.drawText(toUtf8(shown), line, style);

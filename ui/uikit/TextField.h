@@ -86,6 +86,9 @@ class TextField : public Control, public TextInput {
 
  protected:
   void didResignFirstResponder() override;
+  // Draws the placeholder of an empty field inside `rect`, the text area at
+  // the field's full height; by default in grey, centred on one line.
+  virtual void drawPlaceholderInRect(GraphicsContext& context, const Rect& rect);
 
  private:
   // The line the text sits on, in bounds coordinates.
