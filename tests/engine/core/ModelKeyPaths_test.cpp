@@ -10,6 +10,7 @@
 #include "engine/core/JQUserData.h"
 #include "platform/Clock.h"
 #include "platform/PumpedMainQueue.h"
+#include "tests/support/FileEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,18 @@ using platform::Value;
 struct MainQueueEnvironment : ::testing::Environment {
   void SetUp() override {
     main = platform::PumpedMainQueue::create();
-    platform::setMainQueue(main);
-    platform::setClock(std::make_shared<platform::ManualClock>());
+    previousMain = platform::setMainQueue(main);
+    previousClock = platform::setClock(std::make_shared<platform::ManualClock>());
+  }
+  void TearDown() override {
+    platform::setMainQueue(previousMain);
+    platform::setClock(previousClock);
   }
   std::shared_ptr<platform::PumpedMainQueue> main;
+  std::shared_ptr<platform::MainQueue> previousMain;
+  std::shared_ptr<platform::Clock> previousClock;
 };
-auto* const gEnv = static_cast<MainQueueEnvironment*>(::testing::AddGlobalTestEnvironment(new MainQueueEnvironment));
+auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
 
 JQAppData* data() { return JQAppData::shareInstance(); }
 
