@@ -103,10 +103,12 @@ struct Observable::Registry {
 // last segment (not a link) observes the rest of the path on its object, with
 // the observer's options. A missing link leaves a link segment last.
 //
-// Relinking runs under `mutex_` and never while the user's callback runs. A
-// thread that is inside a registry change does not wait for the mutex (the
-// holder may be waiting for that registry): it marks the chain dirty and the
-// holder relinks before it lets go.
+// Relinking runs under `mutex_`; the observer hears of a move once the lock
+// is let go (a value that an object's hook sets during the move reaches it at
+// once, as it would reach any new observer). A thread that is inside a
+// registry change does not wait for the mutex (the holder may be waiting for
+// that registry): it marks the chain dirty and the holder relinks before it
+// lets go.
 class Observable::Chain : public std::enable_shared_from_this<Observable::Chain> {
  public:
   Chain(Observable& root, std::weak_ptr<Registry> rootRegistry, std::string keyPath, ObservingOptions options,
