@@ -64,6 +64,9 @@ JWQChartIndicatorHeaderView::Field JWQChartIndicatorHeaderView::makeField(const 
   field->setTextColor(color);
   field->setTextAlignment(alignment);
   field->setText(text);
+  // Fixed-width fields shrink their text rather than cut it.
+  field->setAdjustsFontSizeToFitWidth(true);
+  field->setMinimumScaleFactor(0.6);
   field->setUserInteractionEnabled(false);
   addSubview(field);
   return field;

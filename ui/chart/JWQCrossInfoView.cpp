@@ -31,15 +31,25 @@ JWQCrossInfoView::ColorClass classOf(uint32_t price, uint32_t lastClose) {
   return price > lastClose ? JWQCrossInfoView::kRising : JWQCrossInfoView::kFalling;
 }
 
-uikit::TextStyle textStyle(const Color& color, uikit::TextAlignment alignment) {
+// One line in the chart font, made smaller when the text is wider than
+// `fitWidth`: the font that stands in for Helvetica here is wider, and a
+// price cut short would read as another price.
+uikit::TextStyle textStyle(const Color& color, uikit::TextAlignment alignment, const std::string& text,
+                           double fitWidth) {
   uikit::TextStyle style;
   style.font = JWTheme::currentTheme().chartFont();
+  const double width = style.font.sizeOfText(text).width;
+  if (fitWidth > 0 && width > fitWidth) style.font = style.font.withSize(std::max(5.0, style.font.pointSize * fitWidth / width));
   style.color = color;
   style.alignment = alignment;
-  style.lineBreak = uikit::LineBreakMode::CharWrap;
-  style.numberOfLines = 0;
+  style.lineBreak = uikit::LineBreakMode::Clip;
+  style.numberOfLines = 1;
   return style;
 }
+
+// The value column of a panel row leaves the label column (29 points and
+// its inset) free.
+constexpr double kLabelColumn = 30;
 
 Color colorOfClass(JWQCrossInfoView::ColorClass c) {
   const auto& theme = JWTheme::currentTheme();
@@ -330,7 +340,8 @@ void JWQCrossInfoView::drawValueLabels(uikit::GraphicsContext& context) {
       context.setStrokeColor(kValueBoxBorder);
       context.strokeRect(inset);
       context.drawText(b.text, b.textRect,
-                       textStyle(JWTheme::currentTheme().chartCrossInfoLabelTextColor0(), b.alignment));
+                       textStyle(JWTheme::currentTheme().chartCrossInfoLabelTextColor0(), b.alignment, b.text,
+                                 b.textRect.width()));
     }
   });
 }
@@ -392,12 +403,16 @@ void JWQCrossInfoView::drawDetailItem(uikit::GraphicsContext& context) {
     for (const auto& row : panel.rows)
       if (row.drawn)
         context.drawText(row.label, row.labelRect,
-                         textStyle(theme.chartCrossInfoLeftColumnTextColor0(), uikit::TextAlignment::Left));
+                         textStyle(theme.chartCrossInfoLeftColumnTextColor0(), uikit::TextAlignment::Left, row.label,
+                                   row.labelRect.width()));
     if (panel.dateRow)
       context.drawText(panel.dateRow->value, panel.dateRow->valueRect,
-                       textStyle(theme.chartCrossInfoLeftColumnTextColor0(), uikit::TextAlignment::Center));
+                       textStyle(theme.chartCrossInfoLeftColumnTextColor0(), uikit::TextAlignment::Center,
+                                 panel.dateRow->value, panel.dateRow->valueRect.width()));
     for (const auto& row : panel.rows)
       if (row.drawn)
-        context.drawText(row.value, row.valueRect, textStyle(colorOfClass(row.colorClass), uikit::TextAlignment::Right));
+        context.drawText(row.value, row.valueRect,
+                         textStyle(colorOfClass(row.colorClass), uikit::TextAlignment::Right, row.value,
+                                   row.valueRect.width() - kLabelColumn));
   });
 }
