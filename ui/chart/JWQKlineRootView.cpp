@@ -5,6 +5,7 @@
 #include "engine/chart/JQChartData.h"
 #include "engine/chart/JQChartDataSectionRangeItem.h"
 #include "ui/chart/ChartNumerics.h"
+#include "ui/chart/JWTheme.h"
 
 using uikit::Rect;
 
@@ -77,6 +78,14 @@ Rect JWQKlineRootView::crossInfoDrawRect() const {
   if (hasIndicatorBar_) r.size.height -= 14;
   if (showInfoMine()) r.size.height -= 12;
   return r;
+}
+
+void JWQKlineRootView::drawInContext(uikit::GraphicsContext& context) {
+  if (!aryCachedVisibleItems().empty()) {
+    context.setFillColor(JWTheme::currentTheme().chartViewDefaultBGColor());
+    context.fillRect(chartRect());
+  }
+  JWQChartContentView::drawInContext(context);
 }
 
 // ---- range ----

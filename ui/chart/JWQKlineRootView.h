@@ -5,7 +5,7 @@
 // switch, its rectangles, and the visible range kept per chart type and
 // stock in the range cache. It draws the shared background, grid and time
 // axis; the candles, the panes, the overview strip, zoom and pan and the
-// cross-hair contents are not built yet and leave those areas empty.
+// cross-hair contents are not built yet: their area shows the background.
 // Main thread only.
 
 #include <vector>
@@ -43,6 +43,9 @@ class JWQKlineRootView : public JWQChartContentView {
   void updateCrossInfoOfItemAtIndex(int32_t, double) override {}
   void updateHighestLowestValue() override {}
   bool needToFetchSnapshotData() const override { return false; }
+
+  // The panes are not built: the view paints their area itself.
+  void drawInContext(uikit::GraphicsContext& context) override;
 
   uikit::Rect chartRect() const override;
   uikit::Rect graphRect() const override;

@@ -4,7 +4,7 @@
 // the widget-facing calls, its pane header, its rectangles and the choice of
 // the latest days. It draws the shared background, grid and time axis; the
 // price and volume drawing, the scales, zoom, the history day and the
-// cross-hair contents are not built yet and leave those areas empty.
+// cross-hair contents are not built yet: their area shows the background.
 // Main thread only.
 
 #include <cstdint>
