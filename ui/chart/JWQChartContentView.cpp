@@ -177,7 +177,7 @@ void JWQChartContentView::updateDisplayXPosition() {
   const double w = itemWidth_;
   if (!(w > 0) || !std::isfinite(w)) return;
   const double graphWidth = graphRect().width();
-  int64_t n = chartnum::truncateOr<int64_t>(chartnum::divideOr(graphWidth, w, 0), 0);
+  int64_t n = chartnum::saturate<int64_t>(chartnum::divideOr(graphWidth, w, 0));
   n = std::clamp<int64_t>(n, 0, kMaxItemPositions);
   n = std::max<int64_t>(n, static_cast<int64_t>(aryCachedVisibleItems_.size()));
   aryItemCenterX_.reserve(static_cast<size_t>(n));
@@ -190,10 +190,10 @@ int32_t JWQChartContentView::getMatchedItemIndexWithMouseMovePoint(Point point) 
   const Rect graph = graphRect();
   const double dx = point.x - graph.minX();
   if (!(dx >= 0) || dx > graph.width()) return kNoItem;
-  const auto slot = chartnum::truncateTo<int64_t>(dx / itemWidth_);
-  if (!slot) return kNoItem;
+  // Beyond the last item is the last item.
+  const int64_t slot = chartnum::saturate<int64_t>(dx / itemWidth_);
   const int64_t last = static_cast<int64_t>(std::min(aryItemCenterX_.size(), aryCachedVisibleItems_.size())) - 1;
-  for (int64_t i = std::min(std::max<int64_t>(0, *slot), last); i >= 0; --i) {
+  for (int64_t i = std::min(std::max<int64_t>(0, slot), last); i >= 0; --i) {
     const auto& item = aryCachedVisibleItems_[static_cast<size_t>(i)];
     if (item && item->priceValid()) return static_cast<int32_t>(i);
   }

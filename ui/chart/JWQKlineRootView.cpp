@@ -120,7 +120,7 @@ void JWQKlineRootView::loadChartDataSectionRangeItem() {
     }
   }
   auto range = std::make_shared<JQChartDataSectionRangeItem>(data);
-  const int32_t fitting = chartnum::truncateOr<int32_t>(chartnum::divideOr(graphRect().width(), itemWidth(), 0), 0);
+  const int32_t fitting = chartnum::saturate<int32_t>(chartnum::divideOr(graphRect().width(), itemWidth(), 0));
   range->updateRangeWithItemCount(std::max(0, fitting), 0, 0, false);
   setDataRangeItem(range);
   updateDisplayXPosition();

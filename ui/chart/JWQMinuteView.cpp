@@ -152,7 +152,7 @@ void JWQMinuteView::updateItemWidthWithCurrentItemCount() {
     double display = *width - 1;
     if (display < 1) display = *width;
     // An odd whole width gives a bar a middle pixel.
-    if (static_cast<int64_t>(display) % 2 == 0) display -= 1;
+    if (chartnum::truncateOr<int64_t>(display, 1) % 2 == 0) display -= 1;
     setItemDisplayWidth(display);
     setItemGap(std::max(0.0, *width - display));
   } else {

@@ -176,6 +176,14 @@ TEST_F(ChartRenderingTest, ZeroSizeWidgetsAndDetachedWidgetsDrawWithoutFault) {
       (void)w->snapshotImage(1, true);
     }
   }
+  // Far too large to draw, but laid out without overflow.
+  for (int type : {1, 2}) {
+    auto w = widget({0, 0, 1e300, 1e300}, false);
+    w->updateViewWithStock(stock_, type);
+    EXPECT_FALSE(w->chartContentView()->aryItemCenterX().empty());
+    w->chartContentView()->updateVerticalLineDrawingParameters();
+    EXPECT_NE(w->chartContentView()->getMatchedItemIndexWithMouseMovePoint({5e299, 10}), JWQChartContentView::kNoItem);
+  }
 }
 
 }  // namespace
