@@ -388,7 +388,8 @@ void JWQChartContentView::handleSwipeGesture(unsigned direction, GestureRecogniz
   if (isFetchingChartData_ && direction == oldSwipeDirection_) return;
   if (state != GestureRecognizer::State::Ended) return;
   oldSwipeDirection_ = direction;
-  shiftDataRangeWithDirection(direction == 1 ? -1 : 1, static_cast<int32_t>(aryCachedVisibleItems_.size() / 2));
+  const size_t half = std::min<size_t>(aryCachedVisibleItems_.size() / 2, INT32_MAX);
+  shiftDataRangeWithDirection(direction == 1 ? -1 : 1, static_cast<int32_t>(half));
 }
 
 // ---- background and time axis ----

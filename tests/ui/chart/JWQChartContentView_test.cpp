@@ -390,4 +390,76 @@ TEST_F(ContentViewTest, ZeroSizeAndNonFiniteGeometryDrawWithoutFault) {
   }
 }
 
+TEST_F(ContentViewTest, TheCrossHairSessionFollowsTheSettings) {
+  auto view = std::make_shared<PlainContentView>(Rect{0, 0, 320, 200}, 1);
+  view->setStock(cachedStock(800000, "800000"));
+  view->setType(11);
+  view->setShowCrossInfoDetailWindow(true);
+  view->beginChartCrossInfoSessionWithType(1);
+  auto overlay = view->crossInfoView();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->showCrossLine());
+  EXPECT_TRUE(overlay->showDots());
+  EXPECT_TRUE(overlay->shouldReplaceVolumeWithTurnover());  // an index without volume
+  EXPECT_EQ(overlay->infoItem().infoType, 1);
+  EXPECT_EQ(overlay->calendar(), &JQCalendar::defaultHongKongCalendar());
+  view->setShowCrossInfoWindow(false);
+  EXPECT_FALSE(overlay->showDots());
+  EXPECT_FALSE(overlay->showCrossLine());
+  view->setShowCrossInfoDetailWindow(false);
+  EXPECT_FALSE(overlay->showDetailInfo());
+  view->setType(2);
+  EXPECT_EQ(overlay->infoItem().infoType, 0);
+  // A host of kind 1 ends the session when its frame changes.
+  view->setFrame({0, 0, 300, 200});
+  EXPECT_EQ(view->crossInfoView(), nullptr);
+  EXPECT_EQ(overlay->superview(), nullptr);
+
+  auto other = std::make_shared<PlainContentView>(Rect{0, 0, 320, 200}, 4);
+  other->beginChartCrossInfoSessionWithType(4);
+  other->setFrame({0, 0, 300, 200});
+  EXPECT_NE(other->crossInfoView(), nullptr);
+  other->setDisableCrossInfo(true);
+  EXPECT_EQ(other->crossInfoView(), nullptr);
+  other->beginChartCrossInfoSessionWithType(4);  // disabled: no session
+  EXPECT_EQ(other->crossInfoView(), nullptr);
+}
+
+TEST_F(ContentViewTest, TheDirtyAreaGrowsUntilTheNextDraw) {
+  PlainContentView view(Rect{0, 0, 320, 200});
+  EXPECT_EQ(view.chartDirtyRect(), (Rect{0, 0, 320, 200}));
+  (void)view.snapshotImage(1, true);
+  EXPECT_EQ(view.chartDirtyRect(), Rect{});
+  EXPECT_FALSE(view.needsToDrawRect({10, 10, 5, 5}));
+  view.setNeedsDisplayInRect({10, 10, 5, 5});
+  view.setNeedsDisplayInRect({100, 50, 10, 10});
+  EXPECT_EQ(view.chartDirtyRect(), (Rect{10, 10, 100, 50}));
+  EXPECT_TRUE(view.needsToDrawRect({50, 30, 1, 1}));
+  EXPECT_FALSE(view.needsToDrawRect({200, 100, 5, 5}));
+  view.setNeedsDisplay(true);
+  EXPECT_EQ(view.chartDirtyRect(), (Rect{0, 0, 320, 200}));
+}
+
+TEST_F(ContentViewTest, ASwipeMovesHalfTheVisibleItems) {
+  tables_.addSessions(2, weekdays(2021, 1, 4, 40));
+  PlainContentView view(Rect{0, 0, 320, 200});
+  view.showLatest(filledChartData(tables_, 700, 2), 21, 6);
+  using State = uikit::GestureRecognizer::State;
+  view.handleSwipeGesture(1, State::Ended);  // right: towards older items
+  view.handleSwipeGesture(2, State::Ended);  // left: towards newer ones
+  view.handleSwipeGesture(4, State::Ended);  // up: not a direction of the chart
+  view.handleSwipeGesture(1, State::Began);  // not ended yet
+  EXPECT_EQ(view.shifts, (std::vector<std::pair<int, int32_t>>{{-1, 10}, {1, 10}}));
+  // While data is on its way, the same direction again waits.
+  view.updateStatusWhileFetchingChartData();
+  view.handleSwipeGesture(2, State::Ended);
+  view.handleSwipeGesture(1, State::Ended);
+  EXPECT_EQ(view.shifts.size(), 3u);
+  EXPECT_EQ(view.shifts.back(), (std::pair<int, int32_t>{-1, 10}));
+  view.useItemWidth(0);
+  view.updateStatusWithChartDataDidFetched();
+  view.handleSwipeGesture(2, State::Ended);
+  EXPECT_EQ(view.shifts.size(), 3u);
+}
+
 }  // namespace
