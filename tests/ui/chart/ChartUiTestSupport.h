@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the chart-view tests: chart data of real shapes laid out
+// Shared helpers of the chart-view tests: chart data of real shapes laid out
 // on Hong Kong trading-time tables (minute days, 5-minute and day K-lines)
 // with prices filled in, stocks cached in the application data, a fake
 // chart-data controller and content views that log what the widget asks of
