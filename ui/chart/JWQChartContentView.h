@@ -11,7 +11,7 @@
 //
 // A subclass supplies the rectangles (flipped space: origin bottom left),
 // the range handling, the scales, the cross-hair contents and its own
-// drawing on top (calling drawContentBackground first). It must override
+// drawing on top (calling the base's drawInContext first). It must override
 // updateCrossInfoOfItemAtIndex, updateHighestLowestValue,
 // didFetchSubscribeChartData and the two range-item calls; the rest has
 // defaults. Main thread only.
