@@ -17,12 +17,6 @@ using uikit::Rect;
 
 namespace {
 
-// Paths that run from the application data into its user ("user.quoteState")
-// follow the user's own changes once the data declares which keys hold
-// observable objects.
-template <class Data>
-constexpr bool kFollowsPathsIntoTheUser = requires(const Data& d) { d.keyHoldsObservable(std::string_view("user")); };
-
 double widthOf(const std::string& text) { return uikit::Font::fontWithName("Helvetica", 9).sizeOfText(text).width; }
 
 class HeaderTest : public uitest::UiTest {
@@ -209,37 +203,33 @@ TEST_F(HeaderTest, TheQuoteNoticeFollowsTheUser) {
 }
 
 TEST_F(HeaderTest, TheQuoteNoticeFollowsAChangeOfTheUsersQuoteState) {
-  if constexpr (!kFollowsPathsIntoTheUser<JQAppData>) {
-    GTEST_SKIP() << "the application data does not follow key paths into its user yet";
-  } else {
-    auto* data = JQAppData::shareInstance();
-    auto user = std::make_shared<JQUserData>();
-    user->setQuoteServerState(2);
-    user->setQuoteState(JQUserData::kQuoteStateDelayed);
-    pump();
-    data->setUser(user);
-    auto h = header(320);
-    h->setHasQuoteStatusLabel(true);
-    EXPECT_EQ(h->lblQuoteStatus()->text(), "行情延时15分钟");
-    // Moved to real-time quotes: the server state first, then the quote state the header observes.
-    user->setQuoteServerState(1);
-    pump();
-    user->setQuoteState(JQUserData::kQuoteStateRealTime);
-    pump();
-    EXPECT_EQ(h->lblQuoteStatus()->text(), "");
-    user->setQuoteServerState(2);
-    pump();
-    user->setQuoteState(JQUserData::kQuoteStateDelayedWithClicks);
-    pump();
-    EXPECT_EQ(h->lblQuoteStatus()->text(), "行情延时15分钟");
-    // Switched off, the header no longer follows the user.
-    h->setHasQuoteStatusLabel(false);
-    user->setQuoteServerState(1);
-    pump();
-    user->setQuoteState(JQUserData::kQuoteStateRealTime);
-    pump();
-    EXPECT_EQ(h->lblQuoteStatus()->text(), "行情延时15分钟");
-  }
+  auto* data = JQAppData::shareInstance();
+  auto user = std::make_shared<JQUserData>();
+  user->setQuoteServerState(2);
+  user->setQuoteState(JQUserData::kQuoteStateDelayed);
+  pump();
+  data->setUser(user);
+  auto h = header(320);
+  h->setHasQuoteStatusLabel(true);
+  EXPECT_EQ(h->lblQuoteStatus()->text(), "行情延时15分钟");
+  // Moved to real-time quotes: the server state first, then the quote state the header observes.
+  user->setQuoteServerState(1);
+  pump();
+  user->setQuoteState(JQUserData::kQuoteStateRealTime);
+  pump();
+  EXPECT_EQ(h->lblQuoteStatus()->text(), "");
+  user->setQuoteServerState(2);
+  pump();
+  user->setQuoteState(JQUserData::kQuoteStateDelayedWithClicks);
+  pump();
+  EXPECT_EQ(h->lblQuoteStatus()->text(), "行情延时15分钟");
+  // Switched off, the header no longer follows the user.
+  h->setHasQuoteStatusLabel(false);
+  user->setQuoteServerState(1);
+  pump();
+  user->setQuoteState(JQUserData::kQuoteStateRealTime);
+  pump();
+  EXPECT_EQ(h->lblQuoteStatus()->text(), "行情延时15分钟");
 }
 
 }  // namespace
