@@ -58,16 +58,27 @@ void JWMiniStockPriceView::setStock(std::shared_ptr<JQStock> stock) {
                                  [this](const platform::ObservedChange&) { refreshDataForStockInfo(); });
 }
 
+// The stock reports its price before it brings its change and percent in
+// step, so both are taken from the two prices here, as the stock takes them.
+int JWMiniStockPriceView::changeOf(const JQStock& stock) {
+  return static_cast<int32_t>(stock.price() - stock.lastClosePrice());
+}
+
+float JWMiniStockPriceView::percentOf(const JQStock& stock) {
+  const uint32_t price = stock.price(), last = stock.lastClosePrice();
+  return last != 0 && price != 0 ? static_cast<float>(changeOf(stock)) * 100.0f / static_cast<float>(last) : 0.0f;
+}
+
 JWMiniStockPriceView::Texts JWMiniStockPriceView::textsForStock(const JQStock& stock) {
   const bool index = stock.stockType() == 6;
   return {printed(index ? "%.0f" : "%.3f", stock.price() / 1000.0),
-          printed(index ? "%+.1f" : "%+.3f", stock.change() / 1000.0), printed("%+.2f%%", stock.percent())};
+          printed(index ? "%+.1f" : "%+.3f", changeOf(stock) / 1000.0), printed("%+.2f%%", percentOf(stock))};
 }
 
 void JWMiniStockPriceView::refreshDataForStockInfo() {
   if (!stock_) return;
   const Texts texts = textsForStock(*stock_);
-  const Color colour = JWPhoneTheme::colorForValue(static_cast<float>(stock_->change()));
+  const Color colour = JWPhoneTheme::colorForValue(static_cast<float>(changeOf(*stock_)));
   priceLabel_->setText(texts.price);
   changeLabel_->setText(texts.change);
   percentLabel_->setText(texts.percent);

@@ -35,6 +35,9 @@ class JWMiniStockPriceView : public uikit::View {
   };
   // An index (type 6) without decimals and its change with one; others three.
   static Texts textsForStock(const JQStock& stock);
+  // The stock's change and percent as they follow from its two prices.
+  static int changeOf(const JQStock& stock);
+  static float percentOf(const JQStock& stock);
 
  private:
   std::shared_ptr<JQStock> stock_;

@@ -46,7 +46,7 @@ const JQDateFormatter& maturityFormatter() {
 // The market value in floating point: an integer division of the price would
 // make every stock priced below 1 worth nothing.
 uint64_t marketValue(uint32_t price, uint64_t capital) {
-  const double value = std::floor(static_cast<double>(price) / 1000.0 * static_cast<double>(capital));
+  const double value = std::floor(static_cast<double>(price) * static_cast<double>(capital) / 1000.0);
   if (!(value > 0)) return 0;
   if (value >= 18446744073709551615.0) return std::numeric_limits<uint64_t>::max();
   return static_cast<uint64_t>(value);
