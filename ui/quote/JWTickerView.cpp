@@ -141,7 +141,8 @@ void JWTickerView::drawTick(GraphicsContext& context, const JQTicker& tick, cons
     price.color = JWPhoneTheme::colorForValue(static_cast<float>(tick.change()));
     context.drawText(buffer, {x + style::kPriceX, y, style::kTypeX - style::kPriceX + 10, lineHeight}, price);
   }
-  if (inWindow(x + style::kTypeX)) {
+  // Only a printable trade type has a letter to show; the server may send 0.
+  if (inWindow(x + style::kTypeX) && tick.type() > 0x20 && tick.type() < 0x7F) {
     context.drawText(tick.typeString(), {x + style::kTypeX, y, 12, lineHeight}, text);
   }
   if (inWindow(x + style::kVolumeX)) {

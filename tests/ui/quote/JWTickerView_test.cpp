@@ -106,6 +106,28 @@ TEST_F(TickerViewTest, TicksGoInColumnsOfFiveWithTheNewestAtTheLeft) {
   EXPECT_GT(inked(164, 42), 50);
 }
 
+TEST_F(TickerViewTest, OnlyPrintableTradeTypesAreDrawn) {
+  JQStock::Tickers ticks;
+  for (uint8_t type : {uint8_t('U'), uint8_t(0), uint8_t(0xE4), uint8_t('D')}) {
+    ticks.push_back(tick(static_cast<uint32_t>(ticks.size())));
+    ticks.back()->setType(type);
+  }
+  stock_->setTickers(ticks);
+  grid_->setStock(stock_);
+  const Image image = grid_->snapshotImage(2, true);
+  const auto typeInk = [&](int row) {
+    int n = 0;
+    for (int x = 2 * 88; x < 2 * 100; ++x)
+      for (int y = 2 * (20 * row + 3); y < 2 * (20 * row + 18); ++y)
+        if (rgbAt(image, x, y) != rgbOf(quotestyle::ticks::kBackground)) ++n;
+    return n;
+  };
+  EXPECT_GT(typeInk(0), 10);
+  EXPECT_EQ(typeInk(1), 0);
+  EXPECT_EQ(typeInk(2), 0);
+  EXPECT_GT(typeInk(3), 10);
+}
+
 TEST_F(TickerViewTest, SnapsToWholeColumns) {
   struct Case {
     double offset;

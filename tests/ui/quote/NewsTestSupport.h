@@ -3,6 +3,7 @@
 // The news list against the development broker's news server on loopback,
 // with the news service fetching on a utility queue of its own.
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -63,6 +64,17 @@ class NewsListTest : public uitest::UiTest {
   }
 
   bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
+
+  // Every fetch queued so far has ended and its answer, if any, has been
+  // applied: a task queued behind them on the utility queue marks the end.
+  bool fetchesDone() {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto main = main_;
+    utility_->async([main, ended] { main->async([ended] { *ended = true; }); });
+    const bool ok = waitFor([&] { return ended->load(); });
+    main_->runUntilIdle();
+    return ok;
+  }
 
   std::shared_ptr<JQStock> stock(const std::string& code) { return JQAppData::shareInstance()->stockByCode(code); }
 
