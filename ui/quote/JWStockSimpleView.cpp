@@ -194,15 +194,20 @@ JWStockSimpleView::CellValue JWStockSimpleView::valueAtIndex(std::size_t index) 
   } else if (key == "fallCount") {
     if (stock_) out.text = std::to_string(stock_->fallCount());
   } else if (key == kPremiumKey) {
-    // Without the index in the stock table there is nothing to compare with:
-    // the label alone, rather than the contract's own price as a premium.
-    if (stock_ && hengzhiStock_) {
-      const int64_t d = static_cast<int64_t>(stock_->price()) - static_cast<int64_t>(hengzhiStock_->price());
-      out.text = std::to_string(std::llabs(d) / 1000);
-      if (d < 0) out.label = localized("低   水:");
-      out.color = JWPhoneTheme::colorForValue(static_cast<float>(d));
-    }
+    if (stock_) out = premiumOfFutures(*stock_, hengzhiStock_.get());
   }
+  return out;
+}
+
+JWStockSimpleView::CellValue JWStockSimpleView::premiumOfFutures(const JQStock& futures, const JQStock* index) {
+  CellValue out{localized("高   水:"), std::nullopt, style::kValue, false};
+  // Without the index in the stock table the difference would be taken
+  // against 0 and show the contract's own price: the label alone instead.
+  if (!index) return out;
+  const int64_t d = static_cast<int64_t>(futures.price()) - static_cast<int64_t>(index->price());
+  out.text = std::to_string(std::llabs(d) / 1000);
+  if (d < 0) out.label = localized("低   水:");
+  out.color = JWPhoneTheme::colorForValue(static_cast<float>(d));
   return out;
 }
 

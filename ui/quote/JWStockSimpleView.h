@@ -47,6 +47,11 @@ class JWStockSimpleView : public uikit::View {
   const std::shared_ptr<JQStock>& hengzhiStock() const { return hengzhiStock_; }
   const std::vector<JWStockSimpleCell>& contents() const { return contents_; }
 
+  // The premium of index futures over the index, in whole index points:
+  // the label ("高   水:" or "低   水:"), the text, and its colour. Without the
+  // index there is nothing to compare with: the label alone.
+  static CellValue premiumOfFutures(const JQStock& futures, const JQStock* index);
+
   // The cell at `index` as it reads now.
   CellValue valueAtIndex(std::size_t index) const;
   // Where the cell at `index` starts: three columns, rows 17 points apart.
