@@ -1,7 +1,7 @@
 #pragma once
 
 // The quote views' images, painted in code and registered by name with the
-// image catalogue: the strength bar's pieces, the order book's 5/10 switch
+// image catalogue: the strength bar's images, the order book's 5/10 switch
 // and the tick arrows. Safe to call more than once.
 
 namespace quoteartwork {
