@@ -160,7 +160,7 @@ TEST_F(SpriteViewTest, FollowsTheLoggedInUserWhileShown) {
   EXPECT_EQ(view.buyItems()[3]->volumeText(), "48K");
 }
 
-TEST_F(SpriteViewTest, DISABLED_FollowsTheUsersQuoteStateWhileShown) {
+TEST_F(SpriteViewTest, FollowsTheUsersQuoteStateWhileShown) {
   auto user = logIn(1);
   JWSpriteView& view = makeView(false);
   auto stock = makeStock(5, "00005", 1, 50'000);
