@@ -347,6 +347,11 @@ bool JWIPOSSubscribeController::gestureRecognizerShouldReceiveTouch(GestureRecog
   return true;
 }
 
+bool JWIPOSSubscribeController::gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer& recognizer,
+                                                                              GestureRecognizer&) {
+  return &recognizer == tap_.get();
+}
+
 // ---- pull-to-refresh
 
 void JWIPOSSubscribeController::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView&) {

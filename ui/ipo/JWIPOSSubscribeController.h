@@ -79,6 +79,9 @@ class JWIPOSSubscribeController : public JWBaseViewController,
 
   // ---- the tap that closes the quantity list
   bool gestureRecognizerShouldReceiveTouch(uikit::GestureRecognizer& recognizer, const uikit::Touch& touch) override;
+  // Alongside the list's own tap on its rows.
+  bool gestureRecognizerShouldRecognizeSimultaneously(uikit::GestureRecognizer& recognizer,
+                                                      uikit::GestureRecognizer& other) override;
 
   // ---- the pull-to-refresh header
   void refreshTableHeaderDidTriggerRefresh(uikit::RefreshTableHeaderView& header) override;
