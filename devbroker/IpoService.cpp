@@ -220,6 +220,9 @@ void IpoService::holdNext(Operation operation, size_t count) {
 void IpoService::releaseHeld() {
   std::lock_guard lock(mutex_);
   ++releaseGeneration_;
+  // Released ones stop counting at once, so a caller that waits for
+  // "nothing under way but held replies" waits for them to arrive.
+  held_ = 0;
   heldChanged_.notify_all();
 }
 
@@ -371,7 +374,7 @@ HttpReply IpoService::answer(Operation operation, const HttpRequest& request) {
     heldChanged_.notify_all();
     const uint64_t generation = releaseGeneration_;
     heldChanged_.wait_for(lock, kLongestHold, [&] { return stopping_ || releaseGeneration_ != generation; });
-    --held_;
+    if (releaseGeneration_ == generation) --held_;
   }
   return reply;
 }

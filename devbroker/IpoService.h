@@ -125,6 +125,7 @@ class IpoService {
   void releaseHeld();
   // Waits (real time) until `count` replies are held back.
   bool waitForHeld(size_t count, std::chrono::milliseconds timeout) const;
+  // Replies held back now (released ones no longer count).
   size_t heldCount() const;
 
   // The user's subscription to an issue: its trade ID, or none. `state` is

@@ -15,6 +15,7 @@
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/uikit/Screen.h"
+#include "ui/uikit/ScrollView.h"
 #include "ui/uikit/TouchDispatcher.h"
 #include "ui/uikit/Window.h"
 
@@ -77,6 +78,19 @@ class IpoScreenTest : public IpoTest {
   }
   void tapAt(const uikit::View& view, uikit::Point point) {
     touches().tap(view.convertPointToView(point, nullptr));
+    advance(0.05);
+  }
+  // Pulls the list down past the refresh threshold and lets go.
+  void pull(uikit::ScrollView& list) {
+    const uikit::Point start = list.convertPointToView({160, list.contentOffset().y + 100}, nullptr);
+    touches().touchBegan(1, start);
+    for (int i = 1; i <= 12; ++i) {
+      advance(1.0 / 60);
+      touches().touchMoved(1, {start.x, start.y + 180.0 * i / 12});
+    }
+    advance(0.3);
+    touches().touchMoved(1, {start.x, start.y + 180});
+    touches().touchEnded(1, {start.x, start.y + 180});
     advance(0.05);
   }
   // Taps button `index` of the alert on screen.

@@ -62,19 +62,6 @@ class SubscribeScreenTest : public ipotest::IpoScreenTest {
     }));
     advance(0.5);
   }
-  // Pulls the list down past the refresh threshold and lets go.
-  void pull(uikit::ScrollView& list) {
-    const uikit::Point start = list.convertPointToView({160, list.contentOffset().y + 100}, nullptr);
-    touches().touchBegan(1, start);
-    for (int i = 1; i <= 12; ++i) {
-      advance(1.0 / 60);
-      touches().touchMoved(1, {start.x, start.y + 180.0 * i / 12});
-    }
-    advance(0.3);
-    touches().touchMoved(1, {start.x, start.y + 180});
-    touches().touchEnded(1, {start.x, start.y + 180});
-    advance(0.05);
-  }
   JWIPOQuantListCell* quantRow(int r) {
     return dynamic_cast<JWIPOQuantListCell*>(screen_->quantListTableView()->cellForRowAtIndexPath({0, r}));
   }
