@@ -9,7 +9,10 @@
 
 namespace {
 
-constexpr uint64_t kLatestSeconds = 253402300799ull;  // 9999-12-31
+// The latest second the date type holds (in 2262 with nanosecond ticks);
+// later stamps are bad input.
+constexpr uint64_t kLatestSeconds =
+    uint64_t(std::chrono::duration_cast<std::chrono::seconds>(JWIPOOrder::Date::max().time_since_epoch()).count());
 
 JWIPOOrder::Date dateOf(uint64_t seconds) {
   return JWIPOOrder::Date(std::chrono::seconds(int64_t(std::min(seconds, kLatestSeconds))));

@@ -9,8 +9,10 @@
 
 namespace {
 
-// 9999-12-31: a point in time every clock holds; later stamps are bad input.
-constexpr uint64_t kLatestSeconds = 253402300799ull;
+// The latest second the date type holds (in 2262 with nanosecond ticks);
+// later stamps are bad input.
+constexpr uint64_t kLatestSeconds =
+    uint64_t(std::chrono::duration_cast<std::chrono::seconds>(JWIPOStock::Date::max().time_since_epoch()).count());
 
 JWIPOStock::Date dateOf(uint64_t seconds) {
   return JWIPOStock::Date(std::chrono::seconds(int64_t(std::min(seconds, kLatestSeconds))));
