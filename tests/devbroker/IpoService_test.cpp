@@ -175,8 +175,10 @@ TEST_F(IpoServiceTest, AHeldReplyGoesOutAsItStoodWhenTheCallCame) {
   ipo.setIssues(issues);
   EXPECT_EQ(list()["stock_all"].size(), 3u) << "later calls are not held";
   ipo.releaseHeld();
+  EXPECT_EQ(ipo.heldCount(), 0u) << "released replies stop counting at once";
   caller.join();
   EXPECT_EQ(held["stock_all"].size(), 4u);
+  EXPECT_EQ(ipo.heldCount(), 0u);
 }
 
 }  // namespace
