@@ -5,6 +5,7 @@
 #include "devbroker/ChartDataService.h"
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/HKTradeService.h"
+#include "devbroker/IpoService.h"
 #include "devbroker/NewsService.h"
 #include "devbroker/PriceNoticeService.h"
 #include "devbroker/QuoteRequestService.h"
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
   devbroker::HKTradeService hkTrade(server, tradeSession, market, universe);
   devbroker::USTradeService usTrade(server, tradeSession, market, universe);
   devbroker::NewsService news(server);
+  devbroker::IpoService ipo(server);
 
   auto shortUniverse = devbroker::ShortDataUniverse::loadFile(universeFile, &error);
   if (!shortUniverse) {
