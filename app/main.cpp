@@ -1,22 +1,63 @@
 // The desktop program: a Qt application whose event loop is the main queue,
-// showing the phone screen in one host widget.
+// showing the phone screen in one host widget, with the application delegate
+// started in it. Qt's application states drive the delegate's life cycle;
+// closing the window quits, and the delegate saves and closes the stores on
+// the way out.
 //
 //   quelmo            the 568-point screen
 //   quelmo --small    the 480-point screen
 //   quelmo --zoom 2   two desktop pixels a point
 
 #include <QApplication>
+#include <QGuiApplication>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "platform/MainQueue.h"
+#include "ui/shell/JWAppDelegate.h"
+#include "ui/uikit/ApplicationExit.h"
 #include "ui/uikit/HostWidget.h"
 #include "ui/uikit/QtMainQueue.h"
 #include "ui/uikit/Screen.h"
-#include "ui/uikit/ViewController.h"
-#include "ui/uikit/Window.h"
+
+namespace {
+
+// Qt's application state, as the phone's life-cycle calls.
+class LifeCycle {
+ public:
+  explicit LifeCycle(JWAppDelegate& delegate) : delegate_(delegate) {}
+
+  void changed(Qt::ApplicationState state) {
+    if (state == state_) return;
+    const Qt::ApplicationState previous = state_;
+    state_ = state;
+    switch (state) {
+      case Qt::ApplicationActive:
+        if (previous == Qt::ApplicationHidden || previous == Qt::ApplicationSuspended) {
+          delegate_.applicationWillEnterForeground();
+        }
+        delegate_.applicationDidBecomeActive();
+        break;
+      case Qt::ApplicationInactive:
+        if (previous == Qt::ApplicationActive) delegate_.applicationWillResignActive();
+        break;
+      case Qt::ApplicationHidden:
+      case Qt::ApplicationSuspended:
+        if (previous == Qt::ApplicationActive) delegate_.applicationWillResignActive();
+        delegate_.applicationDidEnterBackground();
+        break;
+    }
+  }
+
+ private:
+  JWAppDelegate& delegate_;
+  // Not yet active: the first activation is the launch's.
+  Qt::ApplicationState state_ = Qt::ApplicationInactive;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -34,15 +75,21 @@ int main(int argc, char** argv) {
   platform::setMainQueue(mainQueue);
 
   uikit::HostWidget host({320, height}, zoom);
-  uikit::Window window(uikit::Screen::bounds());
-  window.setBackgroundColor(uikit::Color::black());
-  auto root = std::make_shared<uikit::ViewController>();
-  root->view()->setBackgroundColor(uikit::Color::rgb(30, 33, 39));
-  window.setRootViewController(root);
-  window.makeKeyAndVisible();
+  auto delegate = JWAppDelegate::create();
+  // "退出" of a forced upgrade leaves through the ordinary quit, so the
+  // stores are saved and closed on the way.
+  uikit::ApplicationExit::setHook([](int code) { QCoreApplication::exit(code); });
+  LifeCycle lifeCycle(*delegate);
+  QObject::connect(&app, &QGuiApplication::applicationStateChanged,
+                   [&lifeCycle](Qt::ApplicationState state) { lifeCycle.changed(state); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate->applicationWillTerminate(); });
+
+  delegate->didFinishLaunchingWithOptions();
   host.show();
+  if (QGuiApplication::applicationState() == Qt::ApplicationActive) lifeCycle.changed(Qt::ApplicationActive);
 
   const int rc = app.exec();
+  uikit::ApplicationExit::setHook(nullptr);
   platform::setMainQueue(nullptr);
   return rc;
 }

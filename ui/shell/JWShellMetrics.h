@@ -23,7 +23,7 @@ inline constexpr double kGuideButtonYTall = 488;
 inline constexpr double kGuideButtonYShort = 400;
 inline const uikit::Size kGuideButtonSize{260, 40};
 inline constexpr double kGuidePageControlHeight = 20;
-inline constexpr double kGuidePageControlBottom = 56;  // from the bottom of the screen to the indicator's top
+inline constexpr double kGuidePageControlBottom = 30;  // from the bottom of the screen to the indicator's top
 inline constexpr double kGuideFadeDelay = 0.2;
 inline constexpr double kGuideFadeDuration = 0.7;
 inline constexpr double kGuideScrollUnlockDelay = 0.7;
