@@ -15,6 +15,7 @@
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
+#include "ui/uikit/Touch.h"
 
 using namespace uikit;
 namespace m = shellmetrics;
@@ -223,9 +224,13 @@ void JWLoginViewController::viewDidDisappear(bool animated) {
 }
 
 void JWLoginViewController::touchesEnded(const TouchList& touches) {
-  hideHistory();
-  userNameTextField_->resignFirstResponder();
-  passwordTextField_->resignFirstResponder();
+  // Touches on the background only: rows of the drop-down pass by here too.
+  View* hit = touches.empty() ? nullptr : touches.front()->view();
+  if (hit == view().get() || hit == backgroundImageView_.get()) {
+    hideHistory();
+    userNameTextField_->resignFirstResponder();
+    passwordTextField_->resignFirstResponder();
+  }
   JWBaseViewController::touchesEnded(touches);
 }
 

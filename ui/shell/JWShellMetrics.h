@@ -22,21 +22,21 @@ inline constexpr double kGuideButtonX = 990;
 inline constexpr double kGuideButtonYTall = 488;
 inline constexpr double kGuideButtonYShort = 400;
 inline const uikit::Size kGuideButtonSize{260, 40};
-inline constexpr double kGuidePageControlHeight = 20;
-inline constexpr double kGuidePageControlBottom = 30;  // from the bottom of the screen to the indicator's top
+inline constexpr double kGuidePageControlHeight = 16;
+inline constexpr double kGuidePageControlBottom = 40;  // below the start button, above the 20 points the status bar pushes off the screen
 inline constexpr double kGuideFadeDelay = 0.2;
 inline constexpr double kGuideFadeDuration = 0.7;
 inline constexpr double kGuideScrollUnlockDelay = 0.7;
 
 // Login screen (below its navigation bar).
-inline const uikit::Rect kLoginPanel{20, 20, 280, 140};
+inline const uikit::Rect kLoginPanel{10, 20, 300, 140};
 // In the panel: the two rows of the form.
-inline const uikit::Rect kUserNameField{12, 10, 230, 34};
-inline const uikit::Rect kHistoryButton{246, 10, 30, 34};
+inline const uikit::Rect kUserNameField{12, 10, 246, 34};
+inline const uikit::Rect kHistoryButton{262, 10, 30, 34};
 inline const uikit::Rect kPasswordField{12, 60, 200, 34};
 inline const uikit::Rect kSecureSwitch{225, 65, 67, 24};
 inline constexpr double kFormSeparatorY = 52;
-inline const uikit::Rect kProcessView{12, 104, 256, 28};
+inline const uikit::Rect kProcessView{12, 104, 276, 28};
 inline const uikit::Rect kLoginButton{20, 176, 280, 40};
 inline const uikit::Rect kOpenPlatformLabel{20, 236, 280, 20};
 inline const uikit::Rect kQQButton{60, 264, 90, 34};
@@ -47,6 +47,10 @@ inline const uikit::Rect kHistoryView{20, 55, 280, 108};
 inline constexpr double kHistoryRowHeight = 36;
 inline const uikit::Color kRegisterTitle = uikit::Color::rgb(66, 153, 254);
 inline constexpr double kProcessCornerRadius = 5.0;
+
+// The stand-in main screen's title bar.
+inline constexpr double kTitleBarHeight = 44;
+inline const uikit::Color kTitleBarFill = uikit::Color::rgb(38, 42, 50);
 
 // Account row of the drop-down.
 inline const uikit::Rect kAccountLabel{12, 0, 220, 36};

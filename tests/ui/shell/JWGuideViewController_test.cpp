@@ -99,6 +99,7 @@ TEST_F(GuideTest, ScrollingComesOnAfterAppearingAndTheIndicatorFollows) {
   // A tap right of the current dot pages on, animated.
   const Rect dot = guide->pageControl()->dotRect(2);
   const Point right = guide->pageControl()->convertPointToView({dot.maxX() + 20, dot.midY()}, nullptr);
+  advance(0.5);  // well after any earlier tap: not a double tap
   touches().tap(right);
   advance(0.4);
   EXPECT_EQ(guide->scrollView()->contentOffset(), (Point{960, 0}));
@@ -110,6 +111,7 @@ TEST_F(GuideTest, TheStartButtonOnlyTellsTheDelegate) {
   advance(0.8);
   guide->scrollView()->setContentOffset({960, 0});
   const auto& button = *guide->doneButton();
+  advance(0.5);
   touches().tap(button.convertPointToView({button.bounds().midX(), button.bounds().midY()}, nullptr));
   ASSERT_EQ(delegate_->finished.size(), 1u);
   EXPECT_EQ(delegate_->finished[0], guide.get());

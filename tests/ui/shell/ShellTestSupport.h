@@ -180,7 +180,10 @@ class ShellTest : public uitest::UiTest {
     return delegate_ && delegate_->window() ? delegate_->window()->rootViewController().get() : nullptr;
   }
 
-  static void tap(uikit::View& view) {
+  // A tap as a user makes it: a moment after the previous one, so taps do
+  // not count as a double tap.
+  void tap(uikit::View& view) {
+    advance(0.4);
     // Every window here sits at the screen's origin.
     touches().tap(view.convertPointToView({view.bounds().midX(), view.bounds().midY()}, nullptr));
   }
