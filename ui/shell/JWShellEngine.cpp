@@ -14,9 +14,7 @@ namespace {
 class EngineSingletons final : public JWShellEngine {
  public:
   void start(std::weak_ptr<JQNetConnectionManagerDelegate> delegate) override {
-    // The parts go in once, before the facade's first use.
-    static std::once_flag installed;
-    std::call_once(installed, [] { installEngineParts(); });
+    installEnginePartsOnce();
     JQTradeService::tradeService().netConnectionManager()->setConnectionDelegate(std::move(delegate));
   }
   void setAppMac(const std::string& mac) override { JQAppData::shareInstance()->setAppMac(mac); }
@@ -52,3 +50,8 @@ class EngineSingletons final : public JWShellEngine {
 }  // namespace
 
 std::shared_ptr<JWShellEngine> makeEngineSingletons() { return std::make_shared<EngineSingletons>(); }
+
+void installEnginePartsOnce() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { installEngineParts(); });
+}

@@ -40,3 +40,5 @@ class JWShellEngine {
 
 // The engine's singletons; installs the engine's parts before their first use.
 std::shared_ptr<JWShellEngine> makeEngineSingletons();
+// Gives the trade service its parts, once per process; before its first use.
+void installEnginePartsOnce();
