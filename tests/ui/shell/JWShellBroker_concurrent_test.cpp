@@ -8,7 +8,9 @@
 
 #include "tests/integration/SessionFixture.h"
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 #include "engine/core/JQUserData.h"
 #include "engine/trade/JQEngineAssembly.h"
@@ -161,13 +163,35 @@ TEST_F(ShellBrokerTest, ATypedLoginReachesTheMainScreenAndStoresThePassword) {
 TEST_F(ShellBrokerTest, AnAutomaticLoginSendsTheLoginFirst) {
   JQAccount::saveAccounts({shelltest::rememberedAccount("demo", 880001, true)});
   storePassword("demo", "demo1234");
+  // The broker holds the login until the activation below has been made.
+  std::mutex mutex;
+  std::condition_variable released;
+  bool loginSeen = false;
+  bool release = false;
+  broker_->setRequestHook([&](devbroker::FrameConnection&, const devbroker::Frame& frame) {
+    if (frame.head.command != 1001) return false;
+    std::unique_lock lock(mutex);
+    loginSeen = true;
+    released.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+    return false;
+  });
   launch();
   EXPECT_TRUE(mainIsRoot()) << "the main screen while the login runs";
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard lock(mutex);
+    return loginSeen;
+  }));
   // The first activation comes while the login connects, and counts as an
   // hour away: the trade password is forgotten, but no unlock goes out
   // before (or instead of) the login.
   delegate_->applicationDidBecomeActive();
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
   ASSERT_TRUE(waitForStatus(0));
+  broker_->setRequestHook(nullptr);
   ASSERT_FALSE(trade_->requests().empty());
   EXPECT_EQ(trade_->requests().front().command, 1001) << "nothing goes before the login";
   frames(0.2);
