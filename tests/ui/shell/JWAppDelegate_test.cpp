@@ -70,6 +70,29 @@ TEST_F(AppDelegateTest, LaunchLogsInOnlyWithAutomaticLoginAndAStoredPassword) {
   }
 }
 
+TEST_F(AppDelegateTest, AKeyringThatDoesNotAnswerDelaysTheLaunchOnlyUntilTheTimeOut) {
+  auto unreachable = std::make_shared<UnavailableKeychain>();
+  unreachable->hang();
+  platform::Keychain::setStore(unreachable);
+  JQAccount::saveAccounts({rememberedAccount("demo", 880001, true)});
+  JWAppDelegate::Services services;
+  services.engine = engine_;
+  services.vendorIdentifier = [] { return std::optional<std::string>("VENDOR-1"); };
+  delegate_ = JWAppDelegate::create(std::move(services));
+  EXPECT_TRUE(delegate_->didFinishLaunchingWithOptions()) << "returns at once";
+  pump();
+  EXPECT_FALSE(delegate_->isLaunchFinished());
+  advance(platform::Keychain::timeout() - 0.1, 0.05);
+  EXPECT_FALSE(delegate_->isLaunchFinished()) << "the main queue runs on meanwhile, the launch waits";
+  advance(0.2, 0.05);
+  EXPECT_TRUE(delegate_->isLaunchFinished());
+  EXPECT_TRUE(engine_->logins.empty());
+  EXPECT_TRUE(isLoginRoot(root())) << "an unanswered keychain reads as no password";
+  unreachable->release();
+  settle();
+  EXPECT_TRUE(engine_->logins.empty());
+}
+
 TEST_F(AppDelegateTest, TheCurrentAccountGoesBeforeTheFirstRemembered) {
   JQAccount::saveAccounts({rememberedAccount("first", 1, true)});
   JQAccount::setCurrentAccount(rememberedAccount("current", 2, true));

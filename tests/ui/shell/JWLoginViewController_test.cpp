@@ -12,6 +12,7 @@
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWRegisterController.h"
 #include "ui/uikit/NavigationController.h"
+#include "platform/Log.h"
 #include "ui/uikit/Responder.h"
 
 namespace shelltest {
@@ -227,6 +228,32 @@ TEST_F(LoginScreenTest, TheDropDownChoosesAndDeletesRememberedAccounts) {
   settle();
   EXPECT_TRUE(rememberedLogins().empty());
   EXPECT_TRUE(s.historyView()->isHidden()) << "none left";
+}
+
+TEST_F(LoginScreenTest, ALockedKeyringStillLetsATypedLoginInAndLogsTheFailedWrite) {
+  auto locked = std::make_shared<UnavailableKeychain>();
+  platform::Keychain::setStore(locked);
+  JQAccount::saveAccounts({rememberedAccount("demo", 880001, true)});
+  std::vector<std::string> errors;
+  const int hook = platform::log::addRecordHook([&](const platform::log::Record& r) {
+    if (r.flag == platform::log::kError) errors.push_back(r.message);
+  });
+  launch();
+  EXPECT_TRUE(engine_->logins.empty()) << "no password: no automatic login";
+  auto& s = screen();
+  EXPECT_EQ(s.userNameTextField()->text(), "demo");
+  EXPECT_EQ(s.passwordTextField()->text(), "") << "the login screen without a password";
+  engine_->loggedIn = JWShellEngine::User{880001, "A880001"};
+  typeInto(*s.passwordTextField(), "demo1234");
+  tap(*s.loginButton());
+  ASSERT_EQ(engine_->logins.size(), 1u);
+  status(0);
+  EXPECT_TRUE(dynamic_cast<JWMenuController*>(root())) << "the login goes on";
+  EXPECT_EQ(rememberedLogins(), std::vector<std::string>{"demo"});
+  platform::log::flush();
+  platform::log::removeRecordHook(hook);
+  ASSERT_FALSE(errors.empty()) << "the failed write is logged";
+  for (const auto& e : errors) EXPECT_EQ(e.find("demo1234"), std::string::npos) << e;
 }
 
 TEST_F(LoginScreenTest, LogoutKeepsTheStoredPassword) {

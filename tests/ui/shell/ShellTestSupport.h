@@ -4,6 +4,7 @@
 // keychain in memory, the URL opener and exit hook recorded, and the
 // remembered accounts and user defaults of the shell emptied.
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,47 @@ class MemoryKeychain final : public platform::KeychainStore {
   std::map<std::string, std::string> entries;
   int writes = 0;
   int deletes = 0;
+};
+
+// A keyring that is locked (or not there): nothing to read, writes refused.
+// With `hang`, every call waits until released, as an unreachable service would.
+class UnavailableKeychain final : public platform::KeychainStore {
+ public:
+  std::optional<std::string> password(const std::string&, const std::string&, Cancellation*) override {
+    wait();
+    return std::nullopt;
+  }
+  bool setPassword(const std::string&, const std::string&, const std::string&, Cancellation*,
+                   std::string* error) override {
+    wait();
+    *error = "the keyring is locked";
+    return false;
+  }
+  bool deletePassword(const std::string&, const std::string&, Cancellation*, std::string* error) override {
+    wait();
+    *error = "the keyring is locked";
+    return false;
+  }
+  void hang() {
+    std::lock_guard lock(mutex_);
+    hanging_ = true;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      hanging_ = false;
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [&] { return !hanging_; });
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool hanging_ = false;
 };
 
 inline std::shared_ptr<JQAccount> rememberedAccount(const std::string& login, uint64_t userID, bool autoLogin) {
