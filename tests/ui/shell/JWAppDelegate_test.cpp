@@ -171,6 +171,21 @@ TEST_F(AppDelegateTest, ShowControllersKeepARootOfTheRightKind) {
   EXPECT_FALSE(delegate.mainIsLoginVC());
 }
 
+TEST_F(AppDelegateTest, TheMainScreenStandInShowsItsTitleBarAndTheAccount) {
+  auto& delegate = launch();
+  engine_->loggedIn = JWShellEngine::User{880001, "A880001"};
+  delegate.showMainController();
+  advance(0.1);
+  auto* menu = dynamic_cast<JWMenuController*>(root());
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->accountLabel()->text(), "已登录：A880001");
+  const uikit::Image png = uikit::Window::screenImage(2);
+  ASSERT_TRUE(png.writePng(testing::TempDir() + "main_stand_in.png"));
+  // Below the status bar: the title bar, then the dark screen.
+  EXPECT_TRUE(uitest::near(uitest::rgbAt(png, 2 * 5, 2 * 30), {38, 42, 50})) << uitest::rgbAt(png, 10, 60);
+  EXPECT_TRUE(uitest::near(uitest::rgbAt(png, 2 * 5, 2 * 300), {30, 33, 39})) << uitest::rgbAt(png, 10, 600);
+}
+
 // ---- login statuses
 
 struct StatusCase {
