@@ -139,7 +139,9 @@ TEST_F(LoginScreenTest, AnOpenPlatformLoginIsRememberedWithoutAPassword) {
   ASSERT_EQ(engine_->logins.size(), 1u);
   EXPECT_EQ(engine_->logins[0], std::make_pair(std::string("token-123"), std::string("token-123")));
   EXPECT_TRUE(screen().isOpenPlatformsLogin());
-  auto* login = &screen();
+  // Kept alive past the switch to the main screen.
+  auto kept = dynamic_cast<NavigationController*>(root())->viewControllers().front();
+  auto* login = dynamic_cast<JWLoginViewController*>(kept.get());
   status(0);
   EXPECT_FALSE(login->isOpenPlatformsLogin());
   EXPECT_EQ(rememberedLogins(), std::vector<std::string>{"A880002"});
