@@ -31,4 +31,7 @@ printf '%s' "throwaway-$RANDOM$RANDOM" |
     gnome-keyring-daemon --unlock --components=secrets >/dev/null
 
 export QUELMO_TEST_KEYRING=1
+# GLib's slice allocator keeps per-thread caches whose locking ThreadSanitizer
+# cannot see (GLib is not instrumented); plain malloc instead, which it can.
+export G_SLICE=always-malloc
 "$@"
