@@ -33,7 +33,13 @@ cd "$ROOT"
 work="$(mktemp -d)"
 broker=""
 keyring=""
+program=""
 stop() {
+  # Run by a signal to this script: the program goes too.
+  if [ -n "$program" ] && kill -0 "$program" 2>/dev/null; then
+    kill -TERM "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+  fi
   if [ -n "$broker" ] && kill -0 "$broker" 2>/dev/null; then
     kill -TERM "$broker" 2>/dev/null || true
     wait "$broker" 2>/dev/null || true
@@ -98,8 +104,13 @@ if ! has_keyring; then
 fi
 
 echo "run.sh: starting the program; log in as demo / demo1234. Close its window to stop."
+# In the background and waited for, so a signal to this script is handled
+# at once rather than after the window closes.
+QUELMO_CONFIG="$work/servers.json" "$ROOT/build/app/quelmo" &
+program=$!
 set +e
-QUELMO_CONFIG="$work/servers.json" "$ROOT/build/app/quelmo"
+wait "$program"
 rc=$?
 set -e
+program=""
 exit "$rc"
