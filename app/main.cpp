@@ -1,15 +1,20 @@
 // The desktop program: a Qt application whose event loop is the main queue,
-// showing the phone screen in one host widget.
+// showing the phone screen in one host widget, with the application delegate
+// started in it. Qt's application states drive the delegate's life cycle;
+// closing the window quits, and the delegate saves and closes the stores on
+// the way out.
 //
 //   quelmo            the 568-point screen
 //   quelmo --small    the 480-point screen
 //   quelmo --zoom 2   two desktop pixels a point
 //   quelmo --screen JWIPOSSubscribeController
-//                     opens a registered screen, first in a navigation stack
-//   quelmo --screen NAME --snapshot shot.png
+//                     opens a registered screen alone, first in a navigation
+//                     stack, instead of launching
+//   quelmo --snapshot shot.png
 //                     writes the screen's picture two seconds later and quits
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -19,15 +24,52 @@
 #include <string>
 
 #include "platform/MainQueue.h"
-#include "ui/ipo/JWIPOScreens.h"
 #include "ui/kit/JWBaseNavController.h"
+#include "ui/shell/JWAppDelegate.h"
+#include "ui/uikit/ApplicationExit.h"
 #include "ui/uikit/HostWidget.h"
-#include "ui/uikit/NavigationController.h"
 #include "ui/uikit/QtMainQueue.h"
+#include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
-#include "ui/uikit/ViewController.h"
 #include "ui/uikit/Window.h"
+
+namespace {
+
+// Qt's application state, as the phone's life-cycle calls.
+class LifeCycle {
+ public:
+  explicit LifeCycle(JWAppDelegate& delegate) : delegate_(delegate) {}
+
+  void changed(Qt::ApplicationState state) {
+    if (state == state_) return;
+    const Qt::ApplicationState previous = state_;
+    state_ = state;
+    switch (state) {
+      case Qt::ApplicationActive:
+        if (previous == Qt::ApplicationHidden || previous == Qt::ApplicationSuspended) {
+          delegate_.applicationWillEnterForeground();
+        }
+        delegate_.applicationDidBecomeActive();
+        break;
+      case Qt::ApplicationInactive:
+        if (previous == Qt::ApplicationActive) delegate_.applicationWillResignActive();
+        break;
+      case Qt::ApplicationHidden:
+      case Qt::ApplicationSuspended:
+        if (previous == Qt::ApplicationActive) delegate_.applicationWillResignActive();
+        delegate_.applicationDidEnterBackground();
+        break;
+    }
+  }
+
+ private:
+  JWAppDelegate& delegate_;
+  // Not yet active: the first activation is the launch's.
+  Qt::ApplicationState state_ = Qt::ApplicationInactive;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -51,29 +93,35 @@ int main(int argc, char** argv) {
   platform::setMainQueue(mainQueue);
 
   uikit::HostWidget host({320, height}, zoom);
-  uikit::Window window(uikit::Screen::bounds());
-  window.setBackgroundColor(uikit::Color::black());
-  registerIpoScreens();
-  std::shared_ptr<uikit::ViewController> root;
-  if (!screenName.empty()) {
+  auto delegate = JWAppDelegate::create();
+  // "退出" of a forced upgrade leaves through the ordinary quit, so the
+  // stores are saved and closed on the way.
+  uikit::ApplicationExit::setHook([](int code) { QCoreApplication::exit(code); });
+  LifeCycle lifeCycle(*delegate);
+  QObject::connect(&app, &QGuiApplication::applicationStateChanged,
+                   [&lifeCycle](Qt::ApplicationState state) { lifeCycle.changed(state); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate->applicationWillTerminate(); });
+
+  std::shared_ptr<uikit::Window> screenWindow;
+  if (screenName.empty()) {
+    delegate->didFinishLaunchingWithOptions();
+  } else {
+    // The delegate has registered every screen; this one is shown alone.
     auto screen = uikit::ScreenRegistry::instantiateViewControllerWithIdentifier(screenName);
     if (!screen) {
       std::fprintf(stderr, "quelmo: no screen named %s\n", screenName.c_str());
+      uikit::ApplicationExit::setHook(nullptr);
       platform::setMainQueue(nullptr);
       return 2;
     }
-    if (std::dynamic_pointer_cast<uikit::NavigationController>(screen)) {
-      root = screen;
-    } else {
-      root = JWBaseNavController::initWithCoder(screen);
-    }
-  } else {
-    root = std::make_shared<uikit::ViewController>();
-    root->view()->setBackgroundColor(uikit::Color::rgb(30, 33, 39));
+    if (!std::dynamic_pointer_cast<uikit::NavigationController>(screen)) screen = JWBaseNavController::initWithCoder(screen);
+    screenWindow = std::make_shared<uikit::Window>(uikit::Screen::bounds());
+    screenWindow->setBackgroundColor(uikit::Color::black());
+    screenWindow->setRootViewController(screen);
+    screenWindow->makeKeyAndVisible();
   }
-  window.setRootViewController(root);
-  window.makeKeyAndVisible();
   host.show();
+  if (QGuiApplication::applicationState() == Qt::ApplicationActive) lifeCycle.changed(Qt::ApplicationActive);
   if (!snapshotPath.empty()) {
     QTimer::singleShot(2000, &app, [&snapshotPath] {
       const bool written = uikit::Window::screenImage(2).writePng(snapshotPath);
@@ -83,6 +131,7 @@ int main(int argc, char** argv) {
   }
 
   const int rc = app.exec();
+  uikit::ApplicationExit::setHook(nullptr);
   platform::setMainQueue(nullptr);
   return rc;
 }

@@ -12,6 +12,7 @@ PACKAGES=(
   libcpp-httplib-dev
   clang-14 libclang-rt-14-dev lld-14
   qt6-base-dev fonts-noto-cjk libgl-dev
+  gnome-keyring dbus-daemon dbus-bin xvfb xauth
 )
 
 missing=()

@@ -3,7 +3,9 @@
 # the user interface's suites, then one clang ASan+UBSan build for the suites
 # of the platform, engine, decoders, development broker and user interface,
 # the concurrent suites under ThreadSanitizer, and a bounded run of each fuzz
-# target. Ends with the minutes of each stage beside the time budget.
+# target. Ends with the minutes of each stage beside the time budget. The
+# suites run inside a private D-Bus session with a throwaway unlocked keyring
+# (scripts/with-test-keyring.sh), never against the user's own.
 #
 # Builds go to build-test/, build-asan/ and build-tsan/, apart from the build/
 # of scripts/run.sh, so neither undoes the other.
@@ -88,8 +90,13 @@ LINES_ONLY=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g
 stage "build: plain (g++)"
 configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMO_BUILD_ENGINE_TESTS=OFF "${LINES_ONLY[@]}"
 cmake --build build-test -j "$JOBS"
+# The test stages run with a private, unlocked Secret Service of their own
+# (a D-Bus session and a throwaway keyring), so the keychain suites and the
+# shell's run against the broker use a real keyring and never the user's.
+WITH_KEYRING="$ROOT/scripts/with-test-keyring.sh"
+
 stage "tests: user interface (plain)"
-ctest --no-tests=error --test-dir build-test --output-on-failure -j "$JOBS"
+"$WITH_KEYRING" ctest --no-tests=error --test-dir build-test --output-on-failure -j "$JOBS"
 
 # One clang build with ASan+UBSan (and coverage for the fuzzer) runs the
 # suites of the platform, the engine, the decoders, the development broker
@@ -100,15 +107,15 @@ CC=clang-14 CXX=clang++-14 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELM
 cmake --build build-asan -j "$JOBS"
 stage "tests: everything under ASan+UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --no-tests=error --test-dir build-asan --output-on-failure -j "$JOBS"
+  "$WITH_KEYRING" ctest --no-tests=error --test-dir build-asan --output-on-failure -j "$JOBS"
 
 stage "build: ThreadSanitizer (g++, concurrent suites)"
 configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=thread -DQUELMO_BUILD_BENCH=OFF \
   "${LINES_ONLY[@]}"
 cmake --build build-tsan -j "$JOBS" --target concurrent_tests
 stage "tests: concurrent suites under ThreadSanitizer"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --no-tests=error --test-dir build-tsan --output-on-failure -j "$JOBS" -L concurrent
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/sanitizers/glib-tsan.supp" \
+  "$WITH_KEYRING" ctest --no-tests=error --test-dir build-tsan --output-on-failure -j "$JOBS" -L concurrent
 
 if compgen -G "$ROOT/fuzz/*.cpp" >/dev/null; then
   stage "fuzz targets (bounded)"

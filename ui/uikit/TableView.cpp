@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Log.h"
+#include "ui/uikit/Control.h"
 
 namespace uikit {
 
@@ -266,6 +267,10 @@ void TableView::handleTap(GestureRecognizer& tap) {
   const Point at = tap.locationInView(this);
   for (const auto& s : sections_) {
     if (s.header && s.header->frame().contains(at)) return;  // a pinned header covers the row
+  }
+  // A tap that a control in the row takes (a button in a cell) selects nothing.
+  for (View* v = hitTest(at); v && v != this; v = v->superview()) {
+    if (auto* control = dynamic_cast<Control*>(v); control && control->isEnabled()) return;
   }
   const auto p = indexPathForRowAtPoint(at);
   if (!p) return;

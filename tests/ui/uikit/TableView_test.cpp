@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tests/ui/support/UiTest.h"
+#include "ui/uikit/Button.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -90,6 +91,25 @@ TEST_F(TableViewTest, TapSelectsTheRowUnderTheFinger) {
   touches().touchMoved(1, {100, 250});
   touches().touchEnded(1, {100, 250});
   EXPECT_EQ(rows_.selected.size(), 1u);
+}
+
+TEST_F(TableViewTest, ATapThatAButtonInTheRowTakesSelectsNothing) {
+  auto* cell = table_->cellForRowAtIndexPath({0, 1});
+  ASSERT_NE(cell, nullptr);
+  auto button = std::make_shared<Button>(Rect{260, 10, 40, 40});
+  int pressed = 0;
+  button->addTarget([&](Control&) { ++pressed; }, ControlEventTouchUpInside);
+  cell->contentView()->addSubview(button);
+  window_->layoutIfNeeded();
+  touches().tap({280, 60 + 30});
+  EXPECT_EQ(pressed, 1);
+  EXPECT_TRUE(rows_.selected.empty());
+  // A disabled button does not keep the row from being chosen.
+  button->setEnabled(false);
+  clock_->advance(std::chrono::seconds(1));  // not a second tap of the same place
+  touches().tap({280, 60 + 30});
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(rows_.selected, std::vector<IndexPath>{(IndexPath{0, 1})});
 }
 
 TEST_F(TableViewTest, ReloadWithFewerRowsDropsCellsAndSelection) {

@@ -1,0 +1,437 @@
+// The application delegate without an engine: the launch paths, the status
+// table and its buttons, the hour-away rule, the forced-logout count, the
+// life-cycle calls, the guide's overlay and fade, and the open-URL chain.
+
+#include "ui/shell/JWAppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "engine/core/JQAdditions.h"
+#include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/shell/JWLoginViewController.h"
+#include "ui/shell/JWMenuController.h"
+#include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Screen.h"
+
+namespace shelltest {
+namespace {
+
+using uikit::Screen;
+
+bool isLoginRoot(uikit::ViewController* root) {
+  auto* nav = dynamic_cast<uikit::NavigationController*>(root);
+  return nav && !nav->viewControllers().empty() &&
+         dynamic_cast<JWLoginViewController*>(nav->viewControllers().front().get());
+}
+bool isMainRoot(uikit::ViewController* root) { return dynamic_cast<JWMenuController*>(root) != nullptr; }
+
+class AppDelegateTest : public ShellTest {};
+
+// ---- launch
+
+struct LaunchCase {
+  const char* name;
+  bool remember;
+  bool autoLogin;
+  std::optional<std::string> stored;
+  bool logsIn;
+};
+
+TEST_F(AppDelegateTest, LaunchLogsInOnlyWithAutomaticLoginAndAStoredPassword) {
+  const LaunchCase cases[] = {
+      {"no account", false, true, std::nullopt, false},
+      {"automatic login and a password", true, true, "demo1234", true},
+      {"automatic login off", true, false, "demo1234", false},
+      {"no password", true, true, std::nullopt, false},
+      {"an empty stored password counts as none", true, true, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_ = std::make_shared<RecordingEngine>();
+    keychain_->entries.clear();
+    JQAccount::saveAccounts(c.remember ? JQAccount::Accounts{rememberedAccount("demo", 880001, c.autoLogin)}
+                                       : JQAccount::Accounts{});
+    if (c.stored) keychain_->store("demo", *c.stored);
+    auto& delegate = launch();
+    if (c.logsIn) {
+      ASSERT_EQ(engine_->logins.size(), 1u);
+      EXPECT_EQ(engine_->logins[0], std::make_pair(std::string("demo"), std::string("demo1234")));
+      EXPECT_TRUE(isMainRoot(root()));
+      EXPECT_FALSE(delegate.mainIsLoginVC());
+    } else {
+      EXPECT_TRUE(engine_->logins.empty());
+      EXPECT_TRUE(isLoginRoot(root()));
+      EXPECT_TRUE(delegate.mainIsLoginVC());
+    }
+    EXPECT_EQ(engine_->calls.front(), "start") << "the engine is up before any login";
+    delegate_.reset();
+  }
+}
+
+TEST_F(AppDelegateTest, AKeyringThatDoesNotAnswerDelaysTheLaunchOnlyUntilTheTimeOut) {
+  auto unreachable = std::make_shared<UnavailableKeychain>();
+  unreachable->hang();
+  platform::Keychain::setStore(unreachable);
+  JQAccount::saveAccounts({rememberedAccount("demo", 880001, true)});
+  JWAppDelegate::Services services;
+  services.engine = engine_;
+  services.vendorIdentifier = [] { return std::optional<std::string>("VENDOR-1"); };
+  delegate_ = JWAppDelegate::create(std::move(services));
+  EXPECT_TRUE(delegate_->didFinishLaunchingWithOptions()) << "returns at once";
+  pump();
+  EXPECT_FALSE(delegate_->isLaunchFinished());
+  advance(platform::Keychain::timeout() - 0.1, 0.05);
+  EXPECT_FALSE(delegate_->isLaunchFinished()) << "the main queue runs on meanwhile, the launch waits";
+  advance(0.2, 0.05);
+  EXPECT_TRUE(delegate_->isLaunchFinished());
+  EXPECT_TRUE(engine_->logins.empty());
+  EXPECT_TRUE(isLoginRoot(root())) << "an unanswered keychain reads as no password";
+  unreachable->release();
+  settle();
+  EXPECT_TRUE(engine_->logins.empty());
+}
+
+TEST_F(AppDelegateTest, TheCurrentAccountGoesBeforeTheFirstRemembered) {
+  JQAccount::saveAccounts({rememberedAccount("first", 1, true)});
+  JQAccount::setCurrentAccount(rememberedAccount("current", 2, true));
+  keychain_->store("first", "p1");
+  keychain_->store("current", "p2");
+  launch();
+  ASSERT_EQ(engine_->logins.size(), 1u);
+  EXPECT_EQ(engine_->logins[0].first, "current");
+}
+
+TEST_F(AppDelegateTest, TheFirstLaunchTurnsOrderConfirmationOnOnce) {
+  auto& defaults = platform::UserDefaults::standardUserDefaults();
+  launch();
+  EXPECT_TRUE(defaults.boolForKey(kJWFirmOrder));
+  EXPECT_TRUE(defaults.boolForKey(kSettingDefaultFirmOrder));
+  delegate_.reset();
+  defaults.setBool(false, kJWFirmOrder);
+  launch();
+  EXPECT_FALSE(defaults.boolForKey(kJWFirmOrder)) << "the user's choice stays";
+}
+
+TEST_F(AppDelegateTest, TheDeviceIdentifierIsTheVendorDigestOrAFreshUUID) {
+  launch();
+  const std::string withVendor = engine_->appMac;
+  EXPECT_EQ(withVendor, md5Digest("VENDOR-1"));
+  EXPECT_TRUE(std::regex_match(withVendor, std::regex("[0-9a-f]{32}")));
+  delegate_.reset();
+  launch();
+  EXPECT_EQ(engine_->appMac, withVendor) << "the same at each launch";
+
+  std::vector<std::string> fresh;
+  for (int i = 0; i < 2; ++i) {
+    delegate_.reset();
+    JWAppDelegate::Services services;
+    services.vendorIdentifier = [] { return std::optional<std::string>(); };
+    launch(std::move(services));
+    fresh.push_back(engine_->appMac);
+    EXPECT_TRUE(std::regex_match(fresh.back(), std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+        << fresh.back();
+  }
+  EXPECT_NE(fresh[0], fresh[1]);
+}
+
+TEST_F(AppDelegateTest, LaunchTimeIsSetAndActivationsAreObservable) {
+  auto& delegate = launch();
+  EXPECT_EQ(delegate.launchTimeInterval(), uint64_t(clock_->secondsSince1970()));
+  std::vector<uint64_t> seen;
+  auto token = delegate.observe("becomeActiveTimeInterval", platform::ObservingOptions::None,
+                                [&](const platform::ObservedChange&) { seen.push_back(delegate.becomeActiveTimeInterval()); });
+  advance(10);
+  delegate.applicationDidBecomeActive();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], uint64_t(clock_->secondsSince1970()));
+}
+
+TEST_F(AppDelegateTest, ShowControllersKeepARootOfTheRightKind) {
+  auto& delegate = launch();
+  auto* login = root();
+  ASSERT_TRUE(isLoginRoot(login));
+  const int logoutsBefore = engine_->count("logout");
+  JWOpenPlatformsManager::sharedInstance();
+  delegate.showLoginController();
+  EXPECT_EQ(root(), login) << "the login screen stays";
+  EXPECT_EQ(engine_->count("logout"), logoutsBefore + 1) << "but the user is logged out all the same";
+  EXPECT_FALSE(JWOpenPlatformsManager::hasSharedInstance());
+
+  delegate.showMainController();
+  auto main = delegate.window()->rootViewController();
+  ASSERT_TRUE(isMainRoot(main.get()));
+  delegate.showLoginController();
+  delegate.showMainController();
+  EXPECT_NE(root(), main.get()) << "a new main screen after a logout";
+  main = delegate.window()->rootViewController();
+  delegate.showMainController();
+  EXPECT_EQ(root(), main.get());
+  EXPECT_FALSE(delegate.mainIsLoginVC());
+}
+
+TEST_F(AppDelegateTest, TheMainScreenStandInShowsItsTitleBarAndTheAccount) {
+  auto& delegate = launch();
+  engine_->loggedIn = JWShellEngine::User{880001, "A880001"};
+  delegate.showMainController();
+  advance(0.1);
+  auto* menu = dynamic_cast<JWMenuController*>(root());
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->accountLabel()->text(), "已登录：A880001");
+  const uikit::Image png = uikit::Window::screenImage(2);
+  ASSERT_TRUE(png.writePng(testing::TempDir() + "main_stand_in.png"));
+  // Below the status bar: the title bar, then the dark screen.
+  EXPECT_TRUE(uitest::near(uitest::rgbAt(png, 2 * 5, 2 * 30), {38, 42, 50})) << uitest::rgbAt(png, 10, 60);
+  EXPECT_TRUE(uitest::near(uitest::rgbAt(png, 2 * 5, 2 * 300), {30, 33, 39})) << uitest::rgbAt(png, 10, 600);
+}
+
+// ---- login statuses
+
+struct StatusCase {
+  int status;
+  std::optional<std::string> message;
+  std::optional<std::string> title;  // none: no alert
+  std::string shownMessage;
+  std::vector<std::string> buttons;
+};
+
+TEST_F(AppDelegateTest, EachStatusShowsItsAlertAndPostsItsCode) {
+  const StatusCase cases[] = {
+      {1, "密码错误", "通知", "密码错误", {"确定"}},
+      {1, std::nullopt, "通知", "无法连接服务器，请稍后重试", {"确定"}},
+      {2, std::nullopt, "通知", "网络繁忙，请稍后重试", {"确定"}},
+      {3, std::nullopt, "新版提示", "发现新版本，是否更新？", {"以后再说", "马上更新"}},
+      {4, std::nullopt, "版本更新", "当前版本需升级为最新版本才能登录", {"退出", "马上更新"}},
+      {5, std::nullopt, "通知", "很抱歉，由于账号在别处登录，您被迫下线", {"知道了"}},
+      {6, std::nullopt, "通知", "无法连接服务器，请稍后重试", {"确定"}},
+      {7, "Connection refused", "通知", "无法连接服务器，请稍后重试", {"确定"}},
+      {8, "请输入账号", "通知", "请输入账号", {"确定"}},
+      {9, std::nullopt, std::nullopt, "", {}},
+      {10, std::nullopt, std::nullopt, "", {}},
+      {0, std::nullopt, std::nullopt, "", {}},
+      {11, "服务器维护", "通知", "服务器维护", {"确定"}},
+      {-3, std::nullopt, "通知", "无法连接服务器，请稍后重试", {"确定"}},
+  };
+  auto& delegate = launch();
+  for (const auto& c : cases) {
+    SCOPED_TRACE("status " + std::to_string(c.status));
+    posted_.clear();
+    delegate.sessionConnectionDidChangedLoginStatus(c.status, c.message);
+    auto alert = shownAlert();
+    if (c.title) {
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->title(), *c.title);
+      EXPECT_EQ(alert->message(), c.shownMessage);
+      EXPECT_EQ(buttonTitles(*alert), c.buttons);
+      EXPECT_EQ(alert->items()[0].type, JWAlertViewButtonTypeCancel);
+      if (c.buttons.size() > 1) {
+        EXPECT_EQ(alert->items()[1].type, JWAlertViewButtonTypeDefault);
+      }
+      EXPECT_EQ(alert->cornerRadius(), 8.0f);
+    } else {
+      EXPECT_FALSE(alert);
+    }
+    EXPECT_EQ(posted_, std::vector<int>{c.status}) << "one notification for every status";
+    JWAlertView::clearSharedQueue();
+  }
+}
+
+TEST_F(AppDelegateTest, ConnectedShowsANoticeAndAsksForTheIPOs) {
+  auto& delegate = launch();
+  delegate.sessionConnectionDidChangedLoginStatus(0, std::nullopt);
+  auto* overlay = JWStatusBarWindow::sharedOverlay().get();
+  std::string shown;
+  for (int i = 0; i < 2; ++i) {
+    if (overlay->messageLabel(i)->tag() == 1) shown = overlay->messageLabel(i)->text();
+  }
+  EXPECT_EQ(shown, "已连接到服务器");
+  EXPECT_FALSE(JWAlertView::currentAlertView());
+  for (int status : {1, 2, 3, 5, 10}) delegate.sessionConnectionDidChangedLoginStatus(status, std::nullopt);
+  EXPECT_EQ(ipo_->requestCount(), 2) << "statuses 0 and 3 only";
+}
+
+TEST_F(AppDelegateTest, TheFirstButtonGoesBackToLoginOnlyFromTheMainScreen) {
+  auto& delegate = launch();
+  // From the login screen: the alert only closes.
+  delegate.sessionConnectionDidChangedLoginStatus(1, std::nullopt);
+  auto alert = shownAlert();
+  ASSERT_TRUE(alert);
+  auto* login = root();
+  tapAlertButton(*alert, 0);
+  EXPECT_EQ(root(), login);
+
+  // From the main screen: back to login, logged out.
+  delegate.showMainController();
+  const int logouts = engine_->count("logout");
+  delegate.sessionConnectionDidChangedLoginStatus(1, std::nullopt);
+  alert = shownAlert();
+  ASSERT_TRUE(alert);
+  tapAlertButton(*alert, 0);
+  EXPECT_TRUE(isLoginRoot(root()));
+  EXPECT_EQ(engine_->count("logout"), logouts + 1);
+
+  // An upgrade offer never leaves the main screen; a forced logout always does.
+  delegate.showMainController();
+  delegate.sessionConnectionDidChangedLoginStatus(3, std::nullopt);
+  alert = shownAlert();
+  ASSERT_TRUE(alert);
+  tapAlertButton(*alert, 0);
+  EXPECT_TRUE(isMainRoot(root()));
+  delegate.sessionConnectionDidChangedLoginStatus(5, std::nullopt);
+  alert = shownAlert();
+  ASSERT_TRUE(alert);
+  tapAlertButton(*alert, 0);
+  EXPECT_TRUE(isLoginRoot(root()));
+}
+
+TEST_F(AppDelegateTest, ForcedUpgradeExitsOrOpensTheStorePage) {
+  auto& delegate = launch();
+  delegate.showMainController();
+  delegate.sessionConnectionDidChangedLoginStatus(4, std::nullopt);
+  auto alert = shownAlert();
+  ASSERT_TRUE(alert);
+  tapAlertButton(*alert, 1);
+  EXPECT_EQ(opened_, std::vector<std::string>{JWAppDelegate::storePageURL()});
+  EXPECT_TRUE(exits_.empty());
+  EXPECT_TRUE(isMainRoot(root())) << "the update changes nothing else";
+
+  delegate.sessionConnectionDidChangedLoginStatus(4, std::nullopt);
+  alert = shownAlert();
+  ASSERT_TRUE(alert);
+  tapAlertButton(*alert, 0);
+  EXPECT_EQ(exits_, std::vector<int>{1});
+  EXPECT_EQ(opened_.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, TheSecondForcedLogoutDeletesTheFirstAccountsPassword) {
+  JQAccount::saveAccounts({rememberedAccount("first", 1, true), rememberedAccount("second", 2, true)});
+  keychain_->store("first", "p1");
+  keychain_->store("second", "p2");
+  auto& delegate = launch();
+  engine_->logins.clear();
+  delegate.sessionConnectionDidChangedLoginStatus(5, std::nullopt);
+  settle();
+  EXPECT_EQ(delegate.forceQuitTimes(), 1u);
+  EXPECT_EQ(keychain_->stored("first"), std::optional<std::string>("p1")) << "the first forced logout keeps it";
+  delegate.sessionConnectionDidChangedLoginStatus(5, std::nullopt);
+  settle();
+  EXPECT_EQ(delegate.forceQuitTimes(), 2u);
+  EXPECT_EQ(keychain_->stored("first"), std::nullopt) << "deleted, not overwritten with an empty text";
+  EXPECT_EQ(keychain_->stored("second"), std::optional<std::string>("p2"));
+
+  // The next launch finds no password and sends no login.
+  JWAlertView::clearSharedQueue();
+  delegate_.reset();
+  launch();
+  EXPECT_TRUE(engine_->logins.empty());
+  EXPECT_TRUE(isLoginRoot(root()));
+}
+
+// ---- life cycle
+
+TEST_F(AppDelegateTest, AnHourAwayKeepsTheTradePasswordOneSecondMoreForgetsIt) {
+  auto& delegate = launch();
+  delegate.applicationDidBecomeActive();
+  EXPECT_EQ(engine_->count("forgetOrderPassword"), 1) << "the first activation counts as a long absence";
+  EXPECT_EQ(engine_->count("checkShort"), 1);
+
+  delegate.sessionConnectionDidChangedLoginStatus(5, std::nullopt);
+  JWAlertView::clearSharedQueue();
+  delegate.applicationWillResignActive();
+  advance(3600);
+  delegate.applicationDidBecomeActive();
+  EXPECT_EQ(engine_->count("forgetOrderPassword"), 1) << "exactly 3,600 s keeps it";
+  EXPECT_EQ(delegate.forceQuitTimes(), 1u);
+
+  delegate.applicationWillResignActive();
+  advance(3601);
+  delegate.applicationDidBecomeActive();
+  EXPECT_EQ(engine_->count("forgetOrderPassword"), 2);
+  EXPECT_EQ(engine_->count("checkShort"), 2);
+  EXPECT_EQ(delegate.forceQuitTimes(), 0u);
+}
+
+TEST_F(AppDelegateTest, BackgroundMemoryWarningAndTerminationReachTheStores) {
+  auto& delegate = launch();
+  delegate.applicationDidEnterBackground();
+  delegate.applicationDidReceiveMemoryWarning();
+  EXPECT_EQ(engine_->count("cleanCharts"), 2);
+  delegate.applicationWillTerminate();
+  EXPECT_EQ(engine_->count("saveAndClose"), 1);
+}
+
+TEST_F(AppDelegateTest, TheDeviceTokenGoesOutWithoutBracketsOrBlanks) {
+  auto& delegate = launch();
+  delegate.didRegisterForRemoteNotificationsWithDeviceToken("<0a1B2c3d 4E5f6071 8293a4b5>");
+  EXPECT_EQ(engine_->calls.back(), "token:0a1B2c3d4E5f60718293a4b5");
+}
+
+// ---- open URLs
+
+TEST_F(AppDelegateTest, AnOpenedURLGoesToTheClientsInTurnUntilOneTakesIt) {
+  std::vector<std::string> asked;
+  auto client = [&](const char* name, bool accepts) {
+    return [&asked, name, accepts](const std::string& url, JWOpenPlatformsManager&) {
+      asked.push_back(std::string(name) + ":" + url);
+      return accepts;
+    };
+  };
+  JWAppDelegate::Services services;
+  services.openURLClients = {client("wechat", false), client("qqauth", false), client("qqapi", true),
+                             client("qqmessage", true)};
+  auto& delegate = launch(std::move(services));
+  EXPECT_TRUE(delegate.openURL("tencent207418953://x", "com.tencent.mqq"));
+  EXPECT_EQ(asked, (std::vector<std::string>{"wechat:tencent207418953://x", "qqauth:tencent207418953://x",
+                                             "qqapi:tencent207418953://x"}));
+  EXPECT_TRUE(JWOpenPlatformsManager::hasSharedInstance()) << "asking for the manager makes one";
+
+  delegate_.reset();
+  auto& plain = launch();
+  EXPECT_FALSE(plain.handleOpenURL("weibo://none")) << "no client on the desktop takes it";
+}
+
+// ---- the guide over the root
+
+TEST_F(AppDelegateTest, TheGuideLiesOverTheRootOnceAndFadesOut) {
+  platform::UserDefaults::standardUserDefaults().setInteger(0, kGuideHadShowForOBVersion);
+  auto& delegate = launch();
+  ASSERT_TRUE(isLoginRoot(root()));
+  delegate.showGuideController();
+  auto guide = delegate.guideController();
+  ASSERT_TRUE(guide) << "the login screen asked for it on appearing";
+  EXPECT_EQ(guide->view()->frame(), (uikit::Rect{0, 0, 320, 480}));
+  EXPECT_TRUE(guide->view()->isDescendantOfView(delegate.window().get()));
+
+  // Notices wait while the guide is up.
+  JWStatusBarWindow::displayMessage("一条通知");
+  EXPECT_TRUE(JWStatusBarWindow::sharedOverlay()->isDisabled());
+
+  delegate.guideControllerDidFinishGuiding(*guide);
+  advance(0.2);
+  EXPECT_NEAR(guide->view()->presentationState().alpha, 1.0, 0.03) << "0.2 s before the fade starts";
+  advance(0.35);
+  EXPECT_NEAR(guide->view()->presentationState().alpha, 0.5, 0.05) << "linear over 0.7 s";
+  EXPECT_EQ(platform::UserDefaults::standardUserDefaults().integerForKey(kGuideHadShowForOBVersion), 0);
+  advance(0.4);
+  EXPECT_EQ(guide->view()->superview(), nullptr);
+  EXPECT_EQ(delegate.guideController(), nullptr);
+  EXPECT_EQ(platform::UserDefaults::standardUserDefaults().integerForKey(kGuideHadShowForOBVersion), 1);
+  EXPECT_FALSE(JWStatusBarWindow::sharedOverlay()->isDisabled());
+
+  delegate.showGuideController();
+  EXPECT_EQ(delegate.guideController(), nullptr) << "once per installation";
+}
+
+TEST_F(AppDelegateTest, TheGuideIsTallOnTheTallScreen) {
+  Screen::setBounds({320, 568});
+  platform::UserDefaults::standardUserDefaults().setInteger(0, kGuideHadShowForOBVersion);
+  auto& delegate = launch();
+  delegate.showGuideController();
+  ASSERT_TRUE(delegate.guideController());
+  EXPECT_EQ(delegate.guideController()->view()->frame(), (uikit::Rect{0, 0, 320, 568}));
+  JWStatusBarWindow::disableToAppear(false);
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,278 @@
+// The shell with the real engine against the development broker: a login
+// typed into the login screen, an automatic login at launch (its first frame
+// is the login), an hour away while the trade session reconnects (no unlock
+// is sent and the next login replays no trade password), and a status the
+// engine had queued before "取消" that never reaches the screen. The
+// keychain is the real Secret Service under scripts/with-test-keyring.sh
+// (QUELMO_TEST_KEYRING=1), else one in memory.
+
+#include "tests/integration/SessionFixture.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/core/JQUserData.h"
+#include "engine/trade/JQEngineAssembly.h"
+#include "platform/Keychain.h"
+#include "platform/UserDefaults.h"
+#include "tests/ui/shell/ShellTestSupport.h"
+#include "tests/ui/support/UiTest.h"
+#include "ui/kit/JWAlertView.h"
+#include "ui/shell/JWAppDelegate.h"
+#include "ui/shell/JWLoginViewController.h"
+#include "ui/shell/JWMenuController.h"
+#include "ui/uikit/Animator.h"
+#include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Responder.h"
+#include "ui/uikit/Screen.h"
+#include "ui/uikit/TouchDispatcher.h"
+
+namespace sessiontest {
+namespace {
+
+using namespace uikit;
+
+bool realKeychain() {
+  const char* v = std::getenv("QUELMO_TEST_KEYRING");
+  return v && std::string(v) == "1";
+}
+
+class ShellBrokerTest : public SessionFixture {
+ protected:
+  void SetUp() override {
+    uitest::application();
+    installEnginePartsOnce();
+    SessionFixture::SetUp();
+    Screen::setBounds({320, 480});
+    Screen::setStatusBarHidden(false);
+    Animator::setAnimationsEnabled(true);
+    if (!realKeychain()) previousStore_ = platform::Keychain::setStore(std::make_shared<shelltest::MemoryKeychain>());
+    JQAccount::saveAccounts({});
+    JQAccount::setCurrentAccount(nullptr);
+    auto& d = platform::UserDefaults::standardUserDefaults();
+    d.setInteger(1, kGuideHadShowForOBVersion);
+    responses_ = platform::NotificationCenter::defaultCenter().addObserver(
+        kNotifyLoginResponse, nullptr, [this](const platform::Notification& n) {
+          statuses_.push_back(int(n.userInfo.getInteger<uint32_t>(kKeyLoginResult).value_or(1000)));
+        });
+  }
+
+  void TearDown() override {
+    JWAlertView::clearSharedQueue();
+    responses_.reset();
+    frames(0.5);
+    if (delegate_) delegate_->applicationWillTerminate();
+    delegate_.reset();
+    EXPECT_TRUE(platform::Keychain::waitUntilIdleForTesting());
+    main_->runUntilIdle();
+    if (!realKeychain()) platform::Keychain::setStore(previousStore_);
+    SessionFixture::TearDown();
+  }
+
+  void frames(double seconds) {
+    const auto frame = std::chrono::nanoseconds(16666667);
+    const auto total = std::chrono::nanoseconds(std::llround(seconds * 1e9));
+    for (auto done = std::chrono::nanoseconds(0); done < total; done += frame) {
+      clock_->advance(std::chrono::duration<double>(std::min(frame, total - done)));
+      main_->runUntilIdle();
+    }
+  }
+
+  void launch() {
+    JWAppDelegate::Services services;
+    services.vendorIdentifier = [] { return std::optional<std::string>("VENDOR-TEST"); };
+    delegate_ = JWAppDelegate::create(std::move(services));
+    delegate_->didFinishLaunchingWithOptions();
+    ASSERT_TRUE(waitFor([&] { return delegate_->isLaunchFinished(); }));
+  }
+
+  // Waits, moving the manual clock on a second at a time (retry delays).
+  bool waitAdvancing(const std::function<bool()>& predicate) {
+    for (int i = 0; i < 60; ++i) {
+      if (main_->runUntil(predicate, std::chrono::milliseconds(200))) return true;
+      advance(1.0);
+    }
+    return predicate();
+  }
+
+  bool waitForStatus(int status) {
+    return waitFor([&] { return std::find(statuses_.begin(), statuses_.end(), status) != statuses_.end(); });
+  }
+
+  JWLoginViewController* loginScreen() {
+    auto* nav = dynamic_cast<NavigationController*>(delegate_->window()->rootViewController().get());
+    return nav ? dynamic_cast<JWLoginViewController*>(nav->viewControllers().front().get()) : nullptr;
+  }
+  bool mainIsRoot() { return dynamic_cast<JWMenuController*>(delegate_->window()->rootViewController().get()); }
+
+  void typeInto(TextField& field, const std::string& text) {
+    frames(0.4);
+    const Point centre = field.convertPointToView({field.bounds().midX(), field.bounds().midY()}, nullptr);
+    TouchDispatcher::instance().tap(centre);
+    ASSERT_TRUE(field.isFirstResponder());
+    for (char c : text) Responder::firstResponder()->keyPressed({Key::Character, std::string(1, c)});
+  }
+  void tapLogin() {
+    frames(0.4);
+    auto* button = loginScreen()->loginButton();
+    TouchDispatcher::instance().tap(button->convertPointToView({button->bounds().midX(), button->bounds().midY()}, nullptr));
+  }
+
+  std::optional<std::string> storedPassword(const std::string& account) {
+    std::optional<std::optional<std::string>> answer;
+    platform::Keychain::passwordForService(kKeychainService, account, [&](std::optional<std::string> p) { answer = p; });
+    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+    return answer.value_or(std::nullopt);
+  }
+  void storePassword(const std::string& account, const std::string& password) {
+    std::optional<bool> done;
+    platform::Keychain::setPassword(kKeychainService, account, password, [&](bool ok) { done = ok; });
+    ASSERT_TRUE(waitFor([&] { return done.has_value(); }));
+    ASSERT_TRUE(*done);
+  }
+
+  size_t unlocks() const {
+    size_t n = 0;
+    for (const auto& r : trade_->requests()) n += r.command == 2006;
+    return n;
+  }
+
+  std::shared_ptr<JWAppDelegate> delegate_;
+  std::shared_ptr<platform::KeychainStore> previousStore_;
+  platform::ObserverToken responses_;
+  std::vector<int> statuses_;
+};
+
+TEST_F(ShellBrokerTest, ATypedLoginReachesTheMainScreenAndStoresThePassword) {
+  launch();
+  auto* login = loginScreen();
+  ASSERT_TRUE(login);
+  login->userNameTextField()->setText("");
+  typeInto(*login->userNameTextField(), "demo");
+  typeInto(*login->passwordTextField(), "demo1234");
+  tapLogin();
+  ASSERT_TRUE(waitForStatus(0));
+  EXPECT_TRUE(mainIsRoot());
+  EXPECT_EQ(brokerCommands().front(), 1001);
+  EXPECT_EQ(storedPassword("demo"), std::optional<std::string>("demo1234"));
+  ASSERT_TRUE(JQAccount::currentAccount());
+  EXPECT_EQ(JQAccount::currentAccount()->userID(), 880001u);
+}
+
+TEST_F(ShellBrokerTest, AnAutomaticLoginSendsTheLoginFirst) {
+  JQAccount::saveAccounts({shelltest::rememberedAccount("demo", 880001, true)});
+  storePassword("demo", "demo1234");
+  // The broker holds the login until the activation below has been made.
+  std::mutex mutex;
+  std::condition_variable released;
+  bool loginSeen = false;
+  bool release = false;
+  broker_->setRequestHook([&](devbroker::FrameConnection&, const devbroker::Frame& frame) {
+    if (frame.head.command != 1001) return false;
+    std::unique_lock lock(mutex);
+    loginSeen = true;
+    released.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+    return false;
+  });
+  launch();
+  EXPECT_TRUE(mainIsRoot()) << "the main screen while the login runs";
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard lock(mutex);
+    return loginSeen;
+  }));
+  // The first activation comes while the login connects, and counts as an
+  // hour away: the trade password is forgotten, but no unlock goes out
+  // before (or instead of) the login.
+  delegate_->applicationDidBecomeActive();
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  ASSERT_TRUE(waitForStatus(0));
+  broker_->setRequestHook(nullptr);
+  ASSERT_FALSE(trade_->requests().empty());
+  EXPECT_EQ(trade_->requests().front().command, 1001) << "nothing goes before the login";
+  frames(0.2);
+  service().netConnectionManager()->syncForTesting();
+  EXPECT_EQ(unlocks(), 0u);
+}
+
+TEST_F(ShellBrokerTest, AnHourAwayWhileReconnectingSendsNoUnlockAndTheNextLoginReplaysNone) {
+  launch();
+  service().sessionLoginWithUsername("demo", "demo1234");
+  ASSERT_TRUE(waitForStatus(0));
+  // The user unlocks trading once; the session keeps the password.
+  std::vector<int> replies;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyOrderPasswordResponse, nullptr,
+      [&](const platform::Notification& n) { replies.push_back(n.userInfo.getInteger<int>(kJQResponseResultCode).value_or(-1)); });
+  service().orderHandler()->orderPassowrd(std::string("135790"));
+  ASSERT_TRUE(waitFor([&] { return !replies.empty(); }));
+  ASSERT_EQ(replies[0], 0);
+  ASSERT_EQ(unlocks(), 1u);
+
+  // The network goes, the trade connection with it; the user is away an hour.
+  // (Lost while a retry waits, the retry loop stays on for the network's return.)
+  delegate_->applicationWillResignActive();
+  broker_->connections(devbroker::PortKind::kTrade).front()->close();
+  ASSERT_TRUE(waitFor([&] { return service().netConnectionManager()->hasPendingRetryForTesting(); }));
+  reachability().setStatus(platform::NotReachable);
+  ASSERT_TRUE(waitForStatus(6));
+  ASSERT_FALSE(service().orderHandler()->isLoginSuccess());
+  JWAlertView::clearSharedQueue();
+  {
+    // An hour and a second later on the wall clock; the engine's pending
+    // retry stays on the clock it was armed with.
+    platform::ScopedClock later(std::make_shared<platform::ManualClock>(clock_->wallNow() + std::chrono::seconds(3601)));
+    delegate_->applicationDidBecomeActive();
+  }
+  ASSERT_TRUE(waitFor([&] {
+    auto user = JQAppData::shareInstance()->user();
+    return user && !user->orderPassword().has_value();
+  })) << "the kept trade password is dropped";
+  EXPECT_EQ(unlocks(), 1u) << "nothing sent while logged out";
+
+  // The network comes back: the session logs in again without replaying it.
+  const size_t before = trade_->requests().size();
+  statuses_.clear();
+  reachability().setStatus(platform::ReachableViaWiFi);
+  ASSERT_TRUE(waitAdvancing([&] {
+    const auto requests = trade_->requests();
+    for (size_t i = before; i < requests.size(); ++i) {
+      if (requests[i].command == 1001) return service().orderHandler()->isLoginSuccess();
+    }
+    return false;
+  }));
+  advance(1);
+  EXPECT_EQ(unlocks(), 1u) << "the next login replays no password";
+}
+TEST_F(ShellBrokerTest, AStatusQueuedBeforeCancelNeverReachesTheScreen) {
+  launch();
+  auto* login = loginScreen();
+  ASSERT_TRUE(login);
+  typeInto(*login->userNameTextField(), "demo");
+  typeInto(*login->passwordTextField(), "demo1234");
+  tapLogin();
+  ASSERT_FALSE(login->userNameTextField()->isEnabled());
+  // The broker answers and the engine queues "logged in" for the main queue,
+  // which the user's "取消" reaches first.
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (!service().orderHandler()->isLoginSuccess() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(service().orderHandler()->isLoginSuccess());
+  service().netConnectionManager()->syncForTesting();
+  login->onLogin();  // "取消"
+  EXPECT_TRUE(login->userNameTextField()->isEnabled());
+  main_->runUntilIdle();
+  frames(0.5);
+  EXPECT_EQ(std::count(statuses_.begin(), statuses_.end(), 0), 0);
+  EXPECT_FALSE(mainIsRoot());
+  EXPECT_FALSE(JQAccount::currentAccount());
+  EXPECT_TRUE(login->userNameTextField()->isEnabled());
+}
+
+}  // namespace
+}  // namespace sessiontest

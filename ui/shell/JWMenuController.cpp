@@ -1,0 +1,42 @@
+#include "ui/shell/JWMenuController.h"
+
+#include <string>
+
+#include "ui/shell/JWAppDelegate.h"
+#include "ui/shell/JWShellMetrics.h"
+#include "ui/uikit/Font.h"
+#include "ui/uikit/Localization.h"
+
+using namespace uikit;
+
+JWMenuController::JWMenuController() : JWStandInController("自选股", "自选股与侧边菜单将在后续版本提供") {}
+
+void JWMenuController::viewDidLoad() {
+  JWStandInController::viewDidLoad();
+  // The root screen has no navigation bar of its own: a title bar in its place.
+  auto bar = std::make_shared<Label>(Rect{0, 0, view()->bounds().width(), shellmetrics::kTitleBarHeight});
+  bar->setText(title());
+  bar->setTextAlignment(TextAlignment::Center);
+  bar->setFont(Font::boldSystemFont(20));
+  bar->setTextColor(Color::whiteColor());
+  bar->setBackgroundColor(shellmetrics::kTitleBarFill);
+  bar->setAutoresizingMask(AutoresizingFlexibleWidth);
+  view()->addSubview(bar);
+  accountLabel_ = std::make_shared<Label>(Rect{20, 70, view()->bounds().width() - 40, 30});
+  accountLabel_->setTextAlignment(TextAlignment::Center);
+  accountLabel_->setFont(Font::boldSystemFont(18));
+  accountLabel_->setTextColor(shellmetrics::kLightGrey);
+  accountLabel_->setBackgroundColor(Color::clear());
+  view()->addSubview(accountLabel_);
+}
+
+void JWMenuController::viewWillAppear(bool animated) {
+  JWStandInController::viewWillAppear(animated);
+  auto* delegate = JWAppDelegate::sharedDelegate();
+  if (!delegate) return;
+  if (auto user = delegate->engine().user()) {
+    const std::string who = !user->identifier.empty() ? user->identifier : std::to_string(user->userID);
+    accountLabel_->setText(localized("已登录：") + who);
+  }
+  delegate->showGuideController();
+}

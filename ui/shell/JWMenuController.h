@@ -1,0 +1,23 @@
+#pragma once
+
+// Stand-in of the root menu screen until the side menu and the watch list
+// are built: the main screen after login, with the user's account number.
+// Like the real one it asks for the first-run guide whenever it appears.
+
+#include <memory>
+
+#include "ui/shell/JWStandInController.h"
+#include "ui/uikit/Label.h"
+
+class JWMenuController : public JWStandInController {
+ public:
+  JWMenuController();
+
+  uikit::Label* accountLabel() const { return accountLabel_.get(); }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+ private:
+  std::shared_ptr<uikit::Label> accountLabel_;
+};

@@ -1,0 +1,128 @@
+#include "ui/shell/JWShellArtwork.h"
+
+#include <string>
+
+#include "ui/kit/JWAlertArtwork.h"
+#include "ui/shell/JWShellMetrics.h"
+#include "ui/uikit/Image.h"
+#include "ui/uikit/QPainterContext.h"
+
+using namespace uikit;
+
+namespace jwartwork {
+
+namespace {
+
+constexpr double kScale = 2;
+
+struct GuidePage {
+  const char* title;
+  const char* line;
+  Color accent;
+};
+
+const GuidePage kPages[4] = {
+    {"实时行情", "港股美股报价、买卖盘与经纪队列，随时掌握", Color::rgb(255, 162, 0)},
+    {"专业图表", "分时与K线，十二种技术指标", Color::rgb(66, 153, 254)},
+    {"随身交易", "港股美股下单、改单、撤单，一手掌握", Color::rgb(227, 78, 6)},
+    {"新股认购", "新股申购与记录，一目了然", Color::rgb(98, 192, 98)},
+};
+
+void paintBackdrop(GraphicsContext& c, Size size) {
+  c.drawLinearGradient({{0, Color::rgb(38, 42, 50)}, {1, shellmetrics::kScreenBackground}}, {0, 0}, {0, size.height});
+}
+
+Image paintGuideBackground(bool tall) {
+  const Size size{320, tall ? 568.0 : 480.0};
+  return QPainterContext::renderImage(size, kScale, true, [size](GraphicsContext& c) { paintBackdrop(c, size); });
+}
+
+Image paintGuidePage(int index, bool tall) {
+  const Size size{320, tall ? 568.0 : 480.0};
+  const GuidePage page = kPages[index];
+  return QPainterContext::renderImage(size, kScale, true, [size, page, tall](GraphicsContext& c) {
+    paintBackdrop(c, size);
+    // An emblem: a ring in the page's colour around a filled disc.
+    const double top = tall ? 120 : 90;
+    const Point centre{160, top + 60};
+    c.setFillColor(page.accent.withAlpha(0.18));
+    c.fillPath(Path::ellipse({centre.x - 70, centre.y - 70, 140, 140}));
+    c.setFillColor(page.accent);
+    c.fillPath(Path::ellipse({centre.x - 42, centre.y - 42, 84, 84}));
+    const TextStyle title{Font::boldSystemFont(28), Color::whiteColor(), TextAlignment::Center,
+                          LineBreakMode::TruncateTail, 1, {}, {0, -1}};
+    c.drawText(page.title, {0, top + 160, 320, 36}, title);
+    const TextStyle line{Font::systemFont(15), shellmetrics::kSilver, TextAlignment::Center,
+                         LineBreakMode::WordWrap, 2, {}, {0, -1}};
+    c.drawText(page.line, {30, top + 206, 260, 44}, line);
+  });
+}
+
+Image paintStartButton() {
+  // Stretchable with caps of 10 points.
+  return QPainterContext::renderImage({21, 40}, kScale, false, [](GraphicsContext& c) {
+    const Path shape = Path::roundedRect({0.5, 0.5, 20, 39}, 8);
+    c.setFillColor(Color::rgb(250, 246, 240));
+    c.fillPath(shape);
+    c.setStrokeColor(Color::rgb(227, 78, 6));
+    c.setLineWidth(1);
+    c.strokePath(shape);
+  });
+}
+
+Image paintPullDown() {
+  // Stretchable with caps of 20 points: a dark panel with a lighter edge.
+  return QPainterContext::renderImage({41, 41}, kScale, false, [](GraphicsContext& c) {
+    const Path shape = Path::roundedRect({0.5, 0.5, 40, 40}, 4);
+    c.setFillColor(shellmetrics::kDropDownFill);
+    c.fillPath(shape);
+    c.setStrokeColor(Color::rgb(70, 76, 90));
+    c.setLineWidth(1);
+    c.strokePath(shape);
+  });
+}
+
+Image paintDelete() {
+  return QPainterContext::renderImage({20, 20}, kScale, false, [](GraphicsContext& c) {
+    c.setFillColor(Color::rgb(112, 120, 139));
+    c.fillPath(Path::ellipse({2, 2, 16, 16}));
+    c.setStrokeColor(shellmetrics::kDropDownFill);
+    c.setLineWidth(2);
+    c.strokeLine({6.5, 6.5}, {13.5, 13.5});
+    c.strokeLine({13.5, 6.5}, {6.5, 13.5});
+  });
+}
+
+Image paintArrow() {
+  return QPainterContext::renderImage({20, 20}, kScale, false, [](GraphicsContext& c) {
+    Path p;
+    p.moveTo({5, 7});
+    p.lineTo({15, 7});
+    p.lineTo({10, 13});
+    p.close();
+    c.setFillColor(shellmetrics::kSilver);
+    c.fillPath(p);
+  });
+}
+
+}  // namespace
+
+void registerShellArtwork() {
+  static bool done = false;  // main thread only
+  if (done) return;
+  done = true;
+  registerAlertArtwork();  // "btn_normal.png" of the login button
+  for (bool tall : {false, true}) {
+    const std::string suffix = tall ? "_long" : "";
+    Image::registerNamed("guide_bg" + suffix + ".png", [tall] { return paintGuideBackground(tall); });
+    for (int i = 0; i < 4; ++i) {
+      Image::registerNamed("guide_" + std::to_string(i) + suffix + ".png", [i, tall] { return paintGuidePage(i, tall); });
+    }
+  }
+  Image::registerNamed("guide_login.png", paintStartButton);
+  Image::registerNamed("pull_down_bg.png", paintPullDown);
+  Image::registerNamed("login_history_delete.png", paintDelete);
+  Image::registerNamed("login_history_arrow.png", paintArrow);
+}
+
+}  // namespace jwartwork

@@ -1,0 +1,57 @@
+#include "ui/shell/JWShellEngine.h"
+
+#include <mutex>
+
+#include "engine/chart/JQChartDataController.h"
+#include "engine/chart/JQTimeTableTradeController.h"
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQTradeService.h"
+#include "engine/core/JQUserData.h"
+#include "engine/trade/JQEngineAssembly.h"
+
+namespace {
+
+class EngineSingletons final : public JWShellEngine {
+ public:
+  void start(std::weak_ptr<JQNetConnectionManagerDelegate> delegate) override {
+    installEnginePartsOnce();
+    JQTradeService::tradeService().netConnectionManager()->setConnectionDelegate(std::move(delegate));
+  }
+  void setAppMac(const std::string& mac) override { JQAppData::shareInstance()->setAppMac(mac); }
+  void sessionLogin(const std::string& username, const std::string& password) override {
+    JQTradeService::tradeService().sessionLoginWithUsername(username, password);
+  }
+  void logout() override { JQTradeService::tradeService().logout(); }
+  void setManualSignout(bool manual) override { JQAppData::shareInstance()->setManualSignout(manual); }
+  void forgetOrderPassword() override { JQTradeService::tradeService().orderHandler()->orderPassowrd(std::nullopt); }
+  void checkAndStartShortHandler() override { JQTradeService::tradeService().checkAndStartShortHandler(); }
+  void cleanUnusedCachedChartData() override { JQChartDataController::shareInstance().cleanUnusedCachedChartData(); }
+  void saveAndCloseStores() override {
+    if (auto times = JQTimeTableTradeController::existingInstance()) {
+      times->saveAllData();
+      times->closeDatabase();
+    }
+    if (auto* charts = JQChartDataController::existingInstance()) {
+      charts->saveAllChartData();
+      charts->closeDatabase();
+    }
+    if (auto* data = JQAppData::existingInstance()) data->closeDatabase();
+  }
+  void pushNotificationTokenSet(const std::string& token) override {
+    JQTradeService::tradeService().orderHandler()->pushNotificationTokenSet(token);
+  }
+  std::optional<User> user() const override {
+    auto user = JQAppData::shareInstance()->user();
+    if (!user) return std::nullopt;
+    return User{user->userID(), user->identifier().value_or("")};
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<JWShellEngine> makeEngineSingletons() { return std::make_shared<EngineSingletons>(); }
+
+void installEnginePartsOnce() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { installEngineParts(); });
+}

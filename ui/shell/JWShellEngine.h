@@ -1,0 +1,44 @@
+#pragma once
+
+// What the application shell asks of the engine, in one place: the real one
+// goes to the engine's singletons (JQTradeService, JQAppData and the chart
+// stores); the shell's tests put a recording one in its place. Main thread.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class JQNetConnectionManagerDelegate;
+
+class JWShellEngine {
+ public:
+  struct User {
+    uint64_t userID = 0;
+    std::string identifier;
+  };
+
+  virtual ~JWShellEngine() = default;
+
+  // Creates the engine on first use and hands every login status to `delegate`.
+  virtual void start(std::weak_ptr<JQNetConnectionManagerDelegate> delegate) = 0;
+  virtual void setAppMac(const std::string& mac) = 0;
+  virtual void sessionLogin(const std::string& username, const std::string& password) = 0;
+  virtual void logout() = 0;
+  virtual void setManualSignout(bool manual) = 0;
+  // The trade session forgets the trade password it keeps.
+  virtual void forgetOrderPassword() = 0;
+  virtual void checkAndStartShortHandler() = 0;
+  virtual void cleanUnusedCachedChartData() = 0;
+  // Saves and closes the trading-time store, the chart cache and the
+  // application database, in that order.
+  virtual void saveAndCloseStores() = 0;
+  virtual void pushNotificationTokenSet(const std::string& token) = 0;
+  // The logged-in user, if any.
+  virtual std::optional<User> user() const = 0;
+};
+
+// The engine's singletons; installs the engine's parts before their first use.
+std::shared_ptr<JWShellEngine> makeEngineSingletons();
+// Gives the trade service its parts, once per process; before its first use.
+void installEnginePartsOnce();

@@ -1,0 +1,29 @@
+#include "ui/shell/JWShellScreens.h"
+
+#include "ui/kit/JWBaseNavController.h"
+#include "ui/shell/JWLoginBindController.h"
+#include "ui/shell/JWLoginViewController.h"
+#include "ui/shell/JWMenuController.h"
+#include "ui/shell/JWRegisterController.h"
+#include "ui/shell/JWSharedBindController.h"
+#include "ui/uikit/ScreenRegistry.h"
+
+using uikit::ScreenRegistry;
+
+namespace {
+template <class T>
+void registerStandIn(const char* name) {
+  if (!ScreenRegistry::contains(name)) ScreenRegistry::registerScreen(name, [] { return std::make_shared<T>(); });
+}
+}  // namespace
+
+void registerShellScreens() {
+  ScreenRegistry::registerScreen("JWLoginViewController", [] { return std::make_shared<JWLoginViewController>(); });
+  ScreenRegistry::registerScreen("JWLoginViewController_nav", [] {
+    return JWBaseNavController::initWithCoder(std::make_shared<JWLoginViewController>());
+  });
+  registerStandIn<JWMenuController>("JWMenuController");
+  registerStandIn<JWRegisterController>("JWRegisterController");
+  registerStandIn<JWLoginBindController>("JWLoginBindController");
+  registerStandIn<JWSharedBindController>("JWSharedBindController");
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// Registers the shell's screens by class name: the login screen and its
+// navigation controller ("JWLoginViewController_nav"), and the stand-ins of
+// the screens later steps build (JWMenuController, JWRegisterController,
+// JWLoginBindController, JWSharedBindController). A stand-in is registered
+// only under a name nobody registered yet, so a real screen registered
+// first wins, and one registered later replaces it. Safe to call again.
+
+void registerShellScreens();

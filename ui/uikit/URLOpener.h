@@ -1,0 +1,23 @@
+#pragma once
+
+// Opening an address outside the application: the store page, the browser,
+// tel: and mailto: links. The desktop hands it to the system's handler;
+// tests install their own handler and read what would have opened.
+// Main thread only.
+
+#include <functional>
+#include <string>
+
+namespace uikit {
+
+class URLOpener {
+ public:
+  // True when the address was handed on.
+  using Handler = std::function<bool(const std::string& url)>;
+
+  static bool openURL(const std::string& url);
+  // Replaces the handler (an empty one restores the system's); returns the previous.
+  static Handler setHandler(Handler handler);
+};
+
+}  // namespace uikit
