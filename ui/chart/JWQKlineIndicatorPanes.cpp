@@ -96,9 +96,14 @@ double JWQKlineIndicatorVOLView::volumePerPoint() const {
   return chartnum::divideOr(T, valueLabelRect().height(), 0);
 }
 
-uint64_t JWQKlineIndicatorVOLView::volumeUnit() const {
-  return jwHundredUnitForValue(chartnum::saturate<uint64_t>(volumePerPoint() * kGridGap));
+uint64_t JWQKlineIndicatorVOLView::volumeAtHeight(double points) const {
+  // T × points / L rather than (T / L) × points: whole grid steps come out
+  // whole instead of a hair below.
+  const double T = std::trunc(highestValue());
+  return chartnum::saturate<uint64_t>(chartnum::divideOr(T * points, valueLabelRect().height(), 0));
 }
+
+uint64_t JWQKlineIndicatorVOLView::volumeUnit() const { return jwHundredUnitForValue(volumeAtHeight(kGridGap)); }
 
 JWQKlineIndicatorVOLView::Bars JWQKlineIndicatorVOLView::volumeBars() const {
   Bars bars;
@@ -137,7 +142,6 @@ JWQKlineIndicatorVOLView::Bars JWQKlineIndicatorVOLView::volumeBars() const {
 std::vector<JWQKlineIndicatorView::ValueLabel> JWQKlineIndicatorVOLView::valueLabels() const {
   const Rect L = valueLabelRect();
   const double H = bounds().height();
-  const double P = volumePerPoint();
   const uint64_t unit = volumeUnit();
   std::vector<ValueLabel> labels;
   std::string unitText = jwHundredUnitStringForUnit(unit);
@@ -148,8 +152,7 @@ std::vector<JWQKlineIndicatorView::ValueLabel> JWQKlineIndicatorVOLView::valueLa
     const double step = kGridGap * static_cast<double>(k);
     double top = H - 5 - step;
     if (k == n && top < H - L.height()) top = H - L.height() - 1;
-    const uint64_t volume = chartnum::saturate<uint64_t>(P * step);
-    labels.push_back({{L.x(), top, L.width(), 10}, jwHundredUnitStringForValue(volume, unit, 3)});
+    labels.push_back({{L.x(), top, L.width(), 10}, jwHundredUnitStringForValue(volumeAtHeight(step), unit, 3)});
   }
   return labels;
 }

@@ -147,6 +147,8 @@ class JWQKlineIndicatorVOLView : public JWQKlineIndicatorView {
   // of one grid step's volume.
   double volumePerPoint() const;
   uint64_t volumeUnit() const;
+  // The volume `points` of height stand for.
+  uint64_t volumeAtHeight(double points) const;
   // The header's text of one average by the unit.
   static std::string headerValueText(double value, uint64_t unit);
 
