@@ -176,18 +176,27 @@ void JWQKlineIndicatorVOLView::drawHorizontalLine(uikit::GraphicsContext& contex
   context.strokePath(grid);
   if (drawableCount() == 0) return;
 
+  // A bar filled and stroked with a 1-point line covers its rectangle grown
+  // by half a point all round: the same as one butt-capped vertical segment
+  // through its middle, one point wider than the rectangle. Segments, since
+  // rasterising a fill of many rectangles costs far more than the strokes.
   const auto bars = volumeBars();
   auto draw = [&](const std::vector<Rect>& rects, const uikit::Color& color) {
     if (rects.empty()) return;
     Path path;
-    for (const auto& r : rects) path.addRect(r);
-    context.setFillColor(color);
+    for (const auto& r : rects) {
+      const double x = r.minX() + r.width() / 2;
+      path.moveTo({x, r.minY() - 0.5});
+      path.lineTo({x, r.maxY() + 0.5});
+    }
     context.setStrokeColor(color);
-    context.fillPath(path);
+    context.setLineWidth(rects.front().width() + 1);
+    context.setLineCap(uikit::LineCap::Butt);
     context.strokePath(path);
   };
   draw(bars.rising, theme.chartValueIncreasedColor());
   draw(bars.falling, theme.chartValueDecreasedColor());
+  context.setLineWidth(1);
   drawValueLabels(context, valueLabels());
 }
 

@@ -162,10 +162,21 @@ TEST_F(KlineIndicatorPaneTest, VolumeUnitsLabelsAndBars) {
   EXPECT_EQ(b.falling[1].height(), 1);  // 100 shares is well below a point
   EXPECT_EQ(b.falling[2].x(), 40 + 27 - 2);  // bar 4 falls as 90 < 100 (bar 3 has no volume)
   EXPECT_EQ(b.rising[1].x(), 40 + 33 - 2);
+  // Drawn as one path per colour: each bar a segment through its middle,
+  // as wide as the bar and its 1-point outline, reaching half a point past
+  // both ends.
   const auto c = draw(*vol);
-  EXPECT_EQ(c.fillsIn(theme_.chartValueIncreasedColor()).size(), 1u);
-  EXPECT_EQ(c.fillsIn(theme_.chartValueDecreasedColor()).size(), 1u);
-  EXPECT_EQ(rectsOf(c.fillsIn(theme_.chartValueDecreasedColor())[0]->path).size(), 3u);
+  const auto rising = c.strokesIn(theme_.chartValueIncreasedColor());
+  const auto falling = c.strokesIn(theme_.chartValueDecreasedColor());
+  ASSERT_EQ(rising.size(), 1u);
+  ASSERT_EQ(falling.size(), 1u);
+  EXPECT_EQ(falling[0]->lineWidth, 5);
+  const auto segments = segmentsOf(falling[0]->path);
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_DOUBLE_EQ(segments[0].from.x, 40 + 9 - 2 + 2);
+  EXPECT_DOUBLE_EQ(segments[0].from.y, -0.5);
+  EXPECT_DOUBLE_EQ(segments[0].to.y, 115.5);
+  EXPECT_EQ(segmentsOf(rising[0]->path).size(), 2u);
 
   // Header values in units; the value at a height in units too.
   EXPECT_EQ(JWQKlineIndicatorVOLView::headerValueText(123456789, 10000), "12345.7");
