@@ -15,6 +15,7 @@
 #include "tests/ui/chart/ChartUiTestSupport.h"
 #include "tests/ui/chart/KlineTestSupport.h"
 #include "tests/ui/support/UiTest.h"
+#include "ui/chart/JWQCrossInfoView.h"
 #include "ui/chart/JWQKlineSnapshotView.h"
 
 using namespace charttestui;
@@ -177,6 +178,51 @@ TEST_F(KlineRootViewTest, TogglingPanesAndOverlays) {
   EXPECT_EQ(JWQKlineRootView::aryAllIndicatorType(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
   // A stock-detail host starts without the volume pane.
   EXPECT_TRUE(paneTypes(JWQKlineRootView(Rect{0, 0, 320, 400}, false, false, 3)).empty());
+}
+
+// ---- cross-hair ----
+
+TEST_F(KlineRootViewTest, CrossHairValuesAndDetailRecord) {
+  auto view = dayView(160, 100);  // 20 items; 300 high
+  view->toggleIndicatorType(3);
+  view->toggleIndicatorType(2);
+  ASSERT_EQ(paneTypes(*view), (std::vector<int>{1, 3, 2}));
+  // 286 points over 5.5 units: main 0-130, VOL 130-182, KDJ 182-234, MACD 234-286.
+  view->beginChartCrossInfoSessionWithType(0);
+  const auto overlay = view->crossInfoView();
+  ASSERT_TRUE(overlay);
+  const auto& items = view->aryCachedVisibleItems();
+  struct Case {
+    double y;
+    int decimals;
+  };
+  const Case cases[] = {{60, 3}, {170, 3}, {220, 2}, {270, 3}};
+  for (const auto& c : cases) {
+    view->updateCrossInfoOfItemAtIndex(5, c.y);
+    ASSERT_TRUE(overlay->leftValue()) << c.y;
+    const auto& text = *overlay->leftValue();
+    EXPECT_EQ(text.size() - text.find('.') - 1, static_cast<size_t>(c.decimals)) << c.y << ": " << text;
+    EXPECT_FALSE(overlay->rightValue());
+    EXPECT_EQ(overlay->leftValueSize(), (uikit::Size{40, 18}));
+  }
+  // The x of the item; the detail record with the previous item's close.
+  EXPECT_DOUBLE_EQ(overlay->crossPoint().x, 40 + view->aryItemCenterX()[5]);
+  EXPECT_EQ(overlay->infoItem().time, items[5]->time());
+  EXPECT_EQ(overlay->infoItem().lastClosePrice, items[4]->price());
+  EXPECT_FALSE(view->isCrossInfoOnLatestItem());
+  // The first visible item is its own previous close; the last is the latest.
+  view->updateCrossInfoOfItemAtIndex(0, 60);
+  EXPECT_EQ(overlay->infoItem().lastClosePrice, items[0]->price());
+  view->updateCrossInfoOfItemAtIndex(19, -1);
+  EXPECT_TRUE(view->isCrossInfoOnLatestItem());
+  EXPECT_EQ(view->currentCrossInfoItemTime(), items[19]->time());
+  // Out of range: nothing changes. The end: the point goes away.
+  view->updateCrossInfoOfItemAtIndex(20, 60);
+  view->updateCrossInfoOfItemAtIndex(-3, 60);
+  EXPECT_EQ(view->currentCrossInfoItemTime(), items[19]->time());
+  view->updateCrossInfoOfItemAtIndex(JWQChartContentView::kNoItem, -1);
+  EXPECT_EQ(overlay->crossPoint(), (uikit::Point{-1, -1}));
+  EXPECT_FALSE(view->isCrossInfoOnLatestItem());
 }
 
 // ---- zoom, fit, pinch and pan ----
