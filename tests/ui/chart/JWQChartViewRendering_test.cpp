@@ -132,10 +132,14 @@ TEST_F(ChartRenderingTest, PortraitDayKLines) {
   EXPECT_TRUE(uitest::near(at(image, 300.5, 194.5), kTimeBar, 2)) << at(image, 300.5, 194.5);
   ASSERT_FALSE(view->timeLabel().empty());
   EXPECT_EQ(view->timeLabel().front(), "2021/03");  // the first label of a range is a month change with its year
-  for (double x : view->timeXPosition()) EXPECT_TRUE(uitest::near(rgbAt(image, int(2 * x), 2 * 80), kGrid, 3)) << x;
+  // Checked above the candle pane's graph area, where candles and overlay
+  // lines never reach.
+  for (double x : view->timeXPosition()) EXPECT_TRUE(uitest::near(rgbAt(image, int(2 * x), 2 * 2), kGrid, 3)) << x;
 }
 
 TEST_F(ChartRenderingTest, FiveMinuteKLinesAcrossDays) {
+  // After the last session: the newest bars stand at the right edge.
+  JQAppData::shareInstance()->setServerTime(hk(2021, 3, 3, 16, 30));
   tables_.addSessions(6, weekdays(2021, 3, 1, 3));
   controller_->data[{700, 6}] = filledChartData(tables_, 700, 6);
   auto w = widget({0, 0, 480, 268}, true);

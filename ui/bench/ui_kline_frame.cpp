@@ -1,0 +1,115 @@
+// The K-line chart on the 320 × 568 screen at scale 2: one frame at 60, 200
+// and 1,000 visible bars with the volume and MACD panes under the MA or BOLL
+// overlay (aim: under 2 ms at 200 bars), and one pan step over 10,000 bars.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/chart/JQChartDataSectionRangeItem.h"
+#include "engine/chart/JQIndicatorSettingController.h"
+#include "tests/ui/chart/ChartUiTestSupport.h"
+#include "ui/chart/JWQKlineRootView.h"
+#include "ui/uikit/Screen.h"
+#include "ui/uikit/Window.h"
+
+// After the chart helpers, whose names Qt's keyword macros would take.
+#include <QApplication>
+
+namespace {
+
+QApplication& app() {
+  static QApplication* a = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return *a;
+}
+
+// Ten thousand trading days of one stock, shared by every run.
+struct History {
+  charttestui::Tables tables;
+  std::shared_ptr<JQStock> stock;
+  std::shared_ptr<JQChartData> data;
+
+  History() {
+    JQIndicatorSettingController::setShareInstanceDatabase([](const std::function<void(sqlite3*)>& body) { body(nullptr); });
+    stock = charttestui::cachedStock(700, "00700", 1, 320000, 321000);
+    tables.addSessions(2, charttestui::weekdays(1985, 1, 7, 10000));
+    data = charttestui::filledChartData(tables, 700, 2);
+  }
+};
+
+History& history() {
+  static History h;
+  return h;
+}
+
+// A portrait K-line chart over the whole screen: volume and MACD panes.
+std::shared_ptr<JWQKlineRootView> chart(uikit::Window& window, int overlay) {
+  auto& h = history();
+  auto view = std::make_shared<JWQKlineRootView>(uikit::Rect{0, 0, 320, 568}, false, false, 4);
+  view->setStock(h.stock);
+  view->setType(2);
+  view->setChartData(h.data);
+  view->setAryIndependentIndicator({1, 2});
+  view->setMainViewIndicator(overlay);
+  window.addSubview(view);
+  return view;
+}
+
+void showBars(JWQKlineRootView& view, int32_t bars) {
+  view.dataRangeItem()->updateRangeWithItemCount(bars, 0, 0, false);
+  view.updateItemWidthWithType(2);
+  view.updateDisplayWithDataRangeUpdated();
+}
+
+void redrawAll(JWQKlineRootView& view) {
+  view.setNeedsDisplay(true);
+  view.klineMainView()->setNeedsDisplay(true);
+  for (const auto& pane : view.aryTechAnalyseIndicatorView()) pane->setNeedsDisplay(true);
+}
+
+void BM_KlineFrame(benchmark::State& state) {
+  app();
+  uikit::Screen::setBounds({320, 568});
+  uikit::Window window(uikit::Screen::bounds());
+  window.makeKeyAndVisible();
+  auto view = chart(window, static_cast<int>(state.range(1)));
+  showBars(*view, static_cast<int32_t>(state.range(0)));
+  if (view->aryCachedVisibleItems().size() != static_cast<size_t>(state.range(0))) {
+    state.SkipWithError("the range does not hold the bars asked for");
+    return;
+  }
+  for (auto _ : state) {
+    redrawAll(*view);
+    uikit::Image frame = uikit::Window::screenImage(2);
+    benchmark::DoNotOptimize(frame);
+  }
+  view->removeFromSuperview();
+}
+// Bars × overlay (9 MA, 10 BOLL).
+BENCHMARK(BM_KlineFrame)->ArgsProduct({{60, 200, 1000}, {9, 10}})->Unit(benchmark::kMillisecond);
+
+// One pitch towards older bars and back, with the cache, positions and
+// value ranges the chart recomputes after each step (no drawing).
+void BM_KlinePanStep(benchmark::State& state) {
+  app();
+  uikit::Screen::setBounds({320, 568});
+  uikit::Window window(uikit::Screen::bounds());
+  auto view = chart(window, 9);
+  showBars(*view, 200);
+  view->shiftDataRangeWithDirection(-1, 5000);
+  int direction = -1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(view->shiftDataRangeWithDirection(direction, 1));
+    direction = -direction;
+  }
+  view->removeFromSuperview();
+}
+BENCHMARK(BM_KlinePanStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
