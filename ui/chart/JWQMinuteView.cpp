@@ -641,10 +641,10 @@ void JWQMinuteView::drawInContext(uikit::GraphicsContext& context) {
   if (!plot) return;
   const auto fillBars = [&](const std::vector<Rect>& bars, const uikit::Color& color) {
     if (bars.empty()) return;
-    uikit::Path path;
-    for (const auto& bar : bars) path.addRect(bar);
+    // One rectangle at a time: the painter fills a path of many rectangles
+    // far more slowly than the rectangles themselves.
     context.setFillColor(color);
-    context.fillPath(path);
+    for (const auto& bar : bars) context.fillRect(bar);
   };
   fillBars(plot->risingBars, theme.chartValueIncreasedColor());
   fillBars(plot->fallingBars, theme.chartValueDecreasedColor());
