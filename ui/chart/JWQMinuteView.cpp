@@ -38,12 +38,17 @@ int32_t tradeTick(const std::shared_ptr<JQStock>& stock, uint32_t price) {
 
 std::string priceText(double thousandths) { return fmt::format("{:.3f}", thousandths / 1000.0); }
 
-uikit::Path polyline(const std::vector<Point>& points) {
-  uikit::Path path;
-  if (points.empty()) return path;
-  path.moveTo(points.front());
-  for (size_t i = 1; i < points.size(); ++i) path.lineTo(points[i]);
-  return path;
+// Strokes the line through `points` in runs of a few segments: the painter
+// widens a long zigzag into one outline whose filling costs far more than
+// that of its pieces.
+void strokePolyline(uikit::GraphicsContext& context, const std::vector<Point>& points) {
+  constexpr size_t kRun = 16;
+  for (size_t start = 0; start + 1 < points.size(); start += kRun) {
+    uikit::Path path;
+    path.moveTo(points[start]);
+    for (size_t i = start + 1; i < points.size() && i <= start + kRun; ++i) path.lineTo(points[i]);
+    context.strokePath(path);
+  }
 }
 
 }  // namespace
@@ -642,9 +647,20 @@ void JWQMinuteView::drawInContext(uikit::GraphicsContext& context) {
   const auto fillBars = [&](const std::vector<Rect>& bars, const uikit::Color& color) {
     if (bars.empty()) return;
     // One rectangle at a time: the painter fills a path of many rectangles
-    // far more slowly than the rectangles themselves.
+    // far more slowly than the rectangles themselves. Bars of a colour that
+    // share a column stand on one base, so the tallest covers the others.
     context.setFillColor(color);
-    for (const auto& bar : bars) context.fillRect(bar);
+    Rect column = bars.front();
+    for (size_t i = 1; i < bars.size(); ++i) {
+      const Rect& bar = bars[i];
+      if (bar.x() == column.x() && bar.width() == column.width() && bar.y() == column.y()) {
+        column.size.height = std::max(column.height(), bar.height());
+        continue;
+      }
+      context.fillRect(column);
+      column = bar;
+    }
+    context.fillRect(column);
   };
   fillBars(plot->risingBars, theme.chartValueIncreasedColor());
   fillBars(plot->fallingBars, theme.chartValueDecreasedColor());
@@ -652,9 +668,9 @@ void JWQMinuteView::drawInContext(uikit::GraphicsContext& context) {
   // Before the day's first minute there is no line to draw, fill or mark.
   if (!plot->pricePoints.empty()) {
     context.setStrokeColor(theme.chartMinuteAveragePriceLineColor());
-    context.strokePath(polyline(plot->averagePoints));
+    strokePolyline(context, plot->averagePoints);
     context.setStrokeColor(theme.chartMinutePriceLineColor());
-    context.strokePath(polyline(plot->pricePoints));
+    strokePolyline(context, plot->pricePoints);
 
     // The fill under the price line, down to the bottom of the price grid.
     const Rect area = drawMinuteRect_;
