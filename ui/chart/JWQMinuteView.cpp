@@ -345,7 +345,9 @@ void JWQMinuteView::zoomSessionChangedWithScale(double scale) {
   const double applied = appliedScaleFactor_;
   const double change = applied - scale;
   // Spreading the fingers (scale above 1) shows fewer days.
-  const int64_t steps = chartnum::saturate<int64_t>(applied > 1 ? change * 2 : change / 0.1);
+  // Bounded, so that no scale (not even a negative or endless one) overflows the sum.
+  const int64_t steps =
+      std::clamp<int64_t>(chartnum::saturate<int64_t>(applied > 1 ? change * 2 : change / 0.1), INT_MIN, INT_MAX);
   if (steps == 0) return;
   const int64_t wanted = std::clamp<int64_t>(int64_t{currentDisplayDayCount_} + steps, INT_MIN, INT_MAX);
   if (zoomWithDayCount(static_cast<int>(wanted))) setNeedsDisplay(true);

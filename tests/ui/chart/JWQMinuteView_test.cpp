@@ -283,6 +283,14 @@ TEST_F(MinuteViewTest, PinchChangesTheDays) {
   EXPECT_EQ(view->currentDisplayDayCount(), 8);
   view->zoomSessionChangedWithScale(std::numeric_limits<double>::infinity());
   EXPECT_EQ(view->currentDisplayDayCount(), 1);
+  // An endless pinch the other way asks for more days than there are: as
+  // any count of nine or more, one day (and no overflow on the way).
+  view->zoomSessionEnd();
+  view->zoomSessionStartAtCenterPoint({});
+  view->zoomSessionChangedWithScale(0.7);
+  EXPECT_EQ(view->currentDisplayDayCount(), 4);
+  view->zoomSessionChangedWithScale(-std::numeric_limits<double>::infinity());
+  EXPECT_EQ(view->currentDisplayDayCount(), 1);
 }
 
 TEST_F(MinuteViewTest, PreviousCloseChainAndItsRememberedFallback) {
