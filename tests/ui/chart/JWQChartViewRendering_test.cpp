@@ -83,8 +83,14 @@ TEST_F(ChartRenderingTest, PortraitMinuteChartOfADayUnderWay) {
   // Not opaque: the background covers the whole view, time bar included.
   EXPECT_TRUE(uitest::near(at(image, 150.5, 60.5), kBackground, 2)) << at(image, 150.5, 60.5);
   EXPECT_TRUE(uitest::near(at(image, 20.5, 175.5), kBackground, 2)) << at(image, 20.5, 175.5);
-  // The line over the time bar (14 points up from the bottom).
-  EXPECT_TRUE(uitest::near(rgbAt(image, 2 * 100, 2 * 166), kSplit, 3)) << rgbAt(image, 200, 332);
+  // The line over the time bar (14 points up from the bottom): the minute
+  // chart's lowest volume grid line is stroked over it.
+  EXPECT_TRUE(uitest::near(rgbAt(image, 2 * 100, 2 * 166), kGrid, 3)) << rgbAt(image, 200, 332);
+  // The previous close's line through the middle of the price grid, right
+  // of the minutes still to come.
+  const auto minute = w->cachedMinuteView();
+  const double centreY = 180 - (minute->minuteHorizontalLineMinY() + minute->minuteHorizontalLineGapCount() / 2 * 23);
+  EXPECT_TRUE(uitest::near(rgbAt(image, 2 * 260, int(2 * centreY)), kSplit, 3)) << rgbAt(image, 520, int(2 * centreY));
   // Grid lines at the axis's positions; the first carries the date.
   ASSERT_GE(view->timeXPosition().size(), 4u);
   EXPECT_EQ(view->timeLabel().front(), "03/05");

@@ -1,0 +1,127 @@
+// The minute chart on the 320 x 568 screen at scale 2: one frame of a full
+// day and of five days (the chart filling the screen), and one pushed minute
+// as the chart-data controller hands it over (merged into the day, the view
+// told, the newest point redrawn). Aim: under 2 ms a frame.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/chart/JQSubscribedMinuteItem.h"
+#include "engine/core/JQAppData.h"
+#include "platform/MainQueue.h"
+#include "platform/PumpedMainQueue.h"
+#include "tests/ui/chart/MinuteChartTestSupport.h"
+#include "ui/chart/JWQMinuteView.h"
+#include "ui/uikit/Screen.h"
+#include "ui/uikit/Window.h"
+
+// After the helpers, whose code names variables as Qt's keywords.
+#include <QApplication>
+
+namespace {
+
+void setUp() {
+  static bool done = [] {
+    if (!std::getenv("QUELMO_HOME")) {
+      std::string home = (std::filesystem::temp_directory_path() / "quelmo-bench-XXXXXX").string();
+      if (mkdtemp(home.data())) setenv("QUELMO_HOME", home.c_str(), 1);
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    platform::setMainQueue(platform::PumpedMainQueue::create());
+    JQAppData::shareInstance();
+    uikit::Screen::setBounds({320, 568});
+    return true;
+  }();
+  (void)done;
+}
+
+// A minute view over the whole screen, of `days` days with the last one
+// `futureSlots` minutes short of its close.
+struct Chart {
+  Chart(int days, size_t futureSlots) : window(uikit::Screen::bounds()) {
+    JQAppData::shareInstance()->setServerTime(charttestui::hk(2021, 3, 5, 14, 0));
+    stock = charttestui::cachedStock(9'100'000'000ull + static_cast<uint64_t>(days), "00700", 1, 320'000, 324'000);
+    data = minutetest::minuteData(tables, stock->ID(), days == 1 ? 1 : 11, days, 320'000, futureSlots);
+    view = minutetest::minuteView({0, 0, 320, 568}, stock, days == 1 ? 1 : 11, data, true);
+    window.makeKeyAndVisible();
+    window.addSubview(view);
+  }
+  ~Chart() {
+    view->removeFromSuperview();
+    JQAppData::shareInstance()->setServerTime(std::nullopt);
+  }
+
+  charttestui::Tables tables;
+  uikit::Window window;
+  std::shared_ptr<JQStock> stock;
+  std::shared_ptr<JQChartData> data;
+  std::shared_ptr<JWQMinuteView> view;
+};
+
+void BM_MinuteFrame(benchmark::State& state) {
+  setUp();
+  const int days = static_cast<int>(state.range(0));
+  Chart chart(days, 0);
+  if (chart.view->currentDisplayDayCount() != days) {
+    state.SkipWithError("the chart does not show the days asked for");
+    return;
+  }
+  for (auto _ : state) {
+    uikit::Image frame = uikit::Window::screenImage(2);
+    benchmark::DoNotOptimize(frame);
+  }
+  state.counters["items"] = benchmark::Counter(static_cast<double>(chart.view->aryCachedVisibleItems().size()));
+}
+
+// Pushes walk through the afternoon still to come: each one a new minute or
+// a changed price of the newest minute, then the frame is drawn again.
+void BM_MinutePush(benchmark::State& state) {
+  setUp();
+  constexpr size_t kToCome = 120;
+  Chart chart(1, kToCome);
+  auto& day = *chart.data->aryDataSections().back();
+  const size_t first = day.aryItems().size() - kToCome;
+  size_t step = 0;
+  for (auto _ : state) {
+    const size_t slot = first + (step / 2) % kToCome;
+    if (slot == first && step % 2 == 0 && step > 0) {
+      state.PauseTiming();
+      chart.view->removeFromSuperview();
+      chart.data = minutetest::minuteData(chart.tables, chart.stock->ID(), 1, 1, 320'000, kToCome);
+      chart.view->setChartData(chart.data);
+      chart.window.addSubview(chart.view);
+      state.ResumeTiming();
+    }
+    auto& section = *chart.data->aryDataSections().back();
+    auto minute = std::make_shared<JQSubscribedMinuteItem>();
+    minute->setTimeType(JQSubscribedChartItemTypeNow);
+    minute->setTime(section.aryItems()[slot]->time());
+    const uint32_t price = 321'000 + static_cast<uint32_t>(step % 7) * 20;
+    minute->setPrice(price);
+    minute->setVolume(1'000 + step % 13);
+    minute->setValidVolume(1'000 + step % 13);
+    minute->setTurnover(price);
+    minute->setValidTurnover(price);
+    section.updateWithSubscribedItems({minute});
+    chart.view->didFetchSubscribeChartData();
+    section.setSubscribedUpdatedLastOldItem(nullptr);
+    section.setSubscribedDataUpdateRange({});
+    uikit::Image frame = uikit::Window::screenImage(2);
+    benchmark::DoNotOptimize(frame);
+    ++step;
+  }
+}
+
+}  // namespace
+
+// One day and five days.
+BENCHMARK(BM_MinuteFrame)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinutePush)->Unit(benchmark::kMillisecond);
