@@ -79,16 +79,18 @@ function(quelmo_tests prefix)
     add_executable(${exe} ${${kind}})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} quelmo_test_main)
     quelmo_warnings(${exe})
-    set(labels ${prefix})
+    # One label each: a list would be split into separate properties on its
+    # way through gtest_discover_tests.
+    set(label ${prefix})
     if(kind STREQUAL "concurrent")
-      list(APPEND labels concurrent)
+      set(label concurrent)
       add_dependencies(concurrent_tests ${exe})
     endif()
     gtest_discover_tests(${exe}
       TEST_PREFIX "${prefix}/"
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES TIMEOUT 300 LABELS "${labels}")
+      PROPERTIES TIMEOUT 300 LABELS ${label})
   endforeach()
 endfunction()
 
