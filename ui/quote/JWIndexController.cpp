@@ -45,6 +45,12 @@ std::string printed(const char* format, double value) {
   return buffer;
 }
 
+std::string printedCount(int count) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%2i", count);
+  return buffer;
+}
+
 std::shared_ptr<Label> panelLabel(const Rect& frame, const Font& font, const Color& colour) {
   auto label = std::make_shared<Label>(frame);
   label->setBackgroundColor(Color::clear());
@@ -374,9 +380,9 @@ void JWIndexController::priceChanged() {
   for (Label* label : {priceLabel_.get(), changeLabel_.get(), percentLabel_.get()}) label->setTextColor(colour);
 
   if (stock->code() == kHengSengCode) {
-    upLabel_->setText(printed("%2.0f", stock->raiseCount()));
-    sameLabel_->setText(printed("%2.0f", stock->parityCount()));
-    downLabel_->setText(printed("%2.0f", stock->fallCount()));
+    upLabel_->setText(printedCount(stock->raiseCount()));
+    sameLabel_->setText(printedCount(stock->parityCount()));
+    downLabel_->setText(printedCount(stock->fallCount()));
   } else if (stock->code() == kFuturesCode) {
     // Without the index in the stock table there is nothing to compare with:
     // the caption alone.

@@ -25,6 +25,9 @@ std::shared_ptr<Label> lineLabel(const Rect& frame, const Font& font) {
   label->setBackgroundColor(Color::clear());
   label->setFont(font);
   label->setTextAlignment(TextAlignment::Left);
+  // Index levels run to five digits before the point: shrink rather than clip.
+  label->setAdjustsFontSizeToFitWidth(true);
+  label->setMinimumScaleFactor(0.6);
   return label;
 }
 

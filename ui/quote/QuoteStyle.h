@@ -147,7 +147,7 @@ inline const Rect kHole{0, 0, 270, 25};
 inline const Rect kTab{270, 0, 50, 25};
 inline const Rect kMiniView{0, 0, 320, kCollapsedHeight};
 inline const Rect kStrip{0, 25, 320, 25};
-inline const Rect kContainer{0, 25, 290, 25};
+inline const Rect kContainer{0, 0, 290, 25};  // in the strip
 inline const Rect kTickerWaiting{0, 25, 290, 25};
 inline const Rect kTickerShowing{0, 0, 290, 25};
 inline const Rect kTickerGone{0, -25, 290, 25};
