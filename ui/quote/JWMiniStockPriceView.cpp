@@ -4,6 +4,7 @@
 
 #include "engine/core/JQStock.h"
 #include "ui/kit/JWPhoneTheme.h"
+#include "ui/quote/QuoteFigures.h"
 #include "ui/quote/QuoteStyle.h"
 
 using namespace uikit;
@@ -60,14 +61,9 @@ void JWMiniStockPriceView::setStock(std::shared_ptr<JQStock> stock) {
 
 // The stock reports its price before it brings its change and percent in
 // step, so both are taken from the two prices here, as the stock takes them.
-int JWMiniStockPriceView::changeOf(const JQStock& stock) {
-  return static_cast<int32_t>(stock.price() - stock.lastClosePrice());
-}
+int JWMiniStockPriceView::changeOf(const JQStock& stock) { return quotefigures::changeOf(stock); }
 
-float JWMiniStockPriceView::percentOf(const JQStock& stock) {
-  const uint32_t price = stock.price(), last = stock.lastClosePrice();
-  return last != 0 && price != 0 ? static_cast<float>(changeOf(stock)) * 100.0f / static_cast<float>(last) : 0.0f;
-}
+float JWMiniStockPriceView::percentOf(const JQStock& stock) { return quotefigures::percentOf(stock); }
 
 JWMiniStockPriceView::Texts JWMiniStockPriceView::textsForStock(const JQStock& stock) {
   const bool index = stock.stockType() == 6;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQAppData.h"
@@ -13,12 +12,15 @@
 #include "engine/core/JQStockSimple.h"
 #include "engine/core/JQWarrantSimple.h"
 #include "ui/kit/JWPhoneTheme.h"
+#include "ui/quote/QuoteFigures.h"
 #include "ui/quote/QuoteStyle.h"
 #include "ui/uikit/Localization.h"
 
 using namespace uikit;
 namespace style = quotestyle::grid;
 using platform::ObservingOptions;
+using quotefigures::marketValue;
+using quotefigures::priceText;
 
 namespace {
 
@@ -31,9 +33,6 @@ std::string printed(const char* format, double value) {
   return buffer;
 }
 
-// A price in thousandths with 3 decimals, 2 from 1000 up.
-std::string priceText(uint32_t price) { return jwPriceDisplayStringWithFractionCount(price, price > 999999 ? 2 : 3); }
-
 const JQDateFormatter& maturityFormatter() {
   static const JQHKTDateFormatter* formatter = [] {
     auto* f = new JQHKTDateFormatter;  // made once, for the process
@@ -41,15 +40,6 @@ const JQDateFormatter& maturityFormatter() {
     return f;
   }();
   return *formatter;
-}
-
-// The market value in floating point: an integer division of the price would
-// make every stock priced below 1 worth nothing.
-uint64_t marketValue(uint32_t price, uint64_t capital) {
-  const double value = std::floor(static_cast<double>(price) * static_cast<double>(capital) / 1000.0);
-  if (!(value > 0)) return 0;
-  if (value >= 18446744073709551615.0) return std::numeric_limits<uint64_t>::max();
-  return static_cast<uint64_t>(value);
 }
 
 }  // namespace

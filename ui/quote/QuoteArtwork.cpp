@@ -76,6 +76,45 @@ Image paintFair() {
   });
 }
 
+// A tab rising from the strip below it, with a chevron: up opens the panel.
+Image paintIndexTab(bool up) {
+  return QPainterContext::renderImage({50, 25}, kScale, false, [up](GraphicsContext& c) {
+    Path tab;
+    tab.moveTo({0, 25});
+    tab.lineTo({6, 2});
+    tab.lineTo({44, 2});
+    tab.lineTo({50, 25});
+    tab.close();
+    c.setFillColor(Color::rgb(36, 39, 47));
+    c.fillPath(tab);
+    c.setStrokeColor(Color::rgb(62, 67, 79));
+    c.setLineWidth(1);
+    c.strokePath(tab);
+    c.setStrokeColor(kSilver);
+    c.setLineWidth(2);
+    c.setLineCap(LineCap::Round);
+    c.setLineJoin(LineJoin::Round);
+    Path chevron;
+    const double tip = up ? 9 : 18, base = up ? 18 : 9;
+    chevron.moveTo({18, base});
+    chevron.lineTo({25, tip});
+    chevron.lineTo({32, base});
+    c.strokePath(chevron);
+  });
+}
+
+// A plus in a ring.
+Image paintAddButton() {
+  return QPainterContext::renderImage({34, 34}, kScale, false, [](GraphicsContext& c) {
+    c.setStrokeColor(Color::rgb(23, 87, 161));
+    c.setLineWidth(2);
+    c.strokePath(Path::roundedRect({6, 6, 22, 22}, 11));
+    c.setLineCap(LineCap::Round);
+    c.strokeLine({17, 11}, {17, 23});
+    c.strokeLine({11, 17}, {23, 17});
+  });
+}
+
 }  // namespace
 
 void registerQuoteArtwork() {
@@ -92,6 +131,9 @@ void registerQuoteArtwork() {
   Image::registerNamed(kDownGreen, [] { return paintArrow(false, kFall); });
   Image::registerNamed(kDownRed, [] { return paintArrow(false, kRise); });
   Image::registerNamed(kUpFair, paintFair);
+  Image::registerNamed(kIndexUnfold, [] { return paintIndexTab(true); });
+  Image::registerNamed(kIndexFold, [] { return paintIndexTab(false); });
+  Image::registerNamed(kSearchAdd, paintAddButton);
 }
 
 }  // namespace quoteartwork

@@ -1,8 +1,8 @@
 #pragma once
 
 // The quote views' images, painted in code and registered by name with the
-// image catalogue: the strength bar's images, the order book's 5/10 switch
-// and the tick arrows. Safe to call more than once.
+// image catalogue: the strength bar's images, the order book's 5/10 switch,
+// the tick arrows, the index panel's tab and the search row's add button. Safe to call more than once.
 
 namespace quoteartwork {
 
@@ -17,6 +17,11 @@ inline constexpr const char* kUpGreen = "up_green.png";
 inline constexpr const char* kUpFair = "up_Fair.png";
 inline constexpr const char* kDownGreen = "down_green.png";
 inline constexpr const char* kDownRed = "down_red.png";
+// The index panel's tab: it opens the panel upwards, and folds it back down.
+inline constexpr const char* kIndexUnfold = "index_unfold.png";
+inline constexpr const char* kIndexFold = "index_fold.png";
+// The search row's add-to-watch-list button.
+inline constexpr const char* kSearchAdd = "search_add.png";
 
 void registerQuoteArtwork();
 

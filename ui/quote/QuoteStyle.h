@@ -135,4 +135,112 @@ inline const Font kPriceFont = Font::boldSystemFont(12);
 inline constexpr double kColumnShare = 0.33, kThirdColumnAt = 0.66, kMinimumScale = 0.8;
 }  // namespace title
 
+// The index panel: the ticker strip (collapsed) and the expanded panel. Frames
+// are in the panel's own view; the panel's top 25 points pass touches through
+// but for the tab at their right.
+namespace indexpanel {
+inline constexpr double kStepInterval = 5.0;    // seconds between ticker steps
+inline constexpr double kStepDuration = 0.2;    // one ticker step's slide
+inline constexpr double kResizeDuration = 0.3;  // expanding or collapsing
+inline constexpr double kCollapsedHeight = 50, kExpandedHeight = 236;
+inline const Rect kHole{0, 0, 270, 25};
+inline const Rect kTab{270, 0, 50, 25};
+inline const Rect kMiniView{0, 0, 320, kCollapsedHeight};
+inline const Rect kStrip{0, 25, 320, 25};
+inline const Rect kContainer{0, 0, 290, 25};  // in the strip
+inline const Rect kTickerWaiting{0, 25, 290, 25};
+inline const Rect kTickerShowing{0, 0, 290, 25};
+inline const Rect kTickerGone{0, -25, 290, 25};
+inline const Rect kDetailsView{0, 0, 320, kExpandedHeight};
+inline const Rect kDetailsBackground{0, 25, 320, kExpandedHeight - 25};
+inline const Rect kSegment{0, 25.5, 280, 24};
+inline const Rect kChartSeed{0, 0, 290, 25};  // the chart's frame before it is sized to its holder
+inline const Rect kSalver{4, 54, 204, 178};
+inline const Rect kRightView{212, 50, 108, 186};
+// Inside the right view.
+inline const Rect kPrice{6, 4, 100, 22};
+inline const Rect kChange{6, 26, 48, 16};
+inline const Rect kPercent{54, 26, 54, 16};
+inline constexpr double kFirstRowY = 46, kRowStep = 17, kBreadthGap = 4;
+inline constexpr double kCaptionX = 6, kCaptionWidth = 34, kValueX = 40, kValueWidth = 66;
+inline const Color kStripBackground = Color::rgb(36, 39, 47);
+inline const Color kStripLine = Color::rgb(62, 67, 79);
+inline const Color kCaption = Color::rgb(112, 120, 139);
+inline const Color kValue = Color::rgb(185, 188, 195);
+inline const Font kPriceFont = Font::fontWithName("Helvetica-Bold", 18);
+inline const Font kChangeFont = Font::fontWithName("Helvetica-Bold", 12);
+inline const Font kCaptionFont = Font::fontWithName("STHeitiTC-Medium", 11);
+inline const Font kValueFont = Font::boldSystemFont(11);
+inline const Font kSegmentFont = Font::boldSystemFont(13);
+
+// One ticker line, 290 × 25.
+namespace line {
+inline const Rect kName{10, 3, 60, 19};
+inline const Rect kPrice{80, 4, 100, 19};
+inline const Rect kChange{160, 4, 59, 19};
+inline const Rect kPercent{220, 4, 50, 19};
+inline const Color kNameColor = Color::rgb(179, 184, 196);
+inline const Font kNameFont = Font::boldSystemFont(14);
+inline const Font kNumberFont = Font::fontWithName("Helvetica-Bold", 14);
+}  // namespace line
+}  // namespace indexpanel
+
+// The mini quote panels of the order tickets: a minute chart on the left and
+// a column 100 points wide on the right.
+namespace miniquote {
+inline constexpr double kColumnWidth = 100, kMargin = 5, kPriceBlockHeight = 45;
+inline constexpr double kCaptionInset = 95, kValueInset = 56, kPercentInset = 55;
+inline constexpr double kChangeY = 25;
+inline const Color kBackground = Color::rgb(30, 33, 39);
+inline const Color kText = Color::rgb(185, 188, 195);
+inline const Font kPriceFont = Font::boldSystemFont(15);
+inline const Font kChangeFont = Font::boldSystemFont(12);
+inline const Font kCaptionFont = Font::fontWithName("STHeitiTC-Medium", 11);
+inline const Font kValueFont = Font::boldSystemFont(11);
+}  // namespace miniquote
+
+// The compact order book of the Hong Kong ticket.
+namespace subsprite {
+inline const Rect kStrength{0, 0, 320, 20};
+inline const Rect kSprite{0, 20, 320, 120};
+}  // namespace subsprite
+
+// The trade-ticks panel beside the minute chart.
+namespace transaction {
+inline constexpr double kTableHeight = 150;
+inline constexpr double kRowHeight = 22;
+inline constexpr int kPage = 100;  // ticks a page of older ticks brings
+inline const Color kBackground = Color::rgb(30, 33, 39);
+inline const Color kTime = Color::rgb(112, 120, 139);
+inline const Font kFont = Font::systemFont(11);
+inline constexpr double kTimeX = 2, kPriceX = 37, kTextY = 3;
+inline const Rect kVolume{72, 3, 35, 21};
+inline constexpr double kArrowX = 109, kArrowY = 6;
+}  // namespace transaction
+
+// The stock search's result rows.
+namespace search {
+inline const Color kBase = Color::rgb(185, 188, 195);
+inline const Color kMatch = Color::rgb(255, 0, 0);
+inline const Color kHadAdd = Color::rgb(179, 184, 196);
+inline const Font kFont = Font::boldSystemFont(14);
+inline constexpr double kCodeX = 10, kNameX = 100, kTextY = 10, kCodeWidth = 85, kNameWidth = 180;
+inline constexpr double kRowHeight = 44;
+inline const Rect kAddButton{276, 5, 34, 34};
+inline const Rect kHadAddLabel{250, 0, 62, kRowHeight};
+inline const Font kHadAddFont = Font::boldSystemFont(13);
+inline const Rect kHeaderTitle{10, 0, 300, 30};
+inline const Font kHeaderFont = Font::boldSystemFont(13);
+}  // namespace search
+
+// The warrant underlying strip.
+namespace underlying {
+inline constexpr double kHeight = 30;
+inline const Color kBackground = Color::rgb(47, 50, 59);
+inline const Color kName = Color::rgb(185, 188, 195);
+inline const Font kNameFont = Font::fontWithName("STHeitiTC-Medium", 14);
+inline const Font kNumberFont = Font::boldSystemFont(13);
+inline constexpr double kTextY = 7, kNameX = 10, kNameWidth = 100, kPriceX = 120, kChangeX = 190, kPercentX = 260;
+}  // namespace underlying
+
 }  // namespace quotestyle

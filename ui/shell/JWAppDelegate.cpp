@@ -16,6 +16,7 @@
 #include "ui/ipo/JWIPOManager.h"
 #include "ui/ipo/JWIPOScreens.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/quote/JWIndexController.h"
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/kit/JWTipsView.h"
 #include "ui/shell/JWLoginViewController.h"
@@ -172,6 +173,7 @@ JWAppDelegate::JWAppDelegate(Services services)
       openURLClients_(std::move(services.openURLClients)) {
   registerShellScreens();
   registerIpoScreens();
+  JWIndexController::registerScreen();
 }
 
 JWAppDelegate::~JWAppDelegate() {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ui/quote/JWIndexController.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/uikit/Font.h"
@@ -10,6 +11,10 @@
 using namespace uikit;
 
 JWMenuController::JWMenuController() : JWStandInController("自选股", "自选股与侧边菜单将在后续版本提供") {}
+
+JWMenuController::~JWMenuController() {
+  if (indexPanel_) indexPanel_->invalidateTimer();
+}
 
 void JWMenuController::viewDidLoad() {
   JWStandInController::viewDidLoad();
@@ -28,6 +33,14 @@ void JWMenuController::viewDidLoad() {
   accountLabel_->setTextColor(shellmetrics::kLightGrey);
   accountLabel_->setBackgroundColor(Color::clear());
   view()->addSubview(accountLabel_);
+  // The index panel at the bottom, as the main screen places it.
+  indexPanel_ = std::make_shared<JWIndexController>();
+  const Rect bounds = view()->bounds();
+  indexPanel_->setMiniViewFrame({0, bounds.height() - kIndexPanelHeight, bounds.width(), kIndexPanelHeight});
+  indexPanel_->setDetailsViewFrame(
+      {0, bounds.height() - kIndexDetailsHeight, bounds.width(), kIndexDetailsHeight});
+  indexPanel_->view()->setFrame(indexPanel_->miniViewFrame());
+  view()->addSubview(indexPanel_->view());
 }
 
 void JWMenuController::viewWillAppear(bool animated) {

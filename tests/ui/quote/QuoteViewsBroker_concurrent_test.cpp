@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/QuoteRequestService.h"
@@ -14,6 +15,7 @@
 #include "engine/core/JQIssuerBroker.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/JQStockSimple.h"
+#include "engine/core/JQTicker.h"
 #include "engine/core/clt_key_store.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
@@ -24,6 +26,8 @@
 #include "ui/quote/JWStockSimpleView.h"
 #include "ui/quote/JWTickerController.h"
 #include "ui/quote/JWTickerView.h"
+#include "ui/quote/JWTransactionView.h"
+#include "ui/quote/QuoteHandlerAccess.h"
 #include "ui/quote/QuoteStyle.h"
 #include "ui/uikit/Window.h"
 
@@ -263,6 +267,63 @@ TEST_F(QuoteViewsBrokerTest, ADelayedUserSeesTheWholeRefreshedBook) {
   ASSERT_TRUE(waitFor([&] { return tencent_->spriteData() != live; }));
   EXPECT_EQ(book->askItems()[0]->priceText(), "380.00");
   ASSERT_TRUE(book->snapshotImage(2, true).writePng((reviewFolder("broker") / "click_refresh.png").string()));
+}
+
+TEST_F(QuoteViewsBrokerTest, OnePullOfTheTicksPanelBringsOnePageOnce) {
+  quoteaccess::setQuoteHandlerProvider([this] { return handler_; });
+  auto stock = makeStock(900, "09900", 1, 1'000);
+  std::vector<devbroker::HistoryTick> history;
+  for (uint64_t key = 1; key <= 150; ++key)
+    history.push_back({key, static_cast<uint32_t>(1'700'000'000 + key), static_cast<uint32_t>(1000 + key), 100, 0, 1});
+  requests_->setTickHistory(stock->ID(), history);
+  JQStock::Tickers recent;
+  for (uint64_t key = 140; key < 150; ++key) {
+    auto t = std::make_shared<JQTicker>();
+    t->setKey(key);
+    t->setPrice(static_cast<uint32_t>(1000 + key));
+    recent.push_back(std::move(t));
+  }
+  stock->setTickers(std::move(recent));
+  stock->setTickerNextKey(140);
+
+  auto panel = std::make_shared<JWTransactionView>(Rect{0, 0, 130, 150});
+  panel->setStock(stock);
+  const auto sent = [&] { return requests_->requests(6126).size(); };
+
+  // A pull fires many scroll callbacks past the top: one request, one page.
+  requests_->holdReplies(6126, true);
+  for (double y = -2; y >= -60; y -= 2) panel->tableView()->setContentOffset({0, y});
+  ASSERT_TRUE(waitFor([&] { return sent() >= 1; }));
+  ASSERT_TRUE(waitFor([&] { return requests_->heldReplies(6126) == 1; }));
+  requests_->releaseReplies(6126, false);
+  ASSERT_TRUE(waitFor([&] { return stock->tickerNextKey() == 40; }));
+  pump();
+  EXPECT_EQ(sent(), 1u);
+  EXPECT_EQ(panel->tickerCount(), 110);
+  EXPECT_EQ(panel->ticks().front()->key(), 40u);
+  std::set<uint64_t> keys;
+  for (const auto& t : panel->ticks()) keys.insert(t->key());
+  EXPECT_EQ(keys.size(), 110u);
+
+  // A failed reply does not block the next pull.
+  requests_->holdReplies(6126, false);
+  requests_->setTickFailure(stock->ID(), 3);
+  panel->tableView()->setContentOffset({0, -10});
+  ASSERT_TRUE(waitFor([&] { return sent() == 2; }));
+  ASSERT_TRUE(waitFor([&] { return requests_->requests(6126).size() == 2 && requests_->heldReplies(6126) == 0; }));
+  requests_->setTickFailure(stock->ID(), 0);
+  bool second = false;
+  for (int i = 0; i < 50 && !second; ++i) {
+    panel->tableView()->setContentOffset({0, -12.0 - i});
+    second = main_->runUntil([&] { return stock->tickerNextKey() == 0; }, std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(second);
+  EXPECT_EQ(panel->tickerCount(), 149);
+  EXPECT_EQ(panel->ticks().front()->key(), 1u);
+
+  panel->setStock(nullptr);
+  panel.reset();
+  quoteaccess::setQuoteHandlerProvider({});
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+#include "ui/quote/JWMiniQuoteView.h"
+
+#include <cstdio>
+
+#include "engine/core/JQAdditions.h"
+#include "engine/core/JQStock.h"
+#include "engine/core/JQStockSimple.h"
+#include "ui/chart/JWQChartView.h"
+#include "ui/kit/JWPhoneTheme.h"
+#include "ui/quote/JWSpriteStrengthView.h"
+#include "ui/quote/JWSpriteView.h"
+#include "ui/quote/QuoteFigures.h"
+#include "ui/quote/QuoteStyle.h"
+#include "ui/uikit/Localization.h"
+
+using namespace uikit;
+using platform::ObservingOptions;
+namespace style = quotestyle::miniquote;
+
+namespace {
+
+uikit::Color colourOf(int64_t difference) { return JWPhoneTheme::colorForValue(static_cast<float>(difference)); }
+
+}  // namespace
+
+const std::array<JWMiniQuoteView::Row, JWMiniQuoteView::kRows>& JWMiniQuoteView::contents() {
+  static const std::array<Row, kRows> rows = {{{"simple.highestPrice", "最   高:"},
+                                               {"simple.lowestPrice", "最   低:"},
+                                               {"simple.openPrice", "今   开:"},
+                                               {"simple.lastClosePrice", "昨   收:"},
+                                               {"simple.volume", "成交量:"},
+                                               {"simple.turnover", "成交额:"},
+                                               {"simple.peRatio", "市盈率:"},
+                                               {"simple.capital", "市   值:"}}};
+  return rows;
+}
+
+JWMiniQuoteView::JWMiniQuoteView(const Rect& frame) : View(frame) { setUp(); }
+
+JWMiniQuoteView::~JWMiniQuoteView() {
+  priceObservation_.reset();
+  simpleObservation_.reset();
+  if (chartView_) chartView_->updateViewWithStock(nullptr, 1, nullptr);
+}
+
+void JWMiniQuoteView::setUp() {
+  const double W = bounds().width(), H = bounds().height();
+  chartView_ = std::make_shared<JWQChartView>(Rect{2, 5, W - style::kColumnWidth, H - 10});
+  chartView_->setDefaultViewParametersForiOSVertical();
+  chartView_->updateViewWithStock(nullptr, 1, nullptr);
+  addSubview(chartView_);
+  rightRect_ = {W - style::kColumnWidth, 5, style::kColumnWidth, H - 10};
+  priceRect_ = {W - style::kColumnWidth, 5, style::kColumnWidth, style::kPriceBlockHeight};
+  simpleLocRect_ = {W - style::kColumnWidth, 45, 46, H - 55};
+  simpleRect_ = {W - style::kValueInset, 45, 54, H - 55};
+  rowHeight_ = 2 * (H - 55) / 16;
+  setBackgroundColor(style::kBackground);
+  setNeedsDisplay();
+}
+
+void JWMiniQuoteView::setChartDataController(std::shared_ptr<JWQChartDataControlling> controller) {
+  if (controller) chartView_->setChartDataController(std::move(controller));
+}
+
+void JWMiniQuoteView::setStock(std::shared_ptr<JQStock> stock) {
+  if (stock == stock_) return;
+  priceObservation_.reset();
+  simpleObservation_.reset();
+  stock_ = std::move(stock);
+  if (stock_) {
+    // The platform paints only what was invalidated; here, all of it.
+    priceObservation_ = stock_->observe("price", ObservingOptions::Initial | ObservingOptions::New,
+                                        [this](const platform::ObservedChange&) { setNeedsDisplay(); });
+    simpleObservation_ = stock_->observe("simple", ObservingOptions::Initial | ObservingOptions::New,
+                                         [this](const platform::ObservedChange&) { setNeedsDisplay(); });
+  }
+  chartView_->updateViewWithStock(stock_, 1, nullptr);
+  setNeedsDisplay();
+}
+
+std::optional<JWMiniQuoteView::Text> JWMiniQuoteView::valueForKeyPath(const JQStock* stock,
+                                                                      const std::string& keyPath) {
+  const JQStockSimple* simple = stock ? stock->simple().get() : nullptr;
+  const Text zero{jwChineseString(uint64_t{0}), style::kText};
+  if (keyPath == "simple.turnover") {
+    // Held in thousandths of the currency.
+    return simple ? Text{jwChineseString(simple->turnover() / 1000), style::kText} : zero;
+  }
+  if (keyPath == "simple.capital") {
+    return simple ? Text{jwChineseString(quotefigures::marketValue(simple->currentPrice(), simple->capital())),
+                         style::kText}
+                  : zero;
+  }
+  if (!simple) return std::nullopt;
+  if (keyPath == "simple.volume") return Text{jwChineseString(simple->volume()), style::kText};
+  if (keyPath == "simple.peRatio") return Text{quotefigures::priceText(simple->peRatio()), style::kText};
+  uint32_t price = 0;
+  if (keyPath == "simple.highestPrice") {
+    price = simple->highestPrice();
+  } else if (keyPath == "simple.lowestPrice") {
+    price = simple->lowestPrice();
+  } else if (keyPath == "simple.openPrice") {
+    price = simple->openPrice();
+  } else if (keyPath == "simple.lastClosePrice") {
+    price = simple->lastClosePrice();
+  } else {
+    return std::nullopt;
+  }
+  return Text{quotefigures::priceText(price), colourOf(int64_t{price} - int64_t{stock->lastClosePrice()})};
+}
+
+std::array<JWMiniQuoteView::Text, 3> JWMiniQuoteView::priceTexts(const JQStock* stock) {
+  const int change = stock ? quotefigures::changeOf(*stock) : 0;
+  const float percent = stock ? quotefigures::percentOf(*stock) : 0.0f;
+  const Color colour = colourOf(change);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%+.2f%%", static_cast<double>(percent));
+  return {Text{jwPriceDisplayString(stock ? stock->price() : 0u), colour},
+          Text{jwSignedString(change / 1000.0), colour}, Text{buffer, colour}};
+}
+
+void JWMiniQuoteView::drawRect(GraphicsContext& context, const Rect& rect) {
+  context.setFillColor(style::kBackground);
+  context.fillRect(rect);
+  const double W = bounds().width();
+  TextStyle caption;
+  caption.font = style::kCaptionFont;
+  caption.color = style::kText;
+  for (int i = 0; i < kRows; ++i) {
+    const auto& row = contents()[static_cast<std::size_t>(i)];
+    context.drawText(localized(row.caption),
+                     {W - style::kCaptionInset, 45 + i * rowHeight_, style::kCaptionInset - style::kValueInset, rowHeight_},
+                     caption);
+    drawValueStringForKeyPath(context, row.keyPath, {W - style::kValueInset, 44 + i * rowHeight_});
+  }
+  const auto texts = priceTexts(stock_.get());
+  TextStyle price;
+  price.font = style::kPriceFont;
+  price.color = texts[0].color;
+  context.drawText(texts[0].text, {W - style::kCaptionInset, 5, style::kCaptionInset, 20}, price);
+  TextStyle change = price;
+  change.font = style::kChangeFont;
+  context.drawText(texts[1].text, {W - style::kCaptionInset, style::kChangeY, style::kCaptionInset - style::kPercentInset, 18},
+                   change);
+  context.drawText(texts[2].text, {W - style::kPercentInset, style::kChangeY, style::kPercentInset, 18}, change);
+}
+
+void JWMiniQuoteView::drawValueStringForKeyPath(GraphicsContext& context, const std::string& keyPath, Point point) {
+  const auto value = valueForKeyPath(stock_.get(), keyPath);
+  if (!value) return;
+  TextStyle text;
+  text.font = style::kValueFont;
+  text.color = value->color;
+  context.drawText(value->text, {point.x, point.y, style::kValueInset - 2, rowHeight_ + 1}, text);
+}
+
+// ---- the compact order book
+
+JWSubSpriteView::JWSubSpriteView(const Rect& frame) : View(frame) {
+  spriteStrengthView_ = std::make_shared<JWSpriteStrengthView>(quotestyle::subsprite::kStrength);
+  spriteView_ = std::make_shared<JWSpriteView>(quotestyle::subsprite::kSprite);
+  addSubview(spriteStrengthView_);
+  addSubview(spriteView_);
+}
+
+void JWSubSpriteView::setStock(std::shared_ptr<JQStock> stock) {
+  stock_ = std::move(stock);
+  spriteStrengthView_->setStock(stock_);
+  spriteView_->updateSpriteViewWithStock(stock_, 0);
+}
+
+void JWSubSpriteView::setDelegate(std::weak_ptr<JWSpriteDelegate> delegate) {
+  delegate_ = delegate;
+  spriteView_->setDelegate(std::move(delegate));
+}
+
+void JWSubSpriteView::setShouldUseClickRefreshPrice(bool use) { spriteView_->setShouldUseClickRefreshPrice(use); }
