@@ -35,16 +35,22 @@ void JWMenuController::viewDidLoad() {
   view()->addSubview(accountLabel_);
   // The index panel at the bottom, as the main screen places it.
   indexPanel_ = std::make_shared<JWIndexController>();
+  placeIndexPanel();
+  view()->addSubview(indexPanel_->view());
+}
+
+// The screen's height is settled only once it is in its window.
+void JWMenuController::placeIndexPanel() {
   const Rect bounds = view()->bounds();
   indexPanel_->setMiniViewFrame({0, bounds.height() - kIndexPanelHeight, bounds.width(), kIndexPanelHeight});
   indexPanel_->setDetailsViewFrame(
       {0, bounds.height() - kIndexDetailsHeight, bounds.width(), kIndexDetailsHeight});
   indexPanel_->view()->setFrame(indexPanel_->miniViewFrame());
-  view()->addSubview(indexPanel_->view());
 }
 
 void JWMenuController::viewWillAppear(bool animated) {
   JWStandInController::viewWillAppear(animated);
+  placeIndexPanel();
   auto* delegate = JWAppDelegate::sharedDelegate();
   if (!delegate) return;
   if (auto user = delegate->engine().user()) {

@@ -27,6 +27,8 @@ class JWMenuController : public JWStandInController {
   void viewWillAppear(bool animated) override;
 
  private:
+  void placeIndexPanel();
+
   std::shared_ptr<uikit::Label> accountLabel_;
   std::shared_ptr<JWIndexController> indexPanel_;
 };
