@@ -127,8 +127,11 @@ void JQOrderHandler::sessionLoginDecode(jw_packer& packer) {
       code = 2;
       unreadable = true;
     } else {
-      uint8_t quoteServerState = 0;
-      if (r.read_be(quoteServerState).ok() && quoteServerState != 0) {
+      uint8_t wireState = 0;
+      if (r.read_be(wireState).ok() && wireState != 0) {
+        const auto quoteServerState = static_cast<JQQuoteServerState>(wireState);
+        if (quoteServerState > JQQuoteServerStateDelayed)
+          LOG_WARN("[{}] login reply names quote server state {}; kept as unknown kind", name(), wireState);
         setLoginQuoteServerState(quoteServerState);
         if (auto user = currentUser()) {
           performBlockInMainThread([user, quoteServerState] { user->setQuoteServerState(quoteServerState); });

@@ -8,6 +8,7 @@
 
 #include "engine/core/JQSimulationHandler.h"
 #include "engine/core/JQTradeManagerInterfaces.h"
+#include "engine/core/JQUserData.h"
 
 #include <nlohmann/json.hpp>
 
@@ -58,8 +59,8 @@ class JQOrderHandler : public JQSimulationHandler {
   void setFirstLogin(bool v) { firstLogin_.store(v); }
   // The quote server state the next login request carries (the last one the
   // server gave this user; 0 for a new user).
-  int loginQuoteServerState() const { return loginQuoteServerState_.load(); }
-  void setLoginQuoteServerState(int v) { loginQuoteServerState_.store(v); }
+  JQQuoteServerState loginQuoteServerState() const { return loginQuoteServerState_.load(); }
+  void setLoginQuoteServerState(JQQuoteServerState v) { loginQuoteServerState_.store(v); }
 
   bool isLoginSuccess() const override;
   void login() override;
@@ -161,5 +162,5 @@ class JQOrderHandler : public JQSimulationHandler {
   // The new trade password's digest while its change (1022) is pending.
   std::optional<std::array<uint8_t, 16>> newTradingPasswordDigest_;
   std::atomic<bool> firstLogin_{false};
-  std::atomic<int> loginQuoteServerState_{0};
+  std::atomic<JQQuoteServerState> loginQuoteServerState_{JQQuoteServerStateUnknown};
 };

@@ -35,6 +35,14 @@ inline constexpr const char* kJQSubAccount = "kJQSubAccount";
 inline constexpr const char* kJQResponseResultCode = "kJQResponseResultCode";
 inline constexpr const char* kJQResponseErrorMessage = "kJQResponseErrorMessage";
 
+// The kind of quote server the user is served by (one byte in the trade and
+// quote login replies). A value outside the list counts as unknown.
+enum JQQuoteServerState : int {
+  JQQuoteServerStateUnknown = 0,
+  JQQuoteServerStateRealTime = 1,
+  JQQuoteServerStateDelayed = 2,
+};
+
 class JQUserData : public platform::Observable, public std::enable_shared_from_this<JQUserData> {
  public:
   using Stocks = std::vector<std::shared_ptr<JQStock>>;
@@ -104,8 +112,8 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   // --- quote entitlement (main queue) ---
   int quoteState() const { return quoteState_; }
   void setQuoteState(int v) { setValue(quoteState_, v, "quoteState"); }
-  int quoteServerState() const { return quoteServerState_; }
-  void setQuoteServerState(int v) { setValue(quoteServerState_, v, "quoteServerState"); }
+  JQQuoteServerState quoteServerState() const { return quoteServerState_; }
+  void setQuoteServerState(JQQuoteServerState v) { setValue(quoteServerState_, v, "quoteServerState"); }
   const std::string& quoteCard() const { return quoteCard_; }
   void setQuoteCard(std::string v) { setValue(quoteCard_, std::move(v), "quoteCard"); }
   const std::optional<double>& quoteStartDate() const { return quoteStartDate_; }
@@ -117,7 +125,7 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
     setValue(quoteTrailLeftTime_, std::move(v), "quoteTrailLeftTime");
   }
   bool isQuoteStateDelay() const { return quoteState_ == 0 || quoteState_ == 1; }
-  bool isQuoteServerDelay() const { return quoteServerState_ == 2; }
+  bool isQuoteServerDelay() const { return quoteServerState_ == JQQuoteServerStateDelayed; }
   // JQUserQuoteDisplayState: 0 and 1 delayed (offer subscription / switch),
   // 2 no prompt, 3 real-time trial.
   int userQuoteDisplayState() const;
@@ -139,6 +147,10 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   // Stores the list in the application database in one transaction; a
   // failed statement rolls the whole write back. False when nothing was stored.
   bool saveWatchStocks();
+  // The same for the server's whole list of IDs, in its order: the listed
+  // stocks give their prices, and the IDs the stock table does not know yet
+  // are stored without prices rather than lost.
+  bool saveWatchStocks(const std::vector<uint64_t>& listIDs);
   const std::optional<Stocks>& hkHistoryStocks() const { return hkHistoryStocks_; }
   void setHkHistoryStocks(std::optional<Stocks> v) { setValue(hkHistoryStocks_, std::move(v), "hkHistoryStocks"); }
   const std::optional<Stocks>& usHistoryStocks() const { return usHistoryStocks_; }
@@ -185,7 +197,7 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   std::shared_ptr<JQSubAccount> usAccount_;
 
   int quoteState_ = kQuoteStateUnknown;
-  int quoteServerState_ = 0;
+  JQQuoteServerState quoteServerState_ = JQQuoteServerStateUnknown;
   std::string quoteCard_;
   std::optional<double> quoteStartDate_;
   std::optional<double> quoteEndDate_;

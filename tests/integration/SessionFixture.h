@@ -68,6 +68,7 @@ class SessionFixture : public ::testing::Test {
     clock_ = std::make_shared<platform::ManualClock>();
     scopedClock_.emplace(clock_);
     reachability().setStatus(platform::ReachableViaWiFi);
+    reachability().setLoopbackUp(false);
 
     devbroker::DevBrokerOptions options;
     options.enableHttp = false;
