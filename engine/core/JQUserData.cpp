@@ -161,8 +161,9 @@ int JQUserData::userQuoteDisplayState() const {
 
 std::string JQUserData::logUserQuoteState() const {
   static const char* const kServer[] = {"未知行情", "实时行情", "延时行情"};
-  const bool known = quoteServerState_ >= JQQuoteServerStateUnknown && quoteServerState_ <= JQQuoteServerStateDelayed;
-  const char* server = known ? kServer[quoteServerState_] : "未知行情";
+  const JQQuoteServerState serverState = quoteServerState();
+  const bool known = serverState >= JQQuoteServerStateUnknown && serverState <= JQQuoteServerStateDelayed;
+  const char* server = known ? kServer[serverState] : "未知行情";
   return fmt::format("【服务器】{} 【用户】{} 【显示】{}", server, quoteState_, userQuoteDisplayState());
 }
 
@@ -234,6 +235,16 @@ void JQUserData::checkOrderPasswordSubAccount(const std::shared_ptr<JQSubAccount
   platform::Dictionary userInfo;
   if (account) userInfo.set(kJQSubAccount, platform::Value(account));
   platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordRequest, this, std::move(userInfo));
+}
+
+void JQUserData::dropKeptOrderAction() {
+  Action dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped = std::move(keptAction_);
+    keptAction_ = nullptr;
+  }
+  // Destroyed outside the lock: the action may hold what takes it again.
 }
 
 void JQUserData::onPasswordResponse(const platform::Notification& notification) {

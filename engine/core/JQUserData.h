@@ -112,8 +112,12 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   // --- quote entitlement (main queue) ---
   int quoteState() const { return quoteState_; }
   void setQuoteState(int v) { setValue(quoteState_, v, "quoteState"); }
-  JQQuoteServerState quoteServerState() const { return quoteServerState_; }
-  void setQuoteServerState(JQQuoteServerState v) { setValue(quoteServerState_, v, "quoteServerState"); }
+  // Any queue (the trade login sends it); set on the main queue.
+  JQQuoteServerState quoteServerState() const { return quoteServerStateSnapshot_.load(); }
+  void setQuoteServerState(JQQuoteServerState v) {
+    quoteServerStateSnapshot_.store(v);
+    setValue(quoteServerState_, v, "quoteServerState");
+  }
   const std::string& quoteCard() const { return quoteCard_; }
   void setQuoteCard(std::string v) { setValue(quoteCard_, std::move(v), "quoteCard"); }
   const std::optional<double>& quoteStartDate() const { return quoteStartDate_; }
@@ -125,7 +129,7 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
     setValue(quoteTrailLeftTime_, std::move(v), "quoteTrailLeftTime");
   }
   bool isQuoteStateDelay() const { return quoteState_ == 0 || quoteState_ == 1; }
-  bool isQuoteServerDelay() const { return quoteServerState_ == JQQuoteServerStateDelayed; }
+  bool isQuoteServerDelay() const { return quoteServerState() == JQQuoteServerStateDelayed; }
   // JQUserQuoteDisplayState: 0 and 1 delayed (offer subscription / switch),
   // 2 no prompt, 3 real-time trial.
   int userQuoteDisplayState() const;
@@ -161,6 +165,9 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   // known; otherwise keeps it (replacing any kept one) and asks for the
   // password, running it when the password is accepted.
   void checkOrderPasswordSubAccount(const std::shared_ptr<JQSubAccount>& account, Action action);
+  // Forgets the kept action (the password prompt was cancelled), so no later
+  // accepted password runs it.
+  void dropKeptOrderAction();
   void onPasswordResponse(const platform::Notification& notification);
 
  private:
@@ -198,6 +205,7 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
 
   int quoteState_ = kQuoteStateUnknown;
   JQQuoteServerState quoteServerState_ = JQQuoteServerStateUnknown;
+  std::atomic<JQQuoteServerState> quoteServerStateSnapshot_{JQQuoteServerStateUnknown};
   std::string quoteCard_;
   std::optional<double> quoteStartDate_;
   std::optional<double> quoteEndDate_;

@@ -1,5 +1,22 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/FileEnvironment.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUELMO_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUELMO_TEST_ASAN 1
+#endif
+
+#if defined(QUELMO_TEST_ASAN)
+// Leaks of system libraries that live for the whole process and are not ours
+// to free: fontconfig keeps its configuration and Qt never releases it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace testsupport {
 void makeTestHome();
 void removeTestHome();
@@ -10,6 +27,7 @@ void removeTestHome();
 int main(int argc, char** argv) {
   testsupport::makeTestHome();
   ::testing::InitGoogleTest(&argc, argv);
+  testsupport::installFileEnvironments();
   const int rc = RUN_ALL_TESTS();
   testsupport::removeTestHome();
   return rc;

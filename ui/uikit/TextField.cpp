@@ -170,6 +170,16 @@ void TextField::touchesEnded(const TouchList& touches) {
   if (!touches.empty() && bounds().contains(touches.front()->locationInView(this))) becomeFirstResponder();
 }
 
+void TextField::drawPlaceholderInRect(GraphicsContext& context, const Rect& rect) {
+  const double lineHeight = font_.lineHeight();
+  TextStyle style;
+  style.font = font_;
+  style.alignment = alignment_;
+  style.lineBreak = LineBreakMode::Clip;
+  style.color = kPlaceholderColor;
+  context.drawText(placeholder_, {rect.x(), rect.y() + (rect.height() - lineHeight) / 2, rect.width(), lineHeight}, style);
+}
+
 void TextField::drawRect(GraphicsContext& context, const Rect& rect) {
   const Rect box = rect.insetBy(kInset, 0);
   const double lineHeight = font_.lineHeight();
@@ -180,8 +190,7 @@ void TextField::drawRect(GraphicsContext& context, const Rect& rect) {
   style.lineBreak = LineBreakMode::Clip;
   const std::string shown = displayText();
   if (shown.empty()) {
-    style.color = kPlaceholderColor;
-    context.drawText(placeholder_, line, style);
+    if (!placeholder_.empty()) drawPlaceholderInRect(context, box);
   } else {
     style.color = textColor_;
     context.drawText(shown, line, style);

@@ -80,6 +80,9 @@ class TextField : public Control {
 
  protected:
   void didResignFirstResponder() override;
+  // Draws the placeholder of an empty field inside `rect`, the text area at
+  // the field's full height; by default in grey, centred on one line.
+  virtual void drawPlaceholderInRect(GraphicsContext& context, const Rect& rect);
 
  private:
   void replaceSelection(const std::u32string& with, const std::string& utf8);
