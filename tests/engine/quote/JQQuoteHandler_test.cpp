@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -200,6 +201,11 @@ TEST_F(JQQuoteHandlerTest, WireValuesOutsideTheirEnumerationsAreKept) {
   login.u16(60).u16(30).u32(7).u8(9);
   handler_->setConnectionStatus(JQHandlerConnectionStatusLoggingIn);
   feed(6001, login);
+  // The after-login steps run on the handler's queue: let them finish
+  // while this fixture lives.
+  std::promise<void> drained;
+  handler_->dispatchQueue()->async([&] { drained.set_value(); });
+  drained.get_future().wait();
   main_->runUntilIdle();
   EXPECT_EQ(delegate_.statuses.back(), JQHandlerConnectionStatusLoginSuccess);
   EXPECT_EQ(user_->quoteServerState(), static_cast<JQQuoteServerState>(9));
