@@ -318,7 +318,8 @@ std::vector<uint8_t> TradeSessionService::onSessionService(uint64_t userID, cons
   answer = true;
   switch (frame.head.command) {
     case 1010:
-      w.write_be(uint8_t{0}).write_be(userID).write_be(unixNow() - 86400).write_str8("127.0.0.1").write_str8(brokerText("本机", frame.head.language));
+      w.write_be(uint8_t{0}).write_be(userID).write_be(unixNow() - 86400).write_str8("127.0.0.1");
+      w.write_str8(brokerText("本机", frame.head.language));
       break;
     case 1021:
     case 1022: {

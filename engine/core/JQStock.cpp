@@ -178,7 +178,8 @@ void JQStock::setSubscribedChartData(const std::string& chartType, ChartItems it
 std::string JQStock::symbol() const { return stockMarketType_ == JQStockMarketTypeHK ? code_ + ".HK" : code_; }
 
 std::string JQStock::description() const {
-  return stockMarketType_ == JQStockMarketTypeHK ? fmt::format("{}.HK {}", code_, name()) : fmt::format("{} {}", code_, name());
+  return stockMarketType_ == JQStockMarketTypeHK ? fmt::format("{}.HK {}", code_, name())
+                                                 : fmt::format("{} {}", code_, name());
 }
 
 std::string JQStock::warrantTypeString() const {

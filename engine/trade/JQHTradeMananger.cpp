@@ -224,7 +224,8 @@ void JQHTradeMananger::switchUserDecode(jw_packer& packer) {
 
 void JQHTradeMananger::requestAccountInfo() {
   const uint64_t userID = currentUserID();
-  writeCommand(JQTradeCommandAccountInfo, true, platform::Value(), [userID](util_byteios_net& w) { w.write_be(userID); });
+  writeCommand(JQTradeCommandAccountInfo, true, platform::Value(),
+               [userID](util_byteios_net& w) { w.write_be(userID); });
 }
 
 void JQHTradeMananger::accountInfoRequestDecode(jw_packer& packer) {
@@ -430,7 +431,8 @@ void JQHTradeMananger::pageDecode(const char* what, JQTradeCommand command, jw_p
 void JQHTradeMananger::tradesRequestDecode(jw_packer& packer, const platform::Value& userData) {
   auto account = target().account;
   pageDecode<JQTrade>(
-      "executions", JQTradeCommandTrades, packer, userData, [](util_byteios_net& r) { return JQTradeDecodeHelper::tradeDecode(r); },
+      "executions", JQTradeCommandTrades, packer, userData,
+      [](util_byteios_net& r) { return JQTradeDecodeHelper::tradeDecode(r); },
       [](const JQTrade&) { return false; },
       [account](std::vector<std::shared_ptr<JQTrade>> items) {
         if (!account) return;
@@ -444,7 +446,8 @@ void JQHTradeMananger::tradesRequestDecode(jw_packer& packer, const platform::Va
 void JQHTradeMananger::ordersRequestDecode(jw_packer& packer, const platform::Value& userData) {
   auto account = target().account;
   pageDecode<JQHOrder>(
-      "orders", JQTradeCommandOrders, packer, userData, [](util_byteios_net& r) { return JQTradeDecodeHelper::decodeOrder(r); },
+      "orders", JQTradeCommandOrders, packer, userData,
+      [](util_byteios_net& r) { return JQTradeDecodeHelper::decodeOrder(r); },
       [](const JQHOrder& o) { return o.status() == 3; },
       [account](std::vector<std::shared_ptr<JQHOrder>> items) {
         if (!account) return;
@@ -620,7 +623,8 @@ void JQHTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
   }
   h->setCreatedDate(platform::clock()->secondsSince1970());
   const OrderFields f = snapshot(*h);
-  writeCommand(f.trigger ? JQTradeCommandTriggerOrderMake : JQTradeCommandOrderMake, true, platform::Value(), [f, userID = currentUserID()](util_byteios_net& w) {
+  const JQTradeCommand command = f.trigger ? JQTradeCommandTriggerOrderMake : JQTradeCommandOrderMake;
+  writeCommand(command, true, platform::Value(), [f, userID = currentUserID()](util_byteios_net& w) {
     w.write_be(userID).write_be(f.sell).write_be(f.orderType);
     if (f.trigger) w.write_be(f.triggerType).write_be(f.triggerPrice).write_be(f.expiry);
     w.write_str8(f.code).write_be(f.quantity).write_be(f.price).write_be(uint8_t{1});
@@ -630,7 +634,8 @@ void JQHTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
 void JQHTradeMananger::orderEdit(const std::shared_ptr<JQHOrder>& order) {
   if (!order) return;
   const OrderFields f = snapshot(*order);
-  writeCommand(f.trigger ? JQTradeCommandTriggerOrderEdit : JQTradeCommandOrderEdit, true, platform::Value(order), [f, userID = currentUserID()](util_byteios_net& w) {
+  const JQTradeCommand command = f.trigger ? JQTradeCommandTriggerOrderEdit : JQTradeCommandOrderEdit;
+  writeCommand(command, true, platform::Value(order), [f, userID = currentUserID()](util_byteios_net& w) {
     w.write_be(userID).write_be(f.orderID);
     if (f.trigger) w.write_be(f.triggerType).write_be(f.triggerPrice).write_be(f.expiry);
     w.write_be(f.quantity).write_be(f.price);
@@ -643,7 +648,8 @@ void JQHTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, JQOrd
   const uint64_t id = order ? orderIDNumber(order->orderID()) : 0;
   platform::Dictionary userData{{kJQKeyType, actionType}};
   if (order) userData.set("Order", platform::Value(order));
-  writeCommand(trigger ? JQTradeCommandTriggerOrderSetting : JQTradeCommandOrderSetting, true, platform::Value(std::move(userData)),
+  writeCommand(trigger ? JQTradeCommandTriggerOrderSetting : JQTradeCommandOrderSetting, true,
+               platform::Value(std::move(userData)),
                [id, action = static_cast<uint8_t>(actionType), all = static_cast<uint8_t>(order ? 0 : 1),
                 userID = currentUserID()](util_byteios_net& w) {
                  w.write_be(userID).write_be(id).write_be(action).write_be(all);
@@ -670,8 +676,9 @@ void JQHTradeMananger::orderMakeDecode(jw_packer& packer) {
     if (code == kSilentErrorCode) return;
     info.set(kJQResponseErrorMessage, text);
   } else {
-    std::shared_ptr<JQHOrder> placed = framedCommand(packer) == JQTradeCommandTriggerOrderMake ? JQTradeDecodeHelper::decodeTriggerOrder(r)
-                                                                     : JQTradeDecodeHelper::decodeOrder(r);
+    const bool trigger = framedCommand(packer) == JQTradeCommandTriggerOrderMake;
+    std::shared_ptr<JQHOrder> placed =
+        trigger ? JQTradeDecodeHelper::decodeTriggerOrder(r) : JQTradeDecodeHelper::decodeOrder(r);
     if (!placed) {
       LOG_ERROR("order placement reply: order record cut short; dropped");
       return;

@@ -105,9 +105,12 @@ TEST(BrokerTexts, ChosenByTheHeaderLanguage) {
     const char* expected;
   };
   const Case cases[] = {
-      {"用户名或密码错误", 1, "用戶名或密碼錯誤"}, {"用户名或密码错误", 0, "用户名或密码错误"},
-      {"用户名或密码错误", 7, "用户名或密码错误"}, {"订单不可撤销", 1, "訂單不可撤銷"},
-      {"可卖数量不足", 1, "可賣數量不足"},         {"no such text", 1, "no such text"},
+      {"用户名或密码错误", 1, "用戶名或密碼錯誤"},
+      {"用户名或密码错误", 0, "用户名或密码错误"},
+      {"用户名或密码错误", 7, "用户名或密码错误"},
+      {"订单不可撤销", 1, "訂單不可撤銷"},
+      {"可卖数量不足", 1, "可賣數量不足"},
+      {"no such text", 1, "no such text"},
   };
   for (const auto& c : cases) EXPECT_EQ(devbroker::brokerText(c.text, c.language), c.expected) << c.text;
   for (auto* t = devbroker::brokerTextsBegin(); t != devbroker::brokerTextsEnd(); ++t)

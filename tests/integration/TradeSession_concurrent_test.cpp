@@ -116,7 +116,8 @@ TEST_F(TradeSessionTest, LoginOutcomesReachTheDelegate) {
 TEST_F(TradeSessionTest, ForcedLogoutPushEndsEverySession) {
   service().sessionLoginWithUsername("demo", "demo1234");
   ASSERT_TRUE(waitForLogin(0));
-  ASSERT_TRUE(waitFor([&] { return service().quoteSession()->connectionStatus() == JQHandlerConnectionStatusConnected; }));
+  ASSERT_TRUE(waitFor(
+      [&] { return service().quoteSession()->connectionStatus() == JQHandlerConnectionStatusConnected; }));
   trade_->pushForcedLogout(0);
   ASSERT_TRUE(waitForLogin(5));
   EXPECT_EQ(delegate_->loginStatuses(), (std::vector<int>{10, 0, 5}));

@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -123,6 +124,14 @@ class OrderHandlerTest : public ::testing::Test {
     handler_->setUsTradeMananger(us_);
   }
   void TearDown() override {
+    // An accepted login queues its after-login requests on the handler's
+    // queue; they finish here, not while the process exits (and OpenSSL's
+    // exit handler frees what their encryption uses).
+    for (int round = 0; round < 2; ++round) {
+      std::promise<void> drained;
+      handler_->dispatchQueue()->async([&] { drained.set_value(); });
+      drained.get_future().wait();
+    }
     main_->runUntilIdle();
     data_->setUser(nullptr);
     platform::setMainQueue(previousMain_);

@@ -232,7 +232,8 @@ TEST_F(JQUTradeManangerTest, RefusalTextsComeInTheClientsLanguage) {
     JQAppLanguage language;
     const char* text;
   };
-  const Case cases[] = {{JQAppLanguageTraditionalChinese, "數量無效"}, {JQAppLanguageSimplifiedChinese, "数量无效"}};
+  const Case cases[] = {{JQAppLanguageTraditionalChinese, "數量無效"},
+                        {JQAppLanguageSimplifiedChinese, "数量无效"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     data->setAppLanguage(c.language);
