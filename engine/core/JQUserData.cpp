@@ -258,3 +258,37 @@ void JQUserData::onPasswordResponse(const platform::Notification& notification) 
   }
   if (action) action();
 }
+
+// --- observation ---
+
+bool JQUserData::keyHoldsObservable(std::string_view key) const {
+  return key == "hkAccount" || key == "usAccount" || key == "hkSimulationAccount";
+}
+
+std::shared_ptr<platform::Observable> JQUserData::observableForKey(std::string_view key) const {
+  // Fixed at construction, so any thread may read them.
+  if (key == "hkAccount") return hkAccount_;
+  if (key == "usAccount") return usAccount_;
+  if (key == "hkSimulationAccount") return hkSimulationAccount_;
+  return nullptr;
+}
+
+std::optional<platform::Value> JQUserData::valueForKey(std::string_view key) const {
+  using platform::toValue;
+  if (key == "userID") return toValue(userID());
+  if (key == "sessionID") return toValue(sessionID());
+  if (key == "hasTradePassword") return toValue(hasTradePassword());
+  if (key == "identifier") return toValue(identifier_);
+  if (key == "name") return toValue(name_);
+  if (key == "nickName") return toValue(nickName_);
+  if (key == "vipLevel") return toValue(vipLevel_);
+  if (key == "quoteState") return toValue(quoteState_);
+  if (key == "quoteServerState") return toValue(quoteServerState_);
+  if (key == "watchStocks") return toValue(watchStocks_);
+  if (key == "hkHistoryStocks") return toValue(hkHistoryStocks_);
+  if (key == "usHistoryStocks") return toValue(usHistoryStocks_);
+  if (key == "hkAccount") return toValue(hkAccount_);
+  if (key == "usAccount") return toValue(usAccount_);
+  if (key == "hkSimulationAccount") return toValue(hkSimulationAccount_);
+  return std::nullopt;
+}

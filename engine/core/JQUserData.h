@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class JQStock;
@@ -105,9 +106,19 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   uint8_t serviceType() const { return serviceType_; }
   void setServiceType(uint8_t v) { setValue(serviceType_, v, "serviceType"); }
 
+  // Made with the user and kept for its life.
   const std::shared_ptr<JQHSubAccount>& hkAccount() const { return hkAccount_; }
   const std::shared_ptr<JQHSubAccount>& hkSimulationAccount() const { return hkSimulationAccount_; }
   const std::shared_ptr<JQSubAccount>& usAccount() const { return usAccount_; }
+
+  // --- observation ---
+  // The three sub-accounts are observable objects: key paths continue into
+  // them ("hkAccount.cash").
+  bool keyHoldsObservable(std::string_view key) const override;
+  std::shared_ptr<platform::Observable> observableForKey(std::string_view key) const override;
+  // The atomics (userID, sessionID, hasTradePassword) are stored before they
+  // are announced, so an old value asked of them reads as the new one.
+  std::optional<platform::Value> valueForKey(std::string_view key) const override;
 
   // --- quote entitlement (main queue) ---
   int quoteState() const { return quoteState_; }
