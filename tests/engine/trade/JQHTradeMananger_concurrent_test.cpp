@@ -88,6 +88,7 @@ class HKTradeTest : public SessionFixture {
     service().logout();
     service().netConnectionManager()->syncForTesting();
     main_->runUntilIdle();
+    drainSessionQueues();
     broker_->stop();
     hk_.reset();
     market_.reset();
