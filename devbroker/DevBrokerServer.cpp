@@ -158,12 +158,19 @@ size_t DevBrokerServer::requestCount(PortKind kind) const {
   return it == requestCounts_.end() ? 0 : it->second;
 }
 
+std::map<HeaderStamp, size_t> DevBrokerServer::headerStamps(PortKind kind) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = headerStamps_.find(kind);
+  return it == headerStamps_.end() ? std::map<HeaderStamp, size_t>{} : it->second;
+}
+
 void DevBrokerServer::dispatch(FrameConnection& connection, const Frame& frame) {
   RequestHook hook;
   CommandHandler handler;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++requestCounts_[connection.kind()];
+    ++headerStamps_[connection.kind()][{frame.head.client_version, frame.head.language}];
     hook = requestHook_;
     const auto it = handlers_.find({connection.kind(), frame.head.command});
     if (it != handlers_.end()) handler = it->second;

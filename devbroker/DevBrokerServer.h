@@ -16,6 +16,8 @@
 #include <asio.hpp>
 
 #include <atomic>
+#include <compare>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +29,13 @@
 #include <vector>
 
 namespace devbroker {
+
+// What a request's frame header announced of its client.
+struct HeaderStamp {
+  uint16_t clientVersion = 0;
+  uint8_t language = 0;
+  auto operator<=>(const HeaderStamp&) const = default;
+};
 
 struct DevBrokerOptions {
   std::string host = "127.0.0.1";
@@ -77,6 +86,9 @@ class DevBrokerServer {
   std::vector<std::shared_ptr<FrameConnection>> connections(PortKind kind) const;
   // Requests decoded so far on one port.
   size_t requestCount(PortKind kind) const;
+  // The version and language stamps of the requests of one port, with how
+  // many requests carried each.
+  std::map<HeaderStamp, size_t> headerStamps(PortKind kind) const;
 
   // For FrameConnection.
   asio::io_context& io() { return io_; }
@@ -106,6 +118,7 @@ class DevBrokerServer {
   std::deque<ReplyFault> faults_;
   std::vector<std::shared_ptr<FrameConnection>> connections_;
   std::map<PortKind, size_t> requestCounts_;
+  std::map<PortKind, std::map<HeaderStamp, size_t>> headerStamps_;
   uint64_t nextConnectionID_ = 1;
   bool started_ = false;
 };

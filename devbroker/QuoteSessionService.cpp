@@ -1,5 +1,6 @@
 #include "devbroker/QuoteSessionService.h"
 
+#include "devbroker/BrokerTexts.h"
 #include "engine/core/util_byteios_net.h"
 #include "platform/Log.h"
 
@@ -198,7 +199,8 @@ void QuoteSessionService::onLogin(FrameConnection& connection, const Frame& fram
     aliveInterval = aliveInterval_;
     token = nextToken_++;
   }
-  if (!sound && outcome.kind == QuoteLoginOutcome::Kind::kSuccess) outcome = QuoteLoginOutcome::refused("登录校验失败");
+  if (!sound && outcome.kind == QuoteLoginOutcome::Kind::kSuccess)
+    outcome = QuoteLoginOutcome::refused(brokerText("登录校验失败", frame.head.language));
 
   auto w = util_byteios_net::growable(256);
   switch (outcome.kind) {

@@ -1,5 +1,6 @@
 #include "devbroker/TradeSessionService.h"
 
+#include "devbroker/BrokerTexts.h"
 #include "engine/core/clt_crypt.h"
 #include "engine/core/util_byteios_net.h"
 #include "platform/Log.h"
@@ -196,7 +197,7 @@ void TradeSessionService::onLogin(FrameConnection& connection, const Frame& fram
   if (outcome.kind == K::kSilence) return;
   if (!login.accepted && (outcome.kind == K::kSuccess || outcome.kind == K::kOfferUpgrade ||
                           outcome.kind == K::kForceUpgradeFlag)) {
-    outcome = LoginOutcome::refused("用户名或密码错误");
+    outcome = LoginOutcome::refused(brokerText("用户名或密码错误", frame.head.language));
   }
   switch (outcome.kind) {
     case K::kRedirect:
@@ -317,7 +318,8 @@ std::vector<uint8_t> TradeSessionService::onSessionService(uint64_t userID, cons
   answer = true;
   switch (frame.head.command) {
     case 1010:
-      w.write_be(uint8_t{0}).write_be(userID).write_be(unixNow() - 86400).write_str8("127.0.0.1").write_str8("本机");
+      w.write_be(uint8_t{0}).write_be(userID).write_be(unixNow() - 86400).write_str8("127.0.0.1");
+      w.write_str8(brokerText("本机", frame.head.language));
       break;
     case 1021:
     case 1022: {

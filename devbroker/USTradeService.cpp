@@ -1,5 +1,6 @@
 #include "devbroker/USTradeService.h"
 
+#include "devbroker/BrokerTexts.h"
 #include "engine/core/util_byteios_net.h"
 #include "platform/Log.h"
 
@@ -163,6 +164,8 @@ void USTradeService::onRequest(FrameConnection& connection, const Frame& frame) 
     return;
   }
   if (userID) reply["UserId"] = *userID;
+  if (auto it = reply.find("ErrDesc"); it != reply.end() && it->is_string())
+    *it = brokerText(it->get<std::string>(), frame.head.language);
   connection.reply(frame, jsonBody(reply));
   if (userID) send(*userID, pushes);
 }

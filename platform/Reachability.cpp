@@ -67,11 +67,19 @@ void ControlledReachabilitySource::setStatus(NetworkStatus status) {
   if (status_.exchange(status) != status) notifyListeners();
 }
 
+void ControlledReachabilitySource::setLoopbackUp(bool up) {
+  if (loopbackUp_.exchange(up) != up) notifyListeners();
+}
+
 // ---- InterfaceReachabilitySource
 
-InterfaceReachabilitySource::InterfaceReachabilitySource(Seconds pollInterval)
-    : pollInterval_(pollInterval), queue_(SerialQueue::create("cn.quelmo.reachability")) {
-  last_.store(classify(readInterfaces()));
+InterfaceReachabilitySource::InterfaceReachabilitySource(Seconds pollInterval, InterfaceReader reader)
+    : pollInterval_(pollInterval),
+      reader_(reader ? std::move(reader) : InterfaceReader(&InterfaceReachabilitySource::readInterfaces)),
+      queue_(SerialQueue::create("cn.quelmo.reachability")) {
+  const auto interfaces = reader_();
+  last_.store(classify(interfaces));
+  loopbackUp_.store(hasUsableLoopback(interfaces));
 }
 
 InterfaceReachabilitySource::~InterfaceReachabilitySource() {
@@ -80,6 +88,15 @@ InterfaceReachabilitySource::~InterfaceReachabilitySource() {
 }
 
 NetworkStatus InterfaceReachabilitySource::currentStatus() const { return last_.load(); }
+
+bool InterfaceReachabilitySource::isLoopbackUp() const { return loopbackUp_.load(); }
+
+bool InterfaceReachabilitySource::hasUsableLoopback(const std::vector<Interface>& interfaces) {
+  for (const auto& i : interfaces) {
+    if (i.loopback && i.up && i.running && i.hasAddress) return true;
+  }
+  return false;
+}
 
 NetworkStatus InterfaceReachabilitySource::classify(const std::vector<Interface>& interfaces) {
   bool mobile = false;
@@ -130,8 +147,12 @@ void InterfaceReachabilitySource::stopWatching() {
 }
 
 void InterfaceReachabilitySource::poll() {
-  const NetworkStatus now = classify(readInterfaces());
-  if (last_.exchange(now) != now) notifyListeners();
+  const auto interfaces = reader_();
+  const NetworkStatus now = classify(interfaces);
+  const bool loopback = hasUsableLoopback(interfaces);
+  const bool statusChanged = last_.exchange(now) != now;
+  const bool loopbackChanged = loopbackUp_.exchange(loopback) != loopback;
+  if (statusChanged || loopbackChanged) notifyListeners();
 }
 
 // ---- Reachability
@@ -150,6 +171,8 @@ Reachability::~Reachability() {
 NetworkStatus Reachability::currentReachabilityStatus() const {
   return source_ ? source_->currentStatus() : NotReachable;
 }
+
+bool Reachability::isLoopbackUp() const { return source_ && source_->isLoopbackUp(); }
 
 bool Reachability::startNotifier() {
   if (!source_) return false;

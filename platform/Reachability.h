@@ -10,7 +10,10 @@
 //
 // The status comes from a source: on the machine, a poller of the network
 // interfaces; in tests, a ControlledReachabilitySource installed with
-// setReachabilitySource() before the monitor is made.
+// setReachabilitySource() before the monitor is made, or an interface poller
+// reading a list the test controls. Loopback never makes the status
+// reachable; a source also says whether a loopback interface is up, for
+// callers whose servers all live on this machine.
 
 #include "platform/SerialQueue.h"
 #include "platform/Timer.h"
@@ -37,7 +40,10 @@ class ReachabilitySource {
   virtual ~ReachabilitySource() = default;
 
   virtual NetworkStatus currentStatus() const = 0;
-  // Listeners are called (on any thread) after the status changed.
+  // Whether a loopback interface is up with an address.
+  virtual bool isLoopbackUp() const { return false; }
+  // Listeners are called (on any thread) after the status or the loopback
+  // state changed.
   std::uint64_t addListener(Listener listener);
   void removeListener(std::uint64_t id);
 
@@ -56,13 +62,17 @@ class ReachabilitySource {
 // A source the test sets by hand.
 class ControlledReachabilitySource final : public ReachabilitySource {
  public:
-  explicit ControlledReachabilitySource(NetworkStatus initial = ReachableViaWiFi) : status_(initial) {}
+  explicit ControlledReachabilitySource(NetworkStatus initial = ReachableViaWiFi, bool loopbackUp = false)
+      : status_(initial), loopbackUp_(loopbackUp) {}
   NetworkStatus currentStatus() const override { return status_.load(); }
-  // Tells the listeners when the status changed.
+  bool isLoopbackUp() const override { return loopbackUp_.load(); }
+  // Each tells the listeners when its value changed.
   void setStatus(NetworkStatus status);
+  void setLoopbackUp(bool up);
 
  private:
   std::atomic<NetworkStatus> status_;
+  std::atomic<bool> loopbackUp_;
 };
 
 // Polls the network interfaces of the machine (getifaddrs) while watched.
@@ -77,25 +87,34 @@ class InterfaceReachabilitySource final : public ReachabilitySource,
     bool hasAddress = false;
   };
 
-  explicit InterfaceReachabilitySource(Seconds pollInterval = Seconds(2.0));
+  // Lists the interfaces; readInterfaces() on the machine.
+  using InterfaceReader = std::function<std::vector<Interface>()>;
+
+  explicit InterfaceReachabilitySource(Seconds pollInterval = Seconds(2.0), InterfaceReader reader = nullptr);
   ~InterfaceReachabilitySource() override;
 
   NetworkStatus currentStatus() const override;
+  bool isLoopbackUp() const override;
   // Wi-Fi when a usable non-loopback LAN interface exists, else mobile when
   // a usable wwan/ppp interface exists, else not reachable.
   static NetworkStatus classify(const std::vector<Interface>& interfaces);
+  // Whether a loopback interface is up and running with an address.
+  static bool hasUsableLoopback(const std::vector<Interface>& interfaces);
   static std::vector<Interface> readInterfaces();
+  // Reads the interfaces now (the poller's work), telling the listeners of a
+  // change.
+  void poll();
 
  protected:
   void startWatching() override;
   void stopWatching() override;
 
  private:
-  void poll();
-
   Seconds pollInterval_;
+  InterfaceReader reader_;
   std::shared_ptr<SerialQueue> queue_;
   std::atomic<NetworkStatus> last_{NotReachable};
+  std::atomic<bool> loopbackUp_{false};
   std::mutex timerMutex_;
   Timer timer_;
 };
@@ -110,6 +129,7 @@ class Reachability {
   Reachability& operator=(const Reachability&) = delete;
 
   NetworkStatus currentReachabilityStatus() const;
+  bool isLoopbackUp() const;
   // Posts one notification for the status at start, then one per change.
   bool startNotifier();
   void stopNotifier();

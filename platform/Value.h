@@ -54,6 +54,11 @@ class Value {
   }
   template <std::floating_point T>
   Value(T d) : data_(static_cast<double>(d)) {}
+  // An enumeration is its number (an unscoped one would otherwise convert
+  // to bool).
+  template <class T>
+    requires std::is_enum_v<T>
+  Value(T e) : Value(static_cast<std::underlying_type_t<T>>(e)) {}
   Value(const char* s) : data_(std::string(s ? s : "")) {}
   Value(std::string s) : data_(std::move(s)) {}
   Value(std::string_view s) : data_(std::string(s)) {}

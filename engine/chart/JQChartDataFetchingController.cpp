@@ -56,7 +56,7 @@ std::shared_ptr<JQBaseHandler> JQChartDataFetchingController::quoteHandler() con
     provider = providerSlot();
   }
   if (provider) return provider();
-  return JQTradeService::tradeService().quoteHandler();
+  return JQTradeService::tradeService().quoteSession();
 }
 
 std::shared_ptr<JQChartDataFetchingController> JQChartDataFetchingController::initWithChartData(

@@ -179,8 +179,8 @@ void JQAppData::init() {
   });
 
   initDatabase();
-  setMarketState(0);
-  setUsMarketState(0);
+  setMarketState(JQMarketStateNotOpen);
+  setUsMarketState(JQMarketStateNotOpen);
   appVersionString_ = kAppVersion;
   clientVersion_.store(kClientVersion);
   const std::filesystem::path local = NSPathEx::docPath();
@@ -273,15 +273,16 @@ std::vector<std::string> JQAppData::preferredLanguages() {
   return languages;
 }
 
-std::pair<int, std::string> JQAppData::languageForPreferredLanguages(const std::vector<std::string>& languages) {
+std::pair<JQAppLanguage, std::string> JQAppData::languageForPreferredLanguages(
+    const std::vector<std::string>& languages) {
   for (const std::string& language : languages) {
-    if (language == "zh-Hans") return {0, "zh"};
-    if (language == "zh-Hant") return {1, "hk"};
+    if (language == "zh-Hans") return {JQAppLanguageSimplifiedChinese, "zh"};
+    if (language == "zh-Hant") return {JQAppLanguageTraditionalChinese, "hk"};
   }
-  return {0, "zh"};
+  return {JQAppLanguageSimplifiedChinese, "zh"};
 }
 
-std::optional<std::string> JQAppData::marketStateText(uint8_t state, bool us) {
+std::optional<std::string> JQAppData::marketStateText(JQMarketState state, bool us) {
   static const char* const kHongKong[] = {"未开盘", "竞价中", "等待开盘", "早盘", "午间休市", "午盘", "已收盘", "休市"};
   static const char* const kUS[] = {"未开盘", "竞价中", "等待开盘", "交易中", "午间休市", "交易中", "已收盘", "休市"};
   if (state >= 8) return std::nullopt;
@@ -556,6 +557,54 @@ JQAppData::Stocks JQAppData::watchStocksForUserID(uint64_t userID) {
   return stocks;
 }
 
+bool JQAppData::saveWatchList(uint64_t userID, const std::vector<WatchlistRow>& rows) {
+  const bool ok = performTransaction([&](sqlite3* db) {
+    if (sqlite3_exec(db, kCreateWatchlist, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
+      return false;
+    }
+    Statement remove(db, "DELETE FROM Watchlist WHERE userID=?;");
+    Statement insert(db,
+                     "INSERT OR REPLACE INTO Watchlist(userID, ID, sequence, price, lastClosePrice) "
+                     "VALUES (?,?,?,?,?);");
+    if (!remove || !insert) return false;
+    remove.bind(1, static_cast<int64_t>(userID));
+    if (remove.step() != SQLITE_DONE) {
+      LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
+      return false;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      sqlite3_reset(insert.get());
+      insert.bind(1, static_cast<int64_t>(userID));
+      insert.bind(2, static_cast<int64_t>(rows[i].ID));
+      insert.bind(3, static_cast<int64_t>(i));
+      insert.bind(4, int64_t{rows[i].price});
+      insert.bind(5, int64_t{rows[i].lastClosePrice});
+      if (insert.step() != SQLITE_DONE) {
+        LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
+        return false;
+      }
+    }
+    return true;
+  });
+  if (!ok) LOG_ERROR("saveWatchStocks: the watch list of user {} was not stored", userID);
+  return ok;
+}
+
+std::vector<uint64_t> JQAppData::watchListIDsForUserID(uint64_t userID) {
+  std::vector<uint64_t> ids;
+  std::shared_lock lock(dbMutex_);
+  Statement query(db_, "SELECT ID FROM Watchlist WHERE userID=? ORDER BY sequence;");
+  if (!query) return ids;
+  query.bind(1, static_cast<int64_t>(userID));
+  std::unordered_set<uint64_t> seen;
+  while (query.step() == SQLITE_ROW) {
+    const auto ID = static_cast<uint64_t>(sqlite3_column_int64(query.get(), 0));
+    if (seen.insert(ID).second) ids.push_back(ID);
+  }
+  return ids;
+}
+
 void JQAppData::setStocklistSequence(uint32_t sequence) {
   std::lock_guard transaction(transactionMutex_);
   std::shared_lock lock(dbMutex_);
@@ -602,7 +651,7 @@ void JQAppData::insertTestRows() {
       insert.bind(1, static_cast<int64_t>(stock->ID()));
       insert.bind(2, stock->code());
       insert.bind(3, stock->marketID());
-      insert.bind(4, stock->stockMarketType());
+      insert.bind(4, static_cast<int64_t>(stock->stockMarketType()));
       insert.bind(5, stock->listingTime());
       insert.bind(6, stock->stockType());
       insert.bind(7, stock->englishName());
@@ -689,17 +738,19 @@ void JQAppData::announceOnMain(std::string key) {
   });
 }
 
-void JQAppData::setMarketState(uint8_t state) {
+void JQAppData::setMarketState(JQMarketState state) {
+  if (state > JQMarketStateHoliday) LOG_WARN("market state {} is not a known state; no text", uint32_t{state});
   marketState_.store(state);
   onMain([this, state] { applyMarketStateText(false, state); });
 }
 
-void JQAppData::setUsMarketState(uint8_t state) {
+void JQAppData::setUsMarketState(JQMarketState state) {
+  if (state > JQMarketStateHoliday) LOG_WARN("US market state {} is not a known state; no text", uint32_t{state});
   usMarketState_.store(state);
   onMain([this, state] { applyMarketStateText(true, state); });
 }
 
-void JQAppData::applyMarketStateText(bool us, uint8_t state) {
+void JQAppData::applyMarketStateText(bool us, JQMarketState state) {
   auto text = marketStateText(state, us);
   auto& current = us ? usMarketStateString_ : marketStateString_;
   // A missing text counts as a change, whatever it is compared with.

@@ -42,6 +42,25 @@ class JQIssuer;
 // Posted when a stock-list refresh has written the stock table.
 inline constexpr const char* kJQNotifyStockListUpdated = "kJQNotifyStockListUpdated";
 
+// A market's trading state as the quote server reports it (one byte on the
+// wire). A code outside the list stays as it came and has no text.
+enum JQMarketState : uint8_t {
+  JQMarketStateNotOpen = 0,
+  JQMarketStateAuction = 1,
+  JQMarketStateWaitingOpen = 2,
+  JQMarketStateMorning = 3,  // the US market: trading
+  JQMarketStateLunchBreak = 4,
+  JQMarketStateAfternoon = 5,  // the US market: trading
+  JQMarketStateClosed = 6,
+  JQMarketStateHoliday = 7,
+};
+
+// The client language, announced in every frame header (one byte there).
+enum JQAppLanguage : int {
+  JQAppLanguageSimplifiedChinese = 0,
+  JQAppLanguageTraditionalChinese = 1,
+};
+
 class JQAppData : public platform::Observable {
  public:
   using Stocks = std::vector<std::shared_ptr<JQStock>>;
@@ -78,9 +97,9 @@ class JQAppData : public platform::Observable {
   // The user's preferred languages as "zh-Hans"/"zh-Hant"-style tags.
   static std::vector<std::string> preferredLanguages();
   // {appLanguage, appLanguageKey} for an ordered list of preferred languages.
-  static std::pair<int, std::string> languageForPreferredLanguages(const std::vector<std::string>& languages);
+  static std::pair<JQAppLanguage, std::string> languageForPreferredLanguages(const std::vector<std::string>& languages);
   // The display text of a market state (nullopt for 8 and above).
-  static std::optional<std::string> marketStateText(uint8_t state, bool us);
+  static std::optional<std::string> marketStateText(JQMarketState state, bool us);
   // The time left of a real-time trial as shown to the user.
   static std::string trialLeftTimeText(double secondsLeft);
 
@@ -117,6 +136,18 @@ class JQAppData : public platform::Observable {
   // The user's watch list in list order, with the stored prices on objects
   // that were not cached yet.
   Stocks watchStocksForUserID(uint64_t userID);
+  // One row of the `Watchlist` table.
+  struct WatchlistRow {
+    uint64_t ID = 0;
+    uint32_t price = 0;
+    uint32_t lastClosePrice = 0;
+  };
+  // The one writer of the `Watchlist` table: replaces the user's rows by
+  // `rows`, numbered in order, in one transaction (creating the table when
+  // it is missing). False, with the stored rows kept, when a statement fails.
+  bool saveWatchList(uint64_t userID, const std::vector<WatchlistRow>& rows);
+  // The IDs of the user's stored rows in order, the stock table's or not.
+  std::vector<uint64_t> watchListIDsForUserID(uint64_t userID);
 
   uint32_t stocklistSequence() const { return stocklistSequence_.load(); }
   void setStocklistSequence(uint32_t sequence);
@@ -130,10 +161,11 @@ class JQAppData : public platform::Observable {
   void setServerTime(std::optional<double> unixSeconds);
 
   // --- market states ---
-  uint8_t marketState() const { return marketState_.load(); }
-  void setMarketState(uint8_t state);
-  uint8_t usMarketState() const { return usMarketState_.load(); }
-  void setUsMarketState(uint8_t state);
+  // A state outside the list is kept (and logged); its text is nil.
+  JQMarketState marketState() const { return marketState_.load(); }
+  void setMarketState(JQMarketState state);
+  JQMarketState usMarketState() const { return usMarketState_.load(); }
+  void setUsMarketState(JQMarketState state);
   // Main queue.
   const std::optional<std::string>& marketStateString() const { return marketStateString_; }
   const std::optional<std::string>& usMarketStateString() const { return usMarketStateString_; }
@@ -176,8 +208,11 @@ class JQAppData : public platform::Observable {
   const std::string& appVersionString() const { return appVersionString_; }
   int clientVersion() const { return clientVersion_.load(); }
   void setClientVersion(int v) { clientVersion_.store(v); }
-  int appLanguage() const { return appLanguage_.load(); }
-  std::string appLanguageKey() const { return appLanguage() == 1 ? "hk" : "zh"; }
+  // Chosen once at creation from the preferred languages; the setter is for
+  // a user's choice (and tests). Frames built afterwards carry the new value.
+  JQAppLanguage appLanguage() const { return appLanguage_.load(); }
+  void setAppLanguage(JQAppLanguage language) { appLanguage_.store(language); }
+  std::string appLanguageKey() const { return appLanguage() == JQAppLanguageTraditionalChinese ? "hk" : "zh"; }
   bool manualSignout() const { return manualSignout_.load(); }
   void setManualSignout(bool v) { manualSignout_.store(v); }
   std::shared_ptr<JQDeviceInfo> deviceInfo() const { return deviceInfo_.load(); }
@@ -209,7 +244,7 @@ class JQAppData : public platform::Observable {
   void init();
   void tickServerClock();
   void updateTrialLeftTime();
-  void applyMarketStateText(bool us, uint8_t state);
+  void applyMarketStateText(bool us, JQMarketState state);
   // Runs `task` now when on the main queue, else queues it there.
   static void onMain(std::function<void()> task);
   void announceOnMain(std::string key);
@@ -237,8 +272,8 @@ class JQAppData : public platform::Observable {
   std::chrono::steady_clock::time_point serverBaseMono_{};
   platform::Timer clockTimer_;
 
-  std::atomic<uint8_t> marketState_{0};
-  std::atomic<uint8_t> usMarketState_{0};
+  std::atomic<JQMarketState> marketState_{JQMarketStateNotOpen};
+  std::atomic<JQMarketState> usMarketState_{JQMarketStateNotOpen};
   std::optional<std::string> marketStateString_;
   std::optional<std::string> usMarketStateString_;
 
@@ -256,7 +291,7 @@ class JQAppData : public platform::Observable {
   SharedSlot<const std::string> appMac_;
   std::string appVersionString_;
   std::atomic<int> clientVersion_{kClientVersion};
-  std::atomic<int> appLanguage_{0};
+  std::atomic<JQAppLanguage> appLanguage_{JQAppLanguageSimplifiedChinese};
   std::atomic<bool> manualSignout_{false};
   SharedSlot<JQDeviceInfo> deviceInfo_;
 };

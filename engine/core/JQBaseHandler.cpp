@@ -1,5 +1,6 @@
 #include "engine/core/JQBaseHandler.h"
 
+#include "engine/core/JQAppData.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -96,7 +97,14 @@ void JQBaseHandler::reportStatus(int status, const platform::ErrorPtr& error) {
   if (auto* delegate = statusDelegate()) delegate->handler(*this, status, error);
 }
 
-std::unique_ptr<jw_packer> JQBaseHandler::makePacker() const { return std::make_unique<jw_packer>(); }
+std::unique_ptr<jw_packer> JQBaseHandler::makePacker() const {
+  // Every header announces the client's version and language; before the
+  // data singleton exists, the defaults it would start with.
+  const JQAppData* data = JQAppData::existingInstance();
+  const int version = data ? data->clientVersion() : JQAppData::kClientVersion;
+  const JQAppLanguage language = data ? data->appLanguage() : JQAppLanguageSimplifiedChinese;
+  return std::make_unique<jw_packer>(static_cast<uint16_t>(version), static_cast<uint8_t>(language));
+}
 
 // ---- heartbeat
 

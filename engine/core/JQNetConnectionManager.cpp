@@ -4,12 +4,17 @@
 #include "engine/core/JQOrderHandler.h"
 #include "engine/core/JQServerConfig.h"
 #include "engine/core/JQSimulationHandler.h"
+#include "engine/core/ShortDataServers.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Random.h"
 #include "platform/TcpSocket.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cctype>
 #include <cmath>
 #include <future>
 
@@ -111,7 +116,7 @@ void JQNetConnectionManager::start() {
       platform::kReachabilityChangedNotification, reachability_.get(), [weak](const platform::Notification&) {
         auto self = weak.lock();
         if (!self) return;
-        const int status = self->reachability_->currentReachabilityStatus();
+        const int status = self->effectiveReachabilityStatus();
         self->queue_->async([weak, status] {
           if (auto s = weak.lock()) s->reachabilityChanged(status);
         });
@@ -179,7 +184,41 @@ int64_t JQNetConnectionManager::randomInt(int64_t low, int64_t high) {
 }
 
 bool JQNetConnectionManager::isInternetAvaliable() const {
-  return reachability_ && reachability_->currentReachabilityStatus() != platform::NotReachable;
+  return effectiveReachabilityStatus() != platform::NotReachable;
+}
+
+int JQNetConnectionManager::effectiveReachabilityStatus() const {
+  if (!reachability_) return platform::NotReachable;
+  const int status = reachability_->currentReachabilityStatus();
+  if (status != platform::NotReachable || !reachability_->isLoopbackUp()) return status;
+  // A machine with only loopback up still reaches servers on itself (the
+  // development broker); counted as a LAN.
+  auto* data = JQAppData::existingInstance();
+  return onlyLoopbackServers(data ? data->appProductEnv() : true) ? platform::ReachableViaWiFi : status;
+}
+
+bool JQNetConnectionManager::isLoopbackHost(std::string_view host) {
+  std::string text(host);
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "localhost" || lower == "localhost.") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+  }
+  return false;
+}
+
+bool JQNetConnectionManager::onlyLoopbackServers(bool production) {
+  const auto config = JQServerConfig::current();
+  const auto servers = config->loginServers(production);
+  if (servers.empty()) return false;
+  for (const auto& host : servers)
+    if (!isLoopbackHost(host)) return false;
+  return isLoopbackHost(ShortDataServers::current()->hostForEnvironment(!production));
 }
 
 std::vector<std::string> JQNetConnectionManager::aryLoginServerDomain() const {

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class JQOrderHandler;
@@ -123,7 +124,14 @@ class JQNetConnectionManager : public JQBaseMananger,
   void setShortHandlerStarter(ShortHandlerStarter starter);
   void setRandomSource(RandomSource source);
 
+  // Reachable by the monitor's status; also when only loopback is up and
+  // every configured server of the current environment is on loopback.
   bool isInternetAvaliable() const;
+  // Whether every configured server (the trade login servers and the short
+  // data server) of an environment is a loopback address.
+  static bool onlyLoopbackServers(bool production);
+  // 127.0.0.0/8, ::1 (also IPv4-mapped) or "localhost".
+  static bool isLoopbackHost(std::string_view host);
   int connectionStatus() const { return connectionStatus_.load(); }
   int currentLoginServerIndex() const { return currentIndexMirror_.load(); }
   std::vector<std::string> aryLoginServerDomain() const;
@@ -169,6 +177,8 @@ class JQNetConnectionManager : public JQBaseMananger,
   void loggedIn(int status, const platform::ErrorPtr& error, uint64_t generation);
   void growConnectTimeout(JQBaseHandler& handler, const platform::ErrorPtr& error);
   void reachabilityChanged(int status);
+  // The monitor's status with the loopback rule of isInternetAvaliable().
+  int effectiveReachabilityStatus() const;
   void postNetworkStatus();
   int64_t randomInt(int64_t low, int64_t high);
 

@@ -83,7 +83,7 @@ void JQOrderHandler::login() {
   const uint8_t first = firstLogin() ? 1 : 0;
   // The user's current state: the quote login or a quote-server move may
   // have changed it since the last trade login.
-  const auto quoteState = static_cast<uint8_t>(user ? user->quoteServerState() : 0);
+  const auto quoteState = static_cast<uint8_t>(user ? user->quoteServerState() : JQQuoteServerStateUnknown);
   const auto version = static_cast<uint32_t>(platform::UserDefaults::standardUserDefaults().integerForKey(kJQErrorCodeVersion));
   if (loginName.size() > 255) LOG_ERROR("[{}] login name of {} bytes cannot be sent", name(), loginName.size());
   writeCommand(
@@ -136,8 +136,11 @@ void JQOrderHandler::sessionLoginDecode(jw_packer& packer) {
       code = 2;
       unreadable = true;
     } else {
-      uint8_t quoteServerState = 0;
-      if (r.read_be(quoteServerState).ok() && quoteServerState != 0) {
+      uint8_t wireState = 0;
+      if (r.read_be(wireState).ok() && wireState != 0) {
+        const auto quoteServerState = static_cast<JQQuoteServerState>(wireState);
+        if (quoteServerState > JQQuoteServerStateDelayed)
+          LOG_WARN("[{}] login reply names quote server state {}; kept as unknown kind", name(), wireState);
         if (auto user = currentUser()) {
           performBlockInMainThread([user, quoteServerState] { user->setQuoteServerState(quoteServerState); });
         }

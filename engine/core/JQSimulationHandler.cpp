@@ -156,7 +156,7 @@ void JQSimulationHandler::userDidLogined() {
 
 void JQSimulationHandler::decodePacker(jw_packer& packer) {
   const uint16_t c = packer.incoming_head().command;
-  const uint16_t command = c >= 10001 ? static_cast<uint16_t>(c - 10000) : c;
+  const uint16_t command = c > kJQSimulatedCommandOffset ? static_cast<uint16_t>(c - kJQSimulatedCommandOffset) : c;
   const uint32_t serial = packer.incoming_head().serial;
   const platform::Value context = contextForSerial(serial);
   auto manager = tradeManager();
@@ -167,24 +167,24 @@ void JQSimulationHandler::decodePacker(jw_packer& packer) {
     case 4001: loginDecode(packer); break;
     case 4003: keepAliveDecode(packer); break;
     case 4004: keyUpdateDecode(packer); break;
-    case 2011: hk([&](auto& m) { m.switchUserDecode(packer); }); break;
-    case 2021: hk([&](auto& m) { m.accountInfoRequestDecode(packer); }); break;
-    case 2022: hk([&](auto& m) { m.accountInfoPushDecode(packer); }); break;
-    case 2101: hk([&](auto& m) { m.tradesRequestDecode(packer, context); }); break;
-    case 2102: hk([&](auto& m) { m.tradesPushDecode(packer); }); break;
-    case 2201: hk([&](auto& m) { m.ordersRequestDecode(packer, context); }); break;
-    case 2202: hk([&](auto& m) { m.orderPushDecode(packer); }); break;
-    case 2211:
-    case 2241: hk([&](auto& m) { m.orderMakeDecode(packer); }); break;
-    case 2212:
-    case 2242: hk([&](auto& m) { m.orderEditDecode(packer, context); }); break;
-    case 2213:
-    case 2243: hk([&](auto& m) { m.orderSettingDecode(packer, context); }); break;
-    case 2231: hk([&](auto& m) { m.triggerOrdersRequestDecode(packer, context); }); break;
-    case 2232: hk([&](auto& m) { m.triggerOrderPushDecode(packer); }); break;
-    case 4023: hk([&](auto& m) { m.historyDatesRequestDecode(packer, context); }); break;
-    case 4024:
-    case 4025: hk([&](auto& m) { m.historyRequestDecode(packer, context); }); break;
+    case JQTradeCommandSwitchUser: hk([&](auto& m) { m.switchUserDecode(packer); }); break;
+    case JQTradeCommandAccountInfo: hk([&](auto& m) { m.accountInfoRequestDecode(packer); }); break;
+    case JQTradeCommandAccountInfoPush: hk([&](auto& m) { m.accountInfoPushDecode(packer); }); break;
+    case JQTradeCommandTrades: hk([&](auto& m) { m.tradesRequestDecode(packer, context); }); break;
+    case JQTradeCommandTradesPush: hk([&](auto& m) { m.tradesPushDecode(packer); }); break;
+    case JQTradeCommandOrders: hk([&](auto& m) { m.ordersRequestDecode(packer, context); }); break;
+    case JQTradeCommandOrderPush: hk([&](auto& m) { m.orderPushDecode(packer); }); break;
+    case JQTradeCommandOrderMake:
+    case JQTradeCommandTriggerOrderMake: hk([&](auto& m) { m.orderMakeDecode(packer); }); break;
+    case JQTradeCommandOrderEdit:
+    case JQTradeCommandTriggerOrderEdit: hk([&](auto& m) { m.orderEditDecode(packer, context); }); break;
+    case JQTradeCommandOrderSetting:
+    case JQTradeCommandTriggerOrderSetting: hk([&](auto& m) { m.orderSettingDecode(packer, context); }); break;
+    case JQTradeCommandTriggerOrders: hk([&](auto& m) { m.triggerOrdersRequestDecode(packer, context); }); break;
+    case JQTradeCommandTriggerOrderPush: hk([&](auto& m) { m.triggerOrderPushDecode(packer); }); break;
+    case JQTradeCommandHistoryDates: hk([&](auto& m) { m.historyDatesRequestDecode(packer, context); }); break;
+    case JQTradeCommandOrderHistory:
+    case JQTradeCommandTradeHistory: hk([&](auto& m) { m.historyRequestDecode(packer, context); }); break;
     default: LOG_WARN("handler {} command {} not handdled", name(), c); break;  // the header's command
   }
   commands().erase(serial);

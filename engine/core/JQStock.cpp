@@ -89,10 +89,10 @@ void JQStock::initWithCoder(const platform::KeyedUnarchiver& coder) {
   setUpdatedTime(static_cast<uint32_t>(coder.decodeInt32ForKey("updatedTime")));
 }
 
-uint32_t JQStock::stockMarketTypeForMarketID(uint8_t marketID) {
-  if (marketID >= 1 && marketID <= 5) return 0;
-  if (marketID >= 10 && marketID <= 40) return 1;
-  return 0;
+JQStockMarketType JQStock::stockMarketTypeForMarketID(uint8_t marketID) {
+  if (marketID >= 1 && marketID <= 5) return JQStockMarketTypeHK;
+  if (marketID >= 10 && marketID <= 40) return JQStockMarketTypeUS;
+  return JQStockMarketTypeHK;
 }
 
 void JQStock::setMarketID(uint8_t v) {
@@ -195,10 +195,11 @@ void JQStock::setSubscribedChartData(const std::string& chartType, ChartItems it
   didChangeValueForKey(key);
 }
 
-std::string JQStock::symbol() const { return stockMarketType_ == 0 ? code_ + ".HK" : code_; }
+std::string JQStock::symbol() const { return stockMarketType_ == JQStockMarketTypeHK ? code_ + ".HK" : code_; }
 
 std::string JQStock::description() const {
-  return stockMarketType_ == 0 ? fmt::format("{}.HK {}", code_, name()) : fmt::format("{} {}", code_, name());
+  return stockMarketType_ == JQStockMarketTypeHK ? fmt::format("{}.HK {}", code_, name())
+                                                 : fmt::format("{} {}", code_, name());
 }
 
 std::string JQStock::warrantTypeString() const {

@@ -29,6 +29,14 @@ class JQTicker;
 class JQSprite;
 class JQIssuerBroker;
 
+
+// The market of a stock (a u32 in the models), derived from its market ID:
+// 0 Hong Kong, 1 US.
+enum JQStockMarketType : uint32_t {
+  JQStockMarketTypeHK = 0,
+  JQStockMarketTypeUS = 1,
+};
+
 class JQStock : public platform::Observable, public platform::KeyedCoding {
  public:
   using Tickers = std::vector<std::shared_ptr<JQTicker>>;
@@ -50,15 +58,15 @@ class JQStock : public platform::Observable, public platform::KeyedCoding {
   void initWithCoder(const platform::KeyedUnarchiver& coder);
 
   // 0 Hong Kong for 1 to 5 and any unknown ID, 1 US for 10 to 40.
-  static uint32_t stockMarketTypeForMarketID(uint8_t marketID);
+  static JQStockMarketType stockMarketTypeForMarketID(uint8_t marketID);
 
   // --- reference data ---
   uint64_t ID() const { return ID_; }
   void setID(uint64_t v) { setValue(ID_, v, "ID"); }
   uint8_t marketID() const { return marketID_; }
   void setMarketID(uint8_t v);
-  uint32_t stockMarketType() const { return stockMarketType_; }
-  void setStockMarketType(uint32_t v) { setValue(stockMarketType_, v, "stockMarketType"); }
+  JQStockMarketType stockMarketType() const { return stockMarketType_; }
+  void setStockMarketType(JQStockMarketType v) { setValue(stockMarketType_, v, "stockMarketType"); }
   uint32_t listingTime() const { return listingTime_; }
   void setListingTime(uint32_t v) { setValue(listingTime_, v, "listingTime"); }
   int stockType() const { return stockType_; }
@@ -179,7 +187,7 @@ class JQStock : public platform::Observable, public platform::KeyedCoding {
   void storePrices(uint32_t p, uint32_t last, const char* key, uint32_t keyValue);
   uint64_t ID_ = 0;
   uint8_t marketID_ = 0;
-  uint32_t stockMarketType_ = 0;
+  JQStockMarketType stockMarketType_ = JQStockMarketTypeHK;
   uint32_t listingTime_ = 0;
   int stockType_ = 0;
   std::string code_;

@@ -65,7 +65,8 @@ JQSubAccount::~JQSubAccount() {
 }
 
 const JQCalendar& JQSubAccount::calendar() const {
-  return accountMarketType_ == 1 ? JQCalendar::defaultUSCalendar() : JQCalendar::defaultHongKongCalendar();
+  return accountMarketType_ == JQAccountMarketTypeUS ? JQCalendar::defaultUSCalendar()
+                                                     : JQCalendar::defaultHongKongCalendar();
 }
 
 std::optional<std::string> JQSubAccount::accountTypeString() const {

@@ -25,6 +25,12 @@ class JQHOrder;
 class JQTrade;
 class JQPosition;
 
+// The market an account trades in (a u32 in the model).
+enum JQAccountMarketType : uint32_t {
+  JQAccountMarketTypeHK = 0,
+  JQAccountMarketTypeUS = 1,
+};
+
 class JQSubAccount : public platform::Observable, public std::enable_shared_from_this<JQSubAccount> {
  public:
   using Orders = std::vector<std::shared_ptr<JQOrder>>;
@@ -37,8 +43,8 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   ~JQSubAccount() override;
 
   // 0 Hong Kong, 1 US.
-  uint32_t accountMarketType() const { return accountMarketType_; }
-  void setAccountMarketType(uint32_t v) { setValue(accountMarketType_, v, "accountMarketType"); }
+  JQAccountMarketType accountMarketType() const { return accountMarketType_; }
+  void setAccountMarketType(JQAccountMarketType v) { setValue(accountMarketType_, v, "accountMarketType"); }
   // The market's calendar: New York for the US account, else Hong Kong.
   const JQCalendar& calendar() const;
   bool simulation() const { return simulation_; }
@@ -117,7 +123,7 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   std::optional<platform::Value> valueForKey(std::string_view key) const override;
 
  private:
-  uint32_t accountMarketType_ = 0;
+  JQAccountMarketType accountMarketType_ = JQAccountMarketTypeHK;
   bool simulation_ = false;
   uint8_t accountType_ = 0;
   std::string currency_ = " ";

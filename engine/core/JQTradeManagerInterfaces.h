@@ -1,11 +1,13 @@
 #pragma once
 
-// What the trade session calls of the Hong Kong and US trade managers. The
-// trade engine supplies the real managers; until then the stand-ins of
-// JQTradeManagerStandIns.h write the requests with minimal bodies so the
-// session's after-login sequence is complete. Every decoder runs on the
-// trade queue; the defaults only log that nobody decoded the reply.
+// What the trade session calls of the Hong Kong and US trade managers, on
+// top of the screens' JQTradeManager. The trade engine supplies the real
+// managers; until then the stand-ins of JQTradeManagerStandIns.h write the
+// requests with minimal bodies so the session's after-login sequence is
+// complete. Every decoder runs on the trade queue; the defaults only log
+// that nobody decoded the reply.
 
+#include "engine/core/JQTradeManager.h"
 #include "engine/core/jw_packer.h"
 #include "platform/Value.h"
 
@@ -15,10 +17,33 @@
 class JQSubAccount;
 class JQOrder;
 
-class JQHTradeManangerInterface {
- public:
-  virtual ~JQHTradeManangerInterface() = default;
+// The Hong Kong trade commands; the simulated account's travel with 10000
+// added (switch user excepted). A u16 on the wire: another number from the
+// server is logged as not handled.
+enum JQTradeCommand : uint16_t {
+  JQTradeCommandSwitchUser = 2011,
+  JQTradeCommandAccountInfo = 2021,
+  JQTradeCommandAccountInfoPush = 2022,
+  JQTradeCommandTrades = 2101,
+  JQTradeCommandTradesPush = 2102,
+  JQTradeCommandOrders = 2201,
+  JQTradeCommandOrderPush = 2202,
+  JQTradeCommandOrderMake = 2211,
+  JQTradeCommandOrderEdit = 2212,
+  JQTradeCommandOrderSetting = 2213,
+  JQTradeCommandTriggerOrders = 2231,
+  JQTradeCommandTriggerOrderPush = 2232,
+  JQTradeCommandTriggerOrderMake = 2241,
+  JQTradeCommandTriggerOrderEdit = 2242,
+  JQTradeCommandTriggerOrderSetting = 2243,
+  JQTradeCommandHistoryDates = 4023,
+  JQTradeCommandOrderHistory = 4024,
+  JQTradeCommandTradeHistory = 4025,
+};
+inline constexpr uint16_t kJQSimulatedCommandOffset = 10000;
 
+class JQHTradeManangerInterface : public JQTradeManager {
+ public:
   // The account traded for; chooses the handler the requests go to.
   virtual void setSubAccount(std::shared_ptr<JQSubAccount> account) = 0;
   virtual std::shared_ptr<JQSubAccount> subAccount() const = 0;
@@ -30,14 +55,11 @@ class JQHTradeManangerInterface {
   virtual void requestTrades() = 0;
   virtual void requestTriggerOrders() = 0;
 
-  // The screens' order actions (action 0 cancel, 1 disable, 2 enable,
-  // 3 delete; a null order means all) and history (type 0 orders, else
-  // executions; dates in Unix seconds). Main queue; answers come as
-  // notifications.
-  virtual void orderMake(const std::shared_ptr<JQOrder>&) { unhandled("orderMake"); }
-  virtual void orderSetting(const std::shared_ptr<JQOrder>&, int32_t) { unhandled("orderSetting"); }
-  virtual void requestHistoryDatesInYear(uint16_t, platform::Value) { unhandled("requestHistoryDatesInYear"); }
-  virtual void historyType(int32_t, double, double, int32_t, platform::Value) { unhandled("historyType"); }
+  // Without the trade engine, the screens' operations are only logged.
+  void orderMake(const std::shared_ptr<JQOrder>&) override { unhandled("orderMake"); }
+  void orderSetting(const std::shared_ptr<JQOrder>&, JQOrderSettingAction) override { unhandled("orderSetting"); }
+  void requestHistoryDatesInYear(uint16_t, platform::Value) override { unhandled("requestHistoryDatesInYear"); }
+  void historyType(int32_t, double, double, int32_t, platform::Value) override { unhandled("historyType"); }
 
   virtual void switchUserDecode(jw_packer&) { unhandled("switchUserDecode"); }
   virtual void accountInfoRequestDecode(jw_packer&) { unhandled("accountInfoRequestDecode"); }
@@ -62,10 +84,8 @@ class JQHTradeManangerInterface {
   virtual void unhandled(std::string_view decoder);
 };
 
-class JQUTradeManangerInterface {
+class JQUTradeManangerInterface : public JQTradeManager {
  public:
-  virtual ~JQUTradeManangerInterface() = default;
-
   virtual void switchUser() = 0;
   virtual void requestBasicInfo() = 0;
   virtual void requestCashInfo() = 0;
@@ -73,6 +93,11 @@ class JQUTradeManangerInterface {
   virtual void requestOrders() = 0;
   virtual void requestTrades() = 0;
   virtual void requestPositions() = 0;
+
+  void orderMake(const std::shared_ptr<JQOrder>&) override { unhandled("orderMake"); }
+  void orderSetting(const std::shared_ptr<JQOrder>&, JQOrderSettingAction) override { unhandled("orderSetting"); }
+  void requestHistoryDatesInYear(uint16_t, platform::Value) override { unhandled("requestHistoryDatesInYear"); }
+  void historyType(int32_t, double, double, int32_t, platform::Value) override { unhandled("historyType"); }
 
   virtual void switchUserDecode(jw_packer&) { unhandled("switchUserDecode"); }
   virtual void basicInfoRequestDecode(jw_packer&) { unhandled("basicInfoRequestDecode"); }
@@ -94,18 +119,6 @@ class JQUTradeManangerInterface {
     unhandled("historyDatesRequestDecode");
   }
   virtual void historyRequestDecode(jw_packer&, const platform::Value&) { unhandled("historyRequestDecode"); }
-
-  // The order actions and history of the trade screens; the answers come as
-  // notifications. Dates are Unix seconds; a null context is none.
-  virtual void orderMake(const std::shared_ptr<JQOrder>&) { unhandled("orderMake"); }
-  virtual void orderSetting(const std::shared_ptr<JQOrder>&, int /*actionType*/) { unhandled("orderSetting"); }
-  virtual void requestHistoryDatesInYear(uint16_t /*year*/, platform::Value /*context*/) {
-    unhandled("requestHistoryDatesInYear");
-  }
-  virtual void historyType(int /*type*/, double /*fromDate*/, double /*toDate*/, int /*page*/,
-                           platform::Value /*context*/) {
-    unhandled("historyType");
-  }
 
  protected:
   virtual void unhandled(std::string_view decoder);

@@ -86,18 +86,26 @@ JQTradeService::JQTradeService() {
     parts_.startShortHandler(false);
   }
 
-  // 5-6. Handlers.
+  // 5-7, 11. Handlers, and the quote handler's managers (made first, so
+  // the handler is given them as it is made).
   orderQueue_ = platform::SerialQueue::create("cn.quelmo.order");
   quoteQueue_ = platform::SerialQueue::create("cn.quelmo.quote");
   orderHandler_ = std::make_shared<JQOrderHandler>(orderQueue_);
-  if (parts_.makeQuoteHandler) quoteHandler_ = parts_.makeQuoteHandler(quoteQueue_);
-  if (!quoteHandler_) {
-    quoteHandler_ = std::make_shared<JQBaseHandler>(quoteQueue_);
-    quoteHandler_->setName("quote");
+  if (parts_.makePriceNoticeMananger) priceNoticeMananger_ = parts_.makePriceNoticeMananger();
+  if (parts_.makeStockMananger) stockMananger_ = parts_.makeStockMananger();
+  if (parts_.makeQuoteHandler) {
+    auto part = parts_.makeQuoteHandler(quoteQueue_, priceNoticeMananger_, stockMananger_);
+    quoteHandler_ = std::move(part.quoteHandler);
+    quoteSession_ = std::move(part.session);
   }
-  orderHandler_->setQuoteHandler(quoteHandler_);
-  if (parts_.quoteUserDidLogined) {
-    std::weak_ptr<JQBaseHandler> weakQuote = quoteHandler_;
+  if (!quoteSession_) {
+    quoteHandler_.reset();
+    quoteSession_ = std::make_shared<JQBaseHandler>(quoteQueue_);
+    quoteSession_->setName("quote");
+  }
+  orderHandler_->setQuoteHandler(quoteSession_);
+  if (parts_.quoteUserDidLogined && quoteHandler_) {
+    std::weak_ptr<JQQuoteHandler> weakQuote = quoteHandler_;
     orderHandler_->setQuoteUserDidLogined([weakQuote, steps = parts_.quoteUserDidLogined] {
       if (auto quote = weakQuote.lock()) steps(*quote);
     });
@@ -123,7 +131,7 @@ JQTradeService::JQTradeService() {
   // 12. The connection manager.
   netConnectionManager_ = JQNetConnectionManager::create();
   netConnectionManager_->setOrderHandler(orderHandler_);
-  netConnectionManager_->setQuoteHandler(quoteHandler_);
+  netConnectionManager_->setQuoteHandler(quoteSession_);
   netConnectionManager_->setSimulationHandler(nullptr);
   netConnectionManager_->setShortHandlerStarter([] { JQTradeService::tradeService().checkAndStartShortHandler(); });
 
@@ -206,15 +214,15 @@ void JQTradeService::logoutRoutine() {
   clear_all_keys();
 }
 
-JQTradeService::TradeManager JQTradeService::tradeManangerForSubAccount(
+std::shared_ptr<JQTradeManager> JQTradeService::tradeManangerForSubAccount(
     const std::shared_ptr<JQSubAccount>& account) const {
   auto* data = JQAppData::existingInstance();
   auto user = data ? data->user() : nullptr;
-  if (!user || !account) return std::monostate{};
+  if (!user || !account) return nullptr;
   if (account == user->hkAccount()) return hkTradeMananger_;
   if (account == user->hkSimulationAccount()) return hkSimulationMananger_;
   if (account == user->usAccount()) return usTradeMananger_;
-  return std::monostate{};
+  return nullptr;
 }
 
 // ---- web session key and pages

@@ -6,13 +6,17 @@
 // entry for session login and logout, for the trade manager of a
 // sub-account, for the web session key and for in-application page URLs.
 //
-// The parts that later subsystems supply (the quote handler, the trade
-// managers, the chart and trading-time stores, the short data connection)
-// come through JQTradeServiceParts, installed before the first
-// tradeService(); stand-ins serve until then.
+// The parts that later subsystems supply (the quote handler with the stock
+// and price-notice managers, the trade managers, the chart and trading-time
+// stores, the short data connection) come through JQTradeServiceParts,
+// installed before the first tradeService() by the engine assembly
+// (engine/trade/JQEngineAssembly.h); stand-ins serve until then. The facade
+// hands those parts out with their own types, which this layer only names:
+// a caller that uses one includes its header.
 
 #include "engine/core/JQNetConnectionManager.h"
 #include "engine/core/JQOrderHandler.h"
+#include "engine/core/JQTradeManager.h"
 #include "engine/core/JQTradeManagerInterfaces.h"
 #include "platform/ObserverToken.h"
 #include "platform/SerialQueue.h"
@@ -23,9 +27,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <variant>
 
 class JQSubAccount;
+class JQQuoteHandler;
+class JQStockMananger;
+class JQPriceNoticeManager;
 
 // The user-defaults key that asks the next start to empty the quote stores.
 inline constexpr const char* kJQServiceShouldCleanupLocalQuoteData = "kJQServiceShouldCleanupLocalQuoteData";
@@ -34,10 +40,23 @@ inline constexpr const char* kJQNotifyShouldCheckToUpdateStockList = "kJQNotifyS
 struct JQTradeServiceParts {
   using HandlerProvider = std::function<std::shared_ptr<JQBaseHandler>(bool simulated)>;
 
-  std::function<std::shared_ptr<JQBaseHandler>(std::shared_ptr<platform::SerialQueue>)> makeQuoteHandler;
+  // One of each per trade service: the managers the quote handler uses are
+  // the ones the facade hands out.
+  std::function<std::shared_ptr<JQPriceNoticeManager>()> makePriceNoticeMananger;
+  std::function<std::shared_ptr<JQStockMananger>()> makeStockMananger;
+  // The quote handler, made on its queue and given the managers above (either
+  // may be null); `session` is the same object as the core drives it.
+  struct QuoteHandlerPart {
+    std::shared_ptr<JQQuoteHandler> quoteHandler;
+    std::shared_ptr<JQBaseHandler> session;
+  };
+  std::function<QuoteHandlerPart(std::shared_ptr<platform::SerialQueue> queue,
+                                 const std::shared_ptr<JQPriceNoticeManager>& priceNoticeMananger,
+                                 const std::shared_ptr<JQStockMananger>& stockMananger)>
+      makeQuoteHandler;
   // The after-login steps of the quote handler made above, asked for by a
   // trade-session push; called on the trade queue.
-  std::function<void(JQBaseHandler& quoteHandler)> quoteUserDidLogined;
+  std::function<void(JQQuoteHandler& quoteHandler)> quoteUserDidLogined;
   std::function<std::shared_ptr<JQHTradeManangerInterface>(HandlerProvider)> makeHTradeManager;
   std::function<std::shared_ptr<JQUTradeManangerInterface>(std::function<std::shared_ptr<JQBaseHandler>()>)>
       makeUTradeManager;
@@ -56,9 +75,6 @@ struct JQTradeServiceParts {
 
 class JQTradeService {
  public:
-  using TradeManager =
-      std::variant<std::monostate, std::shared_ptr<JQHTradeManangerInterface>, std::shared_ptr<JQUTradeManangerInterface>>;
-
   // Only before the first tradeService().
   static void setParts(JQTradeServiceParts parts);
   static JQTradeService& tradeService();
@@ -67,9 +83,18 @@ class JQTradeService {
   JQTradeService& operator=(const JQTradeService&) = delete;
 
   const std::shared_ptr<JQOrderHandler>& orderHandler() const { return orderHandler_; }
-  const std::shared_ptr<JQBaseHandler>& quoteHandler() const { return quoteHandler_; }
+  // The quote handler; null when no quote part is installed (the core then
+  // drives a bare session).
+  const std::shared_ptr<JQQuoteHandler>& quoteHandler() const { return quoteHandler_; }
+  // The quote session as this layer drives it: the quote handler itself
+  // when one is installed.
+  const std::shared_ptr<JQBaseHandler>& quoteSession() const { return quoteSession_; }
   std::shared_ptr<JQSimulationHandler> simulationHandler() const { return nullptr; }
   const std::shared_ptr<JQNetConnectionManager>& netConnectionManager() const { return netConnectionManager_; }
+  // The watch list and recently ordered stocks, and the price notices: the
+  // instances the quote handler uses; null when not installed.
+  const std::shared_ptr<JQStockMananger>& stockMananger() const { return stockMananger_; }
+  const std::shared_ptr<JQPriceNoticeManager>& priceNoticeMananger() const { return priceNoticeMananger_; }
   const std::shared_ptr<JQUTradeManangerInterface>& usTradeMananger() const { return usTradeMananger_; }
   const std::shared_ptr<JQHTradeManangerInterface>& hkTradeMananger() const { return hkTradeMananger_; }
   const std::shared_ptr<JQHTradeManangerInterface>& hkSimulationMananger() const { return hkSimulationMananger_; }
@@ -81,7 +106,9 @@ class JQTradeService {
   // Runs the logout on the main queue (waits for it from another thread).
   void logout();
 
-  TradeManager tradeManangerForSubAccount(const std::shared_ptr<JQSubAccount>& account) const;
+  // The manager serving one of the current user's accounts (compared by
+  // identity); null for any other account or when nobody is logged in.
+  std::shared_ptr<JQTradeManager> tradeManangerForSubAccount(const std::shared_ptr<JQSubAccount>& account) const;
   // Base64 of the encrypted session record; nullopt when it cannot be built.
   std::optional<std::string> webSessionKey() const;
   // The in-application page URL; every query value is percent-encoded.
@@ -109,7 +136,10 @@ class JQTradeService {
   std::shared_ptr<platform::SerialQueue> orderQueue_;
   std::shared_ptr<platform::SerialQueue> quoteQueue_;
   std::shared_ptr<JQOrderHandler> orderHandler_;
-  std::shared_ptr<JQBaseHandler> quoteHandler_;
+  std::shared_ptr<JQQuoteHandler> quoteHandler_;
+  std::shared_ptr<JQBaseHandler> quoteSession_;
+  std::shared_ptr<JQStockMananger> stockMananger_;
+  std::shared_ptr<JQPriceNoticeManager> priceNoticeMananger_;
   std::shared_ptr<JQNetConnectionManager> netConnectionManager_;
   std::shared_ptr<JQUTradeManangerInterface> usTradeMananger_;
   std::shared_ptr<JQHTradeManangerInterface> hkTradeMananger_;

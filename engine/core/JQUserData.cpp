@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 #include <openssl/crypto.h>
-#include <sqlite3.h>
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -29,13 +29,13 @@ JQUserData::JQUserData()
     : hkAccount_(std::make_shared<JQHSubAccount>()),
       hkSimulationAccount_(std::make_shared<JQHSubAccount>()),
       usAccount_(std::make_shared<JQSubAccount>()) {
-  hkAccount_->setAccountMarketType(0);
+  hkAccount_->setAccountMarketType(JQAccountMarketTypeHK);
   hkAccount_->setSimulation(false);
   hkAccount_->setCurrency("港币");
-  hkSimulationAccount_->setAccountMarketType(0);
+  hkSimulationAccount_->setAccountMarketType(JQAccountMarketTypeHK);
   hkSimulationAccount_->setSimulation(true);
   hkSimulationAccount_->setCurrency("港币");
-  usAccount_->setAccountMarketType(1);
+  usAccount_->setAccountMarketType(JQAccountMarketTypeUS);
   usAccount_->setSimulation(false);
   usAccount_->setCurrency("美元");
   passwordResponseToken_ = platform::NotificationCenter::defaultCenter().addObserver(
@@ -161,8 +161,9 @@ int JQUserData::userQuoteDisplayState() const {
 
 std::string JQUserData::logUserQuoteState() const {
   static const char* const kServer[] = {"未知行情", "实时行情", "延时行情"};
-  const int serverState = quoteServerState();
-  const char* server = (serverState >= 0 && serverState <= 2) ? kServer[serverState] : "未知行情";
+  const JQQuoteServerState serverState = quoteServerState();
+  const bool known = serverState >= JQQuoteServerStateUnknown && serverState <= JQQuoteServerStateDelayed;
+  const char* server = known ? kServer[serverState] : "未知行情";
   return fmt::format("【服务器】{} 【用户】{} 【显示】{}", server, quoteState_, userQuoteDisplayState());
 }
 
@@ -196,52 +197,28 @@ void JQUserData::setWatchStocks(Stocks stocks) {
 }
 
 bool JQUserData::saveWatchStocks() {
-  const uint64_t userID = userID_.load();
-  const Stocks stocks = watchStocks_;
-  const bool ok = JQAppData::shareInstance()->performTransaction([&](sqlite3* db) {
-    auto exec = [db](const char* sql) {
-      if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-      LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
-      return false;
-    };
-    if (!exec("CREATE TABLE IF NOT EXISTS Watchlist(userID INTEGER, ID INTEGER,  sequence INTEGER, price INTEGER,"
-              "          lastClosePrice INTEGER, PRIMARY KEY(userID,ID));"))
-      return false;
-    auto run = [db](sqlite3_stmt* statement) {
-      const int rc = sqlite3_step(statement);
-      if (rc == SQLITE_DONE) return true;
-      LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
-      return false;
-    };
-    sqlite3_stmt* remove = nullptr;
-    sqlite3_stmt* insert = nullptr;
-    bool good = sqlite3_prepare_v2(db, "DELETE FROM Watchlist WHERE userID=?;", -1, &remove, nullptr) == SQLITE_OK &&
-                sqlite3_prepare_v2(db,
-                                   "INSERT OR REPLACE INTO Watchlist(userID, ID, sequence, price, lastClosePrice) "
-                                   "VALUES (?,?,?,?,?);",
-                                   -1, &insert, nullptr) == SQLITE_OK;
-    if (!good) LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
-    if (good) {
-      sqlite3_bind_int64(remove, 1, static_cast<sqlite3_int64>(userID));
-      good = run(remove);
+  std::vector<uint64_t> ids;
+  ids.reserve(watchStocks_.size());
+  for (const auto& stock : watchStocks_)
+    if (stock) ids.push_back(stock->ID());
+  return saveWatchStocks(ids);
+}
+
+bool JQUserData::saveWatchStocks(const std::vector<uint64_t>& listIDs) {
+  std::unordered_map<uint64_t, const JQStock*> listed;
+  for (const auto& stock : watchStocks_)
+    if (stock) listed.emplace(stock->ID(), stock.get());
+  std::vector<JQAppData::WatchlistRow> rows;
+  rows.reserve(listIDs.size());
+  for (uint64_t ID : listIDs) {
+    const auto it = listed.find(ID);
+    if (it == listed.end()) {
+      rows.push_back({ID, 0, 0});
+    } else {
+      rows.push_back({ID, it->second->price(), it->second->lastClosePrice()});
     }
-    for (size_t i = 0; good && i < stocks.size(); ++i) {
-      const auto& stock = stocks[i];
-      if (!stock) continue;
-      sqlite3_reset(insert);
-      sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(userID));
-      sqlite3_bind_int64(insert, 2, static_cast<sqlite3_int64>(stock->ID()));
-      sqlite3_bind_int64(insert, 3, stock->watchIndex());
-      sqlite3_bind_int64(insert, 4, stock->price());
-      sqlite3_bind_int64(insert, 5, stock->lastClosePrice());
-      good = run(insert);
-    }
-    sqlite3_finalize(remove);
-    sqlite3_finalize(insert);
-    return good;
-  });
-  if (!ok) LOG_ERROR("saveWatchStocks: the watch list of user {} was not stored", userID);
-  return ok;
+  }
+  return JQAppData::shareInstance()->saveWatchList(userID_.load(), rows);
 }
 
 // --- trade-password gate ---

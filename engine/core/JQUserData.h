@@ -36,6 +36,14 @@ inline constexpr const char* kJQSubAccount = "kJQSubAccount";
 inline constexpr const char* kJQResponseResultCode = "kJQResponseResultCode";
 inline constexpr const char* kJQResponseErrorMessage = "kJQResponseErrorMessage";
 
+// The kind of quote server the user is served by (one byte in the trade and
+// quote login replies). A value outside the list counts as unknown.
+enum JQQuoteServerState : int {
+  JQQuoteServerStateUnknown = 0,
+  JQQuoteServerStateRealTime = 1,
+  JQQuoteServerStateDelayed = 2,
+};
+
 class JQUserData : public platform::Observable, public std::enable_shared_from_this<JQUserData> {
  public:
   using Stocks = std::vector<std::shared_ptr<JQStock>>;
@@ -116,8 +124,8 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   int quoteState() const { return quoteState_; }
   void setQuoteState(int v) { setValue(quoteState_, v, "quoteState"); }
   // Any queue (the trade login sends it); set on the main queue.
-  int quoteServerState() const { return quoteServerStateSnapshot_.load(); }
-  void setQuoteServerState(int v) {
+  JQQuoteServerState quoteServerState() const { return quoteServerStateSnapshot_.load(); }
+  void setQuoteServerState(JQQuoteServerState v) {
     quoteServerStateSnapshot_.store(v);
     setValue(quoteServerState_, v, "quoteServerState");
   }
@@ -132,7 +140,7 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
     setValue(quoteTrailLeftTime_, std::move(v), "quoteTrailLeftTime");
   }
   bool isQuoteStateDelay() const { return quoteState_ == 0 || quoteState_ == 1; }
-  bool isQuoteServerDelay() const { return quoteServerState() == 2; }
+  bool isQuoteServerDelay() const { return quoteServerState() == JQQuoteServerStateDelayed; }
   // JQUserQuoteDisplayState: 0 and 1 delayed (offer subscription / switch),
   // 2 no prompt, 3 real-time trial.
   int userQuoteDisplayState() const;
@@ -154,6 +162,10 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   // Stores the list in the application database in one transaction; a
   // failed statement rolls the whole write back. False when nothing was stored.
   bool saveWatchStocks();
+  // The same for the server's whole list of IDs, in its order: the listed
+  // stocks give their prices, and the IDs the stock table does not know yet
+  // are stored without prices rather than lost.
+  bool saveWatchStocks(const std::vector<uint64_t>& listIDs);
   const std::optional<Stocks>& hkHistoryStocks() const { return hkHistoryStocks_; }
   void setHkHistoryStocks(std::optional<Stocks> v) { setValue(hkHistoryStocks_, std::move(v), "hkHistoryStocks"); }
   const std::optional<Stocks>& usHistoryStocks() const { return usHistoryStocks_; }
@@ -203,8 +215,8 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   std::shared_ptr<JQSubAccount> usAccount_;
 
   int quoteState_ = kQuoteStateUnknown;
-  int quoteServerState_ = 0;
-  std::atomic<int> quoteServerStateSnapshot_{0};
+  JQQuoteServerState quoteServerState_ = JQQuoteServerStateUnknown;
+  std::atomic<JQQuoteServerState> quoteServerStateSnapshot_{JQQuoteServerStateUnknown};
   std::string quoteCard_;
   std::optional<double> quoteStartDate_;
   std::optional<double> quoteEndDate_;

@@ -39,11 +39,6 @@ bool JQPriceNoticeManager::StockByID::operator()(const std::shared_ptr<JQStock>&
   return (a ? a->ID() : 0) < (b ? b->ID() : 0);
 }
 
-std::shared_ptr<JQPriceNoticeManager> JQPriceNoticeManager::shared() {
-  static const std::shared_ptr<JQPriceNoticeManager> manager = std::make_shared<JQPriceNoticeManager>();
-  return manager;
-}
-
 void JQPriceNoticeManager::setHandler(std::weak_ptr<JQQuoteHandler> handler) {
   std::lock_guard lock(mutex_);
   handler_ = std::move(handler);
@@ -61,7 +56,7 @@ std::shared_ptr<JQQuoteHandler> JQPriceNoticeManager::handler() const {
     std::lock_guard lock(mutex_);
     if (auto h = handler_.lock()) return h;
   }
-  return std::dynamic_pointer_cast<JQQuoteHandler>(JQTradeService::tradeService().quoteHandler());
+  return JQTradeService::tradeService().quoteHandler();
 }
 
 std::shared_ptr<JQPriceNotice> JQPriceNoticeManager::noticeForStock(const std::shared_ptr<JQStock>& stock) const {

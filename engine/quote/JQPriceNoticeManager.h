@@ -44,8 +44,6 @@ class JQPriceNoticeManager : public JQBaseMananger, public std::enable_shared_fr
   // A fetch taking more pages than this is a peer that never ends it.
   static constexpr unsigned kMaxPages = 1000;
 
-  static std::shared_ptr<JQPriceNoticeManager> shared();
-
   JQPriceNoticeManager() = default;
 
   // The handler requests go through; unset, the trade service's quote

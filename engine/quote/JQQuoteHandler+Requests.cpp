@@ -307,7 +307,7 @@ void JQQuoteHandler::getStockInfoListDecode(jw_packer& packer) {
     return;
   }
   auto stock = JQAppData::shareInstance()->stockByID(reply.stockID);
-  const uint32_t marketType = stock ? stock->stockMarketType() : 0;
+  const JQStockMarketType marketType = stock ? stock->stockMarketType() : JQStockMarketTypeHK;
   for (unsigned i = 0; i < count; ++i) {
     uint32_t infoID = 0, time = 0;
     uint16_t type = 0;

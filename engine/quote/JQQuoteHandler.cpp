@@ -161,7 +161,9 @@ void JQQuoteHandler::loginDecode(jw_packer& packer) {
       std::vector<std::shared_ptr<JQSubscribeStock>> snapshot;
       snapshot.reserve(allSubscribedStocks_.size());
       for (const auto& [id, stock] : allSubscribedStocks_) snapshot.push_back(stock);
-      resetHoldersForServerState(std::move(snapshot), serverState);
+      if (serverState > JQQuoteServerStateDelayed)
+        LOG_WARN("[{}] login reply names quote server state {}; kept as unknown kind", n, serverState);
+      resetHoldersForServerState(std::move(snapshot), static_cast<JQQuoteServerState>(serverState));
 
       setKeyInterval(keyInterval);
       setAliveInterval(aliveInterval);
@@ -210,7 +212,8 @@ void JQQuoteHandler::loginDecode(jw_packer& packer) {
 // Main queue: the holders of a changed server state hold data of the other
 // kind (real-time or delayed), so they are emptied before the user's state
 // changes and any observer of it sees fresh holders.
-void JQQuoteHandler::resetHoldersForServerState(std::vector<std::shared_ptr<JQSubscribeStock>> stocks, int state) {
+void JQQuoteHandler::resetHoldersForServerState(std::vector<std::shared_ptr<JQSubscribeStock>> stocks,
+                                                JQQuoteServerState state) {
   std::weak_ptr<JQBaseHandler> weak = weak_from_this();
   platform::mainQueue()->async([weak, stocks = std::move(stocks), state] {
     auto self = std::static_pointer_cast<JQQuoteHandler>(weak.lock());
@@ -466,14 +469,14 @@ void JQQuoteHandler::globalInfoDecode(jw_packer& packer, bool push) {
     // or of another layout never shifts the items after it.
     util_byteios_net item(r.data() + r.read_position(), length);
     r.skip(length);
-    globalInfoItem(type, item, push);
+    globalInfoItem(static_cast<JQGlobalInfoType>(type), item, push);
   }
 }
 
-void JQQuoteHandler::globalInfoItem(uint16_t type, util_byteios_net& item, bool push) {
+void JQQuoteHandler::globalInfoItem(JQGlobalInfoType type, util_byteios_net& item, bool push) {
   JQAppData* data = JQAppData::shareInstance();
   switch (type) {
-    case 1: {
+    case JQGlobalInfoTypeStockListSequence: {
       uint32_t sequence = 0;
       if (!item.read_be(sequence).ok()) break;
       if (sequence != data->stocklistSequence()) {
@@ -484,39 +487,39 @@ void JQQuoteHandler::globalInfoItem(uint16_t type, util_byteios_net& item, bool 
       }
       return;
     }
-    case 2: {
+    case JQGlobalInfoTypeReserved2: {
       uint32_t unused = 0;
       if (!item.read_be(unused).ok()) break;
       return;
     }
-    case 3: {
+    case JQGlobalInfoTypeMarketState: {
       uint8_t pairs = 0;
       if (!item.read_be(pairs).ok()) break;
-      std::vector<std::pair<uint8_t, uint8_t>> states;
+      std::vector<std::pair<uint8_t, JQMarketState>> states;
       for (unsigned i = 0; i < pairs; ++i) {
         uint8_t market = 0, code = 0;
         if (!item.read_be(market).read_be(code).ok()) break;
-        states.emplace_back(market, code);
+        states.emplace_back(market, static_cast<JQMarketState>(code));
       }
       if (!item.ok()) break;
       for (const auto& [market, code] : states) {
         if (market == 10 && code != data->usMarketState()) {
-          LOG_WARN("usMarketState  market_id {} status_code is {}, isPush {}", market, code, push ? 1 : 0);
+          LOG_WARN("usMarketState  market_id {} status_code is {}, isPush {}", market, uint32_t{code}, push ? 1 : 0);
           data->setUsMarketState(code);
         } else if (market == 1 && code != data->marketState()) {
-          LOG_WARN("marketState    market_id {} status_code is {}, isPush {}", market, code, push ? 1 : 0);
+          LOG_WARN("marketState    market_id {} status_code is {}, isPush {}", market, uint32_t{code}, push ? 1 : 0);
           data->setMarketState(code);
         }
       }
       return;
     }
-    case 4: {
+    case JQGlobalInfoTypeReserved4: {
       uint64_t a = 0;
       uint32_t b = 0;
       if (!item.read_be(a).read_be(b).ok()) break;
       return;
     }
-    case 5: {
+    case JQGlobalInfoTypeMarketTimeInfo: {
       uint8_t pairs = 0;
       if (!item.read_be(pairs).ok()) break;
       std::map<std::string, uint64_t> info;
@@ -530,7 +533,7 @@ void JQQuoteHandler::globalInfoItem(uint16_t type, util_byteios_net& item, bool 
       if (auto update = services().updateTimeTableTrade) update(didLoginTime(), info);
       return;
     }
-    case 6: {
+    case JQGlobalInfoTypeClickRefreshInfo: {
       uint32_t lastClick = 0;
       uint16_t total = 0, left = 0;
       item.read_be(lastClick).read_be(total).read_be(left);
@@ -548,8 +551,9 @@ void JQQuoteHandler::globalInfoItem(uint16_t type, util_byteios_net& item, bool 
       return;
     }
     default:
-      LOG_VERBOSE("globalInfoDecode skips item type {} of {} bytes", type, item.size());
+      LOG_VERBOSE("globalInfoDecode skips item type {} of {} bytes", uint32_t{type}, item.size());
       return;
   }
-  LOG_WARN("globalInfoDecode item type {} of {} bytes is shorter than its layout; skipped", type, item.size());
+  LOG_WARN("globalInfoDecode item type {} of {} bytes is shorter than its layout; skipped", uint32_t{type},
+           item.size());
 }

@@ -32,6 +32,18 @@ class JQStock;
 class JQSubscribeStock;
 class JQStockMananger;
 class JQPriceNoticeManager;
+enum JQQuoteServerState : int;
+
+// The item types of the global information (6301, 6302), a u16 on the wire.
+// An item of another type is skipped by its length.
+enum JQGlobalInfoType : uint16_t {
+  JQGlobalInfoTypeStockListSequence = 1,
+  JQGlobalInfoTypeReserved2 = 2,  // read, not used
+  JQGlobalInfoTypeMarketState = 3,
+  JQGlobalInfoTypeReserved4 = 4,  // read, not used
+  JQGlobalInfoTypeMarketTimeInfo = 5,
+  JQGlobalInfoTypeClickRefreshInfo = 6,
+};
 
 inline constexpr const char* kJQKeyStockListServerSequence = "kJQKeyStockListServerSequence";
 inline constexpr const char* kJQNotifyQuoteClickRefreshInfoFinish = "kJQNotifyQuoteClickRefreshInfoFinish";
@@ -148,9 +160,9 @@ class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
  private:
   JQQuoteHandlerServices services() const;
   void writeRequest(uint16_t command, const std::vector<uint8_t>& body);
-  void resetHoldersForServerState(std::vector<std::shared_ptr<JQSubscribeStock>> stocks, int state);
+  void resetHoldersForServerState(std::vector<std::shared_ptr<JQSubscribeStock>> stocks, JQQuoteServerState state);
   void runOnMain(std::function<void()> block);
-  void globalInfoItem(uint16_t type, util_byteios_net& item, bool push);
+  void globalInfoItem(JQGlobalInfoType type, util_byteios_net& item, bool push);
   // Handler's queue.
   void requestTickers(uint64_t ID, uint64_t nextKey);
 

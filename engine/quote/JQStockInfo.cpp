@@ -111,7 +111,7 @@ std::vector<std::string> splitSymbols(const std::string& text) {
 
 // The news list of a stock from the news server's JSON; nullopt when the
 // answer has no "data" array.
-std::optional<JQStockInfo::Items> parseNewsList(const std::string& body, uint32_t marketType) {
+std::optional<JQStockInfo::Items> parseNewsList(const std::string& body, JQStockMarketType marketType) {
   const auto root = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (!root.is_object()) return std::nullopt;
   const auto data = root.find("data");
@@ -149,8 +149,8 @@ void answer(const JQStockInfo::Object& object, std::shared_ptr<JQStockInfo> info
 }
 
 // Loads the news list of a stock on the fetch queue and answers `object`.
-void fetchNewsList(const JQStockInfo::Object& object, std::string code, uint64_t stockID, uint32_t marketType,
-                   std::shared_ptr<JQStockInfo> heldInfo) {
+void fetchNewsList(const JQStockInfo::Object& object, std::string code, uint64_t stockID,
+                   JQStockMarketType marketType, std::shared_ptr<JQStockInfo> heldInfo) {
   // Held weakly, as the registry holds it: a screen gone while its list
   // loads is neither kept alive nor called.
   std::weak_ptr<JQStockInfoDelegate> weakObject = object;
@@ -209,7 +209,7 @@ void fetchNewsList(const JQStockInfo::Object& object, std::string code, uint64_t
 
 }  // namespace
 
-JQStockInfo::JQStockInfo(std::string stockCode, uint64_t stockID, uint32_t stockMarketType)
+JQStockInfo::JQStockInfo(std::string stockCode, uint64_t stockID, JQStockMarketType stockMarketType)
     : stockID_(stockID), stockCode_(std::move(stockCode)), stockMarketType_(stockMarketType) {}
 
 int JQStockInfo::skinType() { return registry().skinType.load(); }
@@ -265,7 +265,7 @@ void JQStockInfo::registerObject(const Object& object, const std::optional<std::
   } else if (auto found = r.active.find(id); found != r.active.end()) {
     info = found->second;
   } else {
-    info = std::make_shared<JQStockInfo>(stock->code(), id, 0);
+    info = std::make_shared<JQStockInfo>(stock->code(), id, JQStockMarketTypeHK);
   }
   r.active[id] = info;
   auto& list = r.observers[id];
@@ -335,7 +335,7 @@ void JQStockInfo::getStockInfoForObject(const Object& object, const std::optiona
     answer(object, nullptr);
     return;
   }
-  const uint32_t marketType = stock->stockMarketType();
+  const JQStockMarketType marketType = stock->stockMarketType();
   const uint64_t id = stock->ID();
   std::shared_ptr<JQStockInfo> info;
   {

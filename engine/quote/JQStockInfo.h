@@ -61,14 +61,14 @@ class JQStockInfo {
   static constexpr std::size_t kPoolTrimCount = 4;
 
   JQStockInfo() = default;
-  JQStockInfo(std::string stockCode, uint64_t stockID, uint32_t stockMarketType);
+  JQStockInfo(std::string stockCode, uint64_t stockID, JQStockMarketType stockMarketType);
 
   uint64_t stockID() const { return stockID_; }
   void setStockID(uint64_t v) { stockID_ = v; }
   const std::string& stockCode() const { return stockCode_; }
   void setStockCode(std::string v) { stockCode_ = std::move(v); }
-  uint32_t stockMarketType() const { return stockMarketType_; }
-  void setStockMarketType(uint32_t v) { stockMarketType_ = v; }
+  JQStockMarketType stockMarketType() const { return stockMarketType_; }
+  void setStockMarketType(JQStockMarketType v) { stockMarketType_ = v; }
   uint32_t localSequence() const { return localSequence_; }
   void setLocalSequence(uint32_t v) { localSequence_ = v; }
   uint32_t lastSucceeUpdatedTime() const { return lastSucceeUpdatedTime_; }
@@ -132,7 +132,7 @@ class JQStockInfo {
  private:
   uint64_t stockID_ = 0;
   std::string stockCode_;
-  uint32_t stockMarketType_ = 0;
+  JQStockMarketType stockMarketType_ = JQStockMarketTypeHK;
   uint32_t localSequence_ = 0;
   uint32_t lastSucceeUpdatedTime_ = 0;
   uint32_t deactivatedTime_ = 0;

@@ -5,6 +5,8 @@
 // than taken from the reply. Items are filled in by their maker and then
 // only read, so they are shared across threads without a lock.
 
+#include "engine/core/JQStock.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,8 +42,8 @@ class JQStockInfoItem {
   virtual std::string strURL() const { return strURL_; }
   void setStrURL(std::string v) { strURL_ = std::move(v); }
   // 0 Hong Kong, 1 US.
-  uint32_t stockMarketType() const { return stockMarketType_; }
-  void setStockMarketType(uint32_t v) { stockMarketType_ = v; }
+  JQStockMarketType stockMarketType() const { return stockMarketType_; }
+  void setStockMarketType(JQStockMarketType v) { stockMarketType_ = v; }
 
  private:
   uint16_t type_ = 0;
@@ -50,7 +52,7 @@ class JQStockInfoItem {
   double date_ = 0;
   std::string title_;
   std::string strURL_;
-  uint32_t stockMarketType_ = 0;
+  JQStockMarketType stockMarketType_ = JQStockMarketTypeHK;
 };
 
 class JQStockInfoNewsItem : public JQStockInfoItem {

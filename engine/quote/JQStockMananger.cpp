@@ -9,8 +9,6 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <unordered_set>
 
@@ -47,26 +45,6 @@ std::vector<uint64_t> replaceShown(const std::vector<uint64_t>& raw, const std::
   return result;
 }
 
-std::vector<uint64_t> storedWatchList(uint64_t userID) {
-  std::vector<uint64_t> ids;
-  JQAppData::shareInstance()->withDatabase([&](sqlite3* db) {
-    if (!db) return;
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT ID FROM Watchlist WHERE userID=? ORDER BY sequence;", -1, &query, nullptr) !=
-        SQLITE_OK) {
-      LOG_WARN("watch list of user {} not read: {}", userID, sqlite3_errmsg(db));
-      return;
-    }
-    sqlite3_bind_int64(query, 1, static_cast<sqlite3_int64>(userID));
-    while (sqlite3_step(query) == SQLITE_ROW) {
-      const auto ID = static_cast<uint64_t>(sqlite3_column_int64(query, 0));
-      if (!contains(ids, ID)) ids.push_back(ID);
-    }
-    sqlite3_finalize(query);
-  });
-  return ids;
-}
-
 // Reads the n IDs that follow a u32 count; nullopt when the body ends first.
 std::optional<std::vector<uint64_t>> readIDs(util_byteios_net& r) {
   uint32_t count = 0;
@@ -83,11 +61,6 @@ std::optional<std::vector<uint64_t>> readIDs(util_byteios_net& r) {
 }
 
 }  // namespace
-
-std::shared_ptr<JQStockMananger> JQStockMananger::shared() {
-  static const std::shared_ptr<JQStockMananger> manager = std::make_shared<JQStockMananger>();
-  return manager;
-}
 
 JQStockMananger::JQStockMananger() {
   stockListToken_ = platform::NotificationCenter::defaultCenter().addObserver(
@@ -131,7 +104,7 @@ std::shared_ptr<JQQuoteHandler> JQStockMananger::handler() const {
     std::lock_guard lock(mutex_);
     if (auto h = handler_.lock()) return h;
   }
-  return std::dynamic_pointer_cast<JQQuoteHandler>(JQTradeService::tradeService().quoteHandler());
+  return JQTradeService::tradeService().quoteHandler();
 }
 
 // ---- download, 5101
@@ -300,7 +273,7 @@ void JQStockMananger::syncWithUser(JQUserData& user) {
   if (!rawLoaded_ || rawUserID_ != userID) {
     rawUserID_ = userID;
     rawLoaded_ = true;
-    rawIDs_ = userID ? storedWatchList(userID) : std::vector<uint64_t>{};
+    rawIDs_ = userID ? JQAppData::shareInstance()->watchListIDsForUserID(userID) : std::vector<uint64_t>{};
     shownIDs_.clear();
     auto* data = JQAppData::shareInstance();
     for (uint64_t ID : rawIDs_)
@@ -335,46 +308,10 @@ void JQStockMananger::stockListUpdated() {
   if (known != shownIDs_) showRawList(*user);
 }
 
-bool JQStockMananger::saveRawList(const JQUserData& user) {
-  const uint64_t userID = user.userID();
-  const std::vector<uint64_t> ids = rawIDs_;
-  auto* data = JQAppData::shareInstance();
-  const bool ok = data->performTransaction([&](sqlite3* db) {
-    if (sqlite3_exec(db,
-                     "CREATE TABLE IF NOT EXISTS Watchlist(userID INTEGER, ID INTEGER,  sequence INTEGER, price INTEGER,"
-                     "          lastClosePrice INTEGER, PRIMARY KEY(userID,ID));",
-                     nullptr, nullptr, nullptr) != SQLITE_OK) {
-      LOG_ERROR("watch list not stored: {}", sqlite3_errmsg(db));
-      return false;
-    }
-    sqlite3_stmt* remove = nullptr;
-    sqlite3_stmt* insert = nullptr;
-    bool good = sqlite3_prepare_v2(db, "DELETE FROM Watchlist WHERE userID=?;", -1, &remove, nullptr) == SQLITE_OK &&
-                sqlite3_prepare_v2(db,
-                                   "INSERT OR REPLACE INTO Watchlist(userID, ID, sequence, price, lastClosePrice) "
-                                   "VALUES (?,?,?,?,?);",
-                                   -1, &insert, nullptr) == SQLITE_OK;
-    if (good) {
-      sqlite3_bind_int64(remove, 1, static_cast<sqlite3_int64>(userID));
-      good = sqlite3_step(remove) == SQLITE_DONE;
-    }
-    for (size_t i = 0; good && i < ids.size(); ++i) {
-      auto stock = data->stockByID(ids[i]);
-      sqlite3_reset(insert);
-      sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(userID));
-      sqlite3_bind_int64(insert, 2, static_cast<sqlite3_int64>(ids[i]));
-      sqlite3_bind_int64(insert, 3, static_cast<sqlite3_int64>(i));
-      sqlite3_bind_int64(insert, 4, stock ? stock->price() : 0);
-      sqlite3_bind_int64(insert, 5, stock ? stock->lastClosePrice() : 0);
-      good = sqlite3_step(insert) == SQLITE_DONE;
-    }
-    if (!good) LOG_ERROR("watch list not stored: {}", sqlite3_errmsg(db));
-    sqlite3_finalize(remove);
-    sqlite3_finalize(insert);
-    return good;
-  });
-  if (!ok) LOG_ERROR("the watch list of user {} was not stored", userID);
-  return ok;
+bool JQStockMananger::saveRawList(JQUserData& user) {
+  // The user's saveWatchStocks, given the whole list: IDs the stock table
+  // does not know yet stay stored.
+  return user.saveWatchStocks(rawIDs_);
 }
 
 // ---- recently ordered stocks

@@ -10,6 +10,9 @@
 // the server by the next upload. The user's `watchStocks` shows the known
 // ones; a refreshed stock table resolves the list again.
 //
+// One per trade service: the engine assembly makes it and binds it to the
+// quote handler; screens reach it as the trade service's stockMananger().
+//
 // Threads: the decoders run on the quote queue and hand their results to the
 // main queue; every other method runs on the main queue, where the user's
 // lists and the raw list change.
@@ -43,9 +46,6 @@ class JQStockMananger : public JQBaseMananger, public std::enable_shared_from_th
   static constexpr uint16_t kHKHistoryKey = 40001;
   static constexpr uint16_t kUSHistoryKey = 40011;
   static constexpr size_t kHistoryLength = 8;
-
-  // The process-wide manager.
-  static std::shared_ptr<JQStockMananger> shared();
 
   JQStockMananger();
   ~JQStockMananger() override;
@@ -86,7 +86,7 @@ class JQStockMananger : public JQBaseMananger, public std::enable_shared_from_th
   // Main queue: shows the known stocks of the raw list.
   void showRawList(JQUserData& user);
   // Main queue: writes the raw list to the `Watchlist` table.
-  bool saveRawList(const JQUserData& user);
+  bool saveRawList(JQUserData& user);
   void insertHistoryStock(const std::shared_ptr<JQStock>& stock, bool us);
 
   mutable std::mutex mutex_;  // handler_, uploader_

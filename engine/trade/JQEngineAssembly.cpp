@@ -26,12 +26,14 @@ void openQuoteStores() {
 }
 
 // Everything that speaks through the quote session is bound to it here.
-std::shared_ptr<JQBaseHandler> makeQuoteHandler(std::shared_ptr<platform::SerialQueue> queue) {
+JQTradeServiceParts::QuoteHandlerPart makeQuoteHandler(std::shared_ptr<platform::SerialQueue> queue,
+                                                       const std::shared_ptr<JQPriceNoticeManager>& notices,
+                                                       const std::shared_ptr<JQStockMananger>& stocks) {
   auto handler = JQQuoteHandler::createInstalled(std::move(queue));
   std::weak_ptr<JQQuoteHandler> weak = handler;
 
-  JQStockMananger::bindToHandler(JQStockMananger::shared(), handler);
-  JQPriceNoticeManager::bindToHandler(JQPriceNoticeManager::shared(), handler);
+  JQStockMananger::bindToHandler(stocks, handler);
+  JQPriceNoticeManager::bindToHandler(notices, handler);
   JQQuoteHandlerChartData::installDecoder(handler);
 
   auto fetcher = TimeTableFetcher::install(handler);
@@ -50,7 +52,7 @@ std::shared_ptr<JQBaseHandler> makeQuoteHandler(std::shared_ptr<platform::Serial
                                                                                                      marketTimeInfo);
     };
   });
-  return handler;
+  return {handler, handler};
 }
 
 }  // namespace
@@ -61,13 +63,15 @@ void installEngineParts() {
   parts.utilityQueue = platform::SerialQueue::create("cn.quelmo.utility");
   JQTimeTableTradeController::setDefaultQueue(parts.utilityQueue);
 
+  parts.makePriceNoticeMananger = [] { return std::make_shared<JQPriceNoticeManager>(); };
+  parts.makeStockMananger = [] { return std::make_shared<JQStockMananger>(); };
   parts.makeQuoteHandler = makeQuoteHandler;
-  parts.quoteUserDidLogined = [](JQBaseHandler& quoteHandler) {
+  parts.quoteUserDidLogined = [](JQQuoteHandler& quoteHandler) {
     // Suspension fetches of the previous session will not be answered.
     JQBaseHandler::performBlockInMainThread([] {
       if (auto* charts = JQChartDataController::existingInstance()) charts->quoteSessionDidReset();
     });
-    if (auto* quote = dynamic_cast<JQQuoteHandler*>(&quoteHandler)) quote->userDidLogined();
+    quoteHandler.userDidLogined();
   };
   parts.makeHTradeManager = makeHTradeMananger;
   parts.makeUTradeManager = makeUTradeManager;

@@ -8,6 +8,7 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTrade.h"
+#include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
 #include "engine/quote/JQStockMananger.h"
 #include "engine/trade/JQTradeDecodeHelper.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr uint16_t kSimulatedOffset = 10000;
 
 uint64_t currentUserID() {
   auto* data = JQAppData::existingInstance();
@@ -62,9 +62,9 @@ util_byteios_net& readLittleEndianDouble(util_byteios_net& r, double& out) {
   return r;
 }
 
-uint16_t framedCommand(jw_packer& packer) {
+JQTradeCommand framedCommand(jw_packer& packer) {
   const uint16_t c = packer.incoming_head().command;
-  return c > kSimulatedOffset ? static_cast<uint16_t>(c - kSimulatedOffset) : c;
+  return static_cast<JQTradeCommand>(c > kJQSimulatedCommandOffset ? c - kJQSimulatedCommandOffset : c);
 }
 
 // The decimal order ID text as the u64 the wire carries; 0 when it is not one.
@@ -86,7 +86,7 @@ void addHeldStockToWatchList(const std::shared_ptr<JQStock>& stock) {
   if (!user) return;
   for (const auto& watched : user->watchStocks())
     if (watched && watched->ID() == stock->ID()) return;
-  JQStockMananger::shared()->watchListToggle(stock);
+  if (auto stocks = JQTradeService::tradeService().stockMananger()) stocks->watchListToggle(stock);
 }
 
 // Positions are the same holding when their symbols are; two without a
@@ -195,11 +195,11 @@ JQHTradeMananger::Target JQHTradeMananger::target() const {
   return target_;
 }
 
-void JQHTradeMananger::writeCommand(uint16_t command, bool securityToken, platform::Value userData,
+void JQHTradeMananger::writeCommand(JQTradeCommand command, bool securityToken, platform::Value userData,
                                     std::function<void(util_byteios_net&)> packerBlock) {
   const Target t = target();
   if (!t.handler) return;
-  const uint16_t wire = t.simulated ? static_cast<uint16_t>(command + kSimulatedOffset) : command;
+  const auto wire = static_cast<uint16_t>(t.simulated ? command + kJQSimulatedCommandOffset : command);
   t.handler->writeCommand(wire, securityToken, std::move(userData), std::move(packerBlock), nullptr);
 }
 
@@ -211,7 +211,8 @@ void JQHTradeMananger::switchUser() {
   const uint64_t userID = currentUserID();
   // Never offset: the switch goes to the trade session whatever the account.
   t.handler->writeCommand(
-      2011, true, platform::Value(), [userID](util_byteios_net& w) { w.write_be(userID); }, nullptr);
+      JQTradeCommandSwitchUser, true, platform::Value(), [userID](util_byteios_net& w) { w.write_be(userID); },
+      nullptr);
 }
 
 void JQHTradeMananger::switchUserDecode(jw_packer& packer) {
@@ -223,7 +224,8 @@ void JQHTradeMananger::switchUserDecode(jw_packer& packer) {
 
 void JQHTradeMananger::requestAccountInfo() {
   const uint64_t userID = currentUserID();
-  writeCommand(2021, true, platform::Value(), [userID](util_byteios_net& w) { w.write_be(userID); });
+  writeCommand(JQTradeCommandAccountInfo, true, platform::Value(),
+               [userID](util_byteios_net& w) { w.write_be(userID); });
 }
 
 void JQHTradeMananger::accountInfoRequestDecode(jw_packer& packer) {
@@ -362,7 +364,7 @@ void JQHTradeMananger::onStockListUpdated() {
 // ---- today's lists
 
 template <class T>
-void JQHTradeMananger::requestPage(uint16_t command, uint32_t page, std::shared_ptr<PagedList<T>> list) {
+void JQHTradeMananger::requestPage(JQTradeCommand command, uint32_t page, std::shared_ptr<PagedList<T>> list) {
   if (page == 0 || !list) list = std::make_shared<PagedList<T>>();
   list->cursors.insert(page);
   const uint64_t userID = currentUserID();
@@ -371,12 +373,12 @@ void JQHTradeMananger::requestPage(uint16_t command, uint32_t page, std::shared_
   });
 }
 
-void JQHTradeMananger::requestTrades() { requestPage<JQTrade>(2101, 0, nullptr); }
-void JQHTradeMananger::requestOrders() { requestPage<JQHOrder>(2201, 0, nullptr); }
-void JQHTradeMananger::requestTriggerOrders() { requestPage<JQHOrder>(2231, 0, nullptr); }
+void JQHTradeMananger::requestTrades() { requestPage<JQTrade>(JQTradeCommandTrades, 0, nullptr); }
+void JQHTradeMananger::requestOrders() { requestPage<JQHOrder>(JQTradeCommandOrders, 0, nullptr); }
+void JQHTradeMananger::requestTriggerOrders() { requestPage<JQHOrder>(JQTradeCommandTriggerOrders, 0, nullptr); }
 
 template <class T, class Decode, class Skip, class Apply>
-void JQHTradeMananger::pageDecode(const char* what, uint16_t command, jw_packer& packer,
+void JQHTradeMananger::pageDecode(const char* what, JQTradeCommand command, jw_packer& packer,
                                   const platform::Value& userData, Decode decode, Skip skip, Apply apply) {
   auto list = userData.asObject<PagedList<T>>();
   if (!list) {
@@ -429,7 +431,8 @@ void JQHTradeMananger::pageDecode(const char* what, uint16_t command, jw_packer&
 void JQHTradeMananger::tradesRequestDecode(jw_packer& packer, const platform::Value& userData) {
   auto account = target().account;
   pageDecode<JQTrade>(
-      "executions", 2101, packer, userData, [](util_byteios_net& r) { return JQTradeDecodeHelper::tradeDecode(r); },
+      "executions", JQTradeCommandTrades, packer, userData,
+      [](util_byteios_net& r) { return JQTradeDecodeHelper::tradeDecode(r); },
       [](const JQTrade&) { return false; },
       [account](std::vector<std::shared_ptr<JQTrade>> items) {
         if (!account) return;
@@ -443,7 +446,8 @@ void JQHTradeMananger::tradesRequestDecode(jw_packer& packer, const platform::Va
 void JQHTradeMananger::ordersRequestDecode(jw_packer& packer, const platform::Value& userData) {
   auto account = target().account;
   pageDecode<JQHOrder>(
-      "orders", 2201, packer, userData, [](util_byteios_net& r) { return JQTradeDecodeHelper::decodeOrder(r); },
+      "orders", JQTradeCommandOrders, packer, userData,
+      [](util_byteios_net& r) { return JQTradeDecodeHelper::decodeOrder(r); },
       [](const JQHOrder& o) { return o.status() == 3; },
       [account](std::vector<std::shared_ptr<JQHOrder>> items) {
         if (!account) return;
@@ -455,7 +459,7 @@ void JQHTradeMananger::ordersRequestDecode(jw_packer& packer, const platform::Va
 void JQHTradeMananger::triggerOrdersRequestDecode(jw_packer& packer, const platform::Value& userData) {
   auto account = target().account;
   pageDecode<JQHOrder>(
-      "conditional orders", 2231, packer, userData,
+      "conditional orders", JQTradeCommandTriggerOrders, packer, userData,
       [](util_byteios_net& r) { return JQTradeDecodeHelper::decodeTriggerOrder(r); },
       [](const JQHOrder& o) { return o.triggerState() == 4; },
       [account](std::vector<std::shared_ptr<JQHOrder>> items) {
@@ -610,7 +614,8 @@ void JQHTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
     LOG_ERROR("Hong Kong order expected; nothing placed");
     return;
   }
-  if (h->stock()) JQStockMananger::shared()->insertHKHistoryStock(h->stock());
+  if (auto stocks = JQTradeService::tradeService().stockMananger(); stocks && h->stock())
+    stocks->insertHKHistoryStock(h->stock());
   if (h->orderType() == 1) h->setPrice(0);
   if (!h->orderID().empty()) {
     orderEdit(h);
@@ -618,7 +623,8 @@ void JQHTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
   }
   h->setCreatedDate(platform::clock()->secondsSince1970());
   const OrderFields f = snapshot(*h);
-  writeCommand(f.trigger ? 2241 : 2211, true, platform::Value(), [f, userID = currentUserID()](util_byteios_net& w) {
+  const JQTradeCommand command = f.trigger ? JQTradeCommandTriggerOrderMake : JQTradeCommandOrderMake;
+  writeCommand(command, true, platform::Value(), [f, userID = currentUserID()](util_byteios_net& w) {
     w.write_be(userID).write_be(f.sell).write_be(f.orderType);
     if (f.trigger) w.write_be(f.triggerType).write_be(f.triggerPrice).write_be(f.expiry);
     w.write_str8(f.code).write_be(f.quantity).write_be(f.price).write_be(uint8_t{1});
@@ -628,20 +634,22 @@ void JQHTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
 void JQHTradeMananger::orderEdit(const std::shared_ptr<JQHOrder>& order) {
   if (!order) return;
   const OrderFields f = snapshot(*order);
-  writeCommand(f.trigger ? 2242 : 2212, true, platform::Value(order), [f, userID = currentUserID()](util_byteios_net& w) {
+  const JQTradeCommand command = f.trigger ? JQTradeCommandTriggerOrderEdit : JQTradeCommandOrderEdit;
+  writeCommand(command, true, platform::Value(order), [f, userID = currentUserID()](util_byteios_net& w) {
     w.write_be(userID).write_be(f.orderID);
     if (f.trigger) w.write_be(f.triggerType).write_be(f.triggerPrice).write_be(f.expiry);
     w.write_be(f.quantity).write_be(f.price);
   });
 }
 
-void JQHTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, int32_t actionType) {
+void JQHTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, JQOrderSettingAction actionType) {
   auto h = std::dynamic_pointer_cast<JQHOrder>(order);
   const bool trigger = h && h->triggerOrder();
   const uint64_t id = order ? orderIDNumber(order->orderID()) : 0;
   platform::Dictionary userData{{kJQKeyType, actionType}};
   if (order) userData.set("Order", platform::Value(order));
-  writeCommand(trigger ? 2243 : 2213, true, platform::Value(std::move(userData)),
+  writeCommand(trigger ? JQTradeCommandTriggerOrderSetting : JQTradeCommandOrderSetting, true,
+               platform::Value(std::move(userData)),
                [id, action = static_cast<uint8_t>(actionType), all = static_cast<uint8_t>(order ? 0 : 1),
                 userID = currentUserID()](util_byteios_net& w) {
                  w.write_be(userID).write_be(id).write_be(action).write_be(all);
@@ -668,8 +676,9 @@ void JQHTradeMananger::orderMakeDecode(jw_packer& packer) {
     if (code == kSilentErrorCode) return;
     info.set(kJQResponseErrorMessage, text);
   } else {
-    std::shared_ptr<JQHOrder> placed = framedCommand(packer) == 2241 ? JQTradeDecodeHelper::decodeTriggerOrder(r)
-                                                                     : JQTradeDecodeHelper::decodeOrder(r);
+    const bool trigger = framedCommand(packer) == JQTradeCommandTriggerOrderMake;
+    std::shared_ptr<JQHOrder> placed =
+        trigger ? JQTradeDecodeHelper::decodeTriggerOrder(r) : JQTradeDecodeHelper::decodeOrder(r);
     if (!placed) {
       LOG_ERROR("order placement reply: order record cut short; dropped");
       return;
@@ -766,14 +775,14 @@ std::pair<int64_t, int64_t> JQHTradeMananger::historyBounds(double fromDate, dou
 void JQHTradeMananger::requestHistoryDatesInYear(uint16_t year, platform::Value context) {
   platform::Dictionary userData{{kJQKeyYear, year}};
   if (!context.isNull()) userData.set(kJQKeyContext, std::move(context));
-  writeCommand(4023, true, platform::Value(std::move(userData)),
+  writeCommand(JQTradeCommandHistoryDates, true, platform::Value(std::move(userData)),
                [year, userID = currentUserID()](util_byteios_net& w) { w.write_be(userID).write_be(year); });
 }
 
 void JQHTradeMananger::historyType(int32_t type, double fromDate, double toDate, int32_t page,
                                    platform::Value context) {
   const auto [from, to] = historyBounds(fromDate, toDate);
-  writeCommand(type == 0 ? 4024 : 4025, true, std::move(context),
+  writeCommand(type == 0 ? JQTradeCommandOrderHistory : JQTradeCommandTradeHistory, true, std::move(context),
                [from = static_cast<uint64_t>(from), to = static_cast<uint64_t>(to), page = static_cast<uint32_t>(page),
                 userID = currentUserID()](util_byteios_net& w) {
                  w.write_be(userID).write_be(from).write_be(to).write_be(page);
@@ -805,7 +814,7 @@ void JQHTradeMananger::historyDatesRequestDecode(jw_packer& packer, const platfo
 }
 
 void JQHTradeMananger::historyRequestDecode(jw_packer& packer, const platform::Value& userData) {
-  const bool orders = framedCommand(packer) == 4024;
+  const bool orders = framedCommand(packer) == JQTradeCommandOrderHistory;
   const char* what = orders ? "order history" : "execution history";
   auto& r = packer.reader();
   uint8_t result = 0;

@@ -55,7 +55,7 @@ class JQHTradeMananger : public JQBaseMananger,
 
   // Passes the request to the handler, 10000 added for the simulated
   // account; nothing is sent without a handler.
-  void writeCommand(uint16_t command, bool securityToken, platform::Value userData,
+  void writeCommand(JQTradeCommand command, bool securityToken, platform::Value userData,
                     std::function<void(util_byteios_net&)> packerBlock);
 
   void switchUser() override;
@@ -67,7 +67,7 @@ class JQHTradeMananger : public JQBaseMananger,
   // Order actions (main queue).
   void orderMake(const std::shared_ptr<JQOrder>& order) override;
   void orderEdit(const std::shared_ptr<JQHOrder>& order);
-  void orderSetting(const std::shared_ptr<JQOrder>& order, int32_t actionType) override;
+  void orderSetting(const std::shared_ptr<JQOrder>& order, JQOrderSettingAction actionType) override;
   // History (any queue).
   void requestHistoryDatesInYear(uint16_t year, platform::Value context) override;
   void historyType(int32_t type, double fromDate, double toDate, int32_t page, platform::Value context) override;
@@ -114,9 +114,9 @@ class JQHTradeMananger : public JQBaseMananger,
   Target target() const;
   void accountInfoInnerDecode(jw_packer& packer, bool isPush);
   template <class T>
-  void requestPage(uint16_t command, uint32_t page, std::shared_ptr<PagedList<T>> list);
+  void requestPage(JQTradeCommand command, uint32_t page, std::shared_ptr<PagedList<T>> list);
   template <class T, class Decode, class Skip, class Apply>
-  void pageDecode(const char* what, uint16_t command, jw_packer& packer, const platform::Value& userData,
+  void pageDecode(const char* what, JQTradeCommand command, jw_packer& packer, const platform::Value& userData,
                   Decode decode, Skip skip, Apply apply);
 
   HandlerProvider provider_;

@@ -9,6 +9,7 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTrade.h"
+#include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
 #include "engine/quote/JQStockMananger.h"
 #include "engine/trade/JQTradeNotifications.h"
@@ -279,7 +280,8 @@ void JQUTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
     LOG_ERROR("orderMake: not a US order");
     return;
   }
-  if (us->stock()) JQStockMananger::shared()->insertUSHistoryStock(us->stock());
+  if (auto stocks = JQTradeService::tradeService().stockMananger(); stocks && us->stock())
+    stocks->insertUSHistoryStock(us->stock());
   if (us->type() == 1) us->setPrice(0);
   if (!us->orderID().empty()) {
     orderEdit(us);
@@ -301,9 +303,9 @@ void JQUTradeMananger::orderEdit(const std::shared_ptr<JQOrder>& order) {
   writeDictionary(body, 2537);
 }
 
-void JQUTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, int actionType) {
-  if (actionType != 0) {
-    LOG_ERROR("orderSetting actionType {} not implemented", actionType);
+void JQUTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, JQOrderSettingAction actionType) {
+  if (actionType != JQOrderSettingActionCancel) {
+    LOG_ERROR("orderSetting actionType {} not implemented", int32_t{actionType});
     return;
   }
   if (order && order->orderID().empty()) {
@@ -324,7 +326,8 @@ void JQUTradeMananger::requestHistoryDatesInYear(uint16_t year, platform::Value 
   writeDictionary({{"UserId", currentUserID()}, {"Year", year}}, 4521, platform::Value(std::move(userData)));
 }
 
-void JQUTradeMananger::historyType(int type, double fromDate, double toDate, int page, platform::Value context) {
+void JQUTradeMananger::historyType(int32_t type, double fromDate, double toDate, int32_t page,
+                                   platform::Value context) {
   if (!std::isfinite(fromDate) || !std::isfinite(toDate)) {
     LOG_ERROR("historyType: dates out of range");
     return;

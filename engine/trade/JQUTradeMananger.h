@@ -73,11 +73,11 @@ class JQUTradeMananger : public JQBaseMananger,
   void orderMake(const std::shared_ptr<JQOrder>& order) override;
   void orderEdit(const std::shared_ptr<JQOrder>& order);
   // Only cancel (0) exists here; nullptr cancels every open order.
-  void orderSetting(const std::shared_ptr<JQOrder>& order, int actionType) override;
+  void orderSetting(const std::shared_ptr<JQOrder>& order, JQOrderSettingAction actionType) override;
   void requestHistoryDatesInYear(uint16_t year, platform::Value context) override;
   // Orders for type 0, executions otherwise; from the first day's 00:00:00
   // to the last day's 23:59:59, New York time.
-  void historyType(int type, double fromDate, double toDate, int page, platform::Value context) override;
+  void historyType(int32_t type, double fromDate, double toDate, int32_t page, platform::Value context) override;
 
   void writeDictionary(const nlohmann::json& dictionary, uint16_t command, platform::Value userData = {});
 

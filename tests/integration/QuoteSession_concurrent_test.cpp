@@ -11,6 +11,7 @@
 #include "engine/core/JQSubscribeStock.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/clt_key_store.h"
+#include "engine/quote/JQQuoteHandler.h"
 
 namespace sessiontest {
 namespace {

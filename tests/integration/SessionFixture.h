@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,7 @@ class SessionFixture : public ::testing::Test {
     clock_ = std::make_shared<platform::ManualClock>();
     scopedClock_.emplace(clock_);
     reachability().setStatus(platform::ReachableViaWiFi);
+    reachability().setLoopbackUp(false);
 
     devbroker::DevBrokerOptions options;
     options.enableHttp = false;
@@ -92,11 +94,24 @@ class SessionFixture : public ::testing::Test {
     service().logout();
     service().netConnectionManager()->syncForTesting();
     main_->runUntilIdle();
+    drainSessionQueues();
     broker_->stop();  // its I/O thread may be inside a handler of trade_
     trade_.reset();
     broker_.reset();
     scopedClock_.reset();
     platform::setMainQueue(previousMain_);
+  }
+
+  // Requests already queued on the session queues finish now, not while the
+  // process exits and destroys what they read.
+  static void drainSessionQueues() {
+    for (int round = 0; round < 2; ++round) {
+      for (const auto& queue : {service().orderHandler()->dispatchQueue(), service().quoteSession()->dispatchQueue()}) {
+        std::promise<void> drained;
+        queue->async([&] { drained.set_value(); });
+        drained.get_future().wait();
+      }
+    }
   }
 
   static JQTradeService& service() {

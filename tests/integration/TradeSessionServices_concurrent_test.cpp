@@ -13,6 +13,7 @@
 #include "engine/core/JQUserDefaults.h"
 #include "engine/core/clt_crypt.h"
 #include "engine/core/util_byteios_net.h"
+#include "engine/quote/JQQuoteHandler.h"
 
 #include <zlib.h>
 

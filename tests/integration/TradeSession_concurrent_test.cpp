@@ -116,7 +116,8 @@ TEST_F(TradeSessionTest, LoginOutcomesReachTheDelegate) {
 TEST_F(TradeSessionTest, ForcedLogoutPushEndsEverySession) {
   service().sessionLoginWithUsername("demo", "demo1234");
   ASSERT_TRUE(waitForLogin(0));
-  ASSERT_TRUE(waitFor([&] { return service().quoteHandler()->connectionStatus() == JQHandlerConnectionStatusConnected; }));
+  ASSERT_TRUE(waitFor(
+      [&] { return service().quoteSession()->connectionStatus() == JQHandlerConnectionStatusConnected; }));
   trade_->pushForcedLogout(0);
   ASSERT_TRUE(waitForLogin(5));
   EXPECT_EQ(delegate_->loginStatuses(), (std::vector<int>{10, 0, 5}));
@@ -125,7 +126,7 @@ TEST_F(TradeSessionTest, ForcedLogoutPushEndsEverySession) {
                 "您的账户已在别处登录，如果这不是您本人的操作，您的登录密码有可能已经泄漏，建议您修改登录密码。"));
   service().netConnectionManager()->syncForTesting();
   EXPECT_EQ(service().orderHandler()->connectionStatus(), JQHandlerConnectionStatusNotConnected);
-  EXPECT_EQ(service().quoteHandler()->connectionStatus(), JQHandlerConnectionStatusNotConnected);
+  EXPECT_EQ(service().quoteSession()->connectionStatus(), JQHandlerConnectionStatusNotConnected);
   EXPECT_FALSE(service().netConnectionManager()->hasPendingRetryForTesting());
 }
 
@@ -146,6 +147,32 @@ TEST_F(TradeSessionTest, NoNetworkReportsSixAndConnectsNothing) {
   ASSERT_TRUE(waitForLogin(6));
   EXPECT_EQ(delegate_->loginStatuses(), std::vector<int>{6});
   EXPECT_EQ(service().orderHandler()->connectionStatus(), JQHandlerConnectionStatusNotConnected);
+}
+
+// A machine with only loopback up reaches a broker on itself: the login goes
+// through while every configured server is a loopback address, and reports
+// no network (6) as soon as one is not.
+TEST_F(TradeSessionTest, OnlyLoopbackUpLogsInToLoopbackServersOnly) {
+  reachability().setStatus(platform::NotReachable);
+  reachability().setLoopbackUp(true);
+  main_->runUntilIdle();
+  service().netConnectionManager()->syncForTesting();
+  main_->runUntilIdle();
+  delegate_->logins.clear();
+  service().sessionLoginWithUsername("demo", "demo1234");
+  ASSERT_TRUE(waitForLogin(0));
+  EXPECT_EQ(delegate_->loginStatuses(), (std::vector<int>{10, 0}));
+  EXPECT_EQ(trade_->logins().size(), 1u);
+
+  service().logout();
+  service().netConnectionManager()->syncForTesting();
+  main_->runUntilIdle();
+  useServers({"192.0.2.1", "127.0.0.1", "127.0.0.1"}, broker_->port(devbroker::PortKind::kTrade));
+  delegate_->logins.clear();
+  service().sessionLoginWithUsername("demo", "demo1234");
+  ASSERT_TRUE(waitForLogin(6));
+  EXPECT_EQ(delegate_->loginStatuses(), std::vector<int>{6});
+  EXPECT_EQ(trade_->logins().size(), 1u) << "nothing was tried";
 }
 
 TEST_F(TradeSessionTest, LossRetriesTheLastGoodServerWithItsDelaysThenTheList) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -80,3 +81,81 @@ TEST(Reachability, AnInstalledSourceServesNewMonitors) {
 }
 
 }  // namespace
+
+// The interface poller over a list the test controls: loopback alone never
+// makes the status reachable, but the source says it is up, and a change of
+// either reaches the monitor.
+TEST(InterfaceReachability, ReportsLoopbackApartFromTheStatus) {
+  auto main = platform::PumpedMainQueue::create();
+  auto previous = platform::setMainQueue(main);
+  std::mutex mutex;
+  std::vector<Interface> interfaces;  // nothing up at first
+  auto source = std::make_shared<platform::InterfaceReachabilitySource>(platform::Seconds(3600), [&] {
+    std::lock_guard lock(mutex);
+    return interfaces;
+  });
+  auto set = [&](std::vector<Interface> now) {
+    std::lock_guard lock(mutex);
+    interfaces = std::move(now);
+  };
+  EXPECT_EQ(source->currentStatus(), platform::NotReachable);
+  EXPECT_FALSE(source->isLoopbackUp());
+
+  auto monitor = std::make_shared<platform::Reachability>(source);
+  int posts = 0;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      platform::kReachabilityChangedNotification, monitor.get(), [&](const platform::Notification&) { ++posts; });
+  ASSERT_TRUE(monitor->startNotifier());
+  main->runUntilIdle();
+  ASSERT_EQ(posts, 1);  // the start report
+
+  struct Step {
+    const char* what;
+    std::vector<Interface> interfaces;
+    platform::NetworkStatus status;
+    bool loopback;
+    int posts;
+  };
+  const Interface lo{"lo", true, true, true, true};
+  const Interface loNoAddress{"lo", true, true, true, false};
+  const Interface eth{"eth0", true, true, false, true};
+  const std::vector<Step> steps = {
+      {"loopback comes up", {lo}, platform::NotReachable, true, 2},
+      {"the same again", {lo}, platform::NotReachable, true, 2},
+      {"a LAN joins", {lo, eth}, platform::ReachableViaWiFi, true, 3},
+      {"the LAN goes", {lo}, platform::NotReachable, true, 4},
+      {"loopback loses its address", {loNoAddress}, platform::NotReachable, false, 5},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    set(s.interfaces);
+    source->poll();
+    main->runUntilIdle();
+    EXPECT_EQ(monitor->currentReachabilityStatus(), s.status);
+    EXPECT_EQ(monitor->isLoopbackUp(), s.loopback);
+    EXPECT_EQ(posts, s.posts);
+  }
+  monitor->stopNotifier();
+  platform::setMainQueue(previous);
+}
+
+TEST(Reachability, TheControlledSourceReportsLoopbackChanges) {
+  auto main = platform::PumpedMainQueue::create();
+  auto previous = platform::setMainQueue(main);
+  auto source = std::make_shared<platform::ControlledReachabilitySource>(platform::NotReachable);
+  auto monitor = std::make_shared<platform::Reachability>(source);
+  int posts = 0;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      platform::kReachabilityChangedNotification, monitor.get(), [&](const platform::Notification&) { ++posts; });
+  ASSERT_TRUE(monitor->startNotifier());
+  main->runUntilIdle();
+  EXPECT_FALSE(monitor->isLoopbackUp());
+  source->setLoopbackUp(true);
+  source->setLoopbackUp(true);  // no change, no report
+  main->runUntilIdle();
+  EXPECT_TRUE(monitor->isLoopbackUp());
+  EXPECT_EQ(monitor->currentReachabilityStatus(), platform::NotReachable);
+  EXPECT_EQ(posts, 2);
+  monitor->stopNotifier();
+  platform::setMainQueue(previous);
+}

@@ -76,6 +76,31 @@ TEST(Value, IntegersReadExactlyOrNotAtAll) {
   EXPECT_NE(Value(1), Value(1.0));
 }
 
+// An enumeration is stored as its number, not converted to bool, whatever
+// its value (one outside its list included).
+TEST(Value, EnumerationsAreTheirNumbers) {
+  enum Plain : std::uint8_t { kZero = 0, kTwo = 2 };
+  enum class Scoped : std::int32_t { kMinus = -3 };
+  struct Case {
+    const char* what;
+    Value value;
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {"unscoped", Value(kTwo), 2},
+      {"zero", Value(kZero), 0},
+      {"outside the list", Value(static_cast<Plain>(200)), 200},
+      {"scoped, negative", Value(Scoped::kMinus), -3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.value.type(), Value::Type::Integer);
+    EXPECT_EQ(c.value.asInt64(), c.expected);
+  }
+  Dictionary d{{"state", kTwo}};
+  EXPECT_EQ(d.getInt64("state"), 2);
+}
+
 TEST(Value, TextAndBytesKeepTheirContent) {
   EXPECT_EQ(*Value("漢字").asString(), "漢字");
   EXPECT_EQ(*Value(std::string_view("ab")).asString(), "ab");

@@ -1,13 +1,12 @@
 #include "ui/kit/JWPhoneTheme.h"
 
+#include "engine/core/JQSessionSettings.h"
 #include "engine/core/JQUserDefaults.h"
 #include "platform/NotificationCenter.h"
 
 using uikit::Color;
 
 namespace {
-// Posted by the engine when setting 2002 arrives, and by the settings row.
-constexpr const char* kGreenIncreaseChangeNotification = "kJQNotifyGreenIncreaseChange";
 constexpr float kUnchangedBand = 0.00001f;
 
 const Color kRed = Color::rgb(224, 53, 0);
@@ -34,7 +33,7 @@ Color JWPhoneTheme::colorForValue(float value) {
 
 JWPhoneTheme::JWPhoneTheme() {
   observer_ = platform::NotificationCenter::defaultCenter().addObserver(
-      kGreenIncreaseChangeNotification, nullptr, [this](const platform::Notification&) { onGreenIncreaseChange(); });
+      kJQNotifyGreenIncreaseChange, nullptr, [this](const platform::Notification&) { onGreenIncreaseChange(); });
 }
 
 JWPhoneTheme::~JWPhoneTheme() = default;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQSessionSettings.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
@@ -46,7 +47,7 @@ ThemeManager* ThemeManager::shareInstance() {
 
 ThemeManager::ThemeManager() {
   observer_ = platform::NotificationCenter::defaultCenter().addObserver(
-      "kJQNotifyGreenIncreaseChange", nullptr, [this](const platform::Notification&) { onGreenIncreaseChange(); });
+      kJQNotifyGreenIncreaseChange, nullptr, [this](const platform::Notification&) { onGreenIncreaseChange(); });
   if (auto table = JQAppData::resourcePath("theme", "plist")) {
     resourceFolder_ = table->parent_path();
     themesPlist_ = readStringTable(*table);

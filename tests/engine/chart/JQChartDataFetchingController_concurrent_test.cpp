@@ -82,7 +82,7 @@ class FetchingTest : public ::testing::Test {
     auto user = std::make_shared<JQUserData>();
     user->setUserID(880001);
     user->setSessionID(1);
-    user->setQuoteServerState(1);
+    user->setQuoteServerState(JQQuoteServerStateRealTime);
     data_->setUser(user);
     now_ = hk(2021, 1, 6, 10, 0);
     data_->setServerTime(now_);

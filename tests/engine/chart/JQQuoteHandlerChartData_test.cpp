@@ -277,6 +277,38 @@ TEST_F(ChartRequestTest, LaterPagesKeepTheFirstLastCloseAndPagingMustMoveForward
   EXPECT_EQ(pending(), nullptr);
 }
 
+// A fetch takes at most 64 pages: the 64th, though it moves forward, ends
+// the fetch with the pages received, as a page that does not move does.
+TEST_F(ChartRequestTest, TheSixtyFourthPageEndsTheFetch) {
+  const uint32_t open = hk(2021, 1, 4, 9, 30);
+  const uint32_t close = hk(2021, 1, 4, 16, 0);
+  constexpr uint32_t kPages = JQQuoteHandlerChartData::kMaxPages;
+  static_assert(kPages == 64);
+  start();
+  for (uint32_t n = 0; n < kPages; ++n) {
+    SCOPED_TRACE(n);
+    auto r = pending();
+    ASSERT_TRUE(r) << "page " << n << " is asked for";
+    EXPECT_EQ(r->nextBeginTime, open + 60 * n);
+    EXPECT_TRUE(notified_.empty());
+    // Every page moves on by one minute and names the next.
+    reply(page(500, open + 60 * (n + 1), {{open + 60 * n, 700 + n}}, close).b);
+  }
+  ASSERT_EQ(notified_.size(), 1u);
+  const auto& r = *notified_[0];
+  EXPECT_TRUE(r.isRetryCountOut);
+  EXPECT_EQ(r.pageCount, static_cast<int>(kPages));
+  EXPECT_EQ(r.lastClosePrice, 500u);
+  ASSERT_GT(r.normalizedItems.size(), kPages);
+  EXPECT_EQ(r.normalizedItems[0]->price(), 700u);
+  EXPECT_EQ(r.normalizedItems[kPages - 1]->price(), 700u + kPages - 1);
+  EXPECT_EQ(r.normalizedItems[kPages - 1]->itemType(), JQChartDataItemTypeNormal);
+  // Nothing was fetched beyond: carried from the last page received.
+  EXPECT_EQ(r.normalizedItems[kPages]->itemType(), JQChartDataItemTypeNoReal);
+  EXPECT_EQ(r.normalizedItems[kPages]->price(), 700u + kPages - 1);
+  EXPECT_EQ(pending(), nullptr) << "no 65th page";
+}
+
 TEST_F(ChartRequestTest, MinutesAfterTheServerTimeAreDropped) {
   const uint32_t open = hk(2021, 1, 4, 9, 30);
   start();

@@ -223,12 +223,13 @@ TEST(JQAppDataTest, ErrorTextsAreLookedUpByTheFullCode) {
 
 TEST(JQAppDataTest, LanguageChoice) {
   using L = std::vector<std::string>;
-  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{"en", "zh-Hant"}), std::make_pair(1, std::string("hk")));
-  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{"zh-Hans", "zh-Hant"}), std::make_pair(0, std::string("zh")));
-  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{"en", "fr"}), std::make_pair(0, std::string("zh")));
-  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{"zh-Hant-HK", "zh-Hant"}),
-            std::make_pair(1, std::string("hk")));
-  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{}), std::make_pair(0, std::string("zh")));
+  const auto traditional = std::make_pair(JQAppLanguageTraditionalChinese, std::string("hk"));
+  const auto simplified = std::make_pair(JQAppLanguageSimplifiedChinese, std::string("zh"));
+  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{"en", "zh-Hant"}), traditional);
+  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{"zh-Hans", "zh-Hant"}), simplified);
+  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{"en", "fr"}), simplified);
+  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{"zh-Hant-HK", "zh-Hant"}), traditional);
+  EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{}), simplified);
 }
 
 TEST(JQAppDataTest, MarketStateTextsChangeOnce) {
@@ -237,19 +238,19 @@ TEST(JQAppDataTest, MarketStateTextsChangeOnce) {
                                  [&](const platform::ObservedChange&) { ++hk; });
   auto usToken = data()->observe("usMarketStateString", platform::ObservingOptions::None,
                                  [&](const platform::ObservedChange&) { ++us; });
-  data()->setMarketState(3);
-  data()->setMarketState(3);
+  data()->setMarketState(JQMarketStateMorning);
+  data()->setMarketState(JQMarketStateMorning);
   EXPECT_EQ(hk, 1);
   EXPECT_EQ(data()->marketStateString(), "早盘");
-  data()->setUsMarketState(3);
-  data()->setUsMarketState(5);  // also "交易中"
+  data()->setUsMarketState(JQMarketStateMorning);
+  data()->setUsMarketState(JQMarketStateAfternoon);  // also "交易中"
   EXPECT_EQ(us, 1);
   EXPECT_EQ(data()->usMarketStateString(), "交易中");
-  data()->setMarketState(9);
+  data()->setMarketState(static_cast<JQMarketState>(9));
   EXPECT_FALSE(data()->marketStateString().has_value());
-  data()->setMarketState(9);  // a missing text always counts as a change
+  data()->setMarketState(static_cast<JQMarketState>(9));  // a missing text always counts as a change
   EXPECT_EQ(hk, 3);
-  data()->setMarketState(0);
+  data()->setMarketState(JQMarketStateNotOpen);
   EXPECT_EQ(data()->marketStateString(), "未开盘");
 }
 
@@ -257,7 +258,7 @@ TEST(JQAppDataTest, MarketStatesSetOffTheMainQueueAreAnnouncedOnIt) {
   std::thread::id seen;
   auto token = data()->observe("marketStateString", platform::ObservingOptions::None,
                                [&](const platform::ObservedChange&) { seen = std::this_thread::get_id(); });
-  std::thread([] { data()->setMarketState(6); }).join();
+  std::thread([] { data()->setMarketState(JQMarketStateClosed); }).join();
   EXPECT_EQ(data()->marketState(), 6);
   EXPECT_NE(data()->marketStateString(), "已收盘");  // not yet: queued for the main queue
   gEnv->main->runUntilIdle();

@@ -3,6 +3,8 @@
 #include "engine/core/JQNetConnectionManager.h"
 
 #include "engine/core/JQOrderHandler.h"
+#include "engine/core/JQServerConfig.h"
+#include "engine/core/ShortDataServers.h"
 #include "platform/Clock.h"
 #include "platform/PumpedMainQueue.h"
 #include "platform/Reachability.h"
@@ -110,6 +112,60 @@ TEST(ConnectionManagerTexts, StatusNamesAndTimeoutError) {
   EXPECT_EQ(JQNetConnectionManager::statusName(12), "|(null)|");
 }
 
+TEST(LoopbackRule, LoopbackHosts) {
+  const std::pair<const char*, bool> cases[] = {
+      {"127.0.0.1", true},   {"127.0.0.2", true},    {"127.255.255.254", true}, {"::1", true},
+      {"::ffff:127.0.0.1", true}, {"localhost", true}, {"LocalHost", true},    {"128.0.0.1", false},
+      {"10.0.0.1", false},   {"::2", false},         {"::ffff:10.0.0.1", false}, {"127.0.0.1.example", false},
+      {"", false},           {"trade.example.com", false},
+  };
+  for (const auto& [host, loopback] : cases) EXPECT_EQ(JQNetConnectionManager::isLoopbackHost(host), loopback) << host;
+}
+
+// Installs server settings for one test and puts the defaults back after.
+class ServerSettings {
+ public:
+  ServerSettings(std::vector<std::string> production, std::string test, std::string shortProduction,
+                 std::string shortTest) {
+    auto config = JQServerConfig::defaults();
+    config.productionLoginServers = std::move(production);
+    config.testLoginServer = std::move(test);
+    JQServerConfig::setCurrent(std::make_shared<const JQServerConfig>(config));
+    auto servers = std::make_shared<ShortDataServers>();
+    servers->productionHost = std::move(shortProduction);
+    servers->testHost = std::move(shortTest);
+    ShortDataServers::setCurrent(servers);
+  }
+  ~ServerSettings() {
+    JQServerConfig::setCurrent(nullptr);
+    ShortDataServers::setCurrent(nullptr);
+  }
+};
+
+TEST(LoopbackRule, EveryServerOfTheEnvironmentMustBeOnLoopback) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> production;
+    std::string test, shortProduction, shortTest;
+    bool productionLoopback, testLoopback;
+  };
+  const std::vector<Case> cases = {
+      {"all on loopback", {"127.0.0.1", "127.0.0.1", "::1"}, "127.0.0.1", "127.0.0.1", "127.0.0.2", true, true},
+      {"one login server away", {"127.0.0.1", "192.0.2.7", "127.0.0.1"}, "127.0.0.1", "127.0.0.1", "127.0.0.2",
+       false, true},
+      {"the short data server away", {"127.0.0.1", "127.0.0.1", "127.0.0.1"}, "127.0.0.1", "192.0.2.8",
+       "127.0.0.2", false, true},
+      {"the test environment away", {"127.0.0.1", "127.0.0.1", "127.0.0.1"}, "trade.example.com", "127.0.0.1",
+       "127.0.0.2", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerSettings settings(c.production, c.test, c.shortProduction, c.shortTest);
+    EXPECT_EQ(JQNetConnectionManager::onlyLoopbackServers(true), c.productionLoopback);
+    EXPECT_EQ(JQNetConnectionManager::onlyLoopbackServers(false), c.testLoopback);
+  }
+}
+
 class RecordingDelegate final : public JQNetConnectionManagerDelegate {
  public:
   void sessionConnectionDidChangedLoginStatus(int status, const std::optional<std::string>&) override {
@@ -181,6 +237,44 @@ TEST_F(ManagerTest, ConnectTimeoutsGrowTheTimeoutsOtherErrorsDoNot) {
   settle();
   EXPECT_EQ(trade_->connectTimeoutInterval(), 10.0);
   EXPECT_EQ(delegate_->logins, (std::vector<int>{7, 7, 7, 7})) << "no loop: each loss is final";
+}
+
+// Loopback alone counts only while every server of the environment is on
+// this machine; a session login otherwise reports no network (6). (The
+// handlers here connect nowhere: only refused logins are started.)
+TEST_F(ManagerTest, LoopbackAloneIsReachableOnlyForLoopbackServers) {
+  struct Case {
+    const char* what;
+    platform::NetworkStatus status;
+    bool loopbackUp;
+    std::string loginServer;
+    bool reachable;
+  };
+  const std::vector<Case> cases = {
+      {"only loopback, servers on loopback", platform::NotReachable, true, "127.0.0.1", true},
+      {"only loopback, a server away", platform::NotReachable, true, "192.0.2.7", false},
+      {"nothing up, servers on loopback", platform::NotReachable, false, "127.0.0.1", false},
+      {"a LAN, a server away", platform::ReachableViaWiFi, true, "192.0.2.7", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerSettings settings({c.loginServer, "127.0.0.1", "127.0.0.1"}, "127.0.0.1", "127.0.0.1", "127.0.0.2");
+    source_->setStatus(c.status);
+    source_->setLoopbackUp(c.loopbackUp);
+    settle();
+    EXPECT_EQ(manager_->isInternetAvaliable(), c.reachable);
+    if (!c.reachable) {
+      // Refused before any connection is tried.
+      delegate_->logins.clear();
+      manager_->sessionLogin();
+      settle();
+      EXPECT_EQ(delegate_->logins, std::vector<int>{6});
+      EXPECT_FALSE(trade_->isConnecting());
+    }
+  }
+  source_->setStatus(platform::ReachableViaWiFi);
+  source_->setLoopbackUp(false);
+  settle();
 }
 
 TEST_F(ManagerTest, StaleReportsAreDropped) {

@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -123,6 +124,14 @@ class OrderHandlerTest : public ::testing::Test {
     handler_->setUsTradeMananger(us_);
   }
   void TearDown() override {
+    // An accepted login queues its after-login requests on the handler's
+    // queue; they finish here, not while the process exits (and OpenSSL's
+    // exit handler frees what their encryption uses).
+    for (int round = 0; round < 2; ++round) {
+      std::promise<void> drained;
+      handler_->dispatchQueue()->async([&] { drained.set_value(); });
+      drained.get_future().wait();
+    }
     main_->runUntilIdle();
     data_->setUser(nullptr);
     platform::setMainQueue(previousMain_);
@@ -275,7 +284,7 @@ TEST_F(OrderHandlerTest, SuccessAppliesTheBodyAndStoresTheErrorTable) {
   b.w.write_be(static_cast<uint32_t>(packed.size())).write_be(static_cast<uint32_t>(table.size()));
   b.w.write(packed.data(), static_cast<uint32_t>(packed.size()));
   handler_->setConnectionStatus(JQHandlerConnectionStatusLoggingIn);
-  user_->setQuoteServerState(1);
+  user_->setQuoteServerState(JQQuoteServerStateRealTime);
   main_->runUntilIdle();
   decodeLogin(b.bytes());
 
@@ -381,6 +390,38 @@ TEST_F(OrderHandlerTest, ForcedLogoutPushReportsStatus11WithItsText) {
             "您的登录密码已修改，请重新登录。如果这不是您本人的操作，您的登录密码有可能已经泄漏，建议您修改登录密码。");
   dispatch(1005, {0, 0});
   EXPECT_EQ(delegate_.all().size(), 1u) << "a cut push is dropped";
+}
+
+// Values the wire carries outside their enumerations: a quote server state
+// of the login reply is kept as it came (and counts as no known kind), and a
+// command that is no trade command reaches no decoder; neither is undefined
+// behaviour (these suites also run under UBSan).
+TEST_F(OrderHandlerTest, WireValuesOutsideTheirEnumerations) {
+  for (uint16_t command : {uint16_t{2999}, uint16_t{4026}, uint16_t{10000}, uint16_t{12999}, uint16_t{65535}}) {
+    SCOPED_TRACE(command);
+    handler_->commands()[50] = platform::Value("context");
+    dispatch(command, {1, 2, 3}, 50);
+    EXPECT_TRUE(hk_->calls.empty());
+    EXPECT_TRUE(us_->calls.empty());
+    EXPECT_FALSE(handler_->commands().count(50)) << "the context goes with the reply";
+  }
+
+  // (After the dispatches: a successful login queues requests that use
+  // the handler's table of contexts.)
+  for (uint8_t state : {uint8_t{3}, uint8_t{200}, uint8_t{255}}) {
+    SCOPED_TRACE(int(state));
+    Body b;
+    const uint8_t key[16] = {0x42};
+    writeSuccessHead(b.w, 0, key);
+    b.w.write_be(state);
+    writeServers(b.w);
+    handler_->setConnectionStatus(JQHandlerConnectionStatusLoggingIn);
+    decodeLogin(b.bytes());
+    main_->runUntilIdle();
+    EXPECT_EQ(user_->quoteServerState(), static_cast<JQQuoteServerState>(state));
+    EXPECT_FALSE(user_->isQuoteServerDelay());
+    EXPECT_NE(user_->logUserQuoteState().find("未知行情"), std::string::npos);
+  }
 }
 
 TEST_F(OrderHandlerTest, DispatcherRoutesByCommand) {

@@ -85,6 +85,32 @@ TEST(JQUserDataTest, WatchListIsSavedAndReloadedInOrderWithPrices) {
   EXPECT_EQ(data()->watchStocksForUserID(4242)[1], reloaded[1]);
 }
 
+// Given the server's whole list, the IDs the stock table does not know yet
+// are stored too (without prices), in the list's order; the listed stocks
+// keep their prices.
+TEST(JQUserDataTest, TheServersWholeListIsStoredUnknownIDsIncluded) {
+  auto s27 = uncached("00027"), s66 = uncached("00066");
+  ASSERT_TRUE(s27 && s66);
+  s27->setLastClosePrice(41000);
+  s27->setPrice(42000);
+  const uint64_t unknown = 7'000'000'000'001ull;
+  ASSERT_FALSE(data()->stockByID(unknown));
+  auto user = std::make_shared<JQUserData>();
+  user->setUserID(5150);
+  user->setWatchStocks({s27, s66});
+  ASSERT_TRUE(user->saveWatchStocks({s66->ID(), unknown, s27->ID()}));
+
+  EXPECT_EQ(data()->watchListIDsForUserID(5150), (std::vector<uint64_t>{s66->ID(), unknown, s27->ID()}));
+  const auto reloaded = data()->watchStocksForUserID(5150);
+  ASSERT_EQ(idsOf(reloaded), (std::vector<uint64_t>{s66->ID(), s27->ID()})) << "only known stocks are shown";
+  EXPECT_EQ(reloaded[1]->price(), 42000u);
+  EXPECT_EQ(reloaded[1]->lastClosePrice(), 41000u);
+
+  // The list alone: what is listed, in its order.
+  ASSERT_TRUE(user->saveWatchStocks());
+  EXPECT_EQ(data()->watchListIDsForUserID(5150), (std::vector<uint64_t>{s27->ID(), s66->ID()}));
+}
+
 TEST(JQUserDataTest, AFailedSaveKeepsTheStoredList) {
   auto user = std::make_shared<JQUserData>();
   user->setUserID(777);
@@ -246,7 +272,7 @@ TEST(JQUserDataTest, QuoteDisplayState) {
   };
   for (const Case& c : {Case{2, 10, 1}, Case{1, 10, 3}, Case{0, 0, 2}, Case{2, 0, 0}, Case{2, 1, 0}, Case{1, 11, 2}}) {
     JQUserData user;
-    user.setQuoteServerState(c.server);
+    user.setQuoteServerState(static_cast<JQQuoteServerState>(c.server));
     user.setQuoteState(c.quote);
     EXPECT_EQ(user.userQuoteDisplayState(), c.display) << c.server << " " << c.quote;
   }

@@ -89,7 +89,7 @@ TEST(ModelKeyPaths, PathsThroughTheUserTable) {
          EXPECT_EQ(n, Value(11));
          EXPECT_EQ(o, Value(-1));
        }},
-      {"user.quoteServerState", [](JQUserData& u) { u.setQuoteServerState(2); }, is(Value(2))},
+      {"user.quoteServerState", [](JQUserData& u) { u.setQuoteServerState(JQQuoteServerStateDelayed); }, is(Value(2))},
       {"user.userID", [](JQUserData& u) { u.setUserID(424242); }, is(Value(424242))},
       {"user.watchStocks", [&](JQUserData& u) { u.setWatchStocks({s1}); },
        [](const std::optional<Value>& n, const std::optional<Value>& o) {

@@ -84,7 +84,7 @@ class QuoteSessionTest : public ::testing::Test {
     user_ = std::make_shared<JQUserData>();
     user_->setUserID(880001);
     user_->setSessionID(0x5E55000000000001ull);
-    user_->setQuoteServerState(1);
+    user_->setQuoteServerState(JQQuoteServerStateRealTime);
     user_->setQuoteState(JQUserData::kQuoteStateRealTime);
     data_->setUser(user_);
 
@@ -169,7 +169,7 @@ class QuoteSessionTest : public ::testing::Test {
 };
 
 TEST_F(QuoteSessionTest, LogsInUnderTheTradeKeyThenUsesTheQuoteKey) {
-  data_->setMarketState(0);
+  data_->setMarketState(JQMarketStateNotOpen);
   login();
   const auto logins = service_->logins();
   ASSERT_EQ(logins.size(), 1u);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,8 +40,8 @@ class JQQuoteHandlerTest : public ::testing::Test {
     data_ = JQAppData::shareInstance();
     user_ = std::make_shared<JQUserData>();
     data_->setUser(user_);
-    data_->setMarketState(0);
-    data_->setUsMarketState(0);
+    data_->setMarketState(JQMarketStateNotOpen);
+    data_->setUsMarketState(JQMarketStateNotOpen);
     handler_ = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote.test"));
     handler_->setStatusDelegate(&delegate_);
     handler_->setShouldLogConnectionStatus(false);
@@ -152,9 +153,65 @@ TEST_F(JQQuoteHandlerTest, ItemsAreSkippedByTheirLength) {
   EXPECT_EQ(data_->marketState(), 4);
 
   // An item running past the body stops there.
-  data_->setMarketState(0);
+  data_->setMarketState(JQMarketStateNotOpen);
   feed(6301, Body().u16(2).u16(3).u16(3).u8(1).u8(1).u8(2).u16(3).u16(30).u8(1));
   EXPECT_EQ(data_->marketState(), 2);
+}
+
+// Values the wire carries outside their enumerations are kept as they came,
+// with no text and no meaning, and read without undefined behaviour (these
+// suites also run under UBSan).
+TEST_F(JQQuoteHandlerTest, WireValuesOutsideTheirEnumerationsAreKept) {
+  struct Case {
+    const char* what;
+    Body body;
+    JQMarketState hk, us;
+    bool hkText, usText;
+  };
+  const std::vector<Case> cases = {
+      {"Hong Kong state 8", Body().u16(1).u16(3).u16(3).u8(1).u8(1).u8(8), static_cast<JQMarketState>(8),
+       JQMarketStateNotOpen, false, true},
+      {"US state 255", Body().u16(1).u16(3).u16(3).u8(1).u8(10).u8(255), static_cast<JQMarketState>(8),
+       static_cast<JQMarketState>(255), false, false},
+      {"back inside the list", Body().u16(1).u16(3).u16(5).u8(2).u8(1).u8(7).u8(10).u8(3), JQMarketStateHoliday,
+       JQMarketStateMorning, true, true},
+      // Item types 0, 7 and 65535 are no global-information type: skipped
+      // by their lengths, the item after them acts.
+      {"unknown item types",
+       Body().u16(4).u16(0).u16(1).u8(9).u16(7).u16(2).u16(0x0308).u16(0xFFFF).u16(0).u16(3).u16(3).u8(1).u8(1).u8(6),
+       JQMarketStateClosed, JQMarketStateMorning, true, true},
+  };
+  for (const auto& c : cases) {  // one after the other
+    SCOPED_TRACE(c.what);
+    feed(6301, c.body);
+    main_->runUntilIdle();
+    EXPECT_EQ(int{data_->marketState()}, int{c.hk});
+    EXPECT_EQ(int{data_->usMarketState()}, int{c.us});
+    EXPECT_EQ(data_->marketStateString().has_value(), c.hkText);
+    EXPECT_EQ(data_->usMarketStateString().has_value(), c.usText);
+  }
+
+  // A quote server state outside the list: kept, counted as neither delayed
+  // nor known.
+  clt_key key;
+  key.fill(0x3C);
+  Body login;
+  login.u8(0);
+  for (uint8_t byte : key) login.u8(byte);
+  login.u16(60).u16(30).u32(7).u8(9);
+  handler_->setConnectionStatus(JQHandlerConnectionStatusLoggingIn);
+  feed(6001, login);
+  // The after-login steps run on the handler's queue: let them finish
+  // while this fixture lives.
+  std::promise<void> drained;
+  handler_->dispatchQueue()->async([&] { drained.set_value(); });
+  drained.get_future().wait();
+  main_->runUntilIdle();
+  EXPECT_EQ(delegate_.statuses.back(), JQHandlerConnectionStatusLoginSuccess);
+  EXPECT_EQ(user_->quoteServerState(), static_cast<JQQuoteServerState>(9));
+  EXPECT_FALSE(user_->isQuoteServerDelay());
+  EXPECT_EQ(user_->userQuoteDisplayState(), 2);
+  EXPECT_NE(user_->logUserQuoteState().find("未知行情"), std::string::npos);
 }
 
 TEST_F(JQQuoteHandlerTest, LoginRepliesThatFail) {

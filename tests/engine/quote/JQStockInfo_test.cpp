@@ -83,7 +83,7 @@ std::shared_ptr<JQStock> makeStock(uint64_t id, const std::string& code, bool us
   stock->setID(id);
   stock->setCode(code);
   stock->setMarketID(us ? 10 : 1);
-  stock->setStockMarketType(us ? 1 : 0);
+  stock->setStockMarketType(us ? JQStockMarketTypeUS : JQStockMarketTypeHK);
   return JQAppData::shareInstance()->cacheStock(stock, true);
 }
 
@@ -561,7 +561,7 @@ TEST(JQStockInfoValuesTest, UrlsOfEachMarket) {
 
   JQStockInfoNewsItem news(2);
   news.setInfoID(55);
-  news.setStockMarketType(1);
+  news.setStockMarketType(JQStockMarketTypeUS);
   news.setStrURL("http://ignored.example/");
   EXPECT_EQ(news.strURL(), "http://us.example/view.php?id=55&skin=3&from=1");
   EXPECT_EQ(news.strURLWithRelatedStockHidden(), "http://us.example/view.php?id=55&skin=3&from=1&flag=1");

@@ -56,7 +56,7 @@ class QuoteServicesFixture : public ::testing::Test {
     user_ = std::make_shared<JQUserData>();
     user_->setUserID(kUserID);
     user_->setSessionID(0x5E55000000000001ull);
-    user_->setQuoteServerState(1);
+    user_->setQuoteServerState(JQQuoteServerStateRealTime);
     user_->setQuoteState(JQUserData::kQuoteStateRealTime);
     data_->setUser(user_);
     main_->runUntilIdle();

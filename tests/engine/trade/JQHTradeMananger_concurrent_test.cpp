@@ -15,6 +15,7 @@
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTrade.h"
 #include "engine/core/JQUserData.h"
+#include "engine/quote/JQStockMananger.h"
 #include "engine/trade/JQHTradeMananger.h"
 #include "engine/trade/JQTradeNotifications.h"
 
@@ -65,6 +66,8 @@ class HKTradeTest : public SessionFixture {
     parts.makeHTradeManager = [](JQTradeServiceParts::HandlerProvider provider) {
       return makeHTradeMananger(std::move(provider));
     };
+    // The recently ordered stocks go through the service's stock manager.
+    parts.makeStockMananger = [] { return std::make_shared<JQStockMananger>(); };
     JQTradeService::setParts(std::move(parts));
   }
 
@@ -85,6 +88,7 @@ class HKTradeTest : public SessionFixture {
     service().logout();
     service().netConnectionManager()->syncForTesting();
     main_->runUntilIdle();
+    drainSessionQueues();
     broker_->stop();
     hk_.reset();
     market_.reset();
@@ -220,7 +224,7 @@ TEST_F(HKTradeTest, ABuyAtTheMarketFillsAndTheOrderIsModifiedCancelledAndFoundIn
   EXPECT_EQ(orderWithID(second)->price(), 310000LL * 100);
   EXPECT_EQ(hkRequests(2211).size(), 2u);  // the modification never places
 
-  manager()->orderSetting(orderWithID(second), 0);
+  manager()->orderSetting(orderWithID(second), JQOrderSettingActionCancel);
   ASSERT_TRUE(waitFor([&] { auto o = orderWithID(second); return o && o->status() == 2; }));
   const auto* setting = recorder_->last(kJQNotifyOrderSettingResponse);
   ASSERT_TRUE(setting);
@@ -361,7 +365,7 @@ TEST_F(HKTradeTest, OrderActionsReportFailuresWithTheirUserDataAndError102StaysS
   // A refused setting carries the action, the order and the text.
   auto order = orderWithID(id);
   hk_->scriptRefusal(2213, 1, 44);
-  manager()->orderSetting(order, 1);
+  manager()->orderSetting(order, JQOrderSettingActionDisable);
   ASSERT_TRUE(waitFor([&] { return recorder_->count(kJQNotifyOrderSettingResponse) == 1; }));
   const auto* setting = recorder_->last(kJQNotifyOrderSettingResponse);
   EXPECT_EQ(setting->info.getInteger<int>(kJQKeyType), 1);
@@ -372,7 +376,7 @@ TEST_F(HKTradeTest, OrderActionsReportFailuresWithTheirUserDataAndError102StaysS
 
   // A setting for all orders carries no order and no text.
   hk_->scriptRefusal(2213, 1, 44);
-  manager()->orderSetting(nullptr, 0);
+  manager()->orderSetting(nullptr, JQOrderSettingActionCancel);
   ASSERT_TRUE(waitFor([&] { return recorder_->count(kJQNotifyOrderSettingResponse) == 2; }));
   const auto* all = recorder_->last(kJQNotifyOrderSettingResponse);
   EXPECT_FALSE(all->info.contains(kJQKeyOrder));
@@ -408,7 +412,7 @@ TEST_F(HKTradeTest, AConditionalOrderDeadlineBefore8AmEndsTheDayBefore) {
   ASSERT_TRUE(waitFor([&] { return account()->triggers().size() == 1; }));
   EXPECT_EQ(account()->triggers()[0]->orderID(), id);
   // Deleting it removes it from the list.
-  manager()->orderSetting(account()->triggers()[0], 3);
+  manager()->orderSetting(account()->triggers()[0], JQOrderSettingActionDelete);
   ASSERT_TRUE(waitFor([&] { return account()->triggers().empty(); }));
   EXPECT_EQ(hkRequests(2243).size(), 1u);
 }

@@ -14,6 +14,7 @@
 #include "engine/trade/JQHTradeMananger.h"
 #include "engine/trade/JQTradeNotifications.h"
 #include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
 #include "platform/PumpedMainQueue.h"
 #include "platform/SerialQueue.h"
 
@@ -176,14 +177,14 @@ TEST_F(HKTradeManagerTest, TheSimulatedAccountWritesEveryCommandPlus10000ButSwit
   manager_->orderMake(order);
   order->setOrderID("42");
   manager_->orderMake(order);
-  manager_->orderSetting(order, 0);
+  manager_->orderSetting(order, JQOrderSettingActionCancel);
   auto trigger = std::make_shared<JQHOrder>();
   trigger->setTriggerOrder(true);
   trigger->setCode("00700");
   manager_->orderMake(trigger);
   trigger->setOrderID("43");
   manager_->orderMake(trigger);
-  manager_->orderSetting(trigger, 3);
+  manager_->orderSetting(trigger, JQOrderSettingActionDelete);
   manager_->requestHistoryDatesInYear(2026, platform::Value());
   manager_->historyType(0, 0, 86400, 0, platform::Value());
   manager_->historyType(2, 0, 86400, 0, platform::Value());
@@ -221,6 +222,39 @@ TEST_F(HKTradeManagerTest, AuctionOrdersGoAtPriceZero) {
   std::lock_guard lock(log_->mutex);
   const Body expected = Body().u32(1).u64(0).u8(0).u8(1).str("00700").u64(100).u32(0).u8(1);
   EXPECT_EQ(log_->sent.at(0).body, expected.b);
+}
+
+// An action outside JQOrderSettingAction travels as its byte and comes back
+// in the reply's notification as it went, without undefined behaviour
+// (this suite also runs under UBSan).
+TEST_F(HKTradeManagerTest, OrderSettingActionsTravelAsTheirByte) {
+  std::vector<int64_t> announced;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyOrderSettingResponse, nullptr, [&](const platform::Notification& n) {
+        announced.push_back(n.userInfo.getInt64(kJQKeyType).value_or(-1));
+      });
+  auto order = std::make_shared<JQHOrder>();
+  order->setCode("00700");
+  order->setOrderID("42");
+  const std::vector<uint8_t> actions = {JQOrderSettingActionCancel, JQOrderSettingActionDisable,
+                                        JQOrderSettingActionEnable, JQOrderSettingActionDelete, 9, 255};
+  for (uint8_t action : actions) {
+    SCOPED_TRACE(int(action));
+    manager_->orderSetting(order, static_cast<JQOrderSettingAction>(action));
+    const auto context = contextOfLastRequest();
+    {
+      std::lock_guard lock(log_->mutex);
+      const auto& body = log_->sent.back().body;
+      ASSERT_EQ(body.size(), 22u);  // token, user ID, order ID, action, all-orders flag
+      EXPECT_EQ(body[20], action);
+      EXPECT_EQ(body[21], 0);
+    }
+    manager_->orderSettingDecode(*frame(2213, Body().u8(0).u64(0).u64(0).u16(0)), context);
+    main_->runUntilIdle();
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back(), action);
+  }
+  EXPECT_EQ(announced.size(), actions.size());
 }
 
 TEST_F(HKTradeManagerTest, ARepeatedCursorAbandonsTheLoadAndKeepsTheOrders) {

@@ -13,6 +13,7 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
+#include "engine/quote/JQStockMananger.h"
 #include "engine/trade/JQTradeNotifications.h"
 #include "engine/trade/JQUTradeMananger.h"
 
@@ -38,6 +39,7 @@ class USTradeFixture : public sessiontest::SessionFixture {
     static const bool installed = [] {
       JQTradeServiceParts parts;
       parts.makeUTradeManager = makeUTradeManager;
+      parts.makeStockMananger = [] { return std::make_shared<JQStockMananger>(); };
       JQTradeService::setParts(std::move(parts));
       return true;
     }();

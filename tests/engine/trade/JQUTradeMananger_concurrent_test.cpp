@@ -222,6 +222,32 @@ TEST_F(JQUTradeManangerTest, PlacingReportsTheServersOrderOrItsRefusal) {
   EXPECT_EQ(postedNamed(kJQNotifyOrderMakeResponse)[4].info.getInt64(kJQResponseResultCode), 256);
 }
 
+// The broker writes its own refusal texts in the language the request's
+// frame header announces.
+TEST_F(JQUTradeManangerTest, RefusalTextsComeInTheClientsLanguage) {
+  login();
+  auto* data = JQAppData::shareInstance();
+  const JQAppLanguage previous = data->appLanguage();
+  struct Case {
+    JQAppLanguage language;
+    const char* text;
+  };
+  const Case cases[] = {{JQAppLanguageTraditionalChinese, "數量無效"},
+                        {JQAppLanguageSimplifiedChinese, "数量无效"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    data->setAppLanguage(c.language);
+    const size_t before = postedNamed(kJQNotifyOrderMakeResponse).size();
+    manager()->orderMake(newOrder("AAPL", 2, 1, 0, priceOf(kAAPL) / 2));
+    ASSERT_TRUE(waitFor([&] { return postedNamed(kJQNotifyOrderMakeResponse).size() > before; }));
+    const auto made = postedNamed(kJQNotifyOrderMakeResponse).back();
+    EXPECT_EQ(made.info.getInt64(kJQResponseResultCode), -1);
+    ASSERT_TRUE(made.info.getString(kJQResponseErrorMessage));
+    EXPECT_EQ(*made.info.getString(kJQResponseErrorMessage), c.text);
+  }
+  data->setAppLanguage(previous);
+}
+
 TEST_F(JQUTradeManangerTest, RequestBodiesAreReadFromTheOrderWhenCalled) {
   login();
   // A market order goes with price 0, set on the order itself.
@@ -234,9 +260,9 @@ TEST_F(JQUTradeManangerTest, RequestBodiesAreReadFromTheOrderWhenCalled) {
   limit->setQuantity(999);
   limit->setPrice(1);
   // Cancel without an order cancels all; other actions and an order without ID send nothing.
-  manager()->orderSetting(nullptr, 0);
-  manager()->orderSetting(nullptr, 2);
-  manager()->orderSetting(newOrder("AAPL", 2, 1, 1, 1), 0);
+  manager()->orderSetting(nullptr, JQOrderSettingActionCancel);
+  manager()->orderSetting(nullptr, JQOrderSettingActionEnable);
+  manager()->orderSetting(newOrder("AAPL", 2, 1, 1, 1), JQOrderSettingActionCancel);
   ASSERT_TRUE(waitFor([&] { return requestsOf(2536).size() == 1; }));
   settle();
   auto makes = requestsOf(2535);
@@ -298,8 +324,8 @@ TEST_F(JQUTradeManangerTest, CancelAndModifyReportTheListedOrderWithTheOutcome) 
   // Cancel: the unknown order is reported without an order; the known one with it.
   auto stranger = newOrder("AAPL", 2, 1, 1, 1);
   stranger->setOrderID("424242");
-  manager()->orderSetting(stranger, 0);
-  manager()->orderSetting(listed(working), 0);
+  manager()->orderSetting(stranger, JQOrderSettingActionCancel);
+  manager()->orderSetting(listed(working), JQOrderSettingActionCancel);
   ASSERT_TRUE(waitFor([&] { return postedNamed(kJQNotifyOrderSettingResponse).size() == 2; }));
   auto cancels = postedNamed(kJQNotifyOrderSettingResponse);
   EXPECT_EQ(cancels[0].info.getInt64(kJQResponseResultCode), devbroker::USPaperAccount::kNoSuchOrder);
@@ -314,7 +340,7 @@ TEST_F(JQUTradeManangerTest, CancelAndModifyReportTheListedOrderWithTheOutcome) 
   // Unreadable replies still answer, with a failure, no text and nothing changed.
   us_->scriptBody(2536, {0, 0, 0, 9, '{'});
   us_->scriptBody(2537, {0, 0, 0, 2, '{', ' '});
-  manager()->orderSetting(listed(working), 0);
+  manager()->orderSetting(listed(working), JQOrderSettingActionCancel);
   manager()->orderMake(std::dynamic_pointer_cast<JQUOrder>(listed(working)->copy()));
   ASSERT_TRUE(waitFor([&] {
     return postedNamed(kJQNotifyOrderSettingResponse).size() == 3 && postedNamed(kJQNotifyOrderEditResponse).size() == 3;

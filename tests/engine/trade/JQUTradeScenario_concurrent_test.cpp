@@ -66,7 +66,7 @@ TEST_F(JQUTradeScenarioTest, BuyModifyCancelAndReadTodayAndHistory) {
   EXPECT_EQ(postedNamed(kJQNotifyOrderEditResponse)[0].info.getInt64(kJQResponseResultCode), 0);
 
   const std::string secondID = listed("MSFT")->orderID();
-  manager()->orderSetting(listed("MSFT"), 0);
+  manager()->orderSetting(listed("MSFT"), JQOrderSettingActionCancel);
   ASSERT_TRUE(waitFor([&] { return listed("MSFT")->status() == 3; }));
   settle();
   EXPECT_EQ(listed("MSFT")->statusText(), "已撤单");

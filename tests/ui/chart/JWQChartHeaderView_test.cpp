@@ -155,7 +155,7 @@ TEST_F(HeaderTest, ValuesUnderTheCrossHair) {
 TEST_F(HeaderTest, StatusFieldsFollowTheApplicationData) {
   auto* data = JQAppData::shareInstance();
   data->setServerTime(charttestui::hk(2021, 3, 2, 10, 15) + 30.0);
-  data->setMarketState(3);
+  data->setMarketState(JQMarketStateMorning);
   pump();
   auto h = header(320);
   const size_t before = data->observationCount("serverTime");
@@ -171,7 +171,7 @@ TEST_F(HeaderTest, StatusFieldsFollowTheApplicationData) {
   EXPECT_EQ(h->lblMarketStatus()->text(), "早盘");
   data->setServerTime(charttestui::hk(2021, 3, 2, 10, 15) + 31.0);
   EXPECT_EQ(h->lblServerTime()->text(), "2021/03/02 10:15:31");
-  data->setMarketState(4);
+  data->setMarketState(JQMarketStateLunchBreak);
   pump();
   EXPECT_EQ(h->lblMarketStatus()->text(), "午间休市");
 
@@ -194,7 +194,7 @@ TEST_F(HeaderTest, TheQuoteNoticeFollowsTheUser) {
   h->setHasQuoteStatusLabel(true);
   EXPECT_EQ(h->lblQuoteStatus()->text(), "");
   auto delayed = std::make_shared<JQUserData>();
-  delayed->setQuoteServerState(2);
+  delayed->setQuoteServerState(JQQuoteServerStateDelayed);
   pump();
   data->setUser(delayed);
   EXPECT_EQ(h->lblQuoteStatus()->text(), "行情延时15分钟");
@@ -205,7 +205,7 @@ TEST_F(HeaderTest, TheQuoteNoticeFollowsTheUser) {
 TEST_F(HeaderTest, TheQuoteNoticeFollowsAChangeOfTheUsersQuoteState) {
   auto* data = JQAppData::shareInstance();
   auto user = std::make_shared<JQUserData>();
-  user->setQuoteServerState(2);
+  user->setQuoteServerState(JQQuoteServerStateDelayed);
   user->setQuoteState(JQUserData::kQuoteStateDelayed);
   pump();
   data->setUser(user);
@@ -213,19 +213,19 @@ TEST_F(HeaderTest, TheQuoteNoticeFollowsAChangeOfTheUsersQuoteState) {
   h->setHasQuoteStatusLabel(true);
   EXPECT_EQ(h->lblQuoteStatus()->text(), "行情延时15分钟");
   // Moved to real-time quotes: the server state first, then the quote state the header observes.
-  user->setQuoteServerState(1);
+  user->setQuoteServerState(JQQuoteServerStateRealTime);
   pump();
   user->setQuoteState(JQUserData::kQuoteStateRealTime);
   pump();
   EXPECT_EQ(h->lblQuoteStatus()->text(), "");
-  user->setQuoteServerState(2);
+  user->setQuoteServerState(JQQuoteServerStateDelayed);
   pump();
   user->setQuoteState(JQUserData::kQuoteStateDelayedWithClicks);
   pump();
   EXPECT_EQ(h->lblQuoteStatus()->text(), "行情延时15分钟");
   // Switched off, the header no longer follows the user.
   h->setHasQuoteStatusLabel(false);
-  user->setQuoteServerState(1);
+  user->setQuoteServerState(JQQuoteServerStateRealTime);
   pump();
   user->setQuoteState(JQUserData::kQuoteStateRealTime);
   pump();

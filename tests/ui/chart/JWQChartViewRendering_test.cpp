@@ -102,7 +102,7 @@ TEST_F(ChartRenderingTest, PortraitMinuteChartOfADayUnderWay) {
 TEST_F(ChartRenderingTest, LandscapeMultiDayChartWithItsHeader) {
   auto* data = JQAppData::shareInstance();
   data->setServerTime(hk(2021, 3, 5, 14, 0) + 12.0);
-  data->setMarketState(5);
+  data->setMarketState(JQMarketStateAfternoon);
   pump();
   tables_.addSessions(1, weekdays(2021, 3, 1, 5));
   controller_->data[{700, 11}] = filledChartData(tables_, 700, 11, 320000, 120);

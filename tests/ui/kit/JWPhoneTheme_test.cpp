@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/JQSessionSettings.h"
 #include "engine/core/JQUserDefaults.h"
 #include "platform/NotificationCenter.h"
 
@@ -15,7 +16,7 @@ const Color kSilver = Color::rgb(185, 188, 195);
 
 void setGreenUp(bool on) {
   JQUserDefaults::setBoolForUserKey(on, JWPhoneTheme::kGreenIncreaseUserKey);
-  platform::NotificationCenter::defaultCenter().post("kJQNotifyGreenIncreaseChange");
+  platform::NotificationCenter::defaultCenter().post(kJQNotifyGreenIncreaseChange);
 }
 
 TEST(JWPhoneThemeTest, ColoursFollowTheValueAndTheUsersSetting) {

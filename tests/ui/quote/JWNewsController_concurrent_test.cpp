@@ -94,7 +94,7 @@ TEST_F(NewsListConcurrentTest, AnAnswerFromAnotherThreadAfterTheListIsGoneDoesNo
   ASSERT_TRUE(weakList.expired());
   EXPECT_EQ(JQStockInfo::observerCount(tencent->ID()), 0u);
 
-  auto info = std::make_shared<JQStockInfo>(tencent->code(), tencent->ID(), 0);
+  auto info = std::make_shared<JQStockInfo>(tencent->code(), tencent->ID(), JQStockMarketTypeHK);
   std::thread utility([&] {
     receiver->didFetchedStockInfo(info);
     receiver->didFetchedStockInfo(nullptr);

@@ -40,7 +40,7 @@ class HeldQueue final : public platform::TaskQueue {
 };
 
 std::shared_ptr<JQStockInfo> answer(const JQStock& stock, int count, const std::string& prefix = "新闻") {
-  auto info = std::make_shared<JQStockInfo>(stock.code(), stock.ID(), 0);
+  auto info = std::make_shared<JQStockInfo>(stock.code(), stock.ID(), JQStockMarketTypeHK);
   for (int i = 0; i < count; ++i) {
     auto item = std::make_shared<JQStockInfoNewsItem>(JQStockInfoItem::kTypeNews);
     item->setInfoID(static_cast<uint32_t>(i + 1));

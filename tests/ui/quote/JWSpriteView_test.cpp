@@ -167,10 +167,10 @@ TEST_F(SpriteViewTest, FollowsTheUsersQuoteStateWhileShown) {
   view.updateSpriteViewWithStock(stock, 0);
   const auto [bids, asks] = tenLevels(50'000, 50);
   pushBook(*stock, bids, asks);
-  user->setQuoteServerState(2);
+  user->setQuoteServerState(JQQuoteServerStateDelayed);
   EXPECT_EQ(view.buyItems()[3]->priceText(), "-");
   EXPECT_EQ(view.askItems()[0]->volumeText(), "-");
-  user->setQuoteServerState(1);
+  user->setQuoteServerState(JQQuoteServerStateRealTime);
   EXPECT_EQ(view.buyItems()[3]->priceText(), "49.800");
   user->setQuoteState(JQUserData::kQuoteStateDelayed);  // heard too, and changes nothing by itself
   EXPECT_EQ(view.askItems()[0]->volumeText(), "120.7K");

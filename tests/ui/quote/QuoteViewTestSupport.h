@@ -89,7 +89,7 @@ inline std::pair<std::vector<Level>, std::vector<Level>> tenLevels(uint32_t pric
 
 inline std::shared_ptr<JQUserData> logIn(int quoteServerState, uint8_t futureFlag = 0) {
   auto user = std::make_shared<JQUserData>();
-  user->setQuoteServerState(quoteServerState);
+  user->setQuoteServerState(static_cast<JQQuoteServerState>(quoteServerState));
   user->setQuoteState(quoteServerState == 2 ? JQUserData::kQuoteStateDelayed : JQUserData::kQuoteStateRealTime);
   user->setFutureFlag(futureFlag);
   JQAppData::shareInstance()->setUser(user);

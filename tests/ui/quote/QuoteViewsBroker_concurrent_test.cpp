@@ -241,7 +241,7 @@ TEST_F(QuoteViewsBrokerTest, TheViewsOfAStockFollowTheMarket) {
 }
 
 TEST_F(QuoteViewsBrokerTest, ADelayedUserSeesTheWholeRefreshedBook) {
-  user_->setQuoteServerState(2);
+  user_->setQuoteServerState(JQQuoteServerStateDelayed);
   book_ = std::make_shared<JWSpriteView>(Rect{0, 0, 320, 234});
   auto& book = book_;
   book->updateSpriteViewWithStock(tencent_, 0);
