@@ -2,14 +2,19 @@
 
 // The desktop window that plays the phone: one Qt widget per screen of
 // 320 × 480 or 320 × 568 points, scaled for the desktop. It paints every
-// window of the view tree and turns mouse, touch, wheel and key events into
-// touches and keys. Main thread only.
+// window of the view tree (keeping the picture, so a change redraws only the
+// part of the screen it asked for) and turns mouse, touch, wheel and key
+// events into touches and keys. Main thread only.
 
 #include <QWidget>
+
+#include <memory>
 
 #include "ui/uikit/Geometry.h"
 
 namespace uikit {
+
+class ScreenCompositor;
 
 class HostWidget final : public QWidget {
  public:
@@ -33,6 +38,7 @@ class HostWidget final : public QWidget {
  private:
   double zoom_;
   bool mouseDown_ = false;
+  std::unique_ptr<ScreenCompositor> compositor_;
 };
 
 }  // namespace uikit
