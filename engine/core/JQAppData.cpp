@@ -152,10 +152,20 @@ std::string foldedForIndex(std::string_view p) {
   return out;
 }
 
-// Up to this many candidate rows the search reads them all and sorts them;
-// beyond, matches are common enough that walking the codes in order reaches
-// the thirtieth soon.
-constexpr int kSortedCandidates = 1000;
+// Up to this many candidate rows (and an eighth of the table) the search
+// reads them all and sorts them; beyond, matches are common enough that
+// walking the codes in order reaches the thirtieth soon.
+constexpr int64_t kSortedCandidates = 1000;
+
+int64_t countRows(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  int64_t n = -1;
+  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Stock", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    n = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  return n;
+}
 // Row changes that wait for a batched sync of the search index.
 constexpr int kSearchIndexBatch = 2000;
 
@@ -404,6 +414,7 @@ void JQAppData::prepareSearchIndex() {
     LOG_WARN("the stock search works without its index: {}", sqlite3_errmsg(db_));
     sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
   }
+  stockRows_.store(countRows(db_));
   searchIndexReady_.store(ready);
 }
 
@@ -418,6 +429,7 @@ void JQAppData::syncSearchIndex(sqlite3* db, bool batched) {
   // ones cost far less than many small ones.
   if (batched && stock_search_index::pending(db, kSearchIndexBatch) < kSearchIndexBatch) return;
   if (!stock_search_index::sync(db)) LOG_WARN("the stock search index is behind: {}", sqlite3_errmsg(db));
+  stockRows_.store(countRows(db));
 }
 
 void JQAppData::closeDatabase() {
@@ -620,7 +632,7 @@ std::optional<JQAppData::Stocks> JQAppData::matchedStockWithPattern(const std::s
   };
   if (useIndex) {
     candidates = byTrigrams ? "SELECT rowid FROM StockSearch WHERE StockSearch MATCH ?"
-                            : "SELECT DISTINCT doc FROM StockSearchTerms WHERE term >= ? AND term < ? AND col = ?";
+                            : "SELECT doc FROM StockSearchTerms WHERE term >= ? AND term < ? AND col = ?";
   }
   auto runIndexed = [&](const char* column, const std::string& walkCondition, bool skipDuplicates) {
     if (!useIndex) return false;
@@ -628,11 +640,13 @@ std::optional<JQAppData::Stocks> JQAppData::matchedStockWithPattern(const std::s
     if (!count) return false;
     int index = 1;
     bindCandidates(count, index, column);
-    count.bind(index, kSortedCandidates + 1);
+    const int64_t rows = stockRows_.load();
+    const int64_t sorted = rows < 0 ? kSortedCandidates : std::clamp<int64_t>(rows / 8, kSearchLimit, kSortedCandidates);
+    count.bind(index, sorted + 1);
     if (count.step() != SQLITE_ROW) return false;
     const int64_t found = sqlite3_column_int64(count.get(), 0);
     const std::string boundPattern = "%" + pattern + "%";
-    if (found > kSortedCandidates) {
+    if (found > sorted) {
       run(walkCondition, boundPattern, skipDuplicates);
       return true;
     }
@@ -720,6 +734,7 @@ void JQAppData::setStocklistSequence(uint32_t sequence) {
       // The index of an empty table: emptied at once, not row by row.
       if (searchIndexReady_.load() && !stock_search_index::rebuild(db))
         LOG_WARN("the stock search index is behind: {}", sqlite3_errmsg(db));
+      stockRows_.store(0);
       return true;
     });
   }

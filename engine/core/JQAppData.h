@@ -230,6 +230,8 @@ class JQAppData : public platform::Observable {
 
   std::atomic<uint32_t> stocklistSequence_{0};
   std::atomic<bool> searchIndexReady_{false};
+  // Rows of Stock as of the last sync of the search index (-1: unknown).
+  std::atomic<int64_t> stockRows_{-1};
   std::atomic<bool> appProductEnv_{true};
 
   // The server clock: the last value a server reply gave, and when.
