@@ -102,6 +102,6 @@ void* IndicatorBuffers::Overflow::do_allocate(size_t bytes, size_t alignment) {
   return ::operator new(bytes, std::align_val_t(alignment));
 }
 
-void IndicatorBuffers::Overflow::do_deallocate(void* p, size_t bytes, size_t alignment) {
-  ::operator delete(p, bytes, std::align_val_t(alignment));
+void IndicatorBuffers::Overflow::do_deallocate(void* p, size_t, size_t alignment) {
+  ::operator delete(p, std::align_val_t(alignment));
 }
