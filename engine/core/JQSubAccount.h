@@ -131,6 +131,9 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
 
   std::string description() const { return accountMarketString().value_or(""); }
 
+  // The figures and lists, for the values of change records.
+  std::optional<platform::Value> valueForKey(std::string_view key) const override;
+
  private:
   template <class List>
   void editList(List& list, const std::function<bool(List&)>& edit, std::string_view key) {
@@ -193,6 +196,8 @@ class JQHSubAccount : public JQSubAccount {
   // A revalued position of this account revalues the account, on the main
   // queue (moved there when posted elsewhere).
   void onProfitChange(const platform::Notification& notification);
+
+  std::optional<platform::Value> valueForKey(std::string_view key) const override;
 
  private:
   void profitChangedForSymbol(const std::string& symbol);

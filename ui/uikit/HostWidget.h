@@ -4,13 +4,16 @@
 // 320 × 480 or 320 × 568 points, scaled for the desktop. It paints every
 // window of the view tree (keeping the picture, so a change redraws only the
 // part of the screen it asked for) and turns mouse, touch, wheel and key
-// events into touches and keys. Main thread only.
+// events into touches and keys. Input-method events (pre-edit and committed
+// text) go to the first responder when it takes text (a TextInput), and the
+// input method's questions are answered from it. Main thread only.
 
 #include <QWidget>
 
 #include <memory>
 
 #include "ui/uikit/Geometry.h"
+#include "ui/uikit/TextInput.h"
 
 namespace uikit {
 
@@ -26,6 +29,8 @@ class HostWidget final : public QWidget {
   // Desktop position to screen points.
   Point toPoints(const QPointF& position) const;
 
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -34,11 +39,18 @@ class HostWidget final : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
 
  private:
+  // The first responder when it takes text.
+  TextInput* currentTextInput() const;
+  void textInputChanged(TextInput& input, TextInput::Change change);
+
   double zoom_;
   bool mouseDown_ = false;
   std::unique_ptr<ScreenCompositor> compositor_;
+  // An input telling that it ends; it no longer counts as current.
+  TextInput* endingInput_ = nullptr;
 };
 
 }  // namespace uikit
