@@ -1,5 +1,7 @@
-// Stock search latency on a 20,000-row stock table (each keystroke of the
-// search screens runs one search) and the cost of a cached stockByID.
+// Stock search latency (each keystroke of the search screens runs one
+// search) over a stock table of 1,000, 20,000 and 100,000 rows, for digits,
+// code prefixes, Latin and Chinese keywords of one to many characters and a
+// pattern that matches nothing; and the cost of a cached stockByID.
 
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQStock.h"
@@ -15,10 +17,7 @@
 
 namespace {
 
-constexpr int kRows = 20000;
-
-// A fresh data root whose database is the seed grown to kRows rows, made
-// before the data singleton opens it.
+// A fresh data root holding the seed, made before the data singleton opens it.
 JQAppData* appData() {
   static JQAppData* data = [] {
     std::string root = (std::filesystem::temp_directory_path() / "quelmo-bench-XXXXXX").string();
@@ -34,23 +33,37 @@ JQAppData* appData() {
     std::filesystem::create_directories(local);
     auto seed = JQAppData::resourcePath("appdata", "db");
     if (!seed) std::abort();
-    const auto file = local / "appdatav4.db";
-    std::filesystem::copy_file(*seed, file);
+    std::filesystem::copy_file(*seed, local / "appdatav4.db");
+    return JQAppData::shareInstance();
+  }();
+  return data;
+}
 
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+// Grows the stock table to `rows` rows of synthetic securities (numeric
+// codes, Chinese names, pinyin initials), written as the stock-list refresh
+// writes its pages.
+void growTo(int rows) {
+  JQAppData* data = appData();
+  static int count = [&] {
+    int n = 0;
+    data->withDatabase([&](sqlite3* db) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db, "SELECT count(*) FROM Stock", -1, &st, nullptr);
+      if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int(st, 0);
+      sqlite3_finalize(st);
+    });
+    return n;
+  }();
+  static int synthetic = 0;
+  if (count >= rows) return;
+  data->performTransaction([&](sqlite3* db) {
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT OR IGNORE INTO Stock(ID, code, marketID, marketType, stockType, en, zh, hk, keyword, "
                        "unit, spreadKey, updatedTime, debug) VALUES (?, ?, 1, 0, ?, ?, ?, ?, ?, 1000, 1, 1000, 0)",
                        -1, &insert, nullptr);
-    int count = 0;
-    sqlite3_stmt* rows = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM Stock", -1, &rows, nullptr);
-    if (sqlite3_step(rows) == SQLITE_ROW) count = sqlite3_column_int(rows, 0);
-    sqlite3_finalize(rows);
-    for (int i = 0; count < kRows; ++i, ++count) {
+    for (; count < rows; ++synthetic, ++count) {
+      const int i = synthetic;
       const std::string code = fmt::format("{:05d}", 20000 + i);
       const std::string zh = fmt::format("合成证券{}", i), hk = fmt::format("合成證券{}", i);
       sqlite3_reset(insert);
@@ -64,14 +77,13 @@ JQAppData* appData() {
       sqlite3_step(insert);
     }
     sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return JQAppData::shareInstance();
-  }();
-  return data;
+    data->syncSearchIndex(db);
+    return true;
+  });
 }
 
 void BM_Search(benchmark::State& state, const char* pattern) {
+  growTo(static_cast<int>(state.range(0)));
   JQAppData* data = appData();
   const auto filter = JQAppData::StockFilter::excludingType(7);
   size_t found = 0;
@@ -83,14 +95,35 @@ void BM_Search(benchmark::State& state, const char* pattern) {
   state.counters["found"] = static_cast<double>(found);
 }
 
-// Digits: anywhere in the code.
-BENCHMARK_CAPTURE(BM_Search, digits_anywhere, "700")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Search, digit_rare, "99999")->Unit(benchmark::kMicrosecond);
-// Letters: code prefix then keywords (a full scan of the keyword column).
-BENCHMARK_CAPTURE(BM_Search, letters_keyword, "TX")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Search, letters_many, "A")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Search, chinese_keyword, "腾讯")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Search, no_match, "QQQQQQQ")->Unit(benchmark::kMicrosecond);
+// Every pattern over 1,000 rows, then over 20,000, then over 100,000: the
+// table only grows.
+struct Pattern {
+  const char* name;
+  const char* text;
+};
+constexpr Pattern kPatterns[] = {
+    {"digits_anywhere", "700"},         // digits: anywhere in the code
+    {"digit_rare", "99999"},
+    {"digit_one", "7"},
+    {"letters_keyword", "TX"},          // letters: code prefix, then keywords
+    {"letters_many", "A"},
+    {"latin_keyword_long", "HCZQ9999"},
+    {"chinese_one", "腾"},              // Chinese keywords of one, two and more characters
+    {"chinese_keyword", "腾讯"},
+    {"chinese_common", "合成"},
+    {"chinese_long", "证券4321"},
+    {"no_match", "QQQQQQQ"},
+};
+const bool kRegistered = [] {
+  for (int rows : {1000, 20000, 100000}) {
+    for (const Pattern& p : kPatterns) {
+      benchmark::RegisterBenchmark((std::string("BM_Search/") + p.name).c_str(), BM_Search, p.text)
+          ->Arg(rows)
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  return true;
+}();
 
 void BM_CachedStockByID(benchmark::State& state) {
   JQAppData* data = appData();

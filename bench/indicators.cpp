@@ -1,14 +1,18 @@
 // The twelve indicator formulas with their default settings over long K-line
-// histories (a random walk of bars, a few no-trade items, future items at the end).
+// histories (a random walk of bars, a few no-trade items, future items at the
+// end) of 10,000, 50,000 and 100,000 bars, with the default heap.
 //
-// Each run allocates about 1 MB for its result and frees it; glibc hands that
-// back to the kernel every iteration, so on a virtual machine page faults can
-// outweigh the formula. To time the formulas alone, keep the heap:
-//   MALLOC_TRIM_THRESHOLD_=268435456 MALLOC_MMAP_THRESHOLD_=268435456 bench_indicators
+// BM_Indicator recalculates as a chart does after each push: the memory of
+// one calculation (the result's block and list, the formula's arrays) is
+// handed on to the next through the chart's IndicatorBuffers, so the steady
+// state pays no page faults. BM_ChartRecalculation goes through the chart
+// data itself, which also hands each section and item its entries.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
+#include "engine/chart/IndicatorBuffers.h"
+#include "engine/chart/JQChartData.h"
 #include "engine/chart/JQIndicatorSettingController.h"
 #include "engine/chart/JQKLineItem.h"
 #include "engine/chart/JQKlineIndicatorCalculator.h"
@@ -42,16 +46,36 @@ void BM_Indicator(benchmark::State& state) {
   const auto setting = JQIndicatorSettingController::defaultSettingOfType(type);
   const auto* itemClass = JQKlineIndicatorCalculator::itemClassOfIndicatorType(type);
   state.SetLabel(itemClass->className);
+  const auto buffers = IndicatorBuffers::create();
   for (auto _ : state) {
+    IndicatorBuffers::Scope scope(buffers);
     auto result = itemClass->calculateWithItems(items, setting.get(), nullptr);
     if (result) JQIndicatorItem::normalizeIndicatorItems(*result, items);
     benchmark::DoNotOptimize(result);
+    if (result) buffers->giveBack(std::move(*result));
   }
   state.SetItemsProcessed(state.iterations() * state.range(1));
 }
 
 BENCHMARK(BM_Indicator)
-    ->ArgsProduct({benchmark::CreateDenseRange(1, 12, 1), {10000, 50000}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 12, 1), {10000, 50000, 100000}})
     ->Unit(benchmark::kMicrosecond);
+
+// A day chart of one section holding every bar, recalculated through the
+// chart data as after a push.
+void BM_ChartRecalculation(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  auto section = std::make_shared<JQChartDataSection>();
+  section->setType(2);
+  section->setAryItems(history(static_cast<size_t>(state.range(1))));
+  section->setHasChartData(true);
+  // Default settings, no database.
+  JQIndicatorSettingController::setShareInstanceDatabase([](const std::function<void(sqlite3*)>& body) { body(nullptr); });
+  auto data = JQChartData::chartDataWithStockID(1, 2);
+  data->aryDataSections().push_back(section);
+  for (auto _ : state) data->recalculateIndicatorForType(type, nullptr);
+  state.SetItemsProcessed(state.iterations() * state.range(1));
+}
+BENCHMARK(BM_ChartRecalculation)->ArgsProduct({{2, 9}, {10000}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -96,6 +96,7 @@ void BM_DecodeAndApplyFrame(benchmark::State& state) {
     util_byteios_net reader(frame.data(), static_cast<uint32_t>(frame.size()));
     auto result = QuotePushDecoder::decode(reader, lookup, nullptr, nullptr);
     QuotePushDecoder::apply(result.changes);
+    QuotePushDecoder::recycle(std::move(result.changes));  // as the quote handler does
     benchmark::DoNotOptimize(result.cells);
     state.PauseTiming();
     for (auto& [id, s] : stocks) s->setTickers(std::nullopt);  // no growing tick lists

@@ -1,6 +1,7 @@
-// A burst of 1,000 Hong Kong order and execution pushes: each is decoded as
-// the trade queue would, then the main loop applies them. The measured time
-// is the main loop's, reported per push.
+// A burst of Hong Kong order and execution pushes (250, 1,000 and 4,000):
+// each is decoded as the trade queue would, then the main loop applies them.
+// The measured time is the main loop's, reported per push; a flat per-push
+// cost across the burst sizes means a push costs what it changes.
 
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/jw_packer.h"
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kPushes = 1000;
 
 void writeText(util_byteios_net& w, const std::string& s) { w.write_str8(s); }
 
@@ -48,6 +47,7 @@ std::unique_ptr<jw_packer> pushFrame(uint16_t command, uint64_t id, uint64_t tim
 }
 
 void BM_ApplyOrderAndExecutionPushes(benchmark::State& state) {
+  const int pushes = static_cast<int>(state.range(0));
   auto main = platform::PumpedMainQueue::create();
   auto previous = platform::setMainQueue(main);
   auto manager = JQHTradeMananger::create([](bool) { return std::shared_ptr<JQBaseHandler>(); });
@@ -55,7 +55,7 @@ void BM_ApplyOrderAndExecutionPushes(benchmark::State& state) {
     state.PauseTiming();
     auto account = std::make_shared<JQHSubAccount>();
     manager->setSubAccount(account);
-    for (int i = 0; i < kPushes; ++i) {
+    for (int i = 0; i < pushes; ++i) {
       // Half new orders, half executions; every fifth order updates an earlier one.
       const uint64_t id = (i % 5 == 4) ? static_cast<uint64_t>(i - 4) : static_cast<uint64_t>(i);
       auto frame = pushFrame(i % 2 == 0 ? 2202 : 2102, id, 1'700'000'000ULL + static_cast<uint64_t>(i));
@@ -70,12 +70,12 @@ void BM_ApplyOrderAndExecutionPushes(benchmark::State& state) {
     main->runUntilIdle();
     benchmark::DoNotOptimize(account->orders().size());
   }
-  state.SetItemsProcessed(state.iterations() * kPushes);
+  state.SetItemsProcessed(state.iterations() * pushes);
   state.counters["per_push"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kPushes), benchmark::Counter::kIsRate |
+      benchmark::Counter(static_cast<double>(state.iterations() * pushes), benchmark::Counter::kIsRate |
                                                                               benchmark::Counter::kInvert);
   platform::setMainQueue(previous);
 }
-BENCHMARK(BM_ApplyOrderAndExecutionPushes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyOrderAndExecutionPushes)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

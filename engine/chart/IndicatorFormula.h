@@ -15,6 +15,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/chart/IndicatorBuffers.h"
 #include "engine/chart/JQIndicatorItem.h"
 #include "engine/chart/JQIndicatorSetting.h"
 #include "engine/chart/JQKLineItem.h"
@@ -45,9 +46,18 @@ bool acceptsInput(const JQChartItems& items, const JQIndicatorSetting* setting, 
 // The first `count` parameters exist and each is at least `minimum`.
 bool periodsAtLeast(const JQIndicatorSetting& setting, size_t count, int minimum);
 
+// A formula's arrays as long as its input: from the chart's scratch block
+// while a chart calculates (IndicatorBuffers), else from the heap.
+template <class T>
+using Scratch = std::pmr::vector<T>;
+inline std::pmr::memory_resource* scratchMemory() {
+  IndicatorBuffers* buffers = IndicatorBuffers::current();
+  return buffers ? buffers->scratch() : std::pmr::new_delete_resource();
+}
+
 struct Split {
-  std::vector<const JQSnapshotItem*> real;  // items with real data, in order
-  std::vector<size_t> placeholders;         // input indexes of the others, ascending
+  Scratch<const JQSnapshotItem*> real = Scratch<const JQSnapshotItem*>(scratchMemory());  // real data, in order
+  Scratch<size_t> placeholders = Scratch<size_t>(scratchMemory());  // input indexes of the others, ascending
 };
 Split splitItems(const JQChartItems& items);
 
@@ -60,18 +70,18 @@ inline double denominatorThreshold(double highestPrice, int period) {
 
 // Collects a formula's entries in output order and puts the placeholders'
 // marker-only entries in at their places. All entries of one result live in
-// one block and their values in one arena; the result hands out pointers that
-// share the block, so a bar costs no allocation of its own.
+// one block, with their values; the result hands out pointers that share the
+// block, so a bar costs no allocation of its own. While a chart calculates,
+// the block's memory comes from its IndicatorBuffers and goes back there when
+// the result is dropped.
 template <class Item>
 class ResultBuilder {
  public:
   // `expected` entries, computed and placeholders, each with about
-  // `valuesPerEntry` values: the sizes of the block and the arena.
-  ResultBuilder(const std::vector<size_t>& placeholders, size_t placeholderMarkers, size_t expected,
+  // `valuesPerEntry` values: the size of the block.
+  ResultBuilder(const Scratch<size_t>& placeholders, size_t placeholderMarkers, size_t expected,
                 size_t valuesPerEntry)
-      : block_(std::make_shared<Block>((expected + 1) * std::max<size_t>(valuesPerEntry, 1) * sizeof(double))),
-        placeholders_(placeholders),
-        markers_(placeholderMarkers) {
+      : block_(makeBlock(expected, valuesPerEntry)), placeholders_(placeholders), markers_(placeholderMarkers) {
     block_->items.reserve(expected);
   }
 
@@ -85,18 +95,41 @@ class ResultBuilder {
 
   JQIndicatorItems finish() {
     while (next_ < placeholders_.size()) addPlaceholder();
-    JQIndicatorItems result;
+    IndicatorBuffers* buffers = IndicatorBuffers::current();
+    JQIndicatorItems result = buffers ? buffers->takeList() : JQIndicatorItems();
     result.reserve(block_->items.size());
     for (auto& item : block_->items) result.emplace_back(block_, &item);
     return result;
   }
 
  private:
-  struct Block {
-    explicit Block(size_t bytes) : arena(bytes) {}
-    std::pmr::monotonic_buffer_resource arena;  // outlives the items, declared first
-    std::vector<Item> items;
+  // The block's memory, handed back to the buffers it came from (if they
+  // are still there) once everything in it is gone.
+  struct Lease {
+    IndicatorBuffers::Memory memory;
+    std::weak_ptr<IndicatorBuffers> owner;
+    Lease(IndicatorBuffers::Memory m, std::weak_ptr<IndicatorBuffers> o) : memory(std::move(m)), owner(std::move(o)) {}
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() {
+      if (auto buffers = owner.lock()) buffers->giveBack(std::move(memory));
+    }
   };
+  struct Block {
+    Block(IndicatorBuffers::Memory memory, std::weak_ptr<IndicatorBuffers> owner)
+        : lease(std::move(memory), std::move(owner)), arena(lease.memory.bytes.get(), lease.memory.size), items(&arena) {}
+    Lease lease;                                 // destroyed last
+    std::pmr::monotonic_buffer_resource arena;   // the entries and their values
+    std::pmr::vector<Item> items;
+  };
+
+  static std::shared_ptr<Block> makeBlock(size_t expected, size_t valuesPerEntry) {
+    const size_t bytes = (expected + 1) * (sizeof(Item) + std::max<size_t>(valuesPerEntry, 1) * sizeof(double)) + 64;
+    if (IndicatorBuffers* buffers = IndicatorBuffers::current())
+      return std::make_shared<Block>(buffers->takeMemory(bytes), buffers->weak());
+    return std::make_shared<Block>(IndicatorBuffers::Memory{std::make_unique_for_overwrite<std::byte[]>(bytes), bytes},
+                                   std::weak_ptr<IndicatorBuffers>());
+  }
 
   void addPlaceholder() {
     block_->items.emplace_back(&block_->arena).aryValue().assign(markers_, kMarker);
@@ -104,7 +137,7 @@ class ResultBuilder {
   }
 
   std::shared_ptr<Block> block_;
-  const std::vector<size_t>& placeholders_;
+  const Scratch<size_t>& placeholders_;
   size_t markers_;
   size_t next_ = 0;
 };

@@ -241,16 +241,26 @@ void JQChartData::recalculateIndicatorForType(int type, const void* context) {
       break;
     }
   }
-  JQChartItems items;
+  JQChartItems& items = indicatorInput_;
+  items.clear();
   for (size_t i = firstSection; i < aryDataSections_.size(); ++i) {
     const auto& sectionItems = aryDataSections_[i]->aryItems();
     items.insert(items.end(), sectionItems.begin(), sectionItems.end());
   }
+  const size_t inputCount = items.size();
   if (items.empty()) return;
-  const auto result = JQKlineIndicatorCalculator::calculateWithItems(items, type, context);
+  if (!indicatorBuffers_) indicatorBuffers_ = IndicatorBuffers::create();
+  std::optional<JQIndicatorItems> result;
+  {
+    IndicatorBuffers::Scope scope(indicatorBuffers_);
+    result = JQKlineIndicatorCalculator::calculateWithItems(items, type, context);
+  }
+  // The input holds the items only for the calculation.
+  items.clear();
   if (!result || result->empty()) return;
-  if (result->size() != items.size()) {
+  if (result->size() != inputCount) {
     LOG_ERROR("aryIndicator.count != mtAryItems.count");
+    indicatorBuffers_->giveBack(std::move(*result));
     return;
   }
   const uint32_t now = chartenv::deviceTime();
@@ -259,15 +269,16 @@ void JQChartData::recalculateIndicatorForType(int type, const void* context) {
     auto& section = *aryDataSections_[i];
     const size_t n = section.aryItems().size();
     if (n > 0 && offset + n - 1 < result->size()) {
-      section.dicIndicatorItems()[static_cast<unsigned>(type)] =
-          JQIndicatorItems(result->begin() + static_cast<std::ptrdiff_t>(offset),
-                           result->begin() + static_cast<std::ptrdiff_t>(offset + n));
+      // Assigned into the section's list, which keeps its room.
+      section.dicIndicatorItems()[static_cast<unsigned>(type)].assign(
+          result->begin() + static_cast<std::ptrdiff_t>(offset), result->begin() + static_cast<std::ptrdiff_t>(offset + n));
       section.setIndicatorUpdatedTime(now);
       for (size_t j = 0; j < n; ++j)
         section.aryItems()[j]->dicIndicatorItems()[static_cast<unsigned>(type)] = (*result)[offset + j];
     }
     offset += n;
   }
+  indicatorBuffers_->giveBack(std::move(*result));
   auto& marker = dicIndicatorUpdateMarker_[static_cast<unsigned>(type)];
   if (!marker) marker = std::make_shared<JQDataUpdateMarker>();
   marker->setDataVersion(marker->dataVersion() + 1);

@@ -12,6 +12,7 @@
 #include "engine/chart/JQChartCodingProtocol.h"
 #include "engine/chart/JQDataUpdateMarker.h"
 #include "engine/chart/ChartTimeTableSource.h"
+#include "engine/chart/IndicatorBuffers.h"
 #include "engine/chart/JQChartDataSection.h"
 #include "engine/chart/JQChartDataSectionIndex.h"
 #include "platform/Object.h"
@@ -70,6 +71,8 @@ class JQChartData : public JQChartCodingProtocol, public platform::Object {
   int checkDataSectionUpdateStatus() const;
   // Merges arySnapshotItems into the sections.
   void updateDataSectionWithUpdatedSnapshotData();
+  // Recalculates one indicator over the sections with data. The memory of
+  // each calculation is handed on to the next (IndicatorBuffers).
   void recalculateIndicatorForType(int type, const void* context);
   void updateSectionIndexItem();
   std::shared_ptr<JQSnapshotItem> itemWithSectionIndexItem(const JQChartDataSectionIndex& entry) const;
@@ -105,6 +108,8 @@ class JQChartData : public JQChartCodingProtocol, public platform::Object {
   std::map<unsigned, std::shared_ptr<JQDataUpdateMarker>> dicIndicatorUpdateMarker_;
   bool isUpdatingDataSection_ = false;
   bool isHistoryMinute_ = false;
+  std::shared_ptr<IndicatorBuffers> indicatorBuffers_;
+  JQChartItems indicatorInput_;  // kept for its room
 };
 
 // YES for the indicator types drawn on the main K-line pane (9 to 12).

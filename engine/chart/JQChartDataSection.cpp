@@ -11,6 +11,7 @@
 #include "engine/core/JQStock.h"
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 bool isExactlySnapshotItem(const JQSnapshotItem* item) { return item && typeid(*item) == typeid(JQSnapshotItem); }
@@ -77,31 +78,80 @@ void JQChartDataSection::fillChartDataItemWithSnapshot(bool snapshot) {
     LOG_VERBOSE("self.groupedTimeSection.itemCount != self.aryItems.count");
 }
 
-void JQChartDataSection::recalculateMinuteAverage() {
+void JQChartDataSection::recalculateMinuteAverage() { recalculateMinuteAverageFrom(0); }
+
+bool JQChartDataSection::averageSumsMatch() const {
+  const AverageSums& c = averageSums_;
+  return c.built && c.itemsData == aryItems_.data() && c.count == aryItems_.size() && c.lastClose == lastClosePrice_ &&
+         c.dataVersion == dataVersion_ && c.stockID == stockID_;
+}
+
+void JQChartDataSection::recalculateMinuteAverageFrom(size_t first) {
   if (aryItems_.empty() || !isExactlyMinuteItem(aryItems_.front().get()) ||
       !isExactlyMinuteItem(aryItems_.back().get()))
     return;
-  if (isSpecialIndexCode(stockID_)) {
-    for (auto& item : aryItems_)
-      if (auto* m = dynamic_cast<JQMinuteItem*>(item.get())) m->setAverage(m->price());
+  AverageSums& c = averageSums_;
+  const size_t n = aryItems_.size();
+  if (!averageSumsMatch()) {
+    c.built = true;
+    c.itemsData = aryItems_.data();
+    c.count = n;
+    c.lastClose = lastClosePrice_;
+    c.dataVersion = dataVersion_;
+    c.stockID = stockID_;
+    c.index = isSpecialIndexCode(stockID_);
+    c.timesIncreasing = true;
+    for (size_t i = 1; i < n && c.timesIncreasing; ++i)
+      c.timesIncreasing = aryItems_[i - 1]->time() < aryItems_[i]->time();
+    c.validUpTo = 0;
+    c.after.assign(n, {});
+    c.items.assign(n, nullptr);
+  }
+  first = std::min(first, c.validUpTo);
+  // The state carried in must still be the one the item before shows.
+  if (first > 0 && !c.index) {
+    const JQSnapshotItem* previous = aryItems_[first - 1].get();
+    const auto* m = dynamic_cast<const JQMinuteItem*>(previous);
+    if (previous != c.items[first - 1] || (m && m->average() != c.after[first - 1].average)) first = 0;
+  }
+  if (c.index) {
+    for (size_t i = first; i < n; ++i) {
+      if (auto* m = dynamic_cast<JQMinuteItem*>(aryItems_[i].get())) m->setAverage(m->price());
+      c.items[i] = aryItems_[i].get();
+    }
+    c.validUpTo = n;
     return;
   }
-  uint64_t volume = 0;
-  uint64_t turnover = 0;
-  uint32_t average = lastClosePrice_;
-  for (auto& item : aryItems_) {
-    auto* m = dynamic_cast<JQMinuteItem*>(item.get());
-    if (!m) continue;
-    volume += m->validVolume();
-    turnover += m->validTurnover();
-    uint32_t candidate = m->price();
-    if (volume != 0) {
-      const float value = static_cast<float>(turnover) / static_cast<float>(volume);
-      candidate = (value > 0 && value < 4294967295.0f) ? static_cast<uint32_t>(value) : 0;
+  AverageSums::After state = first == 0 ? AverageSums::After{0, 0, lastClosePrice_} : c.after[first - 1];
+  for (size_t i = first; i < n; ++i) {
+    JQSnapshotItem* item = aryItems_[i].get();
+    c.items[i] = item;
+    if (auto* m = dynamic_cast<JQMinuteItem*>(item)) {
+      state.volume += m->validVolume();
+      state.turnover += m->validTurnover();
+      uint32_t candidate = m->price();
+      if (state.volume != 0) {
+        const float value = static_cast<float>(state.turnover) / static_cast<float>(state.volume);
+        candidate = (value > 0 && value < 4294967295.0f) ? static_cast<uint32_t>(value) : 0;
+      }
+      if (candidate != 0) state.average = candidate;
+      m->setAverage(state.average);
     }
-    if (candidate != 0) average = candidate;
-    m->setAverage(average);
+    c.after[i] = state;
   }
+  c.validUpTo = n;
+}
+
+size_t JQChartDataSection::slotOfTime(size_t cursor, uint32_t time) const {
+  const size_t count = aryItems_.size();
+  if (averageSumsMatch() && averageSums_.timesIncreasing) {
+    auto it = std::lower_bound(aryItems_.begin() + static_cast<std::ptrdiff_t>(std::min(cursor, count)),
+                               aryItems_.end(), time, [](const auto& item, uint32_t t) { return item->time() < t; });
+    return it != aryItems_.end() && (*it)->time() == time ? static_cast<size_t>(it - aryItems_.begin()) : count;
+  }
+  for (size_t j = cursor; j < count; ++j)
+    if (aryItems_[j]->time() == time) return j;
+  return count;
 }
 
 bool JQChartDataSection::updateWithSubscribedItems(const JQChartItems& pushed) {
@@ -110,25 +160,19 @@ bool JQChartDataSection::updateWithSubscribedItems(const JQChartItems& pushed) {
   uint32_t first = kJQNotFound;
   uint32_t matched = 0;
   bool changed = false;
+  size_t lowestChanged = aryItems_.size();
   const size_t count = aryItems_.size();
   for (size_t k = 0; k < pushed.size(); ++k) {
     const auto* p = pushed[k].get();
     if (!p) continue;
     const bool isLast = k + 1 == pushed.size();
-    size_t j = cursor;
-    const JQSnapshotItem* before = nullptr;
-    bool found = false;
-    for (; j < count; ++j) {
-      if (aryItems_[j]->time() == p->time()) {
-        found = true;
-        break;
-      }
-      before = aryItems_[j].get();
-    }
-    if (!found) {
+    const size_t j = slotOfTime(cursor, p->time());
+    if (j == count) {
       if (count > 0) cursor = count - 1;
       continue;
     }
+    // The item scanned last before the slot, none when the slot is the cursor.
+    const JQSnapshotItem* before = j > cursor ? aryItems_[j - 1].get() : nullptr;
     if (k == 0 && j >= 1 && aryItems_[j - 1]->itemType() == JQChartDataItemTypeFuture) return false;
     if (first == kJQNotFound) first = static_cast<uint32_t>(j);
     ++matched;
@@ -176,6 +220,8 @@ bool JQChartDataSection::updateWithSubscribedItems(const JQChartItems& pushed) {
         recalculate = price != minute->price() || pm->validVolume() != minute->validVolume() ||
                       pm->validTurnover() != minute->validTurnover();
       }
+      averageSums_.validUpTo = std::min(averageSums_.validUpTo, j);
+      lowestChanged = std::min(lowestChanged, j);
       minute->setItemType(itemTypeForTimeType(pm->timeType(), minute->itemType()));
       minute->setPrice(price);
       minute->setVolume(pm->volume());
@@ -191,7 +237,7 @@ bool JQChartDataSection::updateWithSubscribedItems(const JQChartItems& pushed) {
         else
           minute->setAverage(q->price());
       }
-      if (recalculate) recalculateMinuteAverage();
+      if (recalculate) recalculateMinuteAverageFrom(lowestChanged);
       changed = true;
     }
     cursor = j;

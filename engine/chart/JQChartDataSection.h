@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 inline constexpr uint32_t kJQNotFound = 0x7FFFFFFF;
 
@@ -49,7 +50,10 @@ class JQChartDataSection : public JQChartCodingProtocol, public platform::Object
   uint64_t stockID() const { return stockID_; }
   void setStockID(uint64_t v) { stockID_ = v; }
   uint32_t lastClosePrice() const { return lastClosePrice_; }
-  void setLastClosePrice(uint32_t v) { lastClosePrice_ = v; }
+  void setLastClosePrice(uint32_t v) {
+    lastClosePrice_ = v;
+    averageSums_.built = false;
+  }
   int retryFetchCount() const { return retryFetchCount_; }
   void setRetryFetchCount(int v) { retryFetchCount_ = v; }
   int dataSetType() const { return dataSetType_; }
@@ -84,7 +88,10 @@ class JQChartDataSection : public JQChartCodingProtocol, public platform::Object
   JQSectionIndicatorMap& dicIndicatorItems() { return dicIndicatorItems_; }
   JQChartItems& aryItems() { return aryItems_; }
   const JQChartItems& aryItems() const { return aryItems_; }
-  void setAryItems(JQChartItems v) { aryItems_ = std::move(v); }
+  void setAryItems(JQChartItems v) {
+    aryItems_ = std::move(v);
+    averageSums_.built = false;
+  }
   const std::shared_ptr<JQGroupedTimeSection>& groupedTimeSection() const { return groupedTimeSection_; }
   void setGroupedTimeSection(std::shared_ptr<JQGroupedTimeSection> v) { groupedTimeSection_ = std::move(v); }
 
@@ -95,6 +102,9 @@ class JQChartDataSection : public JQChartCodingProtocol, public platform::Object
   // `snapshot`, else items of the chart type's class); nothing when items exist.
   void fillChartDataItemWithSnapshot(bool snapshot);
   std::shared_ptr<JQSnapshotItem> aNewChartDataItemSnapshot(bool snapshot) const;
+  // Every minute's average over the day. Whoever changes items other than
+  // through this class bumps dataVersion (as the views rely on), which also
+  // tells the running sums behind a merge's averages that they are stale.
   void recalculateMinuteAverage();
   // Pushed items (JQSubscribedMinuteItem or JQSubscribedKLineItem) merged
   // into the slots of their times; true when anything changed.
@@ -112,6 +122,34 @@ class JQChartDataSection : public JQChartCodingProtocol, public platform::Object
   static std::shared_ptr<JQChartDataSection> initWithChartCoder(ChartCodingReader& coder);
 
  private:
+  // The running sums of the minute averages: the state after each item,
+  // trusted for the items before `validUpTo` while the items, previous close
+  // and dataVersion are the ones they were summed for.
+  struct AverageSums {
+    struct After {
+      uint64_t volume = 0;
+      uint64_t turnover = 0;
+      uint32_t average = 0;
+    };
+    bool built = false;
+    const void* itemsData = nullptr;
+    size_t count = 0;
+    uint32_t lastClose = 0;
+    int dataVersion = 0;
+    uint64_t stockID = 0;
+    bool index = false;            // one of the two indices: the average is the price
+    bool timesIncreasing = false;  // item times strictly increase: slots found by halving
+    size_t validUpTo = 0;
+    std::vector<After> after;
+    std::vector<const JQSnapshotItem*> items;
+  };
+  bool averageSumsMatch() const;
+  // Recomputes the averages from item `first` on when the sums before it
+  // hold, else all of them.
+  void recalculateMinuteAverageFrom(size_t first);
+  // The slot of `time` at or after `cursor`, or the item count.
+  size_t slotOfTime(size_t cursor, uint32_t time) const;
+
   int type_ = 0;
   uint64_t stockID_ = 0;
   uint32_t lastClosePrice_ = 0;
@@ -132,6 +170,7 @@ class JQChartDataSection : public JQChartCodingProtocol, public platform::Object
   JQSectionIndicatorMap dicIndicatorItems_;
   JQChartItems aryItems_;
   std::shared_ptr<JQGroupedTimeSection> groupedTimeSection_;
+  AverageSums averageSums_;
 };
 
 using JQChartDataSectionList = std::vector<std::shared_ptr<JQChartDataSection>>;

@@ -69,7 +69,7 @@ std::optional<JQIndicatorItems> JQIndicatorItemARBR::calculateWithItems(const JQ
   const auto& real = split.real;
   if (real.size() < n) return std::nullopt;
 
-  std::vector<Term> terms(real.size());
+  Scratch<Term> terms(real.size(), scratchMemory());
   for (size_t j = 1; j < real.size(); ++j) terms[j] = termOf(real[j], real[j - 1]);
 
   ResultBuilder<JQIndicatorItemARBR> computed(split.placeholders, setting->aryState().size(),

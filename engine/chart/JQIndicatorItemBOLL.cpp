@@ -30,7 +30,7 @@ std::optional<JQIndicatorItems> JQIndicatorItemBOLL::calculateWithItems(const JQ
   if (width >= 10.0f) width = 10.0f;
 
   // First pass: MID.
-  std::vector<float> mid(real.size(), kJQIndicatorNoValue);
+  Scratch<float> mid(real.size(), kJQIndicatorNoValue, scratchMemory());
   float sum = 0.0f;
   for (size_t j = 0; j < real.size(); ++j) {
     sum = static_cast<float>(sum + unitsDouble(real[j]->price()));

@@ -33,13 +33,13 @@ std::optional<JQIndicatorItems> JQIndicatorItemCR::calculateWithItems(const JQCh
   const size_t n = static_cast<size_t>(unit[0]);
   const Split split = splitItems(items);
   if (split.real.size() <= n) return std::nullopt;
-  std::vector<const JQKLineItem*> bars;
+  Scratch<const JQKLineItem*> bars(scratchMemory());
   bars.reserve(split.real.size());
   for (const auto* item : split.real) bars.push_back(static_cast<const JQKLineItem*>(item));
   const size_t count = bars.size();
 
   // values[j] = {CR, MA1, MA2, MA3}
-  std::vector<std::array<float, 4>> values(count);
+  Scratch<std::array<float, 4>> values(count, scratchMemory());
   float up = 0, down = 0;
   int64_t exactUp = 0, exactDown = 0;  // thirds of a thousandth
   std::array<float, 3> averageSums{};

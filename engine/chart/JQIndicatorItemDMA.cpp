@@ -18,10 +18,10 @@ std::optional<JQIndicatorItems> JQIndicatorItemDMA::calculateWithItems(const JQC
   // Both averages start together on item p − 1, whichever is the longer.
   const size_t p = std::max(shortPeriod, longPeriod);
 
-  std::vector<float> prices(real.size());
+  Scratch<float> prices(real.size(), scratchMemory());
   for (size_t j = 0; j < real.size(); ++j) prices[j] = units(real[j]->price());
 
-  std::vector<float> ddd(real.size(), kJQIndicatorNoValue);
+  Scratch<float> ddd(real.size(), kJQIndicatorNoValue, scratchMemory());
   float shortSum = 0, longSum = 0, dddSum = 0;
   ResultBuilder<JQIndicatorItemDMA> computed(split.placeholders, setting->aryState().size(),
                                              real.size() + split.placeholders.size(), 2);

@@ -27,8 +27,9 @@ std::optional<JQIndicatorItems> JQIndicatorItemEMV::calculateWithItems(const JQC
   const float nf = static_cast<float>(n);
 
   // First pass: volume ratio R and average range G.
-  std::vector<const JQKLineItem*> bars(count);
-  std::vector<float> volume(count, 0), range(count, 0), ratio(count, 0), averageRange(count, 0);
+  Scratch<const JQKLineItem*> bars(count, scratchMemory());
+  Scratch<float> volume(count, 0, scratchMemory()), range(count, 0, scratchMemory()), ratio(count, 0, scratchMemory()),
+      averageRange(count, 0, scratchMemory());
   float volumeSum = 0, rangeSum = 0;
   for (size_t j = 0; j < count; ++j) {
     bars[j] = barOf(real[j]);
@@ -48,7 +49,7 @@ std::optional<JQIndicatorItems> JQIndicatorItemEMV::calculateWithItems(const JQC
 
   // Second pass: the raw values W. Zero tests (no range, no volume, an
   // unchanged middle) are made on the exact prices and volumes.
-  std::vector<float> raw(count, 0);
+  Scratch<float> raw(count, 0, scratchMemory());
   float previousW = 0, previousMid = 0;
   uint32_t previousHigh = 0, previousLow = 0;
   for (size_t j = n - 1; j < count; ++j) {
@@ -78,7 +79,7 @@ std::optional<JQIndicatorItems> JQIndicatorItemEMV::calculateWithItems(const JQC
   }
 
   // Third pass: EMV, the mean of W over the n items ending at j.
-  std::vector<float> emv(count, 0);
+  Scratch<float> emv(count, 0, scratchMemory());
   float wSum = 0;
   for (size_t j = 0; j < count; ++j) {
     wSum += raw[j];

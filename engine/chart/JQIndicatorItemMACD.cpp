@@ -17,7 +17,7 @@ std::optional<JQIndicatorItems> JQIndicatorItemMACD::calculateWithItems(const JQ
 
   // No split: placeholders in the middle take values from their own price;
   // the trailing ones are turned into markers by the normalisation.
-  const std::vector<size_t> none;
+  const Scratch<size_t> none;
   ResultBuilder<JQIndicatorItemMACD> result(none, 0, items.size(), 3);
   result.add({0, 0, 0});
   float fast = units(items.front()->price());

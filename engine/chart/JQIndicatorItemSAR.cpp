@@ -13,7 +13,7 @@ constexpr double kNoHigh = -1.0;
 
 // The window extreme over the bars among j − n to j − 1: the lowest low in a
 // rising trend, the highest high in a falling one.
-double windowExtreme(const std::vector<const JQSnapshotItem*>& real, size_t j, size_t n, int trend) {
+double windowExtreme(const Scratch<const JQSnapshotItem*>& real, size_t j, size_t n, int trend) {
   double extreme = trend == kRising ? kNoLow : kNoHigh;
   for (size_t k = j >= n ? j - n : 0; k < j; ++k) {
     const auto* bar = barOf(real[k]);

@@ -14,7 +14,7 @@ std::optional<JQIndicatorItems> JQIndicatorItemVOL::calculateWithItems(const JQC
   const size_t lines = unit.size();
 
   // Only bars carry volume; everything else counts as 0 on entry and exit.
-  std::vector<float> volumes(real.size());
+  Scratch<float> volumes(real.size(), scratchMemory());
   for (size_t j = 0; j < real.size(); ++j) {
     const auto* bar = barOf(real[j]);
     volumes[j] = bar ? static_cast<float>(bar->volume()) : 0.0f;

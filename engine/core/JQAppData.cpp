@@ -7,6 +7,7 @@
 #include "engine/core/JQUserData.h"
 #include "engine/core/JQUserDefaults.h"
 #include "engine/core/NSPathEx.h"
+#include "engine/core/StockSearchIndex.h"
 #include "platform/Clock.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
@@ -121,6 +122,52 @@ bool isCodeFragment(const std::string& pattern) {
   }
   return true;
 }
+
+// A pattern that LIKE reads as text: no wildcard of its own, whole UTF-8
+// characters. The index finds such patterns; others search without it.
+bool isPlainText(std::string_view p) {
+  for (size_t i = 0; i < p.size();) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == '%' || c == '_' || c == 0) return false;
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > p.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(p[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return !p.empty();
+}
+
+size_t characterCount(std::string_view p) {
+  size_t n = 0;
+  for (char c : p) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// LIKE's own folding: ASCII letters only, as lower() does.
+std::string foldedForIndex(std::string_view p) {
+  std::string out(p);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Up to this many candidate rows (and an eighth of the table) the search
+// reads them all and sorts them; beyond, matches are common enough that
+// walking the codes in order reaches the thirtieth soon.
+constexpr int64_t kSortedCandidates = 1000;
+
+int64_t countRows(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  int64_t n = -1;
+  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Stock", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    n = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  return n;
+}
+// Row changes that wait for a batched sync of the search index.
+constexpr int kSearchIndexBatch = 2000;
 
 std::shared_ptr<const JQAppData::PlateIDs> loadPlateIDs(const std::filesystem::path& file) {
   auto value = platform::KeyedArchive::unarchiveValueWithFile(file);
@@ -329,14 +376,61 @@ void JQAppData::initDatabase() {
   // The whole stock table fits in the page cache, so a search keystroke
   // scans memory, not the file.
   sqlite3_exec(db_, "PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
+  // Write-ahead log with synchronous=NORMAL: a commit appends to the log
+  // without waiting for the disk (the log is flushed at checkpoints), so the
+  // stock-list refresh, one transaction per page, pays no flush per page.
+  // The durability trade-off: after a power cut or an operating-system crash
+  // (not a crash of this program) the transactions committed last before it
+  // may be missing, each as a whole and latest first; the file is never
+  // corrupted. Missing stock-list pages come back with the next refresh,
+  // since the sequence is stored after them; a missing watch-list or
+  // indicator-setting save leaves the one before it.
+  sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  // A row replaced by INSERT OR REPLACE runs the delete triggers, so the
+  // search index learns of the text it had.
+  sqlite3_exec(db_, "PRAGMA recursive_triggers=ON;", nullptr, nullptr, nullptr);
   // Read before the first save creates it, so it exists from the start.
   if (sqlite3_exec(db_, kCreateWatchlist, nullptr, nullptr, nullptr) != SQLITE_OK) {
     LOG_ERROR("cannot create the watch-list table: {}", sqlite3_errmsg(db_));
   }
-  Statement query(db_, "SELECT version from DBInfo WHERE tableName='StockSequence'");
-  if (query && query.step() == SQLITE_ROW) {
-    stocklistSequence_.store(static_cast<uint32_t>(sqlite3_column_int64(query.get(), 0)));
+  {
+    Statement query(db_, "SELECT version from DBInfo WHERE tableName='StockSequence'");
+    if (query && query.step() == SQLITE_ROW) {
+      stocklistSequence_.store(static_cast<uint32_t>(sqlite3_column_int64(query.get(), 0)));
+    }
   }
+  prepareSearchIndex();
+}
+
+// The seed comes with the search index; a database made before it gets one
+// built once here. Rows changed by another program since are indexed now.
+void JQAppData::prepareSearchIndex() {
+  const bool existed = stock_search_index::exists(db_);
+  const bool ready = sqlite3_exec(db_, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                     sqlite3_exec(db_, stock_search_index::kCreate, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                     (existed ? stock_search_index::sync(db_) : stock_search_index::rebuild(db_)) &&
+                     sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!ready) {
+    LOG_WARN("the stock search works without its index: {}", sqlite3_errmsg(db_));
+    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+  }
+  stockRows_.store(countRows(db_));
+  searchIndexReady_.store(ready);
+}
+
+bool JQAppData::searchIndexInStep() {
+  std::shared_lock lock(dbMutex_);
+  return db_ != nullptr && searchIndexReady_.load() && stock_search_index::pending(db_, 1) == 0;
+}
+
+void JQAppData::syncSearchIndex(sqlite3* db, bool batched) {
+  if (!searchIndexReady_.load()) return;
+  // Each sync writes a segment of the index that later merges; a few large
+  // ones cost far less than many small ones.
+  if (batched && stock_search_index::pending(db, kSearchIndexBatch) < kSearchIndexBatch) return;
+  if (!stock_search_index::sync(db)) LOG_WARN("the stock search index is behind: {}", sqlite3_errmsg(db));
+  stockRows_.store(countRows(db));
 }
 
 void JQAppData::closeDatabase() {
@@ -502,25 +596,85 @@ std::optional<JQAppData::Stocks> JQAppData::matchedStockWithPattern(const std::s
   Stocks result;
   std::shared_lock lock(dbMutex_);
   if (db_ == nullptr) return result;
+  auto bindFilters = [&](Statement& query, int& index) {
+    for (int64_t v : filterValues) query.bind(index++, v);
+  };
   auto run = [&](const std::string& condition, const std::string& boundPattern, bool skipDuplicates) {
     Statement query(db_, (base + condition).c_str());
     if (!query) return;
     int index = 1;
-    for (int64_t v : filterValues) query.bind(index++, v);
+    bindFilters(query, index);
     query.bind(index++, boundPattern);
     query.bind(index, kSearchLimit);
     stocksFromStatement(query.get(), &result, skipDuplicates);
   };
+
+  // The rows whose `column` contains the pattern, in code order, as
+  // "<column> LIKE '%pattern%'" finds them. The index names the candidate
+  // rows: a pattern of three characters or more by the trigrams it is made
+  // of, a shorter one by the trigrams it begins. Few candidates are read and
+  // sorted; many mean the walk in code order meets thirty matches early.
+  const bool useIndex = searchIndexReady_.load() && isPlainText(pattern) && stock_search_index::pending(db_, 1) == 0;
+  const std::string folded = foldedForIndex(pattern);
+  const bool byTrigrams = characterCount(folded) >= 3;
+  std::string candidates;
+  auto bindCandidates = [&](Statement& query, int& index, const char* column) {
+    if (byTrigrams) {
+      std::string phrase;
+      for (char c : folded) phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
+      query.bind(index++, std::string(column) + " : \"" + phrase + "\"");
+    } else {
+      std::string next = folded;
+      next.back() = static_cast<char>(static_cast<unsigned char>(next.back()) + 1);
+      query.bind(index++, folded);
+      query.bind(index++, next);
+      query.bind(index++, std::string(column));
+    }
+  };
+  if (useIndex) {
+    candidates = byTrigrams ? "SELECT rowid FROM StockSearch WHERE StockSearch MATCH ?"
+                            : "SELECT doc FROM StockSearchTerms WHERE term >= ? AND term < ? AND col = ?";
+  }
+  auto runIndexed = [&](const char* column, const std::string& walkCondition, bool skipDuplicates) {
+    if (!useIndex) return false;
+    Statement count(db_, ("SELECT count(*) FROM (" + candidates + " LIMIT ?);").c_str());
+    if (!count) return false;
+    int index = 1;
+    bindCandidates(count, index, column);
+    const int64_t rows = stockRows_.load();
+    const int64_t sorted = rows < 0 ? kSortedCandidates : std::clamp<int64_t>(rows / 8, kSearchLimit, kSortedCandidates);
+    count.bind(index, sorted + 1);
+    if (count.step() != SQLITE_ROW) return false;
+    const int64_t found = sqlite3_column_int64(count.get(), 0);
+    const std::string boundPattern = "%" + pattern + "%";
+    if (found > sorted) {
+      run(walkCondition, boundPattern, skipDuplicates);
+      return true;
+    }
+    Statement query(db_, (base + "ID IN (" + candidates + ") AND " + column + " LIKE ? ORDER BY +code LIMIT ?;").c_str());
+    if (!query) return false;
+    index = 1;
+    bindFilters(query, index);
+    bindCandidates(query, index, column);
+    query.bind(index++, boundPattern);
+    query.bind(index, kSearchLimit);
+    stocksFromStatement(query.get(), &result, skipDuplicates);
+    return true;
+  };
+
   if (codeFragment) {
-    run(" code LIKE ? ORDER BY code LIMIT ?;", "%" + pattern + "%", false);
+    if (!runIndexed("code", " code LIKE ? ORDER BY code LIMIT ?;", false))
+      run(" code LIKE ? ORDER BY code LIMIT ?;", "%" + pattern + "%", false);
     return result;
   }
   run("code LIKE ? ORDER BY code LIMIT ?;", pattern + "%", false);
   if (result.size() < static_cast<size_t>(kSearchLimit)) {
-    // "+code" keeps the planner off the code index: a keyword match is a
-    // full scan either way, and one sequential pass beats a walk of the index
-    // with a table lookup per row. The order is the same.
-    run("keyword LIKE ? ORDER BY +code LIMIT ?;", "%" + pattern + "%", true);
+    // The walk in code order stops at the thirtieth match; without the
+    // index, "+code" keeps the planner off the code index, since a match
+    // anywhere in a keyword is a full scan either way and one pass beats a
+    // walk with a table lookup per row. The order is the same.
+    if (!runIndexed("keyword", "keyword LIKE ? ORDER BY code LIMIT ?;", true))
+      run("keyword LIKE ? ORDER BY +code LIMIT ?;", "%" + pattern + "%", true);
   }
   return result;
 }
@@ -607,19 +761,31 @@ std::vector<uint64_t> JQAppData::watchListIDsForUserID(uint64_t userID) {
 
 void JQAppData::setStocklistSequence(uint32_t sequence) {
   std::lock_guard transaction(transactionMutex_);
-  std::shared_lock lock(dbMutex_);
-  if (sequence != stocklistSequence_.load()) {
-    stocklistSequence_.store(sequence);
-    Statement update(db_, "INSERT OR REPLACE INTO DBInfo(tableName, version) VALUES (?,?)");
-    if (update) {
-      update.bind(1, std::string("StockSequence"));
-      update.bind(2, static_cast<int64_t>(sequence));
-      if (update.step() != SQLITE_DONE) LOG_ERROR("cannot store the stock-list sequence: {}", sqlite3_errmsg(db_));
+  {
+    std::shared_lock lock(dbMutex_);
+    if (sequence != stocklistSequence_.load()) {
+      stocklistSequence_.store(sequence);
+      Statement update(db_, "INSERT OR REPLACE INTO DBInfo(tableName, version) VALUES (?,?)");
+      if (update) {
+        update.bind(1, std::string("StockSequence"));
+        update.bind(2, static_cast<int64_t>(sequence));
+        if (update.step() != SQLITE_DONE) LOG_ERROR("cannot store the stock-list sequence: {}", sqlite3_errmsg(db_));
+      }
     }
   }
   if (sequence == 0) {
-    Statement clear(db_, "DELETE FROM Stock");
-    if (clear && clear.step() != SQLITE_DONE) LOG_ERROR("cannot empty the stock table: {}", sqlite3_errmsg(db_));
+    performTransaction([&](sqlite3* db) {
+      Statement clear(db, "DELETE FROM Stock");
+      if (clear && clear.step() != SQLITE_DONE) {
+        LOG_ERROR("cannot empty the stock table: {}", sqlite3_errmsg(db));
+        return false;
+      }
+      // The index of an empty table: emptied at once, not row by row.
+      if (searchIndexReady_.load() && !stock_search_index::rebuild(db))
+        LOG_WARN("the stock search index is behind: {}", sqlite3_errmsg(db));
+      stockRows_.store(0);
+      return true;
+    });
   }
 }
 
@@ -668,6 +834,7 @@ void JQAppData::insertTestRows() {
         return false;
       }
     }
+    syncSearchIndex(db);
     return true;
   });
   if (!ok) LOG_ERROR("the test rows were not inserted");

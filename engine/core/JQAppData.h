@@ -117,6 +117,14 @@ class JQAppData : public platform::Observable {
   // Runs `body` with the open connection (nullptr when closed), keeping it
   // open for the call.
   void withDatabase(const std::function<void(sqlite3* db)>& body);
+  // Brings the stock search index in step with the rows changed so far, in
+  // the caller's transaction; every writer of Stock calls it before it
+  // commits, a writer of many transactions in a row (`batched`) once enough
+  // rows wait and without `batched` at its end.
+  void syncSearchIndex(sqlite3* db, bool batched = false);
+  // Whether the search finds its rows through the index now (no row changed
+  // since the last sync).
+  bool searchIndexInStep();
 
   // --- stock cache ---
   // Caches `stock` unless its ID is cached already; returns the object the
@@ -249,6 +257,7 @@ class JQAppData : public platform::Observable {
   static void onMain(std::function<void()> task);
   void announceOnMain(std::string key);
   void stocksFromStatement(sqlite3_stmt* statement, Stocks* into, bool skipDuplicates);
+  void prepareSearchIndex();
   std::shared_ptr<JQStock> cachedStock(uint64_t ID);
   void insertTestRows();
 
@@ -263,6 +272,9 @@ class JQAppData : public platform::Observable {
   std::unordered_map<std::string, std::shared_ptr<JQStock>> codeStocks_;
 
   std::atomic<uint32_t> stocklistSequence_{0};
+  std::atomic<bool> searchIndexReady_{false};
+  // Rows of Stock as of the last sync of the search index (-1: unknown).
+  std::atomic<int64_t> stockRows_{-1};
   std::atomic<bool> appProductEnv_{true};
 
   // The server clock: the last value a server reply gave, and when.

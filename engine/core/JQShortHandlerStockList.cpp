@@ -226,7 +226,9 @@ void JQShortHandler::getStockIDsDecode(jw_packer& packer) {
       Statement remove(db, "DELETE FROM Stock WHERE debug=0 AND updatedTime < ?");
       if (!remove) return false;
       sqlite3_bind_int64(remove.get(), 1, fetchStockSequence_);
-      return sqlite3_step(remove.get()) == SQLITE_DONE;
+      if (sqlite3_step(remove.get()) != SQLITE_DONE) return false;
+      JQAppData::shareInstance()->syncSearchIndex(db);
+      return true;
     });
     JQAppData::shareInstance()->setStocklistSequence(fetchStockSequence_);
     finishCurrentTask();
@@ -338,6 +340,7 @@ void JQShortHandler::getStocksDetailDecode(jw_packer& packer) {
       if (sqlite3_step(st) == SQLITE_DONE) ++saved;
       else dbError = sqlite3_errmsg(db);
     }
+    JQAppData::shareInstance()->syncSearchIndex(db, true);
     return true;
   });
   if (!dbError.empty() || saved != rows.size()) {
@@ -359,9 +362,17 @@ void JQShortHandler::finishStockList(bool complete) {
       Statement remove(db, "DELETE FROM Stock WHERE debug=0 AND updatedTime < ?");
       if (!remove) return false;
       sqlite3_bind_int64(remove.get(), 1, fetchStockSequence_);
-      return sqlite3_step(remove.get()) == SQLITE_DONE;
+      if (sqlite3_step(remove.get()) != SQLITE_DONE) return false;
+      JQAppData::shareInstance()->syncSearchIndex(db);
+      return true;
     });
     JQAppData::shareInstance()->setStocklistSequence(fetchStockSequence_);
+  } else {
+    // The pages written before the failure.
+    JQAppData::shareInstance()->performTransaction([](sqlite3* db) {
+      JQAppData::shareInstance()->syncSearchIndex(db);
+      return true;
+    });
   }
   fetchingSecurityIDs_.clear();
   fetchingSecurityIDs_.shrink_to_fit();

@@ -6,13 +6,16 @@
 // what the server sends. Money is five-zero fixed point.
 //
 // Threads: observed by the screens; every figure and list changes on the main
-// queue, the lists replaced whole (never edited in place).
+// queue. The setters replace a list whole; a push merge may edit the orders
+// or executions in place instead (editOrders, editTrades), which observers
+// see as the same one change.
 
 #include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
 #include "platform/ObserverToken.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,9 +105,24 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   // Today's executions, orders (JQHOrder or JQUOrder), conditional orders
   // and holdings (JQHPosition for Hong Kong); each replaced whole.
   const Trades& trades() const { return trades_; }
-  void setTrades(Trades v) { setValue(trades_, std::move(v), "trades"); }
+  void setTrades(Trades v) {
+    ++tradesGeneration_;
+    setValue(trades_, std::move(v), "trades");
+  }
   const Orders& orders() const { return orders_; }
-  void setOrders(Orders v) { setValue(orders_, std::move(v), "orders"); }
+  void setOrders(Orders v) {
+    ++ordersGeneration_;
+    setValue(orders_, std::move(v), "orders");
+  }
+  // `edit` changes the list in place and returns whether it changed it; a
+  // change notifies the key as the setter would. A merge that edits a long
+  // list this way costs what it changes, not a copy of the list.
+  void editTrades(const std::function<bool(Trades&)>& edit) { editList(trades_, edit, "trades"); }
+  void editOrders(const std::function<bool(Orders&)>& edit) { editList(orders_, edit, "orders"); }
+  // Counts the setters' replacements (edits do not count), so a merge can
+  // tell whether a list is still the one it left.
+  uint64_t tradesGeneration() const { return tradesGeneration_; }
+  uint64_t ordersGeneration() const { return ordersGeneration_; }
   const Triggers& triggers() const { return triggers_; }
   void setTriggers(Triggers v) { setValue(triggers_, std::move(v), "triggers"); }
   const Positions& positions() const { return positions_; }
@@ -123,6 +141,11 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   std::optional<platform::Value> valueForKey(std::string_view key) const override;
 
  private:
+  template <class List>
+  void editList(List& list, const std::function<bool(List&)>& edit, std::string_view key) {
+    if (edit(list)) didChangeValueForKey(key);
+  }
+
   JQAccountMarketType accountMarketType_ = JQAccountMarketTypeHK;
   bool simulation_ = false;
   uint8_t accountType_ = 0;
@@ -148,6 +171,8 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   std::optional<double> date_;
   Trades trades_;
   Orders orders_;
+  uint64_t tradesGeneration_ = 0;
+  uint64_t ordersGeneration_ = 0;
   Triggers triggers_;
   Positions positions_;
 };

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr uint32_t kBlock = 16;
+// Bodies up to this size are padded and encrypted in the output buffer.
+constexpr uint32_t kInPlaceLimit = 1024;
 
 // Fetched once: an implicit fetch per init costs more than a small frame.
 struct Algorithms {
@@ -24,37 +26,49 @@ const Algorithms& algorithms() {
   return a;
 }
 
+void xorBlock(uint8_t* out, const uint8_t* with) {
+  for (uint32_t i = 0; i < kBlock; ++i) out[i] ^= with[i];
+}
+
+// A cipher context keyed once per key: the key schedule is expanded and the
+// padding switched off only when the key changes, never per frame (each of
+// those calls looks its parameters up by name).
 struct KeyedCipher {
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   uint8_t key[16] = {};
   bool keyed = false;
+  // CBC only: the chaining value the context holds, the last ciphertext
+  // block it went through (zero right after keying). Frames start from a
+  // zero IV; instead of resetting the IV (another lookup by name) the first
+  // block is corrected by this value.
+  uint8_t chain[16] = {};
 
   ~KeyedCipher() {
     EVP_CIPHER_CTX_free(ctx);
     OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(chain, sizeof chain);
   }
 
-  // Expands the key only when it differs from the last one; otherwise only
-  // the chaining value is reset.
   bool prepare(const EVP_CIPHER* cipher, const uint8_t* newKey, int encrypt, bool chained) {
     static const uint8_t kZeroIv[16] = {};
     if (!ctx || !cipher) return false;
-    if (!keyed || CRYPTO_memcmp(key, newKey, sizeof key) != 0) {
-      keyed = false;
-      if (EVP_CipherInit_ex2(ctx, cipher, newKey, chained ? kZeroIv : nullptr, encrypt, nullptr) != 1)
-        return false;
-      std::memcpy(key, newKey, sizeof key);
-      keyed = true;
-    } else if (chained) {
-      if (EVP_CipherInit_ex2(ctx, nullptr, nullptr, kZeroIv, encrypt, nullptr) != 1) return false;
-    }
-    return EVP_CIPHER_CTX_set_padding(ctx, 0) == 1;
+    if (keyed && CRYPTO_memcmp(key, newKey, sizeof key) == 0) return true;
+    keyed = false;
+    if (EVP_CipherInit_ex2(ctx, cipher, newKey, chained ? kZeroIv : nullptr, encrypt, nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx, 0) != 1)
+      return false;
+    std::memcpy(key, newKey, sizeof key);
+    std::memset(chain, 0, sizeof chain);
+    keyed = true;
+    return true;
   }
 
+  // A failed pass leaves the context's chaining value unknown: key it again.
   bool run(uint8_t* out, const uint8_t* in, uint32_t n) {
     int outl = 0;
-    return EVP_CipherUpdate(ctx, out, &outl, in, static_cast<int>(n)) == 1 &&
-           outl == static_cast<int>(n);
+    if (EVP_CipherUpdate(ctx, out, &outl, in, static_cast<int>(n)) == 1 && outl == static_cast<int>(n)) return true;
+    keyed = false;
+    return false;
   }
 };
 
@@ -112,14 +126,31 @@ int32_t clt_encrypt(const uint8_t* key, int key_bits, const uint8_t* plaintext, 
 
   ThreadCrypto& tc = threadCrypto();
   const Algorithms& alg = algorithms();
-  if (!tc.cbcEncrypt.prepare(alg.cbc, key, 1, true) || !tc.digestBegin()) return -1;
-  if (full > 0 && (!tc.cbcEncrypt.run(output, plaintext, full) || !tc.digestAdd(plaintext, full)))
-    return -1;
-  if (rest > 0) {
-    uint8_t last[kBlock] = {};  // zero pad; the receiver ignores pad bytes
-    std::memcpy(last, plaintext + full, rest);
-    if (!tc.cbcEncrypt.run(output + full, last, kBlock) || !tc.digestAdd(last, kBlock)) return -1;
+  KeyedCipher& cbc = tc.cbcEncrypt;
+  if (!cbc.prepare(alg.cbc, key, 1, true) || !tc.digestBegin()) return -1;
+  if (m <= kInPlaceLimit) {
+    // Small bodies: the padded plaintext is laid out in the output and
+    // encrypted there in one pass.
+    std::memcpy(output, plaintext, n);
+    std::memset(output + n, 0, m - n);  // zero pad; the receiver ignores pad bytes
+    if (!tc.digestAdd(output, m)) return -1;
+    xorBlock(output, cbc.chain);
+    if (!cbc.run(output, output, m)) return -1;
+  } else {
+    uint8_t first[kBlock];
+    std::memcpy(first, plaintext, kBlock);
+    xorBlock(first, cbc.chain);
+    if (!cbc.run(output, first, kBlock) ||
+        (full > kBlock && !cbc.run(output + kBlock, plaintext + kBlock, full - kBlock)) ||
+        !tc.digestAdd(plaintext, full))
+      return -1;
+    if (rest > 0) {
+      uint8_t last[kBlock] = {};
+      std::memcpy(last, plaintext + full, rest);
+      if (!cbc.run(output + full, last, kBlock) || !tc.digestAdd(last, kBlock)) return -1;
+    }
   }
+  std::memcpy(cbc.chain, output + m - kBlock, kBlock);
 
   uint8_t trailer[kBlock];
   const uint64_t a = tc.nextFiller();
@@ -148,7 +179,10 @@ int32_t clt_decrypt(const uint8_t* key, int key_bits, const uint8_t* input, uint
   const uint8_t r = trailer[15];
   if (r >= kBlock) return -1;
 
-  if (!tc.cbcDecrypt.prepare(alg.cbc, key, 0, true) || !tc.cbcDecrypt.run(output, input, m)) return -1;
+  KeyedCipher& cbc = tc.cbcDecrypt;
+  if (!cbc.prepare(alg.cbc, key, 0, true) || !cbc.run(output, input, m)) return -1;
+  xorBlock(output, cbc.chain);
+  std::memcpy(cbc.chain, input + m - kBlock, kBlock);
   uint8_t digest[kBlock];
   if (!tc.digestBegin() || !tc.digestAdd(output, m) || !tc.digestEnd(digest)) return -1;
   if (CRYPTO_memcmp(digest, input + m + kBlock, kBlock) != 0) return -1;

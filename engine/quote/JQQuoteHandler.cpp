@@ -429,7 +429,10 @@ void JQQuoteHandler::subscribePushDecode(jw_packer& packer) {
       std::move(issuers), static_cast<const JQBaseHandler*>(this));
   if (result.changes.empty()) return;
   // One block per frame: every change lands in wire order, together.
-  platform::mainQueue()->async([changes = std::move(result.changes)]() mutable { QuotePushDecoder::apply(changes); });
+  platform::mainQueue()->async([changes = std::move(result.changes)]() mutable {
+    QuotePushDecoder::apply(changes);
+    QuotePushDecoder::recycle(std::move(changes));
+  });
 }
 
 // ---- global information

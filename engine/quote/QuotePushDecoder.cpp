@@ -15,13 +15,72 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <utility>
 
 namespace {
 
 using StockPtr = std::shared_ptr<JQStock>;
-using Changes = std::vector<QuotePushDecoder::Change>;
+using Change = QuotePushDecoder::Change;
+using Changes = QuotePushDecoder::Changes;
+
+// Wire sizes of the repeated records, to bound a block by the bytes there.
+constexpr uint32_t kBookLevelBytes = 14;
+constexpr uint32_t kPushTickBytes = 22;
+// Change lists kept for later frames, and the largest one worth keeping.
+constexpr size_t kPooledLists = 2;
+constexpr size_t kPooledCapacity = 1 << 16;
+
+struct ChangePool {
+  std::mutex mutex;
+  std::vector<Changes> spare;
+};
+ChangePool& changePool() {
+  static auto* pool = new ChangePool;  // outlives every queue at exit
+  return *pool;
+}
+
+Changes takeChanges() {
+  ChangePool& pool = changePool();
+  std::lock_guard lock(pool.mutex);
+  if (pool.spare.empty()) return {};
+  Changes list = std::move(pool.spare.back());
+  pool.spare.pop_back();
+  return list;
+}
+
+void keepForLater(Changes&& list) {
+  list.clear();
+  if (list.capacity() == 0 || list.capacity() > kPooledCapacity) return;
+  ChangePool& pool = changePool();
+  std::lock_guard lock(pool.mutex);
+  if (pool.spare.size() < kPooledLists) pool.spare.push_back(std::move(list));
+}
+
+// A fixed-size record read off the reader's bytes in one step: one bounds
+// check instead of one per field. As with the reader's own reads, a record
+// that is not all there fails the reader and yields nothing.
+class Record {
+ public:
+  Record(util_byteios_net& r, uint32_t size) {
+    if (r.ok() && r.remaining() >= size) p_ = r.data() + r.read_position();
+    r.skip(size);
+  }
+  explicit operator bool() const { return p_ != nullptr; }
+  template <class T>
+  T next() {
+    uint64_t v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) v = (v << 8) | p_[i];
+    p_ += sizeof(T);
+    return static_cast<T>(v);
+  }
+  void skip(size_t n) { p_ += n; }
+
+ private:
+  const uint8_t* p_ = nullptr;
+};
 
 struct CellContext {
   const StockPtr& stock;
@@ -30,6 +89,14 @@ struct CellContext {
   const std::shared_ptr<const JQAppData::IdIssuers>& issuers;
   const void* notificationObject;
   Changes& out;
+
+  // A change of the block's stock, built in place.
+  template <class What, class... Args>
+  void add(Args&&... args) {
+    Change& change = out.emplace_back();
+    change.stock = stock;
+    change.what.emplace<What>(What{std::forward<Args>(args)...});
+  }
 };
 
 bool isIndex(const StockPtr& stock) {
@@ -40,23 +107,31 @@ bool isIndex(const StockPtr& stock) {
 // stands in for them.
 uint64_t indexVolume(uint64_t turnover) { return static_cast<uint64_t>(static_cast<double>(turnover) / 1000.0); }
 
-void applySnapshot(const StockPtr& stock, const std::shared_ptr<JQStockSimple>& simple) {
-  stock->setLastClosePrice(simple->lastClosePrice());
-  stock->setPrice(simple->currentPrice());
-  stock->setSimple(simple);
+// The push form has no spare byte after the key; the history form has one.
+bool readTick(util_byteios_net& r, bool push, JQTicker& t) {
+  Record f(r, push ? kPushTickBytes : kPushTickBytes + 1);
+  if (!f) return false;
+  const auto key = f.next<uint64_t>();
+  if (!push) f.skip(1);
+  const auto time = f.next<uint32_t>(), price = f.next<uint32_t>(), volume = f.next<uint32_t>();
+  const auto type = f.next<uint8_t>(), direction = f.next<uint8_t>();
+  t.setKey(key);
+  t.setTime(time);
+  t.setPrice(price);
+  t.setVolume(volume);
+  t.setType(type);
+  t.setFlag(direction == 1 ? int8_t{1} : static_cast<int8_t>(static_cast<uint8_t>(direction - 3)));
+  return true;
 }
 
 bool decodeSummary(util_byteios_net& r, CellContext& c) {
-  uint32_t lastClose = 0, price = 0;
-  r.read_be(lastClose).read_be(price);
-  if (!r.ok() || !c.stock) {
+  Record f(r, 8);
+  if (!f || !c.stock) {
     LOG_ERROR("Summary Decode Fail");
     return false;
   }
-  c.out.push_back([stock = c.stock, lastClose, price] {
-    stock->setLastClosePrice(lastClose);
-    stock->setPrice(price);
-  });
+  const auto lastClose = f.next<uint32_t>();
+  c.add<Change::Summary>(lastClose, f.next<uint32_t>());
   return true;
 }
 
@@ -68,13 +143,7 @@ bool decodeIndexSummary(util_byteios_net& r, CellContext& c) {
     LOG_ERROR("decodeIndexSummary Fail");
     return false;
   }
-  c.out.push_back([stock = c.stock, lastClose, price, rising, falling, unchanged] {
-    stock->setLastClosePrice(lastClose);
-    stock->setPrice(price);
-    stock->setParityCount(unchanged);
-    stock->setRaiseCount(rising);
-    stock->setFallCount(falling);
-  });
+  c.add<Change::IndexSummary>(lastClose, price, rising, falling, unchanged);
   return true;
 }
 
@@ -85,24 +154,21 @@ bool decodeCommonSimple(util_byteios_net& r, CellContext& c) {
     return false;
   }
   if (!c.stock) return false;
-  c.out.push_back([stock = c.stock, simple] { applySnapshot(stock, simple); });
+  c.add<Change::Snapshot>(std::move(simple));
   return true;
 }
 
 bool decodePlate(util_byteios_net& r, CellContext& c) {
   auto simple = QuotePushDecoder::decodePlateSimple(r);
   if (!simple || !c.stock) return false;
-  c.out.push_back([stock = c.stock, simple] { applySnapshot(stock, simple); });
+  c.add<Change::Snapshot>(std::move(simple));
   return true;
 }
 
 bool decodeWarrant(util_byteios_net& r, CellContext& c) {
   auto simple = QuotePushDecoder::decodeWarrantsSimple(r, c.stock.get());
   if (!simple || !c.stock) return false;
-  c.out.push_back([stock = c.stock, simple] {
-    applySnapshot(stock, simple);
-    simple->calculateValues(stock);
-  });
+  c.add<Change::WarrantSnapshot>(std::move(simple));
   return true;
 }
 
@@ -113,56 +179,48 @@ bool decodeExtremum(util_byteios_net& r, CellContext& c) {
     return false;
   }
   if (!c.stock) return false;
-  c.out.push_back([stock = c.stock, extremum] { stock->setExtremum(extremum); });
+  c.add<Change::Extremum>(std::move(extremum));
   return true;
 }
 
+// One change per side; a cell that fails anywhere takes back what it added.
 bool decodeOrderQueue(util_byteios_net& r, CellContext& c) {
-  using Levels = JQHandicapData<JQSprite>::Array;
-  std::vector<std::pair<bool, Levels>> sides;
+  const size_t start = c.out.size();
   uint8_t sideCount = 0;
   r.read_be(sideCount);
   for (unsigned s = 0; s < sideCount && r.ok(); ++s) {
     uint8_t side = 0, levelCount = 0;
     r.read_be(side).read_be(levelCount);
-    Levels levels;
-    for (unsigned i = 0; i < levelCount && r.ok(); ++i) {
-      uint32_t price = 0;
-      uint64_t volume = 0;
-      uint16_t count = 0;
-      if (!r.read_be(price).read_be(volume).read_be(count).ok()) break;
-      auto sprite = std::make_shared<JQSprite>();
-      sprite->setStockID(c.blockID);
-      sprite->setIsAsk(side == 1);
-      sprite->setIndex(static_cast<uint8_t>(i + 1));
-      sprite->setPrice(price);
-      sprite->setVolume(volume);
-      sprite->setCount(count);
-      levels.push_back(std::move(sprite));
+    // The levels of a side share one block, no larger than the bytes there.
+    const size_t room = std::min<size_t>(levelCount, r.remaining() / kBookLevelBytes);
+    std::shared_ptr<JQSprite[]> block = room > 0 ? std::make_shared<JQSprite[]>(room) : nullptr;
+    std::vector<std::shared_ptr<JQSprite>> levels;
+    levels.reserve(room);
+    for (unsigned i = 0; i < levelCount && r.ok() && i < room; ++i) {
+      Record f(r, kBookLevelBytes);
+      if (!f) break;
+      JQSprite& sprite = block[i];
+      sprite.setStockID(c.blockID);
+      sprite.setIsAsk(side == 1);
+      sprite.setIndex(static_cast<uint8_t>(i + 1));
+      sprite.setPrice(f.next<uint32_t>());
+      sprite.setVolume(f.next<uint64_t>());
+      sprite.setCount(f.next<uint16_t>());
+      levels.emplace_back(block, &sprite);
     }
-    sides.emplace_back(side == 1, std::move(levels));
+    if (levels.size() < levelCount && r.ok()) r.skip(r.remaining() + 1);  // fewer bytes than levels: cut short
+    c.add<Change::BookSide>(side == 1, std::move(levels));
   }
-  if (!r.ok() || !c.stock) return false;
-  c.out.push_back([stock = c.stock, sides = std::move(sides)] {
-    for (const auto& [isAsk, levels] : sides) {
-      const auto& current = stock->spriteData();
-      if (!current) return;  // nobody observes the book
-      // Each level's change is taken against the previous close as it
-      // stands now, after the earlier cells of the frame.
-      const uint32_t lastClose = stock->lastClosePrice();
-      for (const auto& level : levels) level->setChange(priceChange(level->price(), lastClose));
-      auto next = std::make_shared<JQHandicapData<JQSprite>>(*current);
-      if (isAsk) next->setAskArray(levels);
-      else next->setBuyArray(levels);
-      stock->setSpriteData(std::move(next));
-    }
-  });
+  if (!r.ok() || !c.stock) {
+    c.out.resize(start);
+    return false;
+  }
   return true;
 }
 
 bool decodeBroker(util_byteios_net& r, CellContext& c) {
-  using Slots = JQHandicapData<JQIssuerBroker>::Array;
-  std::vector<std::pair<bool, Slots>> sides;  // (is bid, slots)
+  using Slots = std::vector<std::shared_ptr<JQIssuerBroker>>;
+  const size_t start = c.out.size();
   uint8_t sideCount = 0;
   r.read_be(sideCount);
   for (unsigned s = 0; s < sideCount && r.ok(); ++s) {
@@ -198,25 +256,18 @@ bool decodeBroker(util_byteios_net& r, CellContext& c) {
         list.push_back(std::move(entry));
       }
     }
-    sides.emplace_back(side == 2, std::move(list));
+    c.add<Change::BrokerQueueSide>(side == 2, std::move(list));
   }
-  if (!r.ok() || !c.stock) return false;
-  c.out.push_back([stock = c.stock, sides = std::move(sides)] {
-    for (const auto& [isBid, slots] : sides) {
-      const auto& current = stock->issuerData();
-      if (!current) return;  // nobody observes the queue
-      auto next = std::make_shared<JQHandicapData<JQIssuerBroker>>(*current);
-      if (isBid) next->setBuyArray(slots);
-      else next->setAskArray(slots);
-      stock->setIssuerData(std::move(next));
-    }
-  });
+  if (!r.ok() || !c.stock) {
+    c.out.resize(start);
+    return false;
+  }
   return true;
 }
 
-void appendTicks(JQStock& stock, const std::vector<std::shared_ptr<JQTicker>>& ticks) {
+void appendTicks(JQStock& stock, const std::shared_ptr<JQTicker>* ticks, size_t count) {
   stock.willChangeValueForKey("tickers");
-  if (auto* list = stock.tickers()) list->insert(list->end(), ticks.begin(), ticks.end());
+  if (auto* list = stock.tickers()) list->insert(list->end(), ticks, ticks + count);
   stock.didChangeValueForKey("tickers");
 }
 
@@ -225,20 +276,28 @@ bool decodeTickers(util_byteios_net& r, CellContext& c) {
   uint16_t count = 0;
   r.read_be(unused).read_be(count);
   const uint32_t lastClose = c.stock ? c.stock->lastClosePrice() : 0;
-  std::vector<std::shared_ptr<JQTicker>> ticks;
+  // The ticks of a cell share one block, no larger than the bytes there.
+  const size_t room = std::min<size_t>(count, r.remaining() / kPushTickBytes);
+  std::shared_ptr<JQTicker[]> block = room > 0 ? std::make_shared<JQTicker[]>(room) : nullptr;
+  size_t read = 0;
   for (unsigned i = 0; i < count && r.ok(); ++i) {
-    auto tick = QuotePushDecoder::decodeTicker(r, true);
-    if (!tick) break;
-    tick->setChange(priceChange(tick->price(), lastClose));
-    ticks.push_back(std::move(tick));
-  }
-  if (!r.ok() || !c.stock || ticks.empty()) return false;
-  if (count > 3) {
-    c.out.push_back([stock = c.stock, ticks = std::move(ticks)] { appendTicks(*stock, ticks); });
-  } else {
-    for (auto& tick : ticks) {
-      c.out.push_back([stock = c.stock, tick = std::move(tick)] { appendTicks(*stock, {tick}); });
+    if (i >= room) {
+      r.skip(r.remaining() + 1);  // fewer bytes than ticks: cut short
+      break;
     }
+    JQTicker& tick = block[i];
+    if (!readTick(r, true, tick)) break;
+    tick.setChange(priceChange(tick.price(), lastClose));
+    ++read;
+  }
+  if (!r.ok() || !c.stock || read == 0) return false;
+  if (count > 3) {
+    std::vector<std::shared_ptr<JQTicker>> ticks;
+    ticks.reserve(read);
+    for (size_t i = 0; i < read; ++i) ticks.emplace_back(block, &block[i]);
+    c.add<Change::Ticks>(std::move(ticks));
+  } else {
+    for (size_t i = 0; i < read; ++i) c.add<Change::Tick>(std::shared_ptr<JQTicker>(block, &block[i]));
   }
   return true;
 }
@@ -258,6 +317,7 @@ bool decodeMinutes(util_byteios_net& r, CellContext& c) {
   uint16_t count = 0;
   r.read_be(count);
   JQStock::ChartItems items;
+  items.reserve(std::min<size_t>(count, r.remaining()));
   for (unsigned i = 0; i < count && r.ok(); ++i) {
     auto item = std::make_shared<PushedMinuteItem>();
     uint8_t timeType = 0;
@@ -267,7 +327,13 @@ bool decodeMinutes(util_byteios_net& r, CellContext& c) {
     if (hasData) {
       uint32_t price = 0;
       uint64_t volume = 0, turnover = 0, validVolume = 0, validTurnover = 0;
-      r.read_be(price).read_be(volume).read_be(turnover).read_be(validVolume).read_be(validTurnover);
+      if (Record f(r, 36); f) {
+        price = f.next<uint32_t>();
+        volume = f.next<uint64_t>();
+        turnover = f.next<uint64_t>();
+        validVolume = f.next<uint64_t>();
+        validTurnover = f.next<uint64_t>();
+      }
       item->setTime(time);
       item->setPrice(price);
       item->setVolume(index ? indexVolume(turnover) : volume);
@@ -279,9 +345,7 @@ bool decodeMinutes(util_byteios_net& r, CellContext& c) {
     items.push_back(std::move(item));
   }
   if (!r.ok() || !c.stock || items.empty()) return false;
-  c.out.push_back([stock = c.stock, items = std::move(items)]() mutable {
-    stock->setSubscribedChartData("1", std::move(items));
-  });
+  c.add<Change::ChartItems>("1", std::move(items));
   return true;
 }
 
@@ -304,6 +368,7 @@ bool decodeKLines(util_byteios_net& r, CellContext& c, uint64_t cellType) {
   uint16_t count = 0;
   r.read_be(count);
   JQStock::ChartItems items;
+  items.reserve(std::min<size_t>(count, r.remaining()));
   for (unsigned i = 0; i < count && r.ok(); ++i) {
     auto item = std::make_shared<PushedKLineItem>();
     uint8_t timeType = 0;
@@ -331,25 +396,20 @@ bool decodeKLines(util_byteios_net& r, CellContext& c, uint64_t cellType) {
     items.push_back(std::move(item));
   }
   if (!r.ok() || !c.stock || items.empty()) return false;
-  c.out.push_back([stock = c.stock, key = std::to_string(chartTypeForCell(cellType)), items = std::move(items)]() mutable {
-    stock->setSubscribedChartData(key, std::move(items));
-  });
+  c.add<Change::ChartItems>(std::to_string(chartTypeForCell(cellType)), std::move(items));
   return true;
 }
 
 bool decodeSuspension(util_byteios_net& r, CellContext& c) {
   uint8_t value = 0;
   if (!r.read_be(value).ok() || !c.stock) return false;
-  c.out.push_back([stock = c.stock, suspended = value == 1] { stock->setSuspended(suspended); });
+  c.add<Change::Suspension>(value == 1);
   return true;
 }
 
 bool decodeBrokerOrders(util_byteios_net& r, CellContext& c) {
-  struct Side {
-    bool isAsk;
-    platform::List orders;
-  };
-  std::vector<Side> sides;
+  const size_t start = c.out.size();
+  const auto broker = static_cast<uint32_t>(c.blockID & 0xFFFFFFFFu);
   uint8_t sideCount = 0;
   r.read_be(sideCount);
   for (unsigned s = 0; s < sideCount && r.ok(); ++s) {
@@ -378,19 +438,12 @@ bool decodeBrokerOrders(util_byteios_net& r, CellContext& c) {
         orders.emplace_back(std::move(order));
       }
     }
-    sides.push_back({side == 1, std::move(orders)});
+    c.out.push_back(Change{nullptr, Change::BrokerOrdersSide{side == 1, broker, std::move(orders), c.notificationObject}});
   }
-  if (!r.ok()) return false;
-  const auto broker = static_cast<uint32_t>(c.blockID & 0xFFFFFFFFu);
-  c.out.push_back([sides = std::move(sides), broker, object = c.notificationObject] {
-    for (const auto& side : sides) {
-      platform::Dictionary info;
-      info.set("broker", broker);
-      info.set("isAsk", side.isAsk);
-      info.set("brokerOrders", side.orders);
-      platform::NotificationCenter::defaultCenter().post(kJQNotifyBrokerOrderDataChange, object, std::move(info));
-    }
-  });
+  if (!r.ok()) {
+    c.out.resize(start);
+    return false;
+  }
   return true;
 }
 
@@ -428,33 +481,116 @@ bool decodeCell(uint64_t type, util_byteios_net& r, CellContext& c) {
   }
 }
 
+template <class... Fs>
+struct Overloaded : Fs... {
+  using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+void applySnapshot(JQStock& stock, const std::shared_ptr<JQStockSimple>& simple) {
+  stock.setLastClosePrice(simple->lastClosePrice());
+  stock.setPrice(simple->currentPrice());
+  stock.setSimple(simple);
+}
+
+void applyChange(Change& change) {
+  JQStock* stock = change.stock.get();
+  std::visit(
+      Overloaded{
+          [&](Change::Summary& v) {
+            stock->setLastClosePrice(v.lastClose);
+            stock->setPrice(v.price);
+          },
+          [&](Change::IndexSummary& v) {
+            stock->setLastClosePrice(v.lastClose);
+            stock->setPrice(v.price);
+            stock->setParityCount(v.unchanged);
+            stock->setRaiseCount(v.rising);
+            stock->setFallCount(v.falling);
+          },
+          [&](Change::Snapshot& v) { applySnapshot(*stock, v.simple); },
+          [&](Change::WarrantSnapshot& v) {
+            applySnapshot(*stock, v.simple);
+            v.simple->calculateValues(change.stock);
+          },
+          [&](Change::Extremum& v) { stock->setExtremum(std::move(v.extremum)); },
+          [&](Change::BookSide& v) {
+            const auto& current = stock->spriteData();
+            if (!current) return;  // nobody observes the book
+            // Each level's change is taken against the previous close as it
+            // stands now, after the earlier cells of the frame.
+            const uint32_t lastClose = stock->lastClosePrice();
+            for (const auto& level : v.levels) level->setChange(priceChange(level->price(), lastClose));
+            auto next = std::make_shared<JQHandicapData<JQSprite>>();
+            if (v.isAsk) {
+              next->setBuyArray(current->buyArray());
+              next->setAskArray(std::move(v.levels));
+            } else {
+              next->setBuyArray(std::move(v.levels));
+              next->setAskArray(current->askArray());
+            }
+            stock->setSpriteData(std::move(next));
+          },
+          [&](Change::BrokerQueueSide& v) {
+            const auto& current = stock->issuerData();
+            if (!current) return;  // nobody observes the queue
+            auto next = std::make_shared<JQHandicapData<JQIssuerBroker>>();
+            if (v.isBid) {
+              next->setBuyArray(std::move(v.slots));
+              next->setAskArray(current->askArray());
+            } else {
+              next->setBuyArray(current->buyArray());
+              next->setAskArray(std::move(v.slots));
+            }
+            stock->setIssuerData(std::move(next));
+          },
+          [&](Change::Ticks& v) { appendTicks(*stock, v.ticks.data(), v.ticks.size()); },
+          [&](Change::Tick& v) { appendTicks(*stock, &v.tick, 1); },
+          [&](Change::ChartItems& v) { stock->setSubscribedChartData(v.key, std::move(v.items)); },
+          [&](Change::Suspension& v) { stock->setSuspended(v.suspended); },
+          [&](Change::BrokerOrdersSide& v) {
+            platform::Dictionary info;
+            info.set("broker", v.broker);
+            info.set("isAsk", v.isAsk);
+            info.set("brokerOrders", std::move(v.orders));
+            platform::NotificationCenter::defaultCenter().post(kJQNotifyBrokerOrderDataChange, v.notificationObject,
+                                                               std::move(info));
+          },
+      },
+      change.what);
+}
+
 }  // namespace
 
 QuotePushDecoder::Result QuotePushDecoder::decode(util_byteios_net& frame, const StockLookup& lookup,
                                                   std::shared_ptr<const JQAppData::IdIssuers> issuers,
                                                   const void* notificationObject) {
   Result result;
+  result.changes = takeChanges();
   uint16_t stockCount = 0;
   if (!frame.read_be(stockCount).ok()) {
     result.truncated = true;
     return result;
   }
   for (unsigned s = 0; s < stockCount; ++s) {
-    uint64_t ID = 0;
-    uint16_t cellCount = 0;
-    if (!frame.read_be(ID).read_be(cellCount).ok()) {
+    Record block(frame, 10);
+    if (!block) {
       result.truncated = true;
       break;
     }
+    const auto ID = block.next<uint64_t>();
+    const auto cellCount = block.next<uint16_t>();
     const StockPtr stock = lookup(ID);
     CellContext context{stock, ID, lookup, issuers, notificationObject, result.changes};
     for (unsigned i = 0; i < cellCount; ++i) {
-      uint64_t type = 0;
-      uint32_t length = 0;
-      if (!frame.read_be(type).read_be(length).ok()) {
+      Record header(frame, 12);
+      if (!header) {
         result.truncated = true;
         break;
       }
+      const auto type = header.next<uint64_t>();
+      const auto length = header.next<uint32_t>();
       ++result.cells;
       if (length == 0) {
         LOG_WARN("subscribePushDecode type:{}  cell length is 0", type);
@@ -477,19 +613,26 @@ QuotePushDecoder::Result QuotePushDecoder::decode(util_byteios_net& frame, const
   return result;
 }
 
-void QuotePushDecoder::apply(std::vector<Change>& changes) {
-  for (auto& change : changes) change();
+void QuotePushDecoder::apply(Changes& changes) {
+  for (auto& change : changes) applyChange(change);
 }
 
+void QuotePushDecoder::recycle(Changes&& changes) { keepForLater(std::move(changes)); }
+
 std::shared_ptr<JQStockSimple> QuotePushDecoder::decodeSecuritySimple(util_byteios_net& r) {
-  uint32_t current = 0, open = 0, lastClose = 0, high = 0, low = 0, volumeRate = 0, unused = 0, eyRatio = 0,
-           peRatio = 0, askPrice = 0, buyPrice = 0, priceChange = 0, turnoverRate = 0, buySellRatio = 0;
-  uint64_t volume = 0, turnover = 0, askVolume = 0, buyVolume = 0, capital = 0;
-  r.read_be(current).read_be(open).read_be(lastClose).read_be(high).read_be(low);
-  r.read_be(volume).read_be(volumeRate).read_be(turnover).read_be(unused).read_be(eyRatio).read_be(peRatio);
-  r.read_be(askVolume).read_be(buyVolume).read_be(askPrice).read_be(buyPrice).read_be(priceChange);
-  r.read_be(capital).read_be(turnoverRate).read_be(buySellRatio);
-  if (!r.ok()) return nullptr;
+  Record f(r, 96);
+  if (!f) return nullptr;
+  const auto current = f.next<uint32_t>(), open = f.next<uint32_t>(), lastClose = f.next<uint32_t>(),
+             high = f.next<uint32_t>(), low = f.next<uint32_t>();
+  const auto volume = f.next<uint64_t>();
+  const auto volumeRate = f.next<uint32_t>();
+  const auto turnover = f.next<uint64_t>();
+  f.skip(4);
+  const auto eyRatio = f.next<uint32_t>(), peRatio = f.next<uint32_t>();
+  const auto askVolume = f.next<uint64_t>(), buyVolume = f.next<uint64_t>();
+  const auto askPrice = f.next<uint32_t>(), buyPrice = f.next<uint32_t>(), priceChange = f.next<uint32_t>();
+  const auto capital = f.next<uint64_t>();
+  const auto turnoverRate = f.next<uint32_t>(), buySellRatio = f.next<uint32_t>();
   auto s = std::make_shared<JQStockSimple>();
   s->setCurrentPrice(current);
   s->setOpenPrice(open);
@@ -513,13 +656,13 @@ std::shared_ptr<JQStockSimple> QuotePushDecoder::decodeSecuritySimple(util_bytei
 }
 
 std::shared_ptr<JQStockExtremum> QuotePushDecoder::decodeSecurityExtremum(util_byteios_net& r) {
-  uint32_t historyHigh = 0, historyLow = 0, yearHigh = 0, yearLow = 0;
-  if (!r.read_be(historyHigh).read_be(historyLow).read_be(yearHigh).read_be(yearLow).ok()) return nullptr;
+  Record f(r, 16);
+  if (!f) return nullptr;
   auto e = std::make_shared<JQStockExtremum>();
-  e->setHistoryHigh(historyHigh);
-  e->setHistoryLow(historyLow);
-  e->setYearHigh(yearHigh);
-  e->setYearLow(yearLow);
+  e->setHistoryHigh(f.next<uint32_t>());
+  e->setHistoryLow(f.next<uint32_t>());
+  e->setYearHigh(f.next<uint32_t>());
+  e->setYearLow(f.next<uint32_t>());
   return e;
 }
 
@@ -623,19 +766,6 @@ std::shared_ptr<JQWarrantSimple> QuotePushDecoder::decodeWarrantsSimple(util_byt
 }
 
 std::shared_ptr<JQTicker> QuotePushDecoder::decodeTicker(util_byteios_net& r, bool push) {
-  uint64_t key = 0;
-  uint32_t time = 0, price = 0, volume = 0;
-  uint8_t type = 0, direction = 0;
-  r.read_be(key);
-  if (!push) r.skip(1);
-  r.read_be(time).read_be(price).read_be(volume).read_be(type).read_be(direction);
-  if (!r.ok()) return nullptr;
   auto t = std::make_shared<JQTicker>();
-  t->setKey(key);
-  t->setTime(time);
-  t->setPrice(price);
-  t->setVolume(volume);
-  t->setType(type);
-  t->setFlag(direction == 1 ? int8_t{1} : static_cast<int8_t>(static_cast<uint8_t>(direction - 3)));
-  return t;
+  return readTick(r, push, *t) ? t : nullptr;
 }

@@ -13,6 +13,7 @@
 #include "engine/quote/JQStockMananger.h"
 #include "engine/trade/JQTradeDecodeHelper.h"
 #include "engine/trade/JQTradeNotifications.h"
+#include "engine/trade/NewestFirstList.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -111,6 +112,66 @@ void sortOrdersNewestFirst(JQSubAccount::Orders& orders) {
                    [](const auto& a, const auto& b) { return a->compareDateDesc(*b) < 0; });
 }
 
+// A push merged in place into a list that NewestFirstList accepts: the
+// result of the plain merge below at the cost of what the push changes.
+// False (nothing done) when the list is not one it accepts.
+bool mergePushedOrders(NewestFirstList<JQOrder>& index, const std::shared_ptr<JQSubAccount>& account,
+                       const std::vector<std::shared_ptr<JQHOrder>>& pushed) {
+  if (!index.adopt(account, account->ordersGeneration(), account->orders())) return false;
+  account->editOrders([&](JQSubAccount::Orders& orders) {
+    NewestFirstList<JQOrder>::Merge merge(index, orders);
+    // New orders stand in front of the list before the sort, the last pushed first.
+    auto& front = merge.added();
+    bool changed = false;
+    for (const auto& o : pushed) {
+      const std::string& id = o->orderID();
+      auto inFront = std::find_if(front.begin(), front.end(), [&](const auto& x) { return x->orderID() == id; });
+      if (o->status() == 3) {
+        if (inFront != front.end()) {
+          front.erase(inFront);
+          changed = true;
+        }
+        if (merge.holds(id)) {
+          merge.remove(id);
+          changed = true;
+        }
+        continue;
+      }
+      changed = true;
+      if (inFront != front.end()) *inFront = o;
+      else if (merge.holds(id)) merge.replace(id, o);
+      else front.insert(front.begin(), o);
+    }
+    merge.finish(true);
+    return changed;
+  });
+  return true;
+}
+
+bool mergePushedTrades(NewestFirstList<JQTrade>& index, const std::shared_ptr<JQSubAccount>& account,
+                       const std::vector<std::shared_ptr<JQTrade>>& pushed) {
+  if (!index.adopt(account, account->tradesGeneration(), account->trades())) return false;
+  account->editTrades([&](JQSubAccount::Trades& trades) {
+    NewestFirstList<JQTrade>::Merge merge(index, trades);
+    // New executions follow the list before the sort, in push order.
+    auto& back = merge.added();
+    for (const auto& t : pushed) {
+      const std::string& id = t->tradeID();
+      if (merge.holds(id)) {
+        merge.replace(id, t);
+      } else if (auto it = std::find_if(back.begin(), back.end(), [&](const auto& x) { return x->tradeID() == id; });
+                 it != back.end()) {
+        *it = t;
+      } else {
+        back.push_back(t);
+      }
+    }
+    merge.finish(false);
+    return !pushed.empty();
+  });
+  return true;
+}
+
 void post(const char* name, const void* object, platform::Dictionary userInfo = {}) {
   platform::NotificationCenter::defaultCenter().post(name, object, std::move(userInfo));
 }
@@ -147,7 +208,14 @@ struct JQHTradeMananger::PagedList : platform::Object {
   std::set<uint32_t> cursors;
 };
 
-JQHTradeMananger::JQHTradeMananger(HandlerProvider provider) : provider_(std::move(provider)) {}
+JQHTradeMananger::PushLists::PushLists()
+    : orders(std::make_unique<NewestFirstList<JQOrder>>([](const JQOrder& o) -> const std::string& { return o.orderID(); })),
+      trades(std::make_unique<NewestFirstList<JQTrade>>([](const JQTrade& t) -> const std::string& { return t.tradeID(); })) {}
+
+JQHTradeMananger::PushLists::~PushLists() = default;
+
+JQHTradeMananger::JQHTradeMananger(HandlerProvider provider)
+    : provider_(std::move(provider)), pushLists_(std::make_shared<PushLists>()) {}
 
 std::shared_ptr<JQHTradeMananger> JQHTradeMananger::create(HandlerProvider provider) {
   std::shared_ptr<JQHTradeMananger> manager(new JQHTradeMananger(std::move(provider)));
@@ -497,15 +565,17 @@ void JQHTradeMananger::tradesPushDecode(jw_packer& packer) {
                                      [](util_byteios_net& r) { return JQTradeDecodeHelper::tradeDecode(r); });
   auto account = target().account;
   if (!pushed || !account) return;
-  performBlockInMainThread([account, pushed = std::move(*pushed)]() {
-    auto trades = account->trades();
-    for (const auto& t : pushed) {
-      auto it = std::find_if(trades.begin(), trades.end(), [&](const auto& x) { return x->isEqual(*t); });
-      if (it != trades.end()) *it = t;
-      else trades.push_back(t);
+  performBlockInMainThread([account, lists = pushLists_, pushed = std::move(*pushed)]() {
+    if (!mergePushedTrades(*lists->trades, account, pushed)) {
+      auto trades = account->trades();
+      for (const auto& t : pushed) {
+        auto it = std::find_if(trades.begin(), trades.end(), [&](const auto& x) { return x->isEqual(*t); });
+        if (it != trades.end()) *it = t;
+        else trades.push_back(t);
+      }
+      sortTradesNewestFirst(trades);
+      account->setTrades(std::move(trades));
     }
-    sortTradesNewestFirst(trades);
-    account->setTrades(std::move(trades));
     post(kJQNotifyTradeTodayResponsed, account.get());
   });
 }
@@ -519,19 +589,21 @@ void JQHTradeMananger::orderPushDecode(jw_packer& packer) {
     postNotificationNameInGCDMainQueue(kJQNotifyOrderInfoUpdated, nullptr,
                                        platform::Dictionary{{kJQKeyOrder, platform::Value(o)}});
   }
-  performBlockInMainThread([account, pushed = std::move(*pushed)]() {
-    auto orders = account->orders();
-    for (const auto& o : pushed) {
-      if (o->status() == 3) {
-        std::erase_if(orders, [&](const auto& x) { return x->isEqual(*o); });
-        continue;
+  performBlockInMainThread([account, lists = pushLists_, pushed = std::move(*pushed)]() {
+    if (!mergePushedOrders(*lists->orders, account, pushed)) {
+      auto orders = account->orders();
+      for (const auto& o : pushed) {
+        if (o->status() == 3) {
+          std::erase_if(orders, [&](const auto& x) { return x->isEqual(*o); });
+          continue;
+        }
+        auto it = std::find_if(orders.begin(), orders.end(), [&](const auto& x) { return x->isEqual(*o); });
+        if (it != orders.end()) *it = o;
+        else orders.insert(orders.begin(), o);
       }
-      auto it = std::find_if(orders.begin(), orders.end(), [&](const auto& x) { return x->isEqual(*o); });
-      if (it != orders.end()) *it = o;
-      else orders.insert(orders.begin(), o);
+      sortOrdersNewestFirst(orders);
+      account->setOrders(std::move(orders));
     }
-    sortOrdersNewestFirst(orders);
-    account->setOrders(std::move(orders));
     post(kJQNotifyOrderTodayResponsed, nullptr);
   });
 }

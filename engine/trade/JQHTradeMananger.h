@@ -28,7 +28,11 @@
 
 class JQBaseHandler;
 class JQHOrder;
+class JQOrder;
 class JQStock;
+class JQTrade;
+template <class Model>
+class NewestFirstList;
 
 class JQHTradeMananger : public JQBaseMananger,
                          public JQHTradeManangerInterface,
@@ -119,10 +123,19 @@ class JQHTradeMananger : public JQBaseMananger,
   void pageDecode(const char* what, JQTradeCommand command, jw_packer& packer, const platform::Value& userData,
                   Decode decode, Skip skip, Apply apply);
 
+  // Main queue: what the push merges keep between pushes.
+  struct PushLists {
+    PushLists();
+    ~PushLists();
+    std::unique_ptr<NewestFirstList<JQOrder>> orders;
+    std::unique_ptr<NewestFirstList<JQTrade>> trades;
+  };
+
   HandlerProvider provider_;
   mutable std::mutex mutex_;
   Target target_;
   platform::ObserverToken stockListToken_;
+  std::shared_ptr<PushLists> pushLists_;
 };
 
 // The factory the trade service installs for both Hong Kong managers.

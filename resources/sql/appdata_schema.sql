@@ -1,7 +1,8 @@
 -- Schema of the application database seed "appdata". The client creates the
 -- Watchlist table itself; the stock list refresh keeps Stock current. Codes
 -- compare without case so that the search prefix "code LIKE 'x%'" can use the
--- code index.
+-- code index. The generator adds the stock search index (StockSearch, its
+-- triggers and tables) from engine/core/StockSearchIndex.h.
 CREATE TABLE IF NOT EXISTS Stock(
   ID INTEGER PRIMARY KEY,
   code TEXT NOT NULL COLLATE NOCASE,

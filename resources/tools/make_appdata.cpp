@@ -6,8 +6,10 @@
 //   make_appdata <universe.json> <schema.sql> <out appdata.db> <out degbuStocklist.plist>
 //
 // Rows are written exactly as the stock-list refresh would write them, so the
-// seed and a table refreshed from the development broker look the same.
+// seed and a table refreshed from the development broker look the same; the
+// stock search index is built over them.
 
+#include "engine/core/StockSearchIndex.h"
 #include "platform/KeyedArchive.h"
 
 #include <nlohmann/json.hpp>
@@ -177,6 +179,9 @@ int main(int argc, char** argv) {
       sqlite3_bind_int64(info.get(), 1, sequence);
       ok = sqlite3_step(info.get()) == SQLITE_DONE;
     }
+    // The search index comes built, in one segment.
+    ok = ok && exec(db, stock_search_index::kCreate) && stock_search_index::rebuild(db) &&
+         exec(db, "INSERT INTO StockSearch(StockSearch) VALUES ('optimize');");
     ok = ok && exec(db, "COMMIT;");
   } catch (const std::exception& e) {
     std::cerr << "make_appdata: " << e.what() << "\n";

@@ -1,4 +1,7 @@
-// One frame of a 20-row drawn table on the 568-point screen at scale 2.
+// Frames of a 20-row drawn table on the 568-point screen at scale 2: a whole
+// frame drawn afresh (BM_TableFrame, what a screenshot costs), a whole
+// frame into the kept picture (BM_TableFullRedraw), and the frame after one
+// price cell changed, which redraws only that cell (BM_TableCellRedraw).
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +12,7 @@
 
 #include "ui/uikit/QPainterContext.h"
 #include "ui/uikit/Screen.h"
+#include "ui/uikit/ScreenCompositor.h"
 #include "ui/uikit/TableView.h"
 #include "ui/uikit/Window.h"
 
@@ -79,5 +83,54 @@ void BM_TableFrame(benchmark::State& state) {
   table->setDataSource(nullptr);
 }
 BENCHMARK(BM_TableFrame)->Unit(benchmark::kMillisecond);
+
+uikit::Rect tallScreen() {
+  uikit::Screen::setBounds({320, 568});
+  return uikit::Screen::bounds();
+}
+
+struct TableScreen {
+  uikit::Window window{tallScreen()};
+  Rows rows;
+  std::shared_ptr<uikit::TableView> table = std::make_shared<uikit::TableView>(uikit::Rect{0, 0, 320, 568});
+  TableScreen() {
+    window.makeKeyAndVisible();
+    table->setRowHeight(28.4);  // 20 rows fill the screen
+    table->setDataSource(&rows);
+    window.addSubview(table);
+    table->reloadData();
+  }
+  ~TableScreen() { table->setDataSource(nullptr); }
+};
+
+void BM_TableFullRedraw(benchmark::State& state) {
+  app();
+  TableScreen screen;
+  uikit::ScreenCompositor compositor(2);
+  for (auto _ : state) {
+    compositor.invalidate();
+    benchmark::DoNotOptimize(compositor.update());
+  }
+}
+BENCHMARK(BM_TableFullRedraw)->Unit(benchmark::kMillisecond);
+
+void BM_TableCellRedraw(benchmark::State& state) {
+  app();
+  TableScreen screen;
+  uikit::ScreenCompositor compositor(2);
+  compositor.update();
+  auto* cell = dynamic_cast<QuoteCell*>(screen.table->cellForRowAtIndexPath({0, 7}));
+  if (!cell) {
+    state.SkipWithError("no visible cell");
+    return;
+  }
+  int tick = 0;
+  for (auto _ : state) {
+    cell->price = std::to_string(300 + (++tick % 50)) + ".400";
+    cell->setNeedsDisplay();
+    benchmark::DoNotOptimize(compositor.update());
+  }
+}
+BENCHMARK(BM_TableCellRedraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

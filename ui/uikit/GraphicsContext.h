@@ -4,6 +4,7 @@
 // subset of 2-D drawing the screens use, in points, with a graphics state
 // stack. QPainterContext is the one backend.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,29 @@ class GraphicsContext {
 
   // Text inside `r`, aligned and truncated per `style`, top-aligned.
   virtual void drawText(const std::string& utf8, const Rect& r, const TextStyle& style) = 0;
+
+  // A render of the screen (ScreenCompositor) sets these; any other render
+  // leaves them alone. In screen points: the part of the screen being
+  // redrawn (views whose drawing lies wholly outside it are skipped), and
+  // where the drawing lands, which each drawing widens while it is set.
+  bool isScreenRender() const { return screenRender_; }
+  void setScreenRender(bool screen) { screenRender_ = screen; }
+  const std::optional<Rect>& redrawArea() const { return redrawArea_; }
+  void setRedrawArea(std::optional<Rect> area) { redrawArea_ = area; }
+  Rect* drawnArea() const { return drawnArea_; }
+  void setDrawnArea(Rect* area) { drawnArea_ = area; }
+
+ protected:
+  // Backends report each drawing's bounds in user space, with how far its
+  // ink may reach beyond them (pen, smoothing).
+  void noteDrawn(const Rect& bounds, double outset) {
+    if (drawnArea_) *drawnArea_ = drawnArea_->unionWith(currentTransform().apply(bounds.insetBy(-outset, -outset)));
+  }
+
+ private:
+  bool screenRender_ = false;
+  std::optional<Rect> redrawArea_;
+  Rect* drawnArea_ = nullptr;
 };
 
 }  // namespace uikit

@@ -17,6 +17,7 @@
 #include "ui/uikit/QtConversions.h"
 #include "ui/uikit/Responder.h"
 #include "ui/uikit/Screen.h"
+#include "ui/uikit/ScreenCompositor.h"
 #include "ui/uikit/TouchDispatcher.h"
 #include "ui/uikit/Window.h"
 
@@ -48,7 +49,16 @@ HostWidget::HostWidget(Size points, double zoom, QWidget* parent) : QWidget(pare
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setWindowTitle(QStringLiteral("quelmo"));
-  setRedrawRequestHandler([this] { update(); });
+  setRedrawRequestHandler([this] {
+    // Only the part of the widget that shows what changed is painted again.
+    if (const auto part = pendingRedrawBounds()) {
+      update(QRectF(part->x() * zoom_, part->y() * zoom_, part->width() * zoom_, part->height() * zoom_)
+                 .toAlignedRect()
+                 .adjusted(-1, -1, 1, 1));
+    } else {
+      update();
+    }
+  });
   TextInput::setListener([this](TextInput& input, TextInput::Change change) { textInputChanged(input, change); });
   setAttribute(Qt::WA_InputMethodEnabled, currentTextInput() != nullptr);
 }
@@ -61,12 +71,14 @@ HostWidget::~HostWidget() {
 Point HostWidget::toPoints(const QPointF& p) const { return {p.x() / zoom_, p.y() / zoom_}; }
 
 void HostWidget::paintEvent(QPaintEvent*) {
-  // Drawn on a 72-dpi image so font points are screen points, as in headless renders.
+  // Drawn on a 72-dpi image so font points are screen points, as in headless
+  // renders; the picture is kept and only what was asked for is redrawn.
   const double pixelsPerPoint = zoom_ * devicePixelRatioF();
-  const Image frame = QPainterContext::renderImage(Screen::bounds().size, pixelsPerPoint, true,
-                                                   [](GraphicsContext& c) { Window::renderScreen(c); });
+  if (!compositor_ || compositor_->scale() != pixelsPerPoint)
+    compositor_ = std::make_unique<ScreenCompositor>(pixelsPerPoint);
+  compositor_->update();
   QPainter painter(this);
-  if (const QImage* pixels = frame.qimage()) painter.drawImage(rect(), *pixels);
+  if (!compositor_->frame().isNull()) painter.drawImage(rect(), compositor_->frame());
 }
 
 void HostWidget::mousePressEvent(QMouseEvent* e) {

@@ -2,17 +2,22 @@
 
 // The desktop window that plays the phone: one Qt widget per screen of
 // 320 × 480 or 320 × 568 points, scaled for the desktop. It paints every
-// window of the view tree and turns mouse, touch, wheel and key events into
-// touches and keys. Input-method events (pre-edit and committed text) go to
-// the first responder when it takes text (a TextInput), and the input
-// method's questions are answered from it. Main thread only.
+// window of the view tree (keeping the picture, so a change redraws only the
+// part of the screen it asked for) and turns mouse, touch, wheel and key
+// events into touches and keys. Input-method events (pre-edit and committed
+// text) go to the first responder when it takes text (a TextInput), and the
+// input method's questions are answered from it. Main thread only.
 
 #include <QWidget>
+
+#include <memory>
 
 #include "ui/uikit/Geometry.h"
 #include "ui/uikit/TextInput.h"
 
 namespace uikit {
+
+class ScreenCompositor;
 
 class HostWidget final : public QWidget {
  public:
@@ -43,6 +48,7 @@ class HostWidget final : public QWidget {
 
   double zoom_;
   bool mouseDown_ = false;
+  std::unique_ptr<ScreenCompositor> compositor_;
   // An input telling that it ends; it no longer counts as current.
   TextInput* endingInput_ = nullptr;
 };

@@ -173,18 +173,32 @@ void QPainterContext::applyPen() {
   painter_->setBrush(Qt::NoBrush);
 }
 
-void QPainterContext::fillRect(const Rect& r) { painter_->fillRect(toQt(r), toQt(state_.fill)); }
+// Smoothing reaches at most a pixel past a shape's edge; a pen half its width.
+constexpr double kSmoothing = 1;
+
+void QPainterContext::fillRect(const Rect& r) {
+  noteDrawn(r, kSmoothing);
+  painter_->fillRect(toQt(r), toQt(state_.fill));
+}
 
 void QPainterContext::strokeRect(const Rect& r) {
+  noteDrawn(r, kSmoothing + state_.lineWidth);
   applyPen();
   painter_->drawRect(toQt(r));
 }
 
-void QPainterContext::fillPath(const Path& p, bool evenOdd) { painter_->fillPath(toQPath(p, evenOdd), toQt(state_.fill)); }
+void QPainterContext::fillPath(const Path& p, bool evenOdd) {
+  const QPainterPath path = toQPath(p, evenOdd);
+  if (drawnArea()) noteDrawn(fromQt(path.controlPointRect()), kSmoothing);
+  painter_->fillPath(path, toQt(state_.fill));
+}
 
 void QPainterContext::strokePath(const Path& p) {
+  const QPainterPath path = toQPath(p, false);
+  // Miter joins reach up to twice the line width out.
+  if (drawnArea()) noteDrawn(fromQt(path.controlPointRect()), kSmoothing + 2 * state_.lineWidth);
   applyPen();
-  painter_->drawPath(toQPath(p, false));
+  painter_->drawPath(path);
 }
 
 void QPainterContext::clipToRect(const Rect& r) { painter_->setClipRect(toQt(r), Qt::IntersectClip); }
@@ -195,6 +209,7 @@ void QPainterContext::fillClip(const QBrush& brush) {
   // Everything the clip lets through, in user space.
   QRectF area = painter_->hasClipping() ? painter_->clipBoundingRect()
                                        : painter_->transform().inverted().mapRect(QRectF(painter_->viewport()));
+  noteDrawn(fromQt(area), kSmoothing);
   painter_->fillRect(area, brush);
 }
 
@@ -213,6 +228,7 @@ void QPainterContext::drawRadialGradient(const std::vector<GradientStop>& stops,
 void QPainterContext::drawImage(const Image& image, const Rect& r) {
   const QImage* pixels = image.qimage();
   if (!pixels || r.isEmpty()) return;
+  noteDrawn(r, kSmoothing);
   const double s = image.scale();
   const Size size = image.size();
   const double left = image.leftCapWidth(), top = image.topCapHeight();
@@ -259,8 +275,9 @@ void QPainterContext::drawText(const std::string& utf8, const Rect& r, const Tex
       const auto mode = elideMode(style.lineBreak);
       if (mode != Qt::ElideNone) line = metrics.elidedText(line, mode, box.width());
       painter_->save();
-      painter_->setClipRect(QRectF(box.x(), box.y(), box.width(), std::max(box.height(), metrics.height())),
-                           Qt::IntersectClip);
+      const QRectF clip(box.x(), box.y(), box.width(), std::max(box.height(), metrics.height()));
+      noteDrawn(fromQt(clip), kSmoothing);
+      painter_->setClipRect(clip, Qt::IntersectClip);
       // The clip above lets a line keep its full height in a shorter box
       // (an 18-point CJK line is 26 points high); Qt would clip to the box.
       painter_->drawText(box, int(alignment(style.alignment) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
@@ -272,6 +289,7 @@ void QPainterContext::drawText(const std::string& utf8, const Rect& r, const Tex
     if (style.numberOfLines > 0) limited.setHeight(std::min(box.height(), metrics.height() * style.numberOfLines));
     const int wrap = style.lineBreak == LineBreakMode::CharWrap ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
     painter_->save();
+    noteDrawn(fromQt(limited), kSmoothing);
     painter_->setClipRect(limited, Qt::IntersectClip);
     painter_->drawText(limited, int(alignment(style.alignment) | Qt::AlignTop) | wrap, text);
     painter_->restore();

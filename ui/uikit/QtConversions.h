@@ -23,6 +23,7 @@ inline QColor toQt(const Color& c) {
 }
 inline QTransform toQt(const AffineTransform& t) { return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty); }
 inline AffineTransform fromQt(const QTransform& t) { return {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()}; }
+inline Rect fromQt(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 QFont toQFont(const Font& font);
 // Gives an image 72 dots per inch, so that fonts drawn on it measure in points.

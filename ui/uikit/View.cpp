@@ -21,9 +21,50 @@ std::function<void()>& redrawHandler() {
 constexpr double kInvisibleAlpha = 0.01;
 }  // namespace
 
+namespace {
+RedrawRequest& pendingRedraw() {
+  static auto* request = new RedrawRequest;  // main thread only
+  return *request;
+}
+// Beyond this many parts one redraw of the whole screen is simpler.
+constexpr size_t kMaxRedrawAreas = 32;
+}  // namespace
+
 void setRedrawRequestHandler(std::function<void()> handler) { redrawHandler() = std::move(handler); }
+
 void requestRedraw() {
+  RedrawRequest& pending = pendingRedraw();
+  pending.everything = true;
+  pending.areas.clear();
+  pending.views.clear();
   if (redrawHandler()) redrawHandler()();
+}
+
+void requestRedraw(const Rect& screenArea, std::weak_ptr<View> view) {
+  RedrawRequest& pending = pendingRedraw();
+  if (!pending.everything) {
+    if (pending.areas.size() >= kMaxRedrawAreas) {
+      requestRedraw();
+      return;
+    }
+    pending.areas.push_back(screenArea);
+    pending.views.push_back(std::move(view));
+  }
+  if (redrawHandler()) redrawHandler()();
+}
+
+RedrawRequest takeRedrawRequest() {
+  RedrawRequest taken = std::move(pendingRedraw());
+  pendingRedraw() = RedrawRequest{false, {}, {}};
+  return taken;
+}
+
+std::optional<Rect> pendingRedrawBounds() {
+  const RedrawRequest& pending = pendingRedraw();
+  if (pending.everything || pending.areas.empty()) return std::nullopt;
+  Rect bounds;
+  for (const Rect& r : pending.areas) bounds = bounds.unionWith(r);
+  return bounds;
 }
 
 View::View(const Rect& frame) { setFrame(frame); }
@@ -282,7 +323,20 @@ void View::sizeToFit() {
 
 void View::drawRect(GraphicsContext&, const Rect&) {}
 
-void View::setNeedsDisplay() { requestRedraw(); }
+void View::setNeedsDisplay() {
+  // A view that no window holds is not on the screen.
+  if (!window()) return;
+  Rect area = transformToScreen().apply(presentationState().bounds);
+  // Drawing may reach beyond the bounds: what was drawn last goes too.
+  if (drawnOnScreen_) area = area.unionWith(ownArea_);
+  requestRedraw(area, weak_from_this());
+}
+
+AffineTransform View::transformToScreen() const {
+  AffineTransform t;
+  for (const View* v = this; v; v = v->superview_) t = t.concat(transformFor(v->presentationState()));
+  return t;
+}
 
 AffineTransform View::transformToSuperview() const {
   return transformFor(model_);
@@ -309,14 +363,26 @@ void View::renderContents(GraphicsContext& context) const {
   context.save();
   const_cast<View*>(this)->drawRect(context, bounds);
   context.restore();
+  // On the screen a subview whose drawing last landed wholly outside the
+  // part being redrawn is left as it is; the rest record where they land.
+  Rect* own = context.drawnArea();
+  Rect subviewsArea;
   for (const auto& child : subviews_) {
     const LayerState& cs = child->presentationState();
     if (child->hidden_ || cs.alpha < kInvisibleAlpha) continue;
+    if (context.isScreenRender() && child->drawnOnScreen_ && context.redrawArea() &&
+        !child->treeArea_.intersects(*context.redrawArea())) {
+      subviewsArea = subviewsArea.unionWith(child->treeArea_);
+      continue;
+    }
     context.save();
     context.concatTransform(transformFor(cs));
+    if (context.isScreenRender()) context.setDrawnArea(&subviewsArea);
     child->renderInContext(context);
+    if (context.isScreenRender()) context.setDrawnArea(own);
     context.restore();
   }
+  if (context.isScreenRender()) const_cast<View*>(this)->treeArea_ = subviewsArea;
   context.save();
   const_cast<View*>(this)->drawOverSubviews(context, bounds);
   context.restore();
@@ -325,6 +391,12 @@ void View::renderContents(GraphicsContext& context) const {
 
 // Shadow, background, content and subviews, border: the layer's order.
 void View::renderInContext(GraphicsContext& context) const {
+  // A screen render notes where this view's own drawing lands (ownArea_)
+  // and where its tree's does (treeArea_, which renderContents starts with
+  // the subviews'), and adds the tree's to the caller's.
+  Rect* callers = context.drawnArea();
+  Rect own;
+  if (context.isScreenRender()) context.setDrawnArea(&own);
   context.save();
   const LayerState& s = presentationState();
   const Rect bounds = s.bounds;
@@ -359,6 +431,14 @@ void View::renderInContext(GraphicsContext& context) const {
   }
   if (group) context.endTransparencyLayer();
   context.restore();
+  if (context.isScreenRender()) {
+    auto* self = const_cast<View*>(this);
+    self->ownArea_ = own;
+    self->treeArea_ = self->treeArea_.unionWith(own);
+    self->drawnOnScreen_ = true;
+    context.setDrawnArea(callers);
+    if (callers) *callers = callers->unionWith(self->treeArea_);
+  }
 }
 
 Image View::snapshotImage(double scale, bool opaque) const {

@@ -130,7 +130,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
   // Drawing.
   virtual void drawRect(GraphicsContext& context, const Rect& rect);
-  // Asks the host to repaint; everything is redrawn from the tree.
+  // Asks the host to repaint this view's content: only its part of the
+  // screen is redrawn. Any other change (geometry, appearance, the tree)
+  // has the whole screen redrawn.
   void setNeedsDisplay();
   // Draws this view (shadow, background, content, border) and its subviews as
   // they look now, in this view's bounds coordinates: the view's own position
@@ -138,6 +140,16 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void renderInContext(GraphicsContext& context) const;
   // This view's tree as an image of its bounds at `scale` pixels a point.
   Image snapshotImage(double scale, bool opaque) const;
+
+  // Where this view's own drawing (not its subviews') landed at the last
+  // screen render, in screen points; nullopt before it was drawn there.
+  std::optional<Rect> lastDrawnArea() const { return drawnOnScreen_ ? std::optional<Rect>(ownArea_) : std::nullopt; }
+  // The same for the view with its whole tree.
+  std::optional<Rect> lastDrawnTreeArea() const {
+    return drawnOnScreen_ ? std::optional<Rect>(treeArea_) : std::nullopt;
+  }
+  // Bounds coordinates to screen points, as the screen shows it now.
+  AffineTransform transformToScreen() const;
 
   // Touches.
   virtual View* hitTest(Point point);
@@ -202,10 +214,31 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
   ViewController* controller_ = nullptr;
+  // Screen renders record where the view's own drawing and its whole tree's
+  // landed (screen points), to redraw and to skip them later.
+  bool drawnOnScreen_ = false;
+  Rect ownArea_;
+  Rect treeArea_;
 };
 
 // Asks the host for a repaint: installed by the host, nothing by default.
 void setRedrawRequestHandler(std::function<void()> handler);
+// The whole screen is to be redrawn.
 void requestRedraw();
+// Part of the screen (screen points) is to be redrawn because `view`'s
+// content changed; after the redraw the view's new drawing is checked to lie
+// within what was redrawn.
+void requestRedraw(const Rect& screenArea, std::weak_ptr<View> view);
+
+// What was asked for since the last take: everything, or these parts.
+struct RedrawRequest {
+  bool everything = true;
+  std::vector<Rect> areas;
+  std::vector<std::weak_ptr<View>> views;
+};
+RedrawRequest takeRedrawRequest();
+// The bounds of what is asked for so far; nullopt when that is everything
+// (or nothing is asked for).
+std::optional<Rect> pendingRedrawBounds();
 
 }  // namespace uikit

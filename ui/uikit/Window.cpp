@@ -19,6 +19,9 @@ Registry& registry() {
   return *r;
 }
 
+// The bar's text may reach below the bar by a line's height at most.
+constexpr double kBarTextReach = 20;
+
 void drawStatusBar(GraphicsContext& context) {
   const Rect bar{0, 0, Screen::bounds().width(), Screen::kStatusBarHeight};
   context.setFillColor(Color::black());
@@ -37,6 +40,7 @@ Window::Window(const Rect& frame) : View(frame) {
 }
 
 Window::~Window() {
+  requestRedraw();  // what it showed goes
   auto& r = registry();
   std::erase(r.windows, this);
   if (r.key == this) r.key = nullptr;
@@ -108,19 +112,26 @@ Window* Window::windowAtScreenPoint(Point screen) {
 
 void Window::renderScreen(GraphicsContext& context) {
   bool barDrawn = Screen::isStatusBarHidden();
+  // Redrawing part of the screen, what lies wholly outside it stays.
+  const std::optional<Rect>& part = context.isScreenRender() ? context.redrawArea() : std::nullopt;
+  const bool barInPart =
+      !part || part->intersects({0, 0, Screen::bounds().width(), Screen::kStatusBarHeight + 2 * kBarTextReach});
   for (Window* w : windows()) {
     if (!barDrawn && w->level_ >= kWindowLevelStatusBar) {
-      drawStatusBar(context);
+      if (barInPart) drawStatusBar(context);
       barDrawn = true;
     }
     if (w->isHidden()) continue;
+    if (part) {
+      if (const auto drawn = w->lastDrawnTreeArea(); drawn && !drawn->intersects(*part)) continue;
+    }
     w->layoutIfNeeded();
     context.save();
     context.concatTransform(transformFor(w->presentationState()));
     w->renderInContext(context);
     context.restore();
   }
-  if (!barDrawn) drawStatusBar(context);
+  if (!barDrawn && barInPart) drawStatusBar(context);
 }
 
 Image Window::screenImage(double scale) {

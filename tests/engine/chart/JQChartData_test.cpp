@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <typeinfo>
 
 // typeid of the object a pointer holds (a dereference inside typeid would be
@@ -282,6 +283,71 @@ TEST_F(ChartDataTest, PushMergeUpdatesTheSlotAndAverages) {
   auto stray = std::make_shared<JQSubscribedMinuteItem>();
   stray->setTime(t + 7);
   EXPECT_FALSE(last.updateWithSubscribedItems({stray}));
+}
+
+// Merges that keep running sums against merges that sum the whole day each
+// time (a twin whose sums are made stale before every push by a dataVersion
+// bump): prices, volumes, averages, results and update ranges stay equal over
+// long runs of pushes of one or more minutes, early and late in the day,
+// with and without a change to the last pushed minute.
+TEST_F(ChartDataTest, RunningAveragesMatchWholeDaySumsOverLongPushRuns) {
+  auto data = filledMinuteData(table_);
+  auto twinData = filledMinuteData(table_);
+  auto& fast = *data->aryDataSections().back();
+  auto& whole = *twinData->aryDataSections().back();
+  fast.recalculateMinuteAverage();
+  whole.recalculateMinuteAverage();
+  const size_t n = fast.aryItems().size();
+  std::mt19937 random(7);
+  auto pick = [&](size_t k) { return static_cast<size_t>(random() % k); };
+  for (int push = 0; push < 2000; ++push) {
+    JQChartItems pushed;
+    const size_t count = 1 + pick(3);
+    // Mostly the newest minutes, sometimes anywhere in the day.
+    size_t at = pick(4) == 0 ? pick(n) : n - 1 - pick(std::min<size_t>(n, 5));
+    for (size_t k = 0; k < count && at < n; ++k, at += 1 + pick(2)) {
+      auto p = std::make_shared<JQSubscribedMinuteItem>();
+      p->setTime(fast.aryItems()[at]->time());
+      p->setTimeType(JQSubscribedChartItemTypeNow);
+      p->setPrice(pick(5) == 0 ? 0 : static_cast<uint32_t>(1000 + pick(50)));
+      p->setVolume(pick(1000));
+      p->setValidVolume(pick(3) == 0 ? 0 : pick(1000));
+      p->setValidTurnover(pick(2000000));
+      pushed.push_back(p);
+    }
+    whole.setDataVersion(whole.dataVersion() + 1);
+    const bool changedFast = fast.updateWithSubscribedItems(pushed);
+    const bool changedWhole = whole.updateWithSubscribedItems(pushed);
+    ASSERT_EQ(changedFast, changedWhole) << push;
+    ASSERT_EQ(fast.subscribedDataUpdateRange(), whole.subscribedDataUpdateRange()) << push;
+    for (size_t i = 0; i < n; ++i) {
+      const auto* a = dynamic_cast<const JQMinuteItem*>(fast.aryItems()[i].get());
+      const auto* b = dynamic_cast<const JQMinuteItem*>(whole.aryItems()[i].get());
+      ASSERT_EQ(a->price(), b->price()) << push << " item " << i;
+      ASSERT_EQ(a->validVolume(), b->validVolume()) << push << " item " << i;
+      ASSERT_EQ(a->average(), b->average()) << push << " item " << i;
+    }
+  }
+  // Items replaced whole start the sums over.
+  JQChartItems copies;
+  for (const auto& item : fast.aryItems()) {
+    auto m = std::make_shared<JQMinuteItem>(*dynamic_cast<const JQMinuteItem*>(item.get()));
+    m->setValidVolume(1);
+    m->setValidTurnover(5000);
+    copies.push_back(m);
+  }
+  fast.setAryItems(std::move(copies));
+  auto last = std::make_shared<JQSubscribedMinuteItem>();
+  last->setTime(fast.aryItems()[n - 1]->time());
+  last->setTimeType(JQSubscribedChartItemTypeNow);
+  last->setPrice(1234);
+  last->setValidVolume(1);
+  last->setValidTurnover(7000);
+  ASSERT_TRUE(fast.updateWithSubscribedItems({last}));
+  // (n - 1) * 5000 + 7000 over n shares.
+  const auto* tail = dynamic_cast<const JQMinuteItem*>(fast.aryItems()[n - 1].get());
+  EXPECT_EQ(tail->average(), static_cast<uint32_t>(static_cast<float>((n - 1) * 5000 + 7000) / static_cast<float>(n)));
+  EXPECT_EQ(dynamic_cast<const JQMinuteItem*>(fast.aryItems()[0].get())->average(), 5000u);
 }
 
 TEST_F(ChartDataTest, PlaceholderSectionsReportNoChartData) {

@@ -11,6 +11,7 @@
 #include "tests/support/FileEnvironment.h"
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,105 @@ TEST(JQAppDataTest, SearchKeepsThirtyCodeMatchesThenThirtyKeywordMatches) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ((*mixed)[i]->code(), "ZQ" + std::to_string(120 + i));
   for (int i = 0; i < 30; ++i) EXPECT_EQ((*mixed)[10 + i]->code(), "QZ" + std::to_string(101 + i));
   exec("DELETE FROM Stock WHERE code LIKE 'ZQ%' OR code LIKE 'QZ%';");
+}
+
+// The search as it stood before its index, run straight on the table: at
+// most 30 code matches, then (for a pattern that is not a code fragment) at
+// most 30 keyword matches not already listed, each group in code order.
+std::vector<uint64_t> searchWithoutIndex(const std::string& pattern, const std::optional<JQAppData::StockFilter>& filter) {
+  std::string base = "SELECT ID FROM Stock WHERE  debug=0 AND ";
+  std::vector<int64_t> values;
+  if (filter && filter->stockTypeBelow) base += "stockType < ? AND ", values.push_back(*filter->stockTypeBelow);
+  if (filter && filter->stockTypeNotEqual) base += "stockType != ? AND ", values.push_back(*filter->stockTypeNotEqual);
+  if (filter && filter->marketType) base += "marketType = ? AND ", values.push_back(*filter->marketType);
+  std::vector<uint64_t> ids;
+  auto run = [&](const std::string& condition, const std::string& bound) {
+    data()->withDatabase([&](sqlite3* db) {
+      sqlite3_stmt* st = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db, (base + condition).c_str(), -1, &st, nullptr), SQLITE_OK);
+      int i = 1;
+      for (int64_t v : values) sqlite3_bind_int64(st, i++, v);
+      sqlite3_bind_text(st, i, bound.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto id = static_cast<uint64_t>(sqlite3_column_int64(st, 0));
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+      }
+      sqlite3_finalize(st);
+    });
+  };
+  const bool fragment =
+      pattern.size() < 6 && std::all_of(pattern.begin(), pattern.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (fragment) {
+    run(" code LIKE ? ORDER BY code LIMIT 30;", "%" + pattern + "%");
+    return ids;
+  }
+  run("code LIKE ? ORDER BY code LIMIT 30;", pattern + "%");
+  if (ids.size() < 30) run("keyword LIKE ? ORDER BY +code LIMIT 30;", "%" + pattern + "%");
+  return ids;
+}
+
+std::vector<uint64_t> ids(const std::optional<JQAppData::Stocks>& stocks) {
+  std::vector<uint64_t> out;
+  if (stocks)
+    for (const auto& s : *stocks) out.push_back(s->ID());
+  return out;
+}
+
+// The index answers exactly what the plain queries answer, for a table of
+// patterns (digits, code prefixes, Latin and Chinese keywords, one and two
+// characters, case, LIKE's own wildcards, no match) under every filter the
+// callers use, over rows where some patterns match a handful of rows and
+// others thousands, with codes that differ only in case and keywords that
+// are missing. Rows changed behind the program's back are searched without
+// the index until it is in step again.
+TEST(JQAppDataTest, IndexedSearchReturnsWhatThePlainQueriesReturn) {
+  exec("BEGIN;"
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+       "INSERT INTO Stock(ID, code, marketID, marketType, stockType, en, zh, hk, keyword, updatedTime, debug) "
+       "SELECT 91000000000 + i, "
+       "CASE i % 5 WHEN 0 THEN printf('%05d', 40000 + i) WHEN 1 THEN printf('Q%d', i) WHEN 2 THEN printf('q%dx', i) "
+       "WHEN 3 THEN printf('%d7%d', i % 10, i) ELSE printf('ZX%d', i % 300) END, "
+       "CASE i % 2 WHEN 0 THEN 1 ELSE 10 END, i % 2, i % 8, 'en', 'zh', 'hk', "
+       "CASE WHEN i % 97 = 0 THEN NULL WHEN i % 3 = 0 THEN printf('Alpha%d#beta#ΑΒΓ%d', i, i) "
+       "WHEN i % 11 = 0 THEN printf('百分%%之_%d#x', i) ELSE printf('测试%d#測試%d#CS%d', i, i, i) END, "
+       "1000, CASE WHEN i % 50 = 0 THEN 1 ELSE 0 END FROM n;");
+  data()->withDatabase([](sqlite3* db) { data()->syncSearchIndex(db); });
+  exec("COMMIT;");
+  ASSERT_TRUE(data()->searchIndexInStep());
+
+  const std::vector<std::string> patterns = {
+      "7",     "77",  "777",  "4000",  "00",   "1",     "12",   "123",  "39",  "q1",   "Q12",  "zx1",  "x",
+      "alpha", "ALPHA1", "lpha39", "beta", "αβγ", "ΑΒΓ",  "测",   "测试", "测试1", "試12", "#",    "#b",   "cs",
+      "CS12",  "%",   "_",    "百分",  "分%之", "%之_", "zzzz", "qqqqqqq", "a",  "ß",    "\"",   "'",    "q",
+      "腾讯",  "00700", "AAPL", "tx",  "1x",   "9999x"};
+  const std::vector<std::optional<JQAppData::StockFilter>> filters = {
+      std::nullopt, JQAppData::StockFilter::excludingType(7), JQAppData::StockFilter::tradableInMarket(0),
+      JQAppData::StockFilter::tradableInMarket(1)};
+  for (const auto& pattern : patterns) {
+    for (size_t f = 0; f < filters.size(); ++f) {
+      SCOPED_TRACE(pattern + " filter " + std::to_string(f));
+      EXPECT_EQ(ids(data()->matchedStockWithPattern(pattern, filters[f])), searchWithoutIndex(pattern, filters[f]));
+    }
+  }
+
+  // Changed behind the program's back: found at once, and after the next
+  // writer's transaction through the index.
+  exec("UPDATE Stock SET keyword = 'renamed#改名#GM' WHERE ID = 91000000001;");
+  EXPECT_FALSE(data()->searchIndexInStep());
+  EXPECT_EQ(ids(data()->matchedStockWithPattern("改名")), (std::vector<uint64_t>{91000000001}));
+  EXPECT_EQ(ids(data()->matchedStockWithPattern("测试1#")), searchWithoutIndex("测试1#", std::nullopt));
+  exec("BEGIN;");
+  data()->withDatabase([](sqlite3* db) { data()->syncSearchIndex(db); });
+  exec("COMMIT;");
+  ASSERT_TRUE(data()->searchIndexInStep());
+  EXPECT_EQ(ids(data()->matchedStockWithPattern("改名")), (std::vector<uint64_t>{91000000001}));
+  EXPECT_EQ(ids(data()->matchedStockWithPattern("测试1#")), searchWithoutIndex("测试1#", std::nullopt));
+
+  exec("BEGIN; DELETE FROM Stock WHERE ID >= 91000000000 AND ID < 92000000000;");
+  data()->withDatabase([](sqlite3* db) { data()->syncSearchIndex(db); });
+  exec("COMMIT;");
+  EXPECT_TRUE(ids(data()->matchedStockWithPattern("改名")).empty());
+  EXPECT_EQ(ids(data()->matchedStockWithPattern("测试")), searchWithoutIndex("测试", std::nullopt));
 }
 
 TEST(JQAppDataTest, SearchReturnsCachedObjectsAndLeavesNewOnesUncached) {

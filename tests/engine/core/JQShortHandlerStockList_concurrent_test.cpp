@@ -2,6 +2,7 @@
 // stale rows, and the failures that must leave the table and sequence alone.
 
 #include "tests/engine/core/ShortDataFixture.h"
+#include "engine/core/JQStock.h"
 
 #include <map>
 #include <mutex>
@@ -127,6 +128,15 @@ TEST_F(ShortDataTest, IncrementalRefreshFetchesChangesConfirmsTheRestAndDeletesS
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM Stock WHERE updatedTime=" + std::to_string(latest)), 449);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM Stock WHERE en LIKE '% rev 6'"), 3);
   EXPECT_EQ(listUpdated_, 1);
+  // The search index follows the pages: the removed security is gone from
+  // it, the others are found through it.
+  EXPECT_TRUE(JQAppData::shareInstance()->searchIndexInStep());
+  const auto removed = JQAppData::shareInstance()->matchedStockWithPattern("證券10#");
+  ASSERT_TRUE(removed.has_value());
+  EXPECT_TRUE(removed->empty());
+  const auto kept = JQAppData::shareInstance()->matchedStockWithPattern("證券11#");
+  ASSERT_TRUE(kept.has_value() && kept->size() == 1u);
+  EXPECT_EQ(kept->front()->ID(), 2000000011u);
 
   // Equal sequences: no 6082 at all.
   clearRequests();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <iterator>
 #include <vector>
 
 #include "tests/engine/core/WireTestHex.h"
@@ -120,6 +121,65 @@ TEST(CltCryptTest, RoundTripsEveryLengthUpTo300) {
     ASSERT_EQ(decrypt(kKeyB, wire, back), static_cast<int32_t>(n)) << n;
     back.resize(n);
     ASSERT_EQ(back, plain) << n;
+  }
+}
+
+// Each thread keeps its cipher contexts from frame to frame. Whatever came
+// before (other keys, other lengths, small and large bodies, bodies that
+// failed), every body must be the one fresh contexts with a zero IV make,
+// and every body must decrypt, on either side of the size where encryption
+// changes method.
+TEST(CltCryptTest, FramesInAnyOrderMatchFreshContexts) {
+  auto freshCbc = [](const std::vector<uint8_t>& key, std::vector<uint8_t> padded, int encrypt) {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    const uint8_t zero[16] = {};
+    std::vector<uint8_t> out(padded.size());
+    int outl = 0;
+    EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key.data(), zero, encrypt);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    EVP_CipherUpdate(ctx, out.data(), &outl, padded.data(), static_cast<int>(padded.size()));
+    EVP_CIPHER_CTX_free(ctx);
+    return out;
+  };
+  const std::vector<uint8_t> keys[] = {kKeyB, kFipsKey};
+  const uint32_t lengths[] = {1, 16, 17, 64, 1000, 1008, 1009, 1024, 1025, 4000, 33, 2, 16384};
+  std::vector<std::vector<uint8_t>> wires;
+  std::vector<std::vector<uint8_t>> plains;
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+      const auto& key = keys[(i + static_cast<size_t>(round)) % 2];
+      const uint32_t n = lengths[i];
+      std::vector<uint8_t> plain(n);
+      for (uint32_t k = 0; k < n; ++k) plain[k] = static_cast<uint8_t>(k * 7 + i + static_cast<size_t>(round));
+      const std::vector<uint8_t> wire = encrypt(key, plain);
+      const uint32_t m = (n + 15) / 16 * 16;
+      ASSERT_EQ(wire.size(), m + 32u) << n;
+      std::vector<uint8_t> padded = plain;
+      padded.resize(m, 0);
+      const auto expected = freshCbc(key, padded, 1);
+      ASSERT_EQ(std::vector<uint8_t>(wire.begin(), wire.begin() + m), expected) << "round " << round << " length " << n;
+      // Decrypted by fresh contexts too, then by this thread's, also after
+      // a body that fails.
+      ASSERT_EQ(freshCbc(key, std::vector<uint8_t>(wire.begin(), wire.begin() + m), 0), padded) << n;
+      std::vector<uint8_t> broken = wire;
+      broken[0] ^= 1;
+      std::vector<uint8_t> back;
+      ASSERT_EQ(decrypt(key, broken, back), -1);
+      ASSERT_EQ(decrypt(keys[(i + 1 + static_cast<size_t>(round)) % 2], wire, back), -1);
+      ASSERT_EQ(decrypt(key, wire, back), static_cast<int32_t>(n)) << n;
+      back.resize(n);
+      ASSERT_EQ(back, plain) << n;
+      wires.push_back(wire);
+      plains.push_back(plain);
+    }
+  }
+  // Bodies decrypted again in reverse order.
+  for (size_t j = wires.size(); j-- > 0;) {
+    std::vector<uint8_t> back;
+    const auto& key = keys[((j % std::size(lengths)) + j / std::size(lengths)) % 2];
+    ASSERT_EQ(decrypt(key, wires[j], back), static_cast<int32_t>(plains[j].size())) << j;
+    back.resize(plains[j].size());
+    ASSERT_EQ(back, plains[j]) << j;
   }
 }
 

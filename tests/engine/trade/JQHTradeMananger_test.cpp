@@ -20,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <future>
 #include <mutex>
+#include <random>
 
 namespace {
 
@@ -93,8 +95,8 @@ struct Body {
     u64(id).u8(0).u8(0).u8(1).u32(1000).u64(0).u8(state).u64(0).u64(0).str("00700").str("Tencent");
     return u32(1000).u64(100).u16(0);
   }
-  Body& trade(uint64_t id, uint64_t time) {
-    return u64(1).u64(0).u64(0).u64(id).u8(0).str("00700").str("Tencent").u32(1000).u64(100).u64(time).u32(1).str("B");
+  Body& trade(uint64_t id, uint64_t time, uint32_t price = 1000) {
+    return u64(1).u64(0).u64(0).u64(id).u8(0).str("00700").str("Tencent").u32(price).u64(100).u64(time).u32(1).str("B");
   }
   Body& accountBlock(uint8_t type, uint8_t cleared, int64_t cashBase, int64_t bought, int64_t sold) {
     u64(0).u8(0).u8(type).u64(500000).le(1.0).le(0.5).u64(0).u64(0).u64(0).u64(0).u8(cleared);
@@ -319,6 +321,111 @@ TEST_F(HKTradeManagerTest, PushesMergeAsTheListsRequire) {
   main_->runUntilIdle();
   ASSERT_EQ(account_->trades().size(), 2u);
   EXPECT_EQ(account_->trades()[0]->tradeID(), "6");  // newest first
+}
+
+// Long runs of pushes against the plain merge (copy, replace the first equal
+// or add, remove deleted orders, stable sort newest first): the lists must
+// match item for item, the pushed object in each place. Few IDs and few
+// dates make updates, deletions, moves to other dates, ties and repeats
+// within one push common; a list set unsorted in the middle is merged too.
+TEST_F(HKTradeManagerTest, PushMergesMatchThePlainMergeOverLongRuns) {
+  struct Entry {
+    std::string id;
+    double date;
+    int64_t price;  // tells the pushed objects apart
+  };
+  auto newestFirst = [](std::vector<Entry>& list) {
+    std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.date > b.date; });
+  };
+  auto listed = [](const auto& models) {
+    std::vector<std::pair<std::string, int64_t>> out;
+    for (const auto& m : models) out.emplace_back(m->orderID(), m->price());
+    return out;
+  };
+  auto expected = [](const std::vector<Entry>& list) {
+    std::vector<std::pair<std::string, int64_t>> out;
+    for (const auto& e : list) out.emplace_back(e.id, e.price);
+    return out;
+  };
+
+  std::mt19937 random(2024);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::vector<Entry> orders, trades;
+  uint32_t price = 1;
+  for (int push = 0; push < 600; ++push) {
+    if (push == 300) {
+      // A load sets an unsorted list; the next pushes merge into it.
+      std::vector<std::shared_ptr<JQOrder>> loaded;
+      orders.clear();
+      for (int k = 0; k < 12; ++k) {
+        auto o = std::make_shared<JQHOrder>();
+        o->setOrderID(std::to_string(100 + k));
+        o->setCreatedDate(static_cast<double>(pick(6) * 100));
+        o->setPrice(static_cast<int64_t>(price) * 100);
+        orders.push_back({o->orderID(), *o->createdDate(), o->price()});
+        ++price;
+        loaded.push_back(o);
+      }
+      account_->setOrders(loaded);
+    }
+    Body orderPush, tradePush;
+    const int count = 1 + pick(4);
+    orderPush.u64(0).u32(static_cast<uint32_t>(count));
+    tradePush.u64(0).u32(static_cast<uint32_t>(count));
+    auto orderCopy = orders;
+    auto tradeCopy = trades;
+    for (int k = 0; k < count; ++k, ++price) {
+      const uint64_t id = static_cast<uint64_t>(1 + pick(push < 300 ? 40 : 120));
+      const uint8_t status = pick(7) == 0 ? 3 : 1;
+      const uint64_t date = static_cast<uint64_t>(pick(6) * 100);
+      orderPush.order(id, status, date, price);
+      const Entry entry{std::to_string(id), static_cast<double>(date), static_cast<int64_t>(price) * 100};
+      if (status == 3) {
+        std::erase_if(orderCopy, [&](const Entry& e) { return e.id == entry.id; });
+      } else if (auto it = std::find_if(orderCopy.begin(), orderCopy.end(), [&](const Entry& e) { return e.id == entry.id; });
+                 it != orderCopy.end()) {
+        *it = entry;
+      } else {
+        orderCopy.insert(orderCopy.begin(), entry);
+      }
+      tradePush.trade(id, date, price);
+      if (auto it = std::find_if(tradeCopy.begin(), tradeCopy.end(), [&](const Entry& e) { return e.id == entry.id; });
+          it != tradeCopy.end()) {
+        *it = entry;
+      } else {
+        tradeCopy.push_back(entry);
+      }
+    }
+    newestFirst(orderCopy);
+    newestFirst(tradeCopy);
+    orders = std::move(orderCopy);
+    trades = std::move(tradeCopy);
+    manager_->orderPushDecode(*frame(2202, orderPush));
+    manager_->tradesPushDecode(*frame(2102, tradePush));
+    main_->runUntilIdle();
+    ASSERT_EQ(listed(account_->orders()), expected(orders)) << "after push " << push;
+    std::vector<std::pair<std::string, int64_t>> tradeList;
+    for (const auto& t : account_->trades()) tradeList.emplace_back(t->tradeID(), t->price());
+    ASSERT_EQ(tradeList, expected(trades)) << "after push " << push;
+  }
+}
+
+// A merge edits the list in place; observers still hear of each change once,
+// and a push that changes nothing is not announced as a change.
+TEST_F(HKTradeManagerTest, AnInPlaceMergeNotifiesTheListOncePerChangingPush) {
+  int changes = 0;
+  account_->addObserver(&changes, "orders", platform::ObservingOptions::None,
+                        [&](const platform::ObservedChange&) { ++changes; });
+  manager_->orderPushDecode(*frame(2202, Body().u64(0).u32(2).order(1, 1, 100).order(2, 1, 200)));
+  main_->runUntilIdle();
+  manager_->orderPushDecode(*frame(2202, Body().u64(0).u32(1).order(7, 3, 100)));  // deletes an unknown order
+  main_->runUntilIdle();
+  manager_->orderPushDecode(*frame(2202, Body().u64(0).u32(1).order(1, 3, 100)));
+  main_->runUntilIdle();
+  EXPECT_EQ(changes, 2);
+  ASSERT_EQ(account_->orders().size(), 1u);
+  EXPECT_EQ(account_->orders()[0]->orderID(), "2");
+  account_->removeObserver(&changes, "orders");
 }
 
 TEST_F(HKTradeManagerTest, TheAccountBlockReadsLittleEndianFactorsAndACutReplyChangesNothing) {

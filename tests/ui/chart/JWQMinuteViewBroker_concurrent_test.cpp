@@ -47,7 +47,7 @@ class MinuteBrokerTest : public uitest::UiTest {
     auto user = std::make_shared<JQUserData>();
     user->setUserID(880001);
     user->setSessionID(1);
-    user->setQuoteServerState(1);
+    user->setQuoteServerState(JQQuoteServerStateRealTime);
     JQAppData::shareInstance()->setUser(user);
     now_ = charttest::hk(2021, 1, 6, 10, 0);
     JQAppData::shareInstance()->setServerTime(now_);

@@ -57,7 +57,7 @@ TEST_F(SearchStockCellTest, DrawsCodeAndNameWithTheMatchInRed) {
   auto tencent = makeStock(1, "00700");
   tencent->setName("腾讯控股");
   auto apple = makeStock(2, "AAPL");
-  apple->setStockMarketType(1);
+  apple->setStockMarketType(JQStockMarketTypeUS);
   EXPECT_EQ(JWSearchStockCell::codeText(*tencent), "00700.HK");
   EXPECT_EQ(JWSearchStockCell::codeText(*apple), "AAPL");
 

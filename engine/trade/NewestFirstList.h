@@ -1,0 +1,196 @@
+#pragma once
+
+// A push merge into a list of orders or executions kept newest first, done
+// in place at the cost of what the push changes: the result is the list that
+// a copy, the push's replacements, removals and additions, and a stable sort
+// by date would give. Between pushes it keeps where each ID sits, and the
+// list's owner and generation as the last merge left them, so it can tell
+// when a setter has replaced the list since.
+//
+// Which record replaces, removes or adds what stays with the trade manager;
+// a merge here only needs the list sorted newest first with distinct IDs,
+// which adopt() checks. Main queue only, like the lists.
+
+#include "engine/core/JQSubAccount.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+template <class Model>
+class NewestFirstList {
+ public:
+  using Item = std::shared_ptr<Model>;
+  using List = std::vector<Item>;
+  using KeyOf = const std::string& (*)(const Model&);
+
+ private:
+  struct Pending {
+    Model* old;
+    Item item;
+  };
+  struct Moved {
+    size_t at;
+    Item item;
+  };
+  struct Placed {
+    size_t at;
+    int rank;  // before the sort: the added in front (0), the moved (1), the added after (2)
+    size_t order;
+    Item item;
+  };
+
+ public:
+  explicit NewestFirstList(KeyOf key) : key_(key) {}
+
+  // True when `list` is the one the index describes (same owner, no setter
+  // since), or when it can describe it now: sorted newest first with
+  // distinct IDs. False: merge the plain way.
+  bool adopt(const std::shared_ptr<JQSubAccount>& owner, uint64_t generation, const List& list) {
+    if (valid_ && !owner_.owner_before(owner) && !owner.owner_before(owner_) && generation == generation_ &&
+        index_.size() == list.size())
+      return true;
+    valid_ = false;
+    index_.clear();
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (!list[i]) return false;
+      if (i > 0 && list[i]->compareDateDesc(*list[i - 1]) < 0) return false;
+      if (!index_.emplace(key_(*list[i]), list[i].get()).second) return false;
+    }
+    owner_ = owner;
+    generation_ = generation;
+    valid_ = true;
+    return true;
+  }
+
+  // One push into `list` (the adopted one). Replacements and removals name
+  // IDs the list held before the push; finish() puts the new items in. The
+  // working lists are the state's, kept for the next push.
+  class Merge {
+   public:
+    Merge(NewestFirstList& state, List& list) : state_(state), list_(list), pending_(state.pending_) {
+      pending_.clear();
+      state.added_.clear();
+    }
+
+    // The items that were not in the list, laid out as the plain merge lays
+    // them out before its sort; given to finish().
+    List& added() { return state_.added_; }
+
+    bool holds(const std::string& key) const { return state_.index_.count(key) != 0; }
+
+    void replace(const std::string& key, Item item) {
+      Model* old = state_.index_.at(key);
+      for (auto& p : pending_) {
+        if (p.old == old) {
+          p.item = std::move(item);
+          return;
+        }
+      }
+      pending_.push_back({old, std::move(item)});
+    }
+
+    void remove(const std::string& key) {
+      auto it = state_.index_.find(key);
+      Model* old = it->second;
+      std::erase_if(pending_, [&](const Pending& p) { return p.old == old; });
+      list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(positionOf(old)));
+      state_.index_.erase(it);
+    }
+
+    // The added items stand in front of the list before the plain merge's
+    // sort (`inFront`), or after it.
+    void finish(bool inFront) {
+      const List& added = state_.added_;
+      // While old items still hold their places the list is in date order.
+      auto& moved = state_.moved_;
+      moved.clear();
+      for (auto& p : pending_) {
+        const size_t at = positionOf(p.old);
+        state_.index_[state_.key_(*p.item)] = p.item.get();
+        if (p.old->compareDateAsc(*p.item) == 0) list_[at] = std::move(p.item);
+        else moved.push_back({at, std::move(p.item)});
+      }
+      pending_.clear();
+      std::sort(moved.begin(), moved.end(), [](const Moved& a, const Moved& b) { return a.at < b.at; });
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+        list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(it->at));
+
+      // Each outsider's place among the items left: after the newer ones,
+      // and among those of its date by the order the stable sort keeps.
+      auto& placed = state_.placed_;
+      placed.clear();
+      for (size_t k = 0; k < moved.size(); ++k) {
+        const Item& item = moved[k].item;
+        const size_t lo = newerCount(*item);
+        const size_t hi = notOlderCount(*item);
+        placed.push_back({std::clamp(moved[k].at - k, lo, hi), 1, moved[k].at, item});
+      }
+      for (size_t k = 0; k < added.size(); ++k) {
+        const Item& item = added[k];
+        state_.index_[state_.key_(*item)] = item.get();
+        placed.push_back({inFront ? newerCount(*item) : notOlderCount(*item), inFront ? 0 : 2, k, item});
+      }
+      std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (a.at != b.at) return a.at < b.at;
+        if (const int c = a.item->compareDateDesc(*b.item)) return c < 0;
+        if (a.rank != b.rank) return a.rank < b.rank;
+        return a.order < b.order;
+      });
+      // From the back, so the places still to fill do not shift.
+      for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+        list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(it->at), std::move(it->item));
+      placed.clear();
+      state_.added_.clear();
+    }
+
+   private:
+    // Where an item of the sorted list sits: among the items of its date,
+    // found by halving, then by identity.
+    size_t positionOf(const Model* element) const {
+      auto it = list_.begin() + static_cast<std::ptrdiff_t>(newerCount(*element));
+      while (it != list_.end() && it->get() != element) ++it;
+      if (it == list_.end())  // never for a list adopt() accepted
+        it = std::find_if(list_.begin(), list_.end(), [&](const auto& x) { return x.get() == element; });
+      return static_cast<size_t>(it - list_.begin());
+    }
+    size_t newerCount(const Model& item) const {
+      return boundary([&](const Item& x) { return x->compareDateDesc(item) < 0; });
+    }
+    size_t notOlderCount(const Model& item) const {
+      return boundary([&](const Item& x) { return item.compareDateDesc(*x) >= 0; });
+    }
+    // The first place where `before` stops holding. Pushes are about the
+    // newest items, near the front: the search gallops from there.
+    template <class Before>
+    size_t boundary(Before before) const {
+      size_t lo = 0, step = 1;
+      while (lo + step <= list_.size() && before(list_[lo + step - 1])) {
+        lo += step;
+        step *= 2;
+      }
+      const auto first = list_.begin() + static_cast<std::ptrdiff_t>(lo);
+      const auto last = list_.begin() + static_cast<std::ptrdiff_t>(std::min(list_.size(), lo + step - 1));
+      return static_cast<size_t>(std::partition_point(first, last, before) - list_.begin());
+    }
+
+    NewestFirstList& state_;
+    List& list_;
+    std::vector<Pending>& pending_;
+  };
+
+ private:
+
+  KeyOf key_;
+  std::weak_ptr<JQSubAccount> owner_;
+  uint64_t generation_ = 0;
+  bool valid_ = false;
+  std::unordered_map<std::string, Model*> index_;
+  std::vector<Pending> pending_;
+  std::vector<Moved> moved_;
+  std::vector<Placed> placed_;
+  List added_;
+};

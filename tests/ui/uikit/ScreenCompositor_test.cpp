@@ -1,0 +1,141 @@
+#include "ui/uikit/ScreenCompositor.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/ui/support/UiTest.h"
+#include "ui/uikit/Window.h"
+
+using namespace uikit;
+
+namespace {
+
+class ScreenCompositorTest : public uitest::UiTest {};
+
+// A row that draws its own text and a rounded badge, and counts its draws.
+class PriceRow : public View {
+ public:
+  using View::View;
+  std::string price = "380.000";
+  Color badge = Color::rgb(224, 53, 0);
+  int draws = 0;
+  void drawRect(GraphicsContext& c, const Rect& r) override {
+    ++draws;
+    TextStyle style;
+    style.font = Font::boldSystemFont(15);
+    style.color = Color::rgb(217, 217, 217);
+    c.drawText("腾讯控股", {10, 8, 120, 18}, style);
+    style.alignment = TextAlignment::Right;
+    c.drawText(price, {130, 8, 90, 18}, style);
+    c.setFillColor(badge);
+    c.fillPath(Path::roundedRect({230, 6, 80, 22}, 3));
+    c.setFillColor(Color::rgb(50, 54, 62));
+    c.fillRect({0, r.maxY() - 0.5, r.width(), 0.5});
+  }
+};
+
+// Draws a band below itself, as far as `reach` says.
+class Overhang : public View {
+ public:
+  using View::View;
+  double reach = 10;
+  void drawRect(GraphicsContext& c, const Rect& r) override {
+    c.setFillColor(Color::rgb(40, 160, 90));
+    c.fillRect({r.x() + 5, r.maxY(), r.width() - 10, reach});
+  }
+};
+
+QImage wholeRedraw() { return *Window::screenImage(2).qimage(); }
+
+bool within(const Rect& inner, const Rect& outer) {
+  constexpr double e = 1e-9;
+  return inner.minX() >= outer.minX() - e && inner.minY() >= outer.minY() - e && inner.maxX() <= outer.maxX() + e &&
+         inner.maxY() <= outer.maxY() + e;
+}
+
+struct Rows {
+  Window window{Screen::bounds()};
+  std::vector<std::shared_ptr<PriceRow>> rows;
+  Rows() {
+    window.setBackgroundColor(Color::rgb(30, 33, 39));
+    window.makeKeyAndVisible();
+    for (int i = 0; i < 10; ++i) {
+      auto row = std::make_shared<PriceRow>(Rect{0, 20.0 + 40.25 * i, 320, 40.25});
+      row->setBackgroundColor(i % 2 ? Color::rgb(30, 33, 39) : Color::rgb(36, 40, 47));
+      window.addSubview(row);
+      rows.push_back(row);
+    }
+  }
+};
+
+TEST_F(ScreenCompositorTest, AChangedCellRedrawsOnlyItsPartAndTheFrameIsTheWholeRedraw) {
+  Rows screen;
+  ScreenCompositor compositor(2);
+  ASSERT_EQ(compositor.update(), (std::vector<Rect>{Screen::bounds()}));
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  EXPECT_TRUE(compositor.update().empty());  // nothing asked, nothing drawn
+
+  std::vector<int> before;
+  for (const auto& row : screen.rows) before.push_back(row->draws);
+  auto& changed = *screen.rows[5];
+  changed.price = "381.200";
+  changed.badge = Color::rgb(55, 164, 15);
+  changed.setNeedsDisplay();
+  const auto parts = compositor.update();
+
+  // The part redrawn is the cell's, with at most the smoothing around it.
+  ASSERT_EQ(parts.size(), 1u);
+  const Rect cell = changed.frame();
+  EXPECT_TRUE(within(cell, parts[0]));
+  EXPECT_TRUE(within(parts[0], cell.insetBy(-1, -1)));
+  EXPECT_EQ(changed.draws, before[5] + 1);
+  // Rows away from it were not drawn again.
+  for (size_t i : {0u, 1u, 2u, 3u, 7u, 8u, 9u}) EXPECT_EQ(screen.rows[i]->draws, before[i]) << i;
+  // And the picture is the one a whole redraw makes, pixel for pixel.
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  const QImage frame = compositor.frame();
+  EXPECT_EQ(QColor(frame.pixel(2 * 270, int(2 * (cell.y() + 17)))), QColor(55, 164, 15));
+}
+
+TEST_F(ScreenCompositorTest, DrawingBeyondTheBoundsAndOtherChangesStayExact) {
+  Rows screen;
+  auto overhang = std::make_shared<Overhang>(Rect{20, 200, 200, 30});
+  screen.window.addSubview(overhang);
+  ScreenCompositor compositor(2);
+  compositor.update();
+
+  // The band now reaches further than the part named for the view.
+  overhang->reach = 60;
+  overhang->setNeedsDisplay();
+  const auto grown = compositor.update();
+  EXPECT_GE(grown.size(), 2u);
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  // Back: the part it covered before is redrawn.
+  overhang->reach = 5;
+  overhang->setNeedsDisplay();
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+
+  // Geometry, appearance and the tree redraw everything.
+  screen.rows[2]->setFrame({10, 100, 300, 40});
+  EXPECT_EQ(compositor.update(), (std::vector<Rect>{Screen::bounds()}));
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  screen.rows[4]->removeFromSuperview();
+  screen.rows[6]->setAlpha(0.5);
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  // Two cells apart: two parts.
+  screen.rows[1]->price = "1.000";
+  screen.rows[1]->setNeedsDisplay();
+  screen.rows[8]->price = "2.000";
+  screen.rows[8]->setNeedsDisplay();
+  EXPECT_EQ(compositor.update().size(), 2u);
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+}
+
+}  // namespace

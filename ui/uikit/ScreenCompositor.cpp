@@ -1,0 +1,142 @@
+#include "ui/uikit/ScreenCompositor.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/uikit/QPainterContext.h"
+#include "ui/uikit/QtConversions.h"
+#include "ui/uikit/Screen.h"
+#include "ui/uikit/View.h"
+#include "ui/uikit/Window.h"
+
+namespace uikit {
+
+namespace {
+
+// A view's new drawing that still reaches past what was redrawn after this
+// many rounds has the whole screen redrawn.
+constexpr int kMaxRounds = 3;
+// Parts are redrawn one by one up to this many, else as their bounds.
+constexpr size_t kMaxParts = 8;
+
+bool coveredBy(const Rect& r, const std::vector<Rect>& parts) {
+  return std::any_of(parts.begin(), parts.end(), [&](const Rect& p) { return p.unionWith(r) == p; });
+}
+
+// Overlapping parts become one; many become their bounds.
+std::vector<Rect> merged(std::vector<Rect> parts) {
+  for (bool again = true; again;) {
+    again = false;
+    for (size_t i = 0; i < parts.size() && !again; ++i) {
+      for (size_t j = i + 1; j < parts.size(); ++j) {
+        if (parts[i].intersects(parts[j])) {
+          parts[i] = parts[i].unionWith(parts[j]);
+          parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j));
+          again = true;
+          break;
+        }
+      }
+    }
+  }
+  if (parts.size() > kMaxParts) {
+    Rect bounds;
+    for (const Rect& p : parts) bounds = bounds.unionWith(p);
+    parts = {bounds};
+  }
+  return parts;
+}
+
+}  // namespace
+
+ScreenCompositor::ScreenCompositor(double scale) : scale_(scale > 0 ? scale : 1) {}
+
+std::vector<Rect> ScreenCompositor::update() {
+  // Layout may move views, which asks for everything: done first.
+  for (Window* w : Window::windows())
+    if (!w->isHidden()) w->layoutIfNeeded();
+  RedrawRequest request = takeRedrawRequest();
+  const Rect screen = Screen::bounds();
+  const QSize pixels(std::max(0, int(std::lround(screen.width() * scale_))),
+                     std::max(0, int(std::lround(screen.height() * scale_))));
+  if (pixels.isEmpty()) return {};
+  if (stale_ || frame_.size() != pixels || screen.size != screenSize_ ||
+      Screen::isStatusBarHidden() != statusBarHidden_) {
+    request.everything = true;
+  }
+  if (request.everything) {
+    redrawAll();
+    return {screen};
+  }
+  std::vector<Rect> parts;
+  for (const Rect& r : request.areas) {
+    const Rect onScreen = r.intersection(screen);
+    if (!onScreen.isEmpty()) parts.push_back(onScreen);
+  }
+  std::vector<Rect> done;
+  for (int round = 0; !parts.empty(); ++round) {
+    if (round == kMaxRounds) {
+      redrawAll();
+      return {screen};
+    }
+    for (const Rect& part : merged(std::move(parts))) {
+      redraw(part);
+      done.push_back(part);
+    }
+    parts.clear();
+    // A changed view whose drawing now reaches past what was redrawn.
+    for (const auto& weak : request.views) {
+      const auto view = weak.lock();
+      const auto drawn = view ? view->lastDrawnArea() : std::nullopt;
+      if (!drawn) continue;
+      const Rect onScreen = drawn->intersection(screen);
+      if (!onScreen.isEmpty() && !coveredBy(onScreen, done)) parts.push_back(onScreen);
+    }
+  }
+  return done;
+}
+
+void ScreenCompositor::redrawAll() {
+  const Rect screen = Screen::bounds();
+  screenSize_ = screen.size;
+  statusBarHidden_ = Screen::isStatusBarHidden();
+  stale_ = false;
+  const QSize pixels(int(std::lround(screen.width() * scale_)), int(std::lround(screen.height() * scale_)));
+  if (frame_.size() != pixels) {
+    frame_ = QImage(pixels, QImage::Format_RGB32);
+    setPointDpi(frame_);
+  }
+  frame_.fill(Qt::black);
+  frame_.setDevicePixelRatio(scale_);
+  {
+    QPainter painter(&frame_);
+    QPainterContext context(painter);
+    context.setScreenRender(true);
+    Window::renderScreen(context);
+  }
+  frame_.setDevicePixelRatio(1);
+}
+
+void ScreenCompositor::redraw(const Rect& part) {
+  // Whole pixels, and one more around for smoothing at the edges.
+  const int x0 = std::max(0, int(std::floor(part.minX() * scale_)) - 1);
+  const int y0 = std::max(0, int(std::floor(part.minY() * scale_)) - 1);
+  const int x1 = std::min(frame_.width(), int(std::ceil(part.maxX() * scale_)) + 1);
+  const int y1 = std::min(frame_.height(), int(std::ceil(part.maxY() * scale_)) + 1);
+  if (x1 <= x0 || y1 <= y0) return;
+  const Rect area{x0 / scale_, y0 / scale_, (x1 - x0) / scale_, (y1 - y0) / scale_};
+  frame_.setDevicePixelRatio(scale_);
+  {
+    QPainter painter(&frame_);
+    painter.setClipRect(toQt(area));
+    painter.fillRect(toQt(area), Qt::black);  // as a whole frame starts
+    QPainterContext context(painter);
+    context.setScreenRender(true);
+    context.setRedrawArea(area);
+    Window::renderScreen(context);
+  }
+  frame_.setDevicePixelRatio(1);
+}
+
+}  // namespace uikit
