@@ -14,20 +14,9 @@
 #include "ui/uikit/Window.h"
 
 // After the chart helpers, whose names Qt's keyword macros would take.
-#include <QApplication>
+#include "ui/bench/BenchApp.h"
 
 namespace {
-
-QApplication& app() {
-  static QApplication* a = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
 
 // Ten thousand trading days of one stock, shared by every run.
 struct History {
@@ -74,7 +63,7 @@ void redrawAll(JWQKlineRootView& view) {
 }
 
 void BM_KlineFrame(benchmark::State& state) {
-  app();
+  uibench::app();
   uikit::Screen::setBounds({320, 568});
   uikit::Window window(uikit::Screen::bounds());
   window.makeKeyAndVisible();
@@ -97,7 +86,7 @@ BENCHMARK(BM_KlineFrame)->ArgsProduct({{60, 200, 1000}, {9, 10}})->Unit(benchmar
 // One pitch towards older bars and back, with the cache, positions and
 // value ranges the chart recomputes after each step (no drawing).
 void BM_KlinePanStep(benchmark::State& state) {
-  app();
+  uibench::app();
   uikit::Screen::setBounds({320, 568});
   uikit::Window window(uikit::Screen::bounds());
   auto view = chart(window, 9);

@@ -20,27 +20,13 @@
 #include "ui/uikit/Window.h"
 
 // After the helpers, whose code names variables as Qt's keywords.
-#include <QApplication>
+#include "ui/bench/BenchApp.h"
 
 namespace {
 
 void setUp() {
-  static bool done = [] {
-    if (!std::getenv("QUELMO_HOME")) {
-      std::string home = (std::filesystem::temp_directory_path() / "quelmo-bench-XXXXXX").string();
-      if (mkdtemp(home.data())) setenv("QUELMO_HOME", home.c_str(), 1);
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    platform::setMainQueue(platform::PumpedMainQueue::create());
-    JQAppData::shareInstance();
-    uikit::Screen::setBounds({320, 568});
-    return true;
-  }();
-  (void)done;
+  uibench::setUpEngine();
+  uikit::Screen::setBounds({320, 568});
 }
 
 // A minute view over the whole screen, of `days` days with the last one

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include "ui/bench/BenchApp.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,24 +23,6 @@
 #include "ui/quote/JWSpriteView.h"
 
 namespace {
-
-void setUp() {
-  static bool done = [] {
-    if (!std::getenv("QUELMO_HOME")) {
-      std::string home = (std::filesystem::temp_directory_path() / "quelmo-bench-XXXXXX").string();
-      if (mkdtemp(home.data())) setenv("QUELMO_HOME", home.c_str(), 1);
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    platform::setMainQueue(platform::PumpedMainQueue::create());
-    JQAppData::shareInstance();
-    return true;
-  }();
-  (void)done;
-}
 
 using Book = std::shared_ptr<JQHandicapData<JQSprite>>;
 
@@ -82,7 +64,7 @@ std::vector<Book> pushes(const JQStock& stock, int levelsPerPush, int count) {
 }
 
 void BM_SpritePush(benchmark::State& state) {
-  setUp();
+  uibench::setUpEngine();
   const int levelsPerPush = static_cast<int>(state.range(0));
   auto stock = std::make_shared<JQSubscribeStock>();
   stock->setID(7'900'000'001ull);

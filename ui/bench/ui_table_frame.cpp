@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include "ui/bench/BenchApp.h"
 
 #include <memory>
 #include <string>
@@ -17,17 +17,6 @@
 #include "ui/uikit/Window.h"
 
 namespace {
-
-QApplication& app() {
-  static QApplication* a = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
 
 // A quote-like row drawn in one go: name, price and change.
 class QuoteCell : public uikit::TableViewCell {
@@ -66,7 +55,7 @@ class Rows : public uikit::TableViewDataSource {
 };
 
 void BM_TableFrame(benchmark::State& state) {
-  app();
+  uibench::app();
   uikit::Screen::setBounds({320, 568});
   uikit::Window window(uikit::Screen::bounds());
   window.makeKeyAndVisible();
@@ -104,7 +93,7 @@ struct TableScreen {
 };
 
 void BM_TableFullRedraw(benchmark::State& state) {
-  app();
+  uibench::app();
   TableScreen screen;
   uikit::ScreenCompositor compositor(2);
   for (auto _ : state) {
@@ -115,7 +104,7 @@ void BM_TableFullRedraw(benchmark::State& state) {
 BENCHMARK(BM_TableFullRedraw)->Unit(benchmark::kMillisecond);
 
 void BM_TableCellRedraw(benchmark::State& state) {
-  app();
+  uibench::app();
   TableScreen screen;
   uikit::ScreenCompositor compositor(2);
   compositor.update();

@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include "ui/bench/BenchApp.h"
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -15,17 +15,6 @@
 
 namespace {
 
-QApplication& app() {
-  static QApplication* a = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
-
 void send(QWidget& w, QEvent::Type type, QPointF at) {
   QMouseEvent e(type, at, w.mapToGlobal(at), Qt::LeftButton,
                 type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
@@ -33,7 +22,7 @@ void send(QWidget& w, QEvent::Type type, QPointF at) {
 }
 
 void BM_TouchToRedraw(benchmark::State& state) {
-  app();
+  uibench::app();
   uikit::HostWidget host({320, 568}, 1.0);
   uikit::Window window(uikit::Screen::bounds());
   window.setBackgroundColor(uikit::Color::rgb(30, 33, 39));
