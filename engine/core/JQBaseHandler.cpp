@@ -262,6 +262,7 @@ void JQBaseHandler::connectTo(const std::string& host, uint16_t port, bool redir
                           : platform::makeError(n + "_handler", kConnectErrorCode, "连接到服务器出错"));
     return;
   }
+  redirectedConnection_.store(redirect);
   // "Connecting" is reported before the socket starts, so it can never
   // arrive after the socket's own "connected" from the handler's queue.
   reportStatus(JQHandlerConnectionStatusConnecting, nullptr);

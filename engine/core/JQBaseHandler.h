@@ -110,6 +110,8 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
 
   void connect();
   void redirectConnect();
+  // Whether the current (or last) connection was made by redirectConnect().
+  bool isRedirectedConnection() const { return redirectedConnection_.load(); }
   void disconnect();
   void disconnectWithoutStatusFeedback();
   void disconnectWithError(platform::ErrorPtr error);
@@ -207,6 +209,7 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
   std::string redirectedServer_;
   std::atomic<uint16_t> port_{0};
   std::atomic<uint16_t> redirectedPort_{0};
+  std::atomic<bool> redirectedConnection_{false};
 
   std::atomic<uint16_t> aliveInterval_{0};
   std::atomic<uint16_t> keyInterval_{0};

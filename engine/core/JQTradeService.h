@@ -80,6 +80,10 @@ class JQTradeService {
   void sessionLoginWithUsername(const std::optional<std::string>& username, const std::optional<std::string>& password);
   // Runs the logout on the main queue (waits for it from another thread).
   void logout();
+  // The process is ending (a step of platform::shutdown(), registered when
+  // the service is made): the sessions and the short data connection stop
+  // without reports, and nothing starts them again. Main queue.
+  void shutdown();
 
   TradeManager tradeManangerForSubAccount(const std::shared_ptr<JQSubAccount>& account) const;
   // Base64 of the encrypted session record; nullopt when it cannot be built.
