@@ -198,6 +198,10 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
   void connectTo(const std::string& host, uint16_t port, bool redirect);
   void attachSocketDelegate();
   static uint32_t nowSinceReferenceDate();
+  // A decode still running for a connection that has been dropped or
+  // replaced meanwhile (another thread disconnected it): what it reports or
+  // asks to send belongs to no connection. Handler's queue.
+  bool isStaleRead() const;
 
   std::shared_ptr<platform::SerialQueue> queue_;
   std::unique_ptr<platform::TcpSocket> socket_;
@@ -210,6 +214,11 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
   std::atomic<uint16_t> port_{0};
   std::atomic<uint16_t> redirectedPort_{0};
   std::atomic<bool> redirectedConnection_{false};
+  // Moves on with every connect and disconnect.
+  std::atomic<uint64_t> connectionSerial_{0};
+  // Handler's queue only: the read being decoded and its connection.
+  bool reading_ = false;
+  uint64_t readingSerial_ = 0;
 
   std::atomic<uint16_t> aliveInterval_{0};
   std::atomic<uint16_t> keyInterval_{0};
