@@ -107,8 +107,10 @@ class SeenCommands {
     JQQuoteHandlerChartData::getChartSnapshot(service.quoteHandler(), chart);
   }
 
-  // The program's quit path, then its exit.
+  // The program's quit path, then its exit. The broker is the test's, not
+  // the program's: its thread stops too before statics go.
   platform::shutdown();
+  broker->stop();
   std::exit(0);
 }
 

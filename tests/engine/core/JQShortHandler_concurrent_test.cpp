@@ -120,9 +120,6 @@ TEST_F(ShortDataTest, AfterTheLastTaskTheHandlerDisconnectsTellsOnceAndANewRunCa
   ASSERT_TRUE(run());
   auto finishedHandler = JQShortHandlerLauncher::currentHandler();
   EXPECT_EQ(finishedHandler, nullptr);
-  // Nothing more arrives later.
-  main_->runUntil([] { return false; }, std::chrono::milliseconds(200));
-  EXPECT_EQ(finished_, 1);
   ASSERT_TRUE(main_->runUntil(
       [&] {
         for (const auto& c : production_->connections(PortKind::kShort))
@@ -130,6 +127,9 @@ TEST_F(ShortDataTest, AfterTheLastTaskTheHandlerDisconnectsTellsOnceAndANewRunCa
         return true;
       },
       kWait));
+  // Nothing more arrives once the connection is closed.
+  main_->runUntilIdle();
+  EXPECT_EQ(finished_, 1);
 
   clearRequests();
   ASSERT_TRUE(run());
