@@ -27,10 +27,12 @@ target_link_libraries(quelmo_date INTERFACE ${DATE_TZ_LIBRARY})
 target_compile_definitions(quelmo_date INTERFACE USE_OS_TZDB=1)
 
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# cpp-httplib is a compiled library: its defines (TLS, compression) must match
+# the ones it was built with, so they come from pkg-config with -lcpp-httplib.
+pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 if(QUELMO_BUILD_TESTS OR QUELMO_BUILD_BENCH)
   find_package(GTest REQUIRED)
-  find_path(HTTPLIB_INCLUDE_DIR httplib.h)
 endif()
 if(QUELMO_BUILD_BENCH AND NOT QUELMO_FUZZ)
   find_package(benchmark REQUIRED)

@@ -1,5 +1,5 @@
 # Helpers that give every folder the same shape: one library per folder,
-# one test executable per test file, warnings as errors on our own code.
+# one test executable per test folder, warnings as errors on our own code.
 
 set(QUELMO_WARNINGS -Wall -Wextra -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -50,23 +50,45 @@ function(quelmo_library name)
 endfunction()
 
 # quelmo_tests(<prefix> DEPS target...)
-# One executable per *_test.cpp in the current folder. Files named
-# *_concurrent_test.cpp are also gathered into the ThreadSanitizer target.
+# One executable per test folder: <prefix>_tests from the *_test.cpp files, and
+# <prefix>_concurrent_tests from the *_concurrent_test.cpp files (the set the
+# ThreadSanitizer build runs). ctest lists each GoogleTest case by name as
+# <prefix>/<Suite>.<Case> and runs it in a process of its own.
+include(GoogleTest)
 function(quelmo_tests prefix)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  foreach(src IN LISTS tests)
-    get_filename_component(stem ${src} NAME_WE)
-    set(exe ${prefix}_${stem})
-    add_executable(${exe} ${src})
+  file(GLOB all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(plain)
+  set(concurrent)
+  foreach(src IN LISTS all_tests)
+    if(src MATCHES "_concurrent_test\\.cpp$")
+      list(APPEND concurrent ${src})
+    else()
+      list(APPEND plain ${src})
+    endif()
+  endforeach()
+  foreach(kind IN ITEMS plain concurrent)
+    if(NOT ${kind})
+      continue()
+    endif()
+    if(kind STREQUAL "concurrent")
+      set(exe ${prefix}_concurrent_tests)
+    else()
+      set(exe ${prefix}_tests)
+    endif()
+    add_executable(${exe} ${${kind}})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} quelmo_test_main)
     quelmo_warnings(${exe})
-    add_test(NAME ${exe} COMMAND ${exe})
-    set_tests_properties(${exe} PROPERTIES TIMEOUT 300)
-    if(stem MATCHES "_concurrent_test$")
-      set_tests_properties(${exe} PROPERTIES LABELS concurrent)
+    set(labels ${prefix})
+    if(kind STREQUAL "concurrent")
+      list(APPEND labels concurrent)
       add_dependencies(concurrent_tests ${exe})
     endif()
+    gtest_discover_tests(${exe}
+      TEST_PREFIX "${prefix}/"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES TIMEOUT 300 LABELS "${labels}")
   endforeach()
 endfunction()
 

@@ -10,64 +10,8 @@ namespace {
 constexpr PortKind kKinds[] = {PortKind::kTrade, PortKind::kQuote, PortKind::kShort};
 }
 
-// The HTTP API: GET routes registered with handleHttp, a liveness probe
-// ("GET /ping") and 404 to everything else.
-struct DevBrokerServer::Http {
-  Http(asio::io_context& io, DevBrokerServer& owner) : acceptor(io), server(owner) {}
-  asio::ip::tcp::acceptor acceptor;
-  DevBrokerServer& server;
-
-  void accept() {
-    acceptor.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
-      if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-      if (!ec) answer(std::make_shared<asio::ip::tcp::socket>(std::move(socket)));
-      accept();
-    });
-  }
-
-  HttpReply route(const std::string& head);
-
-  void answer(std::shared_ptr<asio::ip::tcp::socket> socket) {
-    auto request = std::make_shared<std::string>();
-    // A request head larger than 8 KiB is not worth reading.
-    asio::async_read_until(*socket, asio::dynamic_buffer(*request, 8192), "\r\n\r\n",
-                           [this, socket, request](const asio::error_code& ec, size_t) {
-                             if (ec) return;
-                             auto reply = std::make_shared<std::string>(formatHttpReply(route(*request)));
-                             asio::async_write(*socket, asio::buffer(*reply), [socket, reply](const asio::error_code&, size_t) {
-                               asio::error_code ignored;
-                               socket->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-                             });
-                           });
-  }
-};
-
-HttpReply DevBrokerServer::Http::route(const std::string& head) {
-  const auto request = parseHttpRequestHead(head);
-  if (!request) return HttpReply::badRequest("malformed request");
-  if (request->method != "GET") return {405, "text/plain", "only GET"};
-  if (request->path == "/ping") return {200, "text/plain", "ok"};
-  HttpHandler handler;
-  {
-    std::lock_guard lock(server.mutex_);
-    const auto it = server.httpHandlers_.find(request->path);
-    if (it != server.httpHandlers_.end()) handler = it->second;
-  }
-  if (!handler) return HttpReply::notFound();
-  try {
-    return handler(*request);
-  } catch (const std::exception& e) {
-    LOG_ERROR("devbroker: http {} failed: {}", request->path, e.what());
-    return {500, "text/plain", "internal error"};
-  }
-}
-
-void DevBrokerServer::handleHttp(std::string path, HttpHandler handler) {
-  std::lock_guard lock(mutex_);
-  httpHandlers_[std::move(path)] = std::move(handler);
-}
-
-DevBrokerServer::DevBrokerServer(DevBrokerOptions options) : options_(std::move(options)) {}
+DevBrokerServer::DevBrokerServer(DevBrokerOptions options)
+    : options_(std::move(options)), http_(HttpServer::Options{options_.host, options_.httpPort}) {}
 
 DevBrokerServer::~DevBrokerServer() { stop(); }
 
@@ -97,20 +41,10 @@ bool DevBrokerServer::start(std::string* error) {
     acceptors_[kind] = std::move(acceptor);
   }
 
-  if (options_.enableHttp) {
-    http_ = std::make_unique<Http>(io_, *this);
-    const asio::ip::tcp::endpoint ep(address, options_.httpPort);
-    http_->acceptor.open(ep.protocol(), ec);
-    if (!ec) http_->acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
-    if (!ec) http_->acceptor.bind(ep, ec);
-    if (!ec) http_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) return fail(fmt::format("cannot listen on {}:{} (http): {}", options_.host, ep.port(), ec.message()));
-    httpPort_ = http_->acceptor.local_endpoint().port();
-  }
+  if (options_.enableHttp && !http_.start(error)) return fail(error ? *error : "cannot start http");
 
   started_ = true;
   for (PortKind kind : kKinds) accept(kind);
-  if (http_) http_->accept();
   work_.emplace(io_.get_executor());
   thread_ = std::thread([this]() {
     ioThread_.store(std::this_thread::get_id());
@@ -125,7 +59,6 @@ void DevBrokerServer::stop() {
     asio::post(io_, [this]() {
       asio::error_code ignored;
       for (auto& [kind, acceptor] : acceptors_) acceptor->close(ignored);
-      if (http_) http_->acceptor.close(ignored);
       std::vector<std::shared_ptr<FrameConnection>> open;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -139,7 +72,7 @@ void DevBrokerServer::stop() {
     thread_.join();
   }
   acceptors_.clear();
-  http_.reset();
+  http_.stop();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     connections_.clear();
@@ -155,7 +88,7 @@ uint16_t DevBrokerServer::port(PortKind kind) const {
 std::string DevBrokerServer::listeningLine() const {
   const auto& h = options_.host;
   return fmt::format("devbroker trade={}:{} quote={}:{} short={}:{} http={}:{}", h, port(PortKind::kTrade), h,
-                     port(PortKind::kQuote), h, port(PortKind::kShort), h, httpPort_);
+                     port(PortKind::kQuote), h, port(PortKind::kShort), h, httpPort());
 }
 
 void DevBrokerServer::accept(PortKind kind) {

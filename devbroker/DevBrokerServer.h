@@ -1,15 +1,16 @@
 #pragma once
 
 // The development broker: loopback trade, quote and short-data servers that
-// speak the framed protocol, and a small HTTP listener. Command handlers are
-// registered per port; later code adds the broker side of each command.
+// speak the framed protocol, and its HTTP side (HttpServer). Command handlers
+// are registered per port; later code adds the broker side of each command.
 //
-// Threads: one I/O thread runs every connection, handler and hook. The public
-// methods are safe from any thread.
+// Threads: one I/O thread runs every frame connection, command handler and
+// hook; HTTP handlers run on the HTTP server's threads. The public methods
+// are safe from any thread.
 
 #include "devbroker/AccountBook.h"
 #include "devbroker/FrameConnection.h"
-#include "devbroker/HttpMessage.h"
+#include "devbroker/HttpServer.h"
 #include "devbroker/ReplyFault.h"
 
 #include <asio.hpp>
@@ -44,8 +45,7 @@ class DevBrokerServer {
   // it dealt with the request itself.
   using RequestHook = std::function<bool(FrameConnection&, const Frame&)>;
   using ConnectionHook = std::function<void(FrameConnection&)>;
-  // Answers an HTTP request on the I/O thread.
-  using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
+  using HttpHandler = HttpServer::Handler;
 
   explicit DevBrokerServer(DevBrokerOptions options);
   ~DevBrokerServer();
@@ -58,15 +58,17 @@ class DevBrokerServer {
 
   const std::string& host() const { return options_.host; }
   uint16_t port(PortKind kind) const;
-  uint16_t httpPort() const { return httpPort_; }
+  uint16_t httpPort() const { return http_.port(); }
   // "devbroker trade=H:P quote=H:P short=H:P http=H:P"
   std::string listeningLine() const;
 
   void handle(PortKind kind, uint16_t command, CommandHandler handler);
   void setRequestHook(RequestHook hook);
   void setConnectionHook(ConnectionHook hook);
+  // The HTTP side: register handlers by method and path, read what it received.
+  HttpServer& http() { return http_; }
   // Routes GET requests of one path (without the query) to `handler`.
-  void handleHttp(std::string path, HttpHandler handler);
+  void handleHttp(std::string path, HttpHandler handler) { http_.handle("GET", std::move(path), std::move(handler)); }
   // Faults applied, one each, to the next replies sent with reply().
   void scriptReplies(std::vector<ReplyFault> faults);
 
@@ -92,9 +94,7 @@ class DevBrokerServer {
   std::thread thread_;
   std::map<PortKind, std::unique_ptr<asio::ip::tcp::acceptor>> acceptors_;
   std::map<PortKind, uint16_t> ports_;
-  uint16_t httpPort_ = 0;
-  struct Http;
-  std::unique_ptr<Http> http_;
+  HttpServer http_;
 
   // Held shared while a request is dispatched, exclusively by handle().
   std::shared_mutex dispatchMutex_;
@@ -103,7 +103,6 @@ class DevBrokerServer {
   std::map<std::pair<PortKind, uint16_t>, CommandHandler> handlers_;
   RequestHook requestHook_;
   ConnectionHook connectionHook_;
-  std::map<std::string, HttpHandler> httpHandlers_;
   std::deque<ReplyFault> faults_;
   std::vector<std::shared_ptr<FrameConnection>> connections_;
   std::map<PortKind, size_t> requestCounts_;

@@ -1,6 +1,7 @@
 #include "devbroker/HttpMessage.h"
 
-#include <fmt/format.h>
+#include <algorithm>
+#include <cctype>
 
 namespace devbroker {
 
@@ -13,19 +14,20 @@ int hexValue(char c) {
   return -1;
 }
 
-const char* reasonPhrase(int status) {
-  switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
-  }
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 }  // namespace
+
+const std::string* HttpRequest::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (equalsIgnoringCase(key, name)) return &value;
+  }
+  return nullptr;
+}
 
 std::optional<std::string> percentDecode(std::string_view text) {
   std::string out;
@@ -48,41 +50,20 @@ std::optional<std::string> percentDecode(std::string_view text) {
   return out;
 }
 
-std::optional<HttpRequest> parseHttpRequestHead(std::string_view head) {
-  const size_t lineEnd = head.find("\r\n");
-  const std::string_view line = head.substr(0, lineEnd);
-  const size_t firstSpace = line.find(' ');
-  if (firstSpace == std::string_view::npos || firstSpace == 0) return std::nullopt;
-  const size_t secondSpace = line.find(' ', firstSpace + 1);
-  if (secondSpace == std::string_view::npos || secondSpace == firstSpace + 1) return std::nullopt;
-  if (line.substr(secondSpace + 1).rfind("HTTP/", 0) != 0) return std::nullopt;
-
-  HttpRequest request;
-  request.method = std::string(line.substr(0, firstSpace));
-  const std::string_view target = line.substr(firstSpace + 1, secondSpace - firstSpace - 1);
-  if (target.front() != '/') return std::nullopt;
-  const size_t question = target.find('?');
-  request.path = std::string(target.substr(0, question));
-  if (question == std::string_view::npos) return request;
-
-  std::string_view rest = target.substr(question + 1);
-  while (!rest.empty()) {
-    const size_t amp = rest.find('&');
-    const std::string_view pair = rest.substr(0, amp);
-    rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
-    if (pair.empty()) continue;
-    const size_t eq = pair.find('=');
-    auto key = percentDecode(pair.substr(0, eq));
-    auto value = eq == std::string_view::npos ? std::optional<std::string>("") : percentDecode(pair.substr(eq + 1));
+std::optional<HttpPairs> parseQuery(std::string_view query) {
+  HttpPairs pairs;
+  while (!query.empty()) {
+    const size_t amp = query.find('&');
+    const std::string_view segment = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (segment.empty()) continue;
+    const size_t eq = segment.find('=');
+    auto key = percentDecode(segment.substr(0, eq));
+    auto value = eq == std::string_view::npos ? std::optional<std::string>("") : percentDecode(segment.substr(eq + 1));
     if (!key || !value) return std::nullopt;
-    request.query[std::move(*key)] = std::move(*value);
+    pairs.emplace_back(std::move(*key), std::move(*value));
   }
-  return request;
-}
-
-std::string formatHttpReply(const HttpReply& reply) {
-  return fmt::format("HTTP/1.1 {} {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
-                     reply.status, reasonPhrase(reply.status), reply.contentType, reply.body.size(), reply.body);
+  return pairs;
 }
 
 }  // namespace devbroker

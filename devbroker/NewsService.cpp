@@ -31,7 +31,7 @@ std::string joined(const std::vector<std::string>& symbols) {
 }  // namespace
 
 NewsService::NewsService(DevBrokerServer& server) {
-  server.handleHttp(kPath, [this](const HttpRequest& request) { return answer(request); });
+  server.http().handle("GET", kPath, [this](const HttpRequest& request) { return answer(request); });
 }
 
 void NewsService::setNews(const std::string& symbol, std::vector<NewsEntry> entries) {

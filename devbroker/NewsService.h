@@ -5,8 +5,8 @@
 // with the list of that symbol. Symbols without a list set by a test get a
 // small synthetic one, the same on every request. Can fail on request.
 //
-// Threads: the handler runs on the broker's I/O thread; the setters are safe
-// from any thread.
+// Threads: the handler runs on the HTTP server's threads, several at a time;
+// the setters are safe from any thread.
 
 #include "devbroker/DevBrokerServer.h"
 

@@ -53,6 +53,15 @@ void QuoteRequestService::setTickHistory(uint64_t stockID, std::vector<HistoryTi
   ticks_[stockID] = std::move(ticks);
 }
 
+void QuoteRequestService::setTickFailure(uint64_t stockID, uint8_t result) {
+  std::lock_guard lock(mutex_);
+  if (result == 0) {
+    tickFailures_.erase(stockID);
+  } else {
+    tickFailures_[stockID] = result;
+  }
+}
+
 void QuoteRequestService::setClickQuota(uint64_t userID, ClickQuota quota) {
   std::lock_guard lock(mutex_);
   quotas_[userID] = quota;
@@ -161,6 +170,10 @@ std::optional<std::vector<uint8_t>> QuoteRequestService::answer(FrameConnection&
       uint32_t marker = 0;
       uint16_t count = 0;
       if (!r.read_be(stockID).read_be(marker).read_be(key).read_be(count).ok()) return std::nullopt;
+      if (auto failure = tickFailures_.find(stockID); failure != tickFailures_.end()) {
+        w.write_be(stockID).write_be(failure->second);
+        return bytesOf(w);
+      }
       const auto& all = ticks_[stockID];
       std::vector<HistoryTick> page;  // newest first
       for (auto it = all.rbegin(); it != all.rend() && page.size() < std::min(count, kMaxTicksPerPage); ++it)

@@ -73,6 +73,9 @@ class QuoteRequestService {
   // newest of them, newest first, and the key of the oldest sent as next key
   // (0 when none older remain).
   void setTickHistory(uint64_t stockID, std::vector<HistoryTick> ticks);
+  // A nonzero result answers the stock's tick requests with that failure
+  // (and nothing after it); 0 answers them again.
+  void setTickFailure(uint64_t stockID, uint8_t result);
   void setClickQuota(uint64_t userID, ClickQuota quota);
   ClickQuota clickQuota(uint64_t userID) const;
   void setClickBook(uint64_t stockID, uint32_t current, uint32_t lastClose, std::vector<BookSide> sides);
@@ -123,6 +126,7 @@ class QuoteRequestService {
   mutable std::mutex mutex_;
   std::map<std::pair<uint64_t, uint8_t>, SortedList> sortedLists_;
   std::map<uint64_t, std::vector<HistoryTick>> ticks_;
+  std::map<uint64_t, uint8_t> tickFailures_;
   std::map<uint64_t, ClickQuota> quotas_;
   std::map<uint64_t, ClickBook> books_;
   std::map<uint64_t, std::vector<uint64_t>> warrants_;

@@ -95,6 +95,16 @@ void TradeSessionService::setWebLinkPrefix(std::string prefix) {
   webLinkPrefix_ = std::move(prefix);
 }
 
+void TradeSessionService::setAnswerTradePassword(bool answer) {
+  std::lock_guard lock(mutex_);
+  answerTradePassword_ = answer;
+}
+
+std::vector<TradePasswordRequest> TradeSessionService::tradePasswordRequests() const {
+  std::lock_guard lock(mutex_);
+  return tradePasswordRequests_;
+}
+
 std::vector<TradeRequest> TradeSessionService::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -280,6 +290,22 @@ void TradeSessionService::onRequest(FrameConnection& connection, const Frame& fr
   }
   bool answer = false;
   auto body = onSessionService(userID, frame, answer);
+  if (frame.head.command == 2006) {
+    // What went on the wire: the flag, the digest and the verdict.
+    TradePasswordRequest record{connection.id(), frame.head.serial};
+    util_byteios_net r(frame.body.data(), static_cast<uint32_t>(frame.body.size()));
+    uint32_t token = 0;
+    uint64_t echo = 0;
+    uint8_t flag = 0;
+    uint16_t n = 0;
+    r.read_be(token).read_be(echo).read_be(flag);
+    record.unlock = r.ok() && flag != 0 && r.read_be(n).read(record.digest.data(), 16).ok() && n == 16;
+    record.accepted = answer && body.size() >= 1 && body[0] == 0;
+    std::lock_guard lock(mutex_);
+    record.answered = answer && answerTradePassword_;
+    if (!answerTradePassword_) answer = false;
+    tradePasswordRequests_.push_back(record);
+  }
   if (answer) connection.reply(frame, std::move(body));
 }
 

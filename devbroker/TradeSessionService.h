@@ -70,6 +70,16 @@ struct TradeLogin {
   bool accepted = false;
 };
 
+// One trade-password request (2006) as the broker read it.
+struct TradePasswordRequest {
+  uint64_t connection = 0;
+  uint32_t serial = 0;
+  bool unlock = false;  // flag 1 with a digest; false for a lock
+  std::array<uint8_t, 16> digest{};
+  bool accepted = false;  // the verdict was result 0
+  bool answered = false;  // the reply was sent
+};
+
 // The error-text table the broker hands out.
 struct ErrorTextEntry {
   uint16_t code = 0;
@@ -138,6 +148,9 @@ class TradeSessionService {
   void setUserInfo(uint64_t userID, UserInfo info);
   // The error code of a refused trade password.
   static constexpr uint16_t kWrongTradePasswordCode = 7;
+  // Stops answering 2006 (requests are still recorded).
+  void setAnswerTradePassword(bool answer);
+  std::vector<TradePasswordRequest> tradePasswordRequests() const;
 
   std::vector<TradeRequest> requests() const;
   std::vector<TradeLogin> logins() const;
@@ -190,6 +203,8 @@ class TradeSessionService {
   std::map<uint64_t, UserInfo> userInfos_;
   std::vector<TradeRequest> requests_;
   std::vector<TradeLogin> logins_;
+  bool answerTradePassword_ = true;
+  std::vector<TradePasswordRequest> tradePasswordRequests_;
 };
 
 }  // namespace devbroker

@@ -1,60 +1,128 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the plain build,
-# then ASan+UBSan, the concurrent suites under ThreadSanitizer, and a bounded
-# run of each fuzz target.
+# Installs what is missing, builds, and runs every test: the plain build with
+# the user interface's suites, then one clang ASan+UBSan build for the suites
+# of the platform, engine, decoders, development broker and user interface,
+# the concurrent suites under ThreadSanitizer, and a bounded run of each fuzz
+# target. Ends with the minutes of each stage beside the time budget.
+#
+# Builds go to build-test/, build-asan/ and build-tsan/, apart from the build/
+# of scripts/run.sh, so neither undoes the other.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+# Minutes a full run may take on a fresh two-core machine without a compiler
+# cache (see README).
+BUDGET_MINUTES="${BUDGET_MINUTES:-25}"
+
+STAGE_NAMES=()
+STAGE_WALL=()
+STAGE_CPU=()
+RUN_START=$SECONDS
+stage_name=""
+stage_start=0
+stage_cpu=0
+
+# CPU seconds of every finished child of this shell (user + system).
+children_cpu() {
+  local line
+  line="$(times | tail -n 1)"
+  python3 -c '
+import re, sys
+total = 0.0
+for m, s in re.findall(r"(\d+)m([\d.]+)s", sys.argv[1]):
+    total += int(m) * 60 + float(s)
+print(f"{total:.1f}")' "$line"
+}
+
+end_stage() {
+  [ -n "$stage_name" ] || return 0
+  local now_cpu
+  now_cpu="$(children_cpu)"
+  STAGE_NAMES+=("$stage_name")
+  STAGE_WALL+=($((SECONDS - stage_start)))
+  STAGE_CPU+=("$(python3 -c "print(f'{$now_cpu - $stage_cpu:.0f}')")")
+  stage_name=""
+}
+
+stage() {
+  end_stage
+  stage_name="$*"
+  stage_start=$SECONDS
+  stage_cpu="$(children_cpu)"
+  echo
+  echo "== $*"
+}
+
+report() {
+  local rc=$?
+  end_stage
+  echo
+  echo "== stage times (wall minutes, CPU minutes)"
+  local i
+  for i in "${!STAGE_NAMES[@]}"; do
+    printf '%6.1f %7.1f  %s\n' "$(python3 -c "print(${STAGE_WALL[$i]}/60)")" \
+      "$(python3 -c "print(${STAGE_CPU[$i]}/60)")" "${STAGE_NAMES[$i]}"
+  done
+  local total=$((SECONDS - RUN_START))
+  printf '%6.1f          whole run, budget %d minutes (two cores, no compiler cache)\n' \
+    "$(python3 -c "print($total/60)")" "$BUDGET_MINUTES"
+  if [ "$rc" -eq 0 ]; then echo "all test stages passed"; else echo "FAILED (exit $rc)"; fi
+}
+trap report EXIT
+
+stage "setup"
 "$ROOT/scripts/setup.sh"
 cd "$ROOT"
 
-step() { echo; echo "== $*"; }
-
-# Line tables only (sanitizer reports keep their lines) and -O1 for the plain
+# Line tables only (sanitizer reports keep their lines); -O1 for the plain
 # build: builds stay fast on small machines.
 LINES_ONLY=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
-# The plain build: everything, with the tests of the user interface (the
-# engine's suites run under the sanitizers below).
-step "build (release with debug info)"
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMO_BUILD_ENGINE_TESTS=OFF "${LINES_ONLY[@]}"
-cmake --build build -j "$JOBS"
-step "tests (user interface)"
-ctest --test-dir build --output-on-failure -j "$JOBS"
+# The plain build: everything (program, broker, benchmarks), with the tests of
+# the user interface; the engine's suites run under the sanitizers below.
+stage "build: plain (g++)"
+configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMO_BUILD_ENGINE_TESTS=OFF "${LINES_ONLY[@]}"
+cmake --build build-test -j "$JOBS"
+stage "tests: user interface (plain)"
+ctest --test-dir build-test --output-on-failure -j "$JOBS"
 
 # One clang build with ASan+UBSan (and coverage for the fuzzer) runs the
-# suites of the platform, the engine, the decoders and the development
-# broker, then each fuzz target for a bounded time.
-step "build (clang, ASan+UBSan, tests and fuzz targets)"
-CC=clang-14 CXX=clang++-14 configure build-fuzz -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON "${LINES_ONLY[@]}" \
-  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
-cmake --build build-fuzz -j "$JOBS"
-step "tests under ASan+UBSan"
+# suites of the platform, the engine, the decoders, the development broker
+# and the user interface, then each fuzz target for a bounded time.
+stage "build: ASan+UBSan (clang)"
+CC=clang-14 CXX=clang++-14 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON \
+  -DQUELMO_BUILD_BENCH=OFF "${LINES_ONLY[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
+cmake --build build-asan -j "$JOBS"
+stage "tests: everything under ASan+UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-fuzz --output-on-failure -j "$JOBS"
+  ctest --test-dir build-asan --output-on-failure -j "$JOBS"
 
-step "build (ThreadSanitizer, concurrent suites)"
-configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=thread -DQUELMO_BUILD_BENCH=OFF "${LINES_ONLY[@]}"
+stage "build: ThreadSanitizer (g++, concurrent suites)"
+configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=thread -DQUELMO_BUILD_BENCH=OFF \
+  "${LINES_ONLY[@]}"
 cmake --build build-tsan -j "$JOBS" --target concurrent_tests
-step "concurrent tests under ThreadSanitizer"
+stage "tests: concurrent suites under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L concurrent
 
 if compgen -G "$ROOT/fuzz/*.cpp" >/dev/null; then
-  step "fuzz targets (bounded)"
+  stage "fuzz targets (bounded)"
   FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
-  for f in build-fuzz/fuzz/fuzz_*; do
-    [ -x "$f" ] || continue
+  # The targets run side by side, JOBS at a time, each for its full time.
+  fuzz_one() {
+    local f="$1" name corpus seeds=()
     name="$(basename "$f")"
-    corpus="$ROOT/build-fuzz/corpus/$name"
+    corpus="$ROOT/build-asan/corpus/$name"
     mkdir -p "$corpus"
-    seeds=()
     [ -d "$ROOT/fuzz/corpus/${name#fuzz_}" ] && seeds=("$ROOT/fuzz/corpus/${name#fuzz_}")
-    echo "-- $name for ${FUZZ_SECONDS}s"
-    "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=0 "$corpus" "${seeds[@]}" 2>"$ROOT/build-fuzz/$name.log" \
-      || { tail -50 "$ROOT/build-fuzz/$name.log"; exit 1; }
-  done
+    if "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=0 "$corpus" "${seeds[@]}" \
+        >"$ROOT/build-asan/$name.log" 2>&1; then
+      echo "-- $name: ${FUZZ_SECONDS}s, no finding"
+    else
+      echo "-- $name FAILED"; tail -50 "$ROOT/build-asan/$name.log"; return 1
+    fi
+  }
+  export -f fuzz_one
+  export ROOT FUZZ_SECONDS
+  printf '%s\n' build-asan/fuzz/fuzz_* | xargs -P "$JOBS" -I{} bash -c 'fuzz_one "$1"' _ {}
 fi
-
-echo
-echo "all test stages passed"

@@ -280,7 +280,11 @@ bool JQChartDataFetchingController::fetchSnapshotDataForView(const std::shared_p
     return true;
   const auto serverNow = chartenv::serverTime();
   if (isFetchingSnapshot_) {
-    if (serverNow && *serverNow < fetchingSnapshotExpireTime_) {
+    // The expiry is compared on the clock that set it: without a server
+    // time that is the device's, so a second view joins instead of sending
+    // a request whose reply would find nobody waiting.
+    const uint32_t now = snapshotExpiryOnDeviceClock_ || !serverNow ? chartenv::deviceTime() : *serverNow;
+    if (now < fetchingSnapshotExpireTime_) {
       aryTargetRequestSnapshot_.push_back(view);
       return true;
     }
@@ -289,6 +293,7 @@ bool JQChartDataFetchingController::fetchSnapshotDataForView(const std::shared_p
   const auto& sections = chartData_->aryDataSections();
   if (!sections.empty() && sections.front()->hasSnapshotData() && sections.back()->hasSnapshotData()) return false;
   isFetchingSnapshot_ = 1;
+  snapshotExpiryOnDeviceClock_ = !serverNow;
   fetchingSnapshotExpireTime_ = (serverNow ? *serverNow : chartenv::deviceTime()) + 10;
   aryTargetRequestSnapshot_.push_back(view);
   chartData_->setDataSetType(JQChartDataSetTypeSnapshot);

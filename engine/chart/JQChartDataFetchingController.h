@@ -117,6 +117,7 @@ class JQChartDataFetchingController : public std::enable_shared_from_this<JQChar
   std::shared_ptr<JQChartData> chartData_;
   int isFetchingSnapshot_ = 0;
   uint32_t fetchingSnapshotExpireTime_ = 0;
+  bool snapshotExpiryOnDeviceClock_ = false;  // set without a server time
   int currentFetchingIndex_ = kNotFound;
   std::set<int> queueIndexToBeFetch_;
   JQChartDataViews aryTargets_;

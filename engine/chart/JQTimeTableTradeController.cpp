@@ -321,7 +321,6 @@ void JQTimeTableTradeController::initTradeTimeTableFromLocalDataBase() {
     auto& tables = mtDicTradeTimeTable_[market];
     mtDicMarketLatestMinuteEndTime_[market] = clampToU32(tomorrow);
     std::map<int, uint32_t> latestEnds;  // of the stored tables
-    bool anyStored = false;
     for (int type : kLoadedChartTypes) {
       auto stored = getTradeTimeTableInDBWithMarketID(market, type);
       if (!stored) {
@@ -329,7 +328,6 @@ void JQTimeTableTradeController::initTradeTimeTableFromLocalDataBase() {
         tables[type] = std::make_shared<JQTimeTableTrade>(market, type);
         continue;
       }
-      anyStored = true;
       // The row's key is what the table is.
       stored->setMarketID(market);
       stored->setChartType(type);
@@ -338,8 +336,8 @@ void JQTimeTableTradeController::initTradeTimeTableFromLocalDataBase() {
       latestEnds[type] = lastGroupEnd(*stored);
       tables[type] = std::move(stored);
     }
-    if (!anyStored) continue;
-
+    // A table missing from the store counts with time 0, so a market with
+    // nothing stored disagrees too (its tables are new and empty anyway).
     const auto endOf = [&](int type) {
       auto it = latestEnds.find(type);
       return it == latestEnds.end() ? 0u : it->second;

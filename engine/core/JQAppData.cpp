@@ -765,6 +765,24 @@ void JQAppData::setUser(std::shared_ptr<JQUserData> user) {
   didChangeValueForKey("user");
 }
 
+bool JQAppData::keyHoldsObservable(std::string_view key) const { return key == "user"; }
+
+std::shared_ptr<platform::Observable> JQAppData::observableForKey(std::string_view key) const {
+  if (key == "user") return user_.load();
+  return nullptr;
+}
+
+std::optional<platform::Value> JQAppData::valueForKey(std::string_view key) const {
+  using platform::toValue;
+  if (key == "user") return toValue(user_.load());
+  if (key == "serverTime") return toValue(serverTime());
+  if (key == "marketState") return toValue(marketState());
+  if (key == "usMarketState") return toValue(usMarketState());
+  if (key == "marketStateString") return toValue(marketStateString_);
+  if (key == "usMarketStateString") return toValue(usMarketStateString_);
+  return std::nullopt;
+}
+
 std::string JQAppData::appMac() const {
   auto mac = appMac_.load();
   return mac ? *mac : std::string();

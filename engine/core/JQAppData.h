@@ -27,6 +27,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -157,8 +158,15 @@ class JQAppData : public platform::Observable {
   void setUsPlateIDs(std::shared_ptr<const PlateIDs> ids);
 
   std::shared_ptr<JQUserData> user() const { return user_.load(); }
-  // Main queue.
+  // Main queue. Observers of paths through the user ("user.hkAccount.cash")
+  // move to the new user.
   void setUser(std::shared_ptr<JQUserData> user);
+
+  // --- observation ---
+  // "user" holds an observable object: key paths continue into it.
+  bool keyHoldsObservable(std::string_view key) const override;
+  std::shared_ptr<platform::Observable> observableForKey(std::string_view key) const override;
+  std::optional<platform::Value> valueForKey(std::string_view key) const override;
   std::string webLinkPrefix() const { return *webLinkPrefix_.load(); }
   void setWebLinkPrefix(std::string prefix) {
     webLinkPrefix_.store(std::make_shared<const std::string>(std::move(prefix)));

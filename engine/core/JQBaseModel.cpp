@@ -22,12 +22,34 @@ void JQBaseModel::initWithDictionary(const nlohmann::json& dictionary) {
 }
 
 void JQBaseModel::setStock(std::shared_ptr<JQStock> stock) {
-  setValue(stock_, std::move(stock), "stock");
-  if (stock_) {
-    setName(stock_->name());
-    setSymbol(stock_->symbol());
-    setCode(stock_->code());
+  if (stock_.get() != stock) {
+    willChangeValueForKey("stock");
+    stock_.set(stock);
+    didChangeValueForKey("stock", platform::Value(stock));
   }
+  if (stock) {
+    setName(stock->name());
+    setSymbol(stock->symbol());
+    setCode(stock->code());
+  }
+}
+
+bool JQBaseModel::keyHoldsObservable(std::string_view key) const { return key == "stock"; }
+
+std::shared_ptr<platform::Observable> JQBaseModel::observableForKey(std::string_view key) const {
+  if (key == "stock") return stock_.get();
+  return nullptr;
+}
+
+std::optional<platform::Value> JQBaseModel::valueForKey(std::string_view key) const {
+  using platform::toValue;
+  if (key == "stock") return toValue(stock_.get());
+  if (key == "code") return toValue(code_);
+  if (key == "symbol") return toValue(symbol_);
+  if (key == "name") return toValue(name_);
+  if (key == "price") return toValue(price_);
+  if (key == "quantity") return toValue(quantity_);
+  return std::nullopt;
 }
 
 std::shared_ptr<JQBaseModel> JQBaseModel::makeEmpty() const { return std::make_shared<JQBaseModel>(); }
@@ -36,7 +58,8 @@ void JQBaseModel::copyValuesInto(JQBaseModel& target) const {
   target.setCode(code_);
   target.setSymbol(symbol_);
   target.setName(name_);
-  target.setStock(stock_ ? stock_->copy() : nullptr);
+  const auto stock = stock_.get();
+  target.setStock(stock ? stock->copy() : nullptr);
   target.setPrice(price_);
   target.setQuantity(quantity_);
 }

@@ -4,6 +4,7 @@
 // refer to, a price in five-zero fixed point and a quantity. Changed on the
 // main queue by their managers.
 
+#include "platform/LockedValue.h"
 #include "platform/Observable.h"
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class JQStock;
 
@@ -30,7 +32,8 @@ class JQBaseModel : public platform::Observable {
   void setSymbol(std::string v) { setValue(symbol_, std::move(v), "symbol"); }
   const std::string& name() const { return name_; }
   void setName(std::string v) { setValue(name_, std::move(v), "name"); }
-  const std::shared_ptr<JQStock>& stock() const { return stock_; }
+  // Read from any queue (key paths through "stock" are resolved there).
+  std::shared_ptr<JQStock> stock() const { return stock_.get(); }
   // A stock replaces name, symbol and code with its own; nullptr keeps them.
   void setStock(std::shared_ptr<JQStock> stock);
   int64_t price() const { return price_; }
@@ -40,6 +43,13 @@ class JQBaseModel : public platform::Observable {
 
   // Three decimals for a numeric Hong Kong code, grouped with 2 to 5 decimals otherwise.
   virtual std::string priceString() const;
+
+  // --- observation ---
+  // "stock" holds an observable object: key paths continue into it
+  // ("stock.price" subscribes the stock's quotes).
+  bool keyHoldsObservable(std::string_view key) const override;
+  std::shared_ptr<platform::Observable> observableForKey(std::string_view key) const override;
+  std::optional<platform::Value> valueForKey(std::string_view key) const override;
 
  protected:
   // The empty object copy() fills; subclasses return their own class and
@@ -51,7 +61,7 @@ class JQBaseModel : public platform::Observable {
   std::string code_;
   std::string symbol_;
   std::string name_;
-  std::shared_ptr<JQStock> stock_;
+  platform::LockedValue<std::shared_ptr<JQStock>> stock_;
   int64_t price_ = 0;
   int64_t quantity_ = 0;
 };

@@ -343,3 +343,41 @@ void JQUOrder::copyValuesInto(JQBaseModel& target) const {
   order->setType(type_);
   order->setStatus(status_);
 }
+
+// --- observation ---
+
+std::optional<platform::Value> JQOrder::valueForKey(std::string_view key) const {
+  using platform::toValue;
+  if (key == "oldPrice") return toValue(oldPrice_);
+  if (key == "oldQuantity") return toValue(oldQuantity_);
+  if (key == "successQuantity") return toValue(successQuantity_);
+  if (key == "orderID") return toValue(orderID_);
+  if (key == "side") return toValue(side_);
+  if (key == "codeLock") return toValue(codeLock_);
+  if (key == "directionLock") return toValue(directionLock_);
+  if (key == "lastError") return toValue(lastError_);
+  if (key == "createdDate") return toValue(createdDate_);
+  if (key == "updatedDate") return toValue(updatedDate_);
+  return JQBaseModel::valueForKey(key);
+}
+
+std::optional<platform::Value> JQHOrder::valueForKey(std::string_view key) const {
+  using platform::toValue;
+  if (key == "enabled") return toValue(enabled_);
+  if (key == "status") return toValue(status_);
+  if (key == "triggerOrder") return toValue(triggerOrder_);
+  if (key == "triggerType") return toValue(triggerType_);
+  if (key == "triggerPrice") return toValue(triggerPrice_);
+  if (key == "triggerExpired") return toValue(triggerExpired_);
+  if (key == "triggerDate") return toValue(triggerDate_);
+  if (key == "triggerState") return toValue(triggerState_);
+  if (key == "orderType") return toValue(orderType_);
+  return JQOrder::valueForKey(key);
+}
+
+std::optional<platform::Value> JQUOrder::valueForKey(std::string_view key) const {
+  using platform::toValue;
+  if (key == "type") return toValue(type_);
+  if (key == "status") return toValue(status_);
+  return JQOrder::valueForKey(key);
+}

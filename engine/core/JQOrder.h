@@ -67,6 +67,8 @@ class JQOrder : public JQBaseModel {
 
   std::string description() const;
 
+  std::optional<platform::Value> valueForKey(std::string_view key) const override;
+
  protected:
   std::shared_ptr<JQBaseModel> makeEmpty() const override { return std::make_shared<JQOrder>(); }
   void copyValuesInto(JQBaseModel& target) const override;
@@ -139,6 +141,8 @@ class JQHOrder : public JQOrder {
   int32_t priceStep() const override;
   int compareStatus(const JQOrder& other) const override;
 
+  std::optional<platform::Value> valueForKey(std::string_view key) const override;
+
  protected:
   std::shared_ptr<JQBaseModel> makeEmpty() const override { return std::make_shared<JQHOrder>(); }
   void copyValuesInto(JQBaseModel& target) const override;
@@ -185,6 +189,8 @@ class JQUOrder : public JQOrder {
   std::optional<std::string> statusText() const override;
   bool editable() const override;
   bool cancelable() const override;
+
+  std::optional<platform::Value> valueForKey(std::string_view key) const override;
 
  protected:
   std::shared_ptr<JQBaseModel> makeEmpty() const override { return std::make_shared<JQUOrder>(); }

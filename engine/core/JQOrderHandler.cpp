@@ -69,12 +69,21 @@ bool JQOrderHandler::isLoginSuccess() const {
 
 void JQOrderHandler::login() {
   commands().clear();
+  {
+    // Unlocks of the lost connection get no reply any more.
+    std::lock_guard lock(mutex_);
+    for (auto& [attempt, digest] : passwordAttempts_)
+      if (digest) OPENSSL_cleanse(digest->data(), digest->size());
+    passwordAttempts_.clear();
+  }
   auto user = currentUser();
   auto* data = JQAppData::existingInstance();
   const std::string loginName = user ? user->login() : std::string();
   const std::string deviceID = cutUtf8(data ? data->appMac() : std::string(), kMaxDeviceIDBytes);
   const uint8_t first = firstLogin() ? 1 : 0;
-  const auto quoteState = static_cast<uint8_t>(loginQuoteServerState());
+  // The user's current state: the quote login or a quote-server move may
+  // have changed it since the last trade login.
+  const auto quoteState = static_cast<uint8_t>(user ? user->quoteServerState() : 0);
   const auto version = static_cast<uint32_t>(platform::UserDefaults::standardUserDefaults().integerForKey(kJQErrorCodeVersion));
   if (loginName.size() > 255) LOG_ERROR("[{}] login name of {} bytes cannot be sent", name(), loginName.size());
   writeCommand(
@@ -129,7 +138,6 @@ void JQOrderHandler::sessionLoginDecode(jw_packer& packer) {
     } else {
       uint8_t quoteServerState = 0;
       if (r.read_be(quoteServerState).ok() && quoteServerState != 0) {
-        setLoginQuoteServerState(quoteServerState);
         if (auto user = currentUser()) {
           performBlockInMainThread([user, quoteServerState] { user->setQuoteServerState(quoteServerState); });
         }
@@ -174,10 +182,7 @@ void JQOrderHandler::sessionLoginDecode(jw_packer& packer) {
         if (data) data->setWebLinkPrefix(prefix);
         initDefaultSettings();
         userDidLogined();
-        if (auto digest = orderPasswordDigestCopy()) {
-          orderPasswordDigest(*digest);
-          OPENSSL_cleanse(digest->data(), digest->size());
-        }
+        replayOrderPassword();
         sessionLoginDecodeErrorCodes(r);
         if (shouldLogConnectionStatus()) LOG_WARN("[{}] 登录成功 {} {}", name(), aliveInterval, keyInterval);
         if (upgrade == 0) {

@@ -56,10 +56,6 @@ class JQOrderHandler : public JQSimulationHandler {
   void setUsTradeMananger(std::shared_ptr<JQUTradeManangerInterface> manager);
   bool firstLogin() const { return firstLogin_.load(); }
   void setFirstLogin(bool v) { firstLogin_.store(v); }
-  // The quote server state the next login request carries (the last one the
-  // server gave this user; 0 for a new user).
-  int loginQuoteServerState() const { return loginQuoteServerState_.load(); }
-  void setLoginQuoteServerState(int v) { loginQuoteServerState_.store(v); }
 
   bool isLoginSuccess() const override;
   void login() override;
@@ -115,15 +111,19 @@ class JQOrderHandler : public JQSimulationHandler {
   void pushNotificationTokenSetDecode(jw_packer& packer);
   void switchUser();
   void switchUserDecode(jw_packer& packer);
-  // Unlocks trading (password) or locks it again (nullopt). Only the MD5
-  // digest of the password is kept, for the replay after a reconnect.
+  // Unlocks trading (password) or locks it again (nullopt). Each request
+  // carries the MD5 digest it sent, and only its zero reply stores that
+  // digest in the user (or clears it, for a lock); the user's accepted
+  // digest is what a later login replays. A lock while the session is not
+  // logged in sends nothing and only drops the user's password, so no 2006
+  // ever goes ahead of the login.
   void orderPassowrd(const std::optional<std::string>& password);
-  // The same with a digest already kept (the replay after a login).
-  void orderPasswordDigest(const std::array<uint8_t, 16>& digest);
   void orderPasswordDecode(jw_packer& packer);
-  // Forgets the kept password digests (logout): at once, and again on the
-  // handler's queue after what was queued before.
+  // Forgets the digests of unanswered unlocks and of a pending trade-password
+  // change (logout): at once, and again on the handler's queue after what was
+  // queued before.
   void clearOrderPassword();
+  // True while a digest of an unanswered unlock or a pending change is held.
   bool hasOrderPasswordDigest() const;
   // The web session key for "<key>" in server notices (the facade's).
   void setWebSessionKeySource(std::function<std::optional<std::string>()> source);
@@ -148,7 +148,14 @@ class JQOrderHandler : public JQSimulationHandler {
   void writeUserRequest(uint16_t command);
 
   void postOnMain(std::string name, const void* object, platform::Dictionary userInfo);
-  std::optional<std::array<uint8_t, 16>> orderPasswordDigestCopy() const;
+  using PasswordDigest = std::array<uint8_t, 16>;
+  // Writes one 2006 request (nullopt: the lock) with its attempt as context.
+  void writeOrderPassword(const std::optional<PasswordDigest>& digest);
+  // Handler's queue: the lock decided by the session's state.
+  void lockOrderPassword();
+  // Handler's queue, after a successful login: replays the user's accepted
+  // password, or applies a lock that never got its reply.
+  void replayOrderPassword();
   void wipePasswordDigests();
 
   platform::LockedValue<std::shared_ptr<JQBaseHandler>> quoteHandler_;
@@ -156,10 +163,14 @@ class JQOrderHandler : public JQSimulationHandler {
   platform::LockedValue<std::function<std::optional<std::string>()>> webSessionKeySource_;
   platform::LockedValue<std::shared_ptr<JQSimulationHandler>> simulationHandler_;
   platform::LockedValue<std::shared_ptr<JQUTradeManangerInterface>> usTradeMananger_;
-  mutable std::mutex mutex_;  // guards the two digests
-  std::optional<std::array<uint8_t, 16>> orderPasswordDigest_;
+  mutable std::mutex mutex_;  // guards the attempts and the pending change
+  // Unanswered 2006 requests by attempt number (their context): the digest
+  // sent, nullopt for a lock. Dropped with their connection.
+  std::map<uint64_t, std::optional<PasswordDigest>> passwordAttempts_;
+  uint64_t lastPasswordAttempt_ = 0;
   // The new trade password's digest while its change (1022) is pending.
-  std::optional<std::array<uint8_t, 16>> newTradingPasswordDigest_;
+  std::optional<PasswordDigest> newTradingPasswordDigest_;
+  // A lock was sent and its reply has not come (handler's queue).
+  std::atomic<bool> lockPending_{false};
   std::atomic<bool> firstLogin_{false};
-  std::atomic<int> loginQuoteServerState_{0};
 };

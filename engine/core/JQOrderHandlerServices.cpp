@@ -391,12 +391,8 @@ void JQOrderHandler::sessionChangePasswordDecode(jw_packer& packer) {
       digest = newTradingPasswordDigest_;
       if (newTradingPasswordDigest_) OPENSSL_cleanse(newTradingPasswordDigest_->data(), 16);
       newTradingPasswordDigest_.reset();
-      // Later logins replay the new password.
-      if (digest) {
-        if (orderPasswordDigest_) OPENSSL_cleanse(orderPasswordDigest_->data(), 16);
-        orderPasswordDigest_ = digest;
-      }
     }
+    // Stored in the user, later logins replay the new password.
     if (auto user = sessionUser()) {
       user->setHasTradePassword(true);
       if (digest) user->setOrderPassword(*digest);
@@ -434,62 +430,102 @@ void JQOrderHandler::switchUserDecode(jw_packer& packer) {
 
 void JQOrderHandler::orderPassowrd(const std::optional<std::string>& password) {
   if (!password) {
-    wipePasswordDigests();
-    const uint64_t userID = sessionUserID();
-    writeCommand(
-        2006, true, platform::Value(), [userID](util_byteios_net& w) { w.write_be(userID).write_be(uint8_t{0}); },
-        nullptr);
+    // Decided on the queue, in order with the login reply that would replay
+    // what the lock is meant to forget.
+    std::weak_ptr<JQBaseHandler> weak = weak_from_this();
+    dispatchQueue()->async([weak] {
+      if (auto self = std::static_pointer_cast<JQOrderHandler>(weak.lock())) self->lockOrderPassword();
+    });
     return;
   }
-  std::array<uint8_t, 16> digest = md5Of(*password);
-  {
-    std::lock_guard lock(mutex_);
-    if (orderPasswordDigest_) OPENSSL_cleanse(orderPasswordDigest_->data(), 16);
-    orderPasswordDigest_ = digest;
-  }
-  orderPasswordDigest(digest);
-  OPENSSL_cleanse(digest.data(), digest.size());
+  std::optional<PasswordDigest> digest = md5Of(*password);
+  writeOrderPassword(digest);
+  OPENSSL_cleanse(digest->data(), digest->size());
 }
 
-void JQOrderHandler::orderPasswordDigest(const std::array<uint8_t, 16>& digest) {
+void JQOrderHandler::lockOrderPassword() {
+  if (!isLoginSuccess()) {
+    // Nothing to lock on the server: the next login replays nothing.
+    if (auto user = sessionUser()) user->setOrderPassword(std::nullopt);
+    return;
+  }
+  lockPending_.store(true);
+  writeOrderPassword(std::nullopt);
+}
+
+void JQOrderHandler::replayOrderPassword() {
+  auto user = sessionUser();
+  if (lockPending_.exchange(false)) {
+    // The lock's reply was lost with its connection: the lock still holds.
+    if (user) user->setOrderPassword(std::nullopt);
+    return;
+  }
+  if (!user) return;
+  if (auto digest = user->orderPassword()) {
+    writeOrderPassword(digest);
+    OPENSSL_cleanse(digest->data(), digest->size());
+  }
+}
+
+void JQOrderHandler::writeOrderPassword(const std::optional<PasswordDigest>& digest) {
+  uint64_t attempt = 0;
+  {
+    std::lock_guard lock(mutex_);
+    attempt = ++lastPasswordAttempt_;
+    passwordAttempts_[attempt] = digest;
+  }
   const uint64_t userID = sessionUserID();
   writeCommand(
-      2006, true, platform::Value(),
-      [userID, digest](util_byteios_net& w) {
-        w.write_be(userID).write_be(uint8_t{1}).write_be(uint16_t{16}).write(digest.data(), 16);
+      2006, true, platform::Value(attempt),
+      [userID, digest = std::optional<PasswordDigest>(digest)](util_byteios_net& w) mutable {
+        w.write_be(userID);
+        if (digest) {
+          w.write_be(uint8_t{1}).write_be(uint16_t{16}).write(digest->data(), 16);
+          OPENSSL_cleanse(digest->data(), digest->size());
+        } else {
+          w.write_be(uint8_t{0});
+        }
       },
       nullptr);
 }
 
 void JQOrderHandler::orderPasswordDecode(jw_packer& packer) {
+  // The attempt this reply answers, whether or not it can be read.
+  bool known = false;
+  std::optional<PasswordDigest> sent;
+  if (const auto attempt = contextForSerial(packer.incoming_head().serial).asUInt64()) {
+    std::lock_guard lock(mutex_);
+    if (auto it = passwordAttempts_.find(*attempt); it != passwordAttempts_.end()) {
+      known = true;
+      sent = it->second;
+      if (it->second) OPENSSL_cleanse(it->second->data(), it->second->size());
+      passwordAttempts_.erase(it);
+    }
+  }
   auto& r = packer.reader();
   uint8_t result = 0;
   uint64_t echo = 0;
-  if (!r.read_be(result).read_be(echo).ok()) return;
-  platform::Dictionary userInfo;
-  userInfo.set(kJQResponseResultCode, platform::Value(result));
-  if (result == 255) {
-    uint16_t code = 0;
-    if (r.read_be(code).ok()) userInfo.set(kJQResponseErrorMessage, errorText(code));
-  } else if (result == 0) {
-    if (auto user = sessionUser()) {
-      auto digest = orderPasswordDigestCopy();
-      user->setOrderPassword(digest);
-      if (digest) OPENSSL_cleanse(digest->data(), 16);
+  if (r.read_be(result).read_be(echo).ok()) {
+    if (known && !sent) lockPending_.store(false);
+    platform::Dictionary userInfo;
+    userInfo.set(kJQResponseResultCode, platform::Value(result));
+    if (result == 255) {
+      uint16_t code = 0;
+      if (r.read_be(code).ok()) userInfo.set(kJQResponseErrorMessage, errorText(code));
+    } else if (result == 0 && known) {
+      // What this request sent is what the server accepted.
+      if (auto user = sessionUser()) user->setOrderPassword(sent);
     }
+    postOnMain(kJQNotifyOrderPasswordResponse, nullptr, std::move(userInfo));
   }
-  postOnMain(kJQNotifyOrderPasswordResponse, nullptr, std::move(userInfo));
-}
-
-std::optional<std::array<uint8_t, 16>> JQOrderHandler::orderPasswordDigestCopy() const {
-  std::lock_guard lock(mutex_);
-  return orderPasswordDigest_;
+  if (sent) OPENSSL_cleanse(sent->data(), sent->size());
 }
 
 void JQOrderHandler::wipePasswordDigests() {
   std::lock_guard lock(mutex_);
-  if (orderPasswordDigest_) OPENSSL_cleanse(orderPasswordDigest_->data(), 16);
-  orderPasswordDigest_.reset();
+  for (auto& [attempt, digest] : passwordAttempts_)
+    if (digest) OPENSSL_cleanse(digest->data(), digest->size());
+  passwordAttempts_.clear();
   if (newTradingPasswordDigest_) OPENSSL_cleanse(newTradingPasswordDigest_->data(), 16);
   newTradingPasswordDigest_.reset();
 }
@@ -499,11 +535,14 @@ void JQOrderHandler::clearOrderPassword() {
   // Again after whatever the queue still holds of the ended session.
   std::weak_ptr<JQBaseHandler> weak = weak_from_this();
   dispatchQueue()->async([weak] {
-    if (auto self = std::static_pointer_cast<JQOrderHandler>(weak.lock())) self->wipePasswordDigests();
+    if (auto self = std::static_pointer_cast<JQOrderHandler>(weak.lock())) {
+      self->wipePasswordDigests();
+      self->lockPending_.store(false);
+    }
   });
 }
 
 bool JQOrderHandler::hasOrderPasswordDigest() const {
   std::lock_guard lock(mutex_);
-  return orderPasswordDigest_.has_value();
+  return !passwordAttempts_.empty() || newTradingPasswordDigest_.has_value();
 }

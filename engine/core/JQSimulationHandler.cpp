@@ -185,7 +185,7 @@ void JQSimulationHandler::decodePacker(jw_packer& packer) {
     case 4023: hk([&](auto& m) { m.historyDatesRequestDecode(packer, context); }); break;
     case 4024:
     case 4025: hk([&](auto& m) { m.historyRequestDecode(packer, context); }); break;
-    default: LOG_WARN("handler {} command {} not handdled", name(), command); break;
+    default: LOG_WARN("handler {} command {} not handdled", name(), c); break;  // the header's command
   }
   commands().erase(serial);
 }

@@ -151,11 +151,33 @@ void JQStock::setName(std::string v) {
   {
     std::lock_guard lock(nameMutex_);
     if (hasName_ && name_ == v) return;
+  }
+  // Before the store, so an observer asking for the old name gets it.
+  willChangeValueForKey("name");
+  {
+    std::lock_guard lock(nameMutex_);
     name_ = v;
     hasName_ = true;
   }
-  willChangeValueForKey("name");
   didChangeValueForKey("name", platform::Value(std::move(v)));
+}
+
+std::optional<platform::Value> JQStock::valueForKey(std::string_view key) const {
+  using platform::toValue;
+  if (key == "price") return toValue(price());
+  if (key == "lastClosePrice") return toValue(lastClosePrice());
+  if (key == "change") return toValue(change());
+  if (key == "percent") return toValue(percent());
+  if (key == "name") return toValue(name());
+  if (key == "watchIndex") return toValue(watchIndex_);
+  if (key == "hasPosition") return toValue(hasPosition_);
+  if (key == "suspended") return toValue(suspended_);
+  if (key == "simple") return toValue(simple_);
+  if (key == "spriteData") return toValue(spriteData_);
+  if (key == "clickRefreshCurrentPrice") return toValue(clickRefreshCurrentPrice_);
+  if (key == "clickRefreshLastClosePrice") return toValue(clickRefreshLastClosePrice_);
+  if (key == "clickRefreshSpriteData") return toValue(clickRefreshSpriteData_);
+  return std::nullopt;
 }
 
 void JQStock::setSimple(std::shared_ptr<JQStockSimple> v) { setValue(simple_, std::move(v), "simple"); }

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class JQStockSimple;
@@ -160,6 +161,9 @@ class JQStock : public platform::Observable, public platform::KeyedCoding {
   std::size_t hash() const { return static_cast<std::size_t>(ID_); }
   // Plain comparison of the codes: negative, 0 or positive.
   int compare(const JQStock& other) const;
+
+  // The live values and holders, for the values of change records.
+  std::optional<platform::Value> valueForKey(std::string_view key) const override;
 
   // In-place changes of a holder (the tickers) are bracketed by these.
   using Observable::didChangeValueForKey;

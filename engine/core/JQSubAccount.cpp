@@ -84,6 +84,38 @@ std::optional<std::string> JQSubAccount::accountMarketString() const {
   return std::nullopt;
 }
 
+std::optional<platform::Value> JQSubAccount::valueForKey(std::string_view key) const {
+  using platform::toValue;
+  if (key == "accountMarketType") return toValue(accountMarketType_);
+  if (key == "simulation") return toValue(simulation_);
+  if (key == "accountType") return toValue(accountType_);
+  if (key == "currency") return toValue(currency_);
+  if (key == "accountState") return toValue(accountState_);
+  if (key == "accountStateString") return toValue(accountStateString_);
+  if (key == "cleared") return toValue(cleared_);
+  if (key == "cash") return toValue(cash_);
+  if (key == "puchasingPower") return toValue(puchasingPower_);
+  if (key == "freezeCash") return toValue(freezeCash_);
+  if (key == "loanOrMta") return toValue(loanOrMta_);
+  if (key == "recoverCash") return toValue(recoverCash_);
+  if (key == "withdrawCash") return toValue(withdrawCash_);
+  if (key == "positionMarginValue") return toValue(positionMarginValue_);
+  if (key == "positionValue") return toValue(positionValue_);
+  if (key == "balance") return toValue(balance_);
+  if (key == "openCash") return toValue(openCash_);
+  if (key == "openMarketVal") return toValue(openMarketVal_);
+  if (key == "turnover") return toValue(turnover_);
+  if (key == "profit") return toValue(profit_);
+  if (key == "tradesCount") return toValue(tradesCount_);
+  if (key == "profitRate") return toValue(profitRate_);
+  if (key == "date") return toValue(date_);
+  if (key == "trades") return toValue(trades_);
+  if (key == "orders") return toValue(orders_);
+  if (key == "triggers") return toValue(triggers_);
+  if (key == "positions") return toValue(positions_);
+  return std::nullopt;
+}
+
 void JQSubAccount::setCurrency(std::string v) {
   // An absent currency shows as a blank, never as nothing.
   if (v.empty()) v = " ";
@@ -136,6 +168,17 @@ uint64_t JQSubAccount::maxSellForOrder(const JQOrder& order) const {
 }
 
 // --- JQHSubAccount ---
+
+std::optional<platform::Value> JQHSubAccount::valueForKey(std::string_view key) const {
+  using platform::toValue;
+  if (key == "cashFactor") return toValue(cashFactor_);
+  if (key == "positionFactor") return toValue(positionFactor_);
+  if (key == "todayBuy") return toValue(todayBuy_);
+  if (key == "todaySell") return toValue(todaySell_);
+  if (key == "todayWithdraw") return toValue(todayWithdraw_);
+  if (key == "mta") return toValue(mta_);
+  return JQSubAccount::valueForKey(key);
+}
 
 JQHSubAccount::JQHSubAccount() {
   profitToken_ = platform::NotificationCenter::defaultCenter().addObserver(

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class JQCalendar;
@@ -112,6 +113,9 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
 
   std::string description() const { return accountMarketString().value_or(""); }
 
+  // The figures and lists, for the values of change records.
+  std::optional<platform::Value> valueForKey(std::string_view key) const override;
+
  private:
   uint32_t accountMarketType_ = 0;
   bool simulation_ = false;
@@ -167,6 +171,8 @@ class JQHSubAccount : public JQSubAccount {
   // A revalued position of this account revalues the account, on the main
   // queue (moved there when posted elsewhere).
   void onProfitChange(const platform::Notification& notification);
+
+  std::optional<platform::Value> valueForKey(std::string_view key) const override;
 
  private:
   void profitChangedForSymbol(const std::string& symbol);

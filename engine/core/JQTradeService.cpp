@@ -175,7 +175,6 @@ void JQTradeService::sessionLoginWithUsername(const std::optional<std::string>& 
   auto user = std::make_shared<JQUserData>();
   data->setUser(user);
   orderHandler_->setSubAccount(user->hkAccount());
-  orderHandler_->setLoginQuoteServerState(0);
   hkSimulationMananger_->setSubAccount(user->hkSimulationAccount());
   hkTradeMananger_->setSubAccount(user->hkAccount());
 

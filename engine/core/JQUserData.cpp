@@ -161,7 +161,8 @@ int JQUserData::userQuoteDisplayState() const {
 
 std::string JQUserData::logUserQuoteState() const {
   static const char* const kServer[] = {"未知行情", "实时行情", "延时行情"};
-  const char* server = (quoteServerState_ >= 0 && quoteServerState_ <= 2) ? kServer[quoteServerState_] : "未知行情";
+  const int serverState = quoteServerState();
+  const char* server = (serverState >= 0 && serverState <= 2) ? kServer[serverState] : "未知行情";
   return fmt::format("【服务器】{} 【用户】{} 【显示】{}", server, quoteState_, userQuoteDisplayState());
 }
 
@@ -259,6 +260,16 @@ void JQUserData::checkOrderPasswordSubAccount(const std::shared_ptr<JQSubAccount
   platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordRequest, this, std::move(userInfo));
 }
 
+void JQUserData::dropKeptOrderAction() {
+  Action dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped = std::move(keptAction_);
+    keptAction_ = nullptr;
+  }
+  // Destroyed outside the lock: the action may hold what takes it again.
+}
+
 void JQUserData::onPasswordResponse(const platform::Notification& notification) {
   const auto code = notification.userInfo.getInt64(kJQResponseResultCode);
   if (!code || *code != 0) return;
@@ -269,4 +280,38 @@ void JQUserData::onPasswordResponse(const platform::Notification& notification) 
     keptAction_ = nullptr;
   }
   if (action) action();
+}
+
+// --- observation ---
+
+bool JQUserData::keyHoldsObservable(std::string_view key) const {
+  return key == "hkAccount" || key == "usAccount" || key == "hkSimulationAccount";
+}
+
+std::shared_ptr<platform::Observable> JQUserData::observableForKey(std::string_view key) const {
+  // Fixed at construction, so any thread may read them.
+  if (key == "hkAccount") return hkAccount_;
+  if (key == "usAccount") return usAccount_;
+  if (key == "hkSimulationAccount") return hkSimulationAccount_;
+  return nullptr;
+}
+
+std::optional<platform::Value> JQUserData::valueForKey(std::string_view key) const {
+  using platform::toValue;
+  if (key == "userID") return toValue(userID());
+  if (key == "sessionID") return toValue(sessionID());
+  if (key == "hasTradePassword") return toValue(hasTradePassword());
+  if (key == "identifier") return toValue(identifier_);
+  if (key == "name") return toValue(name_);
+  if (key == "nickName") return toValue(nickName_);
+  if (key == "vipLevel") return toValue(vipLevel_);
+  if (key == "quoteState") return toValue(quoteState_);
+  if (key == "quoteServerState") return toValue(quoteServerState_);
+  if (key == "watchStocks") return toValue(watchStocks_);
+  if (key == "hkHistoryStocks") return toValue(hkHistoryStocks_);
+  if (key == "usHistoryStocks") return toValue(usHistoryStocks_);
+  if (key == "hkAccount") return toValue(hkAccount_);
+  if (key == "usAccount") return toValue(usAccount_);
+  if (key == "hkSimulationAccount") return toValue(hkSimulationAccount_);
+  return std::nullopt;
 }

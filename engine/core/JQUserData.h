@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class JQStock;
@@ -97,15 +98,29 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   uint8_t serviceType() const { return serviceType_; }
   void setServiceType(uint8_t v) { setValue(serviceType_, v, "serviceType"); }
 
+  // Made with the user and kept for its life.
   const std::shared_ptr<JQHSubAccount>& hkAccount() const { return hkAccount_; }
   const std::shared_ptr<JQHSubAccount>& hkSimulationAccount() const { return hkSimulationAccount_; }
   const std::shared_ptr<JQSubAccount>& usAccount() const { return usAccount_; }
 
+  // --- observation ---
+  // The three sub-accounts are observable objects: key paths continue into
+  // them ("hkAccount.cash").
+  bool keyHoldsObservable(std::string_view key) const override;
+  std::shared_ptr<platform::Observable> observableForKey(std::string_view key) const override;
+  // The atomics (userID, sessionID, hasTradePassword) are stored before they
+  // are announced, so an old value asked of them reads as the new one.
+  std::optional<platform::Value> valueForKey(std::string_view key) const override;
+
   // --- quote entitlement (main queue) ---
   int quoteState() const { return quoteState_; }
   void setQuoteState(int v) { setValue(quoteState_, v, "quoteState"); }
-  int quoteServerState() const { return quoteServerState_; }
-  void setQuoteServerState(int v) { setValue(quoteServerState_, v, "quoteServerState"); }
+  // Any queue (the trade login sends it); set on the main queue.
+  int quoteServerState() const { return quoteServerStateSnapshot_.load(); }
+  void setQuoteServerState(int v) {
+    quoteServerStateSnapshot_.store(v);
+    setValue(quoteServerState_, v, "quoteServerState");
+  }
   const std::string& quoteCard() const { return quoteCard_; }
   void setQuoteCard(std::string v) { setValue(quoteCard_, std::move(v), "quoteCard"); }
   const std::optional<double>& quoteStartDate() const { return quoteStartDate_; }
@@ -117,7 +132,7 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
     setValue(quoteTrailLeftTime_, std::move(v), "quoteTrailLeftTime");
   }
   bool isQuoteStateDelay() const { return quoteState_ == 0 || quoteState_ == 1; }
-  bool isQuoteServerDelay() const { return quoteServerState_ == 2; }
+  bool isQuoteServerDelay() const { return quoteServerState() == 2; }
   // JQUserQuoteDisplayState: 0 and 1 delayed (offer subscription / switch),
   // 2 no prompt, 3 real-time trial.
   int userQuoteDisplayState() const;
@@ -149,6 +164,9 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   // known; otherwise keeps it (replacing any kept one) and asks for the
   // password, running it when the password is accepted.
   void checkOrderPasswordSubAccount(const std::shared_ptr<JQSubAccount>& account, Action action);
+  // Forgets the kept action (the password prompt was cancelled), so no later
+  // accepted password runs it.
+  void dropKeptOrderAction();
   void onPasswordResponse(const platform::Notification& notification);
 
  private:
@@ -186,6 +204,7 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
 
   int quoteState_ = kQuoteStateUnknown;
   int quoteServerState_ = 0;
+  std::atomic<int> quoteServerStateSnapshot_{0};
   std::string quoteCard_;
   std::optional<double> quoteStartDate_;
   std::optional<double> quoteEndDate_;

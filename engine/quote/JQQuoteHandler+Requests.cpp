@@ -52,16 +52,43 @@ void JQQuoteHandler::getTickersForStock(const std::shared_ptr<JQStock>& stock) {
   const uint64_t nextKey = stock->tickerNextKey();
   if (nextKey == 0) return;
   const uint64_t ID = stock->ID();
-  writeCommand(6126, false, platform::Value(), [=](util_byteios_net& w) {
-    w.write_be(ID).write_be(uint32_t{0xFFFFFFFF}).write_be(nextKey).write_be(kTickerPage);
-  }, nullptr);
+  std::weak_ptr<JQBaseHandler> weak = weak_from_this();
+  dispatchQueue()->async([weak, ID, nextKey] {
+    if (auto self = std::static_pointer_cast<JQQuoteHandler>(weak.lock())) self->requestTickers(ID, nextKey);
+  });
+}
+
+void JQQuoteHandler::requestTickers(uint64_t ID, uint64_t nextKey) {
+  // A pull past the top fires on every scroll callback: one page at a time
+  // per stock, until its reply comes or it is given up.
+  const auto now = platform::clock()->monotonicNow();
+  if (auto it = tickerRequestDeadlines_.find(ID); it != tickerRequestDeadlines_.end() && now < it->second) return;
+  tickerRequestDeadlines_[ID] =
+      now + std::chrono::duration_cast<platform::Clock::Duration>(platform::Seconds(kTickerRequestTimeout));
+  platform::Dictionary context;
+  context.set("stockID", platform::Value(ID));
+  context.set("tickerNextKey", platform::Value(nextKey));
+  // Written here, not queued again, so it goes out in the order it was asked.
+  commands()[serialNumber() + 1] = platform::Value(std::move(context));
+  auto w = util_byteios_net::growable(32);
+  w.write_be(ID).write_be(uint32_t{0xFFFFFFFF}).write_be(nextKey).write_be(kTickerPage);
+  writeRequest(6126, std::vector<uint8_t>(w.data(), w.data() + w.write_position()));
 }
 
 void JQQuoteHandler::getTickersDecode(jw_packer& packer) {
+  const platform::Value context = takeContext(commands(), packer.incoming_head().serial);
+  const auto* asked = context.asDictionary();
+  const std::optional<uint64_t> askedID = asked ? asked->getUInt64("stockID") : std::nullopt;
+  const std::optional<uint64_t> askedKey = asked ? asked->getUInt64("tickerNextKey") : std::nullopt;
+  if (askedID) tickerRequestDeadlines_.erase(*askedID);
+
   auto& r = packer.reader();
   uint64_t ID = 0;
   uint8_t result = 0xFF;
-  r.read_be(ID).read_be(result);
+  r.read_be(ID);
+  // Any reply for the stock ends its outstanding request, failures included.
+  if (r.ok()) tickerRequestDeadlines_.erase(ID);
+  r.read_be(result);
   if (!r.ok() || result != 0) {
     LOG_WARN("getTickersDecode stock {} result {}", ID, r.ok() ? result : -1);
     return;
@@ -70,6 +97,11 @@ void JQQuoteHandler::getTickersDecode(jw_packer& packer) {
   uint64_t nextKey = 0;
   uint16_t count = 0;
   if (!r.read_be(unused1).read_be(unused2).read_be(nextKey).read_be(count).ok() || count == 0) return;
+  if (!askedKey || (askedID && *askedID != ID)) {
+    // Nothing says which page this is: prepending it could duplicate ticks.
+    LOG_WARN("getTickersDecode stock {}: reply to no request of this stock dropped", ID);
+    return;
+  }
   auto stock = JQAppData::shareInstance()->stockByID(ID);
   const uint32_t lastClose = stock ? stock->lastClosePrice() : 0;
   JQStock::Tickers older;
@@ -86,7 +118,13 @@ void JQQuoteHandler::getTickersDecode(jw_packer& packer) {
   }
   if (!stock) return;
   // One block per reply: observers of the ticks see one change.
-  performBlockInMainThread([stock, nextKey, older = std::move(older)]() mutable {
+  performBlockInMainThread([stock, nextKey, askedKey = *askedKey, older = std::move(older)]() mutable {
+    // A page asked with a key already used (or reset since) is stale.
+    if (stock->tickerNextKey() != askedKey) {
+      LOG_WARN("getTickersDecode stock {}: page for key {} dropped, the key is now {}", stock->ID(), askedKey,
+               stock->tickerNextKey());
+      return;
+    }
     stock->setTickerNextKey(nextKey);
     if (const auto* current = stock->tickers()) older.insert(older.end(), current->begin(), current->end());
     stock->setTickers(std::move(older));

@@ -117,6 +117,7 @@ void JQQuoteHandler::writeRequest(uint16_t command, const std::vector<uint8_t>& 
 
 void JQQuoteHandler::login() {
   commands().clear();
+  tickerRequestDeadlines_.clear();  // their replies went with the connection
   std::weak_ptr<JQBaseHandler> weak = weak_from_this();
   dispatchQueue()->async([weak] {
     auto self = std::static_pointer_cast<JQQuoteHandler>(weak.lock());
@@ -256,6 +257,12 @@ void JQQuoteHandler::userDidLogined() {
       if (auto clicks = self->services().getClickPriceInfo) clicks();
     }
   });
+}
+
+void JQQuoteHandler::socketDidDisconnect(const platform::ErrorPtr& error) {
+  // A page asked on the lost connection will not come: the next pull asks again.
+  tickerRequestDeadlines_.clear();
+  JQBaseHandler::socketDidDisconnect(error);
 }
 
 void JQQuoteHandler::keepAlive() { writeCommand(6003, true, platform::Value(), nullptr, nullptr); }

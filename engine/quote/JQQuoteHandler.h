@@ -16,6 +16,7 @@
 #include "engine/core/JQSubscriptionSink.h"
 #include "engine/quote/SubscribeBatcher.h"
 #include "engine/quote/SubscriptionBook.h"
+#include "platform/Clock.h"
 
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,7 @@ class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
   void keyUpdateDecode(jw_packer& packer);
   void messageDecode(jw_packer& packer);
   void decodePacker(jw_packer& packer) override;
+  void socketDidDisconnect(const platform::ErrorPtr& error) override;
 
   // --- subscription (main queue) ---
   void subscribeStock(const std::shared_ptr<JQSubscribeStock>& stock);
@@ -115,6 +117,10 @@ class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
   void getSortedListDataForStockDecode(jw_packer& packer);
 
   // --- one-shot requests ---
+  // An outstanding page of older ticks is given up after this long.
+  static constexpr double kTickerRequestTimeout = 10.0;
+  // Any queue. Sends nothing while a page for the stock is outstanding; the
+  // reply is applied only while the stock's tickerNextKey is the one asked with.
   void getTickersForStock(const std::shared_ptr<JQStock>& stock);
   void getTickersDecode(jw_packer& packer);
   void getClickPriceInfo();
@@ -145,6 +151,8 @@ class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
   void resetHoldersForServerState(std::vector<std::shared_ptr<JQSubscribeStock>> stocks, int state);
   void runOnMain(std::function<void()> block);
   void globalInfoItem(uint16_t type, util_byteios_net& item, bool push);
+  // Handler's queue.
+  void requestTickers(uint64_t ID, uint64_t nextKey);
 
   mutable std::mutex servicesMutex_;
   JQQuoteHandlerServices services_;
@@ -153,6 +161,8 @@ class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
 
   // Handler's queue.
   std::unordered_map<uint64_t, std::shared_ptr<JQSubscribeStock>> allSubscribedStocks_;
+  // Stock ID -> when its outstanding 6126 is given up.
+  std::unordered_map<uint64_t, platform::Clock::MonoTime> tickerRequestDeadlines_;
 
   // Main queue.
   SubscriptionBook book_;

@@ -151,7 +151,14 @@ void answer(const JQStockInfo::Object& object, std::shared_ptr<JQStockInfo> info
 // Loads the news list of a stock on the fetch queue and answers `object`.
 void fetchNewsList(const JQStockInfo::Object& object, std::string code, uint64_t stockID, uint32_t marketType,
                    std::shared_ptr<JQStockInfo> heldInfo) {
-  fetchQueue()->async([object, code = std::move(code), stockID, marketType, heldInfo = std::move(heldInfo)] {
+  // Held weakly, as the registry holds it: a screen gone while its list
+  // loads is neither kept alive nor called.
+  std::weak_ptr<JQStockInfoDelegate> weakObject = object;
+  fetchQueue()->async([weakObject, code = std::move(code), stockID, marketType, heldInfo = std::move(heldInfo)] {
+    if (weakObject.expired()) return;
+    const auto answerIfAlive = [&](std::shared_ptr<JQStockInfo> info) {
+      if (auto object = weakObject.lock()) answer(object, std::move(info));
+    };
     auto& r = registry();
     // What the table holds now, else what it held when asked.
     auto oldInfo = [&] {
@@ -172,13 +179,13 @@ void fetchNewsList(const JQStockInfo::Object& object, std::string code, uint64_t
     const auto result = platform::HttpClient::get(url, options);
     if (!result.ok()) {
       LOG_WARN("news list of {} not loaded: status {} {}", symbol, result.status, result.error);
-      answer(object, oldInfo());
+      answerIfAlive(oldInfo());
       return;
     }
     auto items = parseNewsList(result.body, marketType);
     if (!items) {
       LOG_WARN("news list of {} has no data array", symbol);
-      answer(object, oldInfo());
+      answerIfAlive(oldInfo());
       return;
     }
 
@@ -196,7 +203,7 @@ void fetchNewsList(const JQStockInfo::Object& object, std::string code, uint64_t
         r.deactivated[stockID] = info;
       }
     }
-    answer(object, info);
+    answerIfAlive(std::move(info));
   });
 }
 

@@ -1,48 +1,13 @@
 #include "devbroker/NewsService.h"
 
-#include "devbroker/HttpMessage.h"
 #include "platform/HttpClient.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <map>
-#include <optional>
 #include <string>
 
 namespace {
-
-TEST(HttpMessageTest, RequestHeadsAreParsedOrRefused) {
-  struct Case {
-    const char* head;
-    bool ok;
-    const char* path;
-    std::map<std::string, std::string> query;
-  };
-  const Case cases[] = {
-      {"GET /newslist.php?symbol=00700.hk&page=1&n=500 HTTP/1.1\r\nHost: x\r\n\r\n", true, "/newslist.php",
-       {{"symbol", "00700.hk"}, {"page", "1"}, {"n", "500"}}},
-      {"GET /p?symbol=B%26X%3D1+Z.us&flag HTTP/1.0\r\n\r\n", true, "/p", {{"symbol", "B&X=1 Z.us"}, {"flag", ""}}},
-      {"GET /p?a=1&&a=2 HTTP/1.1\r\n\r\n", true, "/p", {{"a", "2"}}},
-      {"GET / HTTP/1.1\r\n\r\n", true, "/", {}},
-      {"GET /p?a=%4 HTTP/1.1\r\n\r\n", false, "", {}},
-      {"GET /p?a=%zz HTTP/1.1\r\n\r\n", false, "", {}},
-      {"GET p HTTP/1.1\r\n\r\n", false, "", {}},
-      {"GET /p\r\n\r\n", false, "", {}},
-      {"GET  /p HTTP/1.1\r\n\r\n", false, "", {}},
-      {"garbage", false, "", {}},
-      {"", false, "", {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.head);
-    const auto request = devbroker::parseHttpRequestHead(c.head);
-    ASSERT_EQ(request.has_value(), c.ok);
-    if (!c.ok) continue;
-    EXPECT_EQ(request->method, "GET");
-    EXPECT_EQ(request->path, c.path);
-    EXPECT_EQ(request->query, c.query);
-  }
-}
 
 class NewsServiceTest : public ::testing::Test {
  protected:

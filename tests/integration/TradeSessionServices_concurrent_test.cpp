@@ -81,6 +81,37 @@ class TradeSessionServicesTest : public SessionFixture {
     return list;
   }
 
+  // Drops the trade connection (running `whileDown` once the session knows)
+  // and waits for the next login and for every reply the login started (a
+  // user-information pull asked afterwards is answered last); returns the
+  // new connection's ID.
+  uint64_t reconnect(const std::function<void()>& whileDown = nullptr) {
+    auto& pulls = seen_[kJQNotifyUserStatePullSuccessed];
+    const size_t logins = trade_->logins().size();
+    const size_t pulled = pulls.size();
+    broker_->connections(devbroker::PortKind::kTrade).back()->close();
+    if (whileDown) {
+      // The retry waits for the manual clock, which has not moved.
+      EXPECT_TRUE(waitFor([] {
+        return service().orderHandler()->connectionStatus() == JQHandlerConnectionStatusNotConnected;
+      }));
+      whileDown();
+    }
+    EXPECT_TRUE(advanceUntil([&] {
+      return trade_->logins().size() == logins + 1 && service().orderHandler()->isLoginSuccess();
+    }));
+    service().orderHandler()->userInfoGet();
+    EXPECT_TRUE(waitFor([&] { return pulls.size() >= pulled + 2; }));
+    return trade_->logins().back().connection;
+  }
+
+  std::vector<devbroker::TradePasswordRequest> tradePasswordsOn(uint64_t connection) const {
+    std::vector<devbroker::TradePasswordRequest> out;
+    for (const auto& r : trade_->tradePasswordRequests())
+      if (r.connection == connection) out.push_back(r);
+    return out;
+  }
+
   std::unique_ptr<devbroker::QuoteSessionService> quote_;
   std::map<std::string, std::vector<platform::Notification>> seen_;
   std::vector<platform::ObserverToken> tokens_;
@@ -229,6 +260,98 @@ TEST_F(TradeSessionServicesTest, TradePasswordGateAndItsReplayAfterAReconnect) {
   EXPECT_TRUE(std::equal(digest.begin(), digest.end(), replay->body.end() - 16));
   ASSERT_TRUE(waitFor([&] { return responses.size() == 3; }));
   EXPECT_EQ(responses[2].userInfo.getInteger<int>(kJQResponseResultCode), 0);
+}
+
+TEST_F(TradeSessionServicesTest, OnlyTheAcceptedTradePasswordIsReplayedAfterAReconnect) {
+  trade_->setTradePassword(880001, "135790");
+  auto& responses = record(kJQNotifyOrderPasswordResponse);
+  auto& asks = record(kJQNotifyOrderPasswordRequest);
+  record(kJQNotifyUserStatePullSuccessed);
+  login();
+  auto user = JQAppData::shareInstance()->user();
+  auto handler = service().orderHandler();
+  const auto right = md5("135790");
+  auto code = [&](size_t i) { return responses.at(i).userInfo.getInteger<int>(kJQResponseResultCode); };
+
+  // A wrong password given up: a reconnect sends no 2006 and posts nothing.
+  handler->orderPassowrd(std::string("000000"));
+  ASSERT_TRUE(waitFor([&] { return responses.size() == 1; }));
+  EXPECT_EQ(code(0), 255);
+  EXPECT_FALSE(user->orderPassword());
+  uint64_t connection = reconnect();
+  EXPECT_TRUE(tradePasswordsOn(connection).empty());
+  EXPECT_EQ(responses.size(), 1u);
+
+  // The right one is replayed, exactly.
+  handler->orderPassowrd(std::string("135790"));
+  ASSERT_TRUE(waitFor([&] { return responses.size() == 2; }));
+  EXPECT_EQ(code(1), 0);
+  EXPECT_EQ(user->orderPassword(), right);
+  connection = reconnect();
+  auto sent = tradePasswordsOn(connection);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0].unlock);
+  EXPECT_EQ(sent[0].digest, right);
+  ASSERT_TRUE(waitFor([&] { return responses.size() == 3; }));
+  EXPECT_EQ(code(2), 0);
+
+  // A wrong one after it leaves the right one as what is replayed.
+  handler->orderPassowrd(std::string("111111"));
+  ASSERT_TRUE(waitFor([&] { return responses.size() == 4; }));
+  EXPECT_EQ(code(3), 255);
+  EXPECT_EQ(user->orderPassword(), right);
+  connection = reconnect();
+  sent = tradePasswordsOn(connection);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].digest, right);
+  ASSERT_TRUE(waitFor([&] { return responses.size() == 5; }));
+
+  // A lock while the session is down sends nothing and drops the password:
+  // the next login replays none.
+  const size_t before = trade_->tradePasswordRequests().size();
+  connection = reconnect([&] {
+    handler->orderPassowrd(std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return !user->orderPassword(); }));
+  });
+  EXPECT_EQ(trade_->tradePasswordRequests().size(), before);
+  EXPECT_EQ(responses.size(), 5u);
+
+  // A lock whose reply never comes: after the reconnect the gate is closed.
+  handler->orderPassowrd(std::string("135790"));
+  ASSERT_TRUE(waitFor([&] { return responses.size() == 6; }));
+  ASSERT_EQ(user->orderPassword(), right);
+  trade_->setAnswerTradePassword(false);
+  handler->orderPassowrd(std::nullopt);
+  ASSERT_TRUE(waitFor([&] {
+    const auto all = trade_->tradePasswordRequests();
+    return !all.empty() && !all.back().unlock;
+  }));
+  EXPECT_FALSE(trade_->tradePasswordRequests().back().answered);
+  EXPECT_EQ(user->orderPassword(), right) << "unanswered: nothing changed yet";
+  trade_->setAnswerTradePassword(true);
+  connection = reconnect();
+  EXPECT_TRUE(tradePasswordsOn(connection).empty());
+  EXPECT_FALSE(user->orderPassword());
+  int ran = 0;
+  const size_t asked = asks.size();
+  user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ++ran; });
+  EXPECT_EQ(ran, 0) << "the gate asks for the password again";
+  EXPECT_EQ(asks.size(), asked + 1);
+  EXPECT_EQ(responses.size(), 6u);
+}
+
+TEST_F(TradeSessionServicesTest, TheLoginCarriesTheQuoteServerStateTheQuoteLoginLeft) {
+  quote_->setServerState(2);
+  login();
+  auto user = JQAppData::shareInstance()->user();
+  ASSERT_EQ(trade_->logins().size(), 1u);
+  EXPECT_EQ(trade_->logins()[0].quoteServerState, 0) << "a fresh user";
+  // The trade login reply says 1, the quote login then 2.
+  ASSERT_TRUE(waitFor([&] { return quote_->logins().size() == 1 && user->quoteServerState() == 2; }));
+  record(kJQNotifyUserStatePullSuccessed);
+  reconnect();
+  ASSERT_EQ(trade_->logins().size(), 2u);
+  EXPECT_EQ(trade_->logins()[1].quoteServerState, 2);
 }
 
 TEST_F(TradeSessionServicesTest, SettingsFirstValuesUploadDownloadAndPush) {

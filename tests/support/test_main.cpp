@@ -1,6 +1,40 @@
 #include <gtest/gtest.h>
 
 #include "platform/Shutdown.h"
+#include "tests/support/FileEnvironment.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUELMO_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUELMO_TEST_ASAN 1
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUELMO_TEST_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define QUELMO_TEST_TSAN 1
+#endif
+
+#if defined(QUELMO_TEST_TSAN)
+// Qt is not built for ThreadSanitizer: it cannot see Qt's own locking, so the
+// memory Qt hands between its threads (the font and glyph work behind drawn
+// text) looks raced. Calls made from inside Qt are not tracked; ours are.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n";
+}
+#endif
+
+#if defined(QUELMO_TEST_ASAN)
+// Leaks of system libraries that live for the whole process and are not ours
+// to free: fontconfig keeps its configuration and Qt never releases it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
 
 namespace testsupport {
 void makeTestHome();
@@ -16,6 +50,7 @@ int main(int argc, char** argv) {
   testsupport::makeTestHome();
   testsupport::useClosedDefaultServers();
   ::testing::InitGoogleTest(&argc, argv);
+  testsupport::installFileEnvironments();
   const int rc = RUN_ALL_TESTS();
   platform::shutdown();
   testsupport::removeTestHome();

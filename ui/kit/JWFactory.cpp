@@ -38,6 +38,14 @@ std::shared_ptr<BarButtonItem> JWFactory::backButtonAddTo(ViewController* contro
   return item;
 }
 
+std::shared_ptr<JWSegment> JWFactory::creatSegmentWithArray(const std::vector<std::string>& titles, const Rect& frame,
+                                                            View* parent) {
+  auto segment = std::make_shared<JWSegment>(frame);
+  segment->setArray(titles);
+  if (parent) parent->addSubview(segment);
+  return segment;
+}
+
 std::shared_ptr<Button> JWFactory::creatTradeButton() { return std::make_shared<Button>(); }
 
 std::shared_ptr<Button> JWFactory::setButtonToBeTradeButton(std::shared_ptr<Button> button) {

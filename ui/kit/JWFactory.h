@@ -4,7 +4,10 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "ui/kit/JWSegment.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/ViewController.h"
@@ -16,6 +19,9 @@ class JWFactory {
   // A bar item with the back button, which sends the back action to the
   // screen's navigation controller (no action without one).
   static std::shared_ptr<uikit::BarButtonItem> backButtonAddTo(uikit::ViewController* controller);
+  // A segment with `frame` and one segment per title, added to `parent`.
+  static std::shared_ptr<JWSegment> creatSegmentWithArray(const std::vector<std::string>& titles,
+                                                          const uikit::Rect& frame, uikit::View* parent);
   static std::shared_ptr<uikit::Button> creatTradeButton();
   // Styles `button` as the trade button; its tap asks the application
   // window's root screen to open an order ticket.

@@ -39,7 +39,8 @@ bool containsSubView(const uikit::View& v, const uikit::View* subview) {
 
 bool containsSubViewOfClassType(const uikit::View& v, const std::type_info& type) {
   for (const auto& child : v.subviews()) {
-    if (typeid(*child) == type) return true;
+    const uikit::View& view = *child;
+    if (typeid(view) == type) return true;
   }
   return false;
 }

@@ -24,8 +24,10 @@ JWPanNavController::~JWPanNavController() {
   for (const auto& c : viewControllers()) {
     if (!controllers.empty()) controllers += ", ";
     int status = 0;
-    char* readable = abi::__cxa_demangle(typeid(*c).name(), nullptr, nullptr, &status);
-    controllers += status == 0 && readable ? readable : typeid(*c).name();
+    const auto& controller = *c;
+    const char* name = typeid(controller).name();
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    controllers += status == 0 && readable ? readable : name;
     std::free(readable);
   }
   LOG_WARN("\nNav Controller dealloc:\ncontrollers:({})\n", controllers);

@@ -1,12 +1,16 @@
 #include "ui/uikit/HostWidget.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/uikit/QPainterContext.h"
@@ -21,6 +25,20 @@ namespace uikit {
 namespace {
 constexpr int kMouseFinger = -1;
 constexpr int kWheelFinger = -2;
+
+// Qt counts text in UTF-16 units, a text input in characters.
+int utf16Offset(const QString& text, std::size_t characters) {
+  int offset = 0;
+  for (std::size_t n = 0; n < characters && offset < text.size(); ++n) {
+    const bool pair = text[offset].isHighSurrogate() && offset + 1 < text.size() && text[offset + 1].isLowSurrogate();
+    offset += pair ? 2 : 1;
+  }
+  return offset;
+}
+
+std::size_t characterCount(const QString& text, int utf16) {
+  return static_cast<std::size_t>(QStringView(text).left(std::clamp<qsizetype>(utf16, 0, text.size())).toUcs4().size());
+}
 }  // namespace
 
 HostWidget::HostWidget(Size points, double zoom, QWidget* parent) : QWidget(parent), zoom_(zoom > 0 ? zoom : 1) {
@@ -31,9 +49,14 @@ HostWidget::HostWidget(Size points, double zoom, QWidget* parent) : QWidget(pare
   setFocusPolicy(Qt::StrongFocus);
   setWindowTitle(QStringLiteral("quelmo"));
   setRedrawRequestHandler([this] { update(); });
+  TextInput::setListener([this](TextInput& input, TextInput::Change change) { textInputChanged(input, change); });
+  setAttribute(Qt::WA_InputMethodEnabled, currentTextInput() != nullptr);
 }
 
-HostWidget::~HostWidget() { setRedrawRequestHandler({}); }
+HostWidget::~HostWidget() {
+  TextInput::setListener({});
+  setRedrawRequestHandler({});
+}
 
 Point HostWidget::toPoints(const QPointF& p) const { return {p.x() / zoom_, p.y() / zoom_}; }
 
@@ -117,6 +140,99 @@ bool HostWidget::event(QEvent* e) {
       return true;
     }
     default: return QWidget::event(e);
+  }
+}
+
+// ---- input methods
+
+TextInput* HostWidget::currentTextInput() const {
+  auto* input = dynamic_cast<TextInput*>(Responder::firstResponder());
+  return input == endingInput_ ? nullptr : input;
+}
+
+void HostWidget::textInputChanged(TextInput& input, TextInput::Change change) {
+  QInputMethod* method = QGuiApplication::inputMethod();
+  switch (change) {
+    case TextInput::Change::Began:
+      setAttribute(Qt::WA_InputMethodEnabled, true);
+      if (hasFocus()) method->update(Qt::ImQueryAll);
+      break;
+    case TextInput::Change::Updated:
+      if (&input == currentTextInput() && hasFocus()) method->update(Qt::ImQueryInput);
+      break;
+    case TextInput::Change::Ended:
+      // The input keeps what was composed; the input method starts afresh.
+      endingInput_ = &input;
+      if (hasFocus()) method->reset();
+      setAttribute(Qt::WA_InputMethodEnabled, currentTextInput() != nullptr);
+      if (hasFocus()) method->update(Qt::ImEnabled);
+      endingInput_ = nullptr;
+      break;
+  }
+}
+
+void HostWidget::inputMethodEvent(QInputMethodEvent* e) {
+  TextInput* input = currentTextInput();
+  if (!input) {
+    e->ignore();
+    return;
+  }
+  const QString text = QString::fromStdString(input->textInputText());
+  const TextRange selection = input->textInputSelection();
+  if (!e->commitString().isEmpty() || e->replacementLength() > 0) {
+    // The replacement is counted from the caret; the selection goes with it,
+    // as it goes whenever text arrives.
+    TextRange range = selection;
+    if (e->replacementLength() > 0 || e->replacementStart() != 0) {
+      const int caret = utf16Offset(text, selection.end());
+      const int from = std::clamp(caret + e->replacementStart(), 0, int(text.size()));
+      const int to = std::clamp(from + e->replacementLength(), from, int(text.size()));
+      const std::size_t first = std::min(characterCount(text, from), selection.location);
+      const std::size_t last = std::max(characterCount(text, to), selection.end());
+      range = {first, last - first};
+    }
+    input->commitText(range, e->commitString().toStdString());
+    // The commit's own reactions may have ended this input.
+    if (currentTextInput() != input) {
+      e->accept();
+      return;
+    }
+  }
+  const QString preedit = e->preeditString();
+  std::size_t cursor = characterCount(preedit, int(preedit.size()));
+  for (const auto& attribute : e->attributes()) {
+    if (attribute.type == QInputMethodEvent::Cursor) cursor = characterCount(preedit, attribute.start);
+  }
+  if (!preedit.isEmpty() || !input->markedText().empty()) input->setMarkedText(preedit.toStdString(), cursor);
+  e->accept();
+}
+
+QVariant HostWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+  TextInput* input = currentTextInput();
+  if (query == Qt::ImEnabled) return input != nullptr && !input->textInputIsSecure();
+  if (!input) return QWidget::inputMethodQuery(query);
+  const QString text = QString::fromStdString(input->textInputText());
+  const TextRange selection = input->textInputSelection();
+  const int cursor = utf16Offset(text, selection.end());
+  const int anchor = utf16Offset(text, selection.location);
+  switch (query) {
+    case Qt::ImCursorRectangle: {
+      View& view = input->textInputView();
+      Rect r = view.convertRectToView(input->caretRect(), nullptr);
+      if (Window* window = view.window()) r = View::transformFor(window->modelState()).apply(r);
+      return QRectF(r.x() * zoom_, r.y() * zoom_, r.width() * zoom_, r.height() * zoom_);
+    }
+    case Qt::ImSurroundingText: return text;
+    case Qt::ImCursorPosition: return cursor;
+    case Qt::ImAnchorPosition: return anchor;
+    case Qt::ImCurrentSelection: return text.mid(anchor, cursor - anchor);
+    case Qt::ImTextBeforeCursor: return text.left(cursor);
+    case Qt::ImTextAfterCursor: return text.mid(cursor);
+    case Qt::ImHints:
+      return int(input->textInputIsSecure() ? Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase |
+                                                  Qt::ImhNoPredictiveText
+                                            : Qt::ImhNone);
+    default: return QWidget::inputMethodQuery(query);
   }
 }
 

@@ -3,11 +3,14 @@
 // The desktop window that plays the phone: one Qt widget per screen of
 // 320 × 480 or 320 × 568 points, scaled for the desktop. It paints every
 // window of the view tree and turns mouse, touch, wheel and key events into
-// touches and keys. Main thread only.
+// touches and keys. Input-method events (pre-edit and committed text) go to
+// the first responder when it takes text (a TextInput), and the input
+// method's questions are answered from it. Main thread only.
 
 #include <QWidget>
 
 #include "ui/uikit/Geometry.h"
+#include "ui/uikit/TextInput.h"
 
 namespace uikit {
 
@@ -21,6 +24,8 @@ class HostWidget final : public QWidget {
   // Desktop position to screen points.
   Point toPoints(const QPointF& position) const;
 
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -29,10 +34,17 @@ class HostWidget final : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
 
  private:
+  // The first responder when it takes text.
+  TextInput* currentTextInput() const;
+  void textInputChanged(TextInput& input, TextInput::Change change);
+
   double zoom_;
   bool mouseDown_ = false;
+  // An input telling that it ends; it no longer counts as current.
+  TextInput* endingInput_ = nullptr;
 };
 
 }  // namespace uikit

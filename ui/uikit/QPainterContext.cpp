@@ -261,7 +261,10 @@ void QPainterContext::drawText(const std::string& utf8, const Rect& r, const Tex
       painter_->save();
       painter_->setClipRect(QRectF(box.x(), box.y(), box.width(), std::max(box.height(), metrics.height())),
                            Qt::IntersectClip);
-      painter_->drawText(box, int(alignment(style.alignment) | Qt::AlignTop | Qt::TextSingleLine), line);
+      // The clip above lets a line keep its full height in a shorter box
+      // (an 18-point CJK line is 26 points high); Qt would clip to the box.
+      painter_->drawText(box, int(alignment(style.alignment) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
+                         line);
       painter_->restore();
       return;
     }

@@ -3,6 +3,9 @@
 // The phone's main screen: its size in points (320 × 480 or 320 × 568) and
 // its scale in pixels a point. The host sets them; tests set them directly.
 
+#include <functional>
+
+#include "platform/ObserverToken.h"
 #include "ui/uikit/Geometry.h"
 
 namespace uikit {
@@ -22,6 +25,10 @@ class Screen {
   static Rect applicationFrame();
   static bool isStatusBarHidden();
   static void setStatusBarHidden(bool hidden);
+  // Called with the new state whenever the status bar's hidden state
+  // changes (and once at once when `initial`), until the token is dropped.
+  [[nodiscard]] static platform::ObserverToken observeStatusBarHidden(std::function<void(bool hidden)> callback,
+                                                                      bool initial = false);
 };
 
 }  // namespace uikit

@@ -20,14 +20,18 @@ TextField::TextField() : TextField(Rect{}) {}
 TextField::TextField(const Rect& frame) : Control(frame) {}
 
 TextField::~TextField() {
-  if (inputView_ && isFirstResponder()) inputView_->removeFromSuperview();
+  if (!isFirstResponder()) return;
+  notifyInputMethod(Change::Ended);
+  if (inputView_) inputView_->removeFromSuperview();
 }
 
 void TextField::setText(const std::string& text) {
   chars_ = toChars(text);
   text_ = toUtf8(chars_);  // invalid UTF-8 comes back repaired, never half a character
   selection_ = {chars_.size(), 0};
+  clearMarkedText();
   setNeedsDisplay();
+  if (isFirstResponder()) notifyInputMethod(Change::Updated);
 }
 
 void TextField::setPlaceholder(const std::string& placeholder) {
@@ -72,6 +76,7 @@ void TextField::setSelectedRange(TextRange range) {
   range.length = std::min(range.length, chars_.size() - range.location);
   selection_ = range;
   setNeedsDisplay();
+  if (isFirstResponder()) notifyInputMethod(Change::Updated);
 }
 
 void TextField::showInputView(bool show) {
@@ -96,6 +101,7 @@ bool TextField::becomeFirstResponder() {
   if (!Responder::becomeFirstResponder()) return false;
   selection_ = {chars_.size(), 0};
   showInputView(true);
+  notifyInputMethod(Change::Began);
   if (delegate_) delegate_->textFieldDidBeginEditing(*this);
   sendActionsForControlEvents(ControlEventEditingDidBegin);
   setNeedsDisplay();
@@ -112,6 +118,14 @@ bool TextField::resignFirstResponder() {
 void TextField::didResignFirstResponder() {
   if (ending_) return;
   ending_ = true;
+  // Text still being composed stays, as if the input method had committed it.
+  if (!marked_.empty()) {
+    const std::u32string chars = marked_;
+    const std::string utf8 = markedUtf8_;
+    clearMarkedText();
+    replaceSelection(chars, utf8);
+  }
+  notifyInputMethod(Change::Ended);
   showInputView(false);
   if (delegate_) delegate_->textFieldDidEndEditing(*this);
   sendActionsForControlEvents(ControlEventEditingDidEnd);
@@ -126,16 +140,19 @@ void TextField::replaceSelection(const std::u32string& with, const std::string& 
   selection_ = {selection_.location + with.size(), 0};
   sendActionsForControlEvents(ControlEventEditingChanged);
   setNeedsDisplay();
+  if (isFirstResponder()) notifyInputMethod(Change::Updated);
 }
 
 void TextField::insertText(const std::string& text) {
   if (!isFirstResponder() || text.empty()) return;
+  clearMarkedText();
   const std::u32string chars = toChars(text);
   replaceSelection(chars, toUtf8(chars));
 }
 
 void TextField::deleteBackward() {
   if (!isFirstResponder()) return;
+  clearMarkedText();
   if (selection_.length == 0) {
     if (selection_.location == 0) return;
     selection_ = {selection_.location - 1, 1};
@@ -170,28 +187,99 @@ void TextField::touchesEnded(const TouchList& touches) {
   if (!touches.empty() && bounds().contains(touches.front()->locationInView(this))) becomeFirstResponder();
 }
 
-void TextField::drawRect(GraphicsContext& context, const Rect& rect) {
-  const Rect box = rect.insetBy(kInset, 0);
+std::string TextField::textInputText() const { return secure_ ? std::string() : text_; }
+
+void TextField::clearMarkedText() {
+  if (marked_.empty()) return;
+  marked_.clear();
+  markedUtf8_.clear();
+  markedCursor_ = 0;
+  setNeedsDisplay();
+}
+
+void TextField::setMarkedText(const std::string& text, std::size_t cursor) {
+  if (!isFirstResponder()) return;
+  marked_ = toChars(text);
+  markedUtf8_ = toUtf8(marked_);
+  markedCursor_ = std::min(cursor, marked_.size());
+  setNeedsDisplay();
+  notifyInputMethod(Change::Updated);
+}
+
+void TextField::commitText(TextRange range, const std::string& text) {
+  if (!isFirstResponder()) return;
+  clearMarkedText();
+  range.location = std::min(range.location, chars_.size());
+  range.length = std::min(range.length, chars_.size() - range.location);
+  const std::u32string chars = toChars(text);
+  if (!chars.empty() || range.length > 0) {
+    selection_ = range;
+    replaceSelection(chars, toUtf8(chars));
+  }
+  notifyInputMethod(Change::Updated);
+}
+
+void TextField::drawPlaceholderInRect(GraphicsContext& context, const Rect& rect) {
   const double lineHeight = font_.lineHeight();
-  const Rect line{box.x(), box.y() + (box.height() - lineHeight) / 2, box.width(), lineHeight};
   TextStyle style;
   style.font = font_;
   style.alignment = alignment_;
   style.lineBreak = LineBreakMode::Clip;
-  const std::string shown = displayText();
+  style.color = kPlaceholderColor;
+  context.drawText(placeholder_, {rect.x(), rect.y() + (rect.height() - lineHeight) / 2, rect.width(), lineHeight}, style);
+}
+
+Rect TextField::textLine() const {
+  const Rect box = bounds().insetBy(kInset, 0);
+  const double lineHeight = font_.lineHeight();
+  return {box.x(), box.y() + (box.height() - lineHeight) / 2, box.width(), lineHeight};
+}
+
+std::u32string TextField::shownChars() const {
+  std::u32string shown = chars_;
+  if (!marked_.empty()) shown.replace(selection_.location, selection_.length, marked_);
+  if (secure_) shown.assign(shown.size(), U'●');
+  return shown;
+}
+
+double TextField::textStartX(const Rect& line, const std::u32string& shown) const {
+  if (alignment_ == TextAlignment::Left) return line.x();
+  const double width = font_.sizeOfText(toUtf8(shown)).width;
+  return alignment_ == TextAlignment::Center ? line.x() + (line.width() - width) / 2 : line.maxX() - width;
+}
+
+Rect TextField::caretRect() const {
+  const Rect line = textLine();
+  const std::u32string shown = shownChars();
+  const std::size_t caret = std::min(selection_.location + (marked_.empty() ? 0 : markedCursor_), shown.size());
+  const double x = textStartX(line, shown) + font_.sizeOfText(toUtf8(shown.substr(0, caret))).width;
+  return {std::min(x, line.maxX() - 2), line.y(), 2, line.height()};
+}
+
+void TextField::drawRect(GraphicsContext& context, const Rect&) {
+  const Rect line = textLine();
+  TextStyle style;
+  style.font = font_;
+  style.alignment = alignment_;
+  style.lineBreak = LineBreakMode::Clip;
+  const std::u32string shown = shownChars();
   if (shown.empty()) {
-    style.color = kPlaceholderColor;
-    context.drawText(placeholder_, line, style);
+    if (!placeholder_.empty()) drawPlaceholderInRect(context, bounds().insetBy(kInset, 0));
   } else {
     style.color = textColor_;
-    context.drawText(shown, line, style);
+    context.drawText(toUtf8(shown), line, style);
+  }
+  if (!marked_.empty()) {
+    // The pre-edit text is underlined, as input methods expect.
+    const double start = textStartX(line, shown);
+    const double from = start + font_.sizeOfText(toUtf8(shown.substr(0, selection_.location))).width;
+    const double to = start + font_.sizeOfText(toUtf8(shown.substr(0, selection_.location + marked_.size()))).width;
+    context.setFillColor(textColor_);
+    context.fillRect({from, line.maxY() - 1, to - from, 1});
   }
   if (!isFirstResponder()) return;
-  // The caret after the text before it (left-aligned layout).
-  const std::u32string before = secure_ ? std::u32string(selection_.location, U'●') : chars_.substr(0, selection_.location);
-  const double x = line.x() + font_.sizeOfText(toUtf8(before)).width;
   context.setFillColor(Color::rgb(5, 140, 245));
-  context.fillRect({std::min(x, line.maxX() - 2), line.y(), 2, lineHeight});
+  context.fillRect(caretRect());
 }
 
 }  // namespace uikit

@@ -1,25 +1,21 @@
 #pragma once
 
 // A one-line text field: it edits while first responder, fed by key presses
-// from the host or by our own keyboards (insertText / deleteBackward), with a
-// caret and a selection counted in characters, a placeholder, secure entry,
-// the delegate's hooks, and a custom input view shown at the bottom of the
-// window while editing. Main thread only.
+// from the host, by an input method through the host (pre-edit and committed
+// text, as a TextInput) or by our own keyboards (insertText / deleteBackward),
+// with a caret and a selection counted in characters, a placeholder, secure
+// entry, the delegate's hooks, and a custom input view shown at the bottom of
+// the window while editing. Main thread only.
 
 #include <memory>
 #include <string>
 
 #include "ui/uikit/Control.h"
+#include "ui/uikit/TextInput.h"
 
 namespace uikit {
 
 class TextField;
-
-struct TextRange {
-  std::size_t location = 0;
-  std::size_t length = 0;
-  friend bool operator==(const TextRange&, const TextRange&) = default;
-};
 
 class TextFieldDelegate {
  public:
@@ -33,7 +29,7 @@ class TextFieldDelegate {
   virtual bool textFieldShouldReturn(TextField&) { return true; }
 };
 
-class TextField : public Control {
+class TextField : public Control, public TextInput {
  public:
   TextField();
   explicit TextField(const Rect& frame);
@@ -78,12 +74,33 @@ class TextField : public Control {
   void touchesEnded(const TouchList& touches) override;
   void drawRect(GraphicsContext& context, const Rect& rect) override;
 
+  // TextInput. Pre-edit text still pending when editing ends is committed.
+  std::string textInputText() const override;
+  TextRange textInputSelection() const override { return selection_; }
+  bool textInputIsSecure() const override { return secure_; }
+  void setMarkedText(const std::string& text, std::size_t cursor) override;
+  const std::string& markedText() const override { return markedUtf8_; }
+  void commitText(TextRange range, const std::string& text) override;
+  Rect caretRect() const override;
+  View& textInputView() override { return *this; }
+
  protected:
   void didResignFirstResponder() override;
+  // Draws the placeholder of an empty field inside `rect`, the text area at
+  // the field's full height; by default in grey, centred on one line.
+  virtual void drawPlaceholderInRect(GraphicsContext& context, const Rect& rect);
 
  private:
+  // The line the text sits on, in bounds coordinates.
+  Rect textLine() const;
+  // The characters as drawn: the text with the pre-edit text in place of the
+  // selection (dots when secure).
+  std::u32string shownChars() const;
+  // Where the first shown character starts, for the alignment.
+  double textStartX(const Rect& line, const std::u32string& shown) const;
   void replaceSelection(const std::u32string& with, const std::string& utf8);
   void showInputView(bool show);
+  void clearMarkedText();
 
   std::u32string chars_;
   std::string text_;
@@ -95,6 +112,9 @@ class TextField : public Control {
   TextFieldDelegate* delegate_ = nullptr;
   std::shared_ptr<View> inputView_;
   TextRange selection_;
+  std::u32string marked_;
+  std::string markedUtf8_;
+  std::size_t markedCursor_ = 0;
   bool ending_ = false;
 };
 

@@ -45,7 +45,7 @@ void TouchDispatcher::dispatch(TouchPhase phase, const std::vector<Finger>& fing
   const double at = now();
   std::vector<std::shared_ptr<Active>> batch;
   for (const auto& [id, screen] : fingers) {
-    auto known = std::find_if(byFinger_.begin(), byFinger_.end(), [&](auto& f) { return f.first == id; });
+    auto known = std::find_if(byFinger_.begin(), byFinger_.end(), [id = id](auto& f) { return f.first == id; });
     if (phase == TouchPhase::Began) {
       if (known != byFinger_.end() || active_.size() >= kMostTouches) continue;  // a finger can't land twice
       Window* window = Window::windowAtScreenPoint(screen);

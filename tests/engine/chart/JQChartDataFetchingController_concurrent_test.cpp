@@ -203,25 +203,39 @@ TEST_F(FetchingTest, NewestSectionFirstOneAtATimeAndOverlappingViewsToldOnce) {
 }
 
 TEST_F(FetchingTest, SecondSnapshotRequesterJoinsTheFirst) {
-  auto data = makeController(2);
-  ASSERT_EQ(data->aryDataSections().size(), 1u);
-  auto a = std::make_shared<TestView>(data, 0, 0, 2);
-  auto b = std::make_shared<TestView>(data, 0, 0, 2);
-  ASSERT_TRUE(controller_->fetchSnapshotDataForView(a));
-  ASSERT_TRUE(controller_->fetchSnapshotDataForView(b));
-  EXPECT_EQ(controller_->aryTargetRequestSnapshot().size(), 2u);
-  ASSERT_TRUE(waitFor([&] { return a->snapshot == 1 && b->snapshot == 1; }));
-  main_->runUntilIdle();
-  // One snapshot fetch (from the beginning of history), however many pages.
-  const auto begins = charts_->requestBegins();
-  EXPECT_EQ(std::count(begins.begin(), begins.end(), 0u), 1);
-  EXPECT_EQ(controller_->isFetchingSnapshot(), 0);
-  const auto& items = data->aryDataSections()[0]->aryItems();
-  ASSERT_EQ(items.size(), 3u);
-  for (const auto& item : items) EXPECT_NE(item->price(), 0u);
-  EXPECT_TRUE(data->aryDataSections()[0]->hasSnapshotData());
-  // Both ends have snapshot data now: nothing more to ask.
-  EXPECT_FALSE(controller_->fetchSnapshotDataForView(a));
+  // Without a server time the outstanding request's expiry is on the device
+  // clock that set it, and the second view still joins.
+  for (const bool serverTime : {true, false}) {
+    SCOPED_TRACE(serverTime ? "server time" : "no server time yet");
+    if (serverTime) {
+      data_->setServerTime(now_);
+    } else {
+      data_->setServerTime(std::nullopt);
+    }
+    const auto before = charts_->requestBegins();
+    auto data = makeController(2);
+    ASSERT_EQ(data->aryDataSections().size(), 1u);
+    auto a = std::make_shared<TestView>(data, 0, 0, 2);
+    auto b = std::make_shared<TestView>(data, 0, 0, 2);
+    ASSERT_TRUE(controller_->fetchSnapshotDataForView(a));
+    ASSERT_TRUE(controller_->fetchSnapshotDataForView(b));
+    EXPECT_EQ(controller_->aryTargetRequestSnapshot().size(), 2u);
+    ASSERT_TRUE(waitFor([&] { return a->snapshot == 1 && b->snapshot == 1; }));
+    main_->runUntilIdle();
+    EXPECT_EQ(a->snapshot, 1);
+    EXPECT_EQ(b->snapshot, 1);
+    // One snapshot fetch (from the beginning of history), however many pages.
+    const auto all = charts_->requestBegins();
+    const std::vector<uint32_t> begins(all.begin() + static_cast<std::ptrdiff_t>(before.size()), all.end());
+    EXPECT_EQ(std::count(begins.begin(), begins.end(), 0u), 1);
+    EXPECT_EQ(controller_->isFetchingSnapshot(), 0);
+    const auto& items = data->aryDataSections()[0]->aryItems();
+    ASSERT_EQ(items.size(), 3u);
+    for (const auto& item : items) EXPECT_NE(item->price(), 0u);
+    EXPECT_TRUE(data->aryDataSections()[0]->hasSnapshotData());
+    // Both ends have snapshot data now: nothing more to ask.
+    EXPECT_FALSE(controller_->fetchSnapshotDataForView(a));
+  }
 }
 
 TEST_F(FetchingTest, PushedMinutesReachTheViewsAndGapsRefetchTheNewestSection) {
@@ -255,7 +269,9 @@ TEST_F(FetchingTest, PushedMinutesReachTheViewsAndGapsRefetchTheNewestSection) {
   // A gap before the server time: the completion check (once a minute)
   // brings the newest section back.
   items[5]->setItemType(JQChartDataItemTypeFuture);
-  now_ += 61;
+  // A minute past the server clock as it stands: it ticks on this test's
+  // clock when the data singleton was made in this process's first test.
+  now_ = static_cast<uint32_t>(data_->serverTime().value_or(now_)) + 61;
   data_->setServerTime(now_);
   devbroker::QuotePushBuilder again;
   again.stock(kStock).cell(0x100, devbroker::QuotePushBuilder::minutes({{2, items[30]->time(), 123460, 11, 1234600, 11, 1234600}}));

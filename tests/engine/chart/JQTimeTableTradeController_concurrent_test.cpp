@@ -5,8 +5,12 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "engine/chart/JQChartDataType.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "tests/engine/chart/TimeTableBrokerFixture.h"
 #include "tests/support/TestHome.h"
@@ -180,8 +184,27 @@ TEST_F(ControllerTest, StoredTablesThatDisagreeAreReplaced) {
     make(JQChartDataTypeKMonth, hk(2024, 3, 1, 9, 30), hk(2024, 3, 13, 16, 0));
     stop();
 
+    std::mutex logMutex;
+    std::vector<std::string> disagreements;
+    const int hook = platform::log::addRecordHook([&](const platform::log::Record& record) {
+      std::lock_guard lock(logMutex);
+      if (record.message.find("不对齐") != std::string::npos) disagreements.push_back(record.message);
+    });
     startController();
+    platform::log::flush();
+    platform::log::removeRecordHook(hook);
+    {
+      // Markets with nothing stored count their tables with time 0: they disagree too.
+      std::vector<std::string> expected;
+      for (int market : {1, 5, 10, 4}) {
+        if (market == 1 && c.agree) continue;
+        expected.push_back("缓存的所有类型的时间表的最新时间不对齐，创建新的时间表。 market_id " + std::to_string(market));
+      }
+      std::lock_guard lock(logMutex);
+      EXPECT_EQ(disagreements, expected) << c.name;
+    }
     EXPECT_EQ(controller_->latestMinuteTimeForMarket(1), c.agree ? hk(2024, 3, 13, 16, 0) : hk(2024, 3, 14)) << c.name;
+    EXPECT_EQ(controller_->latestMinuteTimeForMarket(5), hk(2024, 3, 14)) << "nothing stored: tomorrow";
     login(1000);
     // A replaced day table is fetched again from the beginning.
     size_t fromZero = 0;

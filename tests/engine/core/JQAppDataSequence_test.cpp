@@ -4,6 +4,8 @@
 #include "platform/PumpedMainQueue.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/FileEnvironment.h"
 #include <sqlite3.h>
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 struct MainQueueEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
 };
-[[maybe_unused]] auto* const gEnv = ::testing::AddGlobalTestEnvironment(new MainQueueEnvironment);
+[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
 
 int64_t scalar(const char* sql) {
   int64_t value = -1;

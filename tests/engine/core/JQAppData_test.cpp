@@ -7,6 +7,8 @@
 #include "platform/PumpedMainQueue.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/FileEnvironment.h"
 #include <sqlite3.h>
 
 #include <string>
@@ -27,7 +29,7 @@ struct AppDataEnvironment : ::testing::Environment {
   std::shared_ptr<platform::ManualClock> clock;
 };
 AppDataEnvironment* const gEnv =
-    static_cast<AppDataEnvironment*>(::testing::AddGlobalTestEnvironment(new AppDataEnvironment));
+    testsupport::addFileEnvironment(__FILE__, new AppDataEnvironment);
 
 JQAppData* data() { return JQAppData::shareInstance(); }
 

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileEnvironment.h"
+
 namespace {
 
 struct MainQueueEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
 };
-[[maybe_unused]] auto* const gEnv = ::testing::AddGlobalTestEnvironment(new MainQueueEnvironment);
+[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
 
 TEST(JQBaseModelTest, FromDictionaryWithAndWithoutAStock) {
   JQBaseModel unknown;

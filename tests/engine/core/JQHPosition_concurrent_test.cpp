@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileEnvironment.h"
+
 #include <thread>
 
 namespace {
@@ -19,7 +21,7 @@ struct MainQueueEnvironment : ::testing::Environment {
   }
   std::shared_ptr<platform::PumpedMainQueue> main;
 };
-auto* const gEnv = static_cast<MainQueueEnvironment*>(::testing::AddGlobalTestEnvironment(new MainQueueEnvironment));
+auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
 
 constexpr int64_t kOne = 100000;
 

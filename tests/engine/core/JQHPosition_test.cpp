@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileEnvironment.h"
+
 namespace {
 
 struct MainQueueEnvironment : ::testing::Environment {
@@ -16,7 +18,7 @@ struct MainQueueEnvironment : ::testing::Environment {
   }
   std::shared_ptr<platform::PumpedMainQueue> main;
 };
-[[maybe_unused]] auto* const gEnv = ::testing::AddGlobalTestEnvironment(new MainQueueEnvironment);
+[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
 
 constexpr int64_t kOne = 100000;  // 1.00000 in five-zero units
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,12 +82,24 @@ class OrderHandlerServicesTest : public ::testing::Test {
     platform::setMainQueue(previousMain_);
   }
 
-  void dispatch(uint16_t command, const Bytes& body) {
+  void dispatch(uint16_t command, const Bytes& body, uint32_t serial = 0) {
     jw_packer packer;
     packer.reader() = util_byteios_net(body.data(), static_cast<uint32_t>(body.size()));
     const_cast<clt_pack_head&>(packer.incoming_head()).command = command;
+    const_cast<clt_pack_head&>(packer.incoming_head()).serial = serial;
     handler_->decodePacker(packer);
     main_->runUntilIdle();
+  }
+
+  // Runs what the handler's queue holds (and what that queued in turn);
+  // returns the serial of the last request written.
+  uint32_t drained() {
+    for (int round = 0; round < 2; ++round) {
+      std::promise<void> done;
+      handler_->dispatchQueue()->async([&] { done.set_value(); });
+      done.get_future().wait();
+    }
+    return handler_->serialNumber();
   }
 
   static Bytes push1005(uint8_t category, uint8_t type, const std::function<void(util_byteios_net&)>& rest = nullptr) {
@@ -217,33 +230,57 @@ TEST_F(OrderHandlerServicesTest, OrderErrorPushMarksTheOrderFailedWithTheFullCod
 
 TEST_F(OrderHandlerServicesTest, TradePasswordRepliesAndPasswordChanges) {
   Recorder r({kJQNotifyOrderPasswordResponse, kJQNotifyPasswordChangeResponsed});
-  auto reply2006 = [&](uint8_t result, std::optional<uint16_t> code) {
+  auto reply2006 = [&](uint32_t serial, uint8_t result, std::optional<uint16_t> code) {
     Body b;
     b.w.write_be(result).write_be(uint64_t{1});
     if (code) b.w.write_be(*code);
-    dispatch(2006, b.bytes());
+    dispatch(2006, b.bytes(), serial);
   };
-  handler_->orderPassowrd(std::string("135790"));
-  reply2006(3, std::nullopt);
+  auto attempt = [&](const std::string& password) {
+    handler_->orderPassowrd(password);
+    return drained();
+  };
+  reply2006(attempt("135790"), 3, std::nullopt);
   ASSERT_EQ(r.seen.size(), 1u);
   EXPECT_EQ(r.seen[0].userInfo.getInteger<int>(kJQResponseResultCode), 3);
   EXPECT_FALSE(r.seen[0].userInfo.contains(kJQResponseErrorMessage));
   EXPECT_FALSE(user_->orderPassword());
 
-  reply2006(255, 7);
+  reply2006(attempt("135790"), 255, 7);
   EXPECT_EQ(*r.seen[1].userInfo.getString(kJQResponseErrorMessage), "交易密码错误");
   EXPECT_FALSE(user_->orderPassword());
 
-  reply2006(0, std::nullopt);
+  const uint32_t accepted = attempt("135790");
+  const uint32_t wrong = attempt("000000");
+  EXPECT_TRUE(handler_->hasOrderPasswordDigest()) << "two attempts unanswered";
+  reply2006(accepted, 0, std::nullopt);
   EXPECT_EQ(user_->orderPassword(), md5("135790")) << "only the digest is kept";
+  reply2006(wrong, 255, 7);
+  EXPECT_EQ(user_->orderPassword(), md5("135790")) << "a refused attempt leaves the accepted password";
+  EXPECT_FALSE(handler_->hasOrderPasswordDigest()) << "answered attempts are forgotten";
 
-  // A lock (nil) forgets the digest, and its accepted reply clears the user's.
+  // A zero reply that answers no request of ours changes nothing.
+  reply2006(accepted, 0, std::nullopt);
+  reply2006(9999, 0, std::nullopt);
+  EXPECT_EQ(user_->orderPassword(), md5("135790"));
+  EXPECT_EQ(r.named(kJQNotifyOrderPasswordResponse).size(), 6u);
+
+  // A lock while the session is not logged in sends nothing and drops the
+  // password; logged in, it is sent and its zero reply clears the password.
+  const uint32_t before = drained();
   handler_->orderPassowrd(std::nullopt);
-  EXPECT_FALSE(handler_->hasOrderPasswordDigest());
-  reply2006(0, std::nullopt);
+  EXPECT_EQ(drained(), before);
   EXPECT_FALSE(user_->orderPassword());
-  reply2006(0, std::nullopt);
-  EXPECT_EQ(r.named(kJQNotifyOrderPasswordResponse).size(), 5u);
+  user_->setOrderPassword(md5("135790"));
+  handler_->setConnectionStatus(JQHandlerConnectionStatusLoginSuccess);
+  handler_->orderPassowrd(std::nullopt);
+  const uint32_t lock = drained();
+  EXPECT_EQ(lock, before + 1);
+  EXPECT_EQ(user_->orderPassword(), md5("135790")) << "cleared by the reply, not before";
+  reply2006(lock, 0, std::nullopt);
+  EXPECT_FALSE(user_->orderPassword());
+  EXPECT_EQ(r.named(kJQNotifyOrderPasswordResponse).size(), 7u);
+  handler_->setConnectionStatus(JQHandlerConnectionStatusNotConnected);
 
   // 1021 success changes nothing; 1022 success sets the new trade password.
   handler_->sessionChangePasswordFrom("old", "newlogin", false);
@@ -255,8 +292,10 @@ TEST_F(OrderHandlerServicesTest, TradePasswordRepliesAndPasswordChanges) {
   handler_->sessionChangePasswordFrom("", "246800", true);
   dispatch(1022, ok.bytes());
   EXPECT_TRUE(user_->hasTradePassword());
-  EXPECT_EQ(user_->orderPassword(), md5("246800"));
-  EXPECT_TRUE(handler_->hasOrderPasswordDigest()) << "later logins replay the new trade password";
+  EXPECT_EQ(user_->orderPassword(), md5("246800")) << "the user's password is what later logins replay";
+  EXPECT_FALSE(handler_->hasOrderPasswordDigest()) << "the pending change's digest is gone";
+  handler_->sessionChangePasswordFrom("", "135799", true);
+  EXPECT_TRUE(handler_->hasOrderPasswordDigest());
 
   Body refused;
   refused.w.write_be(uint8_t{1}).write_be(uint64_t{1}).write_be(uint8_t{7});

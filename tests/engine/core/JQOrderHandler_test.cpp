@@ -7,6 +7,7 @@
 #include "engine/core/NSPathEx.h"
 #include "engine/core/clt_key_store.h"
 #include "platform/KeyedArchive.h"
+#include "platform/Log.h"
 #include "platform/PumpedMainQueue.h"
 #include "platform/UserDefaults.h"
 
@@ -383,6 +384,12 @@ TEST_F(OrderHandlerTest, ForcedLogoutPushReportsStatus11WithItsText) {
 }
 
 TEST_F(OrderHandlerTest, DispatcherRoutesByCommand) {
+  std::mutex logMutex;
+  std::vector<std::string> warnings;
+  const int hook = platform::log::addRecordHook([&](const platform::log::Record& record) {
+    std::lock_guard lock(logMutex);
+    if (record.message.find("not handdled") != std::string::npos) warnings.push_back(record.message);
+  });
   handler_->commands()[41] = platform::Value("page-1");
   dispatch(12202, {});
   dispatch(2202, {});
@@ -390,6 +397,15 @@ TEST_F(OrderHandlerTest, DispatcherRoutesByCommand) {
   dispatch(2203, {});
   dispatch(12011, {});
   dispatch(2512, {});
+  dispatch(12203, {});
+  platform::log::flush();
+  platform::log::removeRecordHook(hook);
+  {
+    std::lock_guard lock(logMutex);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"handler trade command 2203 not handdled",
+                                                  "handler trade command 12203 not handdled"}))
+        << "the header's command, not less 10000";
+  }
   EXPECT_EQ(hk_->calls, (std::vector<std::string>{"orderPushDecode", "orderPushDecode", "ordersRequestDecode",
                                                    "unhandled:switchUserDecode"}));
   ASSERT_EQ(hk_->contexts.size(), 1u);

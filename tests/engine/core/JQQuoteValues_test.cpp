@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileEnvironment.h"
+
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -19,7 +21,7 @@ namespace {
 struct MainQueueEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
 };
-[[maybe_unused]] auto* const gEnv = ::testing::AddGlobalTestEnvironment(new MainQueueEnvironment);
+[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
 
 TEST(JQStockSimpleTest, AmplitudeAndAveragePrice) {
   JQStockSimple s;

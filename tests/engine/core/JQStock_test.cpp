@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileEnvironment.h"
+
 #include <cmath>
 
 namespace {
@@ -14,7 +16,7 @@ namespace {
 struct MainQueueEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
 };
-[[maybe_unused]] auto* const gEnv = ::testing::AddGlobalTestEnvironment(new MainQueueEnvironment);
+[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
 
 struct Counter {
   explicit Counter(JQStock& stock, const char* key)

@@ -7,6 +7,8 @@
 #include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/FileEnvironment.h"
 #include <sqlite3.h>
 
 #include <thread>
@@ -20,7 +22,7 @@ struct MainQueueEnvironment : ::testing::Environment {
   }
   std::shared_ptr<platform::PumpedMainQueue> main;
 };
-auto* const gEnv = static_cast<MainQueueEnvironment*>(::testing::AddGlobalTestEnvironment(new MainQueueEnvironment));
+auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
 
 JQAppData* data() { return JQAppData::shareInstance(); }
 
@@ -206,6 +208,36 @@ TEST(JQUserDataTest, TradePasswordGate) {
   user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ++known; });
   EXPECT_EQ(known, 1);
   EXPECT_EQ(requests.size(), 3u);
+}
+
+TEST(JQUserDataTest, ADroppedActionNeverRunsOnALaterAcceptedPassword) {
+  auto user = std::make_shared<JQUserData>();
+  auto respond = [](int code) {
+    platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordResponse, nullptr,
+                                                       platform::Dictionary{{kJQResponseResultCode, code}});
+  };
+  int cancelled = 0;
+  auto held = std::make_shared<int>(0);
+  std::weak_ptr<int> heldByAction = held;
+  user->checkOrderPasswordSubAccount(user->hkAccount(), [&cancelled, held] { ++cancelled; });
+  held.reset();
+  ASSERT_FALSE(heldByAction.expired()) << "kept while the prompt is up";
+
+  // The prompt's cancel button, then a password given on a later prompt.
+  user->dropKeptOrderAction();
+  EXPECT_TRUE(heldByAction.expired()) << "the dropped action is released";
+  respond(0);
+  EXPECT_EQ(cancelled, 0);
+
+  // The gate keeps working: a new action is kept and runs once accepted.
+  int next = 0;
+  user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ++next; });
+  respond(0);
+  EXPECT_EQ(next, 1);
+  EXPECT_EQ(cancelled, 0);
+  user->dropKeptOrderAction();  // nothing kept: nothing happens
+  respond(0);
+  EXPECT_EQ(next, 1);
 }
 
 TEST(JQUserDataTest, QuoteDisplayState) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileEnvironment.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,7 +31,7 @@ struct Environment : ::testing::Environment {
   std::shared_ptr<platform::PumpedMainQueue> main;
   std::shared_ptr<platform::ManualClock> clock;
 };
-Environment* const gEnv = static_cast<Environment*>(::testing::AddGlobalTestEnvironment(new Environment));
+Environment* const gEnv = testsupport::addFileEnvironment(__FILE__, new Environment);
 
 // Set on the thread that plays the quote queue: its merges also reach the
 // registered readers, and are not answers to their requests.

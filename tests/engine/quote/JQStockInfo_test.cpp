@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileEnvironment.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -36,6 +38,18 @@ class InlineQueue final : public platform::TaskQueue {
   int tasks = 0;
 };
 
+// Holds each task until the test runs it, as a busy utility queue would.
+class HeldQueue final : public platform::TaskQueue {
+ public:
+  static std::shared_ptr<HeldQueue> create() { return std::shared_ptr<HeldQueue>(new HeldQueue); }
+  void async(Task task) override { tasks.push_back(std::move(task)); }
+  bool isCurrent() const override { return true; }
+  void runAll() {
+    for (auto& task : std::exchange(tasks, {})) task();
+  }
+  std::vector<Task> tasks;
+};
+
 struct Recorder : JQStockInfoDelegate {
   void didFetchedStockInfo(std::shared_ptr<JQStockInfo> info) override {
     std::lock_guard lock(mutex);
@@ -60,7 +74,7 @@ struct Environment : ::testing::Environment {
   std::shared_ptr<platform::PumpedMainQueue> main;
   std::shared_ptr<platform::ManualClock> clock;
 };
-Environment* const gEnv = static_cast<Environment*>(::testing::AddGlobalTestEnvironment(new Environment));
+Environment* const gEnv = testsupport::addFileEnvironment(__FILE__, new Environment);
 
 constexpr double kNow = 1'400'000'000.0;
 
@@ -414,6 +428,38 @@ TEST_F(JQStockInfoTest, RegistryHoldsItsObjectsWeakly) {
   JQStockInfo::unregisterObject(other, "NW013");
   EXPECT_EQ(JQStockInfo::activeInfoForStockID(9100000013), nullptr);
   EXPECT_NE(JQStockInfo::deactivatedInfoForStockID(9100000013), nullptr);
+}
+
+TEST_F(JQStockInfoTest, AWatcherReleasedWhileItsListLoadsIsNeitherKeptAliveNorCalled) {
+  makeStock(9100000015, "NW015", false);
+  news->setNews("NW015.hk", {entry(1, 1'399'990'000, "a", {"NW015.hk"})});
+  auto held = HeldQueue::create();
+  JQStockInfo::setFetchQueue(held);
+  struct Counting : JQStockInfoDelegate {
+    explicit Counting(std::shared_ptr<int> c) : calls(std::move(c)) {}
+    void didFetchedStockInfo(std::shared_ptr<JQStockInfo>) override { ++*calls; }
+    std::shared_ptr<int> calls;
+  };
+  auto calls = std::make_shared<int>(0);
+  auto gone = std::make_shared<Counting>(calls);
+  std::weak_ptr<Counting> weak = gone;
+  auto stays = std::make_shared<Recorder>();
+  JQStockInfo::registerObject(gone, "NW015");
+  JQStockInfo::registerObject(stays, "NW015");
+  JQStockInfo::getStockInfoForObject(gone, "NW015", true);
+  JQStockInfo::getStockInfoForObject(stays, "NW015", true);
+  ASSERT_EQ(held->tasks.size(), 2u);
+
+  // The screen goes while both loads wait on the queue.
+  gone.reset();
+  EXPECT_TRUE(weak.expired()) << "the pending fetch does not keep the watcher alive";
+  held->runAll();
+  EXPECT_EQ(*calls, 0);
+  EXPECT_EQ(news->requestCount("NW015.hk"), 1u) << "nothing is loaded for a watcher that is gone";
+  const auto answers = stays->taken();
+  ASSERT_EQ(answers.size(), 1u) << "the watcher still there gets its list";
+  ASSERT_NE(answers[0], nullptr);
+  EXPECT_EQ(answers[0]->aryNewsItem().size(), 1u);
 }
 
 std::shared_ptr<JQStockInfoItem> item(uint16_t type, uint32_t id) {

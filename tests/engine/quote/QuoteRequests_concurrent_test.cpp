@@ -13,6 +13,7 @@
 #include "tests/engine/quote/QuoteServicesFixture.h"
 
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -149,6 +150,102 @@ TEST_F(QuoteRequestsTest, OlderTicksGoInFrontOldestFirstUntilNoneRemain) {
   EXPECT_EQ(quiet->tickerNextKey(), 77u);
   EXPECT_EQ(quiet->tickers(), nullptr);
   stock->removeObserver(this, "tickers");
+}
+
+TEST_F(QuoteRequestsTest, OnePageOfOlderTicksAtATimePerStock) {
+  login();
+  auto stock = makeStock(203, 1000);
+  std::vector<devbroker::HistoryTick> history;
+  for (uint64_t key = 1; key <= 150; ++key)
+    history.push_back({key, static_cast<uint32_t>(1'700'000'000 + key), static_cast<uint32_t>(1000 + key), 100, 0, 0});
+  requests_->setTickHistory(stock->ID(), history);
+  auto recent = std::make_shared<JQTicker>();
+  recent->setKey(140);
+  stock->setTickers(JQStock::Tickers{recent});
+  stock->setTickerNextKey(140);
+  int changes = 0;
+  stock->addObserver(this, "tickers", platform::ObservingOptions::None, [&](const platform::ObservedChange&) { ++changes; });
+  auto sentFor = [&](uint64_t id) {
+    size_t n = 0;
+    for (const auto& request : requests_->requests(6126)) n += BodyReader{request.body}.u64() == id;
+    return n;
+  };
+  auto keysAreUnique = [&] {
+    std::set<uint64_t> keys;
+    for (const auto& tick : *stock->tickers()) keys.insert(tick->key());
+    return keys.size() == stock->tickers()->size();
+  };
+
+  // Every scroll callback past the top asks: one request goes out.
+  requests_->holdReplies(6126, true);
+  for (int i = 0; i < 20; ++i) handler_->getTickersForStock(stock);
+  barrier();
+  EXPECT_EQ(sentFor(stock->ID()), 1u);
+  requests_->releaseReplies(6126, false);
+  ASSERT_TRUE(waitFor([&] { return stock->tickerNextKey() == 40; }));
+  barrier();
+  EXPECT_EQ(stock->tickers()->size(), 101u) << "100 ticks prepended once";
+  EXPECT_EQ(changes, 1);
+
+  // Unanswered for 10 s: given up, the next pull asks again with the same
+  // key. The late first reply is applied; the second, asked with the key it
+  // consumed, is dropped.
+  for (int i = 0; i < 3; ++i) handler_->getTickersForStock(stock);
+  barrier();
+  EXPECT_EQ(sentFor(stock->ID()), 2u);
+  clock_->advance(platform::Seconds(9.9));
+  handler_->getTickersForStock(stock);
+  barrier();
+  EXPECT_EQ(sentFor(stock->ID()), 2u) << "still outstanding";
+  clock_->advance(platform::Seconds(0.1));
+  handler_->getTickersForStock(stock);
+  barrier();
+  ASSERT_EQ(sentFor(stock->ID()), 3u);
+  EXPECT_EQ(requests_->heldReplies(6126), 2u);
+  requests_->holdReplies(6126, false);
+  requests_->releaseReplies(6126, false);
+  ASSERT_TRUE(waitFor([&] { return stock->tickerNextKey() == 0; }));
+  barrier();
+  EXPECT_EQ(stock->tickers()->size(), 140u);
+  EXPECT_TRUE(keysAreUnique());
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(stock->tickers()->front()->key(), 1u);
+  stock->removeObserver(this, "tickers");
+
+  // A failed reply and an empty page each end their request: the next pull asks again.
+  struct Case {
+    const char* what;
+    uint8_t failure;
+  };
+  uint64_t offset = 204;
+  for (const Case c : {Case{"failure", 3}, Case{"no ticks", 0}}) {
+    SCOPED_TRACE(c.what);
+    auto other = makeStock(offset++);
+    other->setTickerNextKey(77);
+    requests_->setTickFailure(other->ID(), c.failure);
+    handler_->getTickersForStock(other);
+    barrier();
+    handler_->getTickersForStock(other);
+    barrier();
+    EXPECT_EQ(sentFor(other->ID()), 2u);
+    EXPECT_EQ(other->tickerNextKey(), 77u);
+    EXPECT_EQ(other->tickers(), nullptr);
+  }
+
+  // A request lost with its connection does not hold the next session back.
+  auto lost = makeStock(offset++);
+  lost->setTickerNextKey(77);
+  requests_->holdReplies(6126, true);
+  handler_->getTickersForStock(lost);
+  barrier();
+  ASSERT_EQ(sentFor(lost->ID()), 1u);
+  handler_->disconnect();
+  ASSERT_TRUE(waitFor([&] { return handler_->connectionStatus() == JQHandlerConnectionStatusNotConnected; }));
+  handler_->connect();
+  ASSERT_TRUE(waitFor([&] { return logins_.logins >= 2; }));
+  handler_->getTickersForStock(lost);
+  barrier();
+  EXPECT_EQ(sentFor(lost->ID()), 2u);
 }
 
 TEST_F(QuoteRequestsTest, ClickRefreshSpendsTheQuotaAndFillsTheBook) {

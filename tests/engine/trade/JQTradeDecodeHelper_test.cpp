@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileEnvironment.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ namespace {
 struct MainQueueEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
 };
-[[maybe_unused]] auto* const gEnv = ::testing::AddGlobalTestEnvironment(new MainQueueEnvironment);
+[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
 
 using Bytes = std::vector<uint8_t>;
 

@@ -21,13 +21,6 @@
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/TouchDispatcher.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig keeps its configuration for the life of the process and Qt never
-// releases it; that one allocation is not ours to fix. Each UI test program
-// includes this header from its one test file.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
-
 namespace uitest {
 
 inline QApplication& application() {

@@ -55,6 +55,25 @@ TEST_F(LabelTest, DrawsItsTextInItsColourWithinTheAlignment) {
   EXPECT_EQ(rgbAt(image, 190, 20), (Rgb{0, 0, 0}));
 }
 
+// A label shorter than its font's line (18-point CJK in 20 points, as the
+// alerts' rows are) still draws its glyphs whole, as the phone does.
+TEST_F(LabelTest, AShortLabelKeepsItsGlyphsWhole) {
+  auto root = std::make_shared<View>(Rect{0, 0, 100, 40});
+  root->setBackgroundColor(Color::black());
+  auto label = std::make_shared<Label>(Rect{0, 0, 100, 20});
+  label->setText("总价");
+  label->setFont(Font::fontWithName("STHeitiTC-Medium", 18));
+  label->setTextColor(Color::whiteColor());
+  root->addSubview(label);
+  ASSERT_GT(label->font().lineHeight(), 20);
+  const Image image = root->snapshotImage(2, true);
+  int below = 0;
+  for (int y = 40; y < 80; ++y) {
+    for (int x = 0; x < 200; ++x) below += rgbAt(image, x, y).g > 128;
+  }
+  EXPECT_GT(below, 0) << "the glyphs' lower part was cut at the label's bottom";
+}
+
 TEST_F(LabelTest, ButtonStatesFallBackToNormalAndTapsSendActions) {
   Window window(Screen::bounds());
   window.makeKeyAndVisible();

@@ -1,0 +1,415 @@
+// The alert's shared queue, its transitions, its layout per content style and
+// the trade-password style's own motions, all on the manual clock.
+
+#include "ui/kit/JWAlertView.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/JQOrder.h"
+#include "engine/core/JQStock.h"
+#include "tests/ui/kit/AlertTestSupport.h"
+#include "tests/ui/support/UiTest.h"
+#include "ui/uikit/Screen.h"
+#include "ui/uikit/Window.h"
+
+using namespace uikit;
+using alerttest::AlertEvents;
+using alerttest::tapButton;
+
+namespace {
+
+using Alerts = std::vector<std::shared_ptr<JWAlertView>>;
+
+class AlertTest : public uitest::UiTest {
+ protected:
+  void TearDown() override {
+    JWAlertView::clearSharedQueue();
+    advance(1.0);
+    UiTest::TearDown();
+  }
+
+  // A message alert with one button per type; the handler counts taps.
+  std::shared_ptr<JWAlertView> alert(const std::string& title, std::vector<int> types = {JWAlertViewButtonTypeDefault}) {
+    auto a = std::make_shared<JWAlertView>(title, "消息");
+    a->setCornerRadius(8);
+    for (int type : types) a->addButtonWithTitle("按钮", type, [this](JWAlertView&) { ++taps_; });
+    return a;
+  }
+
+  static std::shared_ptr<JQHOrder> order() {
+    auto stock = std::make_shared<JQStock>();
+    stock->setCode("00700");
+    auto o = std::make_shared<JQHOrder>();
+    o->setStock(stock);
+    o->setName("腾讯控股");
+    o->setSide(1);
+    o->setQuantity(200);
+    o->setPrice(32000000);
+    return o;
+  }
+
+  // No window of the alert levels is on screen.
+  static bool noAlertWindowShown() {
+    for (Window* w : Window::windows()) {
+      if (w->windowLevel() >= 1998 && !w->isHidden()) return false;
+    }
+    return true;
+  }
+
+  int taps_ = 0;
+};
+
+TEST_F(AlertTest, AnAlertShownOverAnotherPushesItAsideAndGivesItBackWhenClosed) {
+  AlertEvents events;
+  auto a = alert("A");
+  a->show();
+  pump();
+  ASSERT_TRUE(a->isVisible());
+  EXPECT_FALSE(JWAlertView::isAnimating());
+
+  auto b = alert("B");
+  b->show();
+  EXPECT_EQ(JWAlertView::sharedQueue(), (Alerts{a, b}));
+  EXPECT_FALSE(b->isVisible());
+  advance(0.2);  // A fades out over 0.25 s
+  EXPECT_TRUE(a->isVisible());
+  EXPECT_FALSE(b->isVisible());
+  advance(0.1);
+  EXPECT_FALSE(a->isVisible());
+  EXPECT_EQ(a->alertWindow(), nullptr);
+  EXPECT_TRUE(b->isVisible());
+  EXPECT_EQ(JWAlertView::currentAlertView(), b);
+  EXPECT_EQ(JWAlertView::sharedQueue(), (Alerts{a, b})) << "pushed aside, not dropped";
+
+  tapButton(*b, 0);
+  EXPECT_EQ(taps_, 1);
+  advance(0.3);
+  EXPECT_TRUE(a->isVisible());
+  EXPECT_EQ(JWAlertView::sharedQueue(), (Alerts{a}));
+  EXPECT_EQ(events.count(QBAlertViewWillShowNotification, a.get()), 2);
+  EXPECT_EQ(events.count(QBAlertViewDidDismissNotification, b.get()), 1);
+  ASSERT_NE(JWAlertView::backgroundWindow(), nullptr);
+
+  // The last one goes: the dimming window fades out with it over 0.3 s.
+  tapButton(*a, 0);
+  advance(0.15);
+  ASSERT_NE(JWAlertView::backgroundWindow(), nullptr);
+  const double alpha = JWAlertView::backgroundWindow()->presentationState().alpha;
+  EXPECT_GT(alpha, 0.2);
+  EXPECT_LT(alpha, 0.8);
+  advance(0.2);
+  EXPECT_EQ(JWAlertView::backgroundWindow(), nullptr);
+  EXPECT_TRUE(JWAlertView::sharedQueue().empty());
+  EXPECT_TRUE(noAlertWindowShown());
+}
+
+TEST_F(AlertTest, AnAlertShownFromAButtonHandlerAppearsOnceTheTappedOneHasGone) {
+  auto b = alert("B");
+  auto a = std::make_shared<JWAlertView>("A", "消息");
+  a->addButtonWithTitle("确定", JWAlertViewButtonTypeDefault, [&](JWAlertView& tapped) {
+    EXPECT_EQ(&tapped, a.get());
+    b->show();
+  });
+  a->show();
+  pump();
+  tapButton(*a, 0);
+  EXPECT_FALSE(b->isVisible());
+  EXPECT_EQ(JWAlertView::sharedQueue(), (Alerts{a, b}));
+  advance(0.2);
+  EXPECT_FALSE(b->isVisible());
+  advance(0.1);
+  EXPECT_TRUE(b->isVisible());
+  EXPECT_EQ(JWAlertView::sharedQueue(), (Alerts{b}));
+}
+
+TEST_F(AlertTest, AnAlertShownDuringATransitionWaitsThenTakesItsTurn) {
+  AlertEvents events;
+  auto a = alert("A");
+  a->setTransitionStyle(JWAlertViewTransitionStyleSlideFromBottom);
+  a->show();
+  advance(0.1);
+  auto b = alert("B");
+  b->show();
+  EXPECT_FALSE(b->isVisible());
+  EXPECT_EQ(events.count(QBAlertViewWillDismissNotification, a.get()), 0) << "not while it comes in";
+  advance(0.22);  // A's slide-in (0.3 s) ends and sends it away for B
+  EXPECT_EQ(events.count(QBAlertViewDidShowNotification, a.get()), 1);
+  EXPECT_EQ(events.count(QBAlertViewWillDismissNotification, a.get()), 1);
+  EXPECT_FALSE(b->isVisible());
+  advance(0.3);
+  EXPECT_TRUE(b->isVisible());
+  EXPECT_FALSE(a->isVisible());
+
+  tapButton(*b, 0);
+  advance(0.3);
+  EXPECT_TRUE(a->isVisible());
+  advance(0.3);
+  EXPECT_EQ(events.count(QBAlertViewDidShowNotification, a.get()), 2);
+}
+
+TEST_F(AlertTest, ShowingTwiceQueuesOnce) {
+  auto a = alert("A");
+  a->show();
+  a->show();
+  pump();
+  a->show();
+  EXPECT_EQ(JWAlertView::sharedQueue(), (Alerts{a}));
+  EXPECT_TRUE(a->isVisible());
+}
+
+// Three alerts queued, the first in its transition in or out, for every
+// transition style: afterwards nothing is queued or shown, nobody was
+// dismissed twice, the transitions end without effect and nothing holds on.
+TEST_F(AlertTest, ClearingTheQueueMidTransitionLeavesNothingAndDismissesNoneTwice) {
+  for (bool outgoing : {false, true}) {
+    for (int style = 0; style <= 4; ++style) {
+      SCOPED_TRACE(std::string(outgoing ? "going out" : "coming in") + ", style " + std::to_string(style));
+      AlertEvents events;
+      std::weak_ptr<JWAlertView> weak[3];
+      {
+        auto a = alert("A");
+        a->setTransitionStyle(style);
+        auto b = alert("B");
+        auto c = alert("C");
+        a->show();
+        if (outgoing) advance(0.6);
+        b->show();
+        c->show();
+        advance(0.1);
+        ASSERT_TRUE(a->isVisible());
+        JWAlertView::clearSharedQueue();
+        EXPECT_TRUE(JWAlertView::sharedQueue().empty());
+        EXPECT_EQ(JWAlertView::currentAlertView(), nullptr);
+        EXPECT_FALSE(JWAlertView::isAnimating());
+        EXPECT_EQ(JWAlertView::backgroundWindow(), nullptr);
+        for (const auto& x : {a, b, c}) {
+          EXPECT_FALSE(x->isVisible());
+          EXPECT_EQ(x->alertWindow(), nullptr);
+        }
+        EXPECT_TRUE(noAlertWindowShown());
+        EXPECT_EQ(events.count(QBAlertViewDidDismissNotification, a.get()), 1);
+        EXPECT_EQ(events.count(QBAlertViewWillDismissNotification, a.get()), 1);
+        for (const auto& x : {b, c}) EXPECT_EQ(events.count(QBAlertViewWillShowNotification, x.get()), 0);
+        weak[0] = a, weak[1] = b, weak[2] = c;
+      }
+      const auto seen = events.log;
+      advance(1.0);
+      EXPECT_EQ(events.log, seen) << "a transition ended for a cleared alert";
+      EXPECT_TRUE(JWAlertView::sharedQueue().empty());
+      EXPECT_TRUE(noAlertWindowShown());
+      for (const auto& w : weak) EXPECT_TRUE(w.expired()) << "an alert outlived its transitions";
+    }
+  }
+}
+
+TEST_F(AlertTest, ClearingFromAButtonHandlerLeavesNothingBehind) {
+  auto b = alert("B");
+  auto a = std::make_shared<JWAlertView>("A", "消息");
+  a->addButtonWithTitle("退出", JWAlertViewButtonTypeDefault, [&](JWAlertView&) {
+    b->show();
+    JWAlertView::clearSharedQueue();
+  });
+  a->show();
+  pump();
+  tapButton(*a, 0);
+  advance(1.0);
+  EXPECT_TRUE(JWAlertView::sharedQueue().empty());
+  EXPECT_FALSE(JWAlertView::isAnimating());
+  EXPECT_FALSE(b->isVisible());
+  EXPECT_EQ(JWAlertView::backgroundWindow(), nullptr);
+
+  // The queue works as before afterwards.
+  auto c = alert("C");
+  c->show();
+  pump();
+  EXPECT_TRUE(c->isVisible());
+}
+
+struct LayoutCase {
+  const char* name;
+  std::function<std::shared_ptr<JWAlertView>()> make;
+  std::vector<int> types;
+  double height;
+  std::vector<Rect> buttons;
+};
+
+TEST_F(AlertTest, BoxHeightAndButtonFramesFollowTheContentStyle) {
+  auto o = order();
+  const std::vector<LayoutCase> cases = {
+      {"message, two buttons", [] { return std::make_shared<JWAlertView>("标题", "消息"); }, {2, 0}, 207,
+       {{10, 150, 125, 44}, {145, 150, 125, 44}}},
+      {"no message, one button", [] { return std::make_shared<JWAlertView>("标题", ""); }, {0}, 117, {{10, 60, 260, 44}}},
+      {"three stacked, cancel last", [] { return std::make_shared<JWAlertView>("标题", "消息"); }, {0, 1, 2}, 207,
+       {{10, 150, 260, 44}, {10, 204, 260, 44}, {10, 263, 260, 44}}},
+      {"three stacked, default last", [] { return std::make_shared<JWAlertView>("标题", "消息"); }, {2, 1, 0}, 207,
+       {{10, 150, 260, 44}, {10, 204, 260, 44}, {10, 258, 260, 44}}},
+      {"no buttons", [] { return std::make_shared<JWAlertView>("标题", "消息"); }, {}, 207, {}},
+      {"trade password", [] { return std::make_shared<JWAlertView>("请输入交易密码", 1); }, {2, 0}, 185,
+       {{10, 128, 125, 44}, {145, 128, 125, 44}}},
+      {"order operation", [o] { return std::make_shared<JWAlertView>("操作确认: 删除", o, 2); }, {2, 3}, 337,
+       {{10, 250, 125, 44}, {145, 250, 125, 44}}},
+      {"new order", [o] { return std::make_shared<JWAlertView>("订单明细", o, 3); }, {2, 4}, 337,
+       {{10, 250, 125, 44}, {145, 250, 125, 44}}},
+      {"e-mail", [] { return std::make_shared<JWAlertView>("验证邮件", "已发送至", "a@quelmo.cn"); }, {0}, 207,
+       {{10, 150, 260, 44}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = c.make();
+    for (int type : c.types) a->addButtonWithTitle("按钮", type, nullptr);
+    a->show();
+    advance(0.3);
+    ASSERT_TRUE(a->containerView());
+    EXPECT_EQ(a->preferredHeight(), c.height);
+    // Centred in the alert, which fills the screen below the status bar.
+    EXPECT_EQ(a->frame().size, (Size{320, 460}));
+    EXPECT_EQ(a->containerView()->frame(), (Rect{20, (460 - c.height) / 2, 280, c.height}));
+    ASSERT_EQ(a->buttons().size(), c.buttons.size());
+    for (std::size_t i = 0; i < c.buttons.size(); ++i) EXPECT_EQ(a->buttons()[i]->frame(), c.buttons[i]) << i;
+    EXPECT_EQ(a->middleView()->frame().y(), 50);
+    JWAlertView::clearSharedQueue();
+  }
+}
+
+TEST_F(AlertTest, ButtonsWearTheirTypesPicture) {
+  const std::pair<int, const char*> cases[] = {{0, "btn_green.png"}, {1, "QBAlertView.bundle/button-destructive"},
+                                               {2, "btn_normal.png"}, {3, "btn_buy.png"},
+                                               {4, "btn_sell.png"},   {9, "btn_green.png"}};
+  auto a = std::make_shared<JWAlertView>("标题", "消息");
+  for (const auto& [type, name] : cases) a->addButtonWithTitle(name, type, nullptr);
+  a->show();
+  pump();
+  ASSERT_EQ(a->buttons().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& button = a->buttons()[i];
+    EXPECT_EQ(button->backgroundImageForState(ControlStateNormal).qimage(), Image::named(cases[i].second).qimage())
+        << cases[i].second;
+    EXPECT_EQ(button->tag(), std::int64_t(i));
+    EXPECT_EQ(button->titleColorForState(ControlStateNormal), Color::whiteColor());
+  }
+  EXPECT_EQ(a->buttons()[1]->backgroundImageForState(ControlStateHighlighted).qimage(),
+            Image::named("QBAlertView.bundle/button-destructive-d").qimage());
+}
+
+struct TransitionCase {
+  int style;
+  double in;
+  double out;
+};
+
+TEST_F(AlertTest, EachTransitionTakesItsTimeInAndOut) {
+  const TransitionCase cases[] = {{0, 0.3, 0.3}, {1, 0.3, 0.3}, {2, 0, 0.25}, {3, 0.5, 0.35}, {4, 0.4, 0.3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("style " + std::to_string(c.style));
+    AlertEvents events;
+    auto a = alert("A");
+    a->setTransitionStyle(c.style);
+    a->show();
+    if (c.in > 0) {
+      advance(c.in / 2);
+      const View& box = *a->containerView();
+      EXPECT_NE(box.presentationState(), box.modelState()) << "the box is on its way in";
+      advance(c.in / 2 - 0.03);
+      EXPECT_EQ(events.count(QBAlertViewDidShowNotification, a.get()), 0);
+    }
+    advance(0.06);
+    EXPECT_EQ(events.count(QBAlertViewDidShowNotification, a.get()), 1);
+    EXPECT_EQ(a->containerView()->presentationState(), a->containerView()->modelState());
+    EXPECT_FALSE(JWAlertView::isAnimating());
+
+    tapButton(*a, 0);
+    advance(c.out - 0.03);
+    EXPECT_EQ(events.count(QBAlertViewDidDismissNotification, a.get()), 0);
+    EXPECT_TRUE(JWAlertView::isAnimating());
+    advance(0.06);
+    EXPECT_EQ(events.count(QBAlertViewDidDismissNotification, a.get()), 1);
+    EXPECT_TRUE(JWAlertView::sharedQueue().empty());
+    advance(0.3);
+  }
+}
+
+TEST_F(AlertTest, TheDimmingWindowLiesJustUnderTheAlertAndFadesIn) {
+  auto a = alert("A");
+  a->setBackgroundStyle(JWAlertViewBackgroundStyleSolid);
+  a->show();
+  ASSERT_NE(JWAlertView::backgroundWindow(), nullptr);
+  ASSERT_NE(a->alertWindow(), nullptr);
+  EXPECT_EQ(JWAlertView::backgroundWindow()->windowLevel(), 1998);
+  EXPECT_EQ(a->alertWindow()->windowLevel(), 1999);
+  EXPECT_LT(a->alertWindow()->windowLevel(), kWindowLevelAlert);
+  advance(0.15);
+  const double alpha = JWAlertView::backgroundWindow()->presentationState().alpha;
+  EXPECT_GT(alpha, 0.2);
+  EXPECT_LT(alpha, 0.8);
+  advance(0.2);
+  EXPECT_EQ(JWAlertView::backgroundWindow()->presentationState().alpha, 1);
+  // A tap beside the box lands on the alert, not on what lies below.
+  EXPECT_EQ(Window::windowAtScreenPoint({5, 100}), a->alertWindow().get());
+}
+
+TEST_F(AlertTest, ThePasswordAlertRisesForTheKeyboardByScreenHeight) {
+  const std::pair<Size, double> cases[] = {{{320, 480}, -100}, {{320, 568}, -40}};
+  for (const auto& [screen, lift] : cases) {
+    SCOPED_TRACE(screen.height);
+    Screen::setBounds(screen);
+    auto a = std::make_shared<JWAlertView>("请输入交易密码", JWAlertViewContentStyleTradePassword);
+    a->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, nullptr);
+    a->addButtonWithTitle("确认", JWAlertViewButtonTypeDefault, nullptr);
+    a->show();
+    EXPECT_TRUE(a->alertWindow()->isKeyWindow());
+    ASSERT_TRUE(a->textField());
+    EXPECT_TRUE(a->textField()->isSecureTextEntry());
+    EXPECT_EQ(a->textField()->frame(), (Rect{30, 29, 220, 22}));
+    advance(0.1);
+    const double midway = a->presentationState().transform.ty;
+    EXPECT_LT(midway, 0);
+    EXPECT_GT(midway, lift);
+    EXPECT_FALSE(a->textField()->isFirstResponder()) << "the keyboard opens once the alert has risen";
+    advance(0.12);
+    EXPECT_EQ(a->transform(), AffineTransform::translation(0, lift));
+    EXPECT_TRUE(a->textField()->isFirstResponder());
+    JWAlertView::clearSharedQueue();
+    EXPECT_FALSE(a->textField()) << "torn down";
+    EXPECT_EQ(Responder::firstResponder(), nullptr);
+  }
+}
+
+TEST_F(AlertTest, AnEmptyPasswordShakesTheAlertSidewaysAndKeepsItUp) {
+  bool sent = false;
+  auto a = std::make_shared<JWAlertView>("请输入交易密码", JWAlertViewContentStyleTradePassword);
+  a->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, nullptr);
+  a->addButtonWithTitle("确认", JWAlertViewButtonTypeDefault, [&](JWAlertView&) { sent = true; });
+  a->show();
+  advance(0.3);
+  tapButton(*a, 1);
+  // Four steps of 0.1 s: left, right, left, home; the lift stays. (Frames
+  // fall on each tenth of a second; the samples are taken just after.)
+  advance(0.001);
+  for (double x : {-20.0, 20.0, -20.0, 0.0}) {
+    advance(0.1);
+    EXPECT_NEAR(a->presentationState().transform.tx, x, 0.5);
+    EXPECT_NEAR(a->presentationState().transform.ty, -100, 1e-6);
+  }
+  EXPECT_EQ(a->transform(), AffineTransform::translation(0, -100));
+  EXPECT_TRUE(a->isVisible());
+  EXPECT_FALSE(sent) << "the send button's handler never runs";
+  EXPECT_TRUE(JWAlertView::isAnimating()) << "the send button holds the queue until the alert goes";
+
+  // Return on an empty field shakes too, and says no.
+  auto* delegate = a->textField()->delegate();
+  ASSERT_NE(delegate, nullptr);
+  EXPECT_FALSE(delegate->textFieldShouldReturn(*a->textField()));
+  advance(0.05);
+  EXPECT_NEAR(a->presentationState().transform.tx, -10, 1);
+  advance(0.5);
+
+  // Cancel still closes it, and frees the queue at the end of its way out.
+  tapButton(*a, 0);
+  EXPECT_TRUE(JWAlertView::isAnimating());
+  advance(0.3);
+  EXPECT_FALSE(a->isVisible());
+  EXPECT_FALSE(JWAlertView::isAnimating());
+  EXPECT_TRUE(JWAlertView::sharedQueue().empty());
+}
+
+}  // namespace

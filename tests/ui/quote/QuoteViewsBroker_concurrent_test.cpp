@@ -1,0 +1,268 @@
+// The quote views on a quote session with the development broker's synthetic
+// market: they subscribe by observing, show what the market pushes, and are
+// rendered for review.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "devbroker/DevBrokerServer.h"
+#include "devbroker/QuoteRequestService.h"
+#include "devbroker/QuoteSessionService.h"
+#include "devbroker/SyntheticMarket.h"
+#include "engine/core/JQIssuer.h"
+#include "engine/core/JQIssuerBroker.h"
+#include "engine/core/JQStock.h"
+#include "engine/core/JQStockSimple.h"
+#include "engine/core/clt_key_store.h"
+#include "engine/quote/JQQuoteHandler.h"
+#include "tests/ui/quote/QuoteViewTestSupport.h"
+#include "ui/quote/JWIssuerCell.h"
+#include "ui/quote/JWMiniStockPriceScrollView.h"
+#include "ui/quote/JWSpriteStrengthView.h"
+#include "ui/quote/JWSpriteView.h"
+#include "ui/quote/JWStockSimpleView.h"
+#include "ui/quote/JWTickerController.h"
+#include "ui/quote/JWTickerView.h"
+#include "ui/quote/QuoteStyle.h"
+#include "ui/uikit/Window.h"
+
+using namespace uikit;
+using namespace quoteviewtest;
+using uitest::rgbAt;
+
+namespace {
+
+constexpr uint64_t kTencent = 1000000700;
+
+class LoginCounter : public JQHandlerStatusDelegate {
+ public:
+  void handler(JQBaseHandler&, int status, const platform::ErrorPtr&) override {
+    if (status == JQHandlerConnectionStatusLoginSuccess) ++logins;
+  }
+  std::atomic<int> logins{0};
+};
+
+std::shared_ptr<JQIssuer> issuer(int id, const std::string& name, std::vector<int> brokers) {
+  auto i = std::make_shared<JQIssuer>();
+  i->setID(id);
+  i->setEnShortName(name);
+  i->setScShortName(name);
+  i->setTcShortName(name);
+  i->setBrokers(std::move(brokers));
+  return i;
+}
+
+std::string printed(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+class QuoteViewsBrokerTest : public uitest::UiTest {
+ protected:
+  static constexpr auto kWait = std::chrono::seconds(10);
+
+  void SetUp() override {
+    UiTest::SetUp();
+    user_ = logIn(1);
+    user_->setUserID(880001);
+    user_->setSessionID(0x5E55000000000001ull);
+
+    // The firms of the broker numbers the market queues.
+    JQAppData::Issuers firms = {issuer(1, "摩通", {9061, 9062}), issuer(2, "瑞银", {9033}), issuer(3, "法兴", {9051}),
+                                issuer(4, "中银", {9101}), issuer(5, "汇丰", {9071})};
+    JQAppData::IdIssuers byBroker;
+    for (const auto& firm : firms)
+      for (int number : firm->brokers()) byBroker[number] = firm;
+    JQAppData::shareInstance()->setIssuers(firms, byBroker);
+
+    tradeKey_.fill(0x3C);  // as if the trade login had just installed it
+    set_trade_session_key(tradeKey_.data());
+    devbroker::DevBrokerOptions options;
+    options.enableHttp = false;
+    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
+    session_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
+    session_->setTradeSessionKey(tradeKey_);
+    requests_ = std::make_unique<devbroker::QuoteRequestService>(*broker_, *session_);
+    ASSERT_TRUE(broker_->start());
+    market_ = std::make_unique<devbroker::SyntheticMarket>(
+        *session_, std::vector<devbroker::MarketInstrument>{{kTencent, "00700", 1, 1, 1, 378'000},
+                                                           {3000800000, "800000", 6, 3, 0, 17'500'000}});
+
+    handler_ = JQQuoteHandler::createInstalled(platform::SerialQueue::create("cn.quelmo.quote"));
+    handler_->setShouldLogConnectionStatus(false);
+    handler_->setStatusDelegate(&logins_);
+    JQQuoteHandlerServices services;
+    services.watchListDownload = [] {};
+    services.updateTimeTableTrade = [](uint32_t, const std::optional<std::map<std::string, uint64_t>>&) {};
+    services.getTickersForStock = [](const std::shared_ptr<JQStock>&) {};
+    services.getClickPriceInfo = [] {};
+    handler_->setServices(services);
+    handler_->setServer("127.0.0.1");
+    handler_->setPort(broker_->port(devbroker::PortKind::kQuote));
+    handler_->connect();
+    ASSERT_TRUE(waitFor([&] { return logins_.logins >= 1; }));
+
+    tencent_ = JQAppData::shareInstance()->stockByCode("00700");
+    ASSERT_TRUE(tencent_);
+  }
+
+  void TearDown() override {
+    // Every view goes before the session.
+    if (window_) window_->setRootViewController(nullptr);
+    window_.reset();
+    tab_.reset();
+    grid_.reset();
+    strip_.reset();
+    ticks_.reset();
+    book_.reset();
+    JQSubscribeStock::setSubscriptionSink(nullptr);
+    if (handler_) {
+      handler_->setStatusDelegate(nullptr);
+      handler_->disconnect();
+    }
+    if (broker_) broker_->stop();
+    pump();
+    market_.reset();
+    handler_.reset();
+    requests_.reset();
+    session_.reset();
+    broker_.reset();
+    logOut();
+    UiTest::TearDown();
+  }
+
+  bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
+
+  // The batched subscription goes out on its 1.0 s timer.
+  bool subscribed(uint64_t id) {
+    advance(1.0);
+    return waitFor([&] {
+      const auto ids = session_->loggedInConnections();
+      if (ids.empty()) return false;
+      const auto subscriptions = session_->subscriptions(ids.back());
+      const auto it = subscriptions.find(id);
+      return it != subscriptions.end() && it->second != 0;
+    });
+  }
+
+  std::shared_ptr<Window> window_;
+  std::shared_ptr<JWTickerController> tab_;
+  std::shared_ptr<JWStockSimpleView> grid_;
+  std::shared_ptr<JWMiniStockPriceScrollView> strip_;
+  std::shared_ptr<JWTickerView> ticks_;
+  std::shared_ptr<JWSpriteView> book_;
+  std::shared_ptr<JQUserData> user_;
+  clt_key tradeKey_{};
+  std::unique_ptr<devbroker::DevBrokerServer> broker_;
+  std::unique_ptr<devbroker::QuoteSessionService> session_;
+  std::unique_ptr<devbroker::QuoteRequestService> requests_;
+  std::unique_ptr<devbroker::SyntheticMarket> market_;
+  std::shared_ptr<JQQuoteHandler> handler_;
+  LoginCounter logins_;
+  std::shared_ptr<JQStock> tencent_;
+};
+
+TEST_F(QuoteViewsBrokerTest, TheViewsOfAStockFollowTheMarket) {
+  Screen::setBounds({320, 568});
+  window_ = std::make_shared<Window>(Rect{0, 0, 320, 568});
+  window_->makeKeyAndVisible();
+  tab_ = std::make_shared<JWTickerController>();
+  window_->setRootViewController(tab_);
+  tab_->handleExchangeSpriteStateButton();  // ten levels
+  advance(0.35);
+  grid_ = std::make_shared<JWStockSimpleView>(Rect{0, 0, 320, 51});
+  strip_ = std::make_shared<JWMiniStockPriceScrollView>(Rect{0, 0, 180, 18});
+  ticks_ = std::make_shared<JWTickerView>(Rect{0, 0, 320, 100});
+  auto& tab = tab_;
+  auto& grid = grid_;
+  auto& strip = strip_;
+  auto& ticks = ticks_;
+  tab->setStock(tencent_);
+  grid->setStock(tencent_);
+  strip->setStock(tencent_);
+  ticks->setStock(tencent_);
+  ASSERT_TRUE(subscribed(kTencent));
+
+  for (int i = 0; i < 8; ++i) {
+    market_->step();
+    ASSERT_TRUE(waitFor([&] { return tencent_->price() == market_->priceOf(kTencent); }));
+  }
+  ASSERT_TRUE(waitFor([&] {
+    return tencent_->spriteData() && tencent_->spriteData()->buyArray().size() == 10 && tencent_->issuerData() &&
+           !tencent_->issuerData()->askArray().empty() && tencent_->simple() && tencent_->tickers() &&
+           tencent_->tickers()->size() >= 8;
+  }));
+
+  // The order book shows the pushed levels.
+  const auto& bids = tencent_->spriteData()->buyArray();
+  JWSpriteView& book = *tab->spriteView();
+  for (std::size_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(book.buyItems()[i]->priceText(), printed("%.2f", bids[i]->price() / 1000.0)) << i;
+    EXPECT_EQ(book.buyItems()[i]->sprite(), bids[i]);
+  }
+  const auto best = [](const JQHandicapData<JQSprite>::Array& side) { return double(side.front()->volume()); };
+  const auto& asks = tencent_->spriteData()->askArray();
+  EXPECT_FLOAT_EQ(tab->strengthView()->value(), float(best(bids) / (best(bids) + best(asks))));
+  // The broker queues name the firms.
+  ASSERT_GT(tab->buyIssuers().size(), 0u);
+  int named = 0;
+  for (const auto* table : {tab->buyTableView(), tab->askTableView()}) {
+    for (int r = 0; r < tab->numberOfRowsInSection(*const_cast<TableView*>(table), 0); ++r) {
+      auto cell = std::dynamic_pointer_cast<JWIssuerCell>(tab->cellForRowAtIndexPath(*const_cast<TableView*>(table), {0, r}));
+      if (cell && !cell->issuerName().empty()) ++named;
+    }
+  }
+  EXPECT_GT(named, 0);
+  // The key figures, the title strip and the ticks follow the stock.
+  EXPECT_EQ(grid->valueAtIndex(5).text, std::optional<std::string>("100股"));
+  EXPECT_TRUE(grid->valueAtIndex(0).text.has_value());
+  EXPECT_EQ(strip->contentView()->priceLabel()->text(), printed("%.3f", tencent_->price() / 1000.0));
+  EXPECT_EQ(ticks->verticalTickerses().front().size(), 5u);
+
+  const auto folder = reviewFolder("broker");
+  const Image screen = Window::screenImage(2);
+  ASSERT_TRUE(screen.writePng((folder / "details_tab.png").string()));
+  ASSERT_TRUE(grid->snapshotImage(2, true).writePng((folder / "key_figures.png").string()));
+  strip->setContentOffset({0, 18});
+  ASSERT_TRUE(strip->snapshotImage(2, true).writePng((folder / "price_title.png").string()));
+  ASSERT_TRUE(ticks->snapshotImage(2, true).writePng((folder / "ticks.png").string()));
+  // The strength bar's bid part and the book's best bid row, where the tab
+  // puts them below the status bar.
+  const Point bar = tab->view()->convertPointToView({8, 36}, nullptr);
+  EXPECT_TRUE(uitest::near(rgbAt(screen, int(2 * bar.x), int(2 * bar.y)), rgbOf(quotestyle::strength::kBid), 2));
+  const Point row = tab->view()->convertPointToView({5 + 50, 46 + 2}, nullptr);  // clear of any flash
+  EXPECT_EQ(rgbAt(screen, int(2 * row.x), int(2 * row.y)), rgbOf(quotestyle::sprite::kBidFirstBackground));
+}
+
+TEST_F(QuoteViewsBrokerTest, ADelayedUserSeesTheWholeRefreshedBook) {
+  user_->setQuoteServerState(2);
+  book_ = std::make_shared<JWSpriteView>(Rect{0, 0, 320, 234});
+  auto& book = book_;
+  book->updateSpriteViewWithStock(tencent_, 0);
+  book->setShouldUseClickRefreshPrice(true);
+  ASSERT_TRUE(subscribed(kTencent));
+  market_->step();
+  ASSERT_TRUE(waitFor([&] { return tencent_->spriteData() && !tencent_->spriteData()->buyArray().empty(); }));
+  EXPECT_EQ(book->buyItems()[0]->priceText(), "0.000");  // nothing refreshed yet: a level of zeros
+
+  std::vector<devbroker::BookLevel> bids, asks;
+  for (uint16_t i = 0; i < 10; ++i) {
+    bids.push_back({379'800u - 200u * i, 10'000u + 1'000u * i, static_cast<uint16_t>(i + 1)});
+    asks.push_back({380'000u + 200u * i, 20'000u - 1'000u * i, static_cast<uint16_t>(i + 2)});
+  }
+  requests_->setClickBook(kTencent, 379'900, 378'000, {{1, asks}, {2, bids}});
+  handler_->getClickPriceOfStockID(kTencent);
+  ASSERT_TRUE(waitFor([&] { return tencent_->clickRefreshSpriteData() != nullptr; }));
+  EXPECT_EQ(book->buyItems()[9]->priceText(), "378.00");
+  EXPECT_EQ(book->buyItems()[9]->volumeText(), "19K");
+  EXPECT_EQ(book->askItems()[9]->countText(), "11");
+  const auto live = tencent_->spriteData();
+  market_->step();  // live pushes do not replace the refreshed book
+  ASSERT_TRUE(waitFor([&] { return tencent_->spriteData() != live; }));
+  EXPECT_EQ(book->askItems()[0]->priceText(), "380.00");
+  ASSERT_TRUE(book->snapshotImage(2, true).writePng((reviewFolder("broker") / "click_refresh.png").string()));
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The order-confirmation styles of the alert: six rows describing the order
+// and, under the buttons, the box that switches the confirmation off.
+
+#include "engine/core/JQOrder.h"
+#include "engine/core/JQStock.h"
+#include "platform/UserDefaults.h"
+#include "ui/kit/JWAlertView.h"
+#include "ui/kit/JWAlertViewMetrics.h"
+#include "ui/kit/JWOrderConfirmationTexts.h"
+#include "ui/uikit/Localization.h"
+
+using namespace uikit;
+namespace m = jwalert;
+
+void JWAlertView::setupOrderMiddleView() {
+  middleView_ = std::make_shared<View>(Rect{0, m::kTitleBarHeight, m::kBoxWidth, m::kOrderMiddleHeight});
+  const Font heiti = Font::fontWithName("STHeitiTC-Medium", 18);
+  const Font helvetica = Font::fontWithName("Helvetica-Bold", 18);
+
+  struct Content {
+    const char* caption;
+    std::string value;
+    Font font;
+    Color color;
+  };
+  const JQOrder* order = order_.get();
+  std::string symbol;
+  if (order) symbol = order->stock() ? order->stock()->symbol() : order->symbol();
+  const Content rows[6] = {
+      {"方向:", order ? order->directionString().value_or("") : "", heiti,
+       order && order->isSell() ? m::kSellColor : m::kBuyColor},
+      {"代码:", symbol, helvetica, m::kMessageColor},
+      {"名称:", order ? jworderconfirm::nameText(order->name()) : "", heiti, m::kMessageColor},
+      {"价格:", order ? order->priceString() : "", helvetica, m::kMessageColor},
+      {"数量:", order ? jworderconfirm::quantityText(order->quantity()) : "", helvetica, m::kMessageColor},
+      {"总价:", order ? jworderconfirm::totalText(order->quantity(), order->price()) : "", helvetica, m::kMessageColor},
+  };
+  for (int i = 0; i < 6; ++i) {
+    const double y = m::kOrderRowTop + i * m::kOrderRowPitch;
+    auto caption = std::make_shared<Label>(Rect{m::kOrderCaptionX, y, m::kOrderCaptionWidth, m::kOrderRowHeight});
+    caption->setTextAlignment(TextAlignment::Left);
+    caption->setBackgroundColor(Color::clear());
+    caption->setFont(heiti);
+    caption->setTextColor(m::kMessageColor);
+    caption->setText(localized(rows[i].caption));
+    auto value = std::make_shared<Label>(Rect{m::kOrderValueX, y, m::kOrderValueWidth, m::kOrderRowHeight});
+    value->setTextAlignment(TextAlignment::Left);
+    value->setBackgroundColor(Color::clear());
+    value->setFont(rows[i].font);
+    value->setTextColor(rows[i].color);
+    value->setText(rows[i].value);
+    middleView_->addSubview(caption);
+    middleView_->addSubview(value);
+    rows_[i] = {caption, value};
+  }
+}
+
+void JWAlertView::setupOrderFirmBox() {
+  // Always starts unticked: the callers ask only while confirmation is on.
+  orderFirmButton_ = std::make_shared<Button>(m::kOrderFirmButtonFrame);
+  orderFirmButton_->setBackgroundImage(Image::named("alert_unselected.png"), ControlStateNormal);
+  std::weak_ptr<JWAlertView> weak = sharedSelf();
+  orderFirmButton_->addTarget(
+      [weak](Control&) {
+        if (auto self = weak.lock()) self->onOrderFirmButton();
+      },
+      ControlEventTouchUpInside);
+  containerView_->addSubview(orderFirmButton_);
+  orderFirmLabel_ = std::make_shared<Label>(m::kOrderFirmLabelFrame);
+  orderFirmLabel_->setText(localized("下次不再提醒"));
+  orderFirmLabel_->setTextColor(m::kMessageColor);
+  orderFirmLabel_->setFont(Font::fontWithName("STHeitiTC-Medium", 16));
+  orderFirmLabel_->setTextAlignment(TextAlignment::Left);
+  orderFirmLabel_->setBackgroundColor(Color::clear());
+  containerView_->addSubview(orderFirmLabel_);
+}
+
+void JWAlertView::onOrderFirmButton() {
+  auto& defaults = platform::UserDefaults::standardUserDefaults();
+  const bool confirming = defaults.boolForKey(kJWFirmOrder);
+  // Ticked means "do not ask again".
+  if (orderFirmButton_) {
+    orderFirmButton_->setBackgroundImage(Image::named(confirming ? "alert_selected.png" : "alert_unselected.png"),
+                                         ControlStateNormal);
+  }
+  defaults.setBool(!confirming, kJWFirmOrder);
+  defaults.synchronize();
+}

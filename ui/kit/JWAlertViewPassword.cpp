@@ -1,0 +1,89 @@
+// The trade-password style of the alert: a secure field, lifted over the
+// keyboard; the password goes to the trade session (2006), a refusal shakes
+// the alert and empties the field, an acceptance closes it.
+
+#include "engine/core/JQTradeService.h"
+#include "engine/core/JQUserData.h"
+#include "platform/NotificationCenter.h"
+#include "ui/kit/JWAlertView.h"
+#include "ui/kit/JWAlertViewMetrics.h"
+#include "ui/uikit/Animator.h"
+#include "ui/uikit/Screen.h"
+
+using namespace uikit;
+namespace m = jwalert;
+
+void JWAlertView::setupPasswordMiddleView() {
+  middleView_ = std::make_shared<View>(Rect{0, m::kTitleBarHeight, m::kBoxWidth, m::kPasswordMiddleHeight});
+  auto frame = std::make_shared<ImageView>(m::kPasswordBoxFrame);
+  frame->setImage(Image::named("Input_box_white.png").stretchableImage(20, 20));
+  middleView_->addSubview(frame);
+  textField_ = std::make_shared<TextField>(m::kPasswordFieldFrame);
+  textField_->setSecureTextEntry(true);
+  textField_->setTextColor(Color::rgb(60, 77, 117));
+  textField_->setDelegate(this);
+  middleView_->addSubview(textField_);
+}
+
+double JWAlertView::keyboardLift() const { return Screen::isTall() ? m::kKeyboardLiftTall : m::kKeyboardLiftShort; }
+
+void JWAlertView::liftForKeyboard(std::uint64_t token) {
+  auto self = sharedSelf();
+  const double lift = keyboardLift();
+  Animator::animate(m::kLiftDuration, [self, lift] { self->setTransform(AffineTransform::translation(0, lift)); },
+                    [self, token](bool) {
+                      if (token != self->transition_ || !self->visible_ || !self->textField_) return;
+                      self->textField_->becomeFirstResponder();
+                    });
+}
+
+void JWAlertView::sendPassword(bool closeKeyboard) {
+  if (!textField_) return;
+  const std::string password = textField_->text();
+  if (password.empty()) {
+    animateIncorrectOrderPassword();
+    return;
+  }
+  JQTradeService::tradeService().orderHandler()->orderPassowrd(password);
+  if (closeKeyboard && textField_ && textField_->isFirstResponder()) textField_->resignFirstResponder();
+}
+
+bool JWAlertView::textFieldShouldReturn(TextField& field) {
+  if (field.text().empty()) {
+    animateIncorrectOrderPassword();
+    return false;
+  }
+  sendPassword(false);
+  return true;
+}
+
+void JWAlertView::onPasswordResponds(const platform::Notification& notification) {
+  // Alive to the end: the reply may take this alert out of the queue.
+  auto self = sharedSelf();
+  // A reply without a code is no acceptance.
+  const int code = notification.userInfo.getInteger<int>(kJQResponseResultCode).value_or(-1);
+  if (code == 0) {
+    if (textField_ && textField_->isFirstResponder()) textField_->resignFirstResponder();
+    dismissAnimated(true);
+    return;
+  }
+  // A waiting alert has no field to empty and nothing on screen to shake.
+  if (!visible_ || !textField_) return;
+  animateIncorrectOrderPassword();
+  if (textField_ && !textField_->isFirstResponder()) textField_->becomeFirstResponder();
+}
+
+void JWAlertView::animateIncorrectOrderPassword() {
+  if (textField_) textField_->setText("");
+  auto self = sharedSelf();
+  if (!self) return;
+  const double y = keyboardLift();
+  const double steps[] = {-m::kShakeOffset, m::kShakeOffset, -m::kShakeOffset, 0};
+  // Four steps of 0.1 s, each from where the one before ended.
+  Animator::animateKeyframes(4 * m::kShakeStepDuration, 0, [self, y, steps] {
+    for (int i = 0; i < 4; ++i) {
+      const double x = steps[i];
+      Animator::addKeyframe(i * 0.25, 0.25, [self, x, y] { self->setTransform(AffineTransform::translation(x, y)); });
+    }
+  });
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// The sideways-scrolling data area inside a row: a tap on it reaches the row
+// (its next responder), while a drag scrolls it. Main thread only.
+
+#include "ui/uikit/ScrollView.h"
+
+class JWCellContentScrollView : public uikit::ScrollView {
+ public:
+  explicit JWCellContentScrollView(const uikit::Rect& frame = {}) : uikit::ScrollView(frame) {}
+
+  void touchesBegan(const uikit::TouchList& touches) override;
+  void touchesEnded(const uikit::TouchList& touches) override;
+};

@@ -1,0 +1,160 @@
+#include "ui/kit/JWControlsArtwork.h"
+
+#include "ui/uikit/Image.h"
+#include "ui/uikit/QPainterContext.h"
+
+using namespace uikit;
+
+namespace jwartwork {
+
+namespace {
+
+constexpr double kScale = 2;
+
+// A rounded panel with a vertical gradient and an edge; the common shape of
+// keys, wells and knobs.
+Image panel(Size size, double radius, Color top, Color bottom, Color edge) {
+  return QPainterContext::renderImage(size, kScale, false, [=](GraphicsContext& c) {
+    const Path p = Path::roundedRect({0.5, 0.5, size.width - 1, size.height - 1}, radius);
+    c.save();
+    c.clipToPath(p);
+    c.drawLinearGradient({{0, top}, {1, bottom}}, {0, 0}, {0, size.height});
+    c.restore();
+    if (!edge.isClear()) {
+      c.setStrokeColor(edge);
+      c.setLineWidth(1);
+      c.strokePath(p);
+    }
+  });
+}
+
+Image popupBackground() {
+  return QPainterContext::renderImage({24, 24}, kScale, false, [](GraphicsContext& c) {
+    c.drawLinearGradient({{0, Color::rgb(48, 52, 62)}, {1, Color::rgb(36, 39, 47)}}, {0, 0}, {0, 24});
+    c.setFillColor(Color::rgb(62, 67, 79));
+    c.fillRect({0, 0, 24, 0.5});
+  });
+}
+
+// A blue key with the backspace sign: an arrow-shaped outline with a cross.
+Image deleteKey(bool highlighted) {
+  const Color top = highlighted ? Color::rgb(150, 156, 168) : Color::rgb(45, 118, 208);
+  const Color bottom = highlighted ? Color::rgb(120, 126, 138) : Color::rgb(27, 84, 164);
+  return QPainterContext::renderImage({69, 38}, kScale, false, [=](GraphicsContext& c) {
+    const Path key = Path::roundedRect({0.5, 0.5, 68, 37}, 4);
+    c.save();
+    c.clipToPath(key);
+    c.drawLinearGradient({{0, top}, {1, bottom}}, {0, 0}, {0, 38});
+    c.restore();
+    c.setStrokeColor(Color::rgb(16, 40, 80));
+    c.setLineWidth(1);
+    c.strokePath(key);
+    Path sign;
+    sign.addPolygon({{22, 19}, {30, 11}, {47, 11}, {47, 27}, {30, 27}});
+    const Color ink = highlighted ? Color::black() : Color::rgb(217, 217, 217);
+    c.setStrokeColor(ink);
+    c.setLineWidth(1.5);
+    c.setLineJoin(LineJoin::Round);
+    c.strokePath(sign);
+    c.strokeLine({34, 15}, {42, 23});
+    c.strokeLine({42, 15}, {34, 23});
+  });
+}
+
+Image caret() {
+  return QPainterContext::renderImage({3, 15}, kScale, false, [](GraphicsContext& c) {
+    c.setFillColor(Color::rgb(5, 140, 245));
+    c.fillPath(Path::roundedRect({0, 0, 3, 15}, 1));
+  });
+}
+
+Image knob() {
+  return QPainterContext::renderImage({22, 22}, kScale, false, [](GraphicsContext& c) {
+    const Path p = Path::ellipse({0.5, 0.5, 21, 21});
+    c.save();
+    c.clipToPath(p);
+    c.drawLinearGradient({{0, Color::rgb(200, 204, 212)}, {1, Color::rgb(140, 146, 158)}}, {0, 0}, {0, 22});
+    c.restore();
+    c.setStrokeColor(Color::rgb(30, 33, 39));
+    c.setLineWidth(1);
+    c.strokePath(p);
+  });
+}
+
+// Darkens the top and bottom of the picker's wheel; clear in the middle.
+Image pickerShadows() {
+  return QPainterContext::renderImage({42, 42}, kScale, false, [](GraphicsContext& c) {
+    c.save();
+    c.clipToRect({0, 0, 42, 20});
+    c.drawLinearGradient({{0, Color{0, 0, 0, 0.65}}, {1, Color{0, 0, 0, 0}}}, {0, 0}, {0, 20});
+    c.restore();
+    c.save();
+    c.clipToRect({0, 22, 42, 20});
+    c.drawLinearGradient({{0, Color{0, 0, 0, 0}}, {1, Color{0, 0, 0, 0.65}}}, {0, 22}, {0, 42});
+    c.restore();
+  });
+}
+
+Image pickerGlass() {
+  return QPainterContext::renderImage({22, 28}, kScale, false, [](GraphicsContext& c) {
+    c.setFillColor(Color{0.35, 0.55, 0.9, 0.18});
+    c.fillRect({0, 0, 22, 28});
+    c.setFillColor(Color::rgb(92, 102, 124));
+    c.fillRect({0, 0, 22, 1});
+    c.fillRect({0, 27, 22, 1});
+  });
+}
+
+}  // namespace
+
+void registerControlsArtwork() {
+  static bool done = false;  // main thread only
+  if (done) return;
+  done = true;
+  const Color keyEdge = Color::rgb(18, 20, 24);
+  Image::registerNamed("popup_bg.png", popupBackground);
+  Image::registerNamed("keyboard_black.png", [=] {
+    return panel({18, 40}, 4, Color::rgb(56, 60, 71), Color::rgb(40, 43, 51), keyEdge);
+  });
+  Image::registerNamed("keyboard_gray.png", [=] {
+    return panel({28, 40}, 4, Color::rgb(150, 156, 168), Color::rgb(120, 126, 138), keyEdge);
+  });
+  Image::registerNamed("keyboard_blue.png", [] {
+    return panel({28, 40}, 4, Color::rgb(45, 118, 208), Color::rgb(27, 84, 164), Color::rgb(16, 40, 80));
+  });
+  Image::registerNamed("keyboard_delete.png", [] { return deleteKey(false); });
+  Image::registerNamed("keyboard_delete_hl.png", [] { return deleteKey(true); });
+  Image::registerNamed("input_indicate.png", caret);
+  Image::registerNamed("moving_seg_bg.png", [] {
+    return panel({42, 36}, 5, Color::rgb(18, 20, 24), Color::rgb(26, 28, 34), Color::rgb(10, 11, 13));
+  });
+  Image::registerNamed("seg_off_new.png", [] {
+    return panel({6, 30}, 0, Color::rgb(34, 37, 44), Color::rgb(28, 31, 37), Color::clear());
+  });
+  Image::registerNamed("seg_on_new.png", [] {
+    return panel({6, 30}, 0, Color::rgb(72, 78, 92), Color::rgb(54, 59, 70), Color::clear());
+  });
+  Image::registerNamed("login_sec_round.png", knob);
+  Image::registerNamed("login_sec_bg.png", [] {
+    return panel({22, 22}, 10.5, Color::rgb(20, 22, 27), Color::rgb(30, 33, 39), Color::rgb(10, 11, 13));
+  });
+  Image::registerNamed("moving_seg_mov_gray.png", [] {
+    return panel({22, 22}, 5, Color::rgb(84, 90, 104), Color::rgb(62, 67, 78), Color::rgb(18, 20, 24));
+  });
+  Image::registerNamed("picker_bg.png", [] {
+    return panel({42, 42}, 0, Color::rgb(22, 24, 29), Color::rgb(30, 33, 39), Color::clear());
+  });
+  Image::registerNamed("picker_shadows.png", pickerShadows);
+  Image::registerNamed("picker_glass.png", pickerGlass);
+  Image::registerNamed("popup_selected.png", [] {
+    return panel({22, 22}, 4, Color::rgb(45, 118, 208), Color::rgb(27, 84, 164), Color::rgb(16, 40, 80));
+  });
+  Image::registerNamed("popup_unselected.png", [=] {
+    return panel({22, 22}, 4, Color::rgb(56, 60, 71), Color::rgb(40, 43, 51), keyEdge);
+  });
+  Image::registerNamed("title_bg.png", [] {
+    return panel({12, 12}, 0, Color::rgb(52, 56, 66), Color::rgb(40, 43, 51), Color::clear());
+  });
+}
+
+}  // namespace jwartwork

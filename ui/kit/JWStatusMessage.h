@@ -1,0 +1,32 @@
+#pragma once
+
+// One transient notice of the status bar: a line of text and, by its type,
+// a success or failure icon.
+
+#include <optional>
+#include <string>
+
+enum JWStatusMessageType : int {
+  JWStatusMessageTypeNone = 0,
+  JWStatusMessageTypeSuccess = 1,
+  JWStatusMessageTypeFailure = 2,
+};
+
+class JWStatusMessage {
+ public:
+  JWStatusMessage() = default;
+  explicit JWStatusMessage(std::string message, int messageType = JWStatusMessageTypeNone)
+      : message_(std::move(message)), messageType_(messageType) {}
+
+  const std::string& message() const { return message_; }
+  void setMessage(std::string message) { message_ = std::move(message); }
+  int messageType() const { return messageType_; }
+  void setMessageType(int type) { messageType_ = type; }
+  // The icon's picture, white on system 7 and grey before; none for type 0
+  // and unknown types.
+  std::optional<std::string> imageName() const;
+
+ private:
+  std::string message_;
+  int messageType_ = JWStatusMessageTypeNone;
+};

@@ -1,0 +1,233 @@
+#include "ui/quote/JWStockSimpleView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "engine/core/JQAdditions.h"
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQDateFormatter.h"
+#include "engine/core/JQStock.h"
+#include "engine/core/JQStockSimple.h"
+#include "engine/core/JQWarrantSimple.h"
+#include "ui/kit/JWPhoneTheme.h"
+#include "ui/quote/QuoteStyle.h"
+#include "ui/uikit/Localization.h"
+
+using namespace uikit;
+namespace style = quotestyle::grid;
+using platform::ObservingOptions;
+
+namespace {
+
+constexpr const char* kPremiumKey = "gaoshui";
+constexpr const char* kHengSengCode = "800000";
+
+std::string printed(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+// A price in thousandths with 3 decimals, 2 from 1000 up.
+std::string priceText(uint32_t price) { return jwPriceDisplayStringWithFractionCount(price, price > 999999 ? 2 : 3); }
+
+const JQDateFormatter& maturityFormatter() {
+  static const JQHKTDateFormatter* formatter = [] {
+    auto* f = new JQHKTDateFormatter;  // made once, for the process
+    f->setDateFormat("yyyy.MM.dd");
+    return f;
+  }();
+  return *formatter;
+}
+
+// The market value in floating point: an integer division of the price would
+// make every stock priced below 1 worth nothing.
+uint64_t marketValue(uint32_t price, uint64_t capital) {
+  const double value = std::floor(static_cast<double>(price) * static_cast<double>(capital) / 1000.0);
+  if (!(value > 0)) return 0;
+  if (value >= 18446744073709551615.0) return std::numeric_limits<uint64_t>::max();
+  return static_cast<uint64_t>(value);
+}
+
+}  // namespace
+
+JWStockSimpleView::JWStockSimpleView(const Rect& frame) : View(frame) {
+  setBackgroundColor(style::kBackground);
+  contents_ = cellsForKind(Kind::Stock);
+}
+
+JWStockSimpleView::~JWStockSimpleView() {
+  indexObservation_.reset();
+  simpleObservation_.reset();
+}
+
+JWStockSimpleView::Kind JWStockSimpleView::kindOfStock(const JQStock* stock) {
+  if (!stock) return Kind::Stock;
+  if (stock->stockType() == 5) {
+    const int warrant = stock->warrantType();
+    return warrant == 1 || warrant == 2 ? Kind::Warrant : Kind::BullBear;
+  }
+  if (stock->stockType() == 6) {
+    if (stock->code() == kHengSengCode) return Kind::HengSengIndex;
+    if (stock->code().rfind("999", 0) == 0) return Kind::IndexFutures;
+  }
+  return Kind::Stock;
+}
+
+std::vector<JWStockSimpleCell> JWStockSimpleView::cellsForKind(Kind kind) {
+  auto cell = [](const char* keyPath, const char* label) { return JWStockSimpleCell{keyPath, localized(label)}; };
+  switch (kind) {
+    case Kind::Stock:
+      return {cell("simple.volume", "成交量:"),      cell("simple.amplitude", "振   幅:"),
+              cell("simple.peRatio", "市盈率:"),     cell("simple.turnover", "成交额:"),
+              cell("simple.volumeRate", "量   比:"), cell("unit", "每   手:"),
+              cell("simple.turnoverRate", "换手率:"), cell("simple.buySellRatio", "委   比:"),
+              cell("simple.capital", "市   值:")};
+    case Kind::Warrant:
+      return {cell("simple.volume", "成交量:"),      cell("simple.maturityDate", "到期日:"),
+              cell("simple.streetRatio", "街货量:"),  cell("simple.turnover", "成交额:"),
+              cell("simple.premium", "溢   价:"),     cell("unit", "每   手:"),
+              cell("simple.priceStrike", "行权价:"),  cell("simple.strikeCost", "打和点:"),
+              cell("simple.impliedVolatility", "引伸波幅:")};
+    case Kind::BullBear:
+      // The eighth cell shows the conversion ratio, which the contracts are
+      // quoted with, rather than the strike price a second time.
+      return {cell("simple.volume", "成交量:"),          cell("simple.maturityDate", "到期日:"),
+              cell("simple.streetRatio", "街货量:"),      cell("simple.turnover", "成交额:"),
+              cell("simple.premium", "溢   价:"),         cell("unit", "每   手:"),
+              cell("simple.priceStrike", "行权价:"),      cell("simple.conversionRatio", "换股比率:"),
+              cell("simple.strikeCost", "打和点:"),       cell("simple.priceRecovery", "回收价:")};
+    case Kind::HengSengIndex:
+      return {cell("simple.volume", "成交量:"), cell("simple.amplitude", "振   幅:"), cell("raiseCount", "上   涨:"),
+              cell("simple.turnover", "成交额:"), cell("parityCount", "平   盘:"), cell("fallCount", "下   跌:")};
+    case Kind::IndexFutures:
+      return {cell("simple.volume", "成交量:"), cell("simple.turnover", "成交额:"),
+              cell("simple.amplitude", "振   幅:"), cell(kPremiumKey, "高   水:")};
+  }
+  return {};
+}
+
+Point JWStockSimpleView::pointForIndex(std::size_t index) {
+  return {style::kLeft + style::kColumnStep * static_cast<double>(index % 3),
+          style::kRowStep * static_cast<double>(index / 3)};
+}
+
+void JWStockSimpleView::setStock(std::shared_ptr<JQStock> stock) {
+  if (stock == stock_) return;
+  indexObservation_.reset();
+  hengzhiStock_.reset();
+  const Kind kind = kindOfStock(stock.get());
+  contents_ = cellsForKind(kind);
+  const auto redraw = [this](const platform::ObservedChange&) { setNeedsDisplay(); };
+  if (kind == Kind::IndexFutures) {
+    hengzhiStock_ = JQAppData::shareInstance()->stockByCode(kHengSengCode);
+    if (hengzhiStock_) {
+      indexObservation_ = hengzhiStock_->observe("price", ObservingOptions::Initial | ObservingOptions::New, redraw);
+    }
+  }
+  simpleObservation_.reset();
+  stock_ = std::move(stock);
+  if (stock_) simpleObservation_ = stock_->observe("simple", ObservingOptions::Initial | ObservingOptions::New, redraw);
+  setNeedsDisplay();
+}
+
+JWStockSimpleView::CellValue JWStockSimpleView::valueAtIndex(std::size_t index) const {
+  CellValue out;
+  if (index >= contents_.size()) return out;
+  const std::string& key = contents_[index].keyPath;
+  out.label = contents_[index].label;
+  out.color = style::kValue;
+
+  const JQStockSimple* simple = stock_ ? stock_->simple().get() : nullptr;
+  const auto* warrant = dynamic_cast<const JQWarrantSimple*>(simple);
+  const float kNone = 0;
+  // Figures computed from the value read an absent one as zero; figures
+  // formatted by the value itself show nothing without one.
+  if (key == "simple.volume") {
+    if (simple) out.text = jwChineseString(simple->volume());
+  } else if (key == "simple.turnover") {
+    out.text = jwChineseString((simple ? simple->turnover() : 0) / 1000);
+  } else if (key == "simple.capital") {
+    out.text = jwChineseString(simple ? marketValue(simple->currentPrice(), simple->capital()) : 0);
+  } else if (key == "simple.amplitude") {
+    out.text = printed("%.3f%%", simple ? simple->amplitude() : kNone);
+  } else if (key == "simple.turnoverRate") {
+    out.text = printed("%.2f%%", (simple ? simple->turnoverRate() : 0) / 1000.0);
+  } else if (key == "simple.buySellRatio") {
+    out.text = printed("%.2f%%", (simple ? simple->buySellRatio() : 0) / 1000.0);
+  } else if (key == "simple.peRatio") {
+    if (simple) out.text = priceText(simple->peRatio());
+  } else if (key == "simple.volumeRate") {
+    if (simple) out.text = priceText(simple->volumeRate());
+  } else if (key == "simple.streetRatio") {
+    out.text = printed("%.3f%%", (warrant ? warrant->streetRatio() : kNone) / 1000.0);
+  } else if (key == "simple.premium") {
+    out.text = printed("%.3f%%", (warrant ? warrant->premium() : 0) / 1000.0);
+  } else if (key == "simple.impliedVolatility") {
+    out.text = printed("%.3f", (warrant ? warrant->impliedVolatility() : 0) / 1000.0);
+  } else if (key == "simple.conversionRatio") {
+    out.text = printed("%.3f", (warrant ? warrant->conversionRatio() : 0) / 1000.0);
+  } else if (key == "simple.priceStrike" || key == "simple.strikeCost" || key == "simple.priceRecovery") {
+    if (warrant) {
+      const uint32_t price = key == "simple.priceStrike"  ? warrant->priceStrike()
+                             : key == "simple.strikeCost" ? warrant->strikeCost()
+                                                          : warrant->priceRecovery();
+      out.text = priceText(price);
+      // Against the shown security's own previous close.
+      const double change = static_cast<double>(price) - static_cast<double>(stock_->lastClosePrice());
+      out.color = JWPhoneTheme::colorForValue(static_cast<float>(change));
+    }
+  } else if (key == "simple.maturityDate") {
+    out.dateFont = true;
+    if (warrant && warrant->maturityDate()) {
+      out.text = maturityFormatter().stringFromDate(static_cast<int64_t>(std::floor(*warrant->maturityDate())));
+    }
+  } else if (key == "unit") {
+    if (stock_) out.text = std::to_string(stock_->unit()) + localized("股");
+  } else if (key == "raiseCount") {
+    if (stock_) out.text = std::to_string(stock_->raiseCount());
+  } else if (key == "parityCount") {
+    if (stock_) out.text = std::to_string(stock_->parityCount());
+  } else if (key == "fallCount") {
+    if (stock_) out.text = std::to_string(stock_->fallCount());
+  } else if (key == kPremiumKey) {
+    if (stock_) out = premiumOfFutures(*stock_, hengzhiStock_.get());
+  }
+  return out;
+}
+
+JWStockSimpleView::CellValue JWStockSimpleView::premiumOfFutures(const JQStock& futures, const JQStock* index) {
+  CellValue out{localized("高   水:"), std::nullopt, style::kValue, false};
+  // Without the index in the stock table the difference would be taken
+  // against 0 and show the contract's own price: the label alone instead.
+  if (!index) return out;
+  const int64_t d = static_cast<int64_t>(futures.price()) - static_cast<int64_t>(index->price());
+  out.text = std::to_string(std::llabs(d) / 1000);
+  if (d < 0) out.label = localized("低   水:");
+  out.color = JWPhoneTheme::colorForValue(static_cast<float>(d));
+  return out;
+}
+
+void JWStockSimpleView::drawRect(GraphicsContext& context, const Rect& rect) {
+  context.setFillColor(style::kBackground);
+  context.fillRect(rect);
+  for (std::size_t i = 0; i < contents_.size(); ++i) drawKeyPathAtIndex(context, i, pointForIndex(i));
+}
+
+void JWStockSimpleView::drawKeyPathAtIndex(GraphicsContext& context, std::size_t index, Point point) {
+  const CellValue value = valueAtIndex(index);
+  TextStyle label;
+  label.font = style::kLabelFont;
+  label.color = style::kLabel;
+  const double labelWidth = style::kLabelFont.sizeOfText(value.label).width;
+  context.drawText(value.label, {point.x, point.y, labelWidth + style::kLabelGap, style::kRowStep}, label);
+  if (!value.text) return;
+  TextStyle text;
+  text.font = value.dateFont ? style::kDateFont : style::kValueFont;
+  text.color = value.color;
+  const double x = point.x + std::max(style::kValueOffset, labelWidth + style::kLabelGap);
+  context.drawText(*value.text, {x, point.y, style::kColumnStep, style::kRowStep}, text);
+}

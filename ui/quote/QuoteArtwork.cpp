@@ -1,0 +1,97 @@
+#include "ui/quote/QuoteArtwork.h"
+
+#include "ui/uikit/Image.h"
+#include "ui/uikit/QPainterContext.h"
+
+using namespace uikit;
+
+namespace quoteartwork {
+
+namespace {
+
+constexpr double kScale = 2;
+const Color kRise = Color::rgb(224, 53, 0);
+const Color kFall = Color::rgb(55, 164, 15);
+const Color kSilver = Color::rgb(185, 188, 195);
+
+// A sheen over the bar: a light top edge and a dark bottom edge, clear between,
+// so the two shares keep their colours.
+Image paintStrengthTile() {
+  return QPainterContext::renderImage({4, 20}, kScale, false, [](GraphicsContext& c) {
+    c.setFillColor(Color::white(1, 0.12));
+    c.fillRect({0, 0, 4, 1});
+    c.setFillColor(Color::white(0, 0.3));
+    c.fillRect({0, 19, 4, 1});
+  });
+}
+
+Image paintStrengthSide(const Color& colour) {
+  return QPainterContext::renderImage({4, 20}, kScale, false, [colour](GraphicsContext& c) {
+    c.setFillColor(colour);
+    c.fillRect({0, 0, 4, 20});
+  });
+}
+
+// A chevron in a round button: pointing up folds the book, down unfolds it.
+Image paintSwitch(bool up) {
+  return QPainterContext::renderImage({24, 24}, kScale, false, [up](GraphicsContext& c) {
+    c.setFillColor(Color::rgb(44, 48, 57));
+    c.fillPath(Path::roundedRect({2, 2, 20, 20}, 10));
+    c.setStrokeColor(kSilver);
+    c.setLineWidth(2);
+    c.setLineCap(LineCap::Round);
+    c.setLineJoin(LineJoin::Round);
+    Path p;
+    const double tip = up ? 9 : 15, base = up ? 15 : 9;
+    p.moveTo({7, base});
+    p.lineTo({12, tip});
+    p.lineTo({17, base});
+    c.strokePath(p);
+  });
+}
+
+Image paintArrow(bool up, const Color& colour) {
+  return QPainterContext::renderImage({8, 10}, kScale, false, [up, colour](GraphicsContext& c) {
+    Path p;
+    if (up) {
+      p.moveTo({4, 1});
+      p.lineTo({8, 9});
+      p.lineTo({0, 9});
+    } else {
+      p.moveTo({0, 1});
+      p.lineTo({8, 1});
+      p.lineTo({4, 9});
+    }
+    p.close();
+    c.setFillColor(colour);
+    c.fillPath(p);
+  });
+}
+
+// Unchanged: a short level bar.
+Image paintFair() {
+  return QPainterContext::renderImage({8, 10}, kScale, false, [](GraphicsContext& c) {
+    c.setFillColor(kSilver);
+    c.fillRect({0, 4, 8, 2});
+  });
+}
+
+}  // namespace
+
+void registerQuoteArtwork() {
+  static bool done = false;  // main thread only
+  if (done) return;
+  done = true;
+  Image::registerNamed(kStrengthTile, paintStrengthTile);
+  Image::registerNamed(kStrengthBuy, [] { return paintStrengthSide(Color::rgb(46, 64, 88)); });
+  Image::registerNamed(kStrengthAsk, [] { return paintStrengthSide(Color::rgb(81, 67, 54)); });
+  Image::registerNamed(kSpriteUnfold, [] { return paintSwitch(true); });
+  Image::registerNamed(kSpriteContrace, [] { return paintSwitch(false); });
+  Image::registerNamed(kUpRed, [] { return paintArrow(true, kRise); });
+  Image::registerNamed(kUpGreen, [] { return paintArrow(true, kFall); });
+  Image::registerNamed(kDownGreen, [] { return paintArrow(false, kFall); });
+  Image::registerNamed(kDownRed, [] { return paintArrow(false, kRise); });
+  Image::registerNamed(kUpFair, paintFair);
+}
+
+}  // namespace quoteartwork
