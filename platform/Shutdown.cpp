@@ -8,6 +8,7 @@
 
 #include "platform/Clock.h"
 #include "platform/GlobalPool.h"
+#include "platform/HttpClient.h"
 #include "platform/IoContext.h"
 #include "platform/Log.h"
 #include "platform/SerialQueue.h"
@@ -65,8 +66,10 @@ void shutdown() {
       LOG_ERROR("shutdown step \"{}\" threw", it->first);
     }
   }
-  // Queues first, so the workers still running drop what is queued instead
-  // of starting it; then no timer fires; then the threads go.
+  // Transfers under way are dropped without calling back; then the queues,
+  // so the workers still running drop what is queued instead of starting
+  // it; then no timer fires; then the threads go.
+  HttpClient::shutdown();
   SerialQueue::closeAll();
   stopSystemClock();
   stopIoContext();

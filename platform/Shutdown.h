@@ -10,7 +10,8 @@
 //   platform::shutdown();
 //
 // shutdown() runs the registered steps, newest first (each stops what its
-// owner started: sessions, sockets, timers), then closes every serial queue
+// owner started: sessions, sockets, timers), then stops the HTTP worker
+// (transfers are dropped without calling back), closes every serial queue
 // (a task that is running finishes; tasks not yet started never run), stops
 // the system clock's timer thread, stops the I/O workers and the background
 // pool and joins their threads. After it returns nothing queued runs any

@@ -97,7 +97,7 @@ class TradeSessionServicesTest : public SessionFixture {
       }));
       whileDown();
     }
-    EXPECT_TRUE(advanceUntil([&] {
+    EXPECT_TRUE(advanceWhileWaiting([&] {
       return trade_->logins().size() == logins + 1 && service().orderHandler()->isLoginSuccess();
     }));
     service().orderHandler()->userInfoGet();
