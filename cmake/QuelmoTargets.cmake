@@ -19,11 +19,18 @@ if(QUELMO_SANITIZE)
   endif()
 endif()
 if(QUELMO_FUZZ)
-  # Instrument for coverage; the fuzz targets add the fuzzer main. The same
-  # build runs the engine's test suites under ASan+UBSan.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  # The same build runs every suite under ASan+UBSan; only the code the fuzz
+  # targets reach (platform and engine) pays for coverage instrumentation.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Coverage for the fuzzer, on the libraries of the platform and the engine.
+function(quelmo_fuzz_coverage target)
+  if(QUELMO_FUZZ AND CMAKE_CURRENT_SOURCE_DIR MATCHES "/(platform|engine)(/|$)")
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
 
 function(quelmo_warnings target)
   target_compile_options(${target} PRIVATE ${QUELMO_WARNINGS})
@@ -42,6 +49,7 @@ function(quelmo_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     quelmo_warnings(${name})
+    quelmo_fuzz_coverage(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -79,16 +87,18 @@ function(quelmo_tests prefix)
     add_executable(${exe} ${${kind}})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} quelmo_test_main)
     quelmo_warnings(${exe})
-    set(labels ${prefix})
+    # One label each: a list would be split into separate properties on its
+    # way through gtest_discover_tests.
+    set(label ${prefix})
     if(kind STREQUAL "concurrent")
-      list(APPEND labels concurrent)
+      set(label concurrent)
       add_dependencies(concurrent_tests ${exe})
     endif()
     gtest_discover_tests(${exe}
       TEST_PREFIX "${prefix}/"
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES TIMEOUT 300 LABELS "${labels}")
+      PROPERTIES TIMEOUT 300 LABELS ${label})
   endforeach()
 endfunction()
 
@@ -112,6 +122,7 @@ function(quelmo_fuzzers)
     get_filename_component(stem ${src} NAME_WE)
     add_executable(fuzz_${stem} ${src})
     target_link_libraries(fuzz_${stem} PRIVATE ${ARG_DEPS})
+    target_compile_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer-no-link)
     target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
     quelmo_warnings(fuzz_${stem})
   endforeach()

@@ -22,25 +22,27 @@ stage_name=""
 stage_start=0
 stage_cpu=0
 
-# CPU seconds of every finished child of this shell (user + system).
-children_cpu() {
-  local line
-  line="$(times | tail -n 1)"
-  python3 -c '
+# CPU seconds of every finished child of this shell (user + system), into
+# CPU_NOW. `times` must run in this shell: a command substitution is a fresh
+# process whose children have used nothing yet.
+CPU_FILE="$(mktemp)"
+read_cpu() {
+  times >"$CPU_FILE"
+  CPU_NOW="$(python3 -c '
 import re, sys
+line = open(sys.argv[1]).read().splitlines()[-1]
 total = 0.0
-for m, s in re.findall(r"(\d+)m([\d.]+)s", sys.argv[1]):
+for m, s in re.findall(r"(\d+)m([\d.]+)s", line):
     total += int(m) * 60 + float(s)
-print(f"{total:.1f}")' "$line"
+print(f"{total:.1f}")' "$CPU_FILE")"
 }
 
 end_stage() {
   [ -n "$stage_name" ] || return 0
-  local now_cpu
-  now_cpu="$(children_cpu)"
+  read_cpu
   STAGE_NAMES+=("$stage_name")
   STAGE_WALL+=($((SECONDS - stage_start)))
-  STAGE_CPU+=("$(python3 -c "print(f'{$now_cpu - $stage_cpu:.0f}')")")
+  STAGE_CPU+=("$(python3 -c "print(f'{$CPU_NOW - $stage_cpu:.0f}')")")
   stage_name=""
 }
 
@@ -48,7 +50,8 @@ stage() {
   end_stage
   stage_name="$*"
   stage_start=$SECONDS
-  stage_cpu="$(children_cpu)"
+  read_cpu
+  stage_cpu="$CPU_NOW"
   echo
   echo "== $*"
 }
@@ -64,8 +67,10 @@ report() {
       "$(python3 -c "print(${STAGE_CPU[$i]}/60)")" "${STAGE_NAMES[$i]}"
   done
   local total=$((SECONDS - RUN_START))
-  printf '%6.1f          whole run, budget %d minutes (two cores, no compiler cache)\n' \
-    "$(python3 -c "print($total/60)")" "$BUDGET_MINUTES"
+  read_cpu
+  rm -f "$CPU_FILE"
+  printf '%6.1f %7.1f  whole run, budget %d minutes (two cores, no compiler cache)\n' \
+    "$(python3 -c "print($total/60)")" "$(python3 -c "print($CPU_NOW/60)")" "$BUDGET_MINUTES"
   if [ "$rc" -eq 0 ]; then echo "all test stages passed"; else echo "FAILED (exit $rc)"; fi
 }
 trap report EXIT
@@ -84,7 +89,7 @@ stage "build: plain (g++)"
 configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMO_BUILD_ENGINE_TESTS=OFF "${LINES_ONLY[@]}"
 cmake --build build-test -j "$JOBS"
 stage "tests: user interface (plain)"
-ctest --test-dir build-test --output-on-failure -j "$JOBS"
+ctest --no-tests=error --test-dir build-test --output-on-failure -j "$JOBS"
 
 # One clang build with ASan+UBSan (and coverage for the fuzzer) runs the
 # suites of the platform, the engine, the decoders, the development broker
@@ -95,7 +100,7 @@ CC=clang-14 CXX=clang++-14 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELM
 cmake --build build-asan -j "$JOBS"
 stage "tests: everything under ASan+UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+  ctest --no-tests=error --test-dir build-asan --output-on-failure -j "$JOBS"
 
 stage "build: ThreadSanitizer (g++, concurrent suites)"
 configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=thread -DQUELMO_BUILD_BENCH=OFF \
@@ -103,7 +108,7 @@ configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=thread -DQUELMO_
 cmake --build build-tsan -j "$JOBS" --target concurrent_tests
 stage "tests: concurrent suites under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L concurrent
+  ctest --no-tests=error --test-dir build-tsan --output-on-failure -j "$JOBS" -L concurrent
 
 if compgen -G "$ROOT/fuzz/*.cpp" >/dev/null; then
   stage "fuzz targets (bounded)"

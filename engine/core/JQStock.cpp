@@ -102,38 +102,36 @@ void JQStock::setMarketID(uint8_t v) {
 
 void JQStock::setLastClosePrice(uint32_t v) {
   if (lastClosePrice() == v) return;
-  willChangeValueForKey("lastClosePrice");
-  lastClosePrice_.store(v, std::memory_order_relaxed);
-  didChangeValueForKey("lastClosePrice", platform::Value(v));
-  updatePercent();
+  storePrices(price(), v, "lastClosePrice", v);
 }
 
 void JQStock::setPrice(uint32_t v) {
   if (price() == v) return;
-  willChangeValueForKey("price");
-  price_.store(v, std::memory_order_relaxed);
-  didChangeValueForKey("price", platform::Value(v));
-  updatePercent();
+  storePrices(v, lastClosePrice(), "price", v);
 }
 
-void JQStock::updatePercent() {
-  const uint32_t p = price();
-  const uint32_t last = lastClosePrice();
+void JQStock::updatePercent() { storePrices(price(), lastClosePrice(), nullptr, 0); }
+
+// Every field is stored before any observer hears of it: an observer of
+// `price` reads the `change` and `percent` that go with the new price.
+void JQStock::storePrices(uint32_t p, uint32_t last, const char* key, uint32_t keyValue) {
   // The difference wraps in 32 bits like the wire values it comes from.
   const auto newChange = static_cast<int32_t>(p - last);
   float newPercent = 0;
   if (last != 0 && p != 0) newPercent = static_cast<float>(newChange) * 100.0f / static_cast<float>(last);
+  const bool changeMoves = change() != newChange;
+  const bool percentMoves = percent() != newPercent;
 
-  if (change() != newChange) {
-    willChangeValueForKey("change");
-    change_.store(newChange, std::memory_order_relaxed);
-    didChangeValueForKey("change", platform::Value(newChange));
-  }
-  if (percent() != newPercent) {
-    willChangeValueForKey("percent");
-    percent_.store(newPercent, std::memory_order_relaxed);
-    didChangeValueForKey("percent", platform::Value(newPercent));
-  }
+  if (key) willChangeValueForKey(key);
+  if (changeMoves) willChangeValueForKey("change");
+  if (percentMoves) willChangeValueForKey("percent");
+  price_.store(p, std::memory_order_relaxed);
+  lastClosePrice_.store(last, std::memory_order_relaxed);
+  change_.store(newChange, std::memory_order_relaxed);
+  percent_.store(newPercent, std::memory_order_relaxed);
+  if (key) didChangeValueForKey(key, platform::Value(keyValue));
+  if (changeMoves) didChangeValueForKey("change", platform::Value(newChange));
+  if (percentMoves) didChangeValueForKey("percent", platform::Value(newPercent));
 }
 
 std::string JQStock::name() const {

@@ -174,6 +174,9 @@ class JQStock : public platform::Observable, public platform::KeyedCoding {
   virtual std::shared_ptr<JQStock> makeEmpty() const;
 
  private:
+  // Stores both prices with their change and percent, then tells observers
+  // of `key` (the price that moved, or none) and of what followed from it.
+  void storePrices(uint32_t p, uint32_t last, const char* key, uint32_t keyValue);
   uint64_t ID_ = 0;
   uint8_t marketID_ = 0;
   uint32_t stockMarketType_ = 0;

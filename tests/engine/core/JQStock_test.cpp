@@ -10,6 +10,7 @@
 #include "tests/support/FileEnvironment.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -64,6 +65,27 @@ TEST(JQStockTest, AnEqualPriceNotifiesNothing) {
   stock.setLastClosePrice(0);
   EXPECT_FLOAT_EQ(stock.percent(), 0.0f);
   EXPECT_EQ(stock.change(), 10500);
+}
+
+TEST(JQStockTest, PriceObserversReadTheChangeThatGoesWithIt) {
+  JQSubscribeStock stock;
+  stock.setLastClosePrice(10000);
+  std::vector<std::pair<int, float>> seenByPrice, seenByClose;
+  auto priceToken = stock.observe("price", platform::ObservingOptions::None, [&](const platform::ObservedChange&) {
+    seenByPrice.emplace_back(stock.change(), stock.percent());
+  });
+  auto closeToken = stock.observe("lastClosePrice", platform::ObservingOptions::None,
+                                  [&](const platform::ObservedChange&) {
+                                    seenByClose.emplace_back(stock.change(), stock.percent());
+                                  });
+  stock.setPrice(11000);
+  stock.setLastClosePrice(20000);  // the price is now 45 % down
+  ASSERT_EQ(seenByPrice.size(), 1u);
+  EXPECT_EQ(seenByPrice[0].first, 1000);
+  EXPECT_FLOAT_EQ(seenByPrice[0].second, 10.0f);
+  ASSERT_EQ(seenByClose.size(), 1u);
+  EXPECT_EQ(seenByClose[0].first, -9000);
+  EXPECT_FLOAT_EQ(seenByClose[0].second, -45.0f);
 }
 
 TEST(JQStockTest, MarketTypeAndSymbol) {
