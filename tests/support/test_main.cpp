@@ -25,8 +25,11 @@
 // Qt is not built for ThreadSanitizer: it cannot see Qt's own locking, so the
 // memory Qt hands between its threads (the font and glyph work behind drawn
 // text) looks raced. Calls made from inside Qt are not tracked; ours are.
+// The same holds for cpp-httplib's compiled part, whose server workers share
+// their parsing state among themselves.
 extern "C" const char* __tsan_default_suppressions() {
-  return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n";
+  return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n"
+         "called_from_lib:libcpp-httplib.so\n";
 }
 #endif
 
