@@ -1,8 +1,8 @@
 // The desktop program: a Qt application whose event loop is the main queue,
 // showing the phone screen in one host widget, with the application delegate
 // started in it. Qt's application states drive the delegate's life cycle;
-// closing the window quits, and the delegate saves and closes the stores on
-// the way out.
+// closing the window, SIGINT or SIGTERM quit, the delegate saves and closes
+// the stores on the way out, and the engine's threads are stopped last.
 //
 //   quelmo            the 568-point screen
 //   quelmo --small    the 480-point screen
@@ -11,30 +11,62 @@
 //                     opens a registered screen alone, first in a navigation
 //                     stack, instead of launching
 //   quelmo --snapshot shot.png
-//                     writes the screen's picture two seconds later and quits
+//                     writes the window's picture two seconds later and quits
+//   quelmo --help     the options with their defaults
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
+#include "app/ProgramOptions.h"
 #include "platform/MainQueue.h"
+#include "platform/Shutdown.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/uikit/ApplicationExit.h"
 #include "ui/uikit/HostWidget.h"
-#include "ui/uikit/QtMainQueue.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/QtMainQueue.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/Window.h"
 
 namespace {
+
+int gStopSignalPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+  // Only async-signal-safe work here; the event loop does the rest.
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(gStopSignalPipe[0], &byte, 1);
+}
+
+// SIGINT and SIGTERM end the event loop like a quit from the window, so the
+// quit path below runs instead of the process dying mid-work.
+void quitOnStopSignals(QApplication& app) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gStopSignalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(gStopSignalPipe[1], QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+    char byte = 0;
+    [[maybe_unused]] const auto read = ::read(gStopSignalPipe[1], &byte, 1);
+    QApplication::quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 // Qt's application state, as the phone's life-cycle calls.
 class LifeCycle {
@@ -69,69 +101,72 @@ class LifeCycle {
   Qt::ApplicationState state_ = Qt::ApplicationInactive;
 };
 
+// The registered screen shown alone, in a navigation stack unless it is one.
+std::shared_ptr<uikit::Window> showScreenAlone(const std::string& name) {
+  auto screen = uikit::ScreenRegistry::instantiateViewControllerWithIdentifier(name);
+  if (!screen) return nullptr;
+  if (!std::dynamic_pointer_cast<uikit::NavigationController>(screen)) screen = JWBaseNavController::initWithCoder(screen);
+  auto window = std::make_shared<uikit::Window>(uikit::Screen::bounds());
+  window->setBackgroundColor(uikit::Color::black());
+  window->setRootViewController(screen);
+  window->makeKeyAndVisible();
+  return window;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Our options first: --help and a bad option answer without a display.
+  quelmo::ProgramOptions options;
+  const auto parsed = options.parse(argc, argv);
+  if (parsed.kind != platform::CommandLine::Result::kRun) return options.line().finish(parsed);
+  const quelmo::ProgramSettings& settings = options.settings();
+
   QApplication app(argc, argv);
-  double height = 568;
-  double zoom = 1;
-  std::string screenName;
-  std::string snapshotPath;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--small") == 0) {
-      height = 480;
-    } else if (std::strcmp(argv[i], "--zoom") == 0 && i + 1 < argc) {
-      const double z = std::atof(argv[++i]);
-      if (z > 0 && z <= 8) zoom = z;
-    } else if (std::strcmp(argv[i], "--screen") == 0 && i + 1 < argc) {
-      screenName = argv[++i];
-    } else if (std::strcmp(argv[i], "--snapshot") == 0 && i + 1 < argc) {
-      snapshotPath = argv[++i];
-    }
-  }
+  quitOnStopSignals(app);
   auto mainQueue = uikit::QtMainQueue::create();
   platform::setMainQueue(mainQueue);
 
-  uikit::HostWidget host({320, height}, zoom);
-  auto delegate = JWAppDelegate::create();
-  // "退出" of a forced upgrade leaves through the ordinary quit, so the
-  // stores are saved and closed on the way.
-  uikit::ApplicationExit::setHook([](int code) { QCoreApplication::exit(code); });
-  LifeCycle lifeCycle(*delegate);
-  QObject::connect(&app, &QGuiApplication::applicationStateChanged,
-                   [&lifeCycle](Qt::ApplicationState state) { lifeCycle.changed(state); });
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate->applicationWillTerminate(); });
+  int rc = 0;
+  {
+    uikit::HostWidget host({320, settings.screenHeight}, settings.zoom);
+    // The delegate registers every screen; it starts the engine at launch.
+    auto delegate = JWAppDelegate::create();
+    // "退出" of a forced upgrade leaves through the ordinary quit, so the
+    // stores are saved and closed on the way.
+    uikit::ApplicationExit::setHook([](int code) { QCoreApplication::exit(code); });
+    LifeCycle lifeCycle(*delegate);
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged,
+                     [&lifeCycle](Qt::ApplicationState state) { lifeCycle.changed(state); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate->applicationWillTerminate(); });
 
-  std::shared_ptr<uikit::Window> screenWindow;
-  if (screenName.empty()) {
-    delegate->didFinishLaunchingWithOptions();
-  } else {
-    // The delegate has registered every screen; this one is shown alone.
-    auto screen = uikit::ScreenRegistry::instantiateViewControllerWithIdentifier(screenName);
-    if (!screen) {
-      std::fprintf(stderr, "quelmo: no screen named %s\n", screenName.c_str());
-      uikit::ApplicationExit::setHook(nullptr);
-      platform::setMainQueue(nullptr);
-      return 2;
+    std::shared_ptr<uikit::Window> screenWindow;
+    if (settings.screen.empty()) {
+      delegate->didFinishLaunchingWithOptions();
+    } else {
+      screenWindow = showScreenAlone(settings.screen);
+      if (!screenWindow) {
+        std::fprintf(stderr, "quelmo: no screen named %s\n", settings.screen.c_str());
+        rc = 2;
+      }
     }
-    if (!std::dynamic_pointer_cast<uikit::NavigationController>(screen)) screen = JWBaseNavController::initWithCoder(screen);
-    screenWindow = std::make_shared<uikit::Window>(uikit::Screen::bounds());
-    screenWindow->setBackgroundColor(uikit::Color::black());
-    screenWindow->setRootViewController(screen);
-    screenWindow->makeKeyAndVisible();
+    if (rc == 0) {
+      host.show();
+      if (QGuiApplication::applicationState() == Qt::ApplicationActive) lifeCycle.changed(Qt::ApplicationActive);
+      if (!settings.snapshot.empty()) {
+        QTimer::singleShot(2000, &app, [path = settings.snapshot] {
+          const bool written = uikit::Window::screenImage(2).writePng(path);
+          if (!written) std::fprintf(stderr, "quelmo: cannot write %s\n", path.c_str());
+          QCoreApplication::exit(written ? 0 : 1);
+        });
+      }
+      rc = app.exec();
+    }
+    uikit::ApplicationExit::setHook(nullptr);
   }
-  host.show();
-  if (QGuiApplication::applicationState() == Qt::ApplicationActive) lifeCycle.changed(Qt::ApplicationActive);
-  if (!snapshotPath.empty()) {
-    QTimer::singleShot(2000, &app, [&snapshotPath] {
-      const bool written = uikit::Window::screenImage(2).writePng(snapshotPath);
-      if (!written) std::fprintf(stderr, "quelmo: cannot write %s\n", snapshotPath.c_str());
-      QCoreApplication::exit(written ? 0 : 1);
-    });
-  }
-
-  const int rc = app.exec();
-  uikit::ApplicationExit::setHook(nullptr);
+  // The quit path: sessions, sockets, queues, timers and workers stop and
+  // their threads are joined while every object they use still exists.
+  platform::shutdown();
   platform::setMainQueue(nullptr);
   return rc;
 }

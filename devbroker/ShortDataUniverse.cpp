@@ -1,5 +1,7 @@
 #include "devbroker/ShortDataUniverse.h"
 
+#include "devbroker/BrokerDataFiles.h"
+
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -56,16 +58,7 @@ std::optional<ShortDataUniverse> ShortDataUniverse::loadFile(const std::filesyst
 }
 
 std::optional<std::filesystem::path> ShortDataUniverse::findDefaultFile() {
-  std::error_code ec;
-  auto folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-  for (int level = 0; !ec && level < 8 && !folder.empty(); ++level) {
-    auto path = folder / "resources" / "universe.json";
-    std::error_code missing;
-    if (std::filesystem::is_regular_file(path, missing)) return path;
-    if (folder == folder.parent_path()) break;
-    folder = folder.parent_path();
-  }
-  return std::nullopt;
+  return findDataFile(kDefaultUniverseFile);
 }
 
 ShortDataUniverse ShortDataUniverse::synthetic(size_t count, uint32_t sequence) {

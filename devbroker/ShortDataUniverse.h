@@ -45,7 +45,8 @@ struct ShortDataUniverse {
   // The "stocks" of the universe file (not its test rows), each changed at
   // its "updatedTime"; nothing when the file cannot be read.
   static std::optional<ShortDataUniverse> loadFile(const std::filesystem::path& file, std::string* error = nullptr);
-  // "resources/universe.json" in the folder of the program or one above it.
+  // "resources/universe.json" found as the broker finds its data files
+  // (BrokerDataFiles.h).
   static std::optional<std::filesystem::path> findDefaultFile();
   // `count` securities of every kind (stocks with plates, warrants, ETFs,
   // indices, US stocks), all changed at `sequence`.

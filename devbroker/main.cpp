@@ -1,7 +1,9 @@
 // devbroker [--host 127.0.0.1] [--trade-port N] [--quote-port N] [--short-port N]
 //           [--http-port N] [--accounts FILE] [--universe FILE] [--push-ms N]
+// (devbroker --help lists the options with their defaults.)
 
-
+#include "devbroker/BrokerCommandLine.h"
+#include "devbroker/BrokerDataFiles.h"
 #include "devbroker/ChartDataService.h"
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/HKTradeService.h"
@@ -23,65 +25,64 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <system_error>
 
 namespace {
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: devbroker [--host 127.0.0.1] [--trade-port N] [--quote-port N] [--short-port N] "
-               "[--http-port N] [--accounts FILE] [--universe FILE] [--push-ms N]\n");
-}
-
-bool parsePort(const char* text, uint16_t& out) {
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long v = std::strtoul(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || v > 65535) return false;
-  out = static_cast<uint16_t>(v);
-  return true;
+// The file named on the command line, else the default one found next to
+// the program; nullopt (after a message naming the file or the places
+// looked at) when there is none.
+std::optional<std::filesystem::path> dataFile(const std::optional<std::filesystem::path>& given, const char* relative,
+                                              const char* what) {
+  if (given) return *given;
+  if (auto found = devbroker::findDataFile(relative)) return found;
+  std::error_code ec;
+  auto working = std::filesystem::current_path(ec);
+  std::string places;
+  for (const auto& p : devbroker::dataFileCandidates(relative, devbroker::programFolder(), working))
+    places += "\n  " + p.string();
+  std::fprintf(stderr, "devbroker: no %s file; looked for:%s\n", what, places.c_str());
+  return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  devbroker::DevBrokerOptions options;
-  std::filesystem::path accountsFile = "devbroker/fixtures/accounts.json";
-  bool accountsGiven = false;
-  std::filesystem::path universeFile = "resources/universe.json";
-  uint16_t pushMilliseconds = 1000;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) {
-      usage();
-      return 2;
-    }
-    const char* value = argv[++i];
-    bool ok = true;
-    if (arg == "--host") options.host = value;
-    else if (arg == "--trade-port") ok = parsePort(value, options.tradePort);
-    else if (arg == "--quote-port") ok = parsePort(value, options.quotePort);
-    else if (arg == "--short-port") ok = parsePort(value, options.shortPort);
-    else if (arg == "--http-port") ok = parsePort(value, options.httpPort);
-    else if (arg == "--accounts") accountsFile = value, accountsGiven = true;
-    else if (arg == "--universe") universeFile = value;
-    else if (arg == "--push-ms") ok = parsePort(value, pushMilliseconds) && pushMilliseconds > 0;
-    else ok = false;
-    if (!ok) {
-      usage();
-      return 2;
-    }
-  }
+  devbroker::BrokerCommandLine commandLine;
+  const auto parsed = commandLine.parse(argc, argv);
+  if (parsed.kind != platform::CommandLine::Result::kRun) return commandLine.line().finish(parsed);
+  const devbroker::BrokerSettings& settings = commandLine.settings();
+
+  const auto accountsFile = dataFile(settings.accountsFile, devbroker::kDefaultAccountsFile, "accounts");
+  const auto universeFile = dataFile(settings.universeFile, devbroker::kDefaultUniverseFile, "universe");
+  if (!accountsFile || !universeFile) return 1;
 
   std::string error;
-  if (auto book = devbroker::AccountBook::loadFile(accountsFile, &error)) {
-    options.accounts = std::move(*book);
-  } else if (accountsGiven) {
-    std::fprintf(stderr, "devbroker: cannot read accounts %s: %s\n", accountsFile.c_str(), error.c_str());
+  auto book = devbroker::AccountBook::loadFile(*accountsFile, &error);
+  if (!book) {
+    std::fprintf(stderr, "devbroker: cannot read the accounts file %s: %s\n", accountsFile->c_str(), error.c_str());
     return 1;
-  } else {
-    std::fprintf(stderr, "devbroker: no accounts file (%s); every login will fail\n", error.c_str());
   }
+  auto universe = devbroker::SyntheticMarket::loadUniverse(*universeFile, &error);
+  std::optional<devbroker::ShortDataUniverse> shortUniverse;
+  if (!universe.empty()) shortUniverse = devbroker::ShortDataUniverse::loadFile(*universeFile, &error);
+  if (universe.empty() || !shortUniverse) {
+    std::fprintf(stderr, "devbroker: cannot read the universe file %s: %s\n", universeFile->c_str(), error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "devbroker: %zu accounts from %s\n", book->accounts().size(), accountsFile->c_str());
+  std::fprintf(stderr, "devbroker: %zu securities from %s\n", universe.size(), universeFile->c_str());
+
+  devbroker::DevBrokerOptions options;
+  options.host = settings.host;
+  options.tradePort = settings.tradePort;
+  options.quotePort = settings.quotePort;
+  options.shortPort = settings.shortPort;
+  options.httpPort = settings.httpPort;
+  options.accounts = std::move(*book);
+  const uint16_t pushMilliseconds = settings.pushMilliseconds;
 
   // Block the stop signals before any thread starts, then wait for one here.
   // A shell that started us in the background may have ignored SIGINT, and
@@ -94,18 +95,9 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  // The test environment's short data server listens on its own loopback
-  // address with the same port (hosts are told apart, never ports).
-  devbroker::DevBrokerOptions testOptions;
-  testOptions.host = "127.0.0.2";
-  testOptions.shortPort = options.shortPort;
-  testOptions.enableHttp = false;
-
   devbroker::DevBrokerServer server(std::move(options));
   devbroker::TradeSessionService tradeSession(server);
   devbroker::QuoteSessionService quoteSession(server);
-  auto universe = devbroker::SyntheticMarket::loadUniverse(universeFile, &error);
-  if (universe.empty()) std::fprintf(stderr, "devbroker: no market (%s); quotes will not move\n", error.c_str());
   devbroker::SyntheticMarket market(quoteSession, universe);
   devbroker::QuoteRequestService quoteRequests(server, quoteSession);
   devbroker::WatchListService watchList(server, quoteSession);
@@ -119,19 +111,21 @@ int main(int argc, char** argv) {
   devbroker::NewsService news(server);
   devbroker::IpoService ipo(server);
 
-  auto shortUniverse = devbroker::ShortDataUniverse::loadFile(universeFile, &error);
-  if (!shortUniverse) {
-    std::fprintf(stderr, "devbroker: no securities for the short data server (%s)\n", error.c_str());
-    shortUniverse = devbroker::ShortDataUniverse{};
-  }
   devbroker::ShortDataService shortData(server, std::move(*shortUniverse));
-  devbroker::DevBrokerServer testServer(std::move(testOptions));
-  devbroker::ShortDataService testShortData(testServer, shortData);
 
   if (!server.start(&error)) {
     std::fprintf(stderr, "devbroker: %s\n", error.c_str());
     return 1;
   }
+  // The test environment's short data server listens on its own loopback
+  // address with the same port (hosts are told apart, never ports), also
+  // when the port was picked.
+  devbroker::DevBrokerOptions testOptions;
+  testOptions.host = "127.0.0.2";
+  testOptions.shortPort = server.port(devbroker::PortKind::kShort);
+  testOptions.enableHttp = false;
+  devbroker::DevBrokerServer testServer(std::move(testOptions));
+  devbroker::ShortDataService testShortData(testServer, shortData);
   // Without the second loopback address only the test environment suffers.
   std::string testError;
   const bool testStarted = testServer.start(&testError);

@@ -117,9 +117,16 @@ struct SystemClock::Impl {
 SystemClock::SystemClock() : impl_(std::make_unique<Impl>()) {}
 
 SystemClock::~SystemClock() {
+  if (impl_) stop();
+}
+
+void SystemClock::stop() {
+  if (!impl_) return;
+  ScheduleTable dropped;
   {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
+    std::swap(dropped, impl_->table);
   }
   impl_->changed.notify_all();
   if (!impl_->thread.joinable()) return;
@@ -137,7 +144,11 @@ Clock::WallTime SystemClock::wallNow() const { return std::chrono::system_clock:
 Clock::MonoTime SystemClock::monotonicNow() const { return std::chrono::steady_clock::now(); }
 
 Clock::Ticket SystemClock::schedule(MonoTime deadline, Fire fire) {
-  std::lock_guard lock(impl_->mutex);
+  std::unique_lock lock(impl_->mutex);
+  if (impl_->stopping) {
+    lock.unlock();
+    return 0;  // never fires; `fire` goes away here, outside the lock
+  }
   const auto before = impl_->table.earliest();
   const Ticket ticket = impl_->table.add(deadline, std::move(fire));
   if (!impl_->thread.joinable()) {
@@ -158,6 +169,7 @@ void SystemClock::cancel(Ticket ticket) {
 
 struct ManualClock::Impl {
   mutable std::mutex mutex;
+  mutable std::condition_variable scheduled;
   WallTime wallStart;
   MonoTime monoStart;
   Duration elapsed{0};
@@ -187,8 +199,13 @@ Clock::MonoTime ManualClock::monotonicNow() const {
 }
 
 Clock::Ticket ManualClock::schedule(MonoTime deadline, Fire fire) {
-  std::lock_guard lock(impl_->mutex);
-  return impl_->table.add(deadline, std::move(fire));
+  Ticket ticket = 0;
+  {
+    std::lock_guard lock(impl_->mutex);
+    ticket = impl_->table.add(deadline, std::move(fire));
+  }
+  impl_->scheduled.notify_all();
+  return ticket;
 }
 
 void ManualClock::cancel(Ticket ticket) {
@@ -200,6 +217,12 @@ void ManualClock::cancel(Ticket ticket) {
 std::size_t ManualClock::pendingCount() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->table.size();
+}
+
+bool ManualClock::waitForPending(std::size_t count, Seconds timeout) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->scheduled.wait_for(lock, std::chrono::duration_cast<std::chrono::nanoseconds>(toDuration(timeout)),
+                                   [&] { return impl_->table.size() >= count; });
 }
 
 void ManualClock::advance(Seconds by) {
@@ -241,6 +264,16 @@ std::shared_ptr<Clock> clock() {
   auto& slot = installed();
   std::lock_guard lock(slot.mutex);
   return slot.current;
+}
+
+void stopSystemClock() {
+  std::shared_ptr<Clock> system;
+  {
+    auto& slot = installed();
+    std::lock_guard lock(slot.mutex);
+    system = slot.system;
+  }
+  if (auto* real = dynamic_cast<SystemClock*>(system.get())) real->stop();
 }
 
 std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> clock) {

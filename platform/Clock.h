@@ -68,6 +68,10 @@ class SystemClock final : public Clock {
   Ticket schedule(MonoTime deadline, Fire fire) override;
   void cancel(Ticket ticket) override;
 
+  // Ends the timer thread for good: calls not yet fired are dropped, and
+  // later ones never fire.
+  void stop();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
@@ -95,6 +99,9 @@ class ManualClock final : public Clock {
   void advance(Seconds by);
   // Scheduled calls not yet fired.
   std::size_t pendingCount() const;
+  // Waits (in real time, at most `timeout`) until at least `count` calls are
+  // scheduled: for tests whose other threads arm timers. Returns whether they are.
+  bool waitForPending(std::size_t count, Seconds timeout) const;
 
   static WallTime defaultStart();
 
@@ -108,6 +115,9 @@ class ManualClock final : public Clock {
 std::shared_ptr<Clock> clock();
 // Installs `clock` (nullptr restores the system clock); returns the previous one.
 std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> clock);
+// Stops the timer thread of the system clock that setClock(nullptr)
+// restores. For shutdown() (Shutdown.h).
+void stopSystemClock();
 
 // Installs a clock for the life of the object, then puts back the previous one.
 class ScopedClock {

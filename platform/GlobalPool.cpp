@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
+#include <atomic>
 #include <exception>
 #include <thread>
 
@@ -11,6 +12,9 @@
 namespace platform {
 
 namespace {
+thread_local bool tInPool = false;
+std::atomic<bool> gStopped{false};
+
 asio::thread_pool& pool() {
   // Never destroyed: work may still be running while statics go away at exit.
   static asio::thread_pool* threads =
@@ -20,8 +24,10 @@ asio::thread_pool& pool() {
 }  // namespace
 
 void GlobalPool::execute(std::function<void()> work) {
-  if (!work) return;
+  if (!work || gStopped.load()) return;
   asio::post(pool(), [work = std::move(work)] {
+    if (gStopped.load()) return;
+    tInPool = true;
     try {
       work();
     } catch (const std::exception& e) {
@@ -29,7 +35,16 @@ void GlobalPool::execute(std::function<void()> work) {
     } catch (...) {
       LOG_ERROR("background work threw");
     }
+    tInPool = false;
   });
 }
+
+void GlobalPool::stop() {
+  if (gStopped.exchange(true)) return;
+  pool().stop();
+  if (!tInPool) pool().join();
+}
+
+bool GlobalPool::isPoolThread() { return tInPool; }
 
 }  // namespace platform

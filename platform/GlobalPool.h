@@ -30,6 +30,13 @@ class GlobalPool {
 
   // Runs `work` on a pool thread, with nothing to wait on.
   static void execute(std::function<void()> work);
+
+  // Stops the pool for good and joins its threads: work that is running
+  // finishes, work not yet started (or handed in later) never runs. For
+  // shutdown().
+  static void stop();
+  // True on a pool thread.
+  static bool isPoolThread();
 };
 
 }  // namespace platform

@@ -44,12 +44,25 @@ bool PumpedMainQueue::checkPumpingThread(const char* what) const {
 bool PumpedMainQueue::runUntil(const std::function<bool()>& predicate, Seconds timeout) {
   if (!checkPumpingThread("runUntil")) return false;
   const auto deadline = std::chrono::steady_clock::now() + Clock::toDuration(timeout);
+  std::size_t queuedBefore = 0;  // these run even when the time-out is already over
+  {
+    std::lock_guard lock(mutex_);
+    queuedBefore = tasks_.size();
+  }
   for (;;) {
     if (predicate()) return true;
     Task task;
     {
       std::unique_lock lock(mutex_);
       const auto now = std::chrono::steady_clock::now();
+      if (queuedBefore > 0 && !tasks_.empty()) {
+        --queuedBefore;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+        lock.unlock();
+        task();
+        continue;
+      }
       if (now >= deadline) break;
       const auto wake = std::min(deadline, now + kPredicatePollInterval);
       if (!queued_.wait_until(lock, wake, [this] { return !tasks_.empty(); })) continue;

@@ -33,8 +33,9 @@ class PumpedMainQueue final : public MainQueue {
   // Runs queued tasks, waiting for more as needed, until `predicate` holds or
   // `timeout` of real time (not the installed clock: other threads are being
   // waited for) has passed. The predicate is checked after each task and
-  // every few milliseconds while waiting. Returns whether the predicate holds.
-  // An exception of a task reaches the caller.
+  // every few milliseconds while waiting. Tasks queued before the call run
+  // even when the time-out is over by then (a slow machine). Returns whether
+  // the predicate holds. An exception of a task reaches the caller.
   bool runUntil(const std::function<bool()>& predicate, Seconds timeout);
   // Runs every queued task, also those queued while running, until none is
   // left; never waits. Returns how many ran. Stops with a warning after a

@@ -13,6 +13,7 @@ namespace platform {
 namespace {
 // The queue whose task this thread is running, compared by identity only.
 thread_local const void* tCurrentQueue = nullptr;
+std::atomic<bool> gAllClosed{false};
 }  // namespace
 
 struct SerialQueue::Impl {
@@ -32,9 +33,9 @@ SerialQueue::SerialQueue(std::string label) : impl_(std::make_shared<Impl>(std::
 SerialQueue::~SerialQueue() { impl_->open.store(false, std::memory_order_release); }
 
 void SerialQueue::async(Task task) {
-  if (!task) return;
+  if (!task || gAllClosed.load(std::memory_order_acquire)) return;
   asio::post(impl_->strand, [impl = impl_, task = std::move(task)] {
-    if (!impl->open.load(std::memory_order_acquire)) return;
+    if (!impl->open.load(std::memory_order_acquire) || gAllClosed.load(std::memory_order_acquire)) return;
     const void* outer = tCurrentQueue;
     tCurrentQueue = impl.get();
     // One faulty task must not take a worker thread (and so the process) down.
@@ -52,5 +53,9 @@ void SerialQueue::async(Task task) {
 bool SerialQueue::isCurrent() const { return tCurrentQueue == impl_.get(); }
 
 const std::string& SerialQueue::label() const { return impl_->label; }
+
+void SerialQueue::closeAll() { gAllClosed.store(true, std::memory_order_release); }
+
+bool SerialQueue::isAnyCurrent() { return tCurrentQueue != nullptr; }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 // that is running finishes, and tasks that have not started are dropped
 // without running (their captures are released on a worker thread).
 // A task that throws is logged as an error; the queue goes on.
+// After closeAll() (the process's shutdown) no task of any queue starts.
 
 #include <memory>
 #include <string>
@@ -26,6 +27,12 @@ class SerialQueue final : public TaskQueue {
   void async(Task task) override;
   bool isCurrent() const override;
   const std::string& label() const;
+
+  // Closes every serial queue for good: a task that is running finishes,
+  // queued and later tasks are dropped without running. For shutdown().
+  static void closeAll();
+  // True on a thread that is running a task of some serial queue.
+  static bool isAnyCurrent();
 
  private:
   struct Impl;

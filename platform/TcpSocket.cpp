@@ -19,6 +19,7 @@ namespace platform {
 namespace {
 enum class State : int { kDisconnected, kConnecting, kConnected };
 constexpr size_t kReadBlock = 64 * 1024;
+std::atomic<bool> gConnectsStall{false};
 
 ErrorPtr socketError(int code, std::string text) {
   return makeError(TcpSocket::kErrorDomain, code, std::move(text));
@@ -115,6 +116,7 @@ struct TcpSocket::Session : std::enable_shared_from_this<TcpSocket::Session> {
               });
             });
       }
+      if (gConnectsStall.load()) return;  // only the time-out can end it
       self->resolver.async_resolve(
           host, std::to_string(port), asio::ip::resolver_base::numeric_service,
           [self](const asio::error_code& ec, asio::ip::tcp::resolver::results_type results) {
@@ -316,6 +318,8 @@ void TcpSocket::writeData(std::vector<uint8_t> data, long tag) {
   if (!s) return;
   asio::post(s->strand, [s, data = std::move(data), tag]() mutable { s->queueWrite(std::move(data), tag); });
 }
+
+void TcpSocket::setConnectsStallForTesting(bool stall) { gConnectsStall.store(stall); }
 
 bool TcpSocket::isConnected() const { return shared_->state.load() == static_cast<int>(State::kConnected); }
 

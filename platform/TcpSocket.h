@@ -85,6 +85,10 @@ class TcpSocket {
   // Queues bytes to write, in call order, without a time-out.
   void writeData(std::vector<uint8_t> data, long tag);
 
+  // Tests: from now on connects arm their time-out but never reach the
+  // network, as toward a host that drops every SYN. Process-wide.
+  static void setConnectsStallForTesting(bool stall);
+
   bool isConnected() const;
   bool isDisconnected() const;
   // The peer of the current connection (numeric address), empty/0 when none.

@@ -91,7 +91,15 @@ platform::Value JQBaseHandler::contextForSerial(uint32_t serial) const {
   return it == commands_.end() ? platform::Value() : it->second;
 }
 
+bool JQBaseHandler::isStaleRead() const {
+  return queue_->isCurrent() && reading_ && readingSerial_ != connectionSerial_.load();
+}
+
 void JQBaseHandler::reportStatus(int status, const platform::ErrorPtr& error) {
+  if (isStaleRead()) {
+    LOG_WARN("[{}] status {} decoded for a connection that has ended; dropped", name(), status);
+    return;
+  }
   if (status == connectionStatus() && !error) return;
   setConnectionStatus(status);
   if (auto* delegate = statusDelegate()) delegate->handler(*this, status, error);
@@ -168,7 +176,15 @@ void JQBaseHandler::socketDidDisconnect(const platform::ErrorPtr& error) {
 
 void JQBaseHandler::socketDidRead(const uint8_t* data, size_t length, long /*tag*/) {
   auto packer = makePacker();
-  const auto outcome = cutter_.feed(*packer, data, length, [this](jw_packer& p) { decodePacker(p); });
+  reading_ = true;
+  readingSerial_ = connectionSerial_.load();
+  const auto outcome = cutter_.feed(*packer, data, length, [this](jw_packer& p) {
+    // Frames after a disconnect from elsewhere belong to the old connection.
+    if (!isStaleRead()) decodePacker(p);
+  });
+  const bool stale = isStaleRead();
+  reading_ = false;
+  if (stale) return;
   if (outcome == FrameCutter::Outcome::close) {
     // A broken header means the stream cannot be resynchronised: end the
     // connection so the connection manager builds a fresh one.
@@ -204,10 +220,20 @@ void JQBaseHandler::writeCommand(uint16_t command, bool securityToken, platform:
     LOG_ERROR("[{}] request cmd={} dropped: handler is not owned by a shared_ptr", name(), command);
     return;
   }
+  // A request asked for by a decode belongs to that decode's connection.
+  std::optional<uint64_t> forConnection;
+  if (queue_->isCurrent() && reading_) {
+    if (isStaleRead()) return;
+    forConnection = readingSerial_;
+  }
   queue_->async([weak, command, securityToken, userData = std::move(userData), packerBlock = std::move(packerBlock),
-                 timeOutBlock = std::move(timeOutBlock)]() {
+                 timeOutBlock = std::move(timeOutBlock), forConnection]() {
     auto self = weak.lock();
     if (!self) return;
+    if (forConnection && *forConnection != self->connectionSerial_.load()) {
+      LOG_INFO("[{}] request cmd={} of a connection that has ended dropped", self->name(), command);
+      return;
+    }
     auto packer = self->makePacker();
     packer->init_buffers(jw_packer::kRequestCapacity, 0);
     packer->outgoing_head().command = command;
@@ -270,6 +296,8 @@ void JQBaseHandler::connectTo(const std::string& host, uint16_t port, bool redir
                           : platform::makeError(n + "_handler", kConnectErrorCode, "连接到服务器出错"));
     return;
   }
+  redirectedConnection_.store(redirect);
+  connectionSerial_.fetch_add(1);
   // "Connecting" is reported before the socket starts, so it can never
   // arrive after the socket's own "connected" from the handler's queue.
   reportStatus(JQHandlerConnectionStatusConnecting, nullptr);
@@ -281,12 +309,19 @@ void JQBaseHandler::connectTo(const std::string& host, uint16_t port, bool redir
   if (redirect) LOG_WARN("[{}] redirect connect to host:{} port:{}", n, host, port);
 }
 
-void JQBaseHandler::disconnect() { socket_->disconnect(); }
+void JQBaseHandler::disconnect() {
+  connectionSerial_.fetch_add(1);
+  socket_->disconnect();
+}
 
-void JQBaseHandler::disconnectWithError(platform::ErrorPtr error) { socket_->disconnectWithError(std::move(error)); }
+void JQBaseHandler::disconnectWithError(platform::ErrorPtr error) {
+  connectionSerial_.fetch_add(1);
+  socket_->disconnectWithError(std::move(error));
+}
 
 void JQBaseHandler::disconnectWithoutStatusFeedback() {
   if (socket_->isDisconnected()) return;
+  connectionSerial_.fetch_add(1);
   auto delegate = socket_->delegate();
   socket_->setDelegate({});
   socket_->disconnect();

@@ -110,6 +110,8 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
 
   void connect();
   void redirectConnect();
+  // Whether the current (or last) connection was made by redirectConnect().
+  bool isRedirectedConnection() const { return redirectedConnection_.load(); }
   void disconnect();
   void disconnectWithoutStatusFeedback();
   void disconnectWithError(platform::ErrorPtr error);
@@ -196,6 +198,10 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
   void connectTo(const std::string& host, uint16_t port, bool redirect);
   void attachSocketDelegate();
   static uint32_t nowSinceReferenceDate();
+  // A decode still running for a connection that has been dropped or
+  // replaced meanwhile (another thread disconnected it): what it reports or
+  // asks to send belongs to no connection. Handler's queue.
+  bool isStaleRead() const;
 
   std::shared_ptr<platform::SerialQueue> queue_;
   std::unique_ptr<platform::TcpSocket> socket_;
@@ -207,6 +213,12 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
   std::string redirectedServer_;
   std::atomic<uint16_t> port_{0};
   std::atomic<uint16_t> redirectedPort_{0};
+  std::atomic<bool> redirectedConnection_{false};
+  // Moves on with every connect and disconnect.
+  std::atomic<uint64_t> connectionSerial_{0};
+  // Handler's queue only: the read being decoded and its connection.
+  bool reading_ = false;
+  uint64_t readingSerial_ = 0;
 
   std::atomic<uint16_t> aliveInterval_{0};
   std::atomic<uint16_t> keyInterval_{0};

@@ -50,14 +50,15 @@ JQCalendar::JQCalendar(const char* zoneName, int fallbackOffsetSeconds)
   }
 }
 
+// Never destroyed: session queues hold these references until the process ends.
 const JQCalendar& JQCalendar::defaultHongKongCalendar() {
-  static const JQCalendar calendar("Asia/Hong_Kong", 8 * 3600);
-  return calendar;
+  static const auto* calendar = new JQCalendar("Asia/Hong_Kong", 8 * 3600);
+  return *calendar;
 }
 
 const JQCalendar& JQCalendar::defaultUSCalendar() {
-  static const JQCalendar calendar("America/New_York", -5 * 3600);
-  return calendar;
+  static const auto* calendar = new JQCalendar("America/New_York", -5 * 3600);
+  return *calendar;
 }
 
 const JQCalendar& JQCalendar::calendarWithMarketID(uint8_t marketID) {

@@ -339,6 +339,25 @@ void JQNetConnectionManager::sessionLogout() {
   platform::NotificationCenter::defaultCenter().post(kJQNotifyServiceLogoutResponsed);
 }
 
+void JQNetConnectionManager::shutdown() {
+  manualLogout_.store(true);
+  generation_.fetch_add(1);
+  reachabilityToken_.reset();
+  if (reachability_) reachability_->stopNotifier();
+  std::vector<std::shared_ptr<JQBaseHandler>> handlers;
+  {
+    std::lock_guard lock(wiringMutex_);
+    handlers = {orderHandler_, quoteHandler_, simulationHandler_};
+  }
+  for (const auto& handler : handlers) {
+    if (!handler) continue;
+    handler->setStatusDelegate(nullptr);
+    handler->disconnectWithoutStatusFeedback();
+  }
+  if (!runOnQueueAndWait([self = shared_from_this()] { self->stopTryLoginLoop(); }, 3.0))
+    LOG_ERROR("connection manager: its queue did not stop its timers in time");
+}
+
 void JQNetConnectionManager::reportLoginStatusToDelegate(int status, std::optional<std::string> message) {
   reportLoginStatus(status, std::move(message), generation_.load());
 }
@@ -405,7 +424,7 @@ bool JQNetConnectionManager::shouldTryAnotherLogin() const {
   return retry_.shouldTryAnotherLogin(isEnableTryLoginLoop_, isInternetAvaliable(), count);
 }
 
-void JQNetConnectionManager::tryAnotherLoginWithDelayFlag(bool delayFlag) {
+void JQNetConnectionManager::tryAnotherLoginWithDelayFlag(bool delayFlag, bool backOffAlways) {
   auto trade = orderHandler();
   if (!trade) return;
   trade->disconnectWithoutStatusFeedback();
@@ -416,7 +435,7 @@ void JQNetConnectionManager::tryAnotherLoginWithDelayFlag(bool delayFlag) {
   }
   const double base = retry_.advance(count);
   currentIndexMirror_.store(retry_.currentLoginServerIndex);
-  const bool first = trade->firstLogin();
+  const bool first = trade->firstLogin() && !backOffAlways;
   const double delay =
       JQConnectionTimings::retryDelay(base, first, delayFlag, first || !delayFlag ? 0 : static_cast<int>(randomInt(0, 3)));
   std::weak_ptr<JQNetConnectionManager> weak = weak_from_this();
@@ -458,16 +477,23 @@ void JQNetConnectionManager::handler(JQBaseHandler& reporter, int status, const 
   }
   std::shared_ptr<JQBaseHandler> handler = reporter.weak_from_this().lock();
   if (!handler) return;
+  // Judged now: the connection that received the redirect.
+  const bool again = status == JQHandlerConnectionStatusRedirect && reporter.isRedirectedConnection();
   std::weak_ptr<JQNetConnectionManager> weak = weak_from_this();
-  queue_->async([weak, handler, status, error, generation] {
-    if (auto self = weak.lock()) self->handleReport(handler, status, error, generation);
+  queue_->async([weak, handler, status, error, generation, again] {
+    if (auto self = weak.lock()) self->handleReport(handler, status, error, generation, again);
   });
 }
 
 void JQNetConnectionManager::handleReport(const std::shared_ptr<JQBaseHandler>& handler, int status,
-                                          const platform::ErrorPtr& error, uint64_t generation) {
+                                          const platform::ErrorPtr& error, uint64_t generation,
+                                          bool redirectedAgain) {
   if (manualLogout_.load() || generation != generation_.load()) return;
   if (status == JQHandlerConnectionStatusRedirect) {
+    if (redirectedAgain) {
+      this->redirectedAgain(handler, generation);
+      return;
+    }
     handler->disconnectWithoutStatusFeedback();
     handler->redirectConnect();
     return;
@@ -481,6 +507,25 @@ void JQNetConnectionManager::handleReport(const std::shared_ptr<JQBaseHandler>& 
   postNetworkStatus();
 }
 
+// A redirect followed by another: the attempt fails like a login error, and
+// the retry rules take over. The trade retry backs off even before the first
+// successful login, so a server that redirects every login to itself gets
+// two connections per attempt and a pause between attempts.
+void JQNetConnectionManager::redirectedAgain(const std::shared_ptr<JQBaseHandler>& handler, uint64_t generation) {
+  const std::string name = handler->name();
+  LOG_ERROR("[{}] redirected again (to {}:{}) on a redirected connection; the attempt fails", name,
+            handler->redirectedServer(), handler->redirectedPort());
+  auto error = platform::makeError(handler->errorDomain(), kRedirectedAgainErrorCode, "登录错误", "登录重定向次数过多");
+  if (handler == std::static_pointer_cast<JQBaseHandler>(orderHandler())) {
+    tradeReport(JQHandlerConnectionStatusLoginError, error, generation, /*backOffAlways=*/true);
+    reportHandlerStatus(handler, JQHandlerConnectionStatusLoginError, error, generation);
+    postNetworkStatus();
+  } else {
+    // Its disconnect report schedules the reconnect (2 to 9 s).
+    handler->disconnectWithError(std::move(error));
+  }
+}
+
 void JQNetConnectionManager::growConnectTimeout(JQBaseHandler& handler, const platform::ErrorPtr& error) {
   if (!JQConnectionTimings::isConnectTimeout(error)) return;
   const double grown = JQConnectionTimings::grownConnectTimeout(handler.connectTimeoutInterval());
@@ -488,7 +533,8 @@ void JQNetConnectionManager::growConnectTimeout(JQBaseHandler& handler, const pl
   handler.setLoginTimeoutInterval(grown);
 }
 
-void JQNetConnectionManager::tradeReport(int status, const platform::ErrorPtr& error, uint64_t generation) {
+void JQNetConnectionManager::tradeReport(int status, const platform::ErrorPtr& error, uint64_t generation,
+                                         bool backOffAlways) {
   auto trade = orderHandler();
   const std::string name = trade->name();
   if (allConnectionCheckTimer_.isActive()) LOG_WARN("[{}] {} 取消心跳检查定时器", name, statusName(status));
@@ -554,7 +600,7 @@ void JQNetConnectionManager::tradeReport(int status, const platform::ErrorPtr& e
       LOG_WARN("[{}] {} 错误:{}", name, statusName(status), errorText(error));
       trade->disconnectWithoutStatusFeedback();
       if (shouldTryAnotherLogin()) {
-        tryAnotherLoginWithDelayFlag(true);
+        tryAnotherLoginWithDelayFlag(true, backOffAlways);
       } else {
         finalReport(status == JQHandlerConnectionStatusLoginError ? JQSessionLoginStatusFailed
                                                                   : JQSessionLoginStatusServerBusy,
@@ -713,6 +759,10 @@ void JQNetConnectionManager::reachabilityChanged(int status) {
 // ---- test support
 
 bool JQNetConnectionManager::syncForTesting(std::function<void()> task, double timeoutSeconds) {
+  return runOnQueueAndWait(std::move(task), timeoutSeconds);
+}
+
+bool JQNetConnectionManager::runOnQueueAndWait(std::function<void()> task, double timeoutSeconds) {
   auto done = std::make_shared<std::promise<void>>();
   auto future = done->get_future();
   queue_->async([task = std::move(task), done] {
@@ -738,6 +788,17 @@ bool JQNetConnectionManager::isHeartbeatRunningForTesting() {
   bool running = false;
   syncForTesting([&] { running = allConnectionCheckTimer_.isActive(); });
   return running;
+}
+
+bool JQNetConnectionManager::isWaitingForARetryForTesting() {
+  bool waiting = false;
+  syncForTesting([&] {
+    auto quote = quoteHandler();
+    const bool quoteReconnect = quoteConnectCheckTimer_.isActive() && quote &&
+                                quote->connectionStatus() == JQHandlerConnectionStatusNotConnected;
+    waiting = tryLoginTimer_.isActive() || quoteReconnect;
+  });
+  return waiting;
 }
 
 double JQNetConnectionManager::heartbeatPeriodForTesting() {

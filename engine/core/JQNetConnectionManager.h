@@ -106,6 +106,12 @@ class JQNetConnectionManager : public JQBaseMananger,
                                public JQHandlerStatusDelegate,
                                public std::enable_shared_from_this<JQNetConnectionManager> {
  public:
+  // A login redirect received on a connection that a redirect made ends the
+  // attempt with this code in the handler's error domain: one redirect per
+  // attempt, so a server (or whoever forges its clear-text reply) cannot
+  // chain the client from connection to connection.
+  static constexpr int kRedirectedAgainErrorCode = 104;
+
   // The jitter source: a whole number in [low, high].
   using RandomSource = std::function<int64_t(int64_t low, int64_t high)>;
   using ShortHandlerStarter = std::function<void()>;
@@ -140,6 +146,10 @@ class JQNetConnectionManager : public JQBaseMananger,
   void sessionLogin();
   void sessionLogout();
   void programmaticalyLogout();
+  // The process is ending: every report is ignored from now on, the timers
+  // are cancelled and the handlers disconnected without reports. Waits (at
+  // most a few seconds) for the manager's queue. Main queue.
+  void shutdown();
   // A login outcome decided before any connection (a refused argument).
   void reportLoginStatusToDelegate(int status, std::optional<std::string> message);
 
@@ -156,23 +166,32 @@ class JQNetConnectionManager : public JQBaseMananger,
   JQLoginRetryState retryStateForTesting();
   bool hasPendingRetryForTesting();
   bool isHeartbeatRunningForTesting();
+  // Whether only the clock can move things on: a trade retry is pending, or
+  // a quote reconnect waits while the quote session is down. (Not while a
+  // login time-out runs: a test that moves the clock then ends the login.)
+  bool isWaitingForARetryForTesting();
   double heartbeatPeriodForTesting();
 
  private:
   JQNetConnectionManager();
   void start();
   void adoptHandler(JQBaseHandler* handler);
+  // Runs `task` on queue_ and waits for it, at most `timeoutSeconds`.
+  bool runOnQueueAndWait(std::function<void()> task, double timeoutSeconds);
 
   // All below run on queue_.
   void stopTryLoginLoop();
   void startTryLoginLoop();
   void sessionLoginRoutine();
   bool shouldTryAnotherLogin() const;
-  void tryAnotherLoginWithDelayFlag(bool delayFlag);
+  // `backOffAlways` applies the back-off also before the first successful
+  // login (whose retries otherwise start at once).
+  void tryAnotherLoginWithDelayFlag(bool delayFlag, bool backOffAlways = false);
   void connectionCheckRoutine();
   void handleReport(const std::shared_ptr<JQBaseHandler>& handler, int status, const platform::ErrorPtr& error,
-                    uint64_t generation);
-  void tradeReport(int status, const platform::ErrorPtr& error, uint64_t generation);
+                    uint64_t generation, bool redirectedAgain);
+  void redirectedAgain(const std::shared_ptr<JQBaseHandler>& handler, uint64_t generation);
+  void tradeReport(int status, const platform::ErrorPtr& error, uint64_t generation, bool backOffAlways = false);
   void commonReport(const std::shared_ptr<JQBaseHandler>& handler, int status, const platform::ErrorPtr& error);
   void loggedIn(int status, const platform::ErrorPtr& error, uint64_t generation);
   void growConnectTimeout(JQBaseHandler& handler, const platform::ErrorPtr& error);

@@ -5,9 +5,10 @@
 #include <zlib.h>
 
 const std::vector<uint16_t>& JQSessionSettings::downloadKeys() {
-  static const std::vector<uint16_t> keys = {2002,  40001, 40002, 40003, 40004, 40005, 40006, 40007, 40008,
-                                             40011, 40012, 40013, 40014, 40015, 40016, 40017, 40018, 15001};
-  return keys;
+  // Never destroyed: the order queue reads it until the process ends.
+  static const auto* keys = new std::vector<uint16_t>{2002,  40001, 40002, 40003, 40004, 40005, 40006, 40007, 40008,
+                                                      40011, 40012, 40013, 40014, 40015, 40016, 40017, 40018, 15001};
+  return *keys;
 }
 
 std::optional<std::vector<uint8_t>> JQSessionSettings::deflateLayout(const std::vector<uint8_t>& plain) {

@@ -122,11 +122,18 @@ void JQShortHandler::startTask(const std::shared_ptr<JQShortHandlerTask>& task) 
     return;
   }
   if (task->shouldRedirect() && socket().connectedHost() != task->redirectServer()) {
-    disconnectWithoutStatusFeedback();
-    if (auto error = socket().connectToHost(task->redirectServer(), task->redirectPort(), connectTimeoutInterval())) {
-      LOG_ERROR("[{}] task {} redirect to server failed with error {}", name(), task->description(), errorText(error));
+    if (movedFor_ != task) {
+      disconnectWithoutStatusFeedback();
+      movedFor_ = task;
+      if (auto error = socket().connectToHost(task->redirectServer(), task->redirectPort(), connectTimeoutInterval())) {
+        LOG_ERROR("[{}] task {} redirect to server failed with error {}", name(), task->description(), errorText(error));
+      }
+      return;
     }
-    return;
+    // Already moved for this task: a name that the connected address never
+    // matches ("localhost", another form of the address) must not move the
+    // connection again and again.
+    LOG_WARN("[{}] task {} runs on {} where its redirect led", name(), task->description(), socket().connectedHost());
   }
   switch (task->taskType()) {
     case JQShortHandlerTaskTypeStockList: getAllSequence(); break;
@@ -159,6 +166,7 @@ void JQShortHandler::checkTask() {
   const uint32_t now = seconds <= 0 ? 0u : static_cast<uint32_t>(seconds);
   if (socket().isDisconnected() && now > loginTime()) {
     setLoginTime(now + static_cast<uint32_t>(delayLoginInterval_));
+    movedFor_.reset();  // back to the default server
     connect();
   }
   if (!currentTask_) return;

@@ -131,6 +131,10 @@ class JQShortHandler : public JQBaseHandler {
   int pageAttempts_ = 0;
   uint32_t savedRows_ = 0;
   int configRestarts_ = 0;
+  // The task whose redirect made the current connection: its command runs
+  // here even when the connected address reads differently from the name
+  // the server gave, so a redirect is followed once per connection.
+  std::shared_ptr<JQShortHandlerTask> movedFor_;
 
   std::mutex mutex_;
   platform::Timer checkTimer_;

@@ -2,6 +2,7 @@
 
 #include "engine/core/JQTradeService.h"
 #include "platform/SerialQueue.h"
+#include "platform/Shutdown.h"
 
 #include <mutex>
 
@@ -16,7 +17,12 @@ struct LauncherState {
 };
 
 LauncherState& state() {
-  static auto* s = new LauncherState();  // lives for the process
+  static auto* s = [] {
+    auto* made = new LauncherState();  // lives for the process
+    // A refresh still running when the process ends stops with it.
+    platform::addShutdownStep("short data connection", [] { JQShortHandlerLauncher::stopShortHandler(); });
+    return made;
+  }();
   return *s;
 }
 
@@ -49,7 +55,7 @@ void JQShortHandlerLauncher::startShortHandler(bool testEnvironment) {
   std::function<bool()> check;
   {
     std::lock_guard lock(state().mutex);
-    if (state().handler) return;
+    if (state().handler || platform::isShuttingDown()) return;
     if (!state().queue) state().queue = platform::SerialQueue::create("cn.quelmo.short");
     handler = std::make_shared<JQShortHandler>(state().queue);
     state().handler = handler;

@@ -13,6 +13,7 @@
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
+#include "platform/Shutdown.h"
 #include "platform/UserDefaults.h"
 
 #include <openssl/crypto.h>
@@ -139,6 +140,16 @@ JQTradeService::JQTradeService() {
   stockListToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyShouldCheckToUpdateStockList, nullptr,
       [](const platform::Notification&) { JQTradeService::tradeService().checkAndStartShortHandler(); });
+
+  // The service lives for the process; its sessions end before the workers.
+  platform::addShutdownStep("trade service", [] { JQTradeService::tradeService().shutdown(); });
+}
+
+void JQTradeService::shutdown() {
+  LOG_WARN("trade service: the process is ending; sessions stop");
+  stockListToken_.reset();
+  netConnectionManager_->shutdown();
+  stopShortHandler();
 }
 
 bool JQTradeService::isNetworkReachable() const { return netConnectionManager_->isInternetAvaliable(); }
@@ -151,6 +162,7 @@ std::shared_ptr<JQBaseHandler> JQTradeService::handlerForAccount(bool simulated)
 
 void JQTradeService::sessionLoginWithUsername(const std::optional<std::string>& username,
                                               const std::optional<std::string>& password) {
+  if (platform::isShuttingDown()) return;
   if (!username || !password) {
     // Only which argument is missing: the password never reaches the log.
     LOG_ERROR("login or password is nil, login:{}  password:{}", username ? "given" : "(null)",
@@ -299,6 +311,7 @@ std::shared_ptr<platform::SerialQueue> JQTradeService::utility_queue() {
 // ---- short data connection
 
 void JQTradeService::checkAndStartShortHandler() {
+  if (platform::isShuttingDown()) return;
   const bool test = !JQAppData::shareInstance()->appProductEnv();
   {
     std::lock_guard lock(mutex_);

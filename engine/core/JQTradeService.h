@@ -105,6 +105,10 @@ class JQTradeService {
   void sessionLoginWithUsername(const std::optional<std::string>& username, const std::optional<std::string>& password);
   // Runs the logout on the main queue (waits for it from another thread).
   void logout();
+  // The process is ending (a step of platform::shutdown(), registered when
+  // the service is made): the sessions and the short data connection stop
+  // without reports, and nothing starts them again. Main queue.
+  void shutdown();
 
   // The manager serving one of the current user's accounts (compared by
   // identity); null for any other account or when nobody is logged in.

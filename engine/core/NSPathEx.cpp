@@ -25,6 +25,7 @@ std::string makeDocPath() {
 }  // namespace
 
 const std::string& NSPathEx::docPath() {
-  static const std::string path = makeDocPath();
-  return path;
+  // Never destroyed: the reference stays valid for any thread until exit.
+  static const std::string* path = new std::string(makeDocPath());
+  return *path;
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -94,7 +96,12 @@ class TestHandler : public JQBaseHandler {
                  contextForSerial(packer.incoming_head().serial)};
     commands().erase(got.serial);
     log_.add([&] { log_.frames.push_back(std::move(got)); });
+    // A copy: the hook may clear itself.
+    if (auto hook = onDecode) hook(*this);
   }
+  // What a decode does after recording its frame, as a login reply does.
+  std::function<void(TestHandler&)> onDecode;
+  void reportFromDecode(int status) { reportStatus(status, nullptr); }
 
  private:
   Log& log_;
@@ -296,6 +303,42 @@ TEST_F(HandlerTest, HalfFrameBeforeDisconnectIsForgotten) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].body, "fresh");
   EXPECT_EQ(got[0].serial, 2u);
+}
+
+// A decode still running when another thread drops its connection and a
+// new one is made: its status report and its requests belong to no
+// connection and must not reach the new one.
+TEST_F(HandlerTest, ADecodeThatOutlivesItsConnectionReportsAndSendsNothing) {
+  std::atomic<int> tradeRequests{0};
+  std::promise<void> marker;
+  broker->handle(PortKind::kTrade, kTradeCommand, [&](FrameConnection&, const devbroker::Frame&) { ++tradeRequests; });
+  broker->handle(PortKind::kTrade, kClearCommand, [&](FrameConnection&, const devbroker::Frame&) { marker.set_value(); });
+  std::promise<void> entered;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  handler->onDecode = [&entered, released](TestHandler& h) {
+    h.onDecode = nullptr;
+    entered.set_value();
+    released.wait();
+    h.reportFromDecode(JQHandlerConnectionStatusLoginSuccess);
+    h.writeCommand(kTradeCommand, false, {}, nullptr, nullptr);
+  };
+  connectWith([](FrameConnection& c) { c.send(kClearCommand, 1, text("login reply")); });
+  ASSERT_EQ(entered.get_future().wait_for(kWait), std::future_status::ready);
+
+  handler->disconnectWithoutStatusFeedback();
+  connectWith([](FrameConnection&) {});
+  release.set_value();
+  ASSERT_TRUE(log.waitFor([&] {
+    return std::count_if(log.statuses.begin(), log.statuses.end(),
+                         [](const StatusReport& r) { return r.status == JQHandlerConnectionStatusLoggingIn; }) == 2;
+  }));
+  // Whatever the old decode wrote would reach the broker before this.
+  handler->writeCommand(kClearCommand, false, {}, nullptr, nullptr);
+  ASSERT_EQ(marker.get_future().wait_for(kWait), std::future_status::ready);
+  EXPECT_EQ(tradeRequests.load(), 0);
+  for (const auto& r : statuses()) EXPECT_NE(r.status, JQHandlerConnectionStatusLoginSuccess);
+  EXPECT_EQ(handler->connectionStatus(), JQHandlerConnectionStatusLoggingIn);
 }
 
 // ---- requests

@@ -5,6 +5,7 @@
 #include "devbroker/ServerFrameCodec.h"
 #include "engine/core/clt_key_store.h"
 #include "engine/core/jw_packer.h"
+#include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST(AccountBook, RejectsMalformedFilesWithoutThrowing) {
 }
 
 TEST(AccountBook, ShippedFixtureLoads) {
-  auto b = AccountBook::loadFile(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "devbroker/fixtures/accounts.json");
+  auto b = AccountBook::loadFile(testsupport::sourceFile("devbroker/fixtures/accounts.json"));
   ASSERT_TRUE(b.has_value());
   ASSERT_NE(b->find("demo"), nullptr);
   EXPECT_EQ(b->find("demo")->userID, 880001u);

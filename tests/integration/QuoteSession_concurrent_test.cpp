@@ -13,6 +13,9 @@
 #include "engine/core/clt_key_store.h"
 #include "engine/quote/JQQuoteHandler.h"
 
+#include <mutex>
+#include <vector>
+
 namespace sessiontest {
 namespace {
 
@@ -41,19 +44,6 @@ class QuoteSessionIntegrationTest : public SessionFixture {
     service().sessionLoginWithUsername("demo", "demo1234");
     ASSERT_TRUE(waitForLogin(0));
     ASSERT_TRUE(waitFor([] { return service().quoteHandler()->isLoginSuccess(); }));
-  }
-
-  // Moves the manual clock until `predicate` holds (the quote reconnect waits 2 to 9 s).
-  bool advanceUntil(const std::function<bool()>& predicate, int steps = 30) {
-    for (int i = 0; i < steps; ++i) {
-      if (waitForBriefly(predicate)) return true;
-      advance(1.0);
-    }
-    return waitFor(predicate);
-  }
-
-  bool waitForBriefly(const std::function<bool()>& predicate) {
-    return main_->runUntil(predicate, std::chrono::milliseconds(200));
   }
 
   std::shared_ptr<JQSubscribeStock> watch(uint64_t id, const std::string& path) {
@@ -105,7 +95,8 @@ TEST_F(QuoteSessionIntegrationTest, AfterTheTradeLoginTheQuoteSessionLogsInUnder
 
   // The heartbeat sends the quote session's key update and keep-alive, which
   // the broker can read only with the quote key.
-  ASSERT_TRUE(advanceUntil([&] { return !quote_->requests(6004).empty() && !quote_->requests(6003).empty(); }));
+  advance(2.0);  // the first heartbeat: both are due (intervals of 1 s)
+  ASSERT_TRUE(waitFor([&] { return !quote_->requests(6004).empty() && !quote_->requests(6003).empty(); }));
   for (uint16_t command : {6004, 6003}) {
     SCOPED_TRACE(command);
     EXPECT_TRUE(quote_->requests(command).front().decrypted);
@@ -144,7 +135,8 @@ TEST_F(QuoteSessionIntegrationTest, ServerStateChangeResetsHoldersFirstAndARecon
   quote_->setServerState(2);
   const size_t requestsBefore = quote_->subscribeRequests().size();
   broker_->connections(devbroker::PortKind::kQuote).back()->close();
-  ASSERT_TRUE(advanceUntil([&] { return quote_->logins().size() == 2 && service().quoteHandler()->isLoginSuccess(); }));
+  ASSERT_TRUE(advanceWhileWaiting(
+      [&] { return quote_->logins().size() == 2 && service().quoteHandler()->isLoginSuccess(); }));
   ASSERT_TRUE(waitFor([&] { return user->quoteServerState() == 2; }));
   EXPECT_EQ(holdersFreshWhenStateChanged, std::vector<bool>{true});
 
@@ -152,6 +144,35 @@ TEST_F(QuoteSessionIntegrationTest, ServerStateChangeResetsHoldersFirstAndARecon
   ASSERT_NE(second, first);
   ASSERT_TRUE(waitFor([&] { return subscribes(second, all); }));
   EXPECT_GT(quote_->subscribeRequests().size(), requestsBefore);
+}
+
+// A quote server that keeps redirecting: one redirect is followed per
+// connection attempt, the next ends it, and the reconnect waits its 2 to 9 s.
+TEST_F(QuoteSessionIntegrationTest, QuoteRedirectsAreFollowedOncePerAttempt) {
+  std::mutex mutex;
+  std::vector<double> loginAt;  // manual seconds of each quote login request
+  const double start = clock_->secondsSince1970();
+  broker_->setRequestHook([&](devbroker::FrameConnection&, const devbroker::Frame& frame) {
+    if (frame.head.command == 6001) {
+      std::lock_guard lock(mutex);
+      loginAt.push_back(clock_->secondsSince1970() - start);
+    }
+    return false;
+  });
+  const uint16_t port = broker_->port(devbroker::PortKind::kQuote);
+  quote_->scriptLogins(std::vector<devbroker::QuoteLoginOutcome>(4, devbroker::QuoteLoginOutcome::redirect("127.0.0.1", port)));
+  service().sessionLoginWithUsername("demo", "demo1234");
+  ASSERT_TRUE(waitForLogin(0));
+  ASSERT_TRUE(advanceWhileWaiting([] { return service().quoteHandler()->isLoginSuccess(); }));
+
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(loginAt.size(), 5u) << "two attempts of two connections, then the login";
+  EXPECT_EQ(loginAt[0], loginAt[1]);
+  EXPECT_EQ(loginAt[2], loginAt[3]);
+  for (double gap : {loginAt[2] - loginAt[1], loginAt[4] - loginAt[3]}) {
+    EXPECT_GE(gap, 2.0);
+    EXPECT_LE(gap, 9.0);
+  }
 }
 
 }  // namespace

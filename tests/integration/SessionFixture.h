@@ -142,6 +142,20 @@ class SessionFixture : public ::testing::Test {
     return out;
   }
 
+  // Moves the manual clock a second at a time until `predicate` holds, but
+  // only while the engine waits on it for a retry or a reconnect: never while
+  // a login or a reply is under way, whose time-outs and heartbeats would
+  // otherwise fire early on a slow machine.
+  bool advanceWhileWaiting(const std::function<bool()>& predicate, int mostSeconds = 60) {
+    auto manager = service().netConnectionManager();
+    for (int second = 0; second < mostSeconds; ++second) {
+      if (!waitFor([&] { return predicate() || manager->isWaitingForARetryForTesting(); })) return false;
+      if (predicate()) return true;
+      advance(1.0);
+    }
+    return waitFor(predicate);
+  }
+
   // Advances the manual clock, then lets the manager's queue and the main
   // queue take in what fell due.
   void advance(double seconds) {

@@ -70,14 +70,6 @@ class TradeSessionServicesTest : public SessionFixture {
     ASSERT_TRUE(waitFor([&] { return user->lastLoginIp() == "127.0.0.1"; }));
   }
 
-  bool advanceUntil(const std::function<bool()>& predicate, int steps = 40) {
-    for (int i = 0; i < steps; ++i) {
-      if (main_->runUntil(predicate, std::chrono::milliseconds(200))) return true;
-      advance(1.0);
-    }
-    return waitFor(predicate);
-  }
-
   size_t count(uint16_t command) const {
     const auto c = brokerCommands();
     return static_cast<size_t>(std::count(c.begin(), c.end(), command));
@@ -106,7 +98,7 @@ class TradeSessionServicesTest : public SessionFixture {
       }));
       whileDown();
     }
-    EXPECT_TRUE(advanceUntil([&] {
+    EXPECT_TRUE(advanceWhileWaiting([&] {
       return trade_->logins().size() == logins + 1 && service().orderHandler()->isLoginSuccess();
     }));
     service().orderHandler()->userInfoGet();
@@ -259,7 +251,7 @@ TEST_F(TradeSessionServicesTest, TradePasswordGateAndItsReplayAfterAReconnect) {
   // A lost connection logs in again and replays the unlock.
   const size_t unlocks = count(2006);
   broker_->connections(devbroker::PortKind::kTrade).back()->close();
-  ASSERT_TRUE(advanceUntil([&] { return trade_->logins().size() == 2 && count(2006) == unlocks + 1; }));
+  ASSERT_TRUE(advanceWhileWaiting([&] { return trade_->logins().size() == 2 && count(2006) == unlocks + 1; }));
   const auto reqs = trade_->requests();
   const auto replay = std::find_if(reqs.rbegin(), reqs.rend(), [](const auto& r) { return r.command == 2006; });
   ASSERT_NE(replay, reqs.rend());

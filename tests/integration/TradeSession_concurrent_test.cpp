@@ -7,10 +7,11 @@
 #include "engine/core/clt_key_store.h"
 #include "platform/UserDefaults.h"
 
-#include <asio.hpp>
+#include "tests/support/TestHome.h"
 
 #include <algorithm>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 namespace sessiontest {
 namespace {
@@ -20,11 +21,8 @@ using devbroker::LoginOutcome;
 const std::vector<uint16_t> kAfterLogin = {2021, 2011, 2201, 2101, 2231, 1102, 1010, 1031,
                                            2511, 2512, 2521, 2541, 2533, 2531, 2523};
 
-uint16_t closedPort() {
-  asio::io_context io;
-  asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-  return acceptor.local_endpoint().port();  // closed when the acceptor goes
-}
+// Held bound and never listening by the test process: always refused.
+uint16_t closedPort() { return testsupport::closedDefaultPort(); }
 
 std::string percentDecode(const std::string& text) {
   std::string out;
@@ -111,6 +109,49 @@ TEST_F(TradeSessionTest, LoginOutcomesReachTheDelegate) {
     service().logout();
     main_->runUntilIdle();
   }
+}
+
+// A server that answers every login with a redirect to itself (a reply that
+// travels in clear, so anyone on the path could forge it): one redirect is
+// followed per attempt, the next one fails the attempt, and the retry rules
+// back off between attempts until the list is spent.
+TEST_F(TradeSessionTest, RedirectsToItselfEndInAFinalStatusWithTwoConnectionsPerAttempt) {
+  std::mutex mutex;
+  std::vector<double> connectedAt;  // manual seconds of each connection's login
+  const double start = clock_->secondsSince1970();
+  broker_->setRequestHook([&](devbroker::FrameConnection&, const devbroker::Frame& frame) {
+    if (frame.head.command == 1001) {
+      std::lock_guard lock(mutex);
+      connectedAt.push_back(clock_->secondsSince1970() - start);
+    }
+    return false;
+  });
+  const uint16_t port = broker_->port(devbroker::PortKind::kTrade);
+  trade_->scriptLogins(std::vector<LoginOutcome>(50, LoginOutcome::redirect("127.0.0.1", port)));
+  auto manager = service().netConnectionManager();
+
+  service().sessionLoginWithUsername("demo", "demo1234");
+  auto settled = [&] { return manager->hasPendingRetryForTesting() || !delegate_->logins.empty(); };
+  for (int second = 0; second < 30; ++second) {
+    // Each attempt plays out in full before the clock moves on.
+    auto attemptOver = [&] {
+      auto s = delegate_->loginStatuses();
+      return std::find(s.begin(), s.end(), 1) != s.end() || manager->hasPendingRetryForTesting();
+    };
+    ASSERT_TRUE(waitFor(attemptOver)) << "second " << second;
+    advance(1.0);
+  }
+  ASSERT_TRUE(waitFor(settled));
+  ASSERT_EQ(delegate_->loginStatuses().back(), 1);
+  EXPECT_EQ(delegate_->logins.back().message, std::optional<std::string>("登录错误"));
+  EXPECT_FALSE(manager->hasPendingRetryForTesting());
+
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(connectedAt, (std::vector<double>{0, 0, 8, 8, 18, 18})) << "two per attempt; 8 s, then 10 s apart";
+  for (double t : connectedAt) {
+    EXPECT_LE(std::count_if(connectedAt.begin(), connectedAt.end(), [t](double u) { return u >= t && u < t + 1; }), 3);
+  }
+  EXPECT_EQ(trade_->logins().size(), 6u);
 }
 
 TEST_F(TradeSessionTest, ForcedLogoutPushEndsEverySession) {
@@ -297,13 +338,37 @@ TEST_F(TradeSessionTest, LogoutPostsItsNotificationAndNoReportFollows) {
   std::vector<std::string>& events = delegate_->events;
   auto token = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyServiceLogoutResponsed, nullptr, [&](const platform::Notification&) { events.push_back("logout"); });
+  // The handler's reports pass through here on their way to the manager, so
+  // the test can wait for the login without pumping the main queue.
+  struct Forwarder : JQHandlerStatusDelegate {
+    JQHandlerStatusDelegate* manager = nullptr;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool loggedIn = false;
+    void handler(JQBaseHandler& h, int status, const platform::ErrorPtr& error) override {
+      manager->handler(h, status, error);
+      std::lock_guard lock(mutex);
+      loggedIn = loggedIn || status == JQHandlerConnectionStatusLoginSuccess;
+      changed.notify_all();
+    }
+  } forwarder;
+  auto handler = service().orderHandler();
+  forwarder.manager = handler->statusDelegate();
+  handler->setStatusDelegate(&forwarder);
+  struct Restore {
+    std::shared_ptr<JQOrderHandler> handler;
+    JQHandlerStatusDelegate* manager;
+    ~Restore() { handler->setStatusDelegate(manager); }
+  } restore{handler, forwarder.manager};
+
   service().sessionLoginWithUsername("demo", "demo1234");
   events.clear();  // the logout that every login starts with
   // The session logs in while the main queue is not pumped, so its reports
   // (10, then 0) still wait there when the user logs out.
-  const auto deadline = std::chrono::steady_clock::now() + kWait;
-  while (!service().orderHandler()->isLoginSuccess() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  {
+    std::unique_lock lock(forwarder.mutex);
+    ASSERT_TRUE(forwarder.changed.wait_for(lock, kWait, [&] { return forwarder.loggedIn; }));
+  }
   ASSERT_TRUE(service().orderHandler()->isLoginSuccess());
   ASSERT_TRUE(service().netConnectionManager()->syncForTesting());
   EXPECT_TRUE(events.empty());

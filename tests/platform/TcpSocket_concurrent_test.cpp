@@ -255,13 +255,13 @@ TEST_F(Fixture, ParameterAndStateErrorsAreReturnedAtOnce) {
 }
 
 TEST_F(Fixture, RefusedConnectIsAnOsErrorNotATimeout) {
-  uint16_t freePort;
-  {
-    asio::io_context io;
-    asio::ip::tcp::acceptor a(io, {asio::ip::make_address("127.0.0.1"), 0});
-    freePort = a.local_endpoint().port();
-  }
-  ASSERT_EQ(socket->connectToHost("127.0.0.1", freePort, 5.0), nullptr);
+  // Bound but never listening: the port refuses, and no other program can
+  // take it while the socket holds it.
+  asio::io_context io;
+  asio::ip::tcp::socket holder(io);
+  holder.open(asio::ip::tcp::v4());
+  holder.bind({asio::ip::make_address("127.0.0.1"), 0});
+  ASSERT_EQ(socket->connectToHost("127.0.0.1", holder.local_endpoint().port(), 5.0), nullptr);
   ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.disconnects == 1; }));
   auto st = recorder->snapshot();
   ASSERT_NE(st.error, nullptr);
@@ -282,53 +282,31 @@ TEST_F(Fixture, PeerCloseIsReportedAsClosed) {
   EXPECT_FALSE(st.error->is(TcpSocket::kErrorDomain, TcpSocket::kConnectTimeoutError));
 }
 
-// A listener whose accept queue is full drops further SYNs, so a connect to
-// it neither succeeds nor fails until the time-out, which runs on the
-// installed clock.
+// A connect that the peer never answers (its SYNs dropped) ends only by the
+// time-out, which runs on the installed clock and carries code 3.
 TEST_F(Fixture, ConnectTimeOutUsesTheClockAndCodeThree) {
   auto manual = std::make_shared<platform::ManualClock>();
   platform::ScopedClock installed(manual);
+  TcpSocket::setConnectsStallForTesting(true);
+  struct Unstall {
+    ~Unstall() { TcpSocket::setConnectsStallForTesting(false); }
+  } unstall;
 
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  socklen_t len = sizeof addr;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  std::vector<int> fillers;
-  for (int i = 0; i < 2; ++i) {
-    const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    fillers.push_back(f);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(socket->connectToHost("127.0.0.1", 9, 5.0), nullptr);
+  ASSERT_TRUE(manual->waitForPending(1, kWait)) << "the time-out is armed on the manual clock";
+  manual->advance(std::chrono::seconds(4));
+  EXPECT_EQ(manual->pendingCount(), 1u) << "not yet due";
+  drain(*queue);
+  EXPECT_EQ(recorder->snapshot().disconnects, 0);
+  EXPECT_FALSE(socket->isDisconnected());
 
-  ASSERT_EQ(socket->connectToHost("127.0.0.1", ntohs(addr.sin_port), 5.0), nullptr);
-  // Wait until the time-out is armed on the manual clock, then pass it.
-  for (int i = 0; i < 500 && manual->pendingCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_GT(manual->pendingCount(), 0u);
-  bool connectedAnyway = recorder->snapshot().connects > 0;
-  if (!connectedAnyway) {
-    manual->advance(std::chrono::seconds(4));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(recorder->snapshot().disconnects, 0);  // not yet due
-    manual->advance(std::chrono::seconds(2));
-    ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.disconnects == 1 || s.connects == 1; }));
-    auto st = recorder->snapshot();
-    if (st.connects == 0) {
-      ASSERT_NE(st.error, nullptr);
-      EXPECT_TRUE(st.error->is(TcpSocket::kErrorDomain, TcpSocket::kConnectTimeoutError));
-      EXPECT_TRUE(socket->isDisconnected());
-    } else {
-      connectedAnyway = true;
-    }
-  }
-  for (int f : fillers) ::close(f);
-  ::close(listener);
-  if (connectedAnyway) GTEST_SKIP() << "this kernel accepted past the listen backlog";
+  manual->advance(std::chrono::seconds(1));
+  ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.disconnects == 1; }));
+  const auto st = recorder->snapshot();
+  EXPECT_EQ(st.connects, 0);
+  ASSERT_NE(st.error, nullptr);
+  EXPECT_TRUE(st.error->is(TcpSocket::kErrorDomain, TcpSocket::kConnectTimeoutError));
+  EXPECT_TRUE(socket->isDisconnected());
 }
 
 TEST_F(Fixture, DetachedDisconnectGivesNoCallbackAndReconnectSeesNoStaleEvents) {
@@ -364,11 +342,21 @@ TEST_F(Fixture, DetachedDisconnectGivesNoCallbackAndReconnectSeesNoStaleEvents) 
 struct OwningClient : platform::TcpSocketDelegate {
   std::unique_ptr<TcpSocket> sock;
   std::atomic<size_t> received{0};
+  std::mutex mutex;
+  std::condition_variable firstBytes;
   void socketDidConnect(const std::string&, uint16_t) override {}
   void socketDidDisconnect(const ErrorPtr&) override {}
   void socketDidRead(const uint8_t*, size_t n, long) override {
-    received += n;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      received += n;
+    }
+    firstBytes.notify_all();
     sock->readData(0);
+  }
+  bool waitForBytes() {
+    std::unique_lock<std::mutex> lock(mutex);
+    return firstBytes.wait_for(lock, kWait, [&] { return received.load() > 0; });
   }
 };
 
@@ -384,8 +372,7 @@ TEST_F(Fixture, DestructionWhileBusyIsSafe) {
     ASSERT_EQ(client->sock->connectToHost("127.0.0.1", server.port(), 5.0), nullptr);
     client->sock->readData(0);
     if (round % 2 == 0) {
-      for (int i = 0; i < 5000 && client->received.load() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(client->waitForBytes());
     }
     std::weak_ptr<OwningClient> weak = client;
     client.reset();

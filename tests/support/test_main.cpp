@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Shutdown.h"
 #include "tests/support/FileEnvironment.h"
 
 #if defined(__has_feature)
@@ -24,8 +25,11 @@
 // Qt is not built for ThreadSanitizer: it cannot see Qt's own locking, so the
 // memory Qt hands between its threads (the font and glyph work behind drawn
 // text) looks raced. Calls made from inside Qt are not tracked; ours are.
+// The same holds for cpp-httplib's compiled part, whose server workers share
+// their parsing state among themselves.
 extern "C" const char* __tsan_default_suppressions() {
-  return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n";
+  return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n"
+         "called_from_lib:libcpp-httplib.so\n";
 }
 #endif
 
@@ -38,15 +42,20 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace testsupport {
 void makeTestHome();
 void removeTestHome();
+void useClosedDefaultServers();
 }  // namespace testsupport
 
 // Every test process gets its own empty data root, so no test reads a file
-// another test (or a real installation) left behind.
+// another test (or a real installation) left behind, and default server
+// settings that lead nowhere, so no test reaches a broker the user runs.
+// After the suites the background work stops before statics go away.
 int main(int argc, char** argv) {
   testsupport::makeTestHome();
+  testsupport::useClosedDefaultServers();
   ::testing::InitGoogleTest(&argc, argv);
   testsupport::installFileEnvironments();
   const int rc = RUN_ALL_TESTS();
+  platform::shutdown();
   testsupport::removeTestHome();
   return rc;
 }

@@ -53,11 +53,15 @@ TEST(ServerConfig, StaffDomainNeedsTheAtSign) {
 TEST(ServerConfig, QuelmoConfigNamesTheFile) {
   const auto file = testsupport::freshFolder("config") / "servers.json";
   std::ofstream(file) << R"({"loginPort": 9700})";
+  const char* before = std::getenv("QUELMO_CONFIG");
+  const std::string previous = before ? before : "";
   setenv("QUELMO_CONFIG", file.c_str(), 1);
   ASSERT_EQ(JQServerConfig::searchPaths().size(), 1u);
+  EXPECT_EQ(JQServerConfig::searchPaths()[0], file);
   JQServerConfig::setCurrent(nullptr);
   EXPECT_EQ(JQServerConfig::current()->loginPort, 9700);
-  unsetenv("QUELMO_CONFIG");
+  if (before) setenv("QUELMO_CONFIG", previous.c_str(), 1);
+  else unsetenv("QUELMO_CONFIG");
   JQServerConfig::setCurrent(nullptr);
 }
 

@@ -2,6 +2,7 @@
 // and files that must never replace the stored one.
 
 #include "tests/engine/core/ShortDataFixture.h"
+#include "tests/support/TestHome.h"
 
 #include "devbroker/IssuerConfigDocument.h"
 
@@ -144,9 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShortDataTest, TheSeedMatchesTheBrokersFileOfTheSameUniverse) {
-  const auto file = ShortDataUniverse::findDefaultFile();
-  ASSERT_TRUE(file);
-  auto universe = ShortDataUniverse::loadFile(*file);
+  auto universe = ShortDataUniverse::loadFile(testsupport::sourceFile("resources/universe.json"));
   ASSERT_TRUE(universe);
   const size_t issuerCount = universe->issuers.size();
   ASSERT_GT(issuerCount, 0u);

@@ -30,6 +30,20 @@ TEST_F(ShortDataTest, RedirectMovesTheTaskAndTheNextTaskAsksAgainThere) {
   EXPECT_EQ(testService_->requests().size(), 0u);
 }
 
+// A redirect whose name never reads as the connected address ("localhost"
+// connects to 127.0.0.1) is followed once: the task runs where it led instead
+// of moving the connection again and again.
+TEST_F(ShortDataTest, ARedirectIsFollowedOncePerConnection) {
+  service_->setRedirect(6021, "localhost", port_);
+  ASSERT_TRUE(run());
+  std::set<uint64_t> connections;
+  for (const auto& r : service_->requests()) connections.insert(r.connection);
+  EXPECT_EQ(connections.size(), 2u) << "the first connection, and the one the redirect made";
+  EXPECT_EQ(service_->requestCount(6021), 1u);
+  EXPECT_EQ(service_->requestCount(6020), 3u);
+  EXPECT_EQ(JQAppData::shareInstance()->stocklistSequence(), 5u);
+}
+
 TEST_F(ShortDataTest, AnUnansweredOrSameHostQuestionKeepsTheConnection) {
   service_->scriptFaults(6020, {devbroker::ShortDataFault::kErrorResult});
   ASSERT_TRUE(run());
@@ -106,9 +120,6 @@ TEST_F(ShortDataTest, AfterTheLastTaskTheHandlerDisconnectsTellsOnceAndANewRunCa
   ASSERT_TRUE(run());
   auto finishedHandler = JQShortHandlerLauncher::currentHandler();
   EXPECT_EQ(finishedHandler, nullptr);
-  // Nothing more arrives later.
-  main_->runUntil([] { return false; }, std::chrono::milliseconds(200));
-  EXPECT_EQ(finished_, 1);
   ASSERT_TRUE(main_->runUntil(
       [&] {
         for (const auto& c : production_->connections(PortKind::kShort))
@@ -116,6 +127,9 @@ TEST_F(ShortDataTest, AfterTheLastTaskTheHandlerDisconnectsTellsOnceAndANewRunCa
         return true;
       },
       kWait));
+  // Nothing more arrives once the connection is closed.
+  main_->runUntilIdle();
+  EXPECT_EQ(finished_, 1);
 
   clearRequests();
   ASSERT_TRUE(run());

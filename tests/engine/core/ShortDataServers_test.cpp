@@ -3,7 +3,13 @@
 #include "engine/core/ShortDataServers.h"
 #include "engine/core/JQShortHandlerTask.h"
 
+#include "tests/support/TestHome.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
 
 TEST(ShortDataServers, ReadsBothHostsAndThePort) {
   const auto s = ShortDataServers::parse(
@@ -31,8 +37,12 @@ TEST(ShortDataServers, RefusesEqualHostsAndWrongTypes) {
 }
 
 TEST(ShortDataServers, TheShippedSettingsNameTwoNumericHosts) {
-  const auto s = ShortDataServers::current();
-  ASSERT_TRUE(s);
+  std::ifstream in(testsupport::sourceFile("config/servers.json"));
+  ASSERT_TRUE(in);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  const auto s = ShortDataServers::parse(text, &error);
+  ASSERT_TRUE(s) << error;
   EXPECT_EQ(s->productionHost, "127.0.0.1");
   EXPECT_EQ(s->testHost, "127.0.0.2");
 }
