@@ -17,6 +17,7 @@
 #include "engine/core/JQShortHandlerLauncher.h"
 #include "engine/core/JQTradeService.h"
 #include "engine/core/ShortDataServers.h"
+#include "engine/quote/JQQuoteHandler.h"
 #include "engine/trade/JQEngineAssembly.h"
 #include "platform/PumpedMainQueue.h"
 #include "platform/Reachability.h"
