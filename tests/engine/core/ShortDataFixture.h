@@ -27,6 +27,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace shortdatatest {
@@ -40,15 +42,40 @@ using devbroker::ShortDataUniverse;
 
 inline constexpr auto kWait = std::chrono::seconds(20);
 
-inline std::unique_ptr<DevBrokerServer> startBroker(const std::string& host, uint16_t shortPort) {
+// A broker listening on `host`, or null with the reason in `error`.
+inline std::unique_ptr<DevBrokerServer> tryStartBroker(const std::string& host, uint16_t shortPort,
+                                                       std::string* error) {
   devbroker::DevBrokerOptions options;
   options.host = host;
   options.shortPort = shortPort;
   options.enableHttp = false;
   auto broker = std::make_unique<DevBrokerServer>(std::move(options));
-  std::string error;
-  if (!broker->start(&error)) ADD_FAILURE() << "broker on " << host << ": " << error;
+  if (!broker->start(error)) return nullptr;
   return broker;
+}
+
+inline std::unique_ptr<DevBrokerServer> startBroker(const std::string& host, uint16_t shortPort) {
+  std::string error;
+  auto broker = tryStartBroker(host, shortPort, &error);
+  if (!broker) ADD_FAILURE() << "broker on " << host << ": " << error;
+  return broker;
+}
+
+// Brokers on the production and test hosts sharing one short data port (the
+// client uses one port for both): a port free on the first host may be taken
+// on the second by another process, so a few pairs are tried.
+inline std::pair<std::unique_ptr<DevBrokerServer>, std::unique_ptr<DevBrokerServer>> startBrokerPair(
+    const std::string& productionHost, const std::string& testHost) {
+  std::string error;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    auto production = startBroker(productionHost, 0);
+    if (!production) break;
+    auto test = tryStartBroker(testHost, production->port(PortKind::kShort), &error);
+    if (test) return {std::move(production), std::move(test)};
+    production->stop();
+  }
+  ADD_FAILURE() << "no short data port free on both " << productionHost << " and " << testHost << ": " << error;
+  return {};
 }
 
 // The u32 at `offset` of a request body.
@@ -104,9 +131,9 @@ class ShortDataTest : public ::testing::Test {
   void SetUp() override {
     clock_ = std::make_shared<platform::ManualClock>();
     scopedClock_ = std::make_unique<platform::ScopedClock>(clock_);
-    production_ = startBroker("127.0.0.1", 0);
+    std::tie(production_, test_) = startBrokerPair("127.0.0.1", "127.0.0.2");
+    ASSERT_TRUE(production_ && test_);
     port_ = production_->port(PortKind::kShort);
-    test_ = startBroker("127.0.0.2", port_);
     redirect_ = startBroker("127.0.0.3", 0);
     serve(ShortDataUniverse::synthetic(450, 5));
     auto servers = std::make_shared<ShortDataServers>();
@@ -132,9 +159,9 @@ class ShortDataTest : public ::testing::Test {
     listUpdates_.reset();
     // The servers' I/O threads stop first: a request under way still runs
     // in the services.
-    production_->stop();
-    test_->stop();
-    redirect_->stop();
+    for (auto* broker : {production_.get(), test_.get(), redirect_.get()}) {
+      if (broker) broker->stop();
+    }
     redirectService_.reset();
     testService_.reset();
     service_.reset();
