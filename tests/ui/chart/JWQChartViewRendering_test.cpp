@@ -10,6 +10,7 @@
 
 #include "engine/core/JQAppData.h"
 #include "tests/support/TestHome.h"
+#include "tests/ui/chart/ChartRenderingFixture.h"
 #include "tests/ui/chart/ChartUiTestSupport.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/chart/JWTheme.h"
@@ -27,47 +28,13 @@ const Rgb kGrid{36, 39, 42};
 const Rgb kFrame{33, 36, 42};
 const Rgb kSplit{38, 38, 38};
 
-class ChartRenderingTest : public uitest::UiTest {
+class ChartRenderingTest : public ChartRenderingFixture {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    stock_ = cachedStock(700, "00700", 1, 320000, 324600);
-    controller_ = std::make_shared<FakeChartDataController>(&log_);
-    folder_ = testsupport::freshFolder("chart");
-  }
-
-  std::shared_ptr<JWQChartView> widget(const Rect& frame, bool landscape) {
-    auto w = std::make_shared<JWQChartView>(frame);
-    w->setChartDataController(controller_);
-    if (landscape) {
-      w->setDefaultViewParametersForiOSHorizontal();
-    } else {
-      w->setDefaultViewParametersForiOSVertical();
-    }
-    return w;
-  }
-
-  // The widget over a white host, as an image at scale 2, written for review.
-  uikit::Image render(const std::shared_ptr<JWQChartView>& w, const char* name) {
-    auto host = std::make_shared<uikit::View>(Rect{0, 0, w->frame().width(), w->frame().height()});
-    host->setBackgroundColor(uikit::Color::whiteColor());
-    host->addSubview(w);
-    host->layoutIfNeeded();
-    auto image = host->snapshotImage(2, true);
-    EXPECT_TRUE(image.writePng((folder_ / (std::string(name) + ".png")).string()));
-    w->removeFromSuperview();
-    return image;
-  }
+  ChartRenderingTest() : ChartRenderingFixture("chart") {}
 
   static Rgb at(const uikit::Image& image, double x, double y) {
     return rgbAt(image, int(std::lround(2 * x)), int(std::lround(2 * y)));
   }
-
-  CallLog log_;
-  Tables tables_;
-  std::shared_ptr<JQStock> stock_;
-  std::shared_ptr<FakeChartDataController> controller_;
-  std::filesystem::path folder_;
 };
 
 TEST_F(ChartRenderingTest, PortraitMinuteChartOfADayUnderWay) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/JQAppData.h"
 #include "tests/support/TestHome.h"
+#include "tests/ui/chart/ChartRenderingFixture.h"
 #include "tests/ui/chart/ChartUiTestSupport.h"
 #include "tests/ui/chart/KlineTestSupport.h"
 #include "tests/ui/support/UiTest.h"
@@ -20,36 +21,13 @@ using uitest::rgbAt;
 
 namespace {
 
-class KlineRenderingTest : public uitest::UiTest {
+class KlineRenderingTest : public ChartRenderingFixture {
  protected:
+  KlineRenderingTest() : ChartRenderingFixture("kline") {}
+
   void SetUp() override {
-    UiTest::SetUp();
+    ChartRenderingFixture::SetUp();
     klinetest::useDefaultIndicatorSettings();
-    stock_ = cachedStock(700, "00700", 1, 320000, 324600);
-    controller_ = std::make_shared<FakeChartDataController>(&log_);
-    folder_ = testsupport::freshFolder("kline");
-  }
-
-  std::shared_ptr<JWQChartView> widget(const Rect& frame, bool landscape) {
-    auto w = std::make_shared<JWQChartView>(frame);
-    w->setChartDataController(controller_);
-    if (landscape) {
-      w->setDefaultViewParametersForiOSHorizontal();
-    } else {
-      w->setDefaultViewParametersForiOSVertical();
-    }
-    return w;
-  }
-
-  uikit::Image render(const std::shared_ptr<JWQChartView>& w, const char* name) {
-    auto host = std::make_shared<uikit::View>(Rect{0, 0, w->frame().width(), w->frame().height()});
-    host->setBackgroundColor(uikit::Color::whiteColor());
-    host->addSubview(w);
-    host->layoutIfNeeded();
-    auto image = host->snapshotImage(2, true);
-    EXPECT_TRUE(image.writePng((folder_ / (std::string(name) + ".png")).string()));
-    w->removeFromSuperview();
-    return image;
   }
 
   // The middle of the newest volume bar, in the widget's points, and its colour.
@@ -68,12 +46,6 @@ class KlineRenderingTest : public uitest::UiTest {
   static Rgb rgb(const uikit::Color& c) {
     return {int(std::lround(c.red * 255)), int(std::lround(c.green * 255)), int(std::lround(c.blue * 255))};
   }
-
-  CallLog log_;
-  Tables tables_;
-  std::shared_ptr<JQStock> stock_;
-  std::shared_ptr<FakeChartDataController> controller_;
-  std::filesystem::path folder_;
 };
 
 TEST_F(KlineRenderingTest, PortraitDayKLinesWithVolumeMacdAndMovingAverages) {
