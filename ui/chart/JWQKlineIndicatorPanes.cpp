@@ -291,17 +291,7 @@ std::vector<JWQKlineIndicatorView::ValueLabel> JWQKlineIndicatorMACDView::valueL
 
 void JWQKlineIndicatorMACDView::drawHorizontalLine(uikit::GraphicsContext& context) {
   if (drawableCount() == 0) return;
-  const Rect g = graphRect();
-  Path grid;
-  for (double y : macdGridLineYs()) {
-    grid.moveTo({g.minX(), y});
-    grid.lineTo({g.maxX(), y});
-  }
-  context.setStrokeColor(JWTheme::currentTheme().chartGridColor());
-  context.setLineWidth(1);
-  context.setLineDash(0, {});
-  context.strokePath(grid);
-  drawValueLabels(context, valueLabels());
+  drawGridAndLabels(context, macdGridLineYs());
 }
 
 void JWQKlineIndicatorMACDView::drawInContext(uikit::GraphicsContext& context) {

@@ -154,9 +154,13 @@ void JWQKlineIndicatorView::drawValueLabels(uikit::GraphicsContext& context, con
 }
 
 void JWQKlineIndicatorView::drawHorizontalLine(uikit::GraphicsContext& context) {
+  drawGridAndLabels(context, gridLineYs());
+}
+
+void JWQKlineIndicatorView::drawGridAndLabels(uikit::GraphicsContext& context, const std::vector<double>& ys) {
   const Rect g = graphRect();
   Path grid;
-  for (double y : gridLineYs()) {
+  for (double y : ys) {
     grid.moveTo({g.minX(), y});
     grid.lineTo({g.maxX(), y});
   }

@@ -118,6 +118,8 @@ class JWQKlineIndicatorView : public JWQKlineGraphView {
 
  protected:
   void drawValueLabels(uikit::GraphicsContext& context, const std::vector<ValueLabel>& labels) const;
+  // Grid lines across the graph at `ys`, then the value labels.
+  void drawGridAndLabels(uikit::GraphicsContext& context, const std::vector<double>& ys);
   // Whether the pane reads an item's own value even without real data.
   virtual bool readsValuesWithoutRealData() const { return false; }
   size_t drawableCount() const;
