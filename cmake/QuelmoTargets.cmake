@@ -32,6 +32,23 @@ function(quelmo_fuzz_coverage target)
   endif()
 endfunction()
 
+# Unity builds (the test command's sanitizer builds): each folder's files are
+# compiled in batches, so the heavy headers they share are read once a batch
+# instead of once a file. Files keep their own includes: the plain build,
+# file by file, fails when one leans on a neighbour's.
+option(QUELMO_UNITY "Compile each folder in batches of files (unity build)" OFF)
+set(QUELMO_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
+function(quelmo_unity target)
+  if(QUELMO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUELMO_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # In a batch every file counts as included, so g++ would flag each class
+      # holding a member of a file-local type.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 function(quelmo_warnings target)
   target_compile_options(${target} PRIVATE ${QUELMO_WARNINGS})
 endfunction()
@@ -50,6 +67,7 @@ function(quelmo_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     quelmo_warnings(${name})
     quelmo_fuzz_coverage(${name})
+    quelmo_unity(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -87,6 +105,7 @@ function(quelmo_tests prefix)
     add_executable(${exe} ${${kind}})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} quelmo_test_main)
     quelmo_warnings(${exe})
+    quelmo_unity(${exe})
     # One label each: a list would be split into separate properties on its
     # way through gtest_discover_tests.
     set(label ${prefix})

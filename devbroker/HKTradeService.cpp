@@ -1,4 +1,5 @@
 #include "devbroker/HKTradeService.h"
+#include "devbroker/WrittenBytes.h"
 
 #include "engine/core/util_byteios_net.h"
 #include "platform/Log.h"
@@ -11,7 +12,7 @@ namespace devbroker {
 
 namespace {
 
-constexpr uint16_t kCommands[] = {2011, 2021, 2101, 2201, 2231, 2211, 2212, 2213,
+constexpr uint16_t kHkCommands[] = {2011, 2021, 2101, 2201, 2231, 2211, 2212, 2213,
                                   2241, 2242, 2243, 4023, 4024, 4025};
 constexpr uint32_t kLastPage = 0xFFFFFFFFu;
 constexpr int64_t kHongKongOffset = 8 * 3600;
@@ -21,7 +22,6 @@ uint64_t unixNow() {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
-std::vector<uint8_t> bytesOf(util_byteios_net& w) { return std::vector<uint8_t>(w.data(), w.data() + w.write_position()); }
 
 void writeLittleEndian(util_byteios_net& w, double value) {
   uint64_t bits = std::bit_cast<uint64_t>(value);
@@ -98,13 +98,13 @@ HKTradeService::HKTradeService(DevBrokerServer& server, TradeSessionService& ses
                                std::vector<MarketInstrument> instruments)
     : server_(server), session_(session), market_(market) {
   for (const auto& i : instruments) idsByCode_.emplace(i.code, i.ID);
-  for (uint16_t command : kCommands)
+  for (uint16_t command : kHkCommands)
     server_.handle(PortKind::kTrade, command, [this](FrameConnection& c, const Frame& f) { onRequest(c, f); });
 }
 
 HKTradeService::~HKTradeService() {
   stop();
-  for (uint16_t command : kCommands) server_.handle(PortKind::kTrade, command, nullptr);
+  for (uint16_t command : kHkCommands) server_.handle(PortKind::kTrade, command, nullptr);
 }
 
 void HKTradeService::setPageSize(uint32_t records) {

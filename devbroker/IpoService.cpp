@@ -11,11 +11,11 @@ namespace devbroker {
 namespace {
 
 constexpr int64_t kDay = 86400;
-constexpr int64_t kHongKongOffset = 8 * 3600;
+constexpr int64_t kIpoHongKongOffset = 8 * 3600;
 constexpr auto kLongestHold = std::chrono::seconds(10);
 
 std::string hkText(int64_t seconds, const char* format) {
-  const std::time_t t = static_cast<std::time_t>(seconds + kHongKongOffset);
+  const std::time_t t = static_cast<std::time_t>(seconds + kIpoHongKongOffset);
   std::tm tm{};
   gmtime_r(&t, &tm);
   char out[32];
@@ -104,7 +104,7 @@ uint64_t IpoService::amountPayable(uint64_t quantity, uint64_t price) {
 }
 
 std::vector<IpoService::Issue> IpoService::defaultIssues(int64_t now) {
-  const int64_t today = now - (now + kHongKongOffset) % kDay;  // Hong Kong midnight
+  const int64_t today = now - (now + kIpoHongKongOffset) % kDay;  // Hong Kong midnight
   auto list = [](uint64_t price, std::initializer_list<uint64_t> quantities) {
     std::vector<std::pair<uint64_t, uint64_t>> out;
     for (uint64_t q : quantities) out.emplace_back(q, amountPayable(q, price));

@@ -1,6 +1,7 @@
 #include "devbroker/PriceNoticeService.h"
 
 #include "devbroker/QuoteUsers.h"
+#include "devbroker/WrittenBytes.h"
 #include "engine/core/util_byteios_net.h"
 
 #include <zlib.h>
@@ -9,9 +10,8 @@ namespace devbroker {
 
 namespace {
 
-constexpr uint32_t kLastPage = 0xFFFFFFFF;
+constexpr uint32_t kLastNoticePage = 0xFFFFFFFF;
 
-std::vector<uint8_t> bytesOf(const util_byteios_net& w) { return std::vector<uint8_t>(w.data(), w.data() + w.write_position()); }
 
 void writePairs(util_byteios_net& w, const std::map<uint8_t, uint32_t>& notices) {
   w.write_be(static_cast<uint8_t>(notices.size()));
@@ -104,7 +104,7 @@ void PriceNoticeService::onFetch(FrameConnection& connection, const Frame& frame
   if (!user || !r.read_be(zero).read_be(start).read_be(zipMode).ok()) return;
 
   std::vector<std::pair<uint64_t, StockPriceNotice>> page;
-  uint32_t next = kLastPage;
+  uint32_t next = kLastNoticePage;
   bool corrupt = false;
   {
     std::lock_guard lock(mutex_);

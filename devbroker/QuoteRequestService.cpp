@@ -1,6 +1,7 @@
 #include "devbroker/QuoteRequestService.h"
 
 #include "devbroker/QuoteUsers.h"
+#include "devbroker/WrittenBytes.h"
 #include "engine/core/util_byteios_net.h"
 #include "platform/Log.h"
 
@@ -11,10 +12,9 @@ namespace devbroker {
 
 namespace {
 
-constexpr uint16_t kCommands[] = {6203, 6126, 6511, 6512, 6124, 6125, 6501, 6401, 9001};
+constexpr uint16_t kRequestCommands[] = {6203, 6126, 6511, 6512, 6124, 6125, 6501, 6401, 9001};
 constexpr uint16_t kMaxTicksPerPage = 100;
 
-std::vector<uint8_t> bytesOf(const util_byteios_net& w) { return std::vector<uint8_t>(w.data(), w.data() + w.write_position()); }
 
 uint32_t nowSeconds() {
   return static_cast<uint32_t>(
@@ -35,12 +35,12 @@ std::vector<BookSide> defaultBook(uint32_t price) {
 
 QuoteRequestService::QuoteRequestService(DevBrokerServer& server, QuoteSessionService& session)
     : server_(server), session_(session) {
-  for (uint16_t command : kCommands)
+  for (uint16_t command : kRequestCommands)
     server_.handle(PortKind::kQuote, command, [this](FrameConnection& c, const Frame& f) { onRequest(c, f); });
 }
 
 QuoteRequestService::~QuoteRequestService() {
-  for (uint16_t command : kCommands) server_.handle(PortKind::kQuote, command, nullptr);
+  for (uint16_t command : kRequestCommands) server_.handle(PortKind::kQuote, command, nullptr);
 }
 
 void QuoteRequestService::setSortedList(uint64_t stockID, uint8_t listType, std::vector<uint64_t> ids, uint8_t result) {

@@ -1,6 +1,7 @@
 #include "devbroker/QuoteSessionService.h"
 
 #include "devbroker/BrokerTexts.h"
+#include "devbroker/WrittenBytes.h"
 #include "engine/core/util_byteios_net.h"
 #include "platform/Log.h"
 
@@ -12,7 +13,7 @@ namespace devbroker {
 
 namespace {
 
-clt_key randomKey() {
+clt_key randomQuoteKey() {
   clt_key key{};
   if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) {
     for (auto& b : key) b = static_cast<uint8_t>(std::rand());
@@ -20,7 +21,6 @@ clt_key randomKey() {
   return key;
 }
 
-std::vector<uint8_t> bytesOf(util_byteios_net& w) { return std::vector<uint8_t>(w.data(), w.data() + w.write_position()); }
 
 bool isZero(const clt_key& key) {
   for (uint8_t b : key)
@@ -28,7 +28,7 @@ bool isZero(const clt_key& key) {
   return true;
 }
 
-constexpr uint16_t kCommands[] = {6001, 6003, 6004, 6201, 6302};
+constexpr uint16_t kSessionCommands[] = {6001, 6003, 6004, 6201, 6302};
 
 }  // namespace
 
@@ -43,7 +43,7 @@ QuoteSessionService::QuoteSessionService(DevBrokerServer& server) : server_(serv
 
 QuoteSessionService::~QuoteSessionService() {
   server_.setConnectionHook(nullptr);
-  for (uint16_t command : kCommands) server_.handle(PortKind::kQuote, command, nullptr);
+  for (uint16_t command : kSessionCommands) server_.handle(PortKind::kQuote, command, nullptr);
 }
 
 void QuoteSessionService::setTradeSessionKey(std::optional<clt_key> key) {
@@ -211,12 +211,12 @@ void QuoteSessionService::onLogin(FrameConnection& connection, const Frame& fram
     case QuoteLoginOutcome::Kind::kBusy: w.write_be(uint8_t{2}).write_be(outcome.delay); break;
     case QuoteLoginOutcome::Kind::kRefused: w.write_be(uint8_t{0xFF}).write_str16(outcome.text); break;
     case QuoteLoginOutcome::Kind::kShortReply: {
-      const clt_key key = randomKey();
+      const clt_key key = randomQuoteKey();
       w.write_be(uint8_t{0}).write(key.data(), 10);
       break;
     }
     case QuoteLoginOutcome::Kind::kSuccess: {
-      const clt_key key = randomKey();
+      const clt_key key = randomQuoteKey();
       w.write_be(uint8_t{0}).write(key.data(), 16).write_be(keyInterval).write_be(aliveInterval).write_be(token);
       w.write_be(state);
       // The reply travels under the trade key; what follows, under the new one.
@@ -248,7 +248,7 @@ void QuoteSessionService::onKeepAlive(FrameConnection& connection, const Frame& 
 
 void QuoteSessionService::onKeyUpdate(FrameConnection& connection, const Frame& frame) {
   record(connection, frame);
-  const clt_key key = randomKey();
+  const clt_key key = randomQuoteKey();
   auto w = util_byteios_net::growable(32);
   w.write_be(uint8_t{0}).write(key.data(), 16);
   // Encoded now under the old key, then the key rotates for what follows.

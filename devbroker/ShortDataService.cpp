@@ -1,4 +1,5 @@
 #include "devbroker/ShortDataService.h"
+#include "devbroker/WrittenBytes.h"
 
 #include "engine/core/util_byteios_net.h"
 #include "platform/Log.h"
@@ -42,9 +43,6 @@ std::vector<uint8_t> deflateBytes(const std::vector<uint8_t>& plain) {
 // A growing writer over a body; the cap is far above anything served here.
 util_byteios_net writer() { return util_byteios_net::growable(64u << 20); }
 
-std::vector<uint8_t> bytesOf(const util_byteios_net& w) {
-  return std::vector<uint8_t>(w.data(), w.data() + w.write_position());
-}
 
 void writeSecurity(util_byteios_net& w, const ShortDataSecurity& s) {
   w.write_be(uint16_t{0}).write_be(s.ID).write_be(uint8_t{0}).write_be(s.stockType);

@@ -15,7 +15,7 @@ namespace {
 constexpr uint64_t kBrokerKeyTag = 0x0200000000000000ull;
 const uint16_t kQueueBrokers[] = {9061, 9062, 9033, 9051, 9101, 9071};
 
-uint32_t unixNow() {
+uint32_t unixSeconds() {
   return static_cast<uint32_t>(
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
@@ -172,7 +172,7 @@ std::vector<uint8_t> SyntheticMarket::frameFor(const std::map<uint64_t, uint64_t
 }
 
 void SyntheticMarket::step() {
-  const uint32_t now = unixNow();
+  const uint32_t now = unixSeconds();
   const auto connections = service_.loggedInConnections();
   std::map<uint64_t, std::vector<uint8_t>> frames;
   {

@@ -1,4 +1,5 @@
 #include "devbroker/TimeTableService.h"
+#include "devbroker/WrittenBytes.h"
 
 #include "engine/core/JQCalendar.h"
 #include "engine/core/util_byteios_net.h"
@@ -14,9 +15,6 @@ constexpr uint32_t kOpenEnd = 0xFFFFFFFF;
 // A page of at most 8,000 sections and its header.
 constexpr uint32_t kMaxReplyBytes = 15 + 8 * 8000;
 
-std::vector<uint8_t> bytesOf(const util_byteios_net& w) {
-  return std::vector<uint8_t>(w.data(), w.data() + w.write_position());
-}
 
 // Next start and one page of sections.
 void writePage(util_byteios_net& w, const std::vector<TradingSession>& all, size_t pageSize) {

@@ -1,6 +1,7 @@
 #include "devbroker/TradeSessionService.h"
 
 #include "devbroker/BrokerTexts.h"
+#include "devbroker/WrittenBytes.h"
 #include "engine/core/clt_crypt.h"
 #include "engine/core/util_byteios_net.h"
 #include "platform/Log.h"
@@ -32,11 +33,8 @@ std::array<uint8_t, 16> randomKey() {
   return key;
 }
 
-std::vector<uint8_t> bytesOf(util_byteios_net& w) {
-  return std::vector<uint8_t>(w.data(), w.data() + w.write_position());
-}
 
-uint64_t unixNow() {
+uint64_t sessionUnixNow() {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
@@ -227,7 +225,7 @@ void TradeSessionService::onLogin(FrameConnection& connection, const Frame& fram
       const std::string host = server_.host();
       w.write_be(uint8_t{0}).write_be(session.userID).write_be(uint32_t{0}).write_be(uint32_t{1});
       w.write_be(session.sessionID).write(tradeKey.data(), 16).write(webKey.data(), 16).write_str8(prefix);
-      w.write_be(keyInterval).write_be(aliveInterval).write_be(uint32_t{1000}).write_be(unixNow());
+      w.write_be(keyInterval).write_be(aliveInterval).write_be(uint32_t{1000}).write_be(sessionUnixNow());
       w.write_be(upgrade).write_be(uint8_t{1});
       w.write_str8(host).write_be(server_.port(PortKind::kTrade));
       w.write_str8(host).write_be(server_.port(PortKind::kTrade));
@@ -258,7 +256,7 @@ void TradeSessionService::onKeepAlive(FrameConnection& connection, const Frame& 
   }
   if (!answer) return;
   auto w = util_byteios_net::growable(64);
-  w.write_be(uint8_t{0}).write_be(unixNow());
+  w.write_be(uint8_t{0}).write_be(sessionUnixNow());
   connection.reply(frame, bytesOf(w));
 }
 
@@ -318,7 +316,7 @@ std::vector<uint8_t> TradeSessionService::onSessionService(uint64_t userID, cons
   answer = true;
   switch (frame.head.command) {
     case 1010:
-      w.write_be(uint8_t{0}).write_be(userID).write_be(unixNow() - 86400).write_str8("127.0.0.1");
+      w.write_be(uint8_t{0}).write_be(userID).write_be(sessionUnixNow() - 86400).write_str8("127.0.0.1");
       w.write_str8(brokerText("本机", frame.head.language));
       break;
     case 1021:

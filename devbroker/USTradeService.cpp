@@ -11,7 +11,7 @@ namespace devbroker {
 
 namespace {
 
-constexpr uint16_t kCommands[] = {2511, 2512, 2521, 2523, 2531, 2533, 2535, 2536, 2537, 2541, 4521, 4522, 4523};
+constexpr uint16_t kUsCommands[] = {2511, 2512, 2521, 2523, 2531, 2533, 2535, 2536, 2537, 2541, 4521, 4522, 4523};
 constexpr int kMaxDepth = 32;
 
 // The JSON object of a request body (token, length, text); nullopt when it
@@ -66,7 +66,7 @@ USTradeService::USTradeService(DevBrokerServer& server, TradeSessionService& ses
     : server_(server), session_(session), market_(market) {
   for (const auto& i : universe)
     if (i.marketID >= 10 && i.stockType != 6 && i.stockType != 7 && i.lastClose > 0) symbols_[i.code] = i.ID;
-  for (uint16_t command : kCommands) {
+  for (uint16_t command : kUsCommands) {
     server_.handle(PortKind::kTrade, command, [this, alive = alive_](FrameConnection& c, const Frame& f) {
       if (alive->load()) onRequest(c, f);
     });
@@ -76,7 +76,7 @@ USTradeService::USTradeService(DevBrokerServer& server, TradeSessionService& ses
 USTradeService::~USTradeService() {
   stop();
   alive_->store(false);
-  for (uint16_t command : kCommands) server_.handle(PortKind::kTrade, command, nullptr);
+  for (uint16_t command : kUsCommands) server_.handle(PortKind::kTrade, command, nullptr);
 }
 
 void USTradeService::setPageSize(size_t records) {

@@ -1,6 +1,7 @@
 #include "devbroker/WatchListService.h"
 
 #include "devbroker/QuoteUsers.h"
+#include "devbroker/WrittenBytes.h"
 #include "engine/core/util_byteios_net.h"
 #include "platform/Log.h"
 
@@ -10,7 +11,6 @@ namespace devbroker {
 
 namespace {
 
-std::vector<uint8_t> bytesOf(const util_byteios_net& w) { return std::vector<uint8_t>(w.data(), w.data() + w.write_position()); }
 
 std::vector<uint8_t> listBody(uint8_t action, const std::vector<uint64_t>& ids) {
   auto w = util_byteios_net::growable(static_cast<uint32_t>(5 + 8 * ids.size()));

@@ -17,7 +17,7 @@ namespace platform {
 namespace {
 
 thread_local bool tIsWorker = false;
-std::atomic<bool> gStopped{false};
+std::atomic<bool> gIoStopped{false};
 
 struct Workers {
   asio::io_context io;
@@ -27,7 +27,7 @@ struct Workers {
 
   Workers() {
     std::lock_guard lock(mutex);
-    if (gStopped.load()) return;  // created after shutdown: no threads
+    if (gIoStopped.load()) return;  // created after shutdown: no threads
     keepRunning.emplace(io.get_executor());
     // At least two threads, so one long task never stalls every other queue.
     const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
@@ -70,7 +70,7 @@ Workers& workers() {
   static Workers* w = [] {
     auto* created = new Workers;
     gWorkers.store(created);
-    if (gStopped.load()) created->stop();  // shut down while being made
+    if (gIoStopped.load()) created->stop();  // shut down while being made
     return created;
   }();
   return *w;
@@ -81,7 +81,7 @@ Workers& workers() {
 asio::io_context& ioContext() { return workers().io; }
 
 void stopIoContext() {
-  gStopped.store(true);
+  gIoStopped.store(true);
   if (Workers* w = gWorkers.load()) w->stop();
 }
 

@@ -37,31 +37,31 @@ namespace {
 
 class UnsetMainQueue final : public MainQueue {
  public:
-  void async(Task) override { LOG_ERROR("no main queue installed; task dropped"); }
+  void async(Task) override { LOG_ERROR("no main queue installedQueue; task dropped"); }
   bool isCurrent() const override { return false; }
 };
 
-struct Installed {
+struct InstalledQueue {
   std::mutex mutex;
   std::shared_ptr<MainQueue> unset = std::make_shared<UnsetMainQueue>();
   std::shared_ptr<MainQueue> current = unset;
 };
-Installed& installed() {
+InstalledQueue& installedQueue() {
   // Never destroyed: tasks may still be posted while statics go away at exit.
-  static Installed* slot = new Installed;
+  static InstalledQueue* slot = new InstalledQueue;
   return *slot;
 }
 
 }  // namespace
 
 std::shared_ptr<MainQueue> mainQueue() {
-  auto& slot = installed();
+  auto& slot = installedQueue();
   std::lock_guard lock(slot.mutex);
   return slot.current;
 }
 
 std::shared_ptr<MainQueue> setMainQueue(std::shared_ptr<MainQueue> queue) {
-  auto& slot = installed();
+  auto& slot = installedQueue();
   std::lock_guard lock(slot.mutex);
   auto previous = std::move(slot.current);
   slot.current = queue ? std::move(queue) : slot.unset;

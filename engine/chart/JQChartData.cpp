@@ -15,13 +15,13 @@
 namespace {
 
 template <class T>
-std::shared_ptr<JQChartCodingProtocol> decodeAs(ChartCodingReader& coder) {
+std::shared_ptr<JQChartCodingProtocol> decodeChartItemAs(ChartCodingReader& coder) {
   return T::initWithChartCoder(coder);
 }
 
 template <class T>
 ChartCodingClass codingClass(uint8_t code, const char* name) {
-  return ChartCodingClass{code, std::type_index(typeid(T)), name, &T::classSizeForChartCoding, &decodeAs<T>};
+  return ChartCodingClass{code, std::type_index(typeid(T)), name, &T::classSizeForChartCoding, &decodeChartItemAs<T>};
 }
 
 uint8_t marketIDOfStock(uint64_t stockID) {

@@ -22,11 +22,11 @@ namespace {
 constexpr uint32_t kDelaySeconds = 900;
 constexpr double kNeverRelease = 32140800.0;
 
-std::mutex& providerMutex() {
+std::mutex& handlerProviderMutex() {
   static std::mutex m;
   return m;
 }
-std::function<std::shared_ptr<JQBaseHandler>()>& providerSlot() {
+std::function<std::shared_ptr<JQBaseHandler>()>& handlerProviderSlot() {
   static std::function<std::shared_ptr<JQBaseHandler>()> p;
   return p;
 }
@@ -45,15 +45,15 @@ std::string JQChartDataFetchingTarget::description() const {
 }
 
 void JQChartDataFetchingController::setQuoteHandlerProvider(std::function<std::shared_ptr<JQBaseHandler>()> provider) {
-  std::lock_guard lock(providerMutex());
-  providerSlot() = std::move(provider);
+  std::lock_guard lock(handlerProviderMutex());
+  handlerProviderSlot() = std::move(provider);
 }
 
 std::shared_ptr<JQBaseHandler> JQChartDataFetchingController::quoteHandler() const {
   std::function<std::shared_ptr<JQBaseHandler>()> provider;
   {
-    std::lock_guard lock(providerMutex());
-    provider = providerSlot();
+    std::lock_guard lock(handlerProviderMutex());
+    provider = handlerProviderSlot();
   }
   if (provider) return provider();
   return JQTradeService::tradeService().quoteSession();

@@ -6,7 +6,7 @@
 
 namespace {
 
-const bool kArchiveClassRegistered = [] {
+const bool kIssuerClassRegistered = [] {
   platform::KeyedUnarchiver::registerClass("JQIssuer", [](platform::KeyedUnarchiver& coder) {
     auto issuer = std::make_shared<JQIssuer>();
     issuer->initWithCoder(coder);
@@ -17,7 +17,7 @@ const bool kArchiveClassRegistered = [] {
 
 }  // namespace
 
-JQIssuer::JQIssuer() { (void)kArchiveClassRegistered; }
+JQIssuer::JQIssuer() { (void)kIssuerClassRegistered; }
 
 std::shared_ptr<JQIssuer> JQIssuer::copy() const {
   auto c = std::make_shared<JQIssuer>();

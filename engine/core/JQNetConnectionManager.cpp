@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string errorText(const platform::ErrorPtr& error) {
+std::string JQNetConnectionManagerErrorText(const platform::ErrorPtr& error) {
   if (!error) return "(null)";
   return fmt::format(" NSLocalizedDescription:{}, NSLocalizedFailureReason:{}", error->localizedDescription,
                      error->localizedFailureReason);
@@ -548,7 +548,7 @@ void JQNetConnectionManager::tradeReport(int status, const platform::ErrorPtr& e
 
   switch (status) {
     case JQHandlerConnectionStatusNotConnected: {
-      LOG_WARN("[{}] {} 错误:{}", name, statusName(status), errorText(error));
+      LOG_WARN("[{}] {} 错误:{}", name, statusName(status), JQNetConnectionManagerErrorText(error));
       growConnectTimeout(*trade, error);
       if (auto quote = quoteHandler(); quote && !quote->socket().isDisconnected()) quote->disconnect();
       std::shared_ptr<JQSimulationHandler> simulation;
@@ -597,7 +597,7 @@ void JQNetConnectionManager::tradeReport(int status, const platform::ErrorPtr& e
       break;
     case JQHandlerConnectionStatusLoginError:
     case JQHandlerConnectionStatusServerBusy:
-      LOG_WARN("[{}] {} 错误:{}", name, statusName(status), errorText(error));
+      LOG_WARN("[{}] {} 错误:{}", name, statusName(status), JQNetConnectionManagerErrorText(error));
       trade->disconnectWithoutStatusFeedback();
       if (shouldTryAnotherLogin()) {
         tryAnotherLoginWithDelayFlag(true, backOffAlways);
@@ -608,15 +608,15 @@ void JQNetConnectionManager::tradeReport(int status, const platform::ErrorPtr& e
       }
       break;
     case JQHandlerConnectionStatusLoginFailed:
-      LOG_WARN("[{}] {} 错误:{}", name, statusName(status), errorText(error));
+      LOG_WARN("[{}] {} 错误:{}", name, statusName(status), JQNetConnectionManagerErrorText(error));
       finalReport(JQSessionLoginStatusFailed, messageOf(error));
       break;
     case JQHandlerConnectionStatusForceUpgrade:
-      LOG_WARN("[{}] {} 错误:{}", name, statusName(status), errorText(error));
+      LOG_WARN("[{}] {} 错误:{}", name, statusName(status), JQNetConnectionManagerErrorText(error));
       finalReport(JQSessionLoginStatusForceUpgrade, messageOf(error));
       break;
     case JQHandlerConnectionStatusForceLogout:
-      LOG_WARN("[{}] {} 错误:{}", name, statusName(status), errorText(error));
+      LOG_WARN("[{}] {} 错误:{}", name, statusName(status), JQNetConnectionManagerErrorText(error));
       finalReport(JQSessionLoginStatusForceLogout, messageOf(error));
       break;
     default:
@@ -671,7 +671,7 @@ void JQNetConnectionManager::commonReport(const std::shared_ptr<JQBaseHandler>& 
     case JQHandlerConnectionStatusNotConnected: {
       growConnectTimeout(*handler, error);
       const uint32_t n = ++tried;
-      LOG_WARN("[{}] {} 重连次数:{} 错误:{}", name, statusName(status), n, errorText(error));
+      LOG_WARN("[{}] {} 重连次数:{} 错误:{}", name, statusName(status), n, JQNetConnectionManagerErrorText(error));
       const double delay = JQConnectionTimings::quoteReconnectDelay(n, static_cast<int>(randomInt(0, 4)));
       LOG_WARN("[{}] {} 秒后尝试重连", name, static_cast<long>(delay));
       timer = platform::Timer::oneShot(
@@ -717,7 +717,7 @@ void JQNetConnectionManager::commonReport(const std::shared_ptr<JQBaseHandler>& 
     case JQHandlerConnectionStatusLoginFailed:
     case JQHandlerConnectionStatusForceUpgrade:
     case JQHandlerConnectionStatusForceLogout:
-      LOG_WARN("[{}] {} 错误:{}", name, statusName(status), errorText(error));
+      LOG_WARN("[{}] {} 错误:{}", name, statusName(status), JQNetConnectionManagerErrorText(error));
       handler->disconnect();
       break;
     default:

@@ -16,7 +16,7 @@ namespace {
 
 const char* environmentName(bool test) { return test ? "测试环境" : "正式环境"; }
 
-std::string errorText(const platform::ErrorPtr& error) {
+std::string JQShortHandlerErrorText(const platform::ErrorPtr& error) {
   if (!error) return "(null)";
   return fmt::format("{} {} {}", error->domain, error->code, error->localizedDescription);
 }
@@ -126,7 +126,7 @@ void JQShortHandler::startTask(const std::shared_ptr<JQShortHandlerTask>& task) 
       disconnectWithoutStatusFeedback();
       movedFor_ = task;
       if (auto error = socket().connectToHost(task->redirectServer(), task->redirectPort(), connectTimeoutInterval())) {
-        LOG_ERROR("[{}] task {} redirect to server failed with error {}", name(), task->description(), errorText(error));
+        LOG_ERROR("[{}] task {} redirect to server failed with error {}", name(), task->description(), JQShortHandlerErrorText(error));
       }
       return;
     }
@@ -244,7 +244,7 @@ void JQShortHandler::checkEnvironment() {
 }
 
 void JQShortHandler::socketDidDisconnect(const platform::ErrorPtr& error) {
-  LOG_WARN("[{}] socketDidDisconnect error {}  \ncurrent task:{} next task:{}", name(), errorText(error),
+  LOG_WARN("[{}] socketDidDisconnect error {}  \ncurrent task:{} next task:{}", name(), JQShortHandlerErrorText(error),
            currentTask_ ? currentTask_->description() : "(null)",
            currentTask_ && currentTask_->nextTask() ? currentTask_->nextTask()->description() : "(null)");
   if (delayLoginInterval_ < 5) ++delayLoginInterval_;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kInflationRatio = 10;
+constexpr uint32_t kStockListInflationRatio = 10;
 constexpr uint32_t kIdRecordBytes = 12;
 // The smallest 6083 record: the ignored u16, the ID and the error byte.
 constexpr uint32_t kMinDetailRecordBytes = 11;
@@ -60,7 +60,7 @@ BlockOutcome openBody(util_byteios_net& r, uint8_t compressed, std::vector<uint8
   uint32_t length = 0;
   if (!r.read_be(length).ok() || length == 0 || length > r.remaining()) return BlockOutcome::broken;
   const uint8_t* start = r.data() + r.read_position();
-  auto out = compression::inflateBounded(start, length, static_cast<size_t>(length) * kInflationRatio);
+  auto out = compression::inflateBounded(start, length, static_cast<size_t>(length) * kStockListInflationRatio);
   r.skip(length);
   if (!out || out->size() > UINT32_MAX) return BlockOutcome::broken;
   inflated = std::move(*out);

@@ -12,7 +12,7 @@ struct LoginUser {
   uint64_t sessionID = 0;
 };
 
-LoginUser currentUser() {
+LoginUser simulationUser() {
   auto* data = JQAppData::existingInstance();
   auto user = data ? data->user() : nullptr;
   return user ? LoginUser{user->userID(), user->sessionID()} : LoginUser{};
@@ -39,7 +39,7 @@ void JQSimulationHandler::finishLogin(int status, const platform::ErrorPtr& erro
 
 void JQSimulationHandler::login() {
   commands().clear();
-  const LoginUser user = currentUser();
+  const LoginUser user = simulationUser();
   writeCommand(
       4001, false, platform::Value(),
       [user](util_byteios_net& w) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-uint64_t currentUserID() {
+uint64_t standInUserID() {
   auto* data = JQAppData::existingInstance();
   auto user = data ? data->user() : nullptr;
   return user ? user->userID() : 0;
@@ -53,7 +53,7 @@ void JQHTradeManangerStandIn::send(uint16_t command, bool paged) {
     handler = handler_;
   }
   if (!handler) return;
-  const uint64_t userID = currentUserID();
+  const uint64_t userID = standInUserID();
   handler->writeCommand(
       command, true, paged ? firstPageContext() : platform::Value(),
       [userID, paged](util_byteios_net& w) {
@@ -76,7 +76,7 @@ JQUTradeManangerStandIn::JQUTradeManangerStandIn(HandlerProvider provider) : pro
 void JQUTradeManangerStandIn::send(uint16_t command, bool paged) {
   auto handler = provider_ ? provider_() : nullptr;
   if (!handler) return;
-  nlohmann::json body = {{"UserId", currentUserID()}};
+  nlohmann::json body = {{"UserId", standInUserID()}};
   if (paged) body["Page"] = 1;
   handler->writeCommand(
       command, true, paged ? firstPageContext() : platform::Value(),

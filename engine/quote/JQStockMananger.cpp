@@ -14,7 +14,7 @@
 
 namespace {
 
-std::shared_ptr<JQUserData> currentUser() {
+std::shared_ptr<JQUserData> loggedInUser() {
   auto* data = JQAppData::existingInstance();
   return data ? data->user() : nullptr;
 }
@@ -110,7 +110,7 @@ std::shared_ptr<JQQuoteHandler> JQStockMananger::handler() const {
 // ---- download, 5101
 
 void JQStockMananger::watchListDownload() {
-  auto user = currentUser();
+  auto user = loggedInUser();
   const uint64_t userID = user ? user->userID() : 0;
   auto h = handler();
   if (!h) return;
@@ -142,7 +142,7 @@ void JQStockMananger::watchlistDownloadDecode(jw_packer& packer) {
   std::weak_ptr<JQStockMananger> weak = weak_from_this();
   performBlockInMainThread([weak, askedFor, ids = std::move(*ids)]() mutable {
     auto self = weak.lock();
-    auto user = currentUser();
+    auto user = loggedInUser();
     if (!self || !user) return;
     if (askedFor && *askedFor != user->userID()) {
       LOG_WARN("watch list of user {} arrived for user {}; dropped", *askedFor, user->userID());
@@ -177,7 +177,7 @@ void JQStockMananger::watchListUploadDecode(jw_packer& packer) {
 }
 
 void JQStockMananger::watchListUploadWitchAction(int action, const Stocks& stocks) {
-  auto user = currentUser();
+  auto user = loggedInUser();
   if (!user) return;
   syncWithUser(*user);
   const auto ids = idsOf(stocks);
@@ -200,7 +200,7 @@ void JQStockMananger::watchListUploadWitchAction(int action, const Stocks& stock
 // ---- toggle
 
 void JQStockMananger::watchListToggle(const std::shared_ptr<JQStock>& stock) {
-  auto user = currentUser();
+  auto user = loggedInUser();
   if (!stock || !user) return;
   syncWithUser(*user);
   const uint64_t ID = stock->ID();
@@ -237,7 +237,7 @@ void JQStockMananger::watchListPushDecode(jw_packer& packer) {
   std::weak_ptr<JQStockMananger> weak = weak_from_this();
   performBlockInMainThread([weak, action, ids = std::move(*ids)] {
     auto self = weak.lock();
-    auto user = currentUser();
+    auto user = loggedInUser();
     if (!self || !user) return;
     self->syncWithUser(*user);
     auto& raw = self->rawIDs_;
@@ -264,7 +264,7 @@ void JQStockMananger::watchListPushDecode(jw_packer& packer) {
 // ---- the raw list
 
 std::vector<uint64_t> JQStockMananger::watchListIDs() {
-  if (auto user = currentUser()) syncWithUser(*user);
+  if (auto user = loggedInUser()) syncWithUser(*user);
   return rawIDs_;
 }
 
@@ -298,7 +298,7 @@ void JQStockMananger::showRawList(JQUserData& user) {
 }
 
 void JQStockMananger::stockListUpdated() {
-  auto user = currentUser();
+  auto user = loggedInUser();
   if (!user || !rawLoaded_) return;
   syncWithUser(*user);
   auto* data = JQAppData::shareInstance();
@@ -321,7 +321,7 @@ void JQStockMananger::insertHKHistoryStock(const std::shared_ptr<JQStock>& stock
 void JQStockMananger::insertUSHistoryStock(const std::shared_ptr<JQStock>& stock) { insertHistoryStock(stock, true); }
 
 void JQStockMananger::insertHistoryStock(const std::shared_ptr<JQStock>& stock, bool us) {
-  auto user = currentUser();
+  auto user = loggedInUser();
   if (!stock || !user) return;
   const auto& current = us ? user->usHistoryStocks() : user->hkHistoryStocks();
   if (current && !current->empty() && current->front() == stock) return;

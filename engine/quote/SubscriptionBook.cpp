@@ -11,7 +11,7 @@
 #include <limits>
 
 namespace {
-constexpr uint64_t kNoTickerKey = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t kNoTickerKeyYet = std::numeric_limits<uint64_t>::max();
 }
 
 SubscriptionBook::SubscriptionBook(Actions actions) : actions_(std::move(actions)) {}
@@ -55,7 +55,7 @@ void SubscriptionBook::observerAdded(const std::shared_ptr<JQSubscribeStock>& st
   // One holder per new registration, the first that is missing.
   if ((next & JQSubscribeTypeTicker) && !stock->tickers()) {
     stock->setTickers(JQStock::Tickers{});
-    stock->setTickerNextKey(kNoTickerKey);
+    stock->setTickerNextKey(kNoTickerKeyYet);
     if (actions_.getTickersForStock) actions_.getTickersForStock(stock);
   } else if ((next & JQSubscribeTypeOrderQueue) && !stock->spriteData()) {
     stock->setSpriteData(std::make_shared<JQHandicapData<JQSprite>>());
@@ -89,7 +89,7 @@ void SubscriptionBook::observerRemoved(const std::shared_ptr<JQSubscribeStock>& 
   if (!(remaining & JQSubscribeTypeExtremum)) stock->setExtremum(nullptr);
   if (!(remaining & JQSubscribeTypeTicker)) {
     if (stock->tickers()) stock->setTickers(std::nullopt);
-    stock->setTickerNextKey(kNoTickerKey);
+    stock->setTickerNextKey(kNoTickerKeyYet);
   }
   if (!(remaining & JQSubscribeTypeOrderQueue)) stock->setSpriteData(nullptr);
   if (!(remaining & JQSubscribeTypeBroker)) stock->setIssuerData(nullptr);

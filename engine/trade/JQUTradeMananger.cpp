@@ -28,7 +28,7 @@ namespace {
 using json = nlohmann::json;
 using Models = std::vector<std::shared_ptr<JQBaseModel>>;
 
-uint64_t currentUserID() {
+uint64_t currentUsUserID() {
   auto* data = JQAppData::existingInstance();
   auto user = data ? data->user() : nullptr;
   return user ? user->userID() : 0;
@@ -226,10 +226,10 @@ void JQUTradeMananger::writeDictionary(const json& dictionary, uint16_t command,
       nullptr);
 }
 
-void JQUTradeMananger::switchUser() { writeDictionary({{"UserId", currentUserID()}}, 2511); }
-void JQUTradeMananger::requestBasicInfo() { writeDictionary({{"UserId", currentUserID()}}, 2512); }
-void JQUTradeMananger::requestCashInfo() { writeDictionary({{"UserId", currentUserID()}}, 2521); }
-void JQUTradeMananger::requestStatistics() { writeDictionary({{"UserId", currentUserID()}}, 2541); }
+void JQUTradeMananger::switchUser() { writeDictionary({{"UserId", currentUsUserID()}}, 2511); }
+void JQUTradeMananger::requestBasicInfo() { writeDictionary({{"UserId", currentUsUserID()}}, 2512); }
+void JQUTradeMananger::requestCashInfo() { writeDictionary({{"UserId", currentUsUserID()}}, 2521); }
+void JQUTradeMananger::requestStatistics() { writeDictionary({{"UserId", currentUsUserID()}}, 2541); }
 void JQUTradeMananger::requestOrders() { requestOrdersPage(0, nullptr); }
 void JQUTradeMananger::requestTrades() { requestTradesPage(0, nullptr); }
 void JQUTradeMananger::requestPositions() { requestPositionsPage(0, nullptr); }
@@ -257,7 +257,7 @@ void JQUTradeMananger::requestPage(JQUPageLoad::Kind kind, uint32_t page, std::s
 }
 
 void JQUTradeMananger::writePage(JQUPageLoad::Kind kind, uint32_t page, std::shared_ptr<JQUPageLoad> load) {
-  writeDictionary({{"UserId", currentUserID()}, {"PageFlag", page}}, pageCommand(kind), platform::Value(load));
+  writeDictionary({{"UserId", currentUsUserID()}, {"PageFlag", page}}, pageCommand(kind), platform::Value(load));
 }
 
 namespace {
@@ -287,7 +287,7 @@ void JQUTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
     orderEdit(us);
     return;
   }
-  const json body = orderBody(*us, currentUserID());
+  const json body = orderBody(*us, currentUsUserID());
   LOG_ERROR("{}", body.dump());
   writeDictionary(body, 2535);
 }
@@ -298,7 +298,7 @@ void JQUTradeMananger::orderEdit(const std::shared_ptr<JQOrder>& order) {
     LOG_ERROR("orderEdit: not a US order");
     return;
   }
-  json body = orderBody(*us, currentUserID());
+  json body = orderBody(*us, currentUsUserID());
   body["OrderId"] = us->orderID();
   writeDictionary(body, 2537);
 }
@@ -312,7 +312,7 @@ void JQUTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, JQOrd
     LOG_ERROR("orderSetting Cancel  order && !orderID");
     return;
   }
-  const json body = {{"UserId", currentUserID()},
+  const json body = {{"UserId", currentUsUserID()},
                      {"OrderId", order ? order->orderID() : std::string()},
                      {"Action", 1},
                      {"ForAll", order ? 0 : 1}};
@@ -323,7 +323,7 @@ void JQUTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, JQOrd
 void JQUTradeMananger::requestHistoryDatesInYear(uint16_t year, platform::Value context) {
   platform::Dictionary userData{{"Year", year}};
   if (!context.isNull()) userData.set("context", std::move(context));
-  writeDictionary({{"UserId", currentUserID()}, {"Year", year}}, 4521, platform::Value(std::move(userData)));
+  writeDictionary({{"UserId", currentUsUserID()}, {"Year", year}}, 4521, platform::Value(std::move(userData)));
 }
 
 void JQUTradeMananger::historyType(int32_t type, double fromDate, double toDate, int32_t page,
@@ -340,7 +340,7 @@ void JQUTradeMananger::historyType(int32_t type, double fromDate, double toDate,
   last.second = 59;
   const int64_t end = calendar.dateFromComponents(last);
   const json body = {{"MarketType", "USA"},
-                     {"UserId", currentUserID()},
+                     {"UserId", currentUsUserID()},
                      {"TimeBegin", static_cast<uint64_t>(begin)},
                      {"TimeEnd", static_cast<uint64_t>(end)},
                      {"PageFlag", page}};

@@ -25,7 +25,7 @@ using testnode::Node;
 
 constexpr ObservingOptions kNewOld = ObservingOptions::New | ObservingOptions::Old;
 
-struct Record {
+struct ChangeRecord {
   std::string keyPath;
   bool initial = false;
   const platform::Observable* object = nullptr;
@@ -34,7 +34,7 @@ struct Record {
 };
 
 struct Recorder {
-  std::vector<Record> calls;
+  std::vector<ChangeRecord> calls;
   platform::Observable::Callback callback() {
     return [this](const ObservedChange& c) {
       calls.push_back({c.keyPath, c.isInitial, &c.object, c.newValue ? std::optional<Value>(*c.newValue) : std::nullopt,
@@ -113,7 +113,7 @@ TEST(ObservableKeyPaths, ChangesAlongThePathTable) {
     c.change(w);
     ASSERT_EQ(static_cast<int>(rec.calls.size()), c.fires);
     if (c.fires == 0) continue;
-    const Record& r = rec.calls.front();
+    const ChangeRecord& r = rec.calls.front();
     EXPECT_EQ(r.keyPath, c.path);
     EXPECT_FALSE(r.initial);
     EXPECT_EQ(r.object, w.app.get());

@@ -19,7 +19,7 @@ struct Book : platform::Object {
 };
 
 // A small stock-like model: plain values, a holder and an in-place list.
-class Quote : public platform::Observable {
+class QuoteModel : public platform::Observable {
  public:
   std::uint32_t price() const { return price_; }
   void setPrice(std::uint32_t v) { setValue(price_, v, "price"); }
@@ -65,13 +65,13 @@ class Quote : public platform::Observable {
   std::int64_t ticks_ = 0;
 };
 
-const void* const A = &Quote::names[0];
-const void* const B = &Quote::names[1];
+const void* const A = &QuoteModel::names[0];
+const void* const B = &QuoteModel::names[1];
 
-struct Recorder {
+struct ChangeRecorder {
   std::vector<std::string> calls;
   std::vector<std::optional<Value>> values;
-  Quote::Callback callback(std::string tag) {
+  QuoteModel::Callback callback(std::string tag) {
     return [this, tag](const ObservedChange& change) {
       calls.push_back(tag + (change.isInitial ? " initial " : " ") + change.keyPath);
       values.push_back(change.newValue ? std::optional<Value>(*change.newValue) : std::nullopt);
@@ -80,8 +80,8 @@ struct Recorder {
 };
 
 TEST(Observable, SetterNotifiesWithNewValueAndEqualValueNotifiesNothing) {
-  Quote quote;
-  Recorder rec;
+  QuoteModel quote;
+  ChangeRecorder rec;
   quote.addObserver(A, "price", ObservingOptions::New, rec.callback("A"));
   quote.addObserver(B, "price", ObservingOptions::None, rec.callback("B"));
   quote.addObserver(A, "name", ObservingOptions::New, rec.callback("A"));
@@ -103,8 +103,8 @@ TEST(Observable, SetterNotifiesWithNewValueAndEqualValueNotifiesNothing) {
 }
 
 TEST(Observable, HolderChangeReachesEveryPathThroughIt) {
-  Quote quote;
-  Recorder rec;
+  QuoteModel quote;
+  ChangeRecorder rec;
   for (const char* path : {"spriteData", "spriteData.buyArray", "spriteData.askArray.count", "spriteDataX", "price"}) {
     quote.addObserver(A, path, ObservingOptions::New, rec.callback("A"));
   }
@@ -127,8 +127,8 @@ TEST(Observable, HolderChangeReachesEveryPathThroughIt) {
 }
 
 TEST(Observable, ChangeOfOneEntryReachesOnlyThatEntrysObservers) {
-  Quote quote;
-  Recorder rec;
+  QuoteModel quote;
+  ChangeRecorder rec;
   for (const char* path : {"subscribedChartDataDic.1", "subscribedChartDataDic.10", "subscribedChartDataDic"}) {
     quote.addObserver(A, path, ObservingOptions::None, rec.callback("A"));
   }
@@ -137,8 +137,8 @@ TEST(Observable, ChangeOfOneEntryReachesOnlyThatEntrysObservers) {
 }
 
 TEST(Observable, InPlaceChangeWithExplicitNotification) {
-  Quote quote;
-  Recorder rec;
+  QuoteModel quote;
+  ChangeRecorder rec;
   quote.addObserver(A, "tickers", ObservingOptions::New, rec.callback("A"));
   quote.appendTick();
   quote.appendTick();
@@ -147,9 +147,9 @@ TEST(Observable, InPlaceChangeWithExplicitNotification) {
 }
 
 TEST(Observable, InitialOptionCallsOnceAtRegistration) {
-  Quote quote;
+  QuoteModel quote;
   quote.setPrice(7);
-  Recorder rec;
+  ChangeRecorder rec;
   quote.addObserver(A, "price", ObservingOptions::Initial | ObservingOptions::New, rec.callback("A"));
   quote.addObserver(B, "price", ObservingOptions::None, rec.callback("B"));
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"A initial price"}));
@@ -158,8 +158,8 @@ TEST(Observable, InitialOptionCallsOnceAtRegistration) {
 }
 
 TEST(Observable, RegistrationsAreCountedPerObserverAndPath) {
-  Quote quote;
-  Recorder rec;
+  QuoteModel quote;
+  ChangeRecorder rec;
   quote.addObserver(A, "price", ObservingOptions::None, rec.callback("A"));
   quote.addObserver(A, "name", ObservingOptions::None, rec.callback("A"));
   quote.addObserver(A, "name", ObservingOptions::None, rec.callback("A2"));
@@ -187,7 +187,7 @@ TEST(Observable, RegistrationsAreCountedPerObserverAndPath) {
 }
 
 TEST(Observable, HooksFireAtFirstAddAndLastRemoveOnly) {
-  Quote quote;
+  QuoteModel quote;
   const auto noop = [](const ObservedChange&) {};
   using H = std::vector<std::string>;
 
@@ -212,7 +212,7 @@ TEST(Observable, HooksFireAtFirstAddAndLastRemoveOnly) {
 }
 
 TEST(Observable, ObserverRemovedDuringDeliveryIsNotCalled) {
-  Quote quote;
+  QuoteModel quote;
   std::vector<std::string> calls;
   quote.addObserver(A, "price", ObservingOptions::None, [&](const ObservedChange&) {
     calls.push_back("A");
@@ -235,7 +235,7 @@ TEST(Observable, ObserverRemovedDuringDeliveryIsNotCalled) {
 }
 
 TEST(Observable, ObjectDestroyedByACallbackStopsTheDelivery) {
-  auto quote = std::make_unique<Quote>();
+  auto quote = std::make_unique<QuoteModel>();
   int calls = 0;
   quote->addObserver(A, "price", ObservingOptions::None, [&](const ObservedChange&) {
     ++calls;
@@ -247,7 +247,7 @@ TEST(Observable, ObjectDestroyedByACallbackStopsTheDelivery) {
 }
 
 TEST(Observable, TokensUnregisterOnDestruction) {
-  Quote quote;
+  QuoteModel quote;
   int calls = 0;
   {
     ObserverToken token = quote.observe("price", ObservingOptions::None, [&](const ObservedChange&) { ++calls; });
@@ -267,7 +267,7 @@ TEST(Observable, TokensUnregisterOnDestruction) {
 TEST(Observable, TokenOutlivingTheObjectIsHarmless) {
   ObserverToken token;
   {
-    Quote quote;
+    QuoteModel quote;
     token = quote.observe("price", ObservingOptions::None, [](const ObservedChange&) {});
   }
   token.reset();
@@ -275,10 +275,10 @@ TEST(Observable, TokenOutlivingTheObjectIsHarmless) {
 }
 
 TEST(Observable, CopyStartsWithoutObservers) {
-  Quote quote;
+  QuoteModel quote;
   int calls = 0;
   quote.addObserver(A, "price", ObservingOptions::None, [&](const ObservedChange&) { ++calls; });
-  Quote copy = quote;
+  QuoteModel copy = quote;
   copy.setPrice(3);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(copy.observationCount("price"), 0u);
@@ -288,21 +288,21 @@ TEST(Observable, CopyStartsWithoutObservers) {
 
 // A subscription-like subclass: the first observer of an order-book path
 // creates the holder from the hook, as the quote subscription does.
-class SubscribingQuote : public Quote {
+class SubscribingQuote : public QuoteModel {
  protected:
   void observerAddedForKeyPath(const void* observer, const std::string& keyPath) override {
-    Quote::observerAddedForKeyPath(observer, keyPath);
+    QuoteModel::observerAddedForKeyPath(observer, keyPath);
     if (keyPath.starts_with("spriteData.") && !spriteData()) setSpriteData(std::make_shared<Book>());
   }
   void observerRemovedForKeyPath(const void* observer, const std::string& keyPath) override {
-    Quote::observerRemovedForKeyPath(observer, keyPath);
+    QuoteModel::observerRemovedForKeyPath(observer, keyPath);
     if (keyPath.starts_with("spriteData.") && observationCount("spriteData.buyArray") == 0) setSpriteData(nullptr);
   }
 };
 
 TEST(Observable, HooksMayChangeObservedValues) {
   SubscribingQuote quote;
-  Recorder rec;
+  ChangeRecorder rec;
   quote.addObserver(A, "spriteData.buyArray", ObservingOptions::Initial, rec.callback("A"));
   ASSERT_NE(quote.spriteData(), nullptr);
   // The new observer hears of the holder the hook made, then its initial call.

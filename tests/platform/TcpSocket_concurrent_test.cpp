@@ -25,13 +25,13 @@ using platform::TcpSocket;
 
 namespace {
 
-constexpr auto kWait = std::chrono::seconds(10);
+constexpr auto kSocketWait = std::chrono::seconds(10);
 
 // Returns once every task queued on `q` before the call has run.
-void drain(platform::SerialQueue& q) {
+void drainQueue(platform::SerialQueue& q) {
   std::promise<void> done;
   q.async([&done] { done.set_value(); });
-  done.get_future().wait_for(kWait);
+  done.get_future().wait_for(kSocketWait);
 }
 
 // Records every callback; checks that callbacks arrive on the delegate queue.
@@ -80,7 +80,7 @@ class Recorder : public platform::TcpSocketDelegate {
     bool offQueue = false;
   };
 
-  bool waitFor(const std::function<bool(const State&)>& pred, std::chrono::milliseconds timeout = kWait) {
+  bool waitFor(const std::function<bool(const State&)>& pred, std::chrono::milliseconds timeout = kSocketWait) {
     std::unique_lock<std::mutex> lock(mutex);
     return cv.wait_for(lock, timeout, [&] { return pred(state); });
   }
@@ -186,7 +186,7 @@ struct Fixture : ::testing::Test {
   // Read callbacks re-arm through the raw socket pointer: stop them first.
   void TearDown() override {
     recorder->setOnRead(nullptr);
-    drain(*queue);
+    drainQueue(*queue);
     socket.reset();
   }
 };
@@ -233,7 +233,7 @@ TEST_F(Fixture, DisconnectWithErrorCarriesThatError) {
   socket->disconnectWithError(given);
   socket->disconnectWithError(platform::makeError("x", 1, "second"));  // already disconnected: nothing
   ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.disconnects >= 1; }));
-  drain(*queue);
+  drainQueue(*queue);
   auto st = recorder->snapshot();
   EXPECT_EQ(st.disconnects, 1);
   EXPECT_EQ(st.error, given);
@@ -293,10 +293,10 @@ TEST_F(Fixture, ConnectTimeOutUsesTheClockAndCodeThree) {
   } unstall;
 
   ASSERT_EQ(socket->connectToHost("127.0.0.1", 9, 5.0), nullptr);
-  ASSERT_TRUE(manual->waitForPending(1, kWait)) << "the time-out is armed on the manual clock";
+  ASSERT_TRUE(manual->waitForPending(1, kSocketWait)) << "the time-out is armed on the manual clock";
   manual->advance(std::chrono::seconds(4));
   EXPECT_EQ(manual->pendingCount(), 1u) << "not yet due";
-  drain(*queue);
+  drainQueue(*queue);
   EXPECT_EQ(recorder->snapshot().disconnects, 0);
   EXPECT_FALSE(socket->isDisconnected());
 
@@ -356,7 +356,7 @@ struct OwningClient : platform::TcpSocketDelegate {
   }
   bool waitForBytes() {
     std::unique_lock<std::mutex> lock(mutex);
-    return firstBytes.wait_for(lock, kWait, [&] { return received.load() > 0; });
+    return firstBytes.wait_for(lock, kSocketWait, [&] { return received.load() > 0; });
   }
 };
 
@@ -376,7 +376,7 @@ TEST_F(Fixture, DestructionWhileBusyIsSafe) {
     }
     std::weak_ptr<OwningClient> weak = client;
     client.reset();
-    drain(*q);
+    drainQueue(*q);
     EXPECT_TRUE(weak.expired());
   }
 }

@@ -21,7 +21,7 @@ using platform::Seconds;
 using platform::SerialQueue;
 using platform::Timer;
 
-void drain(const std::shared_ptr<SerialQueue>& queue) {
+void drainTimerQueue(const std::shared_ptr<SerialQueue>& queue) {
   auto done = std::make_shared<std::promise<void>>();
   auto finished = done->get_future();
   queue->async([done] { done->set_value(); });
@@ -97,7 +97,7 @@ TEST_F(TimerTest, CancelFromTheQueueItselfAfterTheDeadlineSuppressesTheFiring) {
   QueueBlocker busy(queue, [&timer] { timer.cancel(); });
   clock_->advance(2s);
   busy.release();
-  drain(queue);
+  drainTimerQueue(queue);
   EXPECT_EQ(fired.load(), 0);
 }
 
@@ -109,7 +109,7 @@ TEST_F(TimerTest, CancelFromAnotherThreadSuppressesFiringsQueuedBehindABusyQueue
   clock_->advance(100s);  // a hundred firings wait on the queue
   timer.cancel();
   busy.release();
-  drain(queue);
+  drainTimerQueue(queue);
   EXPECT_EQ(fired.load(), 0);
 }
 
@@ -217,9 +217,9 @@ TEST(SystemClockTimerTest, CancelRacingFiringsOnASerialQueue) {
     Timer timer = Timer::repeating(queue, 0s, 1ms, [&] { fired.fetch_add(1); });
     std::this_thread::yield();
     timer.cancel();
-    drain(queue);
+    drainTimerQueue(queue);
     const int seen = fired.load();
-    drain(queue);
+    drainTimerQueue(queue);
     EXPECT_EQ(fired.load(), seen);  // nothing after cancel() returned and the queue drained
   }
 }

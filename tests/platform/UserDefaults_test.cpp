@@ -12,7 +12,7 @@
 
 namespace {
 
-using Value = platform::UserDefaults::Value;
+using DefaultsValue = platform::UserDefaults::Value;
 
 std::filesystem::path defaultsFile() { return testsupport::freshFolder("defaults") / "UserDefaults.cbor"; }
 
@@ -25,13 +25,13 @@ void writeRaw(const std::filesystem::path& path, const std::vector<std::uint8_t>
 TEST(UserDefaults, ValuesOfEveryKindSurviveARestart) {
   const auto file = defaultsFile();
   const std::vector<std::uint8_t> blob{0, 1, 2, 255};
-  const Value array = Value::array({1, "two", 3.5});
-  const Value dictionary = {{"hk", {{"seq", 12}}}, {"us", Value::array()}};
+  const DefaultsValue array = DefaultsValue::array({1, "two", 3.5});
+  const DefaultsValue dictionary = {{"hk", {{"seq", 12}}}, {"us", DefaultsValue::array()}};
   {
     platform::UserDefaults defaults(file);
     defaults.setBool(true, "JQServiceShouldCleanupLocalQuoteData");
     defaults.setInteger(-9007199254740993, "big");
-    defaults.setObject(Value(std::uint64_t{18446744073709551615u}), "JWUserID_alice");
+    defaults.setObject(DefaultsValue(std::uint64_t{18446744073709551615u}), "JWUserID_alice");
     defaults.setDouble(0.1, "ratio");
     defaults.setString("文字", "text");
     defaults.setData(blob, "blob");
@@ -44,7 +44,7 @@ TEST(UserDefaults, ValuesOfEveryKindSurviveARestart) {
   platform::UserDefaults reread(file);
   EXPECT_TRUE(reread.boolForKey("JQServiceShouldCleanupLocalQuoteData"));
   EXPECT_EQ(reread.integerForKey("big"), -9007199254740993);
-  EXPECT_EQ(reread.objectForKey("JWUserID_alice"), Value(std::uint64_t{18446744073709551615u}));
+  EXPECT_EQ(reread.objectForKey("JWUserID_alice"), DefaultsValue(std::uint64_t{18446744073709551615u}));
   EXPECT_EQ(reread.doubleForKey("ratio"), 0.1);
   EXPECT_EQ(reread.stringForKey("text"), "文字");
   EXPECT_EQ(reread.dataForKey("blob"), blob);
@@ -64,7 +64,7 @@ TEST(UserDefaults, UnsynchronisedChangesAreNotOnDisk) {
   ASSERT_TRUE(defaults.synchronize());
   EXPECT_EQ(platform::UserDefaults(file).integerForKey("a"), 2);
   // Setting null removes, like removeObjectForKey.
-  defaults.setObject(Value(), "a");
+  defaults.setObject(DefaultsValue(), "a");
   EXPECT_FALSE(defaults.objectForKey("a"));
 }
 
@@ -75,7 +75,7 @@ TEST(UserDefaults, TypedReadsConvertOrFallBack) {
   defaults.setString("abc", "plainText");
   defaults.setDouble(2.9, "double");
   defaults.setInteger(7, "integer");
-  defaults.setObject(Value::array({1}), "array");
+  defaults.setObject(DefaultsValue::array({1}), "array");
 
   EXPECT_EQ(defaults.integerForKey("numericText"), 42);
   EXPECT_TRUE(defaults.boolForKey("numericText"));
@@ -96,7 +96,7 @@ TEST(UserDefaults, TypedReadsConvertOrFallBack) {
 }
 
 TEST(UserDefaults, ADamagedFileReadsAsEmptyAndIsKeptAside) {
-  const auto good = platform::encodeCbor(Value{{"key", "value"}, {"n", 1}});
+  const auto good = platform::encodeCbor(DefaultsValue{{"key", "value"}, {"n", 1}});
   std::vector<std::uint8_t> truncated(good.begin(), good.end() - 3);
   std::vector<std::uint8_t> deep(100000, 0x81);  // arrays nested 100,000 deep
   deep.push_back(0x01);
@@ -107,7 +107,7 @@ TEST(UserDefaults, ADamagedFileReadsAsEmptyAndIsKeptAside) {
   const Case cases[] = {
       {"garbage", {0xff, 0x00, 0x13, 0x37, 'x'}},
       {"truncated", truncated},
-      {"not a map", platform::encodeCbor(Value::array({1, 2}))},
+      {"not a map", platform::encodeCbor(DefaultsValue::array({1, 2}))},
       {"trailing bytes", [&] {
          auto b = good;
          b.push_back(0);

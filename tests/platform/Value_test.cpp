@@ -12,10 +12,10 @@ using platform::Dictionary;
 using platform::List;
 using platform::Value;
 
-struct Account : platform::Object {
+struct ValueAccount : platform::Object {
   int id = 0;
 };
-struct HongKongAccount : Account {};
+struct HongKongAccount : ValueAccount {};
 struct Order : platform::Object {};
 
 TEST(Value, EachKindReadsOnlyAsItsOwnType) {
@@ -113,8 +113,8 @@ TEST(Value, ObjectsComeBackUnderAnyOfTheirBasesAndNotAsOtherTypes) {
   auto account = std::make_shared<HongKongAccount>();
   account->id = 42;
   Value v(account);
-  ASSERT_NE(v.asObject<Account>(), nullptr);
-  EXPECT_EQ(v.asObject<Account>()->id, 42);
+  ASSERT_NE(v.asObject<ValueAccount>(), nullptr);
+  EXPECT_EQ(v.asObject<ValueAccount>()->id, 42);
   EXPECT_EQ(v.asObject<HongKongAccount>(), account);
   EXPECT_EQ(v.asObject<Order>(), nullptr);
   EXPECT_EQ(Value(std::shared_ptr<Order>()).type(), Value::Type::Null);
@@ -146,7 +146,7 @@ TEST(Dictionary, TypedGettersAndNesting) {
   EXPECT_FALSE(info.getInt64("flag").has_value());
   EXPECT_EQ(info.getString("list"), nullptr);
   EXPECT_EQ(info.getDictionary("list"), nullptr);
-  EXPECT_EQ(info.getObject<Account>("order"), nullptr);
+  EXPECT_EQ(info.getObject<ValueAccount>("order"), nullptr);
   EXPECT_EQ(info.getBytes("inner"), nullptr);
 
   // A wrapped dictionary is a copy: changing the original leaves it alone.

@@ -16,7 +16,7 @@ namespace {
 
 bool gClassIsPriceRectOnLeft = false;  // main thread only
 
-std::string format(const char* f, double v) {
+std::string formatValue(const char* f, double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, f, v);
   return buf;
@@ -97,7 +97,7 @@ void JWQKlineIndicatorView::updateHeaderStatusWithItemAtIndex(int32_t index) {
     return;
   }
   std::vector<std::string> texts;
-  for (double v : it->second->aryValue()) texts.push_back(klinedraw::isNoValue(v) ? "" : format("%.2f", v));
+  for (double v : it->second->aryValue()) texts.push_back(klinedraw::isNoValue(v) ? "" : formatValue("%.2f", v));
   header->updateButtonDetailLabelWithValue(texts);
 }
 
@@ -135,7 +135,7 @@ std::vector<JWQKlineIndicatorView::ValueLabel> JWQKlineIndicatorView::valueLabel
   for (size_t k = 0; k < lines; ++k) {
     const double step = kGridGap * static_cast<double>(k);
     const double top = k == 0 ? H - 10 : std::max(0.0, H - step - 5);
-    labels.push_back({{L.x(), top, L.width(), 10}, format("%-.2f", lowestValue_ + step * u)});
+    labels.push_back({{L.x(), top, L.width(), 10}, formatValue("%-.2f", lowestValue_ + step * u)});
   }
   return labels;
 }

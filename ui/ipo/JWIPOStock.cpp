@@ -11,11 +11,11 @@ namespace {
 
 // The latest second the date type holds (in 2262 with nanosecond ticks);
 // later stamps are bad input.
-constexpr uint64_t kLatestSeconds =
+constexpr uint64_t kStockLatestSeconds =
     uint64_t(std::chrono::duration_cast<std::chrono::seconds>(JWIPOStock::Date::max().time_since_epoch()).count());
 
-JWIPOStock::Date dateOf(uint64_t seconds) {
-  return JWIPOStock::Date(std::chrono::seconds(int64_t(std::min(seconds, kLatestSeconds))));
+JWIPOStock::Date stockDateOf(uint64_t seconds) {
+  return JWIPOStock::Date(std::chrono::seconds(int64_t(std::min(seconds, kStockLatestSeconds))));
 }
 
 }  // namespace
@@ -37,13 +37,13 @@ std::string JWIPOStock::dayText(Date date) {
 
 void JWIPOStock::setPublishTimestamp(uint64_t v) {
   publishTimestamp_ = v;
-  publishDate_ = dateOf(v);
+  publishDate_ = stockDateOf(v);
   publishTimeString_ = dayText(publishDate_);
 }
 
 void JWIPOStock::setStartTimestamp(uint64_t v) {
   startTimestamp_ = v;
-  startDate_ = dateOf(v);
+  startDate_ = stockDateOf(v);
   startTimeString_ = dayText(startDate_);
 }
 

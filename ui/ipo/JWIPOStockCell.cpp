@@ -8,7 +8,7 @@ using namespace uikit;
 
 namespace {
 
-std::shared_ptr<Label> label(View* parent, const Rect& frame, const Font& font, const Color& colour,
+std::shared_ptr<Label> stockLabel(View* parent, const Rect& frame, const Font& font, const Color& colour,
                              const std::string& text = {}) {
   auto l = std::make_shared<Label>(frame);
   l->setFont(font);
@@ -44,19 +44,19 @@ JWIPOStockCell::JWIPOStockCell() : TableViewCell(kReuseIdentifier) {
 
   const Font caption = Font::systemFont(13);
   const Font value = Font::systemFont(13);
-  nameLabel_ = label(content, jwipo::kStockNameFrame, Font::boldSystemFont(15), jwipo::issueNameColor());
-  auto hint = label(content, jwipo::kProspectusHintFrame, Font::systemFont(12), jwipo::captionText(),
+  nameLabel_ = stockLabel(content, jwipo::kStockNameFrame, Font::boldSystemFont(15), jwipo::issueNameColor());
+  auto hint = stockLabel(content, jwipo::kProspectusHintFrame, Font::systemFont(12), jwipo::captionText(),
                     localized("招股书") + " ›");
   hint->setTextAlignment(TextAlignment::Right);
-  label(content, jwipo::kAdmissionCaptionFrame, caption, jwipo::captionText(), localized("入场费"));
-  admissionLabel_ = label(content, jwipo::kAdmissionFrame, Font::boldSystemFont(14), jwipo::admissionColor());
-  lotSizeLabel_ = label(content, jwipo::kLotSizeFrame, Font::systemFont(12), jwipo::captionText());
-  label(content, jwipo::kEndTimeCaptionFrame, caption, jwipo::captionText(), localized("截止"));
-  endTimeLabel_ = label(content, jwipo::kEndTimeFrame, value, jwipo::lightText());
-  label(content, jwipo::kPublishTimeCaptionFrame, caption, jwipo::captionText(), localized("上市"));
-  publishTimeLabel_ = label(content, jwipo::kPublishTimeFrame, value, jwipo::lightText());
-  label(content, jwipo::kSubscribedCaptionFrame, caption, jwipo::captionText(), localized("已认购"));
-  subscibedLabe_ = label(content, jwipo::kSubscribedFrame, value, jwipo::lightText());
+  stockLabel(content, jwipo::kAdmissionCaptionFrame, caption, jwipo::captionText(), localized("入场费"));
+  admissionLabel_ = stockLabel(content, jwipo::kAdmissionFrame, Font::boldSystemFont(14), jwipo::admissionColor());
+  lotSizeLabel_ = stockLabel(content, jwipo::kLotSizeFrame, Font::systemFont(12), jwipo::captionText());
+  stockLabel(content, jwipo::kEndTimeCaptionFrame, caption, jwipo::captionText(), localized("截止"));
+  endTimeLabel_ = stockLabel(content, jwipo::kEndTimeFrame, value, jwipo::lightText());
+  stockLabel(content, jwipo::kPublishTimeCaptionFrame, caption, jwipo::captionText(), localized("上市"));
+  publishTimeLabel_ = stockLabel(content, jwipo::kPublishTimeFrame, value, jwipo::lightText());
+  stockLabel(content, jwipo::kSubscribedCaptionFrame, caption, jwipo::captionText(), localized("已认购"));
+  subscibedLabe_ = stockLabel(content, jwipo::kSubscribedFrame, value, jwipo::lightText());
   subscibedLabe_->setAdjustsFontSizeToFitWidth(true);
 
   // Over the card's band, so a touch on the name opens the prospectus.

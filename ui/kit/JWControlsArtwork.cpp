@@ -9,12 +9,12 @@ namespace jwartwork {
 
 namespace {
 
-constexpr double kScale = 2;
+constexpr double kControlsScale = 2;
 
 // A rounded panel with a vertical gradient and an edge; the common shape of
 // keys, wells and knobs.
 Image panel(Size size, double radius, Color top, Color bottom, Color edge) {
-  return QPainterContext::renderImage(size, kScale, false, [=](GraphicsContext& c) {
+  return QPainterContext::renderImage(size, kControlsScale, false, [=](GraphicsContext& c) {
     const Path p = Path::roundedRect({0.5, 0.5, size.width - 1, size.height - 1}, radius);
     c.save();
     c.clipToPath(p);
@@ -29,7 +29,7 @@ Image panel(Size size, double radius, Color top, Color bottom, Color edge) {
 }
 
 Image popupBackground() {
-  return QPainterContext::renderImage({24, 24}, kScale, false, [](GraphicsContext& c) {
+  return QPainterContext::renderImage({24, 24}, kControlsScale, false, [](GraphicsContext& c) {
     c.drawLinearGradient({{0, Color::rgb(48, 52, 62)}, {1, Color::rgb(36, 39, 47)}}, {0, 0}, {0, 24});
     c.setFillColor(Color::rgb(62, 67, 79));
     c.fillRect({0, 0, 24, 0.5});
@@ -40,7 +40,7 @@ Image popupBackground() {
 Image deleteKey(bool highlighted) {
   const Color top = highlighted ? Color::rgb(150, 156, 168) : Color::rgb(45, 118, 208);
   const Color bottom = highlighted ? Color::rgb(120, 126, 138) : Color::rgb(27, 84, 164);
-  return QPainterContext::renderImage({69, 38}, kScale, false, [=](GraphicsContext& c) {
+  return QPainterContext::renderImage({69, 38}, kControlsScale, false, [=](GraphicsContext& c) {
     const Path key = Path::roundedRect({0.5, 0.5, 68, 37}, 4);
     c.save();
     c.clipToPath(key);
@@ -62,14 +62,14 @@ Image deleteKey(bool highlighted) {
 }
 
 Image caret() {
-  return QPainterContext::renderImage({3, 15}, kScale, false, [](GraphicsContext& c) {
+  return QPainterContext::renderImage({3, 15}, kControlsScale, false, [](GraphicsContext& c) {
     c.setFillColor(Color::rgb(5, 140, 245));
     c.fillPath(Path::roundedRect({0, 0, 3, 15}, 1));
   });
 }
 
 Image knob() {
-  return QPainterContext::renderImage({22, 22}, kScale, false, [](GraphicsContext& c) {
+  return QPainterContext::renderImage({22, 22}, kControlsScale, false, [](GraphicsContext& c) {
     const Path p = Path::ellipse({0.5, 0.5, 21, 21});
     c.save();
     c.clipToPath(p);
@@ -83,7 +83,7 @@ Image knob() {
 
 // Darkens the top and bottom of the picker's wheel; clear in the middle.
 Image pickerShadows() {
-  return QPainterContext::renderImage({42, 42}, kScale, false, [](GraphicsContext& c) {
+  return QPainterContext::renderImage({42, 42}, kControlsScale, false, [](GraphicsContext& c) {
     c.save();
     c.clipToRect({0, 0, 42, 20});
     c.drawLinearGradient({{0, Color{0, 0, 0, 0.65}}, {1, Color{0, 0, 0, 0}}}, {0, 0}, {0, 20});
@@ -96,7 +96,7 @@ Image pickerShadows() {
 }
 
 Image pickerGlass() {
-  return QPainterContext::renderImage({22, 28}, kScale, false, [](GraphicsContext& c) {
+  return QPainterContext::renderImage({22, 28}, kControlsScale, false, [](GraphicsContext& c) {
     c.setFillColor(Color{0.35, 0.55, 0.9, 0.18});
     c.fillRect({0, 0, 22, 28});
     c.setFillColor(Color::rgb(92, 102, 124));

@@ -12,6 +12,8 @@
 #include "engine/core/jw_packer.h"
 
 #include <cstdint>
+#include "tests/engine/chart/ChartTestTimes.h"
+
 #include <map>
 #include <memory>
 #include <utility>
@@ -19,15 +21,6 @@
 
 namespace charttest {
 
-inline uint32_t hk(int y, int mo, int d, int h = 0, int mi = 0) {
-  JQDateComponents c;
-  c.year = y;
-  c.month = mo;
-  c.day = d;
-  c.hour = h;
-  c.minute = mi;
-  return static_cast<uint32_t>(JQCalendar::defaultHongKongCalendar().dateFromComponents(c));
-}
 
 // A Hong Kong minute table of the given days: 09:30-12:00 and 13:00-16:00.
 inline std::shared_ptr<ChartTimeTable> hkMinuteTable(const std::vector<std::tuple<int, int, int>>& days, int chartType = 1) {

@@ -26,18 +26,18 @@ namespace {
 
 using charttest::hk;
 
-constexpr uint64_t kStock = 700;
+constexpr uint64_t kDataStock = 700;
 
 class ChartDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    charttest::installStock(kStock);
+    charttest::installStock(kDataStock);
     table_ = charttest::hkMinuteTable({{2021, 1, 4}, {2021, 1, 5}, {2021, 1, 6}});
   }
   void TearDown() override { ChartTimeTableSource::setProvider({}); }
 
   std::shared_ptr<JQChartData> minuteData(uint32_t begin) {
-    auto data = JQChartData::chartDataWithStockID(kStock, 1);
+    auto data = JQChartData::chartDataWithStockID(kDataStock, 1);
     data->updateDataSectionWithTradeTimeTable(*table_, begin);
     return data;
   }
@@ -79,7 +79,7 @@ TEST_F(ChartDataTest, BeginTimeInsideBetweenAndAfterTheGroups) {
 
 TEST_F(ChartDataTest, DayTableSplitsTheGroupAtTheBeginTime) {
   auto table = charttest::hkDayTable({{hk(2020, 3, 2), hk(2020, 3, 6)}, {hk(2021, 1, 4), hk(2021, 1, 8)}});
-  auto data = JQChartData::chartDataWithStockID(kStock, 2);
+  auto data = JQChartData::chartDataWithStockID(kDataStock, 2);
   data->updateDataSectionWithTradeTimeTable(*table, hk(2020, 3, 4));
   ASSERT_EQ(data->aryDataSections().size(), 2u);
   EXPECT_EQ(data->aryDataSections()[0]->aryItems().size(), 3u);
@@ -88,12 +88,12 @@ TEST_F(ChartDataTest, DayTableSplitsTheGroupAtTheBeginTime) {
 }
 
 TEST_F(ChartDataTest, TableOfAnotherTypeOrMarketChangesNothing) {
-  auto data = JQChartData::chartDataWithStockID(kStock, 2);  // a day chart on a minute table
+  auto data = JQChartData::chartDataWithStockID(kDataStock, 2);  // a day chart on a minute table
   data->updateDataSectionWithTradeTimeTable(*table_, 0);
   EXPECT_TRUE(data->aryDataSections().empty());
   auto us = *table_;
   us.marketID = 10;
-  auto minute = JQChartData::chartDataWithStockID(kStock, 1);
+  auto minute = JQChartData::chartDataWithStockID(kDataStock, 1);
   minute->updateDataSectionWithTradeTimeTable(us, 0);
   EXPECT_TRUE(minute->aryDataSections().empty());
   EXPECT_EQ(minute->beginTime(), 0u);
@@ -104,7 +104,7 @@ TEST_F(ChartDataTest, TableOfAnotherTypeOrMarketChangesNothing) {
 TEST_F(ChartDataTest, SnapshotMergeTrimsLeadingSectionsAndCarriesPrices) {
   auto table = charttest::hkDayTable(
       {{hk(2019, 1, 7), hk(2019, 1, 11)}, {hk(2020, 1, 6), hk(2020, 1, 10)}, {hk(2021, 1, 4), hk(2021, 1, 8)}});
-  auto data = JQChartData::chartDataWithStockID(kStock, 2);
+  auto data = JQChartData::chartDataWithStockID(kDataStock, 2);
   data->updateDataSectionWithTradeTimeTable(*table, 0);
   ASSERT_EQ(data->aryDataSections().size(), 3u);
   auto point = [](uint32_t t, uint32_t p) {
@@ -136,7 +136,7 @@ TEST_F(ChartDataTest, SnapshotMergeTrimsLeadingSectionsAndCarriesPrices) {
 
 TEST_F(ChartDataTest, SnapshotMergeMarksMinuteBarsAfterTheLastPointFuture) {
   auto table = charttest::hkMinuteTable({{2021, 1, 4}}, 6);
-  auto data = JQChartData::chartDataWithStockID(kStock, 6);
+  auto data = JQChartData::chartDataWithStockID(kDataStock, 6);
   data->updateDataSectionWithTradeTimeTable(*table, 0);
   ASSERT_EQ(data->aryDataSections().size(), 1u);
   auto& items = data->aryDataSections()[0]->aryItems();
@@ -155,7 +155,7 @@ TEST_F(ChartDataTest, SnapshotMergeMarksMinuteBarsAfterTheLastPointFuture) {
 }
 
 std::shared_ptr<JQChartData> filledMinuteData(const std::shared_ptr<ChartTimeTable>& table) {
-  auto data = JQChartData::chartDataWithStockID(kStock, 1);
+  auto data = JQChartData::chartDataWithStockID(kDataStock, 1);
   data->updateDataSectionWithTradeTimeTable(*table, 0);
   auto& last = *data->aryDataSections().back();
   JQChartItems items;
@@ -188,7 +188,7 @@ TEST_F(ChartDataTest, BlobRoundTripKeepsSectionsItemsAndIndex) {
   const auto back = decodeChartBlob<JQChartData>(*blob);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->dataVersion(), 1);
-  EXPECT_EQ(back->stockID(), kStock);
+  EXPECT_EQ(back->stockID(), kDataStock);
   EXPECT_EQ(back->type(), 1);
   EXPECT_EQ(back->dataSectionUpdatedTime(), 123456u);
   EXPECT_EQ(back->timeTableUpdatedTime(), data->timeTableUpdatedTime());

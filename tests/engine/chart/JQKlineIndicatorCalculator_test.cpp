@@ -18,7 +18,7 @@ namespace {
 
 using indicator_reference::valuesOf;
 
-constexpr double kMarker = kJQIndicatorNoValueDouble;
+constexpr double kNoValueMarker = kJQIndicatorNoValueDouble;
 
 // The shared controller reads a temporary database, not the application's.
 class Calculator : public ::testing::Test {
@@ -90,8 +90,8 @@ TEST_F(Calculator, TrailingFutureItemsHoldMarkersOnly) {
     const auto result = JQKlineIndicatorCalculator::calculateWithItems(items, type, nullptr);
     ASSERT_TRUE(result);
     for (size_t k = 37; k < 40; ++k)
-      for (double v : (*result)[k]->aryValue()) EXPECT_EQ(v, kMarker) << type << " " << k;
-    EXPECT_NE((*result)[36]->aryValue()[0], kMarker) << type;
+      for (double v : (*result)[k]->aryValue()) EXPECT_EQ(v, kNoValueMarker) << type << " " << k;
+    EXPECT_NE((*result)[36]->aryValue()[0], kNoValueMarker) << type;
   }
 }
 
@@ -108,7 +108,7 @@ TEST_F(Calculator, NormalisationLeavesArraysOfOtherLengthsAlone) {
   values.push_back(std::make_shared<JQIndicatorItemMA>());
   values.back()->aryValue() = {2.5, 3.5};
   JQIndicatorItem::normalizeIndicatorItems(values, items);
-  EXPECT_EQ(valuesOf(values[2]), (std::vector<double>{kMarker, kMarker}));
+  EXPECT_EQ(valuesOf(values[2]), (std::vector<double>{kNoValueMarker, kNoValueMarker}));
   EXPECT_EQ(valuesOf(values[1]), (std::vector<double>{1.5}));
 }
 
@@ -124,9 +124,9 @@ TEST_F(Calculator, HighestAndLowestOfTheShownLines) {
   const Case cases[] = {
       {"negatives", {{-3.5, -1.0, 99, 99}, {-1.0, -2.0, -99, 99}}, 0.0, -3.5},
       {"zero and positive", {{0.0, 2.0, 99, 99}, {1.0, 0.5, 99, -99}}, 2.0, 0.0},
-      {"markers only", {{kMarker, kMarker, 5, 5}, {kMarker, kMarker, 5, 5}}, 0.0, 0.0},
+      {"markers only", {{kNoValueMarker, kNoValueMarker, 5, 5}, {kNoValueMarker, kNoValueMarker, 5, 5}}, 0.0, 0.0},
       {"skips non-finite and subnormal", {{inf, nan, 0, 0}, {subnormal, 4.0, 0, 0}}, 4.0, 4.0},
-      {"short entries", {{7.0}, {kMarker, 3.0, 1, 1}}, 7.0, 3.0},
+      {"short entries", {{7.0}, {kNoValueMarker, 3.0, 1, 1}}, 7.0, 3.0},
   };
   auto setting = JQIndicatorSettingController::shareInstance()->getIndicatorSettingOfType(JQIndicatorTypeMA);
   setting->aryState() = {1, 1, 0, 0};

@@ -21,7 +21,7 @@ namespace {
 using charttest::Body;
 using charttest::hk;
 
-constexpr uint64_t kStock = 701;
+constexpr uint64_t kChartStock = 701;
 
 std::shared_ptr<JQMinuteItem> minute(uint32_t t, uint32_t price, uint64_t turnover = 0) {
   auto m = std::make_shared<JQMinuteItem>();
@@ -111,12 +111,12 @@ class ChartRequestTest : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
-    charttest::installStock(kStock);
+    charttest::installStock(kChartStock);
     handler_ = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote"));
     handler_->setShouldLogConnectionStatus(false);
     JQQuoteHandlerChartData::installDecoder(handler_);
     auto table = charttest::hkMinuteTable({{2021, 1, 4}});
-    data_ = JQChartData::chartDataWithStockID(kStock, 1);
+    data_ = JQChartData::chartDataWithStockID(kChartStock, 1);
     data_->updateDataSectionWithTradeTimeTable(*table, 0);
     section_ = data_->aryDataSections()[0];
     token_ = platform::NotificationCenter::defaultCenter().addObserver(
@@ -175,7 +175,7 @@ class ChartRequestTest : public ::testing::Test {
 
   static Body header(uint8_t result, uint32_t serverTime) {
     Body b;
-    b.u64(kStock).u8(1).u8(1).u32(serverTime).u8(result);
+    b.u64(kChartStock).u8(1).u8(1).u32(serverTime).u8(result);
     return b;
   }
 

@@ -15,7 +15,7 @@
 // typeid of the object a pointer holds (a dereference inside typeid would be
 // an evaluated call).
 template <class Pointer>
-const std::type_info& dynamicTypeOf(const Pointer& pointer) {
+const std::type_info& snapshotTypeOf(const Pointer& pointer) {
   const auto& object = *pointer;
   return typeid(object);
 }
@@ -54,7 +54,7 @@ TEST(ChartItems, CopyGivesAPlainSnapshotItem) {
   m.setVolume(9);
   m.dicIndicatorItems()[3] = nullptr;
   auto copy = m.copy();
-  EXPECT_EQ(dynamicTypeOf(copy), typeid(JQSnapshotItem));
+  EXPECT_EQ(snapshotTypeOf(copy), typeid(JQSnapshotItem));
   EXPECT_EQ(copy->itemType(), 1);
   EXPECT_EQ(copy->time(), 123u);
   EXPECT_EQ(copy->price(), 456u);
@@ -76,7 +76,7 @@ TEST(ChartItems, SameNewItemCarriesOnlyArchivedKeys) {
 
   auto copy = m.sameNewItem();
   ASSERT_TRUE(copy);
-  EXPECT_EQ(dynamicTypeOf(copy), typeid(JQSubscribedMinuteItem));
+  EXPECT_EQ(snapshotTypeOf(copy), typeid(JQSubscribedMinuteItem));
   EXPECT_EQ(copy->itemType(), 2);
   EXPECT_EQ(copy->time(), 0x80000001u);
   EXPECT_EQ(copy->price(), 0xFFFFFFF0u);
@@ -97,7 +97,7 @@ TEST(ChartItems, SameNewItemCarriesOnlyArchivedKeys) {
   k.setVolume(100);
   k.setTurnover(1000);
   auto bar = k.sameNewItem();
-  EXPECT_EQ(dynamicTypeOf(bar), typeid(JQKLineItem));
+  EXPECT_EQ(snapshotTypeOf(bar), typeid(JQKLineItem));
   EXPECT_EQ(bar->openPrice(), 11u);
   EXPECT_EQ(bar->highestPrice(), 12u);
   EXPECT_EQ(bar->lowestPrice(), 9u);
@@ -117,7 +117,7 @@ TEST(ChartItems, KeyedArchiveKeysAndDamagedArchives) {
     EXPECT_TRUE(archive.contains(key)) << key;
   auto back = JQSnapshotItem::itemWithCoder(archive);
   ASSERT_TRUE(back);
-  EXPECT_EQ(dynamicTypeOf(back), typeid(JQKLineItem));
+  EXPECT_EQ(snapshotTypeOf(back), typeid(JQKLineItem));
   EXPECT_EQ(std::static_pointer_cast<JQKLineItem>(back)->openPrice(), 3u);
 
   nlohmann::json minute = nlohmann::json::object();

@@ -17,13 +17,13 @@ using charttest::ny;
 
 namespace {
 
-std::shared_ptr<JQTimeSection> sec(uint32_t b, uint32_t e) { return std::make_shared<JQTimeSection>(b, e); }
+std::shared_ptr<JQTimeSection> section(uint32_t b, uint32_t e) { return std::make_shared<JQTimeSection>(b, e); }
 
 using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
 
 JQTimeSectionList sections(const Pairs& pairs) {
   JQTimeSectionList out;
-  for (const auto& [b, e] : pairs) out.push_back(sec(b, e));
+  for (const auto& [b, e] : pairs) out.push_back(section(b, e));
   return out;
 }
 
@@ -37,8 +37,8 @@ Pairs pairsOf(const JQTimeSectionList& list) {
 JQTimeSectionList hkDays(const std::vector<std::tuple<int, unsigned, unsigned>>& days) {
   JQTimeSectionList out;
   for (const auto& [y, m, d] : days) {
-    out.push_back(sec(hk(y, m, d, 9, 30), hk(y, m, d, 12, 0)));
-    out.push_back(sec(hk(y, m, d, 13, 0), hk(y, m, d, 16, 0)));
+    out.push_back(section(hk(y, m, d, 9, 30), hk(y, m, d, 12, 0)));
+    out.push_back(section(hk(y, m, d, 13, 0), hk(y, m, d, 16, 0)));
   }
   return out;
 }
@@ -292,7 +292,7 @@ TEST_F(ClockedTest, TradeTableNeedsGroupsEndingTodayInItsMarket) {
 
   // A section added without regrouping leaves the last group behind.
   auto list = table.aryTimeSection();
-  list.push_back(sec(ny(2024, 3, 12, 17, 0), ny(2024, 3, 12, 18, 0)));
+  list.push_back(section(ny(2024, 3, 12, 17, 0), ny(2024, 3, 12, 18, 0)));
   table.setAryTimeSection(list);
   table.setAryGroupedTimeSection({});
   EXPECT_TRUE(table.needToUpdateTimeTable());

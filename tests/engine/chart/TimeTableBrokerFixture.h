@@ -18,20 +18,14 @@
 #include "engine/quote/JQQuoteHandler.h"
 #include "platform/Clock.h"
 #include "platform/PumpedMainQueue.h"
+#include "tests/engine/chart/ChartTestTimes.h"
 #include "platform/SerialQueue.h"
 
 namespace timetabletest {
 
-inline uint32_t zoneTime(const char* zone, int y, unsigned mo, unsigned d, unsigned h = 0, unsigned mi = 0) {
-  const auto local = date::local_days{date::year{y} / mo / d} + std::chrono::hours{h} + std::chrono::minutes{mi};
-  return static_cast<uint32_t>(date::locate_zone(zone)->to_sys(local, date::choose::earliest).time_since_epoch().count());
-}
-inline uint32_t hk(int y, unsigned mo, unsigned d, unsigned h = 0, unsigned mi = 0) {
-  return zoneTime("Asia/Hong_Kong", y, mo, d, h, mi);
-}
-inline uint32_t ny(int y, unsigned mo, unsigned d, unsigned h = 0, unsigned mi = 0) {
-  return zoneTime("America/New_York", y, mo, d, h, mi);
-}
+using charttest::hk;
+using charttest::ny;
+using charttest::zoneTime;
 
 class TimeTableBrokerFixture : public ::testing::Test {
  protected:

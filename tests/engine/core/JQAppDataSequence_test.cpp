@@ -10,10 +10,10 @@
 
 namespace {
 
-struct MainQueueEnvironment : ::testing::Environment {
+struct JQAppDataSequenceEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
 };
-[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
+[[maybe_unused]] auto* const gJQAppDataSequenceEnv = testsupport::addFileEnvironment(__FILE__, new JQAppDataSequenceEnvironment);
 
 int64_t scalar(const char* sql) {
   int64_t value = -1;

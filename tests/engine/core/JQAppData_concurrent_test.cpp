@@ -13,10 +13,10 @@
 
 namespace {
 
-struct MainQueueEnvironment : ::testing::Environment {
+struct JQAppDataConcurrentEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
 };
-[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
+[[maybe_unused]] auto* const gJQAppDataConcurrentEnv = testsupport::addFileEnvironment(__FILE__, new JQAppDataConcurrentEnvironment);
 
 TEST(JQAppDataConcurrentTest, LookupsFromManyThreadsShareOneObjectPerID) {
   JQAppData* data = JQAppData::shareInstance();

@@ -29,7 +29,7 @@ struct AppDataEnvironment : ::testing::Environment {
   std::shared_ptr<platform::PumpedMainQueue> main;
   std::shared_ptr<platform::ManualClock> clock;
 };
-AppDataEnvironment* const gEnv =
+AppDataEnvironment* const gJQAppDataEnv =
     testsupport::addFileEnvironment(__FILE__, new AppDataEnvironment);
 
 JQAppData* data() { return JQAppData::shareInstance(); }
@@ -361,7 +361,7 @@ TEST(JQAppDataTest, MarketStatesSetOffTheMainQueueAreAnnouncedOnIt) {
   std::thread([] { data()->setMarketState(JQMarketStateClosed); }).join();
   EXPECT_EQ(data()->marketState(), 6);
   EXPECT_NE(data()->marketStateString(), "已收盘");  // not yet: queued for the main queue
-  gEnv->main->runUntilIdle();
+  gJQAppDataEnv->main->runUntilIdle();
   EXPECT_EQ(data()->marketStateString(), "已收盘");
   EXPECT_EQ(seen, std::this_thread::get_id());
 }
@@ -385,27 +385,27 @@ TEST(JQAppDataTest, ServerClockFollowsTheLastServerValueAndDrivesTheTrial) {
   int ticks = 0;
   auto token = data()->observe("serverTime", platform::ObservingOptions::None,
                                [&](const platform::ObservedChange&) { ++ticks; });
-  gEnv->clock->advance(platform::Seconds(3.0));
-  gEnv->main->runUntilIdle();
+  gJQAppDataEnv->clock->advance(platform::Seconds(3.0));
+  gJQAppDataEnv->main->runUntilIdle();
   EXPECT_GE(ticks, 3);
   ASSERT_TRUE(data()->serverTime().has_value());
   EXPECT_DOUBLE_EQ(*data()->serverTime(), 1'000'003.0);
   EXPECT_EQ(user->quoteTrailLeftTime(), "2分05秒");
 
   // Ticks that run late do not make the clock drift.
-  gEnv->clock->advance(platform::Seconds(10.5));
-  gEnv->main->runUntilIdle();
+  gJQAppDataEnv->clock->advance(platform::Seconds(10.5));
+  gJQAppDataEnv->main->runUntilIdle();
   EXPECT_DOUBLE_EQ(*data()->serverTime(), 1'000'013.5);
 
-  gEnv->clock->advance(platform::Seconds(200));
-  gEnv->main->runUntilIdle();
+  gJQAppDataEnv->clock->advance(platform::Seconds(200));
+  gJQAppDataEnv->main->runUntilIdle();
   EXPECT_EQ(user->quoteTrailLeftTime(), "0分0秒");
 
   // Users outside a trial are not touched.
   user->setQuoteState(11);
   user->setQuoteTrailLeftTime(std::nullopt);
-  gEnv->clock->advance(platform::Seconds(2));
-  gEnv->main->runUntilIdle();
+  gJQAppDataEnv->clock->advance(platform::Seconds(2));
+  gJQAppDataEnv->main->runUntilIdle();
   EXPECT_FALSE(user->quoteTrailLeftTime().has_value());
   data()->setUser(nullptr);
 }

@@ -12,10 +12,10 @@
 
 namespace {
 
-struct MainQueueEnvironment : ::testing::Environment {
+struct JQBaseModelEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
 };
-[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
+[[maybe_unused]] auto* const gJQBaseModelEnv = testsupport::addFileEnvironment(__FILE__, new JQBaseModelEnvironment);
 
 TEST(JQBaseModelTest, FromDictionaryWithAndWithoutAStock) {
   JQBaseModel unknown;

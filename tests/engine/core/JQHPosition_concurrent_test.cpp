@@ -14,14 +14,14 @@
 
 namespace {
 
-struct MainQueueEnvironment : ::testing::Environment {
+struct JQHPositionConcurrentEnvironment : ::testing::Environment {
   void SetUp() override {
     main = platform::PumpedMainQueue::create();
     platform::setMainQueue(main);
   }
   std::shared_ptr<platform::PumpedMainQueue> main;
 };
-auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
+auto* const gJQHPositionConcurrentEnv = testsupport::addFileEnvironment(__FILE__, new JQHPositionConcurrentEnvironment);
 
 constexpr int64_t kOne = 100000;
 
@@ -34,7 +34,7 @@ TEST(JQHPositionConcurrentTest, LinkingOffTheMainQueueMovesThere) {
   // Nothing was observed on the other thread.
   EXPECT_EQ(stock->observationCount("price"), 0u);
   EXPECT_EQ(position->stock(), nullptr);
-  gEnv->main->runUntilIdle();
+  gJQHPositionConcurrentEnv->main->runUntilIdle();
   EXPECT_EQ(position->stock(), stock);
   EXPECT_EQ(stock->observationCount("price"), 1u);
   EXPECT_EQ(position->value(), 10 * kOne);
@@ -49,13 +49,13 @@ TEST(JQHPositionConcurrentTest, ProfitChangePostedElsewhereRevaluesOnMain) {
   account->setPositions({mine});
   std::thread([&] { mine->recaculateValue(); }).join();
   EXPECT_EQ(account->positionValue(), 0);
-  gEnv->main->runUntilIdle();
+  gJQHPositionConcurrentEnv->main->runUntilIdle();
   EXPECT_EQ(account->positionValue(), 400 * kOne);
 
   // An account gone before the main queue runs is left alone.
   std::thread([&] { mine->recaculateValue(); }).join();
   account.reset();
-  gEnv->main->runUntilIdle();
+  gJQHPositionConcurrentEnv->main->runUntilIdle();
 }
 
 }  // namespace

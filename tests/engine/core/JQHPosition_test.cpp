@@ -11,14 +11,14 @@
 
 namespace {
 
-struct MainQueueEnvironment : ::testing::Environment {
+struct JQHPositionEnvironment : ::testing::Environment {
   void SetUp() override {
     main = platform::PumpedMainQueue::create();
     platform::setMainQueue(main);
   }
   std::shared_ptr<platform::PumpedMainQueue> main;
 };
-[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
+[[maybe_unused]] auto* const gJQHPositionEnv = testsupport::addFileEnvironment(__FILE__, new JQHPositionEnvironment);
 
 constexpr int64_t kOne = 100000;  // 1.00000 in five-zero units
 

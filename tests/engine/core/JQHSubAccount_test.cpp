@@ -14,16 +14,16 @@
 
 namespace {
 
-struct MainQueueEnvironment : ::testing::Environment {
+struct JQHSubAccountEnvironment : ::testing::Environment {
   void SetUp() override {
     main = platform::PumpedMainQueue::create();
     platform::setMainQueue(main);
   }
   std::shared_ptr<platform::PumpedMainQueue> main;
 };
-[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
+[[maybe_unused]] auto* const gJQHSubAccountEnv = testsupport::addFileEnvironment(__FILE__, new JQHSubAccountEnvironment);
 
-constexpr int64_t kOne = 100000;
+constexpr int64_t kOneUnit = 100000;
 
 std::shared_ptr<JQHPosition> position(const std::string& symbol, int64_t price, int64_t quantity, double marginRatio,
                                       int64_t todayProfit = 0) {
@@ -72,31 +72,31 @@ TEST(JQSubAccountTest, TypeAndMarketTextsBelongToTheUsersAccounts) {
 
 TEST(JQHSubAccountTest, CashAccountValuation) {
   auto account = std::make_shared<JQHSubAccount>();
-  account->setCash(-100 * kOne);
-  account->setPositions({position("A", 2 * kOne, 100, 0.5, 3 * kOne), position("B", kOne, 50, 0.5, -kOne)});
+  account->setCash(-100 * kOneUnit);
+  account->setPositions({position("A", 2 * kOneUnit, 100, 0.5, 3 * kOneUnit), position("B", kOneUnit, 50, 0.5, -kOneUnit)});
   account->setTrades({std::make_shared<JQTrade>(), std::make_shared<JQTrade>()});
   account->setTodayBuy(7);
   account->setTodaySell(8);
-  account->setOpenCash(100 * kOne);
-  account->setOpenMarketVal(300 * kOne);
+  account->setOpenCash(100 * kOneUnit);
+  account->setOpenMarketVal(300 * kOneUnit);
   account->recaculateValue();
-  EXPECT_EQ(account->profit(), 2 * kOne);
-  EXPECT_EQ(account->positionValue(), 250 * kOne);
-  EXPECT_EQ(account->balance(), 150 * kOne);
+  EXPECT_EQ(account->profit(), 2 * kOneUnit);
+  EXPECT_EQ(account->positionValue(), 250 * kOneUnit);
+  EXPECT_EQ(account->balance(), 150 * kOneUnit);
   EXPECT_EQ(account->positionMarginValue(), 0);
   EXPECT_EQ(account->puchasingPower(), 0);
-  EXPECT_EQ(account->recoverCash(), 100 * kOne);
+  EXPECT_EQ(account->recoverCash(), 100 * kOneUnit);
   EXPECT_DOUBLE_EQ(account->profitRate(), 2.0 / 400.0);
   EXPECT_EQ(account->tradesCount(), 2u);
   EXPECT_EQ(account->turnover(), 15);
 
-  account->setCash(500 * kOne);
-  account->setFreezeCash(100 * kOne);
-  account->setLoanOrMta(50 * kOne);
+  account->setCash(500 * kOneUnit);
+  account->setFreezeCash(100 * kOneUnit);
+  account->setLoanOrMta(50 * kOneUnit);
   account->setOpenCash(0);
   account->setOpenMarketVal(0);
   account->recaculateValue();
-  EXPECT_EQ(account->puchasingPower(), 450 * kOne);
+  EXPECT_EQ(account->puchasingPower(), 450 * kOneUnit);
   EXPECT_EQ(account->recoverCash(), 0);
   EXPECT_DOUBLE_EQ(account->profitRate(), 2.0 / 400.0);  // no opening value: kept
 }
@@ -113,17 +113,17 @@ struct MarginCase {
 TEST(JQHSubAccountTest, MarginAccountValuation) {
   const MarginCase cases[] = {
       // Credit 1,400 capped by the line of 1,200, above the cash.
-      {1, 1000 * kOne, 800 * kOne, 1.0, 0.5, 1200 * kOne, 1200 * kOne, 0},
+      {1, 1000 * kOneUnit, 800 * kOneUnit, 1.0, 0.5, 1200 * kOneUnit, 1200 * kOneUnit, 0},
       // Every type other than 0 is valued as margin.
-      {2, 1000 * kOne, 800 * kOne, 1.0, 0.5, 1200 * kOne, 1200 * kOne, 0},
+      {2, 1000 * kOneUnit, 800 * kOneUnit, 1.0, 0.5, 1200 * kOneUnit, 1200 * kOneUnit, 0},
       // Cash above the credit keeps the cash.
-      {1, 1000 * kOne, 0, 0.5, 0.5, 2000 * kOne, 1000 * kOne, 0},
+      {1, 1000 * kOneUnit, 0, 0.5, 0.5, 2000 * kOneUnit, 1000 * kOneUnit, 0},
       // Nothing at all: no power, nothing to recover.
-      {1, 0, 0, 1.0, 0.5, 500 * kOne, 0, 0},
+      {1, 0, 0, 1.0, 0.5, 500 * kOneUnit, 0, 0},
       // Debt covered by the positions: the credit, capped.
-      {1, -100 * kOne, 400 * kOne, 1.0, 0.5, 1000 * kOne, 100 * kOne, 0},
+      {1, -100 * kOneUnit, 400 * kOneUnit, 1.0, 0.5, 1000 * kOneUnit, 100 * kOneUnit, 0},
       // Debt above the positions: recover the difference.
-      {1, -500 * kOne, 200 * kOne, 1.0, 0.5, 1000 * kOne, 0, 300 * kOne},
+      {1, -500 * kOneUnit, 200 * kOneUnit, 1.0, 0.5, 1000 * kOneUnit, 0, 300 * kOneUnit},
   };
   for (const auto& c : cases) {
     auto account = std::make_shared<JQHSubAccount>();
@@ -132,7 +132,7 @@ TEST(JQHSubAccountTest, MarginAccountValuation) {
     account->setCashFactor(c.cashFactor);
     account->setPositionFactor(c.positionFactor);
     account->setLoanOrMta(c.line);
-    account->setPositions({position("A", kOne, c.positionValue / kOne, 1.0)});
+    account->setPositions({position("A", kOneUnit, c.positionValue / kOneUnit, 1.0)});
     account->recaculateValue();
     SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " cash " << c.cash << " value " << c.positionValue);
     EXPECT_EQ(account->positionMarginValue(), c.positionValue);
@@ -143,14 +143,14 @@ TEST(JQHSubAccountTest, MarginAccountValuation) {
 
 TEST(JQHSubAccountTest, RevaluesWhenOneOfItsPositionsChanges) {
   auto account = std::make_shared<JQHSubAccount>();
-  auto mine = position("00005.HK", kOne, 100, 0);
+  auto mine = position("00005.HK", kOneUnit, 100, 0);
   account->setPositions({mine});
-  auto stranger = position("00001.HK", kOne, 100, 0);
+  auto stranger = position("00001.HK", kOneUnit, 100, 0);
   stranger->recaculateValue();
   EXPECT_EQ(account->positionValue(), 0);
-  mine->setPrice(3 * kOne);
+  mine->setPrice(3 * kOneUnit);
   mine->recaculateValue();
-  EXPECT_EQ(account->positionValue(), 300 * kOne);
+  EXPECT_EQ(account->positionValue(), 300 * kOneUnit);
 }
 
 TEST(JQSubAccountTest, LargestBuy) {
@@ -158,46 +158,46 @@ TEST(JQSubAccountTest, LargestBuy) {
   stock->setUnit(100);
   stock->setLastClosePrice(1000);
   JQSubAccount account;
-  account.setPuchasingPower(1000 * kOne);
+  account.setPuchasingPower(1000 * kOneUnit);
 
   JQHOrder order;
-  order.setPrice(3 * kOne);
+  order.setPrice(3 * kOneUnit);
   EXPECT_EQ(account.maxBuyForOrder(order), 300u);  // no stock: lot 0 means 100
   order.setStock(stock);
   EXPECT_EQ(account.maxBuyForOrder(order), 300u);
   order.setPrice(0);
   EXPECT_EQ(account.maxBuyForOrder(order), 0u);
-  order.setPrice(-kOne);
+  order.setPrice(-kOneUnit);
   EXPECT_EQ(account.maxBuyForOrder(order), 0u);
   // Auction: 130 % of the previous close 1.000, whatever the price.
   order.setOrderType(1);
   EXPECT_EQ(account.maxBuyForOrder(order), 700u);
   order.setOrderType(2);
   // A modification adds what the working order holds back: 200 x 2.0.
-  order.setPrice(3 * kOne);
+  order.setPrice(3 * kOneUnit);
   order.setOrderID("5");
-  order.setOldPrice(2 * kOne);
+  order.setOldPrice(2 * kOneUnit);
   order.setOldQuantity(300);
   order.setSuccessQuantity(100);
   EXPECT_EQ(account.maxBuyForOrder(order), 400u);
 
   JQUOrder us;  // US default lot is 1
-  us.setPrice(3 * kOne);
+  us.setPrice(3 * kOneUnit);
   EXPECT_EQ(account.maxBuyForOrder(us), 333u);
-  account.setPuchasingPower(-10 * kOne);
+  account.setPuchasingPower(-10 * kOneUnit);
   EXPECT_EQ(account.maxBuyForOrder(us), 0u);
   // A lot costing more than any power buys nothing instead of overflowing.
   account.setPuchasingPower(INT64_MAX);
-  EXPECT_EQ(account.maxBuyForOrder(order), static_cast<uint64_t>(INT64_MAX / (3 * kOne * 100) * 100));
+  EXPECT_EQ(account.maxBuyForOrder(order), static_cast<uint64_t>(INT64_MAX / (3 * kOneUnit * 100) * 100));
   order.setPrice(INT64_MAX);
   EXPECT_EQ(account.maxBuyForOrder(order), 0u);
 }
 
 TEST(JQSubAccountTest, LargestSell) {
   JQSubAccount account;
-  auto held = position("00700", kOne, 500, 0);
+  auto held = position("00700", kOneUnit, 500, 0);
   held->setQuantityTradeable(50);
-  auto blank = position("", kOne, 500, 0);
+  auto blank = position("", kOneUnit, 500, 0);
   blank->setQuantityTradeable(999);
   account.setPositions({blank, held});
   auto stock = std::make_shared<JQStock>();

@@ -19,7 +19,7 @@ struct TraditionalEnvironment : ::testing::Environment {
     platform::setMainQueue(platform::PumpedMainQueue::create());
   }
 };
-[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new TraditionalEnvironment);
+[[maybe_unused]] auto* const gJQIssuerEnv = testsupport::addFileEnvironment(__FILE__, new TraditionalEnvironment);
 
 std::shared_ptr<JQIssuer> issuer(int id, std::vector<int> brokers) {
   auto i = std::make_shared<JQIssuer>();

@@ -78,7 +78,7 @@ class RecordingUManager : public JQUTradeManangerInterface {
 };
 
 // A body writer that grows as needed.
-struct Body {
+struct OrderBody {
   util_byteios_net w = util_byteios_net::growable(1u << 20);
   Bytes bytes() const { return Bytes(w.data(), w.data() + w.write_position()); }
 };
@@ -177,27 +177,27 @@ TEST_F(OrderHandlerTest, LoginFailuresGiveTheirStatusCodeAndTexts) {
     std::string reason;
   };
   auto busy = [] {
-    Body b;
+    OrderBody b;
     b.w.write_be(uint8_t{2}).write_be(uint16_t{30});
     return b.bytes();
   }();
   auto refused = [] {
-    Body b;
+    OrderBody b;
     b.w.write_be(uint8_t{255}).write_str16("密码错误");
     return b.bytes();
   }();
   auto longRefusal = [] {
-    Body b;
+    OrderBody b;
     b.w.write_be(uint8_t{255}).write_str16(std::string(1000, 'x'));
     return b.bytes();
   }();
   auto cutRedirect = [] {
-    Body b;
+    OrderBody b;
     b.w.write_be(uint8_t{1}).write_str8("other.host");
     return b.bytes();
   }();
   auto cutAfterKeys = [] {
-    Body b;
+    OrderBody b;
     const uint8_t key[16] = {1};
     b.w.write_be(uint8_t{0}).write_be(uint64_t{1}).write_be(uint32_t{0}).write_be(uint32_t{0}).write_be(uint64_t{2});
     b.w.write(key, 16).write(key, 16);
@@ -232,7 +232,7 @@ TEST_F(OrderHandlerTest, LoginFailuresGiveTheirStatusCodeAndTexts) {
 }
 
 TEST_F(OrderHandlerTest, RedirectSetsTheTargetWithoutError) {
-  Body b;
+  OrderBody b;
   b.w.write_be(uint8_t{1}).write_str8("other.host").write_be(uint16_t{9600});
   handler_->setConnectionStatus(JQHandlerConnectionStatusLoggingIn);
   decodeLogin(b.bytes());
@@ -247,7 +247,7 @@ TEST_F(OrderHandlerTest, RedirectSetsTheTargetWithoutError) {
 TEST_F(OrderHandlerTest, ForcedUpgradeFlagAppliesNothing) {
   const auto before = read_key_slot(clt_key_slot::trade_session);
   const uint64_t userBefore = user_->userID();
-  Body b;
+  OrderBody b;
   const uint8_t key[16] = {0xAB, 0xCD};
   writeSuccessHead(b.w, 3, key);
   b.w.write_be(uint8_t{2});
@@ -268,7 +268,7 @@ TEST_F(OrderHandlerTest, ForcedUpgradeFlagAppliesNothing) {
 }
 
 TEST_F(OrderHandlerTest, SuccessAppliesTheBodyAndStoresTheErrorTable) {
-  Body plain;
+  OrderBody plain;
   plain.w.write_be(uint32_t{12}).write_be(uint16_t{3});
   plain.w.write_be(uint16_t{5}).write_str8("旧").write_str8("舊").write_str8("old");
   plain.w.write_be(uint16_t{5}).write_str8("新").write_str8("新").write_str8("new");
@@ -276,7 +276,7 @@ TEST_F(OrderHandlerTest, SuccessAppliesTheBodyAndStoresTheErrorTable) {
   const Bytes table = plain.bytes();
   const Bytes packed = compress(table);
 
-  Body b;
+  OrderBody b;
   const uint8_t key[16] = {0x11, 0x22, 0x33};
   writeSuccessHead(b.w, 7, key);
   b.w.write_be(uint8_t{0});
@@ -343,14 +343,14 @@ TEST(ErrorTableInflation, AcceptsOnlyTheExactNamedSizeWithinTenTimes) {
 }
 
 TEST(ErrorTableParsing, RefusesCutEntries) {
-  Body b;
+  OrderBody b;
   b.w.write_be(uint32_t{1}).write_be(uint16_t{2}).write_be(uint16_t{1}).write_str8("a").write_str8("b").write_str8("c");
   EXPECT_FALSE(JQOrderHandler::parseErrorTable(b.bytes()));
 }
 
 TEST_F(OrderHandlerTest, TableClaimingMoreThanTheReplyKeepsTheStoredOne) {
   data_->setErrorCodes(std::make_shared<const nlohmann::json>(nlohmann::json{{"1", {{"zh", "x"}}}}));
-  Body b;
+  OrderBody b;
   b.w.write_be(uint32_t{0xFFFFFFF0u}).write_be(uint32_t{100}).write_be(uint32_t{1});
   util_byteios_net r(b.w.data(), b.w.write_position());
   EXPECT_FALSE(handler_->sessionLoginDecodeErrorCodes(r));
@@ -359,7 +359,7 @@ TEST_F(OrderHandlerTest, TableClaimingMoreThanTheReplyKeepsTheStoredOne) {
 
 TEST_F(OrderHandlerTest, KeyUpdateWithShortKeysKeepsTheOldOnes) {
   const auto before = read_key_slot(clt_key_slot::trade_session);
-  Body b;
+  OrderBody b;
   b.w.write_be(uint8_t{0});
   const Bytes twenty(20, 0x77);
   b.w.write(twenty.data(), 20);
@@ -368,7 +368,7 @@ TEST_F(OrderHandlerTest, KeyUpdateWithShortKeysKeepsTheOldOnes) {
   EXPECT_TRUE(handler_->keyUpdateReceived());
   EXPECT_EQ(read_key_slot(clt_key_slot::trade_session), before);
 
-  Body full;
+  OrderBody full;
   full.w.write_be(uint8_t{0});
   const Bytes keys(32, 0x42);
   full.w.write(keys.data(), 32);
@@ -410,7 +410,7 @@ TEST_F(OrderHandlerTest, WireValuesOutsideTheirEnumerations) {
   // the handler's table of contexts.)
   for (uint8_t state : {uint8_t{3}, uint8_t{200}, uint8_t{255}}) {
     SCOPED_TRACE(int(state));
-    Body b;
+    OrderBody b;
     const uint8_t key[16] = {0x42};
     writeSuccessHead(b.w, 0, key);
     b.w.write_be(state);

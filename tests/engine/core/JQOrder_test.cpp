@@ -13,10 +13,10 @@
 
 namespace {
 
-struct MainQueueEnvironment : ::testing::Environment {
+struct JQOrderEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
 };
-[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
+[[maybe_unused]] auto* const gJQOrderEnv = testsupport::addFileEnvironment(__FILE__, new JQOrderEnvironment);
 
 using Text = std::optional<std::string>;
 

@@ -18,10 +18,10 @@
 
 namespace {
 
-struct MainQueueEnvironment : ::testing::Environment {
+struct JQQuoteValuesEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
 };
-[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
+[[maybe_unused]] auto* const gJQQuoteValuesEnv = testsupport::addFileEnvironment(__FILE__, new JQQuoteValuesEnvironment);
 
 TEST(JQStockSimpleTest, AmplitudeAndAveragePrice) {
   JQStockSimple s;

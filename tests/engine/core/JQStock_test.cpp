@@ -14,10 +14,10 @@
 
 namespace {
 
-struct MainQueueEnvironment : ::testing::Environment {
+struct JQStockEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
 };
-[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
+[[maybe_unused]] auto* const gJQStockEnv = testsupport::addFileEnvironment(__FILE__, new JQStockEnvironment);
 
 struct Counter {
   explicit Counter(JQStock& stock, const char* key)

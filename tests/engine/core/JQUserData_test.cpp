@@ -15,14 +15,14 @@
 
 namespace {
 
-struct MainQueueEnvironment : ::testing::Environment {
+struct JQUserDataEnvironment : ::testing::Environment {
   void SetUp() override {
     main = platform::PumpedMainQueue::create();
     platform::setMainQueue(main);
   }
   std::shared_ptr<platform::PumpedMainQueue> main;
 };
-auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
+auto* const gJQUserDataEnv = testsupport::addFileEnvironment(__FILE__, new JQUserDataEnvironment);
 
 JQAppData* data() { return JQAppData::shareInstance(); }
 
@@ -192,7 +192,7 @@ TEST(JQUserDataTest, AnIDSetOnTheTradeQueueLoadsTheListOnMain) {
   EXPECT_EQ(user->userID(), 31u);
   EXPECT_TRUE(user->watchStocks().empty());
   EXPECT_EQ(announced, 0);
-  gEnv->main->runUntilIdle();
+  gJQUserDataEnv->main->runUntilIdle();
   EXPECT_EQ(announced, 1);
   EXPECT_EQ(idsOf(user->watchStocks()), (std::vector<uint64_t>{1000002318}));
 }

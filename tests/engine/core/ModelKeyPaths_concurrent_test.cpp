@@ -17,12 +17,12 @@
 
 namespace {
 
-struct MainQueueEnvironment : ::testing::Environment {
+struct ModelKeyPathsConcurrentEnvironment : ::testing::Environment {
   void SetUp() override { previous = platform::setMainQueue(platform::PumpedMainQueue::create()); }
   void TearDown() override { platform::setMainQueue(previous); }
   std::shared_ptr<platform::MainQueue> previous;
 };
-[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
+[[maybe_unused]] auto* const gModelKeyPathsConcurrentEnv = testsupport::addFileEnvironment(__FILE__, new ModelKeyPathsConcurrentEnvironment);
 
 TEST(ModelKeyPathsConcurrent, UserPathsRegisteredElsewhereWhileUsersChange) {
   JQAppData* data = JQAppData::shareInstance();

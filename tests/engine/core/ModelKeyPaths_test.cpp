@@ -1,5 +1,5 @@
 // The key paths the screens observe through the engine's models: through the
-// data singleton's user and its sub-accounts, and through an order's stock.
+// appData singleton's user and its sub-accounts, and through an order's stock.
 
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQOrder.h"
@@ -26,7 +26,7 @@ using platform::ObservedChange;
 using platform::ObservingOptions;
 using platform::Value;
 
-struct MainQueueEnvironment : ::testing::Environment {
+struct ModelKeyPathsEnvironment : ::testing::Environment {
   void SetUp() override {
     main = platform::PumpedMainQueue::create();
     previousMain = platform::setMainQueue(main);
@@ -40,9 +40,9 @@ struct MainQueueEnvironment : ::testing::Environment {
   std::shared_ptr<platform::MainQueue> previousMain;
   std::shared_ptr<platform::Clock> previousClock;
 };
-auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
+auto* const gModelKeyPathsEnv = testsupport::addFileEnvironment(__FILE__, new ModelKeyPathsEnvironment);
 
-JQAppData* data() { return JQAppData::shareInstance(); }
+JQAppData* appData() { return JQAppData::shareInstance(); }
 
 constexpr ObservingOptions kNewOld = ObservingOptions::New | ObservingOptions::Old;
 
@@ -121,11 +121,11 @@ TEST(ModelKeyPaths, PathsThroughTheUserTable) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path);
     auto user = std::make_shared<JQUserData>();
-    data()->setUser(user);
+    appData()->setUser(user);
     Calls calls;
-    auto token = data()->observe(row.path, kNewOld, calls.callback());
+    auto token = appData()->observe(row.path, kNewOld, calls.callback());
     row.change(*user);
-    gEnv->main->runUntilIdle();
+    gModelKeyPathsEnv->main->runUntilIdle();
     if (!row.check) {
       EXPECT_TRUE(calls.newValues.empty());
       continue;
@@ -133,15 +133,15 @@ TEST(ModelKeyPaths, PathsThroughTheUserTable) {
     ASSERT_EQ(calls.newValues.size(), 1u);
     row.check(calls.newValues[0], calls.oldValues[0]);
   }
-  data()->setUser(nullptr);
+  appData()->setUser(nullptr);
 }
 
 TEST(ModelKeyPaths, CashFollowsAReplacedUserAndLetsTheOldOneGo) {
   auto first = std::make_shared<JQUserData>();
   first->hkAccount()->setCash(100);
-  data()->setUser(first);
+  appData()->setUser(first);
   Calls calls;
-  auto token = data()->observe("user.hkAccount.cash", kNewOld | ObservingOptions::Initial, calls.callback());
+  auto token = appData()->observe("user.hkAccount.cash", kNewOld | ObservingOptions::Initial, calls.callback());
   ASSERT_EQ(calls.newValues.size(), 1u);
   EXPECT_EQ(calls.newValues[0], Value(100));
 
@@ -150,8 +150,8 @@ TEST(ModelKeyPaths, CashFollowsAReplacedUserAndLetsTheOldOneGo) {
   first.reset();
   auto second = std::make_shared<JQUserData>();
   second->hkAccount()->setCash(250);
-  data()->setUser(second);
-  // The data singleton held the only reference: the old user and account are gone.
+  appData()->setUser(second);
+  // The appData singleton held the only reference: the old user and account are gone.
   EXPECT_TRUE(oldUser.expired());
   EXPECT_TRUE(oldAccount.expired());
   ASSERT_EQ(calls.newValues.size(), 2u);
@@ -160,21 +160,21 @@ TEST(ModelKeyPaths, CashFollowsAReplacedUserAndLetsTheOldOneGo) {
   EXPECT_EQ(second->hkAccount()->observationCount("cash"), 1u);
 
   // Logged out: no user, no value.
-  data()->setUser(nullptr);
+  appData()->setUser(nullptr);
   EXPECT_EQ(calls.newValues.back(), Value());
   EXPECT_EQ(second->hkAccount()->observationCount("cash"), 0u);
   second->hkAccount()->setCash(1);
   EXPECT_EQ(calls.newValues.size(), 3u);
 
   // Logged in again, then the observation removed: nothing more.
-  data()->setUser(second);
+  appData()->setUser(second);
   EXPECT_EQ(calls.newValues.back(), Value(1));
   token.reset();
   second->hkAccount()->setCash(2);
-  data()->setUser(nullptr);
+  appData()->setUser(nullptr);
   EXPECT_EQ(calls.newValues.size(), 4u);
   EXPECT_EQ(second->observationCount("hkAccount"), 0u);
-  EXPECT_EQ(data()->observationCount("user"), 0u);
+  EXPECT_EQ(appData()->observationCount("user"), 0u);
 }
 
 // Records the subscription hooks of the stocks, as the quote engine's book would.

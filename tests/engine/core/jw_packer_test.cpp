@@ -14,9 +14,9 @@ using wiretest::toHex;
 
 namespace {
 
-const std::vector<uint8_t> kKeyB = fromHex("2b7e151628aed2a6abf7158809cf4f3c");
+const std::vector<uint8_t> kPackerKeyB = fromHex("2b7e151628aed2a6abf7158809cf4f3c");
 
-clt_key filled(uint8_t v) {
+clt_key filledKey(uint8_t v) {
   clt_key k;
   k.fill(v);
   return k;
@@ -79,9 +79,9 @@ std::vector<uint8_t> readerBytes(jw_packer& p) {
 class JwPackerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    trade_ = filled(0x71);
-    simulation_ = filled(0x72);
-    quote_ = filled(0x73);
+    trade_ = filledKey(0x71);
+    simulation_ = filledKey(0x72);
+    quote_ = filledKey(0x73);
     set_trade_session_key(trade_.data());
     set_simulation_session_key(simulation_.data());
     set_quote_session_key(quote_.data());
@@ -258,7 +258,7 @@ TEST_F(JwPackerTest, RequestSizeLimit) {
 // A 6004 reply whose body was built with the openssl command line tool
 // (see clt_crypt_test: "JW body test vector!" under the FIPS-197 B key).
 TEST_F(JwPackerTest, DecodesAnIndependentlyBuiltFrame) {
-  set_quote_session_key(kKeyB.data());
+  set_quote_session_key(kPackerKeyB.data());
   const std::vector<uint8_t> body = fromHex(
       "d89e387bd2c7dd7680a3d0c55292ea2c5f80e17a6d886ddd4f189ca67a37b68f"
       "8b599eab61ca24f6cb045584a1e314af8a6be7277a8107d1d26112063754b045");
@@ -309,7 +309,7 @@ TEST_F(JwPackerTest, DecodesLoginReplies) {
 }
 
 TEST_F(JwPackerTest, PreviousKeyStillDecryptsAnOlderOneDoesNot) {
-  const clt_key k1 = filled(0x01), k2 = filled(0x02), k3 = filled(0x03);
+  const clt_key k1 = filledKey(0x01), k2 = filledKey(0x02), k3 = filledKey(0x03);
   const std::vector<uint8_t> plain = bytesOf("push under the old key");
   set_trade_session_key(k1.data());
   const std::vector<uint8_t> f1 = frame(2202, 0, encryptWith(k1, plain));
@@ -367,7 +367,7 @@ TEST_F(JwPackerTest, SoundHeaderWithUndecryptableBodyIsSkipped) {
       std::vector<uint8_t>(50, 0x11),                 // not whole blocks
       std::vector<uint8_t>(32, 0x11),                 // too short
       std::vector<uint8_t>(64, 0x11),                 // garbage
-      encryptWith(filled(0x99), bytesOf("foreign")),  // a key we never had
+      encryptWith(filledKey(0x99), bytesOf("foreign")),  // a key we never had
   };
   for (const auto& body : bodies) {
     const std::vector<uint8_t> f = frame(2211, 4, body);

@@ -31,7 +31,7 @@ struct Environment : ::testing::Environment {
   std::shared_ptr<platform::PumpedMainQueue> main;
   std::shared_ptr<platform::ManualClock> clock;
 };
-Environment* const gEnv = testsupport::addFileEnvironment(__FILE__, new Environment);
+Environment* const gJQStockInfoConcurrentEnv = testsupport::addFileEnvironment(__FILE__, new Environment);
 
 // Set on the thread that plays the quote queue: its merges also reach the
 // registered readers, and are not answers to their requests.

@@ -74,7 +74,7 @@ struct Environment : ::testing::Environment {
   std::shared_ptr<platform::PumpedMainQueue> main;
   std::shared_ptr<platform::ManualClock> clock;
 };
-Environment* const gEnv = testsupport::addFileEnvironment(__FILE__, new Environment);
+Environment* const gJQStockInfoEnv = testsupport::addFileEnvironment(__FILE__, new Environment);
 
 constexpr double kNow = 1'400'000'000.0;
 

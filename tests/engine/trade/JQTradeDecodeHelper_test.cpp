@@ -16,10 +16,10 @@
 
 namespace {
 
-struct MainQueueEnvironment : ::testing::Environment {
+struct JQTradeDecodeHelperEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
 };
-[[maybe_unused]] auto* const gEnv = testsupport::addFileEnvironment(__FILE__, new MainQueueEnvironment);
+[[maybe_unused]] auto* const gJQTradeDecodeHelperEnv = testsupport::addFileEnvironment(__FILE__, new JQTradeDecodeHelperEnvironment);
 
 using Bytes = std::vector<uint8_t>;
 

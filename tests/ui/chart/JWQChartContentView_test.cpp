@@ -25,8 +25,8 @@ using uikit::Rect;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // A content view with a plain layout: the graph fills the view above a
 // 14-point time bar, inside 40-point margins; it records its hooks.
@@ -92,7 +92,7 @@ TEST_F(ContentViewTest, ItemCentresFillTheGraphAndCoverEveryVisibleItem) {
     double width;
     size_t centres;
   };
-  const Case cases[] = {{25, 12}, {4, 25}, {0, 0}, {-3, 0}, {kNaN, 0}, {kInf, 0},
+  const Case cases[] = {{25, 12}, {4, 25}, {0, 0}, {-3, 0}, {kNotANumber, 0}, {kInfinity, 0},
                         // A degenerate width makes no more centres than the cap.
                         {1e-9, size_t(JWQChartContentView::kMaxItemPositions)}};
   for (const auto& c : cases) {
@@ -128,10 +128,10 @@ TEST_F(ContentViewTest, MatchedIndexWalksBackToThePricedItem) {
 
   view.useItemWidth(0);
   EXPECT_EQ(view.getMatchedItemIndexWithMouseMovePoint({100, 50}), JWQChartContentView::kNoItem);
-  view.useItemWidth(kNaN);
+  view.useItemWidth(kNotANumber);
   EXPECT_EQ(view.getMatchedItemIndexWithMouseMovePoint({100, 50}), JWQChartContentView::kNoItem);
   view.useItemWidth(1);
-  EXPECT_EQ(view.getMatchedItemIndexWithMouseMovePoint({kNaN, 50}), JWQChartContentView::kNoItem);
+  EXPECT_EQ(view.getMatchedItemIndexWithMouseMovePoint({kNotANumber, 50}), JWQChartContentView::kNoItem);
 }
 
 TEST_F(ContentViewTest, MatchedIndexOverARangeWithoutPricesIsNone) {
@@ -380,12 +380,12 @@ TEST_F(ContentViewTest, ZeroSizeAndNonFiniteGeometryDrawWithoutFault) {
   tables_.addSessions(2, weekdays(2021, 1, 4, 30));
   auto data = filledChartData(tables_, 700, 2);
   for (const Rect& frame : {Rect{0, 0, 0, 0}, Rect{0, 0, 30, 5}, Rect{0, 0, 320, 200}}) {
-    for (double width : {0.0, -1.0, kNaN, kInf, 6.0}) {
+    for (double width : {0.0, -1.0, kNotANumber, kInfinity, 6.0}) {
       PlainContentView view(frame);
       view.setType(2);
       view.showLatest(data, 20, width);
       (void)view.snapshotImage(1, true);
-      EXPECT_EQ(view.getMatchedItemIndexWithMouseMovePoint({kInf, 0}), JWQChartContentView::kNoItem);
+      EXPECT_EQ(view.getMatchedItemIndexWithMouseMovePoint({kInfinity, 0}), JWQChartContentView::kNoItem);
     }
   }
 }

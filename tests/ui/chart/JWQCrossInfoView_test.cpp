@@ -27,7 +27,7 @@ using Class = JWQCrossInfoView::ColorClass;
 
 namespace {
 
-const JQCalendar& hongKong() { return JQCalendar::defaultHongKongCalendar(); }
+const JQCalendar& hongKongCalendar() { return JQCalendar::defaultHongKongCalendar(); }
 
 void setGreenUp(bool on) { JQUserDefaults::setBoolForUserKey(on, JWTheme::kGreenIncreaseUserKey); }
 
@@ -65,7 +65,7 @@ TEST(CrossInfoPanelTest, MinuteRowsInOrderWithThePlaceholderSkipped) {
   item.volume = 12345000;
   item.turnover = 3968707500000ull;
   const Rect panelRect{40, 100, 80, 100};
-  const auto panel = JWQCrossInfoView::detailPanel(item, false, hongKong(), panelRect);
+  const auto panel = JWQCrossInfoView::detailPanel(item, false, hongKongCalendar(), panelRect);
   EXPECT_FALSE(panel.dateRow);
   ASSERT_EQ(panel.rows.size(), 8u);
   struct Row {
@@ -117,7 +117,7 @@ TEST(CrossInfoPanelTest, KLineRowsUnderACentredDateRow) {
   item.volume = 9999;
   item.turnover = 3200000000ull;
   const Rect panelRect{240, 88, 80, 112};
-  const auto panel = JWQCrossInfoView::detailPanel(item, false, hongKong(), panelRect);
+  const auto panel = JWQCrossInfoView::detailPanel(item, false, hongKongCalendar(), panelRect);
   const double r = 112.0 / 9;
   ASSERT_TRUE(panel.dateRow);
   EXPECT_EQ(panel.dateRow->value, "2021/03/02 周二");
@@ -141,7 +141,7 @@ TEST(CrossInfoPanelTest, KLineRowsUnderACentredDateRow) {
   }
   item.isKLineMinute = true;
   item.time = hk(2021, 3, 2, 10, 15);
-  EXPECT_EQ(JWQCrossInfoView::detailPanel(item, false, hongKong(), panelRect).dateRow->value, "03/02 10:15 周二");
+  EXPECT_EQ(JWQCrossInfoView::detailPanel(item, false, hongKongCalendar(), panelRect).dateRow->value, "03/02 10:15 周二");
 }
 
 TEST(CrossInfoPanelTest, ChangeRows) {
@@ -171,7 +171,7 @@ TEST(CrossInfoPanelTest, ChangeRows) {
   // A price of 0 against a positive last close reads in the fall colour.
   JWQCrossDetailInfoItem item;
   item.lastClosePrice = 320000;
-  const auto panel = JWQCrossInfoView::detailPanel(item, false, hongKong(), {0, 0, 80, 112});
+  const auto panel = JWQCrossInfoView::detailPanel(item, false, hongKongCalendar(), {0, 0, 80, 112});
   EXPECT_EQ(panel.rows[3].value, "0.000");
   EXPECT_EQ(panel.rows[3].colorClass, JWQCrossInfoView::kFalling);
 }
@@ -215,7 +215,7 @@ TEST(CrossInfoPanelTest, VolumeAndTurnoverUnits) {
   JWQCrossDetailInfoItem item;
   item.volume = 12345000;
   item.turnover = 3968707500000ull;
-  const auto panel = JWQCrossInfoView::detailPanel(item, true, hongKong(), {0, 0, 80, 112});
+  const auto panel = JWQCrossInfoView::detailPanel(item, true, hongKongCalendar(), {0, 0, 80, 112});
   EXPECT_EQ(panel.rows[6].value, "0");
   EXPECT_EQ(panel.rows[7].value, "39.7亿");
 }
@@ -226,7 +226,7 @@ TEST(CrossInfoPanelTest, BottomTextsAndDayNames) {
       {1, "10:15"},          {2, "2021/03/02/二"}, {5, "2021/03/02/二"}, {6, "03/02 10:15"},
       {10, "03/02 10:15"},   {11, "03/02 10:15"},  {0, ""},               {12, ""},
   };
-  for (const auto& [type, text] : cases) EXPECT_EQ(JWQCrossInfoView::bottomValueStringWithTime(t, type, hongKong()), text) << type;
+  for (const auto& [type, text] : cases) EXPECT_EQ(JWQCrossInfoView::bottomValueStringWithTime(t, type, hongKongCalendar()), text) << type;
   const char* names[] = {"", "周日", "周一", "周二", "周三", "周四", "周五", "周六", ""};
   for (int d = 0; d <= 8; ++d) EXPECT_EQ(JWQCrossInfoView::weekDayStringWithType(d), names[d]) << d;
   EXPECT_EQ(JWQCrossInfoView::aryLabel(0).size(), 8u);
@@ -355,7 +355,7 @@ TEST_F(CrossInfoViewTest, DrawnOverlayShowsLinesBoxesPanelAndRiseColour) {
   host->setBackgroundColor(theme.chartViewDefaultBGColor());
   auto v = overlay();
   host->addSubview(v);
-  v->setCalendar(&hongKong());
+  v->setCalendar(&hongKongCalendar());
   v->setLeftValue("321.500");
   v->setLeftValueSize({40, 18});
   v->setBottomValue("03/02 10:15");

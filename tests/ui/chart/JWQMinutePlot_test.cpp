@@ -38,7 +38,7 @@ JQChartItems minutes(const std::vector<Minute>& list) {
 }
 
 // Centres one `pitch` apart, from the graph's left edge.
-std::vector<double> centres(size_t n, double pitch) {
+std::vector<double> plotCentres(size_t n, double pitch) {
   std::vector<double> c;
   for (size_t i = 0; i < n; ++i) c.push_back(pitch * (double(i) + 0.5));
   return c;
@@ -62,7 +62,7 @@ JWQMinutePlot::Scale phoneScale(double pitch) {
 JWQMinutePlot plot(const JQChartItems& items, double pitch, const JQSnapshotItem* left = nullptr,
                    JWQMinutePlot::Scale scale = {}) {
   if (scale.price2YRatio == 0 && scale.volume2YRatio == 0) scale = phoneScale(pitch);
-  return JWQMinutePlot::make(items, items.size(), centres(items.size(), pitch), left, scale);
+  return JWQMinutePlot::make(items, items.size(), plotCentres(items.size(), pitch), left, scale);
 }
 
 TEST(MinutePlotTest, PointsCloserThanOnePointAreDropped) {
@@ -156,8 +156,8 @@ TEST(MinutePlotTest, NoRatioNoPointsOrBars) {
   const auto noVolume = plot(items, 4, nullptr, scale);
   EXPECT_EQ(noVolume.pricePoints.size(), 3u);
   EXPECT_TRUE(noVolume.risingBars.empty());
-  // Fewer centres than items: only the items with a centre.
-  const auto p = JWQMinutePlot::make(items, items.size(), centres(2, 4), nullptr, phoneScale(4));
+  // Fewer plotCentres than items: only the items with a centre.
+  const auto p = JWQMinutePlot::make(items, items.size(), plotCentres(2, 4), nullptr, phoneScale(4));
   EXPECT_EQ(p.pricePoints.size(), 2u);
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 const Color kRed = Color::rgb(224, 53, 0);
 const Color kGreen = Color::rgb(55, 164, 15);
-const Color kSilver = Color::rgb(185, 188, 195);
+const Color kThemeSilver = Color::rgb(185, 188, 195);
 
 void setGreenUp(bool on) {
   JQUserDefaults::setBoolForUserKey(on, JWPhoneTheme::kGreenIncreaseUserKey);
@@ -26,7 +26,7 @@ TEST(JWPhoneThemeTest, ColoursFollowTheValueAndTheUsersSetting) {
     Color redUp;
   };
   const Case cases[] = {
-      {0.000005f, kSilver}, {0.00001f, kSilver}, {-0.00001f, kSilver}, {0, kSilver},
+      {0.000005f, kThemeSilver}, {0.00001f, kThemeSilver}, {-0.00001f, kThemeSilver}, {0, kThemeSilver},
       {0.00002f, kRed},     {-0.00002f, kGreen}, {12.5f, kRed},        {-3, kGreen},
   };
   for (const auto& c : cases) EXPECT_EQ(JWPhoneTheme::colorForValue(c.value), c.redUp) << c.value;
@@ -34,7 +34,7 @@ TEST(JWPhoneThemeTest, ColoursFollowTheValueAndTheUsersSetting) {
   setGreenUp(true);
   EXPECT_EQ(JWPhoneTheme::colorForValue(0.00002f), kGreen);
   EXPECT_EQ(JWPhoneTheme::colorForValue(-0.00002f), kRed);
-  EXPECT_EQ(JWPhoneTheme::colorForValue(0.000005f), kSilver);
+  EXPECT_EQ(JWPhoneTheme::colorForValue(0.000005f), kThemeSilver);
   EXPECT_FALSE(JWPhoneTheme::currentTheme()->redIncrease());
   EXPECT_EQ(JWPhoneTheme::currentTheme()->chartIncreaseColor(), (Color{0.59375, 1, 1, 1}));
   EXPECT_EQ(JWPhoneTheme::currentTheme()->chartDecreaseColor(), Color::rgb(219, 98, 93));

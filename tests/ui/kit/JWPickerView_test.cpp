@@ -30,7 +30,7 @@ struct RowsOnly : JWPickerViewDataSource {
 };
 
 const Color kWhite = Color::whiteColor();
-const Color kGrey = Color::white(0.5, 1);
+const Color kPickerGrey = Color::white(0.5, 1);
 
 class PickerTest : public uitest::UiTest {
  protected:
@@ -105,7 +105,7 @@ TEST_F(PickerTest, AReloadSelectsTheFirstRowInWhite) {
   EXPECT_EQ(c.contentScrollView()->contentSize(), (Size{320, 28 * 5 + 112}));
   EXPECT_EQ(c.labelForRow(3)->frame(), (Rect{40, 56 + 28 * 3, 100, 28}));
   EXPECT_EQ(c.labelForRow(3)->text(), "0-3");
-  EXPECT_EQ(colours(0), (std::vector<Color>{kWhite, kGrey, kGrey, kGrey, kGrey}));
+  EXPECT_EQ(colours(0), (std::vector<Color>{kWhite, kPickerGrey, kPickerGrey, kPickerGrey, kPickerGrey}));
   EXPECT_EQ(picker_->selectedRowInColumn(0), std::optional<unsigned>(0));
 }
 
@@ -142,7 +142,7 @@ TEST_F(PickerTest, TapsStepOneOrTwoRows) {
   // The rows are recoloured a moment after the list stops.
   tapColumn(1, 95);
   advance(0.4);
-  EXPECT_EQ(colours(1), (std::vector<Color>{kGrey, kWhite, kGrey, kGrey, kGrey}));
+  EXPECT_EQ(colours(1), (std::vector<Color>{kPickerGrey, kWhite, kPickerGrey, kPickerGrey, kPickerGrey}));
 }
 
 TEST_F(PickerTest, ADragSnapsToTheNearestRow) {
@@ -197,7 +197,7 @@ TEST_F(PickerTest, SelectingInCodeMovesTheListAndTellsNobody) {
   EXPECT_EQ(column(0).selectedRow(), 3u);
   EXPECT_TRUE(rows_->picked.empty());
   advance(0.4);
-  EXPECT_EQ(colours(0), (std::vector<Color>{kGrey, kGrey, kGrey, kWhite}));
+  EXPECT_EQ(colours(0), (std::vector<Color>{kPickerGrey, kPickerGrey, kPickerGrey, kWhite}));
 }
 
 TEST_F(PickerTest, NothingToPickIsNoFault) {
@@ -246,7 +246,7 @@ TEST_F(PickerTest, AReloadSoonAfterAScrollRecoloursOnlyTheNewRows) {
   EXPECT_TRUE(old.expired());
   advance(1);
   ASSERT_EQ(picker_->subColumns().size(), 1u);
-  EXPECT_EQ(colours(0), (std::vector<Color>{kWhite, kGrey, kGrey}));
+  EXPECT_EQ(colours(0), (std::vector<Color>{kWhite, kPickerGrey, kPickerGrey}));
 }
 
 TEST_F(PickerTest, RendersForReview) {

@@ -19,7 +19,7 @@ const Color kPosition = Color::rgb(189, 242, 113);
 const Color kCash = Color::rgb(58, 145, 246);
 const Rgb kPositionRgb{189, 242, 113};
 const Rgb kCashRgb{58, 145, 246};
-const Rgb kGrey{128, 128, 128};
+const Rgb kRingGrey{128, 128, 128};
 const Rgb kBlack{0, 0, 0};
 
 class RingTest : public uitest::UiTest {
@@ -67,7 +67,7 @@ TEST_F(RingTest, NothingToShareDrawsAnEvenGreyRing) {
     JWRingView ring(Rect{0, 0, 100, 100});
     ring.setComponents(components);
     EXPECT_EQ(ring.total(), 0u);
-    for (double degrees : {0.0, 90.0, 200.0, 300.0}) EXPECT_TRUE(uitest::near(onRing(ring, degrees), kGrey, 2));
+    for (double degrees : {0.0, 90.0, 200.0, 300.0}) EXPECT_TRUE(uitest::near(onRing(ring, degrees), kRingGrey, 2));
   }
 }
 

@@ -14,7 +14,7 @@ using uitest::rgbAt;
 
 namespace {
 
-struct Rows : TableViewDataSource, TableViewDelegate {
+struct TableRows : TableViewDataSource, TableViewDelegate {
   int rows = 1000;
   int made = 0;
   std::set<TableViewCell*> distinct;
@@ -53,7 +53,7 @@ class TableViewTest : public uitest::UiTest {
     table_->setTableDelegate(nullptr);
     UiTest::TearDown();
   }
-  Rows rows_;
+  TableRows rows_;
   std::shared_ptr<Window> window_;
   std::shared_ptr<TableView> table_;
 };
