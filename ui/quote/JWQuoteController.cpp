@@ -1,6 +1,7 @@
 #include "ui/quote/JWQuoteController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQOrder.h"
@@ -30,6 +31,7 @@
 #include "ui/quote/WatchListAccess.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/PanGestureRecognizer.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/TableViewCell.h"
@@ -75,6 +77,7 @@ JWQuoteController::~JWQuoteController() {
   }
   if (refreshView_) refreshView_->setDelegate(nullptr);
   if (tableView_) {
+    tableView_->panGestureRecognizer()->setDelegate(nullptr);
     tableView_->setDataSource(nullptr);
     tableView_->setTableDelegate(nullptr);
   }
@@ -182,6 +185,7 @@ void JWQuoteController::viewDidLoad() {
   tableView_->setAllowsSelection(false);
   tableView_->setDataSource(this);
   tableView_->setTableDelegate(this);
+  tableView_->panGestureRecognizer()->setDelegate(this);
   root.addSubview(tableView_);
   refreshView_ = std::make_shared<RefreshTableHeaderView>(Rect{0, -200, 320, 200});
   refreshView_->setDelegate(this);
@@ -492,6 +496,13 @@ bool JWQuoteController::refreshTableHeaderDataSourceIsLoading(RefreshTableHeader
 std::optional<platform::Clock::WallTime> JWQuoteController::refreshTableHeaderDataSourceLastUpdated(
     RefreshTableHeaderView&) {
   return platform::clock()->wallNow();
+}
+
+bool JWQuoteController::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
+  auto* pan = dynamic_cast<PanGestureRecognizer*>(&recognizer);
+  if (!pan) return true;
+  const Point t = pan->translationInView(nullptr);
+  return std::abs(t.y) >= std::abs(t.x);
 }
 
 // ---- table

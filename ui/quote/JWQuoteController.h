@@ -19,6 +19,7 @@
 #include "ui/quote/JWQuoteNavController.h"
 #include "ui/quote/JWWarrantUnderylingStockInfoView.h"
 #include "ui/uikit/Button.h"
+#include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/RefreshTableHeaderView.h"
 #include "ui/uikit/TableView.h"
 
@@ -38,7 +39,8 @@ class JWQuoteController : public JWBaseViewController,
                           public uikit::RefreshTableHeaderDelegate,
                           public JWUnderylingStockInfoViewDelegate,
                           public JWQuoteNavDelegate,
-                          public JWIndexControllerDelegate {
+                          public JWIndexControllerDelegate,
+                          public uikit::GestureRecognizerDelegate {
  public:
   using Stocks = std::vector<std::shared_ptr<JQStock>>;
   static constexpr const char* kIdentifier = "JWQuoteController";
@@ -91,6 +93,9 @@ class JWQuoteController : public JWBaseViewController,
   bool refreshTableHeaderDataSourceIsLoading(uikit::RefreshTableHeaderView& header) override;
   std::optional<platform::Clock::WallTime> refreshTableHeaderDataSourceLastUpdated(
       uikit::RefreshTableHeaderView& header) override;
+
+  // The table scrolls only for vertical drags: horizontal ones switch stocks.
+  bool gestureRecognizerShouldBegin(uikit::GestureRecognizer& recognizer) override;
 
   // Table.
   int numberOfSectionsInTableView(uikit::TableView& table) override;

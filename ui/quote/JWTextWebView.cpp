@@ -48,7 +48,7 @@ std::string foldBlanks(const std::string& s) {
   bool space = false;
   for (char c : s) {
     if (c == '\n') {
-      if (newlines < 2) out += '\n';
+      if (newlines < 2 && !out.empty()) out += '\n';
       ++newlines;
       space = false;
     } else if (c == ' ' || c == '\t' || c == '\r') {
