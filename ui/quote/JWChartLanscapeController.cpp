@@ -162,7 +162,7 @@ void JWChartLanscapeController::viewDidLoad() {
   changeLabel_ = label({266, 2, 70, 22}, bold, quotestyle::kNeutral);
   percentLabel_ = label({338, 2, 76, 22}, bold, quotestyle::kNeutral);
   for (const auto& l : {nameLabel_, codeLabel_, priceLabel_, changeLabel_, percentLabel_}) topView_->addSubview(l);
-  backButton_ = std::make_shared<Button>(Rect{h - 56, 8, 50, 28});
+  backButton_ = std::make_shared<Button>(Rect{h - 56, 1, 50, 24});
   backButton_->setBackgroundImage(Image::named("topbtn_finish.png").stretchableImage(10, 10), ControlStateNormal);
   backButton_->setBackgroundImage(Image::named("topbtn_finish.png").stretchableImage(10, 10), ControlStateHighlighted);
   backButton_->setTitle(localized("返回"), ControlStateNormal);
@@ -179,12 +179,14 @@ void JWChartLanscapeController::viewDidLoad() {
   const char* const captions[] = {"最高:", "最低:", "今开:", "昨收:", "成交量:", "成交额:"};
   std::shared_ptr<Label>* values[] = {&highLabel_, &lowLabel_, &openPriceLabel_, &closePriceLabel_, &volumnLabel_,
                                       &turnoverLabel_};
-  const double step = (h - 64) / 6;
+  // The figures take the whole second line, under the back button too.
+  const double step = (h - 16) / 6;
   for (int i = 0; i < 6; ++i) {
-    auto caption = label({8 + i * step, 25, 40, 18}, Font::systemFont(11), quotestyle::kCaption);
+    auto caption = label({8 + i * step, 26, 38, 18}, Font::systemFont(10), quotestyle::kCaption);
     caption->setText(localized(captions[i]));
-    *values[i] = label({48 + i * step, 25, step - 42, 18}, Font::fontWithName("Helvetica-Bold", 11),
+    *values[i] = label({46 + i * step, 26, step - 40, 18}, Font::fontWithName("Helvetica-Bold", 11),
                        quotestyle::kNeutral);
+    (*values[i])->setMinimumScaleFactor(0.6);
     topView_->addSubview(caption);
     topView_->addSubview(*values[i]);
     captions_.push_back(caption);
