@@ -105,6 +105,7 @@ std::shared_ptr<JWQuoteVeilController> JWQuoteNavController::sharedVeil() {
     veil = std::dynamic_pointer_cast<JWQuoteVeilController>(
         ScreenRegistry::instantiateViewControllerWithIdentifier(JWQuoteVeilController::kIdentifier));
     if (!veil) veil = std::make_shared<JWQuoteVeilController>();
+    veil->view();
   }
   return veil;
 }

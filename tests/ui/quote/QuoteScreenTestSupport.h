@@ -17,6 +17,7 @@
 #include "tests/ui/quote/QuoteViewTestSupport.h"
 #include "ui/chart/JWQChartDataControlling.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/kit/JWTipsView.h"
 #include "ui/kit/JWTradeOrderPresenting.h"
 #include "ui/quote/JWChartLanscapeController.h"
 #include "ui/quote/JWIndexController.h"
@@ -160,6 +161,8 @@ class QuoteScreenTest : public uitest::UiTest {
     quote->setStockFrom(from);
     nav_->pushViewController(quote, false);
     pump();
+    // The first visit's coach mark would take the touches.
+    JWTipsView::removeAllTips();
     window_->layoutIfNeeded();
     return quote;
   }
