@@ -22,6 +22,9 @@
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/Window.h"
 
+#include "ui/kit/JWControlsArtwork.h"
+#include "ui/kit/JWKitArtwork.h"
+
 using namespace uikit;
 
 const std::vector<int> JWChartLanscapeController::kChartTypes{1, 2, 3, 4, 10, 6, 7, 8, 9};
@@ -139,6 +142,8 @@ void JWChartLanscapeController::loadView() {
 }
 
 void JWChartLanscapeController::viewDidLoad() {
+  jwartwork::registerKitArtwork();
+  jwartwork::registerControlsArtwork();
   View& root = *view();
   root.setBackgroundColor(quotestyle::kScreenBackground);
   const double h = screenHeight();

@@ -17,6 +17,9 @@
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/Window.h"
 
+#include "ui/kit/JWControlsArtwork.h"
+#include "ui/kit/JWKitArtwork.h"
+
 using namespace uikit;
 
 namespace {
@@ -47,6 +50,8 @@ void JWKLineController::loadView() {
 }
 
 void JWKLineController::viewDidLoad() {
+  jwartwork::registerKitArtwork();
+  jwartwork::registerControlsArtwork();
   View& root = *view();
   root.setBackgroundColor(quotestyle::kScreenBackground);
 

@@ -15,6 +15,9 @@
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
 
+#include "ui/kit/JWControlsArtwork.h"
+#include "ui/kit/JWKitArtwork.h"
+
 using namespace uikit;
 
 void JWNewsDetailsController::registerScreen() {
@@ -22,11 +25,23 @@ void JWNewsDetailsController::registerScreen() {
 }
 
 JWNewsDetailsController::JWNewsDetailsController() {
+  jwartwork::registerKitArtwork();
+  jwartwork::registerControlsArtwork();
   if (!WebView::hasMaker()) JWTextWebView::registerAsWebView();
   webView_ = WebView::make({0, 0, 320, Screen::isTall() ? 504.0 : 416.0});
   if (!webView_) webView_ = std::make_shared<JWTextWebView>(Rect{0, 0, 320, Screen::isTall() ? 504.0 : 416.0});
   webView_->setBackgroundColor(quotestyle::kScreenBackground);
   webView_->setOpaque(false);
+  // The bar shows the item as it is at the push.
+  navigationItem().hidesBackButton = true;
+  backButton_ = std::make_shared<Button>(Rect{5, 8, 50, 28});
+  backButton_->setBackgroundImage(Image::named("topbtn_back.png"), ControlStateNormal);
+  backButton_->titleLabel()->setFont(Font::boldSystemFont(15));
+  backButton_->setTitleEdgeInsets({0, 11, 0, 0});
+  backButton_->setTitleColor(quotestyle::kCodeText, ControlStateNormal);
+  auto item = std::make_shared<BarButtonItem>();
+  item->customView = backButton_;
+  navigationItem().leftBarButtonItem = item;
 }
 
 void JWNewsDetailsController::loadView() {
@@ -37,21 +52,12 @@ void JWNewsDetailsController::viewDidLoad() {
   view()->setBackgroundColor(quotestyle::kScreenBackground);
   view()->addSubview(webView_);
   webView_->setDelegate(std::shared_ptr<WebViewDelegate>(shared_from_this(), static_cast<WebViewDelegate*>(this)));
-  navigationItem().hidesBackButton = true;
-  backButton_ = std::make_shared<Button>(Rect{5, 8, 50, 28});
-  backButton_->setBackgroundImage(Image::named("topbtn_back.png"), ControlStateNormal);
-  backButton_->titleLabel()->setFont(Font::boldSystemFont(15));
-  backButton_->setTitleEdgeInsets({0, 11, 0, 0});
-  backButton_->setTitleColor(quotestyle::kCodeText, ControlStateNormal);
   std::weak_ptr<ViewController> weak = weak_from_this();
   backButton_->addTarget(
       [weak](Control&) {
         if (auto self = std::static_pointer_cast<JWNewsDetailsController>(weak.lock())) self->handleBackButton();
       },
       ControlEventTouchUpInside);
-  auto item = std::make_shared<BarButtonItem>();
-  item->customView = backButton_;
-  navigationItem().leftBarButtonItem = item;
 }
 
 void JWNewsDetailsController::setNewsItem(std::shared_ptr<JQStockInfoItem> item, const std::string& conTitle) {

@@ -30,12 +30,16 @@
 #include "ui/quote/QuoteStyle.h"
 #include "ui/quote/WatchListAccess.h"
 #include "ui/uikit/Animator.h"
+#include "ui/uikit/ImageView.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/PanGestureRecognizer.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/TableViewCell.h"
 #include "ui/uikit/Window.h"
+
+#include "ui/kit/JWControlsArtwork.h"
+#include "ui/kit/JWKitArtwork.h"
 
 using namespace uikit;
 
@@ -65,7 +69,46 @@ std::shared_ptr<Button> toolButton(const Rect& frame, const std::string& title) 
 
 }  // namespace
 
-JWQuoteController::JWQuoteController() = default;
+JWQuoteController::JWQuoteController() {
+  jwartwork::registerKitArtwork();
+  jwartwork::registerControlsArtwork();
+  backButton_ = std::make_shared<Button>(Rect{5, 8, 50, 28});
+  backButton_->setBackgroundImage(Image::named("topbtn_back.png"), ControlStateNormal);
+  backButton_->titleLabel()->setFont(Font::boldSystemFont(15));
+  backButton_->setTitleEdgeInsets({0, 11, 0, 0});
+  backButton_->setTitleColor(quotestyle::kCodeText, ControlStateNormal);
+  auto left = std::make_shared<BarButtonItem>();
+  left->customView = backButton_;
+  navigationItem().leftBarButtonItem = left;
+  navigationItem().hidesBackButton = true;
+
+  const double d = jwIsSystemVersion7() ? 20 : 0;
+  rightItemsView_ = std::make_shared<View>(Rect{70, 0, 250, 44});
+  rightItemsView_->setBackgroundColor(Color::clear());
+  nameLabel_ = std::make_shared<JWStockNameLabel>(Rect{23 + d, 2, 134, 20});
+  nameLabel_->setFont(Font::boldSystemFont(17));
+  nameLabel_->setTextColor(Color::whiteColor());
+  nameLabel_->setTextAlignment(TextAlignment::Center);
+  nameLabel_->setBackgroundColor(Color::clear());
+  nameLabel_->setLineBreakMode(LineBreakMode::CharWrap);
+  nameLabel_->setAdjustsFontSizeToFitWidth(true);
+  nameLabel_->setMinimumScaleFactor(0.7);
+  nameLabel_->setMinimumFontSize(13);
+  priceLine_ = std::make_shared<JWMiniStockPriceScrollView>(Rect{d, 25, 180, 18});
+  tradeButton_ = std::make_shared<Button>(Rect{202, 9, 48, 25});
+  tradeButton_->setBackgroundImage(Image::named("topbtn_finish.png").stretchableImage(10, 10), ControlStateNormal);
+  tradeButton_->setTitle(localized("交易"), ControlStateNormal);
+  tradeButton_->titleLabel()->setFont(Font::boldSystemFont(15));
+  tradeButton_->setTitleColor(quotestyle::kLightText, ControlStateNormal);
+  tradeButton_->setTitleEdgeInsets({0, 1, 0, 0});
+  rightItemsView_->addSubview(nameLabel_);
+  rightItemsView_->addSubview(priceLine_);
+  rightItemsView_->addSubview(tradeButton_);
+  auto right = std::make_shared<BarButtonItem>();
+  right->customView = rightItemsView_;
+  navigationItem().rightBarButtonItem = right;
+
+}
 
 JWQuoteController::~JWQuoteController() {
   watchStocksObservation_.reset();
@@ -116,54 +159,18 @@ void JWQuoteController::viewDidLoad() {
   std::weak_ptr<ViewController> weak = weak_from_this();
   const auto self = [weak] { return std::static_pointer_cast<JWQuoteController>(weak.lock()); };
 
-  // Navigation bar.
-  backButton_ = std::make_shared<Button>(Rect{5, 8, 50, 28});
-  backButton_->setBackgroundImage(Image::named("topbtn_back.png"), ControlStateNormal);
-  backButton_->titleLabel()->setFont(Font::boldSystemFont(15));
-  backButton_->setTitleEdgeInsets({0, 11, 0, 0});
-  backButton_->setTitleColor(quotestyle::kCodeText, ControlStateNormal);
+  // Navigation bar (its views are made with the screen, for the bar to show them at the push).
   backButton_->addTarget(
       [self](Control&) {
         auto me = self();
         if (auto* nav = me ? me->navigationController() : nullptr) nav->handleBackButton();
       },
       ControlEventTouchUpInside);
-  auto left = std::make_shared<BarButtonItem>();
-  left->customView = backButton_;
-  navigationItem().leftBarButtonItem = left;
-  navigationItem().hidesBackButton = true;
-
-  const double d = jwIsSystemVersion7() ? 20 : 0;
-  rightItemsView_ = std::make_shared<View>(Rect{70, 0, 250, 44});
-  rightItemsView_->setBackgroundColor(Color::clear());
-  nameLabel_ = std::make_shared<JWStockNameLabel>(Rect{23 + d, 2, 134, 20});
-  nameLabel_->setFont(Font::boldSystemFont(17));
-  nameLabel_->setTextColor(Color::whiteColor());
-  nameLabel_->setTextAlignment(TextAlignment::Center);
-  nameLabel_->setBackgroundColor(Color::clear());
-  nameLabel_->setLineBreakMode(LineBreakMode::CharWrap);
-  nameLabel_->setAdjustsFontSizeToFitWidth(true);
-  nameLabel_->setMinimumScaleFactor(0.7);
-  nameLabel_->setMinimumFontSize(13);
-  priceLine_ = std::make_shared<JWMiniStockPriceScrollView>(Rect{d, 25, 180, 18});
-  tradeButton_ = std::make_shared<Button>(Rect{202, 9, 48, 25});
-  tradeButton_->setBackgroundImage(Image::named("topbtn_finish.png").stretchableImage(10, 10), ControlStateNormal);
-  tradeButton_->setTitle(localized("交易"), ControlStateNormal);
-  tradeButton_->titleLabel()->setFont(Font::boldSystemFont(15));
-  tradeButton_->setTitleColor(quotestyle::kLightText, ControlStateNormal);
-  tradeButton_->setTitleEdgeInsets({0, 1, 0, 0});
   tradeButton_->addTarget(
       [self](Control& sender) {
         if (auto me = self()) me->onTradeInQuote(&sender);
       },
       ControlEventTouchUpInside);
-  rightItemsView_->addSubview(nameLabel_);
-  rightItemsView_->addSubview(priceLine_);
-  rightItemsView_->addSubview(tradeButton_);
-  auto right = std::make_shared<BarButtonItem>();
-  right->customView = rightItemsView_;
-  navigationItem().rightBarButtonItem = right;
-
   // Children.
   topController_ = fromRegistry<JWQuoteTopController>(JWQuoteTopController::kIdentifier);
   if (!topController_) topController_ = std::make_shared<JWQuoteTopController>();
@@ -221,8 +228,10 @@ void JWQuoteController::viewDidLoad() {
   segment_->addTarget(std::weak_ptr<const void>(shared_from_this()), [self](View* sender) {
     if (auto me = self()) me->onSegmentSelected(sender);
   });
-  newsTitleBar_ = std::make_shared<View>(Rect{0, 0, 320, kHeaderHeight});
-  newsTitleBar_->setBackgroundColor(Color::rgb(38, 42, 50));
+  auto titleBar = std::make_shared<ImageView>(Rect{0, 0, 320, kHeaderHeight});
+  titleBar->setImage(Image::named("title_bg.png").stretchableImage(5, 5));
+  titleBar->setUserInteractionEnabled(true);
+  newsTitleBar_ = titleBar;
   auto newsTitle = std::make_shared<Label>(Rect{10, 5, 100, 20});
   newsTitle->setBackgroundColor(Color::clear());
   newsTitle->setTextColor(kTitleBarText);

@@ -14,6 +14,9 @@
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/Window.h"
 
+#include "ui/kit/JWControlsArtwork.h"
+#include "ui/kit/JWKitArtwork.h"
+
 using namespace uikit;
 
 namespace {
@@ -213,6 +216,8 @@ void JWQuoteNavController::slideBack() {
 void JWQuoteNavController::bouncesIfHadNoNext() { slideBack(); }
 
 void JWQuoteNavController::prepareWithCurrentOffSet(double dx) {
+  jwartwork::registerKitArtwork();
+  jwartwork::registerControlsArtwork();
   if (dx == 0) return;
   hadVeil_ = true;
   if (auto left = leftNavBtn_.lock()) left->setHidden(true);
