@@ -152,7 +152,6 @@ void JWQuoteController::loadView() {
 }
 
 void JWQuoteController::viewDidLoad() {
-  const bool tall = Screen::isTall();
   View& root = *view();
   root.setBackgroundColor(quotestyle::kScreenBackground);
   const double h = root.bounds().height();
@@ -244,7 +243,6 @@ void JWQuoteController::viewDidLoad() {
   const double indexTop = toolBarTop - kIndexBarHeight;
   indexPanel_->setMiniViewFrame({0, indexTop, 320, kIndexBarHeight});
   indexPanel_->setDetailsViewFrame({0, indexTop + kIndexBarHeight - 236, 320, 236});
-  (void)tall;
   indexPanel_->view()->setFrame(indexPanel_->miniViewFrame());
   indexPanel_->setDelegate(std::shared_ptr<JWIndexControllerDelegate>(
       shared_from_this(), static_cast<JWIndexControllerDelegate*>(this)));

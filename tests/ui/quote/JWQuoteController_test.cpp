@@ -262,3 +262,55 @@ TEST_F(QuoteControllerTest, AScreenOpenedByNameShowsTheDefaultStock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QuoteControllerTest, AUSStockToAnotherKeepsTheNewsTabOnTheNewStock) {
+  auto first = stock(90, "QUS1", 1, 0, 0, JQStockMarketTypeUS);
+  auto second = stock(91, "QUS2", 1, 0, 0, JQStockMarketTypeUS);
+  auto quote = push(first);
+  TableView& table = *quote->tableView();
+  auto cell = quote->cellForRowAtIndexPath(table, {2, 0});
+  ASSERT_NE(quote->newsTab(), nullptr);
+  EXPECT_EQ(quote->newsTab()->view()->superview(), cell->contentView());
+  EXPECT_EQ(quote->newsTab()->stock(), first);
+  EXPECT_EQ(quote->detailsTab()->stock(), first) << "segment 0 still gives the details tab the stock";
+  quote->setStock(second);
+  EXPECT_EQ(quote->newsTab()->stock(), second);
+  EXPECT_TRUE(quote->onlyShowNewsForUSStock());
+}
+
+TEST_F(QuoteControllerTest, TheUnderlyingStripAndTheStepButtonsChangeTheStock) {
+  auto underlying = stock(100, "Q0100");
+  auto warrant = stock(101, "Q1101", 5, 1, underlying->ID());
+  user_->setWatchStocks({underlying, warrant});
+  auto quote = push(warrant, JWQuoteController::kFromWatchList);
+  quote->underylingStockViewDidTouched(*quote->underlyingStrip());
+  EXPECT_EQ(quote->stock(), underlying);
+  EXPECT_FALSE(quote->shouldShowUnderyling());
+  quote->onPreviousButton();
+  EXPECT_EQ(quote->stock(), underlying) << "the first has no previous";
+  quote->onNextButton();
+  EXPECT_EQ(quote->stock(), warrant);
+  quote->onNextButton();
+  EXPECT_EQ(quote->stock(), warrant) << "the last has no next";
+  EXPECT_EQ(nav_->currentStock(), warrant);
+  EXPECT_TRUE(nav_->hadNoNext());
+}
+
+TEST_F(QuoteControllerTest, TheIndexChosenOnTheIndexPanelOpensItsQuoteScreen) {
+  auto quote = push(stock(110, "Q0110"));
+  auto index = JQAppData::shareInstance()->stockByCode(JWIndexController::kHengSengCode);
+  if (!index) index = makeStock(111, JWIndexController::kHengSengCode, 6);
+  quote->indexPanel()->segmentSelected(nullptr);
+  ASSERT_EQ(quote->indexPanel()->selectedIndexStock(), index);
+  quote->indexPanel()->onViewTipped(nullptr);
+  pump();
+  ASSERT_EQ(nav_->viewControllers().size(), 3u);
+  auto opened = std::dynamic_pointer_cast<JWQuoteController>(nav_->viewControllers().back());
+  ASSERT_TRUE(opened);
+  advance(0.5);
+  EXPECT_EQ(opened->stock(), index);
+}
+
+}  // namespace
