@@ -356,7 +356,7 @@ void JWQuoteController::ensureNewsTab() {
 
 // ---- actions
 
-void JWQuoteController::onTradeInQuote(View* sender) {
+void JWQuoteController::onTradeInQuote(View*) {
   std::shared_ptr<JQOrder> order;
   const auto market = stock_ ? int(stock_->stockMarketType()) : -1;
   if (market == JQStockMarketTypeUS)
@@ -372,7 +372,7 @@ void JWQuoteController::onTradeInQuote(View* sender) {
     // A root that opens tickets by market only: the US one for tag 2.
     Button marketSender;
     marketSender.setTag(market == JQStockMarketTypeUS ? 2 : 1);
-    tickets->showTradeViewWithOrder(sender ? static_cast<Button&>(*sender) : marketSender);
+    tickets->showTradeViewWithOrder(marketSender);
   }
 }
 

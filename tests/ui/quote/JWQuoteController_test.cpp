@@ -14,6 +14,7 @@
 #include "ui/quote/JWQuoteTopController.h"
 #include "ui/quote/JWStockNameLabel.h"
 #include "ui/quote/JWTickerController.h"
+#include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/quote/QuoteHandlerAccess.h"
 
 using namespace uikit;
@@ -311,6 +312,30 @@ TEST_F(QuoteControllerTest, TheIndexChosenOnTheIndexPanelOpensItsQuoteScreen) {
   ASSERT_TRUE(opened);
   advance(0.5);
   EXPECT_EQ(opened->stock(), index);
+}
+
+}  // namespace
+
+namespace {
+
+// A root container that opens tickets by market only.
+class MarketRoot : public ViewController, public JWTradeViewPresenting {
+ public:
+  void showTradeViewWithOrder(Button& sender) override { tags.push_back(sender.tag()); }
+  std::vector<std::int64_t> tags;
+};
+
+TEST_F(QuoteControllerTest, ARootThatOpensTicketsByMarketGetsTheMarketOfTheStock) {
+  auto marketRoot = std::make_shared<MarketRoot>();
+  window_->setRootViewController(marketRoot);
+  auto quote = std::dynamic_pointer_cast<JWQuoteController>(
+      ScreenRegistry::instantiateViewControllerWithIdentifier(JWQuoteController::kIdentifier));
+  quote->setStock(stock(120, "QUS3", 1, 0, 0, JQStockMarketTypeUS));
+  quote->view();
+  quote->onTradeInQuote(quote->tradeButton());
+  quote->setStock(stock(121, "Q0121"));
+  quote->onTradeInQuote(quote->tradeButton());
+  EXPECT_EQ(marketRoot->tags, (std::vector<std::int64_t>{2, 1}));
 }
 
 }  // namespace
