@@ -13,6 +13,7 @@
 #include "ui/quote/JWTransactionView.h"
 #include "ui/quote/QuoteStyle.h"
 #include "ui/uikit/Animator.h"
+#include "ui/uikit/ImageView.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/Window.h"
@@ -55,8 +56,11 @@ void JWKLineController::viewDidLoad() {
   View& root = *view();
   root.setBackgroundColor(quotestyle::kScreenBackground);
 
-  buttonBar_ = std::make_shared<View>(Rect{0, 0, 320, 30});
-  buttonBar_->setBackgroundColor(Color::rgb(38, 42, 50));
+  auto bar = std::make_shared<ImageView>(Rect{0, 0, 320, 30});
+  bar->setImage(Image::named("moving_seg_bg.png").stretchableImage(10, 10));
+  bar->setBackgroundColor(Color::rgb(38, 42, 50));
+  bar->setUserInteractionEnabled(true);
+  buttonBar_ = bar;
   std::vector<std::string> titles;
   for (const char* t : kSegmentTitles) titles.push_back(localized(t));
   segment_ = JWFactory::creatSegmentWithArray(titles, {0, 0, 250, 30}, buttonBar_.get());
