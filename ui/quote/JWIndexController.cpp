@@ -1,4 +1,5 @@
 #include "ui/quote/JWIndexController.h"
+#include "ui/quote/QuoteScreens.h"
 
 #include <cstdio>
 
@@ -67,6 +68,9 @@ Color colourOfDifference(int64_t difference) { return JWPhoneTheme::colorForValu
 
 void JWIndexController::registerScreen() {
   ScreenRegistry::registerScreen(kIdentifier, [] { return std::make_shared<JWIndexController>(); });
+  // The screens the panel leads to come with it (a tapped index opens its
+  // quote screen).
+  registerQuoteScreens();
 }
 
 std::shared_ptr<JWIndexController> JWIndexController::shardInstance() {

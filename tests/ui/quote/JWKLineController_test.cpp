@@ -1,0 +1,202 @@
+#include "ui/quote/JWKLineController.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/JQStockSimple.h"
+#include "engine/core/JQTicker.h"
+#include "platform/NotificationCenter.h"
+#include "tests/ui/quote/QuoteScreenTestSupport.h"
+#include "ui/chart/JWQChartContentView.h"
+#include "ui/chart/JWQChartView.h"
+#include "ui/kit/JWSegment.h"
+#include "ui/quote/JWChartLanscapeController.h"
+#include "ui/quote/JWTransactionView.h"
+
+using namespace uikit;
+using namespace quoteviewtest;
+using namespace quotescreentest;
+
+namespace {
+
+class ChartPanelTest : public QuoteScreenTest {
+ protected:
+  void SetUp() override {
+    QuoteScreenTest::SetUp();
+    stock_ = makeStock(300, "QK300");
+    quote_ = push(stock_);
+    panel_ = quote_->chartPanel();
+  }
+  void giveTicks(int n) {
+    JQStock::Tickers ticks;
+    for (int i = 0; i < n; ++i) {
+      auto t = std::make_shared<JQTicker>();
+      t->setKey(uint32_t(i + 1));
+      t->setPrice(10'000);
+      t->setVolume(100);
+      ticks.push_back(t);
+    }
+    stock_->setTickers(std::move(ticks));
+    pump();
+  }
+  void tapChart() {
+    platform::Dictionary info;
+    info.set(kChartViewType, 1u);
+    platform::NotificationCenter::defaultCenter().post(kNotifyChartViewTapped, nullptr, std::move(info));
+  }
+  std::shared_ptr<JQStock> stock_;
+  std::shared_ptr<JWQuoteController> quote_;
+  JWKLineController* panel_ = nullptr;
+};
+
+TEST_F(ChartPanelTest, LoadingShowsTheIntradayChartBesideTheTicksWhileThereAreTicks) {
+  EXPECT_EQ(panel_->chartType(), 1);
+  EXPECT_EQ(panel_->segment()->selectedSegmentIndex(), 0);
+  EXPECT_TRUE(panel_->klineView()->isHidden());
+  EXPECT_FALSE(panel_->minuteView()->isHidden());
+  EXPECT_EQ(panel_->minuteView()->stock(), stock_);
+  EXPECT_EQ(panel_->transactionView()->stock(), stock_);
+  EXPECT_EQ(panel_->minuteView()->frame().width(), 310) << "no ticks yet";
+  EXPECT_TRUE(panel_->transactionView()->isHidden());
+  giveTicks(3);
+  EXPECT_EQ(panel_->minuteView()->frame(), (Rect{0, 35, 190, 150}));
+  EXPECT_FALSE(panel_->transactionView()->isHidden());
+  EXPECT_EQ(panel_->klineView()->stock(), stock_) << "the hidden K-line keeps its subscription";
+}
+
+TEST_F(ChartPanelTest, MinuteChoicesAndSegmentsSetTheTypeAndTheRootTitle) {
+  Button& root = *panel_->minuteRootButton();
+  panel_->onMinuteRootButton(&root);
+  advance(0.45);
+  EXPECT_EQ(panel_->minuteDropDown()->frame(), JWKLineController::kDropDownOpenFrame);
+
+  panel_->minuteButton(1)->sendActionsForControlEvents(ControlEventTouchUpInside);
+  advance(0.45);
+  EXPECT_EQ(panel_->chartType(), 6);
+  EXPECT_EQ(root.titleForState(ControlStateNormal), "5分");
+  EXPECT_EQ(root.titleColorForState(ControlStateNormal), Color::rgb(217, 217, 217));
+  EXPECT_EQ(panel_->segment()->selectedSegmentIndex(), 0) << "the index stays, no segment shows selected";
+  EXPECT_EQ(panel_->minuteDropDown()->frame(), JWKLineController::kDropDownClosedFrame);
+  EXPECT_EQ(panel_->klineView()->type(), 6);
+  EXPECT_FALSE(panel_->klineView()->isHidden());
+  EXPECT_EQ(panel_->transactionView()->stock(), nullptr) << "ticks only in the intraday chart";
+  EXPECT_EQ(panel_->minuteView()->stock(), nullptr);
+
+  panel_->onMinuteRootButton(&root);
+  advance(0.45);
+  panel_->segment()->setSelectedSegmentIndex(2);  // 日K
+  advance(0.45);
+  EXPECT_EQ(panel_->chartType(), 2);
+  EXPECT_EQ(panel_->minuteDropDown()->frame(), JWKLineController::kDropDownClosedFrame);
+  EXPECT_EQ(root.titleForState(ControlStateNormal), "分钟");
+  EXPECT_EQ(root.titleColorForState(ControlStateNormal), Color::rgb(112, 120, 139));
+
+  const int before = charts_->registrations;
+  panel_->segment()->setSelectedSegmentIndex(2);
+  EXPECT_EQ(charts_->registrations, before) << "the type shown again reloads nothing";
+  panel_->segment()->setSelectedSegmentIndex(1);
+  EXPECT_EQ(panel_->chartType(), 11);
+}
+
+TEST_F(ChartPanelTest, ATapOpensTheLandscapeScreenAndTheBackButtonReturnsToTheTypeBefore) {
+  panel_->segment()->setSelectedSegmentIndex(3);  // 周K
+  advance(0.35);
+  std::shared_ptr<View> rootView = root_->view();
+  tapChart();
+  auto landscape = panel_->landscapeController();
+  ASSERT_TRUE(landscape);
+  EXPECT_EQ(landscape->view()->superview(), window_.get());
+  EXPECT_EQ(rootView->superview(), nullptr);
+  EXPECT_TRUE(Screen::isStatusBarHidden());
+  advance(0.55);
+  EXPECT_TRUE(landscape->isShowing());
+  EXPECT_EQ(panel_->klineView()->stock(), nullptr) << "the portrait chart gives up its subscription";
+  EXPECT_EQ(landscape->stock(), stock_);
+  EXPECT_EQ(landscape->chartAppearType(), 3);
+  EXPECT_EQ(landscape->klineTypeSeg()->selectedSegmentIndex(), 2);
+  EXPECT_EQ(landscape->chartView()->type(), 3);
+  EXPECT_FALSE(landscape->indicatorTypesView()->isHidden());
+
+  // Real landscape geometry: three areas turned a quarter turn.
+  EXPECT_EQ(landscape->view()->frame(), (Rect{0, 0, 320, 480}));
+  const auto near = [](const Rect& a, const Rect& b) {
+    return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6 &&
+           std::abs(a.width() - b.width()) < 1e-6 && std::abs(a.height() - b.height()) < 1e-6;
+  };
+  EXPECT_TRUE(near(landscape->topView()->frame(), {275, 0, 45, 480}));
+  EXPECT_TRUE(near(landscape->middleView()->frame(), {30, 0, 245, 480}));
+  EXPECT_TRUE(near(landscape->bottomView()->frame(), {0, 0, 30, 480}));
+  EXPECT_EQ(landscape->chartView()->frame().width(), 472);
+  // The name reads along the long side: its first point is at the screen's top right.
+  const Point nameOrigin = landscape->nameLabel()->convertPointToView({0, 0}, nullptr);
+  EXPECT_NEAR(nameOrigin.x, 320 - 2, 1e-6);
+  EXPECT_NEAR(nameOrigin.y, 8, 1e-6);
+
+  landscape->klineTypeSeg()->setSelectedSegmentIndex(3);  // 月K
+  EXPECT_EQ(landscape->chartView()->type(), 4);
+  int posted = -1;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      JWChartLanscapeController::kNotifyResetChartViewRequest, nullptr,
+      [&](const platform::Notification& n) { posted = int(n.userInfo.getInt64(kChartViewType).value_or(-1)); });
+  landscape->backButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+  EXPECT_EQ(posted, 3) << "the type it was opened with";
+  EXPECT_EQ(rootView->superview(), window_.get());
+  EXPECT_FALSE(JWChartLanscapeController::isExistSharedInstance());
+  advance(0.55);
+  EXPECT_EQ(landscape->view()->superview(), nullptr);
+  EXPECT_FALSE(landscape->isShowing());
+  EXPECT_EQ(landscape->chartView()->stock(), nullptr);
+  EXPECT_EQ(panel_->chartType(), 3);
+  EXPECT_EQ(panel_->klineView()->stock(), stock_);
+  EXPECT_EQ(panel_->klineView()->type(), 3);
+  EXPECT_FALSE(Screen::isStatusBarHidden());
+}
+
+TEST_F(ChartPanelTest, LandscapeFromTheIntradayChartHidesTheIndicatorsAndAppliesThemOnLeavingIt) {
+  tapChart();
+  auto landscape = panel_->landscapeController();
+  ASSERT_TRUE(landscape);
+  advance(0.55);
+  EXPECT_TRUE(landscape->indicatorTypesView()->isHidden());
+  landscape->independantIndicatorSeg()->setSelectedSegmentIndex(1);  // MACD
+  landscape->mainIndicatorSeg()->setSelectedSegmentIndex(1);         // BOLL
+  landscape->klineTypeSeg()->setSelectedSegmentIndex(1);             // 日K
+  EXPECT_FALSE(landscape->indicatorTypesView()->isHidden());
+  EXPECT_EQ(landscape->chartView()->type(), 2);
+  EXPECT_EQ(landscape->chartView()->mainViewIndicatorType(), 10);
+  EXPECT_EQ(landscape->chartView()->aryIndependentIndicatorType(), std::vector<int>{2});
+
+  // The indicator bar slides over the chart types and back.
+  const Rect out = landscape->indicatorOutFrame();
+  EXPECT_EQ(out.x(), 442);
+  landscape->onIndicatorRootButton();
+  advance(0.35);
+  EXPECT_EQ(landscape->indicatorTypesView()->frame().x(), 48);
+  EXPECT_FALSE(landscape->isKlineTypesViewAppear());
+  landscape->onIndicatorRootButton();
+  advance(0.35);
+  EXPECT_EQ(landscape->indicatorTypesView()->frame().x(), 442);
+  EXPECT_TRUE(landscape->isKlineTypesViewAppear());
+  landscape->onBackButton();
+  advance(0.55);
+}
+
+TEST(LandscapeFigures, SegmentIndexesAndPriceTexts) {
+  const std::pair<int, int> indexes[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {10, 4}, {6, 5},
+                                         {7, 6}, {8, 7}, {9, 8}, {11, 1}, {5, 1}, {0, 1}};
+  for (auto [type, index] : indexes) EXPECT_EQ(JWChartLanscapeController::segmentIndexForChartType(type), index) << type;
+
+  auto stock = std::make_shared<JQStock>();
+  const auto quote = [&](uint32_t lastClose, uint32_t price) {
+    stock->setLastClosePrice(lastClose);
+    stock->setPrice(price);
+    stock->updatePercent();
+    return JWChartLanscapeController::priceTexts(*stock);
+  };
+  EXPECT_EQ(quote(1'000'000, 1'234'567), (std::array<std::string, 3>{"1234.57", "+234.567", "+23.457%"}));
+  EXPECT_EQ(quote(1'000'000, 999'999)[0], "999.999");
+  EXPECT_EQ(quote(1'000'000, 900'000)[1], "-100.000");
+  stock->setStockType(6);
+  EXPECT_EQ(quote(17'350'000, 17'500'300), (std::array<std::string, 3>{"17500.3", "+150.3", "+0.87%"}));
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+#include "ui/quote/JWQuoteController.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/quote/JQQuoteHandler.h"
+#include "platform/SerialQueue.h"
+#include "tests/ui/quote/QuoteScreenTestSupport.h"
+#include "ui/kit/JWSegment.h"
+#include "ui/kit/JWStatusBarWindow.h"
+#include "ui/quote/JWKLineController.h"
+#include "ui/quote/JWMiniStockPriceScrollView.h"
+#include "ui/quote/JWNewsController.h"
+#include "ui/quote/JWQuotePanelStandIn.h"
+#include "ui/quote/JWQuoteTopController.h"
+#include "ui/quote/JWStockNameLabel.h"
+#include "ui/quote/JWTickerController.h"
+#include "ui/kit/JWTradeViewPresenting.h"
+#include "ui/quote/QuoteHandlerAccess.h"
+
+using namespace uikit;
+using namespace quoteviewtest;
+using namespace quotescreentest;
+
+namespace {
+
+class QuoteControllerTest : public QuoteScreenTest {
+ protected:
+  std::shared_ptr<JQStock> stock(uint64_t offset, const std::string& code, int type = 1, int warrant = 0,
+                                 uint64_t underlying = 0, JQStockMarketType market = JQStockMarketTypeHK) {
+    auto s = makeStock(offset, code, type);
+    s->setWarrantType(warrant);
+    s->setUnderlineID(underlying);
+    s->setStockMarketType(market);
+    return s;
+  }
+};
+
+TEST_F(QuoteControllerTest, FlagsAndHeightsFollowTheStockType) {
+  auto underlying = stock(1, "Q0700");
+  struct Case {
+    const char* name;
+    std::shared_ptr<JQStock> stock;
+    bool strip, usNews, bullBear;
+  };
+  const Case cases[] = {
+      {"stock", stock(2, "Q0001"), false, false, false},
+      {"call with a known underlying", stock(3, "Q1111", 5, 1, underlying->ID()), true, false, false},
+      {"put with an unknown underlying", stock(4, "Q2222", 5, 2, kTestIDs + 999), false, false, false},
+      {"bull contract", stock(5, "Q3333", 5, 3, underlying->ID()), true, false, true},
+      {"bear contract", stock(6, "Q4444", 5, 4), false, false, true},
+      {"US stock", stock(7, "QAPL", 1, 0, 0, JQStockMarketTypeUS), false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto quote = push(c.stock);
+    TableView& table = *quote->tableView();
+    EXPECT_EQ(quote->shouldShowUnderyling(), c.strip);
+    EXPECT_EQ(quote->onlyShowNewsForUSStock(), c.usNews);
+    EXPECT_EQ(quote->addSecondSectionHeight(), c.bullBear);
+    EXPECT_EQ(quote->heightForHeaderInSection(table, 0), c.strip ? 30 : 0);
+    EXPECT_EQ(quote->exchangeDistance(), c.strip ? 75 : 45);
+    EXPECT_DOUBLE_EQ(quote->scrollScale(), 18.0 / (c.strip ? 75 : 45));
+    EXPECT_EQ(quote->heightForRowAtIndexPath(table, {1, 0}), c.bullBear ? 320 : 300);
+    auto cell = quote->cellForRowAtIndexPath(table, {1, 0});
+    EXPECT_EQ(quote->topController()->view()->frame().height(), c.bullBear ? 130 : 110);
+    EXPECT_EQ(quote->chartPanel()->view()->frame().y(), c.bullBear ? 130 : 110);
+    auto header = quote->viewForHeaderInSection(table, 2);
+    EXPECT_EQ(header.get() == quote->segment(), !c.usNews);
+    if (c.strip) {
+      EXPECT_EQ(quote->underlyingStrip()->underylingStock(), underlying);
+    }
+    EXPECT_EQ(quote->nameLabel()->text(), c.stock->name());
+    EXPECT_EQ(quote->priceLine()->stock(), c.stock);
+    nav_->popViewControllerAnimated(false);
+    pump();
+  }
+}
+
+TEST_F(QuoteControllerTest, TheNameShrinksToEightyPercentAndMovesDownBelowNinety) {
+  struct Case {
+    double textWidth;
+    double size;
+    bool down;
+  };
+  // Label 134 wide, font 17.
+  const Case cases[] = {{100, 17, false}, {134, 17, false}, {140, 16, false}, {150, 15, true}, {160, 14, true}, {400, 13, true}};
+  for (const Case& c : cases) {
+    const auto layout = JWStockNameLabel::layoutForWidth(134, c.textWidth, 17);
+    EXPECT_EQ(layout.fontSize, c.size) << c.textWidth;
+    EXPECT_EQ(layout.movedDown, c.down) << c.textWidth;
+  }
+}
+
+TEST_F(QuoteControllerTest, TheAddButtonTogglesWithAQuestionOnlyToRemove) {
+  auto s = stock(10, "Q0010");
+  auto quote = push(s);
+  Button& add = *quote->addButton();
+  EXPECT_EQ(add.titleForState(ControlStateNormal), "添加自选");
+  EXPECT_EQ(add.tag(), JWQuoteController::kAddTag);
+
+  add.sendActionsForControlEvents(ControlEventTouchUpInside);
+  ASSERT_EQ(toggled_.size(), 1u) << "adds at once";
+  EXPECT_EQ(add.titleForState(ControlStateNormal), "取消自选");
+  EXPECT_EQ(add.tag(), JWQuoteController::kDeleteTag);
+
+  add.sendActionsForControlEvents(ControlEventTouchUpInside);
+  ASSERT_EQ(toggled_.size(), 1u) << "asks first";
+  auto alert = JWAlertView::currentAlertView();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "确认取消自选？");
+  ASSERT_EQ(alert->items().size(), 2u);
+  EXPECT_EQ(alert->items()[0].title, "返回");
+  EXPECT_FALSE(alert->items()[0].action);
+  EXPECT_EQ(alert->items()[1].title, "确定");
+  alert->items()[1].action(*alert);
+  EXPECT_EQ(toggled_.size(), 2u);
+  EXPECT_EQ(add.titleForState(ControlStateNormal), "添加自选");
+
+  // A change of the list made elsewhere shows too.
+  user_->setWatchStocks({s});
+  EXPECT_EQ(add.tag(), JWQuoteController::kDeleteTag);
+  user_->setWatchStocks({});
+  EXPECT_EQ(add.tag(), JWQuoteController::kAddTag);
+}
+
+TEST_F(QuoteControllerTest, TradeOpensTheTicketOfTheMarketWithoutAStockForIndexes) {
+  struct Case {
+    int type;
+    JQStockMarketType market;
+    bool us;
+    bool withStock;
+  };
+  const Case cases[] = {{1, JQStockMarketTypeHK, false, true},
+                        {1, JQStockMarketTypeUS, true, true},
+                        {6, JQStockMarketTypeHK, false, false},
+                        {7, JQStockMarketTypeHK, false, false}};
+  uint64_t offset = 20;
+  for (const Case& c : cases) {
+    ++offset;
+    auto s = stock(offset, "QT" + std::to_string(offset), c.type, 0, 0, c.market);
+    auto quote = push(s);
+    quote->tradeButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    ASSERT_EQ(root_->orders.size(), 1u);
+    auto order = root_->orders.back();
+    ASSERT_TRUE(order);
+    EXPECT_EQ(dynamic_cast<JQUOrder*>(order.get()) != nullptr, c.us) << c.type;
+    EXPECT_EQ(dynamic_cast<JQHOrder*>(order.get()) != nullptr, !c.us) << c.type;
+    EXPECT_EQ(order->stock() == s, c.withStock) << c.type;
+    EXPECT_EQ(order->stock() == nullptr, !c.withStock) << c.type;
+    root_->orders.clear();
+    nav_->popViewControllerAnimated(false);
+    pump();
+  }
+}
+
+TEST_F(QuoteControllerTest, LeavingEndsEveryObservationAndReturningRestoresThem) {
+  auto s = stock(30, "Q0030");
+  auto quote = push(s);
+  const std::size_t shown = observersOf(*s);
+  EXPECT_GT(shown, 0u);
+  EXPECT_GT(charts_->activeFor(s->ID()), 0u);
+
+  nav_->pushViewController(std::make_shared<RootPage>(), false);
+  pump();
+  EXPECT_EQ(quote->stock(), nullptr);
+  EXPECT_EQ(observersOf(*s), 0u) << "no panel keeps observing";
+  EXPECT_EQ(charts_->activeFor(s->ID()), 0u) << "no chart keeps its registration";
+  EXPECT_FALSE(nav_->enabledSwitchStock());
+
+  nav_->popViewControllerAnimated(false);
+  pump();
+  EXPECT_EQ(quote->stock(), s);
+  EXPECT_EQ(observersOf(*s), shown);
+  EXPECT_GT(charts_->activeFor(s->ID()), 0u);
+  EXPECT_TRUE(nav_->enabledSwitchStock());
+}
+
+TEST_F(QuoteControllerTest, SegmentSwapsTheDetailsTabForTheNews) {
+  auto s = stock(40, "Q0040");
+  auto quote = push(s);
+  EXPECT_EQ(quote->detailsTab()->stock(), s);
+  EXPECT_EQ(quote->newsTab(), nullptr);
+  quote->segment()->setSelectedSegmentIndex(1);
+  ASSERT_NE(quote->newsTab(), nullptr);
+  EXPECT_EQ(quote->detailsTab()->stock(), nullptr);
+  EXPECT_EQ(quote->newsTab()->stock(), s);
+  quote->segment()->setSelectedSegmentIndex(0);
+  EXPECT_EQ(quote->detailsTab()->stock(), s);
+  EXPECT_EQ(quote->newsTab()->stock(), nullptr);
+}
+
+TEST_F(QuoteControllerTest, ScrollingSlidesThePriceLineThroughItsHeight) {
+  auto quote = push(stock(50, "Q0050"));
+  TableView& table = *quote->tableView();
+  const auto lineAt = [&](double y) {
+    table.setContentOffset({0, y});
+    return quote->priceLine()->contentOffset().y;
+  };
+  EXPECT_EQ(lineAt(0), 0);
+  EXPECT_DOUBLE_EQ(lineAt(22.5), 9);
+  EXPECT_DOUBLE_EQ(lineAt(45), 18);
+  EXPECT_DOUBLE_EQ(lineAt(90), 18);
+  lineAt(20);
+  EXPECT_DOUBLE_EQ(lineAt(-50), 8) << "-50 or less leaves it alone";
+}
+
+TEST_F(QuoteControllerTest, PullToRefreshReportsSuccessOnlyWhileTheQuoteSessionIsUp) {
+  auto quote = push(stock(60, "Q0060"));
+  auto handler = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote.test"));
+  quoteaccess::setQuoteHandlerProvider([handler] { return handler; });
+  JWStatusBarWindow* overlay = JWStatusBarWindow::sharedOverlay().get();
+  const auto noticeShown = [&] {
+    for (int i = 0; i < 2; ++i)
+      if (overlay->messageLabel(i)->tag() == 1 && overlay->messageLabel(i)->text() == "个股行情更新成功") return true;
+    return false;
+  };
+  for (bool up : {false, true}) {
+    SCOPED_TRACE(up ? "session up" : "session down");
+    handler->setConnectionStatus(up ? JQHandlerConnectionStatusLoginSuccess : JQHandlerConnectionStatusNotConnected);
+    quote->refreshTableHeaderDidTriggerRefresh(*quote->refreshView());
+    EXPECT_TRUE(quote->reloading());
+    advance(0.9);
+    EXPECT_TRUE(quote->reloading());
+    EXPECT_FALSE(noticeShown());
+    advance(0.2);
+    EXPECT_FALSE(quote->reloading());
+    EXPECT_EQ(noticeShown(), up);
+    JWStatusBarWindow::hide();
+    advance(1.0);
+  }
+  quoteaccess::setQuoteHandlerProvider({});
+}
+
+TEST_F(QuoteControllerTest, ThePositionButtonSlidesUpThePanelAboveTheToolBar) {
+  auto s = stock(70, "Q0070");
+  auto quote = push(s);
+  quote->positionButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+  auto* panel = dynamic_cast<JWQuotePanelStandIn*>(quote->positionPanel());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->stock(), s);
+  EXPECT_EQ(panel->parentViewController(), quote.get());
+  const auto& subviews = quote->view()->subviews();
+  const auto bar = std::find_if(subviews.begin(), subviews.end(), [&](auto& v) { return v.get() == quote->quoteToolBar(); });
+  ASSERT_NE(bar + 1, subviews.end());
+  EXPECT_EQ((bar + 1)->get(), panel->view().get()) << "just above the tool bar";
+  EXPECT_EQ(panel->view()->presentationState().center.y, 416 + 100) << "slides up from below";
+  advance(0.35);
+  EXPECT_EQ(panel->view()->frame(), (Rect{0, 216, 320, 200}));
+  panel->close();
+  advance(0.35);
+  EXPECT_EQ(quote->positionPanel(), nullptr);
+}
+
+TEST_F(QuoteControllerTest, AScreenOpenedByNameShowsTheDefaultStock) {
+  auto tencent = JQAppData::shareInstance()->stockByCode(JWQuoteController::kDefaultStockCode);
+  if (!tencent) tencent = makeStock(80, JWQuoteController::kDefaultStockCode);
+  auto quote = std::dynamic_pointer_cast<JWQuoteController>(
+      ScreenRegistry::instantiateViewControllerWithIdentifier(JWQuoteController::kIdentifier));
+  ASSERT_TRUE(quote);
+  nav_->pushViewController(quote, false);
+  pump();
+  EXPECT_EQ(quote->stock(), tencent);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuoteControllerTest, AUSStockToAnotherKeepsTheNewsTabOnTheNewStock) {
+  auto first = stock(90, "QUS1", 1, 0, 0, JQStockMarketTypeUS);
+  auto second = stock(91, "QUS2", 1, 0, 0, JQStockMarketTypeUS);
+  auto quote = push(first);
+  TableView& table = *quote->tableView();
+  auto cell = quote->cellForRowAtIndexPath(table, {2, 0});
+  ASSERT_NE(quote->newsTab(), nullptr);
+  EXPECT_EQ(quote->newsTab()->view()->superview(), cell->contentView());
+  EXPECT_EQ(quote->newsTab()->stock(), first);
+  EXPECT_EQ(quote->detailsTab()->stock(), first) << "segment 0 still gives the details tab the stock";
+  quote->setStock(second);
+  EXPECT_EQ(quote->newsTab()->stock(), second);
+  EXPECT_TRUE(quote->onlyShowNewsForUSStock());
+}
+
+TEST_F(QuoteControllerTest, TheUnderlyingStripAndTheStepButtonsChangeTheStock) {
+  auto underlying = stock(100, "Q0100");
+  auto warrant = stock(101, "Q1101", 5, 1, underlying->ID());
+  user_->setWatchStocks({underlying, warrant});
+  auto quote = push(warrant, JWQuoteController::kFromWatchList);
+  quote->underylingStockViewDidTouched(*quote->underlyingStrip());
+  EXPECT_EQ(quote->stock(), underlying);
+  EXPECT_FALSE(quote->shouldShowUnderyling());
+  quote->onPreviousButton();
+  EXPECT_EQ(quote->stock(), underlying) << "the first has no previous";
+  quote->onNextButton();
+  EXPECT_EQ(quote->stock(), warrant);
+  quote->onNextButton();
+  EXPECT_EQ(quote->stock(), warrant) << "the last has no next";
+  EXPECT_EQ(nav_->currentStock(), warrant);
+  EXPECT_TRUE(nav_->hadNoNext());
+}
+
+TEST_F(QuoteControllerTest, TheIndexChosenOnTheIndexPanelOpensItsQuoteScreen) {
+  auto quote = push(stock(110, "Q0110"));
+  auto index = JQAppData::shareInstance()->stockByCode(JWIndexController::kHengSengCode);
+  if (!index) index = makeStock(111, JWIndexController::kHengSengCode, 6);
+  quote->indexPanel()->segmentSelected(nullptr);
+  ASSERT_EQ(quote->indexPanel()->selectedIndexStock(), index);
+  quote->indexPanel()->onViewTipped(nullptr);
+  pump();
+  ASSERT_EQ(nav_->viewControllers().size(), 3u);
+  auto opened = std::dynamic_pointer_cast<JWQuoteController>(nav_->viewControllers().back());
+  ASSERT_TRUE(opened);
+  advance(0.5);
+  EXPECT_EQ(opened->stock(), index);
+}
+
+}  // namespace
+
+namespace {
+
+// A root container that opens tickets by market only.
+class MarketRoot : public ViewController, public JWTradeViewPresenting {
+ public:
+  void showTradeViewWithOrder(Button& sender) override { tags.push_back(sender.tag()); }
+  std::vector<std::int64_t> tags;
+};
+
+TEST_F(QuoteControllerTest, ARootThatOpensTicketsByMarketGetsTheMarketOfTheStock) {
+  auto marketRoot = std::make_shared<MarketRoot>();
+  window_->setRootViewController(marketRoot);
+  auto quote = std::dynamic_pointer_cast<JWQuoteController>(
+      ScreenRegistry::instantiateViewControllerWithIdentifier(JWQuoteController::kIdentifier));
+  quote->setStock(stock(120, "QUS3", 1, 0, 0, JQStockMarketTypeUS));
+  quote->view();
+  quote->onTradeInQuote(quote->tradeButton());
+  quote->setStock(stock(121, "Q0121"));
+  quote->onTradeInQuote(quote->tradeButton());
+  EXPECT_EQ(marketRoot->tags, (std::vector<std::int64_t>{2, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// A user's walk through the quote screen against the development broker's
+// synthetic market: the screen pushed on the root container, its price
+// moving, the K-line chosen, the landscape chart opened by a tap and
+// closed again. Each step is rendered for review and checked at a few pixels.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "devbroker/DevBrokerServer.h"
+#include "devbroker/QuoteRequestService.h"
+#include "devbroker/QuoteSessionService.h"
+#include "devbroker/SyntheticMarket.h"
+#include "engine/core/JQAdditions.h"
+#include "engine/core/JQIssuer.h"
+#include "engine/core/JQStock.h"
+#include "engine/core/clt_key_store.h"
+#include "engine/quote/JQQuoteHandler.h"
+#include "tests/ui/quote/QuoteScreenTestSupport.h"
+#include "ui/chart/JWQChartView.h"
+#include "ui/kit/JWSegment.h"
+#include "ui/kit/JWTipsView.h"
+#include "ui/quote/JWKLineController.h"
+#include "ui/quote/JWQuoteTopController.h"
+#include "ui/quote/QuoteStyle.h"
+
+using namespace uikit;
+using namespace quoteviewtest;
+using namespace quotescreentest;
+using uitest::rgbAt;
+
+namespace {
+
+constexpr uint64_t kTencent = 1000000700;
+
+class LoginCounter : public JQHandlerStatusDelegate {
+ public:
+  void handler(JQBaseHandler&, int status, const platform::ErrorPtr&) override {
+    if (status == JQHandlerConnectionStatusLoginSuccess) ++logins;
+  }
+  std::atomic<int> logins{0};
+};
+
+std::shared_ptr<JQIssuer> issuer(int id, const std::string& name, std::vector<int> brokers) {
+  auto i = std::make_shared<JQIssuer>();
+  i->setID(id);
+  i->setEnShortName(name);
+  i->setScShortName(name);
+  i->setTcShortName(name);
+  i->setBrokers(std::move(brokers));
+  return i;
+}
+
+class QuoteScreenBrokerTest : public QuoteScreenTest {
+ protected:
+  static constexpr auto kWait = std::chrono::seconds(10);
+
+  void SetUp() override {
+    QuoteScreenTest::SetUp();
+    user_->setUserID(880001);
+    user_->setSessionID(0x5E55000000000001ull);
+
+    // The firms of the broker numbers the market queues.
+    JQAppData::Issuers firms = {issuer(1, "摩通", {9061, 9062}), issuer(2, "瑞银", {9033}), issuer(3, "法兴", {9051}),
+                                issuer(4, "中银", {9101}), issuer(5, "汇丰", {9071})};
+    JQAppData::IdIssuers byBroker;
+    for (const auto& firm : firms)
+      for (int number : firm->brokers()) byBroker[number] = firm;
+    JQAppData::shareInstance()->setIssuers(firms, byBroker);
+
+    tradeKey_.fill(0x3C);  // as if the trade login had just installed it
+    set_trade_session_key(tradeKey_.data());
+    devbroker::DevBrokerOptions options;
+    options.enableHttp = false;
+    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
+    session_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
+    session_->setTradeSessionKey(tradeKey_);
+    requests_ = std::make_unique<devbroker::QuoteRequestService>(*broker_, *session_);
+    ASSERT_TRUE(broker_->start());
+    market_ = std::make_unique<devbroker::SyntheticMarket>(
+        *session_, std::vector<devbroker::MarketInstrument>{{kTencent, "00700", 1, 1, 1, 378'000},
+                                                           {3000800000, "800000", 6, 3, 0, 17'500'000}});
+
+    handler_ = JQQuoteHandler::createInstalled(platform::SerialQueue::create("cn.quelmo.quote"));
+    handler_->setShouldLogConnectionStatus(false);
+    handler_->setStatusDelegate(&logins_);
+    JQQuoteHandlerServices services;
+    services.watchListDownload = [] {};
+    services.updateTimeTableTrade = [](uint32_t, const std::optional<std::map<std::string, uint64_t>>&) {};
+    services.getTickersForStock = [](const std::shared_ptr<JQStock>&) {};
+    services.getClickPriceInfo = [] {};
+    handler_->setServices(services);
+    handler_->setServer("127.0.0.1");
+    handler_->setPort(broker_->port(devbroker::PortKind::kQuote));
+    handler_->connect();
+    ASSERT_TRUE(waitFor([&] { return logins_.logins >= 1; }));
+
+    tencent_ = JQAppData::shareInstance()->stockByCode("00700");
+    ASSERT_TRUE(tencent_);
+  }
+
+  void TearDown() override {
+    if (window_) window_->setRootViewController(nullptr);
+    JQSubscribeStock::setSubscriptionSink(nullptr);
+    if (handler_) {
+      handler_->setStatusDelegate(nullptr);
+      handler_->disconnect();
+    }
+    if (broker_) broker_->stop();
+    pump();
+    market_.reset();
+    handler_.reset();
+    requests_.reset();
+    session_.reset();
+    broker_.reset();
+    QuoteScreenTest::TearDown();
+  }
+
+  bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
+
+  bool subscribed(uint64_t id) {
+    advance(1.0);
+    return waitFor([&] {
+      const auto ids = session_->loggedInConnections();
+      if (ids.empty()) return false;
+      const auto subscriptions = session_->subscriptions(ids.back());
+      const auto it = subscriptions.find(id);
+      return it != subscriptions.end() && it->second != 0;
+    });
+  }
+
+  clt_key tradeKey_{};
+  std::unique_ptr<devbroker::DevBrokerServer> broker_;
+  std::unique_ptr<devbroker::QuoteSessionService> session_;
+  std::unique_ptr<devbroker::QuoteRequestService> requests_;
+  std::unique_ptr<devbroker::SyntheticMarket> market_;
+  std::shared_ptr<JQQuoteHandler> handler_;
+  LoginCounter logins_;
+  std::shared_ptr<JQStock> tencent_;
+};
+
+TEST_F(QuoteScreenBrokerTest, AUserWatchesThePriceOpensTheKLineAndTheLandscapeChart) {
+  const auto folder = reviewFolder("quote_screen");
+  auto quote = push(tencent_);
+  ASSERT_TRUE(subscribed(kTencent));
+  // A first visit shows the coach mark; a tap anywhere closes it.
+  if (JWTipsView::existTipsWithTipsID(5)) {
+    touches().tap({160, 100});
+    advance(1.1);
+  }
+  ASSERT_FALSE(JWTipsView::existTipsWithTipsID(5));
+  JWQuoteTopController& top = *quote->topController();
+
+  // The price moves with the market.
+  market_->step();
+  ASSERT_TRUE(waitFor([&] { return tencent_->price() == market_->priceOf(kTencent); }));
+  const std::string first = top.priceLabel()->text();
+  EXPECT_EQ(first, jwPriceDisplayString(tencent_->price()));
+  for (int i = 0; i < 10 && tencent_->price() == market_->priceOf(kTencent) &&
+                  top.priceLabel()->text() == first;
+       ++i) {
+    market_->step();
+    waitFor([&] { return tencent_->price() == market_->priceOf(kTencent); });
+  }
+  EXPECT_NE(top.priceLabel()->text(), first) << "the price label follows the pushes";
+  EXPECT_EQ(top.priceLabel()->text(), jwPriceDisplayString(tencent_->price()));
+  Image screen = Window::screenImage(2);
+  ASSERT_TRUE(screen.writePng((folder / "quote.png").string()));
+  // The screen's background beside the top block, and the tool bar.
+  const Point beside = top.view()->convertPointToView({315, 50}, nullptr);
+  EXPECT_TRUE(uitest::near(rgbAt(screen, int(2 * beside.x), int(2 * beside.y)), rgbOf(quotestyle::kScreenBackground)));
+  const Point bar = quote->quoteToolBar()->convertPointToView({2, 2}, nullptr);
+  EXPECT_EQ(rgbAt(screen, int(2 * bar.x), int(2 * bar.y)), (uitest::Rgb{38, 42, 50}));
+
+  // The day K-line across the full width.
+  JWKLineController& panel = *quote->chartPanel();
+  panel.segment()->buttons()[2]->sendActionsForControlEvents(ControlEventTouchUpInside);
+  advance(0.35);
+  EXPECT_EQ(panel.chartType(), 2);
+  EXPECT_FALSE(panel.klineView()->isHidden());
+  EXPECT_TRUE(panel.minuteView()->isHidden());
+  screen = Window::screenImage(2);
+  ASSERT_TRUE(screen.writePng((folder / "kline.png").string()));
+  // The segment "日K" shows selected: its pixels differ from "分时"'s.
+  const auto segmentPixel = [&](int index) {
+    const Point p = panel.segment()->buttons()[std::size_t(index)]->convertPointToView({3, 3}, nullptr);
+    return rgbAt(screen, int(2 * p.x), int(2 * p.y));
+  };
+  EXPECT_NE(segmentPixel(2), segmentPixel(0));
+
+  // A tap on the chart turns the screen.
+  const Point chart = panel.klineView()->convertPointToView({150, 75}, nullptr);
+  touches().tap(chart);
+  advance(0.6);
+  auto landscape = panel.landscapeController();
+  ASSERT_TRUE(landscape);
+  ASSERT_EQ(landscape->view()->superview(), window_.get());
+  for (unsigned tip : {11u, 6u}) {
+    if (JWTipsView::existTipsWithTipsID(tip)) {
+      touches().tap({160, 240});
+      advance(1.1);
+    }
+  }
+  EXPECT_EQ(landscape->chartView()->type(), 2);
+  EXPECT_EQ(landscape->priceLabel()->text(), JWChartLanscapeController::priceTexts(*tencent_)[0]);
+  screen = Window::screenImage(2);
+  ASSERT_TRUE(screen.writePng((folder / "landscape.png").string()));
+  // The header runs down the right edge: its back button sits at the bottom right.
+  const Point back = landscape->backButton()->convertPointToView({25, 14}, nullptr);
+  EXPECT_GT(back.x, 275);
+  EXPECT_GT(back.y, 400);
+  EXPECT_TRUE(uitest::near(rgbAt(screen, 2 * 300, 2 * 240), rgbOf(quotestyle::kScreenBackground), 40));
+
+  // Back to portrait, on the type it had.
+  touches().tap(back);
+  advance(0.6);
+  EXPECT_EQ(root_->view()->superview(), window_.get());
+  EXPECT_EQ(landscape->view()->superview(), nullptr);
+  EXPECT_EQ(panel.chartType(), 2);
+  EXPECT_EQ(panel.klineView()->stock(), tencent_);
+  screen = Window::screenImage(2);
+  ASSERT_TRUE(screen.writePng((folder / "back.png").string()));
+  EXPECT_EQ(rgbAt(screen, int(2 * bar.x), int(2 * bar.y)), (uitest::Rgb{38, 42, 50}));
+}
+
+}  // namespace
