@@ -77,7 +77,8 @@ JWMenuHeaderView::JWMenuHeaderView(int section) : View(Rect{0, 0, 320, kHeight})
     formatter_ = std::make_unique<JQHKTDateFormatter>();
   formatter_->setDateFormat(kClockPattern);
   auto* data = JQAppData::shareInstance();
-  for (const char* key : {"serverTime", us ? "usMarketState" : "marketState"}) {
+  // The state is announced through its text.
+  for (const char* key : {"serverTime", us ? "usMarketStateString" : "marketStateString"}) {
     // The header is owned by the menu on the main queue; the tokens end with it.
     tokens_.push_back(data->observe(key, platform::ObservingOptions::New | platform::ObservingOptions::Initial,
                                     [this](const platform::ObservedChange&) { updateClock(); }));
@@ -317,7 +318,7 @@ void JWLeftMenuController::loadMenuItems() {
 
 int JWLeftMenuController::numberOfRowsInSection(TableView&, int section) {
   if (section < 0 || section > 3) return 0;
-  if (section > 0 && !headers_[std::size_t(section - 1)]->unfold()) return 0;
+  if (section > 0 && (!headers_[std::size_t(section - 1)] || !headers_[std::size_t(section - 1)]->unfold())) return 0;
   return int(items_[std::size_t(section)].size());
 }
 

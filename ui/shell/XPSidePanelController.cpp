@@ -185,6 +185,24 @@ void XPSidePanelController::viewWillAppear(bool animated) {
   adjustCenterFrame();
   centerContainer_->setFrame(centerPanelRestingFrame_);
   styleContainer(*centerContainer_);
+  if (centerPanel_) centerPanel_->beginAppearanceTransition(true, animated);
+}
+
+// The centre panel appears and disappears with the container.
+void XPSidePanelController::viewDidAppear(bool animated) {
+  JWBaseViewController::viewDidAppear(animated);
+  adjustCenterFrame();
+  if (centerPanel_) centerPanel_->endAppearanceTransition();
+}
+
+void XPSidePanelController::viewWillDisappear(bool animated) {
+  JWBaseViewController::viewWillDisappear(animated);
+  if (centerPanel_) centerPanel_->beginAppearanceTransition(false, animated);
+}
+
+void XPSidePanelController::viewDidDisappear(bool animated) {
+  JWBaseViewController::viewDidDisappear(animated);
+  if (centerPanel_) centerPanel_->endAppearanceTransition();
 }
 
 double XPSidePanelController::leftVisibleWidth() {

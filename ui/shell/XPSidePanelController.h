@@ -79,6 +79,9 @@ class XPSidePanelController : public JWBaseViewController, public uikit::Gesture
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
 
   bool gestureRecognizerShouldBegin(uikit::GestureRecognizer& recognizer) override;
 

@@ -56,6 +56,8 @@ class LeftMenuTest : public ShellTest {
     advance(0.1);
     menuRoot_ = dynamic_cast<JWMenuController*>(root());
     EXPECT_NE(menuRoot_, nullptr);
+    // The menu's view loads as it is first shown; the tests read it before.
+    menuRoot_->leftMenuController()->view();
     return *menuRoot_->leftMenuController();
   }
   void openMenu() {

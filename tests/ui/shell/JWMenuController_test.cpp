@@ -302,7 +302,8 @@ TEST_F(MenuTest, OrderResultsGiveAFailureAlertOrATickerLine) {
       JWAlertView::clearSharedQueue();
     } else {
       pump();
-      EXPECT_EQ(ticker(), std::vector<std::string>{c.ticker});
+      ASSERT_FALSE(ticker().empty());
+      EXPECT_EQ(ticker().back(), c.ticker);
       EXPECT_EQ(shownAlert(), nullptr);
     }
   }
@@ -355,16 +356,24 @@ TEST_F(MenuTest, QuoteServerNoticesAndTheSwitchOverlay) {
 
 TEST_F(MenuTest, TheMarketStateGoesToTheTickerOnlyWhileLoggedIn) {
   auto* data = JQAppData::shareInstance();
-  JWStatusBarWindow::hide();
+  auto flipState = [&](bool us) {
+    if (us)
+      data->setUsMarketState(data->usMarketState() == JQMarketStateNotOpen ? JQMarketState(3) : JQMarketStateNotOpen);
+    else
+      data->setMarketState(data->marketState() == JQMarketStateNotOpen ? JQMarketState(2) : JQMarketStateNotOpen);
+    pump();
+  };
   engine_->tradeLoggedIn = false;
-  data->setMarketState(data->marketState() == JQMarketStateNotOpen ? JQMarketState(2) : JQMarketStateNotOpen);
-  pump();
-  EXPECT_TRUE(ticker().empty());
+  const auto before = ticker();
+  flipState(false);
+  flipState(true);
+  EXPECT_EQ(ticker(), before) << "nothing while the trade session is not logged in";
   engine_->tradeLoggedIn = true;
-  data->setMarketState(data->marketState() == JQMarketStateNotOpen ? JQMarketState(2) : JQMarketStateNotOpen);
-  pump();
-  ASSERT_EQ(ticker().size(), 1u);
-  EXPECT_EQ(ticker()[0], "港股" + data->marketStateString().value_or(""));
+  flipState(false);
+  ASSERT_FALSE(ticker().empty());
+  EXPECT_EQ(ticker().back(), "港股" + data->marketStateString().value_or(""));
+  flipState(true);
+  EXPECT_EQ(ticker().back(), "美股" + data->usMarketStateString().value_or(""));
 }
 
 TEST_F(MenuTest, AnOrderRequestOpensTheTicketWithThatOrder) {

@@ -118,10 +118,11 @@ TEST_F(SettingTest, SwitchRowsWriteTheirKeysAndTheIdleTimer) {
   EXPECT_FALSE(uikit::IdleTimer::isDisabled());
 
   auto& confirm = *page.confirmCell();
-  flip(confirm);
-  EXPECT_TRUE(d.boolForKey("kJWFirmOrder"));
+  EXPECT_TRUE(confirm.seg()->on()) << "the first launch turns order confirmation on";
   flip(confirm);
   EXPECT_FALSE(d.boolForKey("kJWFirmOrder"));
+  flip(confirm);
+  EXPECT_TRUE(d.boolForKey("kJWFirmOrder"));
 
   // The tips row opens off; on resets every tip, and stays on.
   auto& tips = *page.setTipsCell();

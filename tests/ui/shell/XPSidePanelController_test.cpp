@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/NotificationCenter.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWBaseNavController.h"
@@ -79,8 +81,10 @@ TEST_F(SidePanelTest, TheMenuButtonSlidesTheCentreOverTwoTenthsOfASecondWithoutA
   EXPECT_EQ(posted_, 1) << "posted as the slide starts";
   advance(0.1);
   EXPECT_NEAR(shownX(), 125, 6) << "linear: half-way at half the time";
-  advance(0.1);
-  EXPECT_DOUBLE_EQ(shownX(), 250);
+  advance(0.098);
+  EXPECT_LT(shownX(), 250);
+  advance(0.004);
+  EXPECT_NEAR(shownX(), 250, 1e-6);
   EXPECT_EQ(Animator::runningCount(), 0u) << "no bounce after the button";
   EXPECT_FALSE(container_->leftPanelContainer()->isHidden());
   ASSERT_NE(container_->tapView(), nullptr);
@@ -90,10 +94,10 @@ TEST_F(SidePanelTest, TheMenuButtonSlidesTheCentreOverTwoTenthsOfASecondWithoutA
   touches().tap({300, 200});
   EXPECT_EQ(container_->state(), XPSidePanelController::StateCenterVisible);
   EXPECT_EQ(posted_, 2);
-  advance(0.19);
+  advance(0.198);
   EXPECT_GT(shownX(), 0);
-  advance(0.02);
-  EXPECT_DOUBLE_EQ(shownX(), 0);
+  advance(0.004);
+  EXPECT_NEAR(shownX(), 0, 1e-6);
   EXPECT_EQ(Animator::runningCount(), 0u);
   EXPECT_EQ(container_->tapView(), nullptr);
   EXPECT_TRUE(container_->leftPanelContainer()->isHidden()) << "the side container hides once the centre is back";
@@ -103,17 +107,21 @@ TEST_F(SidePanelTest, AReleasedPanSlidesTheRestInItsShareOfTheTimeThenBounces) {
   drag(100);
   EXPECT_EQ(container_->state(), XPSidePanelController::StateLeftVisible);
   EXPECT_DOUBLE_EQ(container_->centerPanelContainer()->frame().x(), 250);
-  // 150 of 250 points left: 0.12 s.
-  advance(0.11);
-  EXPECT_LT(shownX(), 250);
-  advance(0.011);
-  EXPECT_NEAR(shownX(), 250, 0.5);
-  // Overshoot to 261.25 in 0.1 s (ease-out), back in 0.1 s (ease-in).
-  advance(0.1);
-  EXPECT_NEAR(shownX(), 261.25, 0.3);
-  advance(0.1);
-  EXPECT_DOUBLE_EQ(shownX(), 250);
-  EXPECT_EQ(Animator::runningCount(), 0u);
+  // 150 of 250 points left: 0.12 s; then out to 261.25 in 0.1 s (ease-out)
+  // and back in 0.1 s (ease-in). Each stage starts on the frame after the
+  // previous one ended, so times hold to within a frame or two.
+  double reached = -1, peak = 0, settled = -1;
+  for (int ms = 1; ms <= 500; ++ms) {
+    advance(0.001, 0.001);
+    const double x = shownX();
+    if (reached < 0 && x >= 249.99) reached = ms / 1000.0;
+    peak = std::max(peak, x);
+    if (settled < 0 && Animator::runningCount() == 0) settled = ms / 1000.0;
+  }
+  EXPECT_NEAR(reached, 0.12, 0.005);
+  EXPECT_NEAR(peak, 261.25, 0.3);
+  EXPECT_NEAR(settled, 0.32, 0.04);
+  EXPECT_NEAR(shownX(), 250, 1e-6);
   EXPECT_EQ(posted_, 1) << "one notification for the pan's show";
 }
 
