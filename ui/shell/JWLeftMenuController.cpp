@@ -18,6 +18,7 @@
 #include "ui/kit/JWSystemVersion.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWShellStandIns.h"
+#include "ui/shell/JWShellArtwork.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/NavigationController.h"
@@ -55,6 +56,7 @@ std::string headerTitle(int section) {
 // ---- section header
 
 JWMenuHeaderView::JWMenuHeaderView(int section) : View(Rect{0, 0, 320, kHeight}), section_(section) {
+  jwartwork::registerShellArtwork();
   title_ = headerTitle(section);
   setBackgroundColor(kHeaderFill);
   if (section != 0) {
@@ -185,6 +187,7 @@ JWMenuController* JWLeftMenuController::root() const {
 }
 
 void JWLeftMenuController::loadView() {
+  jwartwork::registerShellArtwork();
   const double top = jwIsSystemVersion7() ? Screen::kStatusBarHeight : 0;
   Rect frame = Screen::bounds();
   if (!jwIsSystemVersion7()) frame.size.height -= Screen::kStatusBarHeight;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ui/ipo/JWIPOData.h"
+#include "ui/shell/JWShellArtwork.h"
 #include "ui/uikit/Font.h"
 
 using namespace uikit;
@@ -17,6 +18,7 @@ constexpr double kRowHeight = 40;
 }  // namespace
 
 JWMenuItem::JWMenuItem() : TableViewCell("") {
+  jwartwork::registerShellArtwork();
   setFrame({0, 0, 320, kRowHeight});
   setBackgroundColor(Color::clear());
   contentView()->setBackgroundColor(Color::clear());
@@ -74,8 +76,6 @@ void JWMenuItem::setupWithAttributes(const JWMenuItemAttributes& attributes) {
   if (!tipsIcon_ && !tipsLabel_) {
     tipsIcon_ = std::make_shared<ImageView>(Image::named("menu_tips_bg.png"));
     tipsIcon_->setFrame({210, 13, 20, 15});
-    tipsIcon_->setBackgroundColor(Color::rgb(205, 52, 52));
-    tipsIcon_->setCornerRadius(7);
     tipsIcon_->setHidden(true);
     tipsLabel_ = std::make_shared<Label>(Rect{210, 13, 20, 15});
     tipsLabel_->setTextColor(kBadgeColor);

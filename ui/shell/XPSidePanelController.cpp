@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/NotificationCenter.h"
+#include "ui/shell/JWShellArtwork.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/NavigationController.h"
@@ -19,6 +20,7 @@ XPSidePanelController::~XPSidePanelController() {
 }
 
 const Image& XPSidePanelController::defaultImage() {
+  jwartwork::registerShellArtwork();
   static const Image image = Image::named("menu_menu.png");
   return image;
 }
