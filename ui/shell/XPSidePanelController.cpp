@@ -102,11 +102,11 @@ void XPSidePanelController::swapCenter(const std::shared_ptr<ViewController>& pr
     if (onScreen) previous->endAppearanceTransition();
   }
   if (!next) return;
+  placeButtonForLeftPanel();
   const auto& view = next->view();
   view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   view->setFrame(centerContainer_->bounds());
   stylePanel(*view);
-  placeButtonForLeftPanel();
   installPanGesture(*view);
   addChildViewController(next);
   if (onScreen) next->beginAppearanceTransition(true, false);
@@ -118,11 +118,15 @@ void XPSidePanelController::swapCenter(const std::shared_ptr<ViewController>& pr
 void XPSidePanelController::placeButtonForLeftPanel() {
   if (!leftPanel_ || !centerPanel_) return;
   ViewController* screen = centerPanel_.get();
-  if (auto* nav = dynamic_cast<NavigationController*>(screen)) {
+  auto* nav = dynamic_cast<NavigationController*>(screen);
+  if (nav) {
     if (nav->viewControllers().empty()) return;
     screen = nav->viewControllers().front().get();
   }
-  if (!screen->navigationItem().leftBarButtonItem) screen->navigationItem().leftBarButtonItem = leftButtonForCenterPanel();
+  if (screen->navigationItem().leftBarButtonItem) return;
+  screen->navigationItem().leftBarButtonItem = leftButtonForCenterPanel();
+  // A bar already on screen shows the new item.
+  if (nav && nav->isViewLoaded()) nav->navigationBar()->refresh();
 }
 
 std::shared_ptr<BarButtonItem> XPSidePanelController::leftButtonForCenterPanel() {

@@ -328,6 +328,10 @@ TEST_F(LeftMenuTest, PicturesOfTheMenuClosedAndOpen) {
   advance(0.5);
   const uikit::Image open = uikit::Window::screenImage(2);
   ASSERT_TRUE(open.writePng(testing::TempDir() + "menu_open.png"));
+  // The menu button in the watch list's bar: light bars on the dark bar.
+  bool barsSeen = false;
+  for (int y = 2 * 28; y < 2 * 56; ++y) barsSeen = barsSeen || uitest::near(uitest::rgbAt(closed, 2 * 25, y), {185, 188, 195}, 12);
+  EXPECT_TRUE(barsSeen);
   // Closed: the watch list's dark screen at the left; open: the menu's table.
   EXPECT_TRUE(uitest::near(uitest::rgbAt(closed, 2 * 100, 2 * 300), {30, 33, 39})) << uitest::rgbAt(closed, 200, 600);
   EXPECT_TRUE(uitest::near(uitest::rgbAt(open, 2 * 100, 2 * 420), {55, 58, 67})) << uitest::rgbAt(open, 200, 840);
