@@ -11,6 +11,7 @@
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWFactory.h"
 #include "ui/shell/JWAppDelegate.h"
+#include "ui/shell/JWMoreController.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
 #include "ui/shell/JWShellEngine.h"
 #include "ui/shell/JWShellMetrics.h"
@@ -318,4 +319,5 @@ void registerSettingScreens() {
     return JWBaseNavController::initWithCoder(std::make_shared<JWAboutController>());
   });
   ScreenRegistry::registerScreen("JWLicenseController", [] { return std::make_shared<JWLicenseController>(); });
+  ScreenRegistry::registerScreen("JWMoreController", [] { return std::make_shared<JWMoreController>(); });
 }

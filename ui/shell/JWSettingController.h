@@ -20,8 +20,8 @@
 #include "ui/uikit/ScrollView.h"
 #include "ui/uikit/TableView.h"
 
-// Registers "JWSettingController(_nav)", "JWAboutController(_nav)" and
-// "JWLicenseController".
+// Registers "JWSettingController(_nav)", "JWAboutController(_nav)",
+// "JWLicenseController" and "JWMoreController".
 void registerSettingScreens();
 
 // Deployment values of the about page.

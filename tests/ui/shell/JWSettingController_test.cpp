@@ -12,6 +12,8 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/shell/JWLoginViewController.h"
+#include "ui/shell/JWMoreController.h"
+#include "ui/shell/JWShellStandIns.h"
 #include "ui/uikit/ActionSheet.h"
 #include "ui/uikit/IdleTimer.h"
 #include "ui/uikit/NavigationController.h"
@@ -214,6 +216,43 @@ TEST_F(SettingTest, TheTextPageDefaultsToTheLicenseAndReadsOnlyResources) {
   EXPECT_NE(page->licenseLabel()->text().find("服务条款"), std::string::npos);
   for (const char* name : {"../License", "/etc/passwd", "sub/License", "NoSuchText"})
     EXPECT_FALSE(JWLicenseController::loadTextResource(name)) << name;
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(SettingTest, TheMoreMenuRowsFootersAndConditionalOrders) {
+  launch();
+  auto more = std::dynamic_pointer_cast<JWMoreController>(ScreenRegistry::instantiateViewControllerWithIdentifier("JWMoreController"));
+  ASSERT_NE(more, nullptr);
+  nav_ = JWBaseNavController::initWithCoder(more);
+  delegate_->window()->setRootViewController(nav_);
+  advance(0.5);
+  auto& table = *more->tableView();
+  EXPECT_EQ(more->title(), "更多");
+  for (int s = 0; s < 5; ++s) {
+    EXPECT_EQ(more->heightForFooterInSection(table, s), s == 4 ? 0 : 13) << s;
+    EXPECT_EQ(more->viewForFooterInSection(table, s) != nullptr, s != 4) << s;
+  }
+  EXPECT_EQ(more->triggerCell()->titleLabel()->text(), "条件管理");
+  EXPECT_EQ(more->warrantCell()->titleLabel()->text(), "窝轮王");
+  EXPECT_EQ(more->tradeButton()->currentTitle(), "交易");
+  // A touched row hides its separator until the touch ends.
+  more->accountCell()->setHighlighted(true);
+  EXPECT_TRUE(more->accountCell()->sepImageView()->isHidden());
+  more->accountCell()->setHighlighted(false);
+  EXPECT_FALSE(more->accountCell()->sepImageView()->isHidden());
+
+  more->didSelectRowAtIndexPath(table, {0, 1});
+  advance(0.6);
+  ASSERT_EQ(nav_->viewControllers().size(), 2u);
+  auto* triggers = dynamic_cast<JWTicketStandIn*>(nav_->viewControllers().back().get());
+  ASSERT_NE(triggers, nullptr);
+  EXPECT_EQ(triggers->title(), "条件交易管理");
+  EXPECT_EQ(triggers->from(), 1);
 }
 
 }  // namespace
