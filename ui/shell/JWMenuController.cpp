@@ -192,7 +192,9 @@ void JWMenuController::showTradeViewWithoutCheckPsw(const std::shared_ptr<JQOrde
   }
   if (panController_->presentingViewController() != this) {
     if (presentedViewController()) {
+      // Another screen is up (the set-password or free-quote page): no ticket over it.
       LOG_WARN("the order ticket is not shown over another presented screen");
+      panController_.reset();
       return;
     }
     presentViewController(panController_, true, [] {
@@ -207,6 +209,11 @@ void JWMenuController::dismissTradeController() {
   platform::NotificationCenter::defaultCenter().post(kNotifyTradeViewDisappear);
   if (!panController_) return;
   auto container = panController_;
+  if (container->presentingViewController() != this) {
+    // Not on screen (a page presented over the root took its place): only drop it.
+    panController_.reset();
+    return;
+  }
   std::weak_ptr<ViewController> weak = weak_from_this();
   dismissViewController(true, [weak, container] {
     auto self = std::static_pointer_cast<JWMenuController>(weak.lock());

@@ -389,6 +389,30 @@ TEST_F(MenuTest, AnOrderRequestOpensTheTicketWithThatOrder) {
   closeEverything();
 }
 
+TEST_F(MenuTest, TheFreeQuotePageReplacesWhatIsPresentedAndIsDroppedWhenClosed) {
+  holdPassword();
+  menu_->showTradeViewWithOrder(std::make_shared<JQHOrder>());
+  advance(0.6);
+  ASSERT_NE(ticket(), nullptr);
+  platform::NotificationCenter::defaultCenter().post(kJQNotifyShouldShowFreeQuoteTips);
+  advance(1.5);
+  auto page = menu_->adNavController();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->pageID(), 18006);
+  EXPECT_EQ(menu_->presentedViewController(), page.get());
+  platform::NotificationCenter::defaultCenter().post(kJQNotifyShouldShowFreeQuoteTips);
+  advance(0.6);
+  EXPECT_EQ(menu_->adNavController(), page) << "one page at a time";
+  // Closing the ticket that is no longer on screen leaves the page alone.
+  menu_->dismissTradeController();
+  advance(0.6);
+  EXPECT_EQ(menu_->presentedViewController(), page.get());
+  page->close();
+  advance(1.0);
+  EXPECT_EQ(menu_->adNavController(), nullptr);
+  EXPECT_EQ(menu_->presentedViewController(), nullptr);
+}
+
 TEST_F(MenuTest, TheTelephoneSheetDialsTheChosenRegion) {
   struct Case {
     int index;
