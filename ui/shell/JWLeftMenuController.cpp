@@ -169,6 +169,34 @@ std::vector<JWMenuItemAttributes> JWLeftMenuController::defaultMenuItems() {
   };
 }
 
+std::vector<JWMenuItemAttributes> JWLeftMenuController::menuItemList() {
+  const auto saved = JWFiles::getArrayForKey("kKeyMenuItems");
+  if (!saved || !saved->is_array() || saved->empty()) return defaultMenuItems();
+  std::vector<JWMenuItemAttributes> items;
+  for (const auto& entry : *saved) {
+    if (items.size() >= 64) break;  // a menu, not a list without end
+    const auto id = entry.find(kKeyMenuItemIndentifierSting);
+    const auto title = entry.find(kKeyMenuItemTitleString);
+    const auto section = entry.find(kKeyMenuSectionNumberValue);
+    if (!entry.is_object() || id == entry.end() || !id->is_string() || title == entry.end() || !title->is_string() ||
+        section == entry.end() || !section->is_number_integer() || section->get<int64_t>() < 0 ||
+        section->get<int64_t>() > 3) {
+      LOG_WARN("saved menu item dropped: {}", entry.dump());
+      continue;
+    }
+    JWMenuItemAttributes item;
+    item.identifier = id->get<std::string>();
+    item.title = title->get<std::string>();
+    item.section = int(section->get<int64_t>());
+    if (auto c = entry.find(kKeyMenuItemIsConstantIndexBoolValue); c != entry.end() && c->is_boolean())
+      item.constantIndex = c->get<bool>();
+    if (auto p = entry.find(kKeyMenuItemDefaultPriorityLevelNumberValue); p != entry.end() && p->is_number_integer())
+      item.priority = int(p->get<int64_t>());
+    items.push_back(std::move(item));
+  }
+  return items.empty() ? defaultMenuItems() : items;
+}
+
 std::string JWLeftMenuController::avatarURL(const std::string& webHost, uint64_t userID, int64_t unixSeconds) {
   std::string host = webHost;
   while (!host.empty() && host.back() == '/') host.pop_back();
@@ -310,7 +338,7 @@ void JWLeftMenuController::loadMenuItems() {
     headers_[std::size_t(s - 1)] = std::make_shared<JWMenuHeaderView>(s);
     headers_[std::size_t(s - 1)]->setDelegate(this);
   }
-  for (const auto& item : defaultMenuItems()) {
+  for (const auto& item : menuItemList()) {
     if (item.section < 0 || item.section > 3) continue;
     auto cell = std::make_shared<JWMenuItem>();
     cell->setupWithAttributes(item);

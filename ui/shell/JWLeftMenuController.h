@@ -87,6 +87,9 @@ class JWLeftMenuController : public JWBaseViewController,
 
   // The built-in menu, in order.
   static std::vector<JWMenuItemAttributes> defaultMenuItems();
+  // The saved menu ("kKeyMenuItems" in the file store), else the built-in one.
+  // Entries without an identifier, a title or a section from 0 to 3 are dropped.
+  static std::vector<JWMenuItemAttributes> menuItemList();
   // The avatar's address on the broker's web host ("/icon-<user>-50-<time>").
   static std::string avatarURL(const std::string& webHost, uint64_t userID, int64_t unixSeconds);
 

@@ -123,6 +123,29 @@ TEST_F(LeftMenuTest, RowsBySectionWithTheirIconsAndFolding) {
   EXPECT_EQ(highlighted(menu), (IndexPath{0, 0})) << "the highlight comes back";
 }
 
+TEST_F(LeftMenuTest, ASavedMenuListReplacesTheBuiltInOneAndBadEntriesAreDropped) {
+  nlohmann::json saved = nlohmann::json::array();
+  saved.push_back({{"kKeyMenuItemIndentifierSting", "kMenuItemWatchList"}, {"kKeyMenuItemTitleString", "自选股"},
+                   {"kKeyMenuSectionNumberValue", 0}});
+  saved.push_back({{"kKeyMenuItemIndentifierSting", "kMenuItemSetting"}, {"kKeyMenuItemTitleString", "设置"},
+                   {"kKeyMenuSectionNumberValue", 3}});
+  saved.push_back({{"kKeyMenuItemIndentifierSting", "kMenuItemAbout"}, {"kKeyMenuItemTitleString", "关于"},
+                   {"kKeyMenuSectionNumberValue", 9}});
+  saved.push_back({{"kKeyMenuItemTitleString", "无标识"}, {"kKeyMenuSectionNumberValue", 0}});
+  saved.push_back("not an item");
+  ASSERT_TRUE(JWFiles::setArray(saved, "kKeyMenuItems"));
+  auto& menu = openRoot();
+  EXPECT_EQ(titles(menu, 0), std::vector<std::string>{"自选股"});
+  EXPECT_TRUE(titles(menu, 1).empty());
+  EXPECT_EQ(titles(menu, 3), std::vector<std::string>{"设置"});
+  // The settings row, understood though the built-in table has none.
+  menu.didSelectRowAtIndexPath(*menu.tableView(), {3, 0});
+  advance(0.6);
+  EXPECT_NE(dynamic_cast<JWSettingController*>(centreScreen()), nullptr);
+  ASSERT_TRUE(JWFiles::setArray(nlohmann::json::array(), "kKeyMenuItems"));
+  EXPECT_EQ(JWLeftMenuController::menuItemList().size(), 13u) << "an empty list: the built-in one";
+}
+
 TEST_F(LeftMenuTest, ChoosingRowsFollowsTheSelectionRules) {
   user_->setOrderPassword(JQUserData::PasswordDigest{1});
   auto& menu = openRoot();
