@@ -20,9 +20,15 @@ class JWTradeViewPresenting {
  public:
   virtual ~JWTradeViewPresenting() = default;
   virtual void showTradeViewWithOrder(uikit::Button& sender) = 0;
-  // The root container answers these; other roots (tests) may leave them.
-  virtual void showTradeViewWithOrder(const std::shared_ptr<JQOrder>& /*order*/) {}
-  virtual void dismissTradeController() {}
+};
+
+// The same for an order, and closing the ticket (the order rows' edit
+// buttons, the tickets' back buttons).
+class JWOrderTradeViewPresenting {
+ public:
+  virtual ~JWOrderTradeViewPresenting() = default;
+  virtual void showTradeViewWithOrder(const std::shared_ptr<JQOrder>& order) = 0;
+  virtual void dismissTradeController() = 0;
 };
 
 // An order ticket: the root hands it the order to show.

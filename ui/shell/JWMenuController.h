@@ -37,6 +37,7 @@ struct JWServiceContacts {
 
 class JWMenuController : public JWBaseViewController,
                          public JWTradeViewPresenting,
+                         public JWOrderTradeViewPresenting,
                          public uikit::ActionSheetDelegate {
  public:
   static constexpr double kLeftFixedWidth = 250;
