@@ -309,7 +309,7 @@ void JWLeftMenuController::startAvatarDownload() {
                           int64_t(std::floor(platform::clock()->secondsSince1970())));
   request.headers.push_back({"Cache-Control", "no-cache"});
   platform::HttpClient::Options options;
-  options.timeout = std::chrono::milliseconds(int64_t(kAvatarTimeoutSeconds * 1000));
+  options.timeout = std::chrono::milliseconds(int64_t(avatarTimeout_ * 1000));
   options.maxBytes = kAvatarMaxBytes;
   std::weak_ptr<ViewController> weak = weak_from_this();
   avatarCall_ = platform::HttpClient::start(

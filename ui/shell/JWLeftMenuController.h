@@ -114,6 +114,9 @@ class JWLeftMenuController : public JWBaseViewController,
 
   // The avatar download under way, if any.
   bool isDownloadingAvatar() const { return avatarCall_ != nullptr; }
+  // How long the avatar download may take; set before the view loads.
+  double avatarTimeout() const { return avatarTimeout_; }
+  void setAvatarTimeout(double seconds) { avatarTimeout_ = seconds; }
 
   void handleSettingButton();
   void handleTapGes(uikit::GestureRecognizer& recognizer);
@@ -152,5 +155,6 @@ class JWLeftMenuController : public JWBaseViewController,
   bool showMiniAccount_ = false;
   std::shared_ptr<JWMiniAccountController> miniAccount_;
   std::shared_ptr<platform::HttpClient::Call> avatarCall_;
+  double avatarTimeout_ = kAvatarTimeoutSeconds;
   std::vector<platform::ObserverToken> tokens_;
 };

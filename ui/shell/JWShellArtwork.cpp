@@ -193,6 +193,12 @@ void registerShellArtwork() {
   Image::registerNamed("hk_national_flag.png", [] { return paintFlag(false); });
   Image::registerNamed("us_national_flag.png", [] { return paintFlag(true); });
   Image::registerNamed("menu_tips_bg.png", paintBadge);
+  Image::registerNamed("menu_separator.png", [] {
+    return QPainterContext::renderImage({320, 1}, kScale, true, [](GraphicsContext& c) {
+      c.setFillColor(Color::rgb(47, 50, 59));
+      c.fillRect({0, 0, 320, 1});
+    });
+  });
 }
 
 }  // namespace jwartwork

@@ -330,6 +330,18 @@ TEST_F(AvatarDownloadTest, TheBrokersAvatarReplacesTheImageAndIsStored) {
   EXPECT_EQ(second->userImageView()->image().size(), (uikit::Size{50, 50})) << "the stored one stays";
 }
 
+TEST_F(AvatarDownloadTest, ASlowAnswerEndsAtTheTimeOutAndChangesNothing) {
+  avatars_.setReplyDelay(std::chrono::milliseconds(1000));
+  auto menu = std::make_shared<JWLeftMenuController>();
+  menu->setAvatarTimeout(0.3);
+  menu->view();
+  const auto placeholder = menu->userImageView()->image().size();
+  ASSERT_TRUE(menu->isDownloadingAvatar());
+  ASSERT_TRUE(main_->runUntil([&] { return !menu->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(menu->userImageView()->image().size(), placeholder);
+  EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount());
+}
+
 TEST_F(AvatarDownloadTest, AMenuGoneBeforeTheAnswerIsNeverTouched) {
   avatars_.setReplyDelay(std::chrono::milliseconds(200));
   auto menu = std::make_shared<JWLeftMenuController>();
