@@ -53,6 +53,7 @@ struct HttpServer::Impl {
 
   mutable std::mutex mutex;
   std::map<std::string, std::map<std::string, Handler>> routes;  // path -> method -> handler
+  std::map<std::string, std::map<std::string, Handler>> prefixRoutes;  // prefix -> method -> handler
   std::deque<HttpRequest> received;
   std::size_t receivedBytes = 0;  // of the bodies in `received`
   std::size_t receivedCount = 0;
@@ -142,6 +143,15 @@ struct HttpServer::Impl {
         knownPath = true;
         const auto it = route->second.find(request.method == "HEAD" ? "GET" : request.method);
         if (it != route->second.end()) handler = it->second;
+      } else {
+        // The longest registered prefix of the path.
+        for (auto p = prefixRoutes.rbegin(); p != prefixRoutes.rend(); ++p) {
+          if (request.path.compare(0, p->first.size(), p->first) != 0) continue;
+          knownPath = true;
+          const auto it = p->second.find(request.method == "HEAD" ? "GET" : request.method);
+          if (it != p->second.end()) handler = it->second;
+          break;
+        }
       }
       received.push_back(request);
       receivedBytes += recordedSize(request);
@@ -200,6 +210,11 @@ HttpServer::~HttpServer() { stop(); }
 void HttpServer::handle(std::string method, std::string path, Handler handler) {
   std::lock_guard lock(impl_->mutex);
   impl_->routes[std::move(path)][std::move(method)] = std::move(handler);
+}
+
+void HttpServer::handlePrefix(std::string method, std::string prefix, Handler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->prefixRoutes[std::move(prefix)][std::move(method)] = std::move(handler);
 }
 
 bool HttpServer::start(std::string* error) {

@@ -59,6 +59,9 @@ class HttpServer {
 
   // Registers (or replaces) the handler of `method` on `path`.
   void handle(std::string method, std::string path, Handler handler);
+  // Registers (or replaces) the handler of `method` on every path that starts
+  // with `prefix` and has no handler of its own; the longest prefix wins.
+  void handlePrefix(std::string method, std::string prefix, Handler handler);
 
   // Binds and starts serving. Refuses hosts that are not loopback.
   bool start(std::string* error = nullptr);

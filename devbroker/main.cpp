@@ -8,6 +8,7 @@
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/HKTradeService.h"
 #include "devbroker/IpoService.h"
+#include "devbroker/AvatarService.h"
 #include "devbroker/NewsService.h"
 #include "devbroker/PriceNoticeService.h"
 #include "devbroker/QuoteRequestService.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
   devbroker::HKTradeService hkTrade(server, tradeSession, market, universe);
   devbroker::USTradeService usTrade(server, tradeSession, market, universe);
   devbroker::NewsService news(server);
+  devbroker::AvatarService avatars(server);
   devbroker::IpoService ipo(server);
 
   devbroker::ShortDataService shortData(server, std::move(*shortUniverse));

@@ -21,6 +21,7 @@
 #include "ui/kit/JWTipsView.h"
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMenuController.h"
+#include "ui/uikit/IdleTimer.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/shell/JWShellScreens.h"
@@ -234,6 +235,7 @@ void JWAppDelegate::continueLaunch(bool autoLoggedIn) {
   }
   // 7. Keep the screen on while the user asked for it.
   idleTimerDisabled_ = d.boolForKey(kJWAutoSleep);
+  uikit::IdleTimer::setDisabled(idleTimerDisabled_);
   // 8. Light status bar: the simulated one always is.
   // 9. The coach-mark tips of this version.
   JWTipsView::determineWhetherShowTipsForThisOmbrinVersion();

@@ -1,61 +1,422 @@
 #include "ui/shell/JWMenuController.h"
 
-#include <string>
-
-#include "ui/quote/JWIndexController.h"
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQOrder.h"
+#include "engine/core/JQOrderHandler.h"
+#include "engine/core/JQServerConfig.h"
+#include "engine/core/JQStock.h"
+#include "engine/core/JQSubAccount.h"
+#include "engine/core/JQUserData.h"
+#include "engine/trade/JQTradeNotifications.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "ui/kit/JQSubAccountBased.h"
+#include "ui/kit/JWAlertView.h"
+#include "ui/kit/JWBaseNavController.h"
+#include "ui/kit/JWHUDWindow.h"
+#include "ui/kit/JWStatusBarWindow.h"
 #include "ui/shell/JWAppDelegate.h"
-#include "ui/shell/JWShellMetrics.h"
-#include "ui/uikit/Font.h"
-#include "ui/uikit/Localization.h"
+#include "ui/shell/JWLeftMenuController.h"
+#include "ui/shell/JWShellEngine.h"
+#include "ui/shell/JWShellStandIns.h"
+#include "ui/shell/XPSidePanelController.h"
+#include "ui/uikit/Button.h"
+#include "ui/uikit/NavigationController.h"
+#include "ui/uikit/ScreenRegistry.h"
+#include "ui/uikit/URLOpener.h"
+#include "ui/uikit/Window.h"
 
 using namespace uikit;
 
-JWMenuController::JWMenuController() : JWStandInController("自选股", "自选股与侧边菜单将在后续版本提供") {}
+std::string JWServiceContacts::hongKongTelephone() { return "+852-3896-5500"; }
+std::string JWServiceContacts::mainlandTelephone() { return "400-820-6600"; }
+std::string JWServiceContacts::webHostName() {
+  auto config = JQServerConfig::current();
+  std::string host = config ? config->webHost : std::string();
+  for (const char* scheme : {"https://", "http://"})
+    if (host.rfind(scheme, 0) == 0) host.erase(0, std::string(scheme).size());
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  return host.empty() ? std::string("www.quelmo.cn") : host;
+}
+
+namespace {
+
+std::shared_ptr<JWAlertView> makeAlert(const std::string& title, const std::string& message) {
+  auto alert = std::make_shared<JWAlertView>(title, message);
+  alert->setCornerRadius(8);
+  return alert;
+}
+
+std::string symbolOf(const std::shared_ptr<JQOrder>& order) {
+  if (!order) return {};
+  auto stock = order->stock();
+  return stock ? stock->symbol() : std::string();
+}
+
+// Digits and the plus sign of a telephone number, for its "tel://" URL.
+std::string dialable(const std::string& number) {
+  std::string out;
+  for (char c : number)
+    if ((c >= '0' && c <= '9') || c == '+') out += c;
+  return out;
+}
+
+}  // namespace
+
+JWMenuController::JWMenuController() = default;
 
 JWMenuController::~JWMenuController() {
-  if (indexPanel_) indexPanel_->invalidateTimer();
+  tokens_.clear();
+  panController_.reset();
 }
 
 void JWMenuController::viewDidLoad() {
-  JWStandInController::viewDidLoad();
-  // The root screen has no navigation bar of its own: a title bar in its place.
-  auto bar = std::make_shared<Label>(Rect{0, 0, view()->bounds().width(), shellmetrics::kTitleBarHeight});
-  bar->setText(title());
-  bar->setTextAlignment(TextAlignment::Center);
-  bar->setFont(Font::boldSystemFont(20));
-  bar->setTextColor(Color::whiteColor());
-  bar->setBackgroundColor(shellmetrics::kTitleBarFill);
-  bar->setAutoresizingMask(AutoresizingFlexibleWidth);
-  view()->addSubview(bar);
-  accountLabel_ = std::make_shared<Label>(Rect{20, 70, view()->bounds().width() - 40, 30});
-  accountLabel_->setTextAlignment(TextAlignment::Center);
-  accountLabel_->setFont(Font::boldSystemFont(18));
-  accountLabel_->setTextColor(shellmetrics::kLightGrey);
-  accountLabel_->setBackgroundColor(Color::clear());
-  view()->addSubview(accountLabel_);
-  // The index panel at the bottom, as the main screen places it.
-  indexPanel_ = std::make_shared<JWIndexController>();
-  placeIndexPanel();
-  view()->addSubview(indexPanel_->view());
-}
+  JWBaseViewController::viewDidLoad();
+  registerShellStandIns();
+  auto& center = platform::NotificationCenter::defaultCenter();
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  auto on = [&](const char* name, void (JWMenuController::*handler)(const platform::Notification&)) {
+    tokens_.push_back(center.addObserver(name, nullptr, [weak, handler](const platform::Notification& n) {
+      if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock())) ((*self).*handler)(n);
+    }));
+  };
+  on(kJQNotifyOrderPasswordRequest, &JWMenuController::onOrderPasswordRequest);
+  on(kJQNotifyOrderMakeRequest, &JWMenuController::onOrderMakeShowRootController);
+  on(kJQNotifyOrderSettingResponse, &JWMenuController::showOrderOperationResult);
+  on(kJQNotifyOrderMakeResponse, &JWMenuController::showOrderOperationResult);
+  on(kJQNotifyOrderEditResponse, &JWMenuController::showOrderOperationResult);
+  on(kJQNotifyOrderInfoUpdated, &JWMenuController::onOrderInfoUpdated);
+  on(kJQNotifyQuoteServerWillSwitch, &JWMenuController::onQuoteStateChangeNotify);
+  on(kJQNotifyQuoteMainlandCardUsedOverseas, &JWMenuController::onQuoteStateChangeNotify);
+  tokens_.push_back(center.addObserver(kJQNotifyShouldShowFreeQuoteTips, nullptr, [weak](const platform::Notification&) {
+    if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock())) self->handleFreeQuoteTipsResponsd();
+  }));
+  auto* data = JQAppData::shareInstance();
+  for (bool us : {false, true}) {
+    tokens_.push_back(data->observe(us ? "usMarketStateString" : "marketStateString",
+                                    platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+                                    [weak, us](const platform::ObservedChange&) {
+                                      if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock()))
+                                        self->onMarketStateChange(us);
+                                    }));
+  }
 
-// The screen's height is settled only once it is in its window.
-void JWMenuController::placeIndexPanel() {
-  const Rect bounds = view()->bounds();
-  indexPanel_->setMiniViewFrame({0, bounds.height() - kIndexPanelHeight, bounds.width(), kIndexPanelHeight});
-  indexPanel_->setDetailsViewFrame(
-      {0, bounds.height() - kIndexDetailsHeight, bounds.width(), kIndexDetailsHeight});
-  indexPanel_->view()->setFrame(indexPanel_->miniViewFrame());
+  mainContainer_ = std::make_shared<XPSidePanelController>();
+  mainContainer_->view()->setFrame(view()->bounds());
+  mainContainer_->leftFixedWidth = kLeftFixedWidth;
+  leftMenu_ = std::make_shared<JWLeftMenuController>();
+  mainContainer_->setLeftPanel(leftMenu_);
+  defaultCenter_ = ScreenRegistry::instantiateViewControllerWithIdentifier("JWSymbolsController_nav");
+  leftMenu_->setDefaultCenterController(defaultCenter_);
+  setCenterPanelController(defaultCenter_);
+  addChildViewController(mainContainer_);
+  mainContainer_->didMoveToParentViewController(this);
+  view()->addSubview(mainContainer_->view());
 }
 
 void JWMenuController::viewWillAppear(bool animated) {
-  JWStandInController::viewWillAppear(animated);
-  placeIndexPanel();
-  auto* delegate = JWAppDelegate::sharedDelegate();
-  if (!delegate) return;
-  if (auto user = delegate->engine().user()) {
-    const std::string who = !user->identifier.empty() ? user->identifier : std::to_string(user->userID);
-    accountLabel_->setText(localized("已登录：") + who);
+  JWBaseViewController::viewWillAppear(animated);
+  // The container's appearance follows the root's.
+  mainContainer_->beginAppearanceTransition(true, animated);
+  mainContainer_->endAppearanceTransition();
+  if (auto* delegate = JWAppDelegate::sharedDelegate()) delegate->showGuideController();
+}
+
+void JWMenuController::setCenterPanelController(std::shared_ptr<ViewController> controller) {
+  if (mainContainer_) mainContainer_->setCenterPanel(std::move(controller));
+}
+
+void JWMenuController::showCenterPanelControllerAnimated(bool animated) {
+  if (mainContainer_) mainContainer_->showCenterPanelAnimated(animated);
+}
+
+// ---- trade presentation
+
+void JWMenuController::showTradeViewWithOrder(Button& sender) {
+  auto user = JQAppData::shareInstance()->user();
+  if (sender.tag() == 2) {
+    openTicket(std::make_shared<JQUOrder>(), user ? user->usAccount() : nullptr);
+  } else {
+    openTicket(std::make_shared<JQHOrder>(), user ? user->hkAccount() : nullptr);
   }
-  delegate->showGuideController();
+}
+
+void JWMenuController::showTradeViewWithOrder(const std::shared_ptr<JQOrder>& order) {
+  auto user = JQAppData::shareInstance()->user();
+  std::shared_ptr<JQSubAccount> account;
+  if (user) account = std::dynamic_pointer_cast<JQUOrder>(order) ? user->usAccount() : user->hkAccount();
+  openTicket(order, account);
+}
+
+void JWMenuController::openTicket(const std::shared_ptr<JQOrder>& order, const std::shared_ptr<JQSubAccount>& account) {
+  auto user = JQAppData::shareInstance()->user();
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  auto open = [weak, order] {
+    if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock())) self->showTradeViewWithoutCheckPsw(order);
+  };
+  if (!user) {
+    // Nobody is logged in (a screen opened alone): nothing to unlock.
+    open();
+    return;
+  }
+  user->checkOrderPasswordSubAccount(account, open);
+}
+
+void JWMenuController::showTradeViewWithoutCheckPsw(const std::shared_ptr<JQOrder>& order) {
+  if (panController_) {
+    if (auto* nav = dynamic_cast<NavigationController*>(panController_->centerPanel().get())) {
+      if (!nav->viewControllers().empty())
+        if (auto* ticket = dynamic_cast<JWOrderTicket*>(nav->viewControllers().front().get())) ticket->setOrder(order);
+      nav->popToRootViewControllerAnimated(true);
+    }
+    panController_->showCenterPanelAnimated(true);
+  } else {
+    auto user = JQAppData::shareInstance()->user();
+    const bool us = std::dynamic_pointer_cast<JQUOrder>(order) != nullptr;
+    const bool hk = !order || std::dynamic_pointer_cast<JQHOrder>(order) != nullptr;
+    auto container = std::make_shared<XPSidePanelController>();
+    if (hk || us) {
+      auto ticket = ScreenRegistry::instantiateViewControllerWithIdentifier(us ? "JWUTradeController" : "JWTradeController");
+      if (ticket) {
+        if (auto* t = dynamic_cast<JWOrderTicket*>(ticket.get())) t->setOrder(order);
+        if (auto* t = dynamic_cast<JQSubAccountBased*>(ticket.get()))
+          t->setSubAccount(user ? (us ? user->usAccount() : std::static_pointer_cast<JQSubAccount>(user->hkAccount()))
+                                : nullptr);
+        container->setCenterPanel(JWBaseNavController::initWithCoder(ticket));
+      }
+      container->setRightPanel(
+          ScreenRegistry::instantiateViewControllerWithIdentifier(us ? "JWUOrderController" : "JWOrderController"));
+    }
+    container->rightFixedWidth = kTradeRightFixedWidth;
+    panController_ = container;
+  }
+  if (panController_->presentingViewController() != this) {
+    if (presentedViewController()) {
+      // Another screen is up (the set-password or free-quote page): no ticket over it.
+      LOG_WARN("the order ticket is not shown over another presented screen");
+      panController_.reset();
+      return;
+    }
+    presentViewController(panController_, true, [] {
+      platform::NotificationCenter::defaultCenter().post(kNotifyTradeViewAppear);
+    });
+  } else {
+    platform::NotificationCenter::defaultCenter().post(kNotifyTradeViewAppear);
+  }
+}
+
+void JWMenuController::dismissTradeController() {
+  platform::NotificationCenter::defaultCenter().post(kNotifyTradeViewDisappear);
+  if (!panController_) return;
+  auto container = panController_;
+  if (container->presentingViewController() != this) {
+    // Not on screen (a page presented over the root took its place): only drop it.
+    panController_.reset();
+    return;
+  }
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  dismissViewController(true, [weak, container] {
+    auto self = std::static_pointer_cast<JWMenuController>(weak.lock());
+    if (self && self->panController_ == container) self->panController_.reset();
+  });
+}
+
+void JWMenuController::onOrderMakeShowRootController(const platform::Notification& n) {
+  auto order = n.userInfo.getObject<JQOrder>("JQOrder");
+  if (!order) {
+    LOG_WARN("an order request without an order is dropped");
+    return;
+  }
+  if (panController_) {
+    auto h = std::dynamic_pointer_cast<JQHOrder>(order);
+    if (h && h->triggerOrder()) {
+      if (auto* nav = dynamic_cast<NavigationController*>(panController_->centerPanel().get()))
+        nav->popToRootViewControllerAnimated(true);
+    } else {
+      panController_->showCenterPanelAnimated(true);
+    }
+  }
+  showTradeViewWithOrder(order);
+}
+
+// ---- trade password
+
+void JWMenuController::onOrderPasswordRequest(const platform::Notification& n) {
+  auto user = JQAppData::shareInstance()->user();
+  if (!user) return;
+  if (user->orderPassword()) {
+    currentShellEngine().forgetOrderPassword();
+    return;
+  }
+  auto account = n.userInfo.getObject<JQSubAccount>(kJQSubAccount);
+  const int state = account ? account->accountState() : 3;
+  if (state == 0 || state == 1 || state == 2 || state == 4) {
+    std::shared_ptr<JQOrder> order;
+    if (account && account == user->hkAccount())
+      order = std::make_shared<JQHOrder>();
+    else if (account && account == user->usAccount())
+      order = std::make_shared<JQUOrder>();
+    showTradeViewWithoutCheckPsw(order);
+    const std::string m = account->accountMarketString().value_or("");
+    const std::string host = JWServiceContacts::webHostName();
+    std::string title, message;
+    switch (state) {
+      case 0:
+        title = "您暂无" + m + "交易权限";
+        message = "您尚未在岚衡证券开通港股交易账户，请致电岚衡客服或访问" + host + "了解相关开户业务";
+        break;
+      case 1:
+        title = "资料审核中";
+        message = "您的" + m + "开户资料信息正在核实，交易权限暂未开通，岚衡将尽快与您处理";
+        break;
+      case 2:
+        title = m + "账户即将开通";
+        message = "您的" + m + "账户将在2-3个工作日内开通，如需帮助请致电岚衡客服或访问" + host + "了解";
+        break;
+      default:
+        title = m + "账户被禁止交易";
+        message = "您的" + m + "账户已被禁止交易，如需帮助请致电岚衡客服或访问" + host + "了解";
+        break;
+    }
+    auto alert = makeAlert(title, message);
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    alert->addButtonWithTitle("致电客服", 2, [weak](JWAlertView&) {
+      if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock())) self->showTelSheet();
+    });
+    alert->addButtonWithTitle("我知道了", 0, nullptr);
+    alert->show();
+    return;
+  }
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  if (user->hasTradePassword()) {
+    auto alert = std::make_shared<JWAlertView>("请输入交易密码", 1);
+    alert->setCornerRadius(8);
+    std::weak_ptr<JQUserData> weakUser = user;
+    alert->addButtonWithTitle("取消", 2, [weak, weakUser](JWAlertView&) {
+      // The order action the gate keeps must not run on a later password.
+      if (auto u = weakUser.lock()) u->dropKeptOrderAction();
+      platform::mainQueue()->after(platform::Seconds(kCancelledPromptCloseDelay), [weak] {
+        if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock())) self->dismissTradeController();
+      });
+    });
+    alert->addButtonWithTitle("确认", 0, nullptr);
+    alert->show();
+    return;
+  }
+  auto alert = makeAlert("请设置交易密码", "您的账户开通后, 还未设置交易密码");
+  alert->addButtonWithTitle("取消", 2, nullptr);
+  alert->addButtonWithTitle("设置密码", 0, [weak](JWAlertView&) {
+    auto self = std::static_pointer_cast<JWMenuController>(weak.lock());
+    if (!self) return;
+    if (auto screen = ScreenRegistry::instantiateViewControllerWithIdentifier("JWSetPswController"))
+      if (!self->presentedViewController()) self->presentViewController(screen, true);
+  });
+  alert->show();
+}
+
+// ---- order notices
+
+void JWMenuController::showOrderOperationResult(const platform::Notification& n) {
+  auto order = n.userInfo.getObject<JQOrder>("JQOrder");
+  const std::string* error = n.userInfo.getString(kJQResponseErrorMessage);
+  std::string word = "下单";
+  if (n.name == kJQNotifyOrderSettingResponse)
+    word = "操作";
+  else if (n.name == kJQNotifyOrderEditResponse)
+    word = "改单";
+  const std::string symbol = symbolOf(order);
+  if (error) {
+    std::string title;
+    if (order)
+      title = symbol + word + "失败";
+    else
+      title = (word == "操作" ? std::string() : word) + "操作" + "失败";
+    auto alert = makeAlert(title, *error);
+    alert->addButtonWithTitle("我知道了", 0, nullptr);
+    alert->show();
+  } else {
+    JWStatusBarWindow::displayMessage(symbol + word + "已发送");
+  }
+}
+
+void JWMenuController::onOrderInfoUpdated(const platform::Notification& n) {
+  auto order = n.userInfo.getObject<JQOrder>("JQOrder");
+  if (!order || order->lastError().empty()) return;
+  auto alert = makeAlert("订单 " + symbolOf(order) + " 未能成功生效", order->lastError());
+  alert->addButtonWithTitle("我知道了", 0, nullptr);
+  alert->show();
+}
+
+void JWMenuController::onQuoteStateChangeNotify(const platform::Notification& n) {
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  if (n.name == kJQNotifyQuoteServerWillSwitch) {
+    auto alert = makeAlert("港股行情状态提示", [&] { const std::string* t = n.userInfo.getString(kJQResponseErrorMessage); return t ? *t : std::string(); }());
+    alert->addButtonWithTitle("启用实时行情", 2, [weak](JWAlertView&) {
+      if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock())) self->exchangeQuoteToRealtime();
+    });
+    alert->addButtonWithTitle("继续使用延时", 0, nullptr);
+    alert->show();
+    return;
+  }
+  for (Window* window : Window::windows())
+    if (auto* hud = dynamic_cast<JWHUDWindow*>(window)) hud->dismiss();
+  auto alert = makeAlert("港股行情状态提示", "您购买的港股实时行情仅限在中国大陆使用，本机已切换至延时行情");
+  alert->addButtonWithTitle("我知道了", 0, nullptr);
+  alert->show();
+}
+
+void JWMenuController::exchangeQuoteToRealtime() {
+  JWStatusBarWindow::hide();
+  currentShellEngine().quoteServerSwitch(1);
+  auto hud = JWHUDWindow::sharedOverlay();
+  hud->setTitle("港股行情状态");
+  hud->setTipsMessage("正在切换");
+  hud->show();
+}
+
+void JWMenuController::handleFreeQuoteTipsResponsd() {
+  if (adNavController_) return;
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  adNavController_ = JWADNavController::initWithPageID(kFreeQuotePageID, [weak] {
+    if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock())) self->adNavController_.reset();
+  });
+  auto page = adNavController_;
+  if (presentedViewController()) {
+    dismissViewController(true, [weak, page] {
+      auto self = std::static_pointer_cast<JWMenuController>(weak.lock());
+      if (self && self->adNavController_ == page && !self->presentedViewController())
+        self->presentViewController(page, true);
+    });
+  } else {
+    presentViewController(page, true);
+  }
+}
+
+void JWMenuController::onMarketStateChange(bool us) {
+  if (!currentShellEngine().isTradeLoggedIn()) return;
+  auto* data = JQAppData::shareInstance();
+  if (us)
+    JWStatusBarWindow::displayMessage("美股" + data->usMarketStateString().value_or(""));
+  else
+    JWStatusBarWindow::displayMessage("港股" + data->marketStateString().value_or(""));
+}
+
+// ---- telephone sheet
+
+void JWMenuController::showTelSheet() {
+  auto sheet = std::make_shared<ActionSheet>(
+      "请选择地区", std::static_pointer_cast<JWMenuController>(shared_from_this()), "取消",
+      "香港 " + JWServiceContacts::hongKongTelephone(),
+      std::vector<std::string>{"深圳 " + JWServiceContacts::mainlandTelephone()});
+  sheet->setTag(kTelSheetTag);
+  sheet->setActionSheetStyle(ActionSheetStyleBlackTranslucent);
+  sheet->showInKeyWindow();
+}
+
+void JWMenuController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int buttonIndex) {
+  if (buttonIndex == sheet.cancelButtonIndex()) return;
+  if (buttonIndex == sheet.destructiveButtonIndex())
+    URLOpener::openURL("tel://" + dialable(JWServiceContacts::hongKongTelephone()));
+  else if (buttonIndex == sheet.firstOtherButtonIndex())
+    URLOpener::openURL("tel://" + dialable(JWServiceContacts::mainlandTelephone()));
 }

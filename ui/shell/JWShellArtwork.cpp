@@ -105,6 +105,69 @@ Image paintArrow() {
   });
 }
 
+// The side menu's pieces, drawn.
+Image paintMenuButton() {
+  return QPainterContext::renderImage({24, 20}, kScale, false, [](GraphicsContext& c) {
+    c.setFillColor(Color::rgb(185, 188, 195));
+    for (int i = 0; i < 3; ++i) c.fillPath(Path::roundedRect({2, 3.0 + i * 6, 20, 2.5}, 1));
+  });
+}
+
+Image paintAvatarPlaceholder() {
+  return QPainterContext::renderImage({44, 44}, kScale, true, [](GraphicsContext& c) {
+    c.setFillColor(Color::rgb(70, 74, 84));
+    c.fillRect({0, 0, 44, 44});
+    c.setFillColor(Color::rgb(130, 136, 150));
+    c.fillPath(Path::ellipse({15, 8, 14, 14}));
+    c.fillPath(Path::ellipse({8, 25, 28, 26}));
+  });
+}
+
+Image paintMenuArrow() {
+  return QPainterContext::renderImage({13, 8}, kScale, false, [](GraphicsContext& c) {
+    c.setFillColor(Color::rgb(185, 188, 195));
+    Path p;
+    p.addPolygon({{1, 1}, {12, 1}, {6.5, 7}});
+    c.fillPath(p);
+  });
+}
+
+Image paintSettingsButton() {
+  return QPainterContext::renderImage({24, 24}, kScale, false, [](GraphicsContext& c) {
+    c.setStrokeColor(Color::rgb(185, 188, 195));
+    c.setLineWidth(2.5);
+    c.strokePath(Path::ellipse({6, 6, 12, 12}));
+    c.setFillColor(Color::rgb(185, 188, 195));
+    for (const Rect& tooth : {Rect{10.5, 1, 3, 5}, Rect{10.5, 18, 3, 5}, Rect{1, 10.5, 5, 3}, Rect{18, 10.5, 5, 3}})
+      c.fillRect(tooth);
+  });
+}
+
+Image paintFlag(bool us) {
+  return QPainterContext::renderImage({16, 12}, kScale, true, [us](GraphicsContext& c) {
+    if (us) {
+      for (int i = 0; i < 6; ++i) {
+        c.setFillColor(i % 2 ? Color::whiteColor() : Color::rgb(191, 10, 48));
+        c.fillRect({0, i * 2.0, 16, 2});
+      }
+      c.setFillColor(Color::rgb(0, 40, 104));
+      c.fillRect({0, 0, 7, 6});
+    } else {
+      c.setFillColor(Color::rgb(222, 41, 16));
+      c.fillRect({0, 0, 16, 12});
+      c.setFillColor(Color::whiteColor());
+      c.fillPath(Path::ellipse({5, 3, 6, 6}));
+    }
+  });
+}
+
+Image paintBadge() {
+  return QPainterContext::renderImage({20, 15}, kScale, false, [](GraphicsContext& c) {
+    c.setFillColor(Color::rgb(205, 52, 52));
+    c.fillPath(Path::roundedRect({0, 0, 20, 15}, 7.5));
+  });
+}
+
 }  // namespace
 
 void registerShellArtwork() {
@@ -123,6 +186,19 @@ void registerShellArtwork() {
   Image::registerNamed("pull_down_bg.png", paintPullDown);
   Image::registerNamed("login_history_delete.png", paintDelete);
   Image::registerNamed("login_history_arrow.png", paintArrow);
+  Image::registerNamed("menu_menu.png", paintMenuButton);
+  Image::registerNamed("menu_user_avator.png", paintAvatarPlaceholder);
+  Image::registerNamed("menu_arrow.png", paintMenuArrow);
+  Image::registerNamed("menu_top_set.png", paintSettingsButton);
+  Image::registerNamed("hk_national_flag.png", [] { return paintFlag(false); });
+  Image::registerNamed("us_national_flag.png", [] { return paintFlag(true); });
+  Image::registerNamed("menu_tips_bg.png", paintBadge);
+  Image::registerNamed("menu_separator.png", [] {
+    return QPainterContext::renderImage({320, 1}, kScale, true, [](GraphicsContext& c) {
+      c.setFillColor(Color::rgb(47, 50, 59));
+      c.fillRect({0, 0, 320, 1});
+    });
+  });
 }
 
 }  // namespace jwartwork

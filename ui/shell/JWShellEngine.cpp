@@ -8,6 +8,7 @@
 #include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
 #include "engine/trade/JQEngineAssembly.h"
+#include "ui/shell/JWAppDelegate.h"
 
 namespace {
 
@@ -45,6 +46,11 @@ class EngineSingletons final : public JWShellEngine {
     if (!user) return std::nullopt;
     return User{user->userID(), user->identifier().value_or("")};
   }
+  bool isTradeLoggedIn() const override { return JQTradeService::tradeService().orderHandler()->isLoginSuccess(); }
+  void quoteServerSwitch(int server) override { JQTradeService::tradeService().orderHandler()->quoteServerSwitch(server); }
+  void sessionSettingsUpload(std::map<uint16_t, platform::Value> settings) override {
+    JQTradeService::tradeService().orderHandler()->sessionSettingsUpload(std::move(settings));
+  }
 };
 
 }  // namespace
@@ -54,4 +60,10 @@ std::shared_ptr<JWShellEngine> makeEngineSingletons() { return std::make_shared<
 void installEnginePartsOnce() {
   static std::once_flag installed;
   std::call_once(installed, [] { installEngineParts(); });
+}
+
+JWShellEngine& currentShellEngine() {
+  if (auto* delegate = JWAppDelegate::sharedDelegate()) return delegate->engine();
+  static const std::shared_ptr<JWShellEngine> singletons = makeEngineSingletons();
+  return *singletons;
 }

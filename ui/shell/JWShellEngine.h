@@ -5,9 +5,12 @@
 // stores); the shell's tests put a recording one in its place. Main thread.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/Value.h"
 
 class JQNetConnectionManagerDelegate;
 
@@ -36,7 +39,17 @@ class JWShellEngine {
   virtual void pushNotificationTokenSet(const std::string& token) = 0;
   // The logged-in user, if any.
   virtual std::optional<User> user() const = 0;
+  // The trade session is logged in.
+  virtual bool isTradeLoggedIn() const = 0;
+  // Moves the Hong Kong quotes to a server (1: real time).
+  virtual void quoteServerSwitch(int server) = 0;
+  // Uploads the user's settings to the trade server.
+  virtual void sessionSettingsUpload(std::map<uint16_t, platform::Value> settings) = 0;
 };
+
+// The application delegate's engine, or the engine's singletons without one
+// (a screen opened alone).
+JWShellEngine& currentShellEngine();
 
 // The engine's singletons; installs the engine's parts before their first use.
 std::shared_ptr<JWShellEngine> makeEngineSingletons();

@@ -5,7 +5,9 @@
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWRegisterController.h"
+#include "ui/shell/JWSettingController.h"
 #include "ui/shell/JWSharedBindController.h"
+#include "ui/shell/JWShellStandIns.h"
 #include "ui/uikit/ScreenRegistry.h"
 
 using uikit::ScreenRegistry;
@@ -22,8 +24,10 @@ void registerShellScreens() {
   ScreenRegistry::registerScreen("JWLoginViewController_nav", [] {
     return JWBaseNavController::initWithCoder(std::make_shared<JWLoginViewController>());
   });
-  registerStandIn<JWMenuController>("JWMenuController");
+  ScreenRegistry::registerScreen("JWMenuController", [] { return std::make_shared<JWMenuController>(); });
   registerStandIn<JWRegisterController>("JWRegisterController");
   registerStandIn<JWLoginBindController>("JWLoginBindController");
   registerStandIn<JWSharedBindController>("JWSharedBindController");
+  registerSettingScreens();
+  registerShellStandIns();
 }

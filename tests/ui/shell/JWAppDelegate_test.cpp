@@ -12,6 +12,7 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMenuController.h"
+#include "ui/shell/JWShellStandIns.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
 
@@ -171,18 +172,20 @@ TEST_F(AppDelegateTest, ShowControllersKeepARootOfTheRightKind) {
   EXPECT_FALSE(delegate.mainIsLoginVC());
 }
 
-TEST_F(AppDelegateTest, TheMainScreenStandInShowsItsTitleBarAndTheAccount) {
+TEST_F(AppDelegateTest, TheMainScreenShowsTheWatchListPlaceWithTheAccount) {
   auto& delegate = launch();
   engine_->loggedIn = JWShellEngine::User{880001, "A880001"};
   delegate.showMainController();
   advance(0.1);
   auto* menu = dynamic_cast<JWMenuController*>(root());
   ASSERT_TRUE(menu);
-  EXPECT_EQ(menu->accountLabel()->text(), "已登录：A880001");
+  auto* nav = dynamic_cast<uikit::NavigationController*>(menu->defaultCenterController().get());
+  ASSERT_TRUE(nav && !nav->viewControllers().empty());
+  auto* symbols = dynamic_cast<JWSymbolsStandIn*>(nav->viewControllers().front().get());
+  ASSERT_TRUE(symbols);
+  EXPECT_EQ(symbols->accountLabel()->text(), "已登录：A880001");
   const uikit::Image png = uikit::Window::screenImage(2);
-  ASSERT_TRUE(png.writePng(testing::TempDir() + "main_stand_in.png"));
-  // Below the status bar: the title bar, then the dark screen.
-  EXPECT_TRUE(uitest::near(uitest::rgbAt(png, 2 * 5, 2 * 30), {38, 42, 50})) << uitest::rgbAt(png, 10, 60);
+  ASSERT_TRUE(png.writePng(testing::TempDir() + "main_screen.png"));
   EXPECT_TRUE(uitest::near(uitest::rgbAt(png, 2 * 5, 2 * 300), {30, 33, 39})) << uitest::rgbAt(png, 10, 600);
 }
 

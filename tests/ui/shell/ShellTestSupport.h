@@ -51,6 +51,12 @@ class RecordingEngine final : public JWShellEngine {
   void saveAndCloseStores() override { calls.push_back("saveAndClose"); }
   void pushNotificationTokenSet(const std::string& token) override { calls.push_back("token:" + token); }
   std::optional<User> user() const override { return loggedIn; }
+  bool isTradeLoggedIn() const override { return tradeLoggedIn; }
+  void quoteServerSwitch(int server) override { calls.push_back("quoteServerSwitch:" + std::to_string(server)); }
+  void sessionSettingsUpload(std::map<uint16_t, platform::Value> settings) override {
+    uploads.push_back(std::move(settings));
+    calls.push_back("sessionSettingsUpload");
+  }
 
   int count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
 
@@ -59,6 +65,8 @@ class RecordingEngine final : public JWShellEngine {
   std::vector<std::pair<std::string, std::string>> logins;
   std::vector<std::string> calls;
   std::optional<User> loggedIn;
+  bool tradeLoggedIn = false;
+  std::vector<std::map<uint16_t, platform::Value>> uploads;
 };
 
 // Passwords in memory; answers at once (on the keychain's thread).

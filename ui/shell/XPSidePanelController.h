@@ -1,0 +1,127 @@
+#pragma once
+
+// A container of up to three screens: a centre panel that fills the screen
+// and slides aside to show a left or a right panel lying beneath it. The
+// centre moves with a horizontal one-finger pan, with the menu button put
+// into the centre's navigation bar, and comes back with a tap on it. Every
+// show of a panel posts "kNotifySidePanelControllerChangeState" as soon as
+// its slide starts (the order tickets close their keyboards on it).
+//
+// Only the single-active style is offered: the side panels lie full-size
+// under the centre, which slides over them. Main thread only.
+
+#include <memory>
+
+#include "ui/kit/JWBaseViewController.h"
+#include "ui/uikit/GestureRecognizer.h"
+#include "ui/uikit/Image.h"
+
+inline constexpr const char* kNotifySidePanelControllerChangeState = "kNotifySidePanelControllerChangeState";
+
+namespace uikit {
+class PanGestureRecognizer;
+}
+
+class XPSidePanelController : public JWBaseViewController, public uikit::GestureRecognizerDelegate {
+ public:
+  enum State : int { StateNone = 0, StateCenterVisible = 1, StateLeftVisible = 2, StateRightVisible = 3 };
+  static constexpr int kMenuButtonTag = 67431;
+
+  XPSidePanelController();
+  ~XPSidePanelController() override;
+
+  // "menu_menu.png", loaded once.
+  static const uikit::Image& defaultImage();
+
+  const std::shared_ptr<uikit::ViewController>& leftPanel() const { return leftPanel_; }
+  void setLeftPanel(std::shared_ptr<uikit::ViewController> panel);
+  const std::shared_ptr<uikit::ViewController>& centerPanel() const { return centerPanel_; }
+  void setCenterPanel(std::shared_ptr<uikit::ViewController> panel);
+  const std::shared_ptr<uikit::ViewController>& rightPanel() const { return rightPanel_; }
+  void setRightPanel(std::shared_ptr<uikit::ViewController> panel);
+
+  float leftGapPercentage = 0.8f;
+  float leftFixedWidth = 0;
+  float rightGapPercentage = 0.8f;
+  float rightFixedWidth = 0;
+  float minimumMovePercentage = 0.15f;
+  float maximumAnimationDuration = 0.2f;
+  float bounceDuration = 0.1f;
+  float bouncePercentage = 0.075f;
+  bool bounceOnSidePanelOpen = true;
+  bool bounceOnSidePanelClose = false;
+  bool bounceOnCenterPanelChange = true;
+  bool panningLimitedToTopViewController = true;
+  bool recognizesPanGesture = true;
+  bool allowLeftSwipe = true;
+  bool allowRightSwipe = true;
+
+  double leftVisibleWidth();
+  double rightVisibleWidth();
+  int state() const { return state_; }
+  uikit::ViewController* visiblePanel() const { return visiblePanel_.lock().get(); }
+
+  const std::shared_ptr<uikit::View>& leftPanelContainer() const { return leftContainer_; }
+  const std::shared_ptr<uikit::View>& rightPanelContainer() const { return rightContainer_; }
+  const std::shared_ptr<uikit::View>& centerPanelContainer() const { return centerContainer_; }
+  const std::shared_ptr<uikit::View>& tapView() const { return tapView_; }
+
+  void showLeftPanelAnimated(bool animated);
+  void showRightPanelAnimated(bool animated);
+  void showCenterPanelAnimated(bool animated);
+  void toggleLeftPanel();
+  void toggleRightPanel();
+
+  // A bar item with the menu button (tag 67431) that toggles the left panel.
+  std::shared_ptr<uikit::BarButtonItem> leftButtonForCenterPanel();
+  static void stylePanel(uikit::View& view);
+  static void styleContainer(uikit::View& container);
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+
+  bool gestureRecognizerShouldBegin(uikit::GestureRecognizer& recognizer) override;
+
+  // The centre panel's first screen changed (a push or a pop): places the
+  // menu button when that screen has no left item. Called by the root.
+  void placeButtonForLeftPanel();
+
+ private:
+  void showLeft(bool animated, bool bounce);
+  void showRight(bool animated, bool bounce);
+  void showCenter(bool animated, bool bounce);
+  void postChange();
+  void loadLeftPanel();
+  void loadRightPanel();
+  void unloadPanels();
+  void adjustCenterFrame();
+  void animateCenterPanel(bool shouldBounce, std::function<void()> completion);
+  void swapCenter(const std::shared_ptr<uikit::ViewController>& previous,
+                  const std::shared_ptr<uikit::ViewController>& next);
+  void installPanGesture(uikit::View& view);
+  void setTapViewShown(bool shown);
+  void handlePan(uikit::GestureRecognizer& recognizer);
+  double correctMovement(double movement);
+  bool validateThreshold(double movement);
+  bool isOnTopLevel() const;
+
+  std::shared_ptr<uikit::ViewController> leftPanel_;
+  std::shared_ptr<uikit::ViewController> centerPanel_;
+  std::shared_ptr<uikit::ViewController> rightPanel_;
+  std::weak_ptr<uikit::ViewController> visiblePanel_;
+  int state_ = StateNone;
+  std::shared_ptr<uikit::View> leftContainer_;
+  std::shared_ptr<uikit::View> rightContainer_;
+  std::shared_ptr<uikit::View> centerContainer_;
+  std::shared_ptr<uikit::View> tapView_;
+  uikit::Rect centerPanelRestingFrame_;
+  uikit::Point locationBeforePan_;
+  // Drops completions of slides that a later one replaced.
+  unsigned slideGeneration_ = 0;
+};
+
+// The nearest side-panel container among the controller's parents, or nullptr.
+XPSidePanelController* sidePanelController(uikit::ViewController* controller);
