@@ -24,6 +24,7 @@
 
 #include "ui/kit/JWControlsArtwork.h"
 #include "ui/kit/JWKitArtwork.h"
+#include "ui/quote/QuoteText.h"
 
 using namespace uikit;
 
@@ -39,11 +40,7 @@ std::shared_ptr<JWChartLanscapeController>& sharedSlot() {
   return shared;
 }
 
-std::string printed(const char* format, double value) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
+using quotetext::printed;
 
 int codeAt(const JWSegment* segment, const std::vector<int>& codes, int none) {
   if (!segment || segment->buttons().empty()) return none;

@@ -23,10 +23,11 @@
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/TapGestureRecognizer.h"
+#include "ui/quote/QuoteText.h"
 
 using namespace uikit;
 using platform::ObservingOptions;
-namespace style = quotestyle::indexpanel;
+namespace indexpanelstyle = quotestyle::indexpanel;
 
 namespace {
 
@@ -40,11 +41,7 @@ constexpr IndexRow kIndexes[JWIndexController::kIndexCount] = {
     {".DJI", "道琼斯", "道指"},     {".IXIC", "纳斯达克", "纳指"},  {".INX", "标普500", "标普"},
 };
 
-std::string printed(const char* format, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
+using quotetext::printed;
 
 std::string printedCount(int count) {
   char buffer[16];
@@ -100,7 +97,7 @@ std::shared_ptr<JWIndexController> JWIndexController::self() {
 }
 
 void JWIndexController::loadView() {
-  auto root = std::make_shared<JWHoleyView>(style::kMiniView);
+  auto root = std::make_shared<JWHoleyView>(indexpanelstyle::kMiniView);
   root->setBackgroundColor(Color::clear());
   setView(root);
 }
@@ -108,14 +105,14 @@ void JWIndexController::loadView() {
 void JWIndexController::viewDidLoad() {
   auto* root = static_cast<JWHoleyView*>(view().get());
   // Touches left of the tab, beside the strip, reach the host's views.
-  root->setHoleFrame(style::kHole);
+  root->setHoleFrame(indexpanelstyle::kHole);
   buildDetailsView();
   buildMiniView();
 
   // The ticker: line 1 shows the first index, line 2 waits below with the second.
-  willAppearFrame_ = style::kTickerWaiting;
-  didAppearFrame_ = style::kTickerShowing;
-  didDisappearFrame_ = style::kTickerGone;
+  willAppearFrame_ = indexpanelstyle::kTickerWaiting;
+  didAppearFrame_ = indexpanelstyle::kTickerShowing;
+  didDisappearFrame_ = indexpanelstyle::kTickerGone;
   miniIndexView1_ = std::make_shared<JWMiniIndexView>(didAppearFrame_);
   miniIndexView2_ = std::make_shared<JWMiniIndexView>(willAppearFrame_);
   giveLine(*miniIndexView1_, 0);
@@ -131,18 +128,18 @@ void JWIndexController::viewDidLoad() {
   }
 
   std::weak_ptr<JWIndexController> weak = self();
-  timer_ = platform::Timer::repeating(platform::mainQueue(), platform::Seconds(style::kStepInterval),
-                                      platform::Seconds(style::kStepInterval), [weak] {
+  timer_ = platform::Timer::repeating(platform::mainQueue(), platform::Seconds(indexpanelstyle::kStepInterval),
+                                      platform::Seconds(indexpanelstyle::kStepInterval), [weak] {
                                         if (auto panel = weak.lock()) panel->autoScroll();
                                       });
 }
 
 void JWIndexController::buildMiniView() {
   std::weak_ptr<JWIndexController> weak = self();
-  miniView_ = std::make_shared<View>(style::kMiniView);
+  miniView_ = std::make_shared<View>(indexpanelstyle::kMiniView);
   miniView_->setBackgroundColor(Color::clear());
 
-  expandButton_ = std::make_shared<Button>(style::kTab);
+  expandButton_ = std::make_shared<Button>(indexpanelstyle::kTab);
   expandButton_->setTag(kExpandTag);
   expandButton_->setImage(Image::named(quoteartwork::kIndexUnfold), ControlStateNormal);
   expandButton_->addTarget(
@@ -152,12 +149,12 @@ void JWIndexController::buildMiniView() {
       ControlEventTouchUpInside);
   miniView_->addSubview(expandButton_);
 
-  stripView_ = std::make_shared<View>(style::kStrip);
-  stripView_->setBackgroundColor(style::kStripBackground);
-  auto line = std::make_shared<View>(Rect{0, 0, style::kStrip.width(), 0.5});
-  line->setBackgroundColor(style::kStripLine);
+  stripView_ = std::make_shared<View>(indexpanelstyle::kStrip);
+  stripView_->setBackgroundColor(indexpanelstyle::kStripBackground);
+  auto line = std::make_shared<View>(Rect{0, 0, indexpanelstyle::kStrip.width(), 0.5});
+  line->setBackgroundColor(indexpanelstyle::kStripLine);
   stripView_->addSubview(line);
-  containerView_ = std::make_shared<View>(style::kContainer);
+  containerView_ = std::make_shared<View>(indexpanelstyle::kContainer);
   containerView_->setBackgroundColor(Color::clear());
   containerView_->setClipsToBounds(true);
   stripView_->addSubview(containerView_);
@@ -171,15 +168,15 @@ void JWIndexController::buildMiniView() {
 
 void JWIndexController::buildDetailsView() {
   std::weak_ptr<JWIndexController> weak = self();
-  detailsView_ = std::make_shared<View>(style::kDetailsView);
+  detailsView_ = std::make_shared<View>(indexpanelstyle::kDetailsView);
   detailsView_->setBackgroundColor(Color::clear());
   detailsView_->setHidden(true);
 
   detailsBgImageView_ = std::make_shared<ImageView>(Image::named("popup_bg.png").stretchableImage(10, 10));
-  detailsBgImageView_->setFrame(style::kDetailsBackground);
+  detailsBgImageView_->setFrame(indexpanelstyle::kDetailsBackground);
   detailsView_->addSubview(detailsBgImageView_);
 
-  collapseButton_ = std::make_shared<Button>(style::kTab);
+  collapseButton_ = std::make_shared<Button>(indexpanelstyle::kTab);
   collapseButton_->setTag(kCollapseTag);
   collapseButton_->setImage(Image::named(quoteartwork::kIndexFold), ControlStateNormal);
   collapseButton_->addTarget(
@@ -189,38 +186,38 @@ void JWIndexController::buildDetailsView() {
       ControlEventTouchUpInside);
   detailsView_->addSubview(collapseButton_);
 
-  segmentedControl_ = JWFactory::creatSegmentWithArray(buttonTitles_, style::kSegment, detailsView_.get());
+  segmentedControl_ = JWFactory::creatSegmentWithArray(buttonTitles_, indexpanelstyle::kSegment, detailsView_.get());
   segmentedControl_->addTarget(self(), &JWIndexController::segmentSelected);
 
-  salverView_ = std::make_shared<View>(style::kSalver);
+  salverView_ = std::make_shared<View>(indexpanelstyle::kSalver);
   salverView_->setBackgroundColor(Color::clear());
   detailsView_->addSubview(salverView_);
 
-  rightView_ = std::make_shared<View>(style::kRightView);
+  rightView_ = std::make_shared<View>(indexpanelstyle::kRightView);
   rightView_->setBackgroundColor(Color::clear());
   rightView_->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& tap) {
     if (tap.state() != GestureRecognizer::Recognized) return;
     if (auto panel = weak.lock()) panel->onViewTipped(nullptr);
   }));
-  priceLabel_ = panelLabel(style::kPrice, style::kPriceFont, style::kValue);
-  changeLabel_ = panelLabel(style::kChange, style::kChangeFont, style::kValue);
-  percentLabel_ = panelLabel(style::kPercent, style::kChangeFont, style::kValue);
+  priceLabel_ = panelLabel(indexpanelstyle::kPrice, indexpanelstyle::kPriceFont, indexpanelstyle::kValue);
+  changeLabel_ = panelLabel(indexpanelstyle::kChange, indexpanelstyle::kChangeFont, indexpanelstyle::kValue);
+  percentLabel_ = panelLabel(indexpanelstyle::kPercent, indexpanelstyle::kChangeFont, indexpanelstyle::kValue);
   for (const auto& label : {priceLabel_, changeLabel_, percentLabel_}) rightView_->addSubview(label);
 
   // Captions and values: four figures, then the breadth a little apart, then the premium.
   const auto rowY = [](int row) {
-    return style::kFirstRowY + style::kRowStep * row + (row >= 4 ? style::kBreadthGap : 0);
+    return indexpanelstyle::kFirstRowY + indexpanelstyle::kRowStep * row + (row >= 4 ? indexpanelstyle::kBreadthGap : 0);
   };
   const auto caption = [&](int row, const char* text) {
-    auto label = panelLabel({style::kCaptionX, rowY(row), style::kCaptionWidth, style::kRowStep}, style::kCaptionFont,
-                            style::kCaption);
+    auto label = panelLabel({indexpanelstyle::kCaptionX, rowY(row), indexpanelstyle::kCaptionWidth, indexpanelstyle::kRowStep}, indexpanelstyle::kCaptionFont,
+                            indexpanelstyle::kCaption);
     label->setText(localized(text));
     rightView_->addSubview(label);
     return label;
   };
   const auto value = [&](int row) {
-    auto label = panelLabel({style::kValueX, rowY(row), style::kValueWidth, style::kRowStep}, style::kValueFont,
-                            style::kValue);
+    auto label = panelLabel({indexpanelstyle::kValueX, rowY(row), indexpanelstyle::kValueWidth, indexpanelstyle::kRowStep}, indexpanelstyle::kValueFont,
+                            indexpanelstyle::kValue);
     rightView_->addSubview(label);
     return label;
   };
@@ -241,14 +238,14 @@ void JWIndexController::buildDetailsView() {
   upLabel_->setTextColor(JWPhoneTheme::colorForValue(1.0f));
   downLabel_->setTextColor(JWPhoneTheme::colorForValue(-1.0f));
 
-  diffView_ = std::make_shared<View>(Rect{0, rowY(7), style::kRightView.width(), style::kRowStep});
+  diffView_ = std::make_shared<View>(Rect{0, rowY(7), indexpanelstyle::kRightView.width(), indexpanelstyle::kRowStep});
   diffView_->setBackgroundColor(Color::clear());
   diffView_->setHidden(true);
-  diffNameLabel_ = panelLabel({style::kCaptionX, 0, style::kCaptionWidth, style::kRowStep}, style::kCaptionFont,
-                              style::kCaption);
+  diffNameLabel_ = panelLabel({indexpanelstyle::kCaptionX, 0, indexpanelstyle::kCaptionWidth, indexpanelstyle::kRowStep}, indexpanelstyle::kCaptionFont,
+                              indexpanelstyle::kCaption);
   diffNameLabel_->setText(localized("高水:"));
-  diffValueLabel_ = panelLabel({style::kValueX, 0, style::kValueWidth, style::kRowStep}, style::kValueFont,
-                               style::kValue);
+  diffValueLabel_ = panelLabel({indexpanelstyle::kValueX, 0, indexpanelstyle::kValueWidth, indexpanelstyle::kRowStep}, indexpanelstyle::kValueFont,
+                               indexpanelstyle::kValue);
   diffView_->addSubview(diffNameLabel_);
   diffView_->addSubview(diffValueLabel_);
   rightView_->addSubview(diffView_);
@@ -288,7 +285,7 @@ void JWIndexController::autoScroll() {
   std::weak_ptr<JWMiniIndexView> weakLeaving = leaving;
   const Rect gone = didDisappearFrame_, showing = didAppearFrame_;
   Animator::animate(
-      style::kStepDuration,
+      indexpanelstyle::kStepDuration,
       [&] {
         leaving->setFrame(gone);
         coming->setFrame(showing);
@@ -318,7 +315,7 @@ void JWIndexController::onChangeStatusButton(const View* sender) {
     miniView_->setHidden(true);
     detailsView_->setHidden(false);
     if (!minuteChartView_) {
-      minuteChartView_ = std::make_shared<JWQChartView>(style::kChartSeed);
+      minuteChartView_ = std::make_shared<JWQChartView>(indexpanelstyle::kChartSeed);
       if (chartDataController_) minuteChartView_->setChartDataController(chartDataController_);
       minuteChartView_->setDefaultViewParametersForiOSVertical();
       salverView_->addSubview(minuteChartView_);
@@ -335,7 +332,7 @@ void JWIndexController::onChangeStatusButton(const View* sender) {
   }
   expanded_ = expand;
   std::shared_ptr<View> root = view();
-  Animator::animate(style::kResizeDuration, [root, target] { root->setFrame(target); });
+  Animator::animate(indexpanelstyle::kResizeDuration, [root, target] { root->setFrame(target); });
 }
 
 // ---- the chosen index

@@ -5,7 +5,7 @@
 #include "ui/quote/QuoteStyle.h"
 
 using namespace uikit;
-namespace style = quotestyle::details;
+namespace detailsstyle = quotestyle::details;
 
 JWIssuerCell::JWIssuerCell(std::string reuseIdentifier) : TableViewCell(std::move(reuseIdentifier)) {
   setBackgroundColor(Color::clear());
@@ -27,11 +27,11 @@ std::string JWIssuerCell::issuerName() const {
 
 void JWIssuerCell::drawRect(GraphicsContext& context, const Rect&) {
   TextStyle text;
-  text.font = style::kBrokerFont;
-  text.color = style::kBrokerText;
-  const double h = bounds().height() - style::kBrokerTextY;
-  context.drawText(entryText(), {style::kBrokerTextX, style::kBrokerTextY, style::kBrokerNameX - style::kBrokerTextX, h},
+  text.font = detailsstyle::kBrokerFont;
+  text.color = detailsstyle::kBrokerText;
+  const double h = bounds().height() - detailsstyle::kBrokerTextY;
+  context.drawText(entryText(), {detailsstyle::kBrokerTextX, detailsstyle::kBrokerTextY, detailsstyle::kBrokerNameX - detailsstyle::kBrokerTextX, h},
                    text);
   context.drawText(issuerName(),
-                   {style::kBrokerNameX, style::kBrokerTextY, bounds().width() - style::kBrokerNameX, h}, text);
+                   {detailsstyle::kBrokerNameX, detailsstyle::kBrokerTextY, bounds().width() - detailsstyle::kBrokerNameX, h}, text);
 }

@@ -8,17 +8,14 @@
 #include "ui/kit/JWPhoneTheme.h"
 #include "ui/quote/QuoteFigures.h"
 #include "ui/quote/QuoteStyle.h"
+#include "ui/quote/QuoteText.h"
 
 using namespace uikit;
-namespace style = quotestyle::indexpanel::line;
+namespace indexpanellinestyle = quotestyle::indexpanel::line;
 
 namespace {
 
-std::string printed(const char* format, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
+using quotetext::printed;
 
 std::shared_ptr<Label> lineLabel(const Rect& frame, const Font& font) {
   auto label = std::make_shared<Label>(frame);
@@ -46,12 +43,12 @@ JWMiniIndexView::~JWMiniIndexView() {
 }
 
 void JWMiniIndexView::setupSubviews() {
-  nameLabel_ = lineLabel(style::kName, style::kNameFont);
-  nameLabel_->setTextColor(style::kNameColor);
-  priceLabel_ = lineLabel(style::kPrice, style::kNumberFont);
-  changeLabel_ = lineLabel(style::kChange, style::kNumberFont);
+  nameLabel_ = lineLabel(indexpanellinestyle::kName, indexpanellinestyle::kNameFont);
+  nameLabel_->setTextColor(indexpanellinestyle::kNameColor);
+  priceLabel_ = lineLabel(indexpanellinestyle::kPrice, indexpanellinestyle::kNumberFont);
+  changeLabel_ = lineLabel(indexpanellinestyle::kChange, indexpanellinestyle::kNumberFont);
   changeLabel_->setLineBreakMode(LineBreakMode::WordWrap);
-  percentLabel_ = lineLabel(style::kPercent, style::kNumberFont);
+  percentLabel_ = lineLabel(indexpanellinestyle::kPercent, indexpanellinestyle::kNumberFont);
   percentLabel_->setLineBreakMode(LineBreakMode::WordWrap);
   for (const auto& label : {nameLabel_, priceLabel_, changeLabel_, percentLabel_}) addSubview(label);
 }

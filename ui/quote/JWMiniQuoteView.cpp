@@ -15,7 +15,7 @@
 
 using namespace uikit;
 using platform::ObservingOptions;
-namespace style = quotestyle::miniquote;
+namespace miniquotestyle = quotestyle::miniquote;
 
 namespace {
 
@@ -45,16 +45,16 @@ JWMiniQuoteView::~JWMiniQuoteView() {
 
 void JWMiniQuoteView::setUp() {
   const double W = bounds().width(), H = bounds().height();
-  chartView_ = std::make_shared<JWQChartView>(Rect{2, 5, W - style::kColumnWidth, H - 10});
+  chartView_ = std::make_shared<JWQChartView>(Rect{2, 5, W - miniquotestyle::kColumnWidth, H - 10});
   chartView_->setDefaultViewParametersForiOSVertical();
   chartView_->updateViewWithStock(nullptr, 1, nullptr);
   addSubview(chartView_);
-  rightRect_ = {W - style::kColumnWidth, 5, style::kColumnWidth, H - 10};
-  priceRect_ = {W - style::kColumnWidth, 5, style::kColumnWidth, style::kPriceBlockHeight};
-  simpleLocRect_ = {W - style::kColumnWidth, 45, 46, H - 55};
-  simpleRect_ = {W - style::kValueInset, 45, 54, H - 55};
+  rightRect_ = {W - miniquotestyle::kColumnWidth, 5, miniquotestyle::kColumnWidth, H - 10};
+  priceRect_ = {W - miniquotestyle::kColumnWidth, 5, miniquotestyle::kColumnWidth, miniquotestyle::kPriceBlockHeight};
+  simpleLocRect_ = {W - miniquotestyle::kColumnWidth, 45, 46, H - 55};
+  simpleRect_ = {W - miniquotestyle::kValueInset, 45, 54, H - 55};
   rowHeight_ = 2 * (H - 55) / 16;
-  setBackgroundColor(style::kBackground);
+  setBackgroundColor(miniquotestyle::kBackground);
   setNeedsDisplay();
 }
 
@@ -81,19 +81,19 @@ void JWMiniQuoteView::setStock(std::shared_ptr<JQStock> stock) {
 std::optional<JWMiniQuoteView::Text> JWMiniQuoteView::valueForKeyPath(const JQStock* stock,
                                                                       const std::string& keyPath) {
   const JQStockSimple* simple = stock ? stock->simple().get() : nullptr;
-  const Text zero{jwChineseString(uint64_t{0}), style::kText};
+  const Text zero{jwChineseString(uint64_t{0}), miniquotestyle::kText};
   if (keyPath == "simple.turnover") {
     // Held in thousandths of the currency.
-    return simple ? Text{jwChineseString(simple->turnover() / 1000), style::kText} : zero;
+    return simple ? Text{jwChineseString(simple->turnover() / 1000), miniquotestyle::kText} : zero;
   }
   if (keyPath == "simple.capital") {
     return simple ? Text{jwChineseString(quotefigures::marketValue(simple->currentPrice(), simple->capital())),
-                         style::kText}
+                         miniquotestyle::kText}
                   : zero;
   }
   if (!simple) return std::nullopt;
-  if (keyPath == "simple.volume") return Text{jwChineseString(simple->volume()), style::kText};
-  if (keyPath == "simple.peRatio") return Text{quotefigures::priceText(simple->peRatio()), style::kText};
+  if (keyPath == "simple.volume") return Text{jwChineseString(simple->volume()), miniquotestyle::kText};
+  if (keyPath == "simple.peRatio") return Text{quotefigures::priceText(simple->peRatio()), miniquotestyle::kText};
   uint32_t price = 0;
   if (keyPath == "simple.highestPrice") {
     price = simple->highestPrice();
@@ -120,38 +120,38 @@ std::array<JWMiniQuoteView::Text, 3> JWMiniQuoteView::priceTexts(const JQStock* 
 }
 
 void JWMiniQuoteView::drawRect(GraphicsContext& context, const Rect& rect) {
-  context.setFillColor(style::kBackground);
+  context.setFillColor(miniquotestyle::kBackground);
   context.fillRect(rect);
   const double W = bounds().width();
   TextStyle caption;
-  caption.font = style::kCaptionFont;
-  caption.color = style::kText;
+  caption.font = miniquotestyle::kCaptionFont;
+  caption.color = miniquotestyle::kText;
   for (int i = 0; i < kRows; ++i) {
     const auto& row = contents()[static_cast<std::size_t>(i)];
     context.drawText(localized(row.caption),
-                     {W - style::kCaptionInset, 45 + i * rowHeight_, style::kCaptionInset - style::kValueInset, rowHeight_},
+                     {W - miniquotestyle::kCaptionInset, 45 + i * rowHeight_, miniquotestyle::kCaptionInset - miniquotestyle::kValueInset, rowHeight_},
                      caption);
-    drawValueStringForKeyPath(context, row.keyPath, {W - style::kValueInset, 44 + i * rowHeight_});
+    drawValueStringForKeyPath(context, row.keyPath, {W - miniquotestyle::kValueInset, 44 + i * rowHeight_});
   }
   const auto texts = priceTexts(stock_.get());
   TextStyle price;
-  price.font = style::kPriceFont;
+  price.font = miniquotestyle::kPriceFont;
   price.color = texts[0].color;
-  context.drawText(texts[0].text, {W - style::kCaptionInset, 5, style::kCaptionInset, 20}, price);
+  context.drawText(texts[0].text, {W - miniquotestyle::kCaptionInset, 5, miniquotestyle::kCaptionInset, 20}, price);
   TextStyle change = price;
-  change.font = style::kChangeFont;
-  context.drawText(texts[1].text, {W - style::kCaptionInset, style::kChangeY, style::kCaptionInset - style::kPercentInset, 18},
+  change.font = miniquotestyle::kChangeFont;
+  context.drawText(texts[1].text, {W - miniquotestyle::kCaptionInset, miniquotestyle::kChangeY, miniquotestyle::kCaptionInset - miniquotestyle::kPercentInset, 18},
                    change);
-  context.drawText(texts[2].text, {W - style::kPercentInset, style::kChangeY, style::kPercentInset, 18}, change);
+  context.drawText(texts[2].text, {W - miniquotestyle::kPercentInset, miniquotestyle::kChangeY, miniquotestyle::kPercentInset, 18}, change);
 }
 
 void JWMiniQuoteView::drawValueStringForKeyPath(GraphicsContext& context, const std::string& keyPath, Point point) {
   const auto value = valueForKeyPath(stock_.get(), keyPath);
   if (!value) return;
   TextStyle text;
-  text.font = style::kValueFont;
+  text.font = miniquotestyle::kValueFont;
   text.color = value->color;
-  context.drawText(value->text, {point.x, point.y, style::kValueInset - 2, rowHeight_ + 1}, text);
+  context.drawText(value->text, {point.x, point.y, miniquotestyle::kValueInset - 2, rowHeight_ + 1}, text);
 }
 
 // ---- the compact order book

@@ -6,29 +6,26 @@
 #include "ui/kit/JWPhoneTheme.h"
 #include "ui/quote/QuoteFigures.h"
 #include "ui/quote/QuoteStyle.h"
+#include "ui/quote/QuoteText.h"
 
 using namespace uikit;
-namespace style = quotestyle::title;
+namespace titlestyle = quotestyle::title;
 
 namespace {
 
 std::shared_ptr<Label> priceRowLabel(const Rect& frame, TextAlignment alignment) {
   auto label = std::make_shared<Label>(frame);
-  label->setFont(style::kPriceFont);
+  label->setFont(titlestyle::kPriceFont);
   label->setTextColor(quotestyle::kCodeText);
   label->setTextAlignment(alignment);
   label->setBackgroundColor(Color::clear());
   label->setLineBreakMode(LineBreakMode::TruncateMiddle);
   label->setAdjustsFontSizeToFitWidth(true);
-  label->setMinimumScaleFactor(style::kMinimumScale);
+  label->setMinimumScaleFactor(titlestyle::kMinimumScale);
   return label;
 }
 
-std::string printed(const char* format, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
+using quotetext::printed;
 
 }  // namespace
 
@@ -36,14 +33,14 @@ JWMiniStockPriceView::JWMiniStockPriceView(const Rect& frame) : View(frame) {
   setBackgroundColor(Color::clear());
   const double W = frame.width(), H = frame.height();
   codeLabel_ = std::make_shared<Label>(Rect{0, 0, W, H / 2 - 3});
-  codeLabel_->setFont(style::kCodeFont);
+  codeLabel_->setFont(titlestyle::kCodeFont);
   codeLabel_->setTextColor(quotestyle::kCodeText);
   codeLabel_->setTextAlignment(TextAlignment::Center);
   codeLabel_->setBackgroundColor(Color::clear());
-  const double columnWidth = W * style::kColumnShare;
+  const double columnWidth = W * titlestyle::kColumnShare;
   priceLabel_ = priceRowLabel({0, H / 2, columnWidth, H / 2}, TextAlignment::Left);
-  changeLabel_ = priceRowLabel({W * style::kColumnShare, H / 2, columnWidth, H / 2}, TextAlignment::Center);
-  percentLabel_ = priceRowLabel({W * style::kThirdColumnAt, H / 2, columnWidth, H / 2}, TextAlignment::Right);
+  changeLabel_ = priceRowLabel({W * titlestyle::kColumnShare, H / 2, columnWidth, H / 2}, TextAlignment::Center);
+  percentLabel_ = priceRowLabel({W * titlestyle::kThirdColumnAt, H / 2, columnWidth, H / 2}, TextAlignment::Right);
   for (const auto& label : {codeLabel_, priceLabel_, changeLabel_, percentLabel_}) addSubview(label);
 }
 

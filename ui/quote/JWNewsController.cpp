@@ -18,7 +18,7 @@
 #include "ui/uikit/Screen.h"
 
 using namespace uikit;
-namespace style = quotestyle::news;
+namespace newsstyle = quotestyle::news;
 
 // What the news service holds on the list's behalf. It may be called, and
 // dropped, on any thread, so it only passes answers to the main queue.
@@ -58,24 +58,24 @@ Button* JWNewsController::moreButton() {
 
 // The embedded size: the headlines and the button below them.
 void JWNewsController::loadView() {
-  setView(std::make_shared<View>(Rect{0, 0, style::kTable.width(), style::kMoreButton.maxY()}));
+  setView(std::make_shared<View>(Rect{0, 0, newsstyle::kTable.width(), newsstyle::kMoreButton.maxY()}));
 }
 
 void JWNewsController::viewDidLoad() {
   View& root = *view();
   root.setBackgroundColor(quotestyle::kScreenBackground);
-  tableView_ = std::make_shared<TableView>(style::kTable);
+  tableView_ = std::make_shared<TableView>(newsstyle::kTable);
   tableView_->setBackgroundColor(Color::clear());
-  tableView_->setRowHeight(style::kRowHeight);
+  tableView_->setRowHeight(newsstyle::kRowHeight);
   tableView_->setDataSource(this);
   tableView_->setTableDelegate(this);
   tableView_->setScrollEnabled(false);
   root.addSubview(tableView_);
 
-  moreButton_ = std::make_shared<Button>(style::kMoreButton);
+  moreButton_ = std::make_shared<Button>(newsstyle::kMoreButton);
   moreButton_->setTitle(localized("点击查看更多"), ControlStateNormal);
-  moreButton_->setTitleColor(style::kMoreTitle, ControlStateNormal);
-  moreButton_->titleLabel()->setFont(style::kMoreFont);
+  moreButton_->setTitleColor(newsstyle::kMoreTitle, ControlStateNormal);
+  moreButton_->titleLabel()->setFont(newsstyle::kMoreFont);
   std::weak_ptr<ViewController> weak = weak_from_this();
   moreButton_->addTarget(
       [weak](Control&) {
@@ -132,7 +132,7 @@ void JWNewsController::applyStockInfo(const std::shared_ptr<JQStockInfo>& info) 
 
 void JWNewsController::showItems(Items allNews) {
   allNews_ = std::move(allNews);
-  const auto shown = std::min(allNews_.size(), static_cast<std::size_t>(style::kEmbeddedRows));
+  const auto shown = std::min(allNews_.size(), static_cast<std::size_t>(newsstyle::kEmbeddedRows));
   newsItems_.assign(allNews_.begin(), allNews_.begin() + static_cast<std::ptrdiff_t>(shown));
   if (tableView_) tableView_->reloadData();
 }
@@ -140,7 +140,7 @@ void JWNewsController::showItems(Items allNews) {
 void JWNewsController::setToFitMoreNewsStyleWithAllNews(Items allNews, const std::string& title) {
   view();
   setTitle(title);
-  tableView_->setFrame({0, 0, style::kTable.width(), Screen::isTall() ? style::kFullListHeightTall : style::kFullListHeight});
+  tableView_->setFrame({0, 0, newsstyle::kTable.width(), Screen::isTall() ? newsstyle::kFullListHeightTall : newsstyle::kFullListHeight});
   tableView_->setScrollEnabled(true);
   moreButton_->setHidden(true);
   allNews_ = std::move(allNews);

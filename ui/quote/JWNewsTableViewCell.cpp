@@ -7,7 +7,7 @@
 #include "ui/quote/QuoteStyle.h"
 
 using namespace uikit;
-namespace style = quotestyle::news;
+namespace newsstyle = quotestyle::news;
 
 namespace {
 
@@ -69,7 +69,7 @@ std::string JWNewsTableViewCell::shortenedTitle(const std::string& title) {
     std::size_t length = 1;
     const char32_t cp = nextCodePoint(title, at, length);
     units += cp >= 0x4E00 && cp <= 0x9DFF ? 2 : 1;
-    if (units >= style::kTitleWidthUnits) return title.substr(0, at) + "...";
+    if (units >= newsstyle::kTitleWidthUnits) return title.substr(0, at) + "...";
     at += length;
   }
   return title;
@@ -87,8 +87,8 @@ void JWNewsTableViewCell::drawRect(GraphicsContext& context, const Rect& rect) {
   if (!newsItem_) return;
   const Rect b = bounds();
   TextStyle title;
-  title.font = style::kTitleFont;
-  title.color = style::kTitle;
+  title.font = newsstyle::kTitleFont;
+  title.color = newsstyle::kTitle;
   title.lineBreak = LineBreakMode::Clip;
   context.save();
   const Rect titleBox{b.x() + 10, b.y() + 5, b.width() - 30, 15};
@@ -96,7 +96,7 @@ void JWNewsTableViewCell::drawRect(GraphicsContext& context, const Rect& rect) {
   context.drawText(titleText(), titleBox, title);
   context.restore();
   TextStyle time;
-  time.font = style::kTimeFont;
-  time.color = style::kTime;
+  time.font = newsstyle::kTimeFont;
+  time.color = newsstyle::kTime;
   context.drawText(timeText(), {12, 25, b.width() - 24, 16}, time);
 }

@@ -15,7 +15,6 @@
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/kit/JWSystemVersion.h"
 #include "ui/kit/JWTipsView.h"
-#include "ui/kit/JWTradeOrderPresenting.h"
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/quote/JWIndexController.h"
 #include "ui/quote/JWKLineController.h"
@@ -366,7 +365,7 @@ void JWQuoteController::onTradeInQuote(View*) {
   if (order) order->setStock(stock_->stockType() == 6 || stock_->stockType() == 7 ? nullptr : stock_);
   Window* window = Window::applicationWindow();
   auto root = window ? window->rootViewController() : nullptr;
-  if (auto* presenter = dynamic_cast<JWTradeOrderPresenting*>(root.get())) {
+  if (auto* presenter = dynamic_cast<JWOrderTradeViewPresenting*>(root.get())) {
     presenter->showTradeViewWithOrder(order);
   } else if (auto* tickets = dynamic_cast<JWTradeViewPresenting*>(root.get())) {
     // A root that opens tickets by market only: the US one for tag 2.

@@ -9,16 +9,13 @@
 #include "ui/quote/JWStockSimpleView.h"
 #include "ui/quote/QuoteStyle.h"
 #include "ui/uikit/Localization.h"
+#include "ui/quote/QuoteText.h"
 
 using namespace uikit;
 
 namespace {
 
-std::string printed(const char* format, double value) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
+using quotetext::printed;
 
 std::shared_ptr<Label> makeLabel(const Rect& frame, const Font& font, const Color& color,
                                  TextAlignment alignment = TextAlignment::Left) {

@@ -9,7 +9,7 @@
 #include "ui/uikit/Localization.h"
 
 using namespace uikit;
-namespace style = quotestyle::search;
+namespace searchstyle = quotestyle::search;
 
 namespace {
 
@@ -34,14 +34,14 @@ JWSearchStockCell::JWSearchStockCell(std::string reuseIdentifier) : JWAnoleTable
   setSelectionStyle(TableViewCellSelectionStyle::None);
   setBackgroundColor(Color::clear());
   if (this->reuseIdentifier() == kHadAddIdentifier) {
-    hadAddLabel_ = std::make_shared<Label>(style::kHadAddLabel);
+    hadAddLabel_ = std::make_shared<Label>(searchstyle::kHadAddLabel);
     hadAddLabel_->setBackgroundColor(Color::clear());
-    hadAddLabel_->setTextColor(style::kHadAdd);
-    hadAddLabel_->setFont(style::kHadAddFont);
+    hadAddLabel_->setTextColor(searchstyle::kHadAdd);
+    hadAddLabel_->setFont(searchstyle::kHadAddFont);
     hadAddLabel_->setText(localized("已添加"));
     addSubview(hadAddLabel_);
   } else {
-    addButton_ = std::make_shared<Button>(style::kAddButton);
+    addButton_ = std::make_shared<Button>(searchstyle::kAddButton);
     addButton_->setImage(Image::named(quoteartwork::kSearchAdd), ControlStateNormal);
     addButton_->addTarget([this](Control&) { onAddButton(); }, ControlEventTouchUpInside);
     addSubview(addButton_);
@@ -65,16 +65,16 @@ void JWSearchStockCell::onAddButton() {
 void JWSearchStockCell::drawRect(GraphicsContext& context, const Rect& rect) {
   JWAnoleTableViewCell::drawRect(context, rect);
   if (!stock_) return;
-  const double height = std::max(0.0, bounds().height() - 2 * style::kTextY);
-  drawString(context, codeText(*stock_), {style::kCodeX, style::kTextY, style::kCodeWidth, height}, style::kFont);
-  drawString(context, stock_->name(), {style::kNameX, style::kTextY, style::kNameWidth, height}, style::kFont);
+  const double height = std::max(0.0, bounds().height() - 2 * searchstyle::kTextY);
+  drawString(context, codeText(*stock_), {searchstyle::kCodeX, searchstyle::kTextY, searchstyle::kCodeWidth, height}, searchstyle::kFont);
+  drawString(context, stock_->name(), {searchstyle::kNameX, searchstyle::kTextY, searchstyle::kNameWidth, height}, searchstyle::kFont);
 }
 
 void JWSearchStockCell::drawString(GraphicsContext& context, const std::string& text, Rect rect, const Font& font) {
   const JWSearchHighlight pieces = JWSearchHighlight::of(text, searchString_);
   TextStyle base;
   base.font = font;
-  base.color = style::kBase;
+  base.color = searchstyle::kBase;
   base.lineBreak = LineBreakMode::TruncateTail;
   const auto advance = [&](const std::string& piece) {
     const double w = std::min(rect.width(), font.sizeOfText(piece).width);
@@ -87,7 +87,7 @@ void JWSearchStockCell::drawString(GraphicsContext& context, const std::string& 
   }
   if (pieces.match.empty() || rect.width() <= 0) return;
   TextStyle match = base;
-  match.color = style::kMatch;
+  match.color = searchstyle::kMatch;
   context.drawText(pieces.match, rect, match);
   advance(pieces.match);
   if (!pieces.after.empty() && rect.width() > 0) context.drawText(pieces.after, rect, base);
@@ -96,10 +96,10 @@ void JWSearchStockCell::drawString(GraphicsContext& context, const std::string& 
 JWSearchHistoryHeaderCell::JWSearchHistoryHeaderCell() : TableViewCell(kIdentifier) {
   setSelectionStyle(TableViewCellSelectionStyle::None);
   setBackgroundColor(Color::clear());
-  titleLabel_ = std::make_shared<Label>(style::kHeaderTitle);
+  titleLabel_ = std::make_shared<Label>(searchstyle::kHeaderTitle);
   titleLabel_->setBackgroundColor(Color::clear());
-  titleLabel_->setFont(style::kHeaderFont);
-  titleLabel_->setTextColor(style::kBase);
+  titleLabel_->setFont(searchstyle::kHeaderFont);
+  titleLabel_->setTextColor(searchstyle::kBase);
   titleLabel_->setText(localized("以下是历史搜索记录"));
   addSubview(titleLabel_);
 }

@@ -14,7 +14,7 @@
 #include "ui/uikit/Localization.h"
 
 using namespace uikit;
-namespace style = quotestyle::sprite;
+namespace spritestyle = quotestyle::sprite;
 
 namespace {
 
@@ -26,7 +26,7 @@ bool userMaySeeFuturesDepth() {
 // Flash of a change in the user's convention: a rise in the rise colour.
 Color flashFor(bool increase) {
   const bool red = JWPhoneTheme::currentTheme()->redIncrease() ? increase : !increase;
-  return red ? style::kRedFlash : style::kGreenFlash;
+  return red ? spritestyle::kRedFlash : spritestyle::kGreenFlash;
 }
 
 }  // namespace
@@ -57,12 +57,12 @@ void JWSpriteItem::setIsAsk(bool isAsk, bool isFirstItem, unsigned flag) {
   flag_ = flag;
   title_ = localized(std::string(isAsk ? "卖" : "买") + std::to_string(flag + 1));
   if (isAsk) {
-    rowBackground_ = isFirstItem ? style::kAskFirstBackground : style::kAskBackground;
+    rowBackground_ = isFirstItem ? spritestyle::kAskFirstBackground : spritestyle::kAskBackground;
   } else {
-    rowBackground_ = isFirstItem ? style::kBidFirstBackground : style::kBidBackground;
+    rowBackground_ = isFirstItem ? spritestyle::kBidFirstBackground : spritestyle::kBidBackground;
   }
-  titleColor_ = isFirstItem ? style::kFirstTitle : style::kTitle;
-  titleFont_ = isFirstItem ? style::kFirstTitleFont : style::kBoldFont;
+  titleColor_ = isFirstItem ? spritestyle::kFirstTitle : spritestyle::kTitle;
+  titleFont_ = isFirstItem ? spritestyle::kFirstTitleFont : spritestyle::kBoldFont;
   priceColor_ = quotestyle::kNeutral;
   titleBackground_.reset();
   priceBackground_.reset();
@@ -130,12 +130,12 @@ void JWSpriteItem::refreshViewAfterAnimatedBackgroundColor() {
 
 void JWSpriteItem::getWidthsWithStyle(int /*style*/) {
   const double w = bounds().width(), h = bounds().height();
-  titleCell_ = style::titleCell(h);
-  priceCell_ = style::priceCell(h);
-  volumeCell_ = style::volumeCell(h);
-  volumeTextBox_ = style::volumeTextBox(h);
-  countCell_ = style::countCell(w, h);
-  countTextBox_ = style::countTextBox(h);
+  titleCell_ = spritestyle::titleCell(h);
+  priceCell_ = spritestyle::priceCell(h);
+  volumeCell_ = spritestyle::volumeCell(h);
+  volumeTextBox_ = spritestyle::volumeTextBox(h);
+  countCell_ = spritestyle::countCell(w, h);
+  countTextBox_ = spritestyle::countTextBox(h);
 }
 
 void JWSpriteItem::layoutSubviews() { getWidthsWithStyle(0); }
@@ -149,7 +149,7 @@ void JWSpriteItem::redraw() {
     clearTimer_.cancel();
     return;
   }
-  clearTimer_ = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(style::kClearDelay),
+  clearTimer_ = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(spritestyle::kClearDelay),
                                          [this] { refreshViewAfterAnimatedBackgroundColor(); });
 }
 
@@ -173,21 +173,21 @@ void JWSpriteItem::drawRect(GraphicsContext& context, const Rect&) {
   TextStyle text;
   text.font = titleFont_;
   text.color = titleColor_;
-  context.drawText(title_, {style::kTitleX, style::kTextY, style::kPriceX - style::kTitleX, b.height()}, text);
+  context.drawText(title_, {spritestyle::kTitleX, spritestyle::kTextY, spritestyle::kPriceX - spritestyle::kTitleX, b.height()}, text);
 
-  text.font = style::kBoldFont;
+  text.font = spritestyle::kBoldFont;
   text.color = priceColor_;
-  context.drawText(priceText_, {style::kPriceX, style::kTextY, std::max(0.0, b.width() - style::kPriceX), b.height()},
+  context.drawText(priceText_, {spritestyle::kPriceX, spritestyle::kTextY, std::max(0.0, b.width() - spritestyle::kPriceX), b.height()},
                    text);
 
-  text.font = style::kFont;
-  text.color = style::kVolume;
+  text.font = spritestyle::kFont;
+  text.color = spritestyle::kVolume;
   text.alignment = TextAlignment::Right;
   context.drawText(volumeText_, volumeTextBox_, text);
 
   text.alignment = TextAlignment::Left;
-  context.drawText("(", {style::kOpenParenX, style::kTextY, 6, b.height()}, text);
-  context.drawText(")", {style::kCloseParenX, style::kTextY, 6, b.height()}, text);
+  context.drawText("(", {spritestyle::kOpenParenX, spritestyle::kTextY, 6, b.height()}, text);
+  context.drawText(")", {spritestyle::kCloseParenX, spritestyle::kTextY, 6, b.height()}, text);
   text.alignment = TextAlignment::Center;
   context.drawText(countText_, countTextBox_, text);
 }
@@ -198,13 +198,13 @@ void JWSpriteItem::touchesBegan(const TouchList& touches) {
   int selection = kSelectionOther;
   if (titleCell_.contains(at)) {
     selection = kSelectionTitle;
-    titleBackground_ = priceBackground_ = style::kTouchHighlight;
-    volumeBackground_ = countBackground_ = style::kTouchHighlight;
+    titleBackground_ = priceBackground_ = spritestyle::kTouchHighlight;
+    volumeBackground_ = countBackground_ = spritestyle::kTouchHighlight;
   } else if (priceCell_.contains(at)) {
     selection = kSelectionPrice;
-    priceBackground_ = style::kTouchHighlight;
+    priceBackground_ = spritestyle::kTouchHighlight;
   } else {
-    volumeBackground_ = countBackground_ = style::kTouchHighlight;
+    volumeBackground_ = countBackground_ = spritestyle::kTouchHighlight;
   }
   shouldUpdate_ = true;
   redraw();

@@ -9,7 +9,7 @@
 #include "ui/uikit/Image.h"
 
 using namespace uikit;
-namespace style = quotestyle::strength;
+namespace strengthstyle = quotestyle::strength;
 
 namespace {
 std::string percentText(float share) {
@@ -71,14 +71,14 @@ std::string JWSpriteStrengthView::askText() const { return percentText(1 - value
 void JWSpriteStrengthView::drawRect(GraphicsContext& context, const Rect&) {
   const Rect b = bounds();
   const double split = b.width() * value_;
-  context.setFillColor(style::kBid);
+  context.setFillColor(strengthstyle::kBid);
   context.fillRect({b.x(), b.y(), split, b.height()});
-  context.setFillColor(style::kAsk);
+  context.setFillColor(strengthstyle::kAsk);
   context.fillRect({b.x() + split, b.y(), b.width() - split, b.height()});
   context.drawImage(Image::named(quoteartwork::kStrengthTile), b);
   TextStyle text;
-  text.font = style::kFont;
-  text.color = style::kText;
-  context.drawText(bidText(), {style::kBidTextX, style::kTextY, b.width() / 2, b.height()}, text);
-  context.drawText(askText(), {b.width() - style::kAskTextInset, style::kTextY, style::kAskTextInset + 10, b.height()}, text);
+  text.font = strengthstyle::kFont;
+  text.color = strengthstyle::kText;
+  context.drawText(bidText(), {strengthstyle::kBidTextX, strengthstyle::kTextY, b.width() / 2, b.height()}, text);
+  context.drawText(askText(), {b.width() - strengthstyle::kAskTextInset, strengthstyle::kTextY, strengthstyle::kAskTextInset + 10, b.height()}, text);
 }

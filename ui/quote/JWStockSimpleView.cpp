@@ -15,9 +15,10 @@
 #include "ui/quote/QuoteFigures.h"
 #include "ui/quote/QuoteStyle.h"
 #include "ui/uikit/Localization.h"
+#include "ui/quote/QuoteText.h"
 
 using namespace uikit;
-namespace style = quotestyle::grid;
+namespace gridstyle = quotestyle::grid;
 using platform::ObservingOptions;
 using quotefigures::marketValue;
 using quotefigures::priceText;
@@ -27,11 +28,7 @@ namespace {
 constexpr const char* kPremiumKey = "gaoshui";
 constexpr const char* kHengSengCode = "800000";
 
-std::string printed(const char* format, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
+using quotetext::printed;
 
 const JQDateFormatter& maturityFormatter() {
   static const JQHKTDateFormatter* formatter = [] {
@@ -45,7 +42,7 @@ const JQDateFormatter& maturityFormatter() {
 }  // namespace
 
 JWStockSimpleView::JWStockSimpleView(const Rect& frame) : View(frame) {
-  setBackgroundColor(style::kBackground);
+  setBackgroundColor(gridstyle::kBackground);
   contents_ = cellsForKind(Kind::Stock);
 }
 
@@ -101,8 +98,8 @@ std::vector<JWStockSimpleCell> JWStockSimpleView::cellsForKind(Kind kind) {
 }
 
 Point JWStockSimpleView::pointForIndex(std::size_t index) {
-  return {style::kLeft + style::kColumnStep * static_cast<double>(index % 3),
-          style::kRowStep * static_cast<double>(index / 3)};
+  return {gridstyle::kLeft + gridstyle::kColumnStep * static_cast<double>(index % 3),
+          gridstyle::kRowStep * static_cast<double>(index / 3)};
 }
 
 void JWStockSimpleView::setStock(std::shared_ptr<JQStock> stock) {
@@ -129,7 +126,7 @@ JWStockSimpleView::CellValue JWStockSimpleView::valueAtIndex(std::size_t index) 
   if (index >= contents_.size()) return out;
   const std::string& key = contents_[index].keyPath;
   out.label = contents_[index].label;
-  out.color = style::kValue;
+  out.color = gridstyle::kValue;
 
   const JQStockSimple* simple = stock_ ? stock_->simple().get() : nullptr;
   const auto* warrant = dynamic_cast<const JQWarrantSimple*>(simple);
@@ -190,7 +187,7 @@ JWStockSimpleView::CellValue JWStockSimpleView::valueAtIndex(std::size_t index) 
 }
 
 JWStockSimpleView::CellValue JWStockSimpleView::premiumOfFutures(const JQStock& futures, const JQStock* index) {
-  CellValue out{localized("高   水:"), std::nullopt, style::kValue, false};
+  CellValue out{localized("高   水:"), std::nullopt, gridstyle::kValue, false};
   // Without the index in the stock table the difference would be taken
   // against 0 and show the contract's own price: the label alone instead.
   if (!index) return out;
@@ -202,7 +199,7 @@ JWStockSimpleView::CellValue JWStockSimpleView::premiumOfFutures(const JQStock& 
 }
 
 void JWStockSimpleView::drawRect(GraphicsContext& context, const Rect& rect) {
-  context.setFillColor(style::kBackground);
+  context.setFillColor(gridstyle::kBackground);
   context.fillRect(rect);
   for (std::size_t i = 0; i < contents_.size(); ++i) drawKeyPathAtIndex(context, i, pointForIndex(i));
 }
@@ -210,14 +207,14 @@ void JWStockSimpleView::drawRect(GraphicsContext& context, const Rect& rect) {
 void JWStockSimpleView::drawKeyPathAtIndex(GraphicsContext& context, std::size_t index, Point point) {
   const CellValue value = valueAtIndex(index);
   TextStyle label;
-  label.font = style::kLabelFont;
-  label.color = style::kLabel;
-  const double labelWidth = style::kLabelFont.sizeOfText(value.label).width;
-  context.drawText(value.label, {point.x, point.y, labelWidth + style::kLabelGap, style::kRowStep}, label);
+  label.font = gridstyle::kLabelFont;
+  label.color = gridstyle::kLabel;
+  const double labelWidth = gridstyle::kLabelFont.sizeOfText(value.label).width;
+  context.drawText(value.label, {point.x, point.y, labelWidth + gridstyle::kLabelGap, gridstyle::kRowStep}, label);
   if (!value.text) return;
   TextStyle text;
-  text.font = value.dateFont ? style::kDateFont : style::kValueFont;
+  text.font = value.dateFont ? gridstyle::kDateFont : gridstyle::kValueFont;
   text.color = value.color;
-  const double x = point.x + std::max(style::kValueOffset, labelWidth + style::kLabelGap);
-  context.drawText(*value.text, {x, point.y, style::kColumnStep, style::kRowStep}, text);
+  const double x = point.x + std::max(gridstyle::kValueOffset, labelWidth + gridstyle::kLabelGap);
+  context.drawText(*value.text, {x, point.y, gridstyle::kColumnStep, gridstyle::kRowStep}, text);
 }

@@ -13,14 +13,14 @@
 #include "ui/uikit/ScreenRegistry.h"
 
 using namespace uikit;
-namespace style = quotestyle::details;
+namespace detailsstyle = quotestyle::details;
 
 namespace {
 
 std::shared_ptr<Label> titleLabel(const Rect& frame, const std::string& text) {
   auto label = std::make_shared<Label>(frame);
   label->setBackgroundColor(Color::clear());
-  label->setFont(style::kTitleFont);
+  label->setFont(detailsstyle::kTitleFont);
   label->setTextColor(quotestyle::kLightText);
   label->setText(localized(text));
   return label;
@@ -29,7 +29,7 @@ std::shared_ptr<Label> titleLabel(const Rect& frame, const std::string& text) {
 std::shared_ptr<TableView> brokerTable(const Rect& frame, const Color& background) {
   auto table = std::make_shared<TableView>(frame);
   table->setBackgroundColor(background);
-  table->setRowHeight(style::kBrokerRowHeight);
+  table->setRowHeight(detailsstyle::kBrokerRowHeight);
   table->setAllowsSelection(false);
   table->setShowsVerticalScrollIndicator(false);
   return table;
@@ -55,18 +55,18 @@ JWTickerController::~JWTickerController() {
   setStock(nullptr);
 }
 
-void JWTickerController::loadView() { setView(std::make_shared<View>(style::kViewFrame)); }
+void JWTickerController::loadView() { setView(std::make_shared<View>(detailsstyle::kViewFrame)); }
 
 void JWTickerController::viewDidLoad() {
   View& root = *view();
-  root.setBackgroundColor(style::kBackground);
+  root.setBackgroundColor(detailsstyle::kBackground);
 
-  buySpriteTitleLabel_ = titleLabel(style::kBuySpriteTitle, "买盘五档");
-  askSpriteTitleLabel_ = titleLabel(style::kAskSpriteTitle, "卖盘五档");
+  buySpriteTitleLabel_ = titleLabel(detailsstyle::kBuySpriteTitle, "买盘五档");
+  askSpriteTitleLabel_ = titleLabel(detailsstyle::kAskSpriteTitle, "卖盘五档");
   root.addSubview(buySpriteTitleLabel_);
   root.addSubview(askSpriteTitleLabel_);
 
-  exChangeSpriteStateButton_ = std::make_shared<Button>(style::kSwitchButton);
+  exChangeSpriteStateButton_ = std::make_shared<Button>(detailsstyle::kSwitchButton);
   exChangeSpriteStateButton_->setImage(Image::named(quoteartwork::kSpriteContrace), ControlStateNormal);
   std::weak_ptr<ViewController> weak = weak_from_this();
   exChangeSpriteStateButton_->addTarget(
@@ -76,25 +76,25 @@ void JWTickerController::viewDidLoad() {
       ControlEventTouchUpInside);
   root.addSubview(exChangeSpriteStateButton_);
 
-  strengthView_ = std::make_shared<JWSpriteStrengthView>(style::kStrengthFrame);
+  strengthView_ = std::make_shared<JWSpriteStrengthView>(detailsstyle::kStrengthFrame);
   root.addSubview(strengthView_);
 
   // Clipped: the rows past the levels shown stay hidden under the frame.
-  spriteView_ = std::make_shared<JWSpriteView>(style::kSpriteShortFrame);
+  spriteView_ = std::make_shared<JWSpriteView>(detailsstyle::kSpriteShortFrame);
   spriteView_->setClipsToBounds(true);
   spriteView_->setUserInteractionEnabled(false);
   spriteView_->setFive(true);
   root.addSubview(spriteView_);
 
-  tickerView_ = std::make_shared<View>(style::kTickerLongFrame);
-  tickerView_->setBackgroundColor(style::kBackground);
+  tickerView_ = std::make_shared<View>(detailsstyle::kTickerLongFrame);
+  tickerView_->setBackgroundColor(detailsstyle::kBackground);
   tickerView_->setClipsToBounds(true);
-  buyTitlelabel_ = titleLabel(style::kBuyQueueTitle, "买盘经纪");
-  askTitleLabel_ = titleLabel(style::kAskQueueTitle, "卖盘经纪");
+  buyTitlelabel_ = titleLabel(detailsstyle::kBuyQueueTitle, "买盘经纪");
+  askTitleLabel_ = titleLabel(detailsstyle::kAskQueueTitle, "卖盘经纪");
   tickerView_->addSubview(buyTitlelabel_);
   tickerView_->addSubview(askTitleLabel_);
-  buyTableView_ = brokerTable(style::kBuyTable, style::kBuyQueueBackground);
-  askTableView_ = brokerTable(style::kAskTable, style::kAskQueueBackground);
+  buyTableView_ = brokerTable(detailsstyle::kBuyTable, detailsstyle::kBuyQueueBackground);
+  askTableView_ = brokerTable(detailsstyle::kAskTable, detailsstyle::kAskQueueBackground);
   for (const auto& table : {buyTableView_, askTableView_}) {
     table->setDataSource(this);
     tickerView_->addSubview(table);
@@ -141,16 +141,16 @@ void JWTickerController::handleExchangeSpriteStateButton() {
   askSpriteTitleLabel_->setText(localized(five ? "卖盘十档" : "卖盘五档"));
   std::weak_ptr<ViewController> weak = weak_from_this();
   Animator::animate(
-      style::kSwitchDuration,
+      detailsstyle::kSwitchDuration,
       [this, five] {
-        spriteView_->setFrame(five ? style::kSpriteLongFrame : style::kSpriteShortFrame);
-        tickerView_->setFrame(five ? style::kTickerShortFrame : style::kTickerLongFrame);
+        spriteView_->setFrame(five ? detailsstyle::kSpriteLongFrame : detailsstyle::kSpriteShortFrame);
+        tickerView_->setFrame(five ? detailsstyle::kTickerShortFrame : detailsstyle::kTickerLongFrame);
       },
       [weak, five](bool) {
         auto self = std::static_pointer_cast<JWTickerController>(weak.lock());
         if (!self) return;
         self->spriteView_->setFive(!five);
-        const double height = self->spriteView_->isFive() ? style::kTableHeightFor5 : style::kTableHeightFor10;
+        const double height = self->spriteView_->isFive() ? detailsstyle::kTableHeightFor5 : detailsstyle::kTableHeightFor10;
         setHeight(*self->buyTableView_, height);
         setHeight(*self->askTableView_, self->buyTableView_->frame().height());
       });

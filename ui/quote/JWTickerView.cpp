@@ -13,7 +13,7 @@
 #include "ui/uikit/Image.h"
 
 using namespace uikit;
-namespace style = quotestyle::ticks;
+namespace ticksstyle = quotestyle::ticks;
 
 namespace {
 const Font& tickFont() {
@@ -24,7 +24,7 @@ const Font& tickFont() {
 
 JWTickerView::JWTickerView(const Rect& frame) : ScrollView(frame) {
   quoteartwork::registerQuoteArtwork();
-  setBackgroundColor(style::kBackground);
+  setBackgroundColor(ticksstyle::kBackground);
   setClipsToBounds(true);
   setShowsVerticalScrollIndicator(false);
   setDelegate(this);
@@ -57,8 +57,8 @@ void JWTickerView::ticksChanged(bool initial) {
 void JWTickerView::reloadData() {
   verticalTickerses_.clear();
   if (const auto* ticks = stock_ ? stock_->tickers() : nullptr) {
-    for (std::size_t i = 0; i < ticks->size(); i += style::kRowsPerColumn) {
-      const auto end = std::min(ticks->size(), i + style::kRowsPerColumn);
+    for (std::size_t i = 0; i < ticks->size(); i += ticksstyle::kRowsPerColumn) {
+      const auto end = std::min(ticks->size(), i + ticksstyle::kRowsPerColumn);
       verticalTickerses_.emplace_back(ticks->begin() + static_cast<std::ptrdiff_t>(i),
                                       ticks->begin() + static_cast<std::ptrdiff_t>(end));
     }
@@ -101,15 +101,15 @@ double JWTickerView::columnX(std::size_t index) const {
 }
 
 void JWTickerView::drawRect(GraphicsContext& context, const Rect& rect) {
-  context.setFillColor(style::kBackground);
+  context.setFillColor(ticksstyle::kBackground);
   context.fillRect(rect);
-  const double windowLeft = contentOffset().x - style::kWindowBefore;
-  const double windowRight = contentOffset().x + style::kWindowAfter;
+  const double windowLeft = contentOffset().x - ticksstyle::kWindowBefore;
+  const double windowRight = contentOffset().x + ticksstyle::kWindowAfter;
   const double width = getColumnWidth(), height = getRowHeight();
   for (std::size_t i = 0; i < verticalTickerses_.size(); ++i) {
     const double x = columnX(i);
     // Columns wholly outside the window have no part to draw.
-    if (x + style::kArrowX < windowLeft || x > windowRight) continue;
+    if (x + ticksstyle::kArrowX < windowLeft || x > windowRight) continue;
     const Column& column = verticalTickerses_[i];
     for (std::size_t j = 0; j < column.size(); ++j) {
       if (column[j]) drawTick(context, *column[j], {x, static_cast<double>(j) * height, width, height}, windowLeft,
@@ -121,31 +121,31 @@ void JWTickerView::drawRect(GraphicsContext& context, const Rect& rect) {
 void JWTickerView::drawTick(GraphicsContext& context, const JQTicker& tick, const Rect& cell, double windowLeft,
                             double windowRight) {
   const auto inWindow = [&](double x) { return x >= windowLeft && x <= windowRight; };
-  const double x = cell.x(), y = cell.y() + style::kTextY;
+  const double x = cell.x(), y = cell.y() + ticksstyle::kTextY;
   if (inWindow(x)) {
-    context.setStrokeColor(style::kFrame);
-    context.setLineWidth(style::kFrameWidth);
+    context.setStrokeColor(ticksstyle::kFrame);
+    context.setLineWidth(ticksstyle::kFrameWidth);
     context.strokeRect(cell);
   }
   TextStyle text;
   text.font = tickFont();
-  text.color = style::kCaption;
-  const double lineHeight = cell.height() - style::kTextY;
-  if (inWindow(x + style::kTimeX)) {
-    context.drawText(tick.timeString(), {x + style::kTimeX, y, style::kPriceX - style::kTimeX, lineHeight}, text);
+  text.color = ticksstyle::kCaption;
+  const double lineHeight = cell.height() - ticksstyle::kTextY;
+  if (inWindow(x + ticksstyle::kTimeX)) {
+    context.drawText(tick.timeString(), {x + ticksstyle::kTimeX, y, ticksstyle::kPriceX - ticksstyle::kTimeX, lineHeight}, text);
   }
-  if (inWindow(x + style::kPriceX)) {
+  if (inWindow(x + ticksstyle::kPriceX)) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.3f", tick.price() / 1000.0);
     TextStyle price = text;
     price.color = JWPhoneTheme::colorForValue(static_cast<float>(tick.change()));
-    context.drawText(buffer, {x + style::kPriceX, y, style::kTypeX - style::kPriceX + 10, lineHeight}, price);
+    context.drawText(buffer, {x + ticksstyle::kPriceX, y, ticksstyle::kTypeX - ticksstyle::kPriceX + 10, lineHeight}, price);
   }
   // Only a printable trade type has a letter to show; the server may send 0.
-  if (inWindow(x + style::kTypeX) && tick.type() > 0x20 && tick.type() < 0x7F) {
-    context.drawText(tick.typeString(), {x + style::kTypeX, y, 12, lineHeight}, text);
+  if (inWindow(x + ticksstyle::kTypeX) && tick.type() > 0x20 && tick.type() < 0x7F) {
+    context.drawText(tick.typeString(), {x + ticksstyle::kTypeX, y, 12, lineHeight}, text);
   }
-  if (inWindow(x + style::kVolumeX)) {
+  if (inWindow(x + ticksstyle::kVolumeX)) {
     TextStyle volume = text;
     volume.color = tick.flag() >= 1  ? JWPhoneTheme::colorForValue(1.0f)
                    : tick.flag() < 0 ? JWPhoneTheme::colorForValue(-1.0f)
@@ -153,19 +153,19 @@ void JWTickerView::drawTick(GraphicsContext& context, const JQTicker& tick, cons
     volume.alignment = TextAlignment::Right;
     volume.lineBreak = LineBreakMode::Clip;
     context.save();
-    const Rect box{x + style::kVolumeX, y, style::kVolumeBoxWidth, style::kVolumeBoxHeight};
+    const Rect box{x + ticksstyle::kVolumeX, y, ticksstyle::kVolumeBoxWidth, ticksstyle::kVolumeBoxHeight};
     context.clipToRect(box);
     context.drawText(jwKMBString(tick.volume()), box, volume);
     context.restore();
   }
-  if (inWindow(x + style::kArrowX)) {
+  if (inWindow(x + ticksstyle::kArrowX)) {
     const bool red = JWPhoneTheme::currentTheme()->redIncrease();
     const char* name = tick.flag() >= 1  ? (red ? quoteartwork::kUpRed : quoteartwork::kUpGreen)
                        : tick.flag() == 0 ? quoteartwork::kUpFair
                                           : (red ? quoteartwork::kDownGreen : quoteartwork::kDownRed);
     const Image arrow = Image::named(name);
     const Size size = arrow.size();
-    context.drawImage(arrow, {x + style::kArrowX, cell.y() + (cell.height() - size.height) / 2, size.width,
+    context.drawImage(arrow, {x + ticksstyle::kArrowX, cell.y() + (cell.height() - size.height) / 2, size.width,
                               size.height});
   }
 }

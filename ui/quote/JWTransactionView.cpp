@@ -14,7 +14,7 @@
 
 using namespace uikit;
 using platform::ObservingOptions;
-namespace style = quotestyle::transaction;
+namespace transactionstyle = quotestyle::transaction;
 
 // ---- one row
 
@@ -31,15 +31,15 @@ void JWTransactionCell::setTicker(std::shared_ptr<JQTicker> ticker) {
 }
 
 void JWTransactionCell::drawRect(GraphicsContext& context, const Rect& rect) {
-  context.setFillColor(style::kBackground);
+  context.setFillColor(transactionstyle::kBackground);
   context.fillRect(rect);
   if (!ticker_) return;
   const JQTicker& tick = *ticker_;
   TextStyle text;
-  text.font = style::kFont;
-  text.color = style::kTime;
-  const double lineHeight = bounds().height() - style::kTextY;
-  context.drawText(tick.timeString(), {style::kTimeX, style::kTextY, style::kPriceX - style::kTimeX, lineHeight},
+  text.font = transactionstyle::kFont;
+  text.color = transactionstyle::kTime;
+  const double lineHeight = bounds().height() - transactionstyle::kTextY;
+  context.drawText(tick.timeString(), {transactionstyle::kTimeX, transactionstyle::kTextY, transactionstyle::kPriceX - transactionstyle::kTimeX, lineHeight},
                    text);
 
   char price[32];
@@ -48,7 +48,7 @@ void JWTransactionCell::drawRect(GraphicsContext& context, const Rect& rect) {
   priceStyle.color = JWPhoneTheme::colorForValue(static_cast<float>(tick.change()));
   // Drawn at its point, as wide as it is: the volume sits right-aligned after it.
   priceStyle.lineBreak = LineBreakMode::Clip;
-  context.drawText(price, {style::kPriceX, style::kTextY, style::kArrowX - style::kPriceX, lineHeight}, priceStyle);
+  context.drawText(price, {transactionstyle::kPriceX, transactionstyle::kTextY, transactionstyle::kArrowX - transactionstyle::kPriceX, lineHeight}, priceStyle);
 
   TextStyle volume = text;
   volume.color = tick.flag() > 0   ? JWPhoneTheme::colorForValue(1.0f)
@@ -57,8 +57,8 @@ void JWTransactionCell::drawRect(GraphicsContext& context, const Rect& rect) {
   volume.alignment = TextAlignment::Right;
   volume.lineBreak = LineBreakMode::CharWrap;
   context.save();
-  context.clipToRect(style::kVolume);
-  context.drawText(jwKMBString(tick.volume()), style::kVolume, volume);
+  context.clipToRect(transactionstyle::kVolume);
+  context.drawText(jwKMBString(tick.volume()), transactionstyle::kVolume, volume);
   context.restore();
 
   const bool red = JWPhoneTheme::currentTheme()->redIncrease();
@@ -67,7 +67,7 @@ void JWTransactionCell::drawRect(GraphicsContext& context, const Rect& rect) {
                                         : (red ? quoteartwork::kDownGreen : quoteartwork::kDownRed);
   const Image arrow = Image::named(name);
   const Size size = arrow.size();
-  context.drawImage(arrow, {style::kArrowX, style::kArrowY, size.width, size.height});
+  context.drawImage(arrow, {transactionstyle::kArrowX, transactionstyle::kArrowY, size.width, size.height});
 }
 
 // ---- the panel
@@ -82,15 +82,15 @@ JWTransactionView::~JWTransactionView() {
 
 void JWTransactionView::setUp() {
   Rect tableFrame = bounds();
-  tableFrame.size.height = style::kTableHeight;
+  tableFrame.size.height = transactionstyle::kTableHeight;
   table_ = std::make_shared<TableView>(tableFrame);
-  table_->setRowHeight(style::kRowHeight);
+  table_->setRowHeight(transactionstyle::kRowHeight);
   table_->setBackgroundColor(Color::clear());
   table_->setDataSource(this);
   table_->setTableDelegate(this);
   table_->setAllowsSelection(false);
   addSubview(table_);
-  setBackgroundColor(style::kBackground);
+  setBackgroundColor(transactionstyle::kBackground);
   firstDisplay_ = true;
 }
 
@@ -145,12 +145,12 @@ void JWTransactionView::tickersChanged(const platform::ObservedChange& change) {
   // before the page counts, so that 100 more in front leave the offset alone.
   const bool appended = !ticks_.empty() && ticks_.front() == before.front();
   const std::size_t length = appended ? ticks_.size() : before.size();
-  if (length % style::kPage != 0) table_->setContentOffset(bottom, true);
+  if (length % transactionstyle::kPage != 0) table_->setContentOffset(bottom, true);
 }
 
 int JWTransactionView::numberOfRowsInSection(TableView&, int) { return static_cast<int>(ticks_.size()); }
 
-double JWTransactionView::heightForRowAtIndexPath(TableView&, IndexPath) { return style::kRowHeight; }
+double JWTransactionView::heightForRowAtIndexPath(TableView&, IndexPath) { return transactionstyle::kRowHeight; }
 
 std::shared_ptr<TableViewCell> JWTransactionView::cellForRowAtIndexPath(TableView&, IndexPath indexPath) {
   if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= ticks_.size())

@@ -11,10 +11,10 @@
 #include "ui/quote/QuoteStyle.h"
 
 using namespace uikit;
-namespace style = quotestyle::underlying;
+namespace underlyingstyle = quotestyle::underlying;
 
 JWWarrantUnderylingStockInfoView::JWWarrantUnderylingStockInfoView(const Rect& frame) : View(frame) {
-  setBackgroundColor(style::kBackground);
+  setBackgroundColor(underlyingstyle::kBackground);
   themeObservation_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyGreenIncreaseChange, nullptr, [this](const platform::Notification&) { setNeedsDisplay(); });
 }
@@ -47,25 +47,25 @@ std::array<JWWarrantUnderylingStockInfoView::Text, 3> JWWarrantUnderylingStockIn
 }
 
 void JWWarrantUnderylingStockInfoView::drawRect(GraphicsContext& context, const Rect& rect) {
-  context.setFillColor(style::kBackground);
+  context.setFillColor(underlyingstyle::kBackground);
   context.fillRect(rect);
   if (!underylingStock_) return;
-  const double height = bounds().height() - style::kTextY;
+  const double height = bounds().height() - underlyingstyle::kTextY;
   TextStyle name;
-  name.font = style::kNameFont;
-  name.color = style::kName;
+  name.font = underlyingstyle::kNameFont;
+  name.color = underlyingstyle::kName;
   name.lineBreak = LineBreakMode::Clip;
-  context.drawText(underylingStock_->name(), {style::kNameX, style::kTextY, style::kNameWidth, height}, name);
+  context.drawText(underylingStock_->name(), {underlyingstyle::kNameX, underlyingstyle::kTextY, underlyingstyle::kNameWidth, height}, name);
 
   const auto texts = numberTexts(*underylingStock_);
   TextStyle number;
-  number.font = style::kNumberFont;
+  number.font = underlyingstyle::kNumberFont;
   number.color = texts[0].color;
   number.lineBreak = LineBreakMode::Clip;
-  const double xs[] = {style::kPriceX, style::kChangeX, style::kPercentX};
+  const double xs[] = {underlyingstyle::kPriceX, underlyingstyle::kChangeX, underlyingstyle::kPercentX};
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const double right = i + 1 < texts.size() ? xs[i + 1] : bounds().width();
-    context.drawText(texts[i].text, {xs[i], style::kTextY, right - xs[i], height}, number);
+    context.drawText(texts[i].text, {xs[i], underlyingstyle::kTextY, right - xs[i], height}, number);
   }
 }
 

@@ -17,7 +17,7 @@
 using namespace uikit;
 using namespace quoteviewtest;
 using uitest::rgbAt;
-namespace style = quotestyle::indexpanel;
+namespace indexpanelstyle = quotestyle::indexpanel;
 
 namespace {
 
@@ -138,7 +138,7 @@ TEST_F(IndexControllerTest, TickerLinesShowPriceChangeAndPercentInTheChangeColou
   hsi->setPrice(16'900'000);
   EXPECT_EQ(line->changeLabel()->text(), "-100.00");
   EXPECT_EQ(line->percentLabel()->textColor(), JWPhoneTheme::colorForValue(-1));
-  EXPECT_EQ(line->nameLabel()->frame(), style::line::kName);
+  EXPECT_EQ(line->nameLabel()->frame(), indexpanelstyle::line::kName);
 }
 
 TEST_F(IndexControllerTest, ExpandingChartsTheChosenIndexAndCollapsingStopsTheChart) {
@@ -306,7 +306,7 @@ TEST_F(IndexControllerTest, TouchesLeftOfTheTabReachTheHost) {
   EXPECT_NE(root->hitTest({100, 40}), nullptr);
   Image image = root->snapshotImage(2, false);
   EXPECT_TRUE(image.writePng((reviewFolder("index") / "collapsed.png").string()));
-  EXPECT_EQ(rgbAt(image, 2 * 150, 2 * 48), rgbOf(style::kStripBackground));
+  EXPECT_EQ(rgbAt(image, 2 * 150, 2 * 48), rgbOf(indexpanelstyle::kStripBackground));
   // The first line is drawn in the strip: its price in the rise colour.
   int rising = 0;
   for (int x = 2 * 80; x < 2 * 150; ++x)

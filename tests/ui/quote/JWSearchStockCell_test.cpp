@@ -10,7 +10,7 @@
 using namespace uikit;
 using namespace quoteviewtest;
 using uitest::rgbAt;
-namespace style = quotestyle::search;
+namespace searchstyle = quotestyle::search;
 
 namespace {
 
@@ -69,10 +69,10 @@ TEST_F(SearchStockCellTest, DrawsCodeAndNameWithTheMatchInRed) {
   const auto reds = [&](const Image& img, double x0, double x1) {
     int n = 0;
     for (int x = int(2 * x0); x < int(2 * x1); ++x)
-      for (int y = 2 * 12; y < 2 * 32; ++y) n += uitest::near(rgbAt(img, x, y), rgbOf(style::kMatch), 60);
+      for (int y = 2 * 12; y < 2 * 32; ++y) n += uitest::near(rgbAt(img, x, y), rgbOf(searchstyle::kMatch), 60);
     return n;
   };
-  const double zeros = style::kFont.sizeOfText("00").width, digits = style::kFont.sizeOfText("00700").width;
+  const double zeros = searchstyle::kFont.sizeOfText("00").width, digits = searchstyle::kFont.sizeOfText("00700").width;
   EXPECT_EQ(reds(image, 10, 10 + zeros - 1), 0);
   EXPECT_GT(reds(image, 10 + zeros + 1, 10 + digits), 20);
   EXPECT_EQ(reds(image, 10 + digits + 1, 95), 0);
@@ -109,7 +109,7 @@ TEST_F(SearchStockCellTest, ThePrototypesCarryTheAddButtonOrTheAddedLabel) {
   JWSearchStockCell had(JWSearchStockCell::kHadAddIdentifier);
   EXPECT_EQ(had.addButton(), nullptr);
   ASSERT_NE(had.hadAddLabel(), nullptr);
-  EXPECT_EQ(had.hadAddLabel()->textColor(), style::kHadAdd);
+  EXPECT_EQ(had.hadAddLabel()->textColor(), searchstyle::kHadAdd);
 
   JWSearchHistoryHeaderCell header;
   EXPECT_EQ(header.reuseIdentifier(), "HeaderCell");

@@ -11,7 +11,7 @@
 using namespace uikit;
 using namespace quoteviewtest;
 using uitest::rgbAt;
-namespace style = quotestyle::strength;
+namespace strengthstyle = quotestyle::strength;
 
 namespace {
 
@@ -70,9 +70,9 @@ TEST_F(StrengthBarTest, DrawsTheBidShareLeftAndTheAskShareRight) {
   ASSERT_TRUE(image.writePng((reviewFolder("strength") / "strength_75.png").string()));
   // The split lies at 75% of 310 points; the middle rows are clear of the sheen.
   const int y = 2 * 10;
-  EXPECT_TRUE(uitest::near(rgbAt(image, 2 * 230, y), rgbOf(style::kBid), 2)) << rgbAt(image, 2 * 230, y);
-  EXPECT_TRUE(uitest::near(rgbAt(image, 2 * 235, y), rgbOf(style::kAsk), 2)) << rgbAt(image, 2 * 235, y);
-  EXPECT_TRUE(uitest::near(rgbAt(image, 2 * 150, y + 16), rgbOf(style::kBid), 2));
+  EXPECT_TRUE(uitest::near(rgbAt(image, 2 * 230, y), rgbOf(strengthstyle::kBid), 2)) << rgbAt(image, 2 * 230, y);
+  EXPECT_TRUE(uitest::near(rgbAt(image, 2 * 235, y), rgbOf(strengthstyle::kAsk), 2)) << rgbAt(image, 2 * 235, y);
+  EXPECT_TRUE(uitest::near(rgbAt(image, 2 * 150, y + 16), rgbOf(strengthstyle::kBid), 2));
   // White text on both ends.
   const auto whiteIn = [&](int x0, int x1) {
     int white = 0;

@@ -12,7 +12,7 @@ using namespace uikit;
 using namespace quoteviewtest;
 using uitest::Rgb;
 using uitest::rgbAt;
-namespace style = quotestyle::sprite;
+namespace spritestyle = quotestyle::sprite;
 
 namespace {
 
@@ -206,10 +206,10 @@ TEST_F(SpriteViewTest, ChangedVolumesAndCountsFlashInTheUsersConvention) {
     Color countFlash;
   };
   const Case cases[] = {
-      {false, 1200, 5, style::kRedFlash, style::kGreenFlash},
-      {true, 1200, 5, style::kGreenFlash, style::kRedFlash},
-      {false, 800, 7, style::kGreenFlash, style::kRedFlash},
-      {true, 800, 7, style::kRedFlash, style::kGreenFlash},
+      {false, 1200, 5, spritestyle::kRedFlash, spritestyle::kGreenFlash},
+      {true, 1200, 5, spritestyle::kGreenFlash, spritestyle::kRedFlash},
+      {false, 800, 7, spritestyle::kGreenFlash, spritestyle::kRedFlash},
+      {true, 800, 7, spritestyle::kRedFlash, spritestyle::kGreenFlash},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "green " << c.risesGreen << " volume " << c.volume);
@@ -251,10 +251,10 @@ TEST_F(SpriteViewTest, ABurstOfPushesLeavesOneClearDueAfterTheLast) {
     advance(0.3);
   }
   // 1.5 s since the first push, 0.3 s since the last: still showing.
-  EXPECT_EQ(best.volumeBackground(), style::kRedFlash);
+  EXPECT_EQ(best.volumeBackground(), spritestyle::kRedFlash);
   EXPECT_TRUE(best.isClearPending());
   advance(0.65);
-  EXPECT_EQ(best.volumeBackground(), style::kRedFlash);
+  EXPECT_EQ(best.volumeBackground(), spritestyle::kRedFlash);
   advance(0.1);
   EXPECT_EQ(best.volumeBackground(), best.rowBackground());
   EXPECT_FALSE(best.isClearPending());
@@ -295,14 +295,14 @@ TEST_F(SpriteViewTest, TouchesSelectTitlePriceOrVolumeAndHighlight) {
   const auto [bids, asks] = tenLevels(38'000, 20);
   pushBook(*stock, bids, asks);
 
-  const double rowY = 100 + 2 * style::kRowHeight + 10;  // "卖3"
+  const double rowY = 100 + 2 * spritestyle::kRowHeight + 10;  // "卖3"
   touches().tap({160 + 10, rowY});
   const JWSpriteItem& ask3 = *view.askItems()[2];
-  EXPECT_EQ(ask3.titleBackground(), style::kTouchHighlight);
-  EXPECT_EQ(ask3.priceBackground(), style::kTouchHighlight);
-  EXPECT_EQ(ask3.volumeBackground(), style::kTouchHighlight);
+  EXPECT_EQ(ask3.titleBackground(), spritestyle::kTouchHighlight);
+  EXPECT_EQ(ask3.priceBackground(), spritestyle::kTouchHighlight);
+  EXPECT_EQ(ask3.volumeBackground(), spritestyle::kTouchHighlight);
   const Image lit = window->snapshotImage(2, true);
-  EXPECT_EQ(rgbAt(lit, 2 * 200, int(2 * (rowY - 8))), rgbOf(style::kTouchHighlight));  // the whole row
+  EXPECT_EQ(rgbAt(lit, 2 * 200, int(2 * (rowY - 8))), rgbOf(spritestyle::kTouchHighlight));  // the whole row
   touches().tap({160 + 50, rowY});
   touches().tap({160 + 100, rowY});
   touches().tap({160 + 140, rowY});
@@ -375,10 +375,10 @@ TEST_F(SpriteViewTest, RendersTenLevelsForReview) {
   const auto folder = reviewFolder("sprite");
   ASSERT_TRUE(image.writePng((folder / "order_book_10.png").string()));
   // Backgrounds of the best and of a deeper level on each side.
-  EXPECT_EQ(rgbAt(image, 2 * 150, 2 * 2), rgbOf(style::kBidFirstBackground));
-  EXPECT_EQ(rgbAt(image, 2 * 150, int(2 * (5 * style::kRowHeight + 2))), rgbOf(style::kBidBackground));
-  EXPECT_EQ(rgbAt(image, 2 * 310, 2 * 2), rgbOf(style::kAskFirstBackground));
-  EXPECT_EQ(rgbAt(image, 2 * 310, int(2 * (9 * style::kRowHeight + 2))), rgbOf(style::kAskBackground));
+  EXPECT_EQ(rgbAt(image, 2 * 150, 2 * 2), rgbOf(spritestyle::kBidFirstBackground));
+  EXPECT_EQ(rgbAt(image, 2 * 150, int(2 * (5 * spritestyle::kRowHeight + 2))), rgbOf(spritestyle::kBidBackground));
+  EXPECT_EQ(rgbAt(image, 2 * 310, 2 * 2), rgbOf(spritestyle::kAskFirstBackground));
+  EXPECT_EQ(rgbAt(image, 2 * 310, int(2 * (9 * spritestyle::kRowHeight + 2))), rgbOf(spritestyle::kAskBackground));
   // Prices above the previous close are drawn in the rise colour: some of the
   // price cell's pixels are red.
   int red = 0;

@@ -17,7 +17,7 @@
 
 using namespace uikit;
 using namespace quoteviewtest;
-namespace style = quotestyle::details;
+namespace detailsstyle = quotestyle::details;
 
 namespace {
 
@@ -71,18 +71,18 @@ class DetailsTabTest : public uitest::UiTest {
 
 TEST_F(DetailsTabTest, StartsWithFiveLevelsAndTheLayout) {
   View& root = *tab_->view();
-  EXPECT_EQ(root.frame(), style::kViewFrame);
-  EXPECT_EQ(tab_->strengthView()->frame(), style::kStrengthFrame);
-  EXPECT_EQ(tab_->spriteView()->frame(), style::kSpriteShortFrame);
+  EXPECT_EQ(root.frame(), detailsstyle::kViewFrame);
+  EXPECT_EQ(tab_->strengthView()->frame(), detailsstyle::kStrengthFrame);
+  EXPECT_EQ(tab_->spriteView()->frame(), detailsstyle::kSpriteShortFrame);
   EXPECT_TRUE(tab_->spriteView()->isFive());
   EXPECT_FALSE(tab_->spriteView()->isUserInteractionEnabled());
-  EXPECT_EQ(tab_->tickerView()->frame(), style::kTickerLongFrame);
+  EXPECT_EQ(tab_->tickerView()->frame(), detailsstyle::kTickerLongFrame);
   EXPECT_EQ(tab_->buySpriteTitleLabel()->text(), "买盘五档");
   EXPECT_EQ(tab_->askSpriteTitleLabel()->text(), "卖盘五档");
   EXPECT_EQ(tab_->buyTitlelabel()->text(), "买盘经纪");
   EXPECT_EQ(tab_->askTitleLabel()->text(), "卖盘经纪");
-  EXPECT_EQ(tab_->buyTableView()->backgroundColor(), style::kBuyQueueBackground);
-  EXPECT_EQ(tab_->askTableView()->backgroundColor(), style::kAskQueueBackground);
+  EXPECT_EQ(tab_->buyTableView()->backgroundColor(), detailsstyle::kBuyQueueBackground);
+  EXPECT_EQ(tab_->askTableView()->backgroundColor(), detailsstyle::kAskQueueBackground);
   EXPECT_EQ(tab_->buyTableView()->rowHeight(), 18);
   tab_->setScrollEnable(false);
   EXPECT_FALSE(tab_->buyTableView()->isScrollEnabled());
@@ -125,8 +125,8 @@ TEST_F(DetailsTabTest, TheSwitchTogglesFiveAndTenLevels) {
     const char* image;
   };
   const Step steps[] = {
-      {"买盘十档", "卖盘十档", 234, style::kTickerShortFrame, 215, false, quoteartwork::kSpriteUnfold},
-      {"买盘五档", "卖盘五档", 117, style::kTickerLongFrame, 336, true, quoteartwork::kSpriteContrace},
+      {"买盘十档", "卖盘十档", 234, detailsstyle::kTickerShortFrame, 215, false, quoteartwork::kSpriteUnfold},
+      {"买盘五档", "卖盘五档", 117, detailsstyle::kTickerLongFrame, 336, true, quoteartwork::kSpriteContrace},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.bidTitle);

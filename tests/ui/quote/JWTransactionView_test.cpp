@@ -14,12 +14,12 @@ using uitest::rgbAt;
 
 namespace {
 
-constexpr uint32_t kMorning = 1'700'012'400;  // 09:40 in Hong Kong
+constexpr uint32_t kMorningTime = 1'700'012'400;  // 09:40 in Hong Kong
 
-std::shared_ptr<JQTicker> tick(uint32_t n, int8_t flag) {
+std::shared_ptr<JQTicker> tickAt(uint32_t n, int8_t flag) {
   auto t = std::make_shared<JQTicker>();
   t->setKey(n + 1);
-  t->setTime(kMorning + 7 * n);
+  t->setTime(kMorningTime + 7 * n);
   t->setPrice(380'000 + 200 * (n % 5));
   t->setChange(static_cast<int>(200 * (n % 5)) - 400);
   t->setVolume(1000 * (n + 1));
@@ -29,7 +29,7 @@ std::shared_ptr<JQTicker> tick(uint32_t n, int8_t flag) {
 
 JQStock::Tickers ticks(uint32_t from, uint32_t count) {
   JQStock::Tickers out;
-  for (uint32_t i = 0; i < count; ++i) out.push_back(tick(from + i, static_cast<int8_t>(int(i % 3) - 1)));
+  for (uint32_t i = 0; i < count; ++i) out.push_back(tickAt(from + i, static_cast<int8_t>(int(i % 3) - 1)));
   return out;
 }
 
@@ -53,7 +53,7 @@ class TransactionViewTest : public uitest::UiTest {
     setRisesGreen(false);
     UiTest::TearDown();
   }
-  // A pushed tick: appended in place, reported once.
+  // A pushed tickAt: appended in place, reported once.
   void push(uint32_t from, uint32_t count) {
     stock_->willChangeValueForKey("tickers");
     for (auto& t : ticks(from, count)) stock_->tickers()->push_back(std::move(t));
@@ -108,7 +108,7 @@ TEST_F(TransactionViewTest, KeepsTheNewestTickInViewExceptAtWholePages) {
   EXPECT_LT(offset(), bottom());
   advance(1);
   EXPECT_EQ(offset(), bottom());
-  // A tick that makes the list exactly 100 long does not scroll.
+  // A tickAt that makes the list exactly 100 long does not scroll.
   push(12, 87);
   advance(1);
   EXPECT_EQ(offset(), bottom());

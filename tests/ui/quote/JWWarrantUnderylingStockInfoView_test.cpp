@@ -10,7 +10,7 @@
 using namespace uikit;
 using namespace quoteviewtest;
 using uitest::rgbAt;
-namespace style = quotestyle::underlying;
+namespace underlyingstyle = quotestyle::underlying;
 
 namespace {
 
@@ -45,16 +45,16 @@ TEST_F(UnderlyingStripTest, ShowsTheUnderlyingInItsChangeColour) {
   EXPECT_EQ(texts[2].text, "+1.42%");
   for (const auto& t : texts) EXPECT_EQ(t.color, JWPhoneTheme::colorForValue(1));
 
-  JWWarrantUnderylingStockInfoView strip(Rect{0, 0, 320, style::kHeight});
+  JWWarrantUnderylingStockInfoView strip(Rect{0, 0, 320, underlyingstyle::kHeight});
   // Without an underlying: the background alone.
   Image image = strip.snapshotImage(2, true);
-  EXPECT_EQ(inked(image, 0, 320, style::kBackground), 2 * 320 * 2 * 20);
+  EXPECT_EQ(inked(image, 0, 320, underlyingstyle::kBackground), 2 * 320 * 2 * 20);
 
   strip.setUnderylingStock(stock);
   EXPECT_EQ(stock->observationCount("price"), 1u);
   image = strip.snapshotImage(2, true);
   ASSERT_TRUE(image.writePng((reviewFolder("underlying") / "rising.png").string()));
-  EXPECT_GT(inked(image, 10, 110, style::kName), 20);
+  EXPECT_GT(inked(image, 10, 110, underlyingstyle::kName), 20);
   const Color rise = JWPhoneTheme::colorForValue(1), fall = JWPhoneTheme::colorForValue(-1);
   for (double x : {120.0, 190.0, 260.0}) {
     EXPECT_GT(inked(image, x, x + 60, rise), 20) << x;
@@ -73,7 +73,7 @@ TEST_F(UnderlyingStripTest, ShowsTheUnderlyingInItsChangeColour) {
 TEST_F(UnderlyingStripTest, ATouchReachesTheDelegate) {
   auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
   window->makeKeyAndVisible();
-  auto strip = std::make_shared<JWWarrantUnderylingStockInfoView>(Rect{0, 40, 320, style::kHeight});
+  auto strip = std::make_shared<JWWarrantUnderylingStockInfoView>(Rect{0, 40, 320, underlyingstyle::kHeight});
   window->addSubview(strip);
   auto screen = std::make_shared<QuoteScreen>();
   touches().touchBegan(1, {100, 50});

@@ -18,7 +18,7 @@
 #include "ui/chart/JWQChartDataControlling.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWTipsView.h"
-#include "ui/kit/JWTradeOrderPresenting.h"
+#include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/quote/JWChartLanscapeController.h"
 #include "ui/quote/JWIndexController.h"
 #include "ui/quote/JWKLineController.h"
@@ -62,7 +62,7 @@ class RootPage : public uikit::ViewController {
   }
 };
 
-class Root : public uikit::ViewController, public JWTradeOrderPresenting {
+class Root : public uikit::ViewController, public JWOrderTradeViewPresenting {
  public:
   explicit Root(std::shared_ptr<uikit::ViewController> child) : child_(std::move(child)) {}
   void viewDidLoad() override {
@@ -74,6 +74,7 @@ class Root : public uikit::ViewController, public JWTradeOrderPresenting {
   void viewWillAppear(bool animated) override { child_->beginAppearanceTransition(true, animated); }
   void viewDidAppear(bool) override { child_->endAppearanceTransition(); }
   void showTradeViewWithOrder(const std::shared_ptr<JQOrder>& order) override { orders.push_back(order); }
+  void dismissTradeController() override {}
   std::vector<std::shared_ptr<JQOrder>> orders;
 
  private:

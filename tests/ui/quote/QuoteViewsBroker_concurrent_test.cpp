@@ -18,6 +18,7 @@
 #include "engine/core/JQTicker.h"
 #include "engine/core/clt_key_store.h"
 #include "engine/quote/JQQuoteHandler.h"
+#include "tests/ui/quote/QuoteBrokerTestSupport.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
 #include "ui/quote/JWIssuerCell.h"
 #include "ui/quote/JWMiniStockPriceScrollView.h"
@@ -37,25 +38,9 @@ using uitest::rgbAt;
 
 namespace {
 
-constexpr uint64_t kTencent = 1000000700;
-
-class LoginCounter : public JQHandlerStatusDelegate {
- public:
-  void handler(JQBaseHandler&, int status, const platform::ErrorPtr&) override {
-    if (status == JQHandlerConnectionStatusLoginSuccess) ++logins;
-  }
-  std::atomic<int> logins{0};
-};
-
-std::shared_ptr<JQIssuer> issuer(int id, const std::string& name, std::vector<int> brokers) {
-  auto i = std::make_shared<JQIssuer>();
-  i->setID(id);
-  i->setEnShortName(name);
-  i->setScShortName(name);
-  i->setTcShortName(name);
-  i->setBrokers(std::move(brokers));
-  return i;
-}
+using quotebroker::issuer;
+using quotebroker::kTencent;
+using quotebroker::LoginCounter;
 
 std::string printed(const char* format, double value) {
   char buffer[64];
