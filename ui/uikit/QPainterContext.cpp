@@ -320,6 +320,10 @@ bool QPainterContext::strokeSegments(const Path& p) {
     joined = joined || lines.size() - first > 1;
     i = end;
   }
+  // Past a couple of points a sharp turn would show the caps' corner where
+  // a miter has its point: such lines take the general stroker.
+  constexpr double kWidestJoined = 2;
+  if (joined && w > kWidestJoined) return false;
   const bool butt = state_.cap == LineCap::Butt;
   if (butt && joined) {
     // Square ends reach half the width past the ends of each polyline: pull them back.
