@@ -29,14 +29,19 @@ std::optional<JQIndicatorItems> JQIndicatorItemBOLL::calculateWithItems(const JQ
   if (static_cast<double>(width) < 0.1) width = 0.1f;
   if (width >= 10.0f) width = 10.0f;
 
+  // The closes read once into one array: the deviation pass reads each of
+  // them n times, and through the items that is a pointer chase every time.
+  Scratch<double> close(real.size(), 0.0, scratchMemory());
+  for (size_t j = 0; j < real.size(); ++j) close[j] = unitsDouble(real[j]->price());
+
   // First pass: MID.
   Scratch<float> mid(real.size(), kJQIndicatorNoValue, scratchMemory());
   float sum = 0.0f;
   for (size_t j = 0; j < real.size(); ++j) {
-    sum = static_cast<float>(sum + unitsDouble(real[j]->price()));
+    sum = static_cast<float>(sum + close[j]);
     if (j + 1 >= n) {
       mid[j] = sum / static_cast<float>(n);
-      sum = static_cast<float>(sum - unitsDouble(real[j + 1 - n]->price()));
+      sum = static_cast<float>(sum - close[j + 1 - n]);
     }
   }
 
@@ -51,7 +56,7 @@ std::optional<JQIndicatorItems> JQIndicatorItemBOLL::calculateWithItems(const JQ
     const float m = mid[j];
     float squares = 0.0f;
     for (size_t t = j + 1 - n; t <= j; ++t) {
-      const float d = static_cast<float>(unitsDouble(real[t]->price()) - m);
+      const float d = static_cast<float>(close[t] - m);
       squares += d * d;
     }
     const float deviation = std::sqrt(squares / static_cast<float>(n));

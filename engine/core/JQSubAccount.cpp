@@ -31,6 +31,15 @@ std::string stateText(int state) {
   }
 }
 
+// The newest-first lists as the List every object list reads as.
+template <class T>
+platform::Value listValue(const std::deque<std::shared_ptr<T>>& objects) {
+  platform::List list;
+  list.reserve(objects.size());
+  for (const auto& object : objects) list.emplace_back(object);
+  return platform::Value(std::move(list));
+}
+
 // Sums of quantities and money the server sends are not trusted to fit:
 // they stop at the ends of the range instead of overflowing.
 int64_t saturatedAdd(int64_t a, int64_t b) {
@@ -110,8 +119,8 @@ std::optional<platform::Value> JQSubAccount::valueForKey(std::string_view key) c
   if (key == "tradesCount") return toValue(tradesCount_);
   if (key == "profitRate") return toValue(profitRate_);
   if (key == "date") return toValue(date_);
-  if (key == "trades") return toValue(trades_);
-  if (key == "orders") return toValue(orders_);
+  if (key == "trades") return listValue(trades_);
+  if (key == "orders") return listValue(orders_);
   if (key == "triggers") return toValue(triggers_);
   if (key == "positions") return toValue(positions_);
   return std::nullopt;

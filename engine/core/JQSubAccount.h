@@ -14,10 +14,13 @@
 #include "platform/Observable.h"
 #include "platform/ObserverToken.h"
 
+#include <concepts>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +39,11 @@ enum JQAccountMarketType : uint32_t {
 
 class JQSubAccount : public platform::Observable, public std::enable_shared_from_this<JQSubAccount> {
  public:
-  using Orders = std::vector<std::shared_ptr<JQOrder>>;
+  // Newest first. A deque: a pushed order or execution goes in near the
+  // front, which a vector pays for with a move of the whole list.
+  using Orders = std::deque<std::shared_ptr<JQOrder>>;
   using Triggers = std::vector<std::shared_ptr<JQHOrder>>;
-  using Trades = std::vector<std::shared_ptr<JQTrade>>;
+  using Trades = std::deque<std::shared_ptr<JQTrade>>;
   using Positions = std::vector<std::shared_ptr<JQPosition>>;
 
   JQSubAccount();
@@ -109,10 +114,20 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
     ++tradesGeneration_;
     setValue(trades_, std::move(v), "trades");
   }
+  template <std::ranges::input_range R>
+    requires(!std::same_as<std::remove_cvref_t<R>, Trades>)
+  void setTrades(const R& v) {
+    setTrades(Trades(std::ranges::begin(v), std::ranges::end(v)));
+  }
   const Orders& orders() const { return orders_; }
   void setOrders(Orders v) {
     ++ordersGeneration_;
     setValue(orders_, std::move(v), "orders");
+  }
+  template <std::ranges::input_range R>
+    requires(!std::same_as<std::remove_cvref_t<R>, Orders>)
+  void setOrders(const R& v) {
+    setOrders(Orders(std::ranges::begin(v), std::ranges::end(v)));
   }
   // `edit` changes the list in place and returns whether it changed it; a
   // change notifies the key as the setter would. A merge that edits a long

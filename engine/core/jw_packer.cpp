@@ -38,7 +38,7 @@ jw_packer::~jw_packer() = default;
 void jw_packer::init_buffers(uint32_t outgoing_capacity, uint32_t incoming_capacity) {
   if (outgoing_capacity_ == 0 && outgoing_capacity > 0) {
     outgoing_capacity_ = outgoing_capacity;
-    writer_ = util_byteios_net::growable(outgoing_capacity);
+    writer_ = util_byteios_net::growable(outgoing_capacity, outgoing_inline_, kInlineBytes);
   }
   if (incoming_capacity_ == 0 && incoming_capacity > 0) incoming_capacity_ = incoming_capacity;
 }
@@ -129,6 +129,7 @@ uint32_t jw_packer::reserveIncoming(uint64_t want) {
     const uint64_t grown = std::min<uint64_t>(incoming_capacity_, uint64_t{incoming_allocated_} * 2);
     const uint64_t size = std::max(want, grown);
     incoming_buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+    incoming_data_ = incoming_buffer_.get();
     incoming_allocated_ = static_cast<uint32_t>(size);
   }
   return std::min(incoming_allocated_, incoming_capacity_);
@@ -153,33 +154,33 @@ jw_decode_result jw_packer::decode_frame(const uint8_t* data, size_t length) {
   if (c == kLogin && body[0] == 0) {
     const uint32_t room = reserveIncoming(bodyLength);
     if (room < 1) return {jw_frame_status::invalid, 0};
-    incoming_buffer_[0] = 0;
+    incoming_data_[0] = 0;
     const clt_key key = login_key();
     const int32_t l = clt_decrypt(key.data(), 128, body + 1, bodyLength - 1,
-                                  incoming_buffer_.get() + 1, room - 1);
+                                  incoming_data_ + 1, room - 1);
     if (l < 0) return {jw_frame_status::undecryptable, consumed};
     plain = l + 1;
   } else if (c == kLogin || !is_encrypted_command(c)) {
     if (bodyLength > incoming_capacity_) return {jw_frame_status::invalid, 0};
     reserveIncoming(bodyLength);
-    std::memcpy(incoming_buffer_.get(), body, bodyLength);
+    std::memcpy(incoming_data_, body, bodyLength);
     plain = static_cast<int32_t>(bodyLength);
   } else {
     const uint32_t room = reserveIncoming(bodyLength);
     if (room > 0) {
       const clt_key key = key_for_command(c);
-      plain = clt_decrypt(key.data(), 128, body, bodyLength, incoming_buffer_.get(), room);
+      plain = clt_decrypt(key.data(), 128, body, bodyLength, incoming_data_, room);
       if (plain < 0) {
         // Replies the server encrypted before it switched keys.
         const clt_key previous = previous_key_for_command(c);
-        plain = clt_decrypt(previous.data(), 128, body, bodyLength, incoming_buffer_.get(), room);
+        plain = clt_decrypt(previous.data(), 128, body, bodyLength, incoming_data_, room);
       }
     }
     if (plain < 0) return {jw_frame_status::undecryptable, consumed};
   }
 
   incoming_.body_length = static_cast<uint32_t>(plain);
-  reader_ = util_byteios_net(static_cast<const uint8_t*>(incoming_buffer_.get()),
+  reader_ = util_byteios_net(static_cast<const uint8_t*>(incoming_data_),
                              static_cast<uint32_t>(plain));
   return {jw_frame_status::complete, consumed};
 }

@@ -85,15 +85,22 @@ class jw_packer {
   // many are.
   uint32_t reserveIncoming(uint64_t want);
 
+  // Most frames are small: their bodies live in the packer itself, so a
+  // frame costs no allocation until its body outgrows these.
+  static constexpr uint32_t kInlineBytes = 256;
+
   clt_pack_head outgoing_;
   util_byteios_net writer_;
   uint32_t outgoing_capacity_ = 0;
+  uint8_t outgoing_inline_[kInlineBytes];
 
   clt_pack_head incoming_;
   util_byteios_net reader_;
   std::unique_ptr<uint8_t[]> incoming_buffer_;
-  uint32_t incoming_allocated_ = 0;
+  uint8_t* incoming_data_ = incoming_inline_;
+  uint32_t incoming_allocated_ = kInlineBytes;
   uint32_t incoming_capacity_ = 0;
+  uint8_t incoming_inline_[kInlineBytes];
 };
 
 // The encoded request frame, or nothing when the writer failed or the frame

@@ -33,6 +33,15 @@ util_byteios_net util_byteios_net::growable(uint32_t capacity) {
   return c;
 }
 
+util_byteios_net util_byteios_net::growable(uint32_t capacity, uint8_t* first, uint32_t firstSize) {
+  util_byteios_net c = growable(capacity);
+  if (first && firstSize > 0) {
+    c.rdata_ = c.wdata_ = first;
+    c.allocated_ = firstSize;
+  }
+  return c;
+}
+
 bool util_byteios_net::reserve(uint64_t end) {
   if (!growable_) return wdata_ != nullptr;
   if (end <= allocated_) return true;
@@ -41,7 +50,7 @@ bool util_byteios_net::reserve(uint64_t end) {
   const uint64_t grown = std::min<uint64_t>(size_, std::max<uint64_t>(kFirst, uint64_t{allocated_} * 2));
   const uint64_t want = std::max(end, grown);
   auto fresh = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(want));
-  if (write_ > 0) std::memcpy(fresh.get(), owned_.get(), write_);
+  if (write_ > 0) std::memcpy(fresh.get(), wdata_, write_);
   owned_ = std::move(fresh);
   allocated_ = static_cast<uint32_t>(want);
   rdata_ = wdata_ = owned_.get();

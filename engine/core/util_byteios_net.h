@@ -25,6 +25,9 @@ class util_byteios_net {
   // A writer that owns its bytes and grows them as it is written, up to
   // `capacity`; the capacity is a limit, nothing of that size is allocated.
   static util_byteios_net growable(uint32_t capacity);
+  // The same, writing into the caller's `first` bytes (kept alive by the
+  // caller) until the body outgrows them: a small body allocates nothing.
+  static util_byteios_net growable(uint32_t capacity, uint8_t* first, uint32_t firstSize);
 
   util_byteios_net(util_byteios_net&& other) noexcept;
   util_byteios_net& operator=(util_byteios_net&& other) noexcept;
@@ -39,7 +42,7 @@ class util_byteios_net {
   uint32_t write_position() const { return write_; }
   // Bytes left to read.
   uint32_t remaining() const { return readable() - read_; }
-  // The first byte of the buffer (null while a growable writer is empty).
+  // The first byte of the buffer (may be null while a growable writer is empty).
   const uint8_t* data() const { return rdata_; }
 
   util_byteios_net& write(const void* source, uint32_t n);
@@ -81,7 +84,7 @@ class util_byteios_net {
   util_byteios_net& read_str16(std::string& s);
 
  private:
-  uint32_t readable() const { return owned_ ? write_ : size_; }
+  uint32_t readable() const { return growable_ ? write_ : size_; }
   util_byteios_net& read_string(uint32_t n, std::string& s);
   bool reserve(uint64_t end);
 

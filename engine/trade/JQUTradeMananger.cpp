@@ -132,19 +132,21 @@ std::vector<std::shared_ptr<T>> typed(const Models& models) {
   return out;
 }
 
-void sortTradesAsc(JQSubAccount::Trades& trades) {
+template <class List>
+void sortTradesAsc(List& trades) {
   std::stable_sort(trades.begin(), trades.end(),
                    [](const auto& a, const auto& b) { return a->compareDateAsc(*b) < 0; });
 }
 
-void sortOrdersDesc(JQSubAccount::Orders& orders) {
+template <class List>
+void sortOrdersDesc(List& orders) {
   std::stable_sort(orders.begin(), orders.end(),
                    [](const auto& a, const auto& b) { return a->compareDateDesc(*b) < 0; });
 }
 
 // Removes the first element equal to `item`, then appends `item`.
-template <class T>
-void replaceOrAppend(std::vector<std::shared_ptr<T>>& list, std::shared_ptr<T> item) {
+template <class List>
+void replaceOrAppend(List& list, typename List::value_type item) {
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e->isEqual(*item); });
   if (it != list.end()) list.erase(it);
   list.push_back(std::move(item));

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -24,7 +25,8 @@ template <class Model>
 class NewestFirstList {
  public:
   using Item = std::shared_ptr<Model>;
-  using List = std::vector<Item>;
+  // The account's list type (a deque: the merge inserts near the front).
+  using List = std::deque<Item>;
   using KeyOf = const std::string& (*)(const Model&);
 
  private:

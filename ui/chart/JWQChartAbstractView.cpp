@@ -23,6 +23,7 @@ void JWQChartAbstractView::drawRect(uikit::GraphicsContext& context, const Rect&
   chartDirtyRect_ = chartDirtyRect_.unionWith(rect);
   if (!shouldDrawWithDirtyRect(rect)) return;
   context.save();
+  context.setShouldAntialias(true);  // a pane may switch it off for its upright shapes
   flip(context);
   drawInContext(context);
   context.restore();

@@ -170,11 +170,17 @@ void JWQKlineIndicatorVOLView::drawHorizontalLine(uikit::GraphicsContext& contex
     grid.moveTo({g.minX(), y});
     grid.lineTo({g.maxX(), y});
   }
+  // Grid and bars are upright rectangles: drawn unsmoothed, they look the
+  // same at a fraction of the cost.
+  context.setShouldAntialias(false);
   context.setStrokeColor(theme.chartGridColor());
   context.setLineWidth(1);
   context.setLineDash(0, {});
   context.strokePath(grid);
-  if (drawableCount() == 0) return;
+  if (drawableCount() == 0) {
+    context.setShouldAntialias(true);
+    return;
+  }
 
   // A bar filled and stroked with a 1-point line covers its rectangle grown
   // by half a point all round: the same as one butt-capped vertical segment
@@ -196,6 +202,7 @@ void JWQKlineIndicatorVOLView::drawHorizontalLine(uikit::GraphicsContext& contex
   };
   draw(bars.rising, theme.chartValueIncreasedColor());
   draw(bars.falling, theme.chartValueDecreasedColor());
+  context.setShouldAntialias(true);
   context.setLineWidth(1);
   drawValueLabels(context, valueLabels());
 }
@@ -324,6 +331,8 @@ void JWQKlineIndicatorMACDView::drawVerticalMACDBar(uikit::GraphicsContext& cont
   }
   const auto& theme = JWTheme::currentTheme();
   context.setLineWidth(klinedraw::lineWidth(*s, 2));
+  // Upright bars: unsmoothed they only snap to the nearest pixel column.
+  context.setShouldAntialias(false);
   if (!up.isEmpty()) {
     context.setStrokeColor(theme.chartValueIncreasedColor());
     context.strokePath(up);
@@ -332,6 +341,7 @@ void JWQKlineIndicatorMACDView::drawVerticalMACDBar(uikit::GraphicsContext& cont
     context.setStrokeColor(theme.chartValueDecreasedColor());
     context.strokePath(down);
   }
+  context.setShouldAntialias(true);
 }
 
 // ---- KDJ, ARBR, CR, DMA, EMV, RSI ----

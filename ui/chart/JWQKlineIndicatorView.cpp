@@ -164,10 +164,13 @@ void JWQKlineIndicatorView::drawGridAndLabels(uikit::GraphicsContext& context, c
     grid.moveTo({g.minX(), y});
     grid.lineTo({g.maxX(), y});
   }
+  // Horizontal lines on whole points: nothing for smoothing to do.
+  context.setShouldAntialias(false);
   context.setStrokeColor(JWTheme::currentTheme().chartGridColor());
   context.setLineWidth(1);
   context.setLineDash(0, {});
   context.strokePath(grid);
+  context.setShouldAntialias(true);
   drawValueLabels(context, valueLabels());
 }
 

@@ -146,6 +146,9 @@ void JWQKlineMainView::drawInContext(uikit::GraphicsContext& context) {
     grid.moveTo({g.minX(), y});
     grid.lineTo({g.maxX(), y});
   }
+  // The grid, bodies and wicks lie on whole points, so on whole pixels:
+  // smoothing would change nothing there but the cost. Lines keep it.
+  context.setShouldAntialias(false);
   context.setStrokeColor(theme.chartGridColor());
   context.setLineWidth(1);
   context.setLineDash(0, {});
@@ -153,7 +156,9 @@ void JWQKlineMainView::drawInContext(uikit::GraphicsContext& context) {
 
   if (dataSource_->itemDisplayWidth() > 0) {
     drawCandles(context, n);
+    context.setShouldAntialias(true);
   } else {
+    context.setShouldAntialias(true);
     drawCloseLine(context, n);
   }
   drawMainIndicatorInContext(context);

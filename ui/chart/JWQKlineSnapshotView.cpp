@@ -217,6 +217,7 @@ void JWQKlineSnapshotView::drawInContext(uikit::GraphicsContext& context) {
   const auto& theme = JWTheme::currentTheme();
   context.setLineWidth(1);
   context.setLineDash(0, {});
+  context.setShouldAntialias(true);
   if (priceTrendAreaPath_) {
     context.setFillColor(theme.chartSnapshotContentColor());
     context.fillPath(*priceTrendAreaPath_);
@@ -225,6 +226,7 @@ void JWQKlineSnapshotView::drawInContext(uikit::GraphicsContext& context) {
     context.setStrokeColor(theme.chartSnapshotLineColor());
     context.strokePath(*priceTrendLinePath_);
   }
+  context.setShouldAntialias(false);  // for the rest: frame, year lines, mask and arrows
   if (gridOfYearsPath_) {
     context.setStrokeColor(theme.chartGridColor());
     context.strokePath(*gridOfYearsPath_);

@@ -65,6 +65,11 @@ class GraphicsContext {
   virtual void setLineDash(double phase, const std::vector<double>& lengths) = 0;
   virtual void setLineCap(LineCap cap) = 0;
   virtual void setLineJoin(LineJoin join) = 0;
+  // Smoothing of the edges of shapes (text keeps its own); part of the saved
+  // state, on at the start. Off, edges snap to whole pixels: shapes already
+  // on pixel edges look the same and draw faster.
+  virtual void setShouldAntialias(bool on) = 0;
+  virtual bool shouldAntialias() const = 0;
 
   virtual void fillRect(const Rect& r) = 0;
   virtual void strokeRect(const Rect& r) = 0;

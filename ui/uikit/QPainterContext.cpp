@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "ui/uikit/QtConversions.h"
 
@@ -155,6 +157,8 @@ void QPainterContext::setLineDash(double phase, const std::vector<double>& lengt
 }
 void QPainterContext::setLineCap(LineCap cap) { state_.cap = cap; }
 void QPainterContext::setLineJoin(LineJoin join) { state_.join = join; }
+void QPainterContext::setShouldAntialias(bool on) { painter_->setRenderHint(QPainter::Antialiasing, on); }
+bool QPainterContext::shouldAntialias() const { return painter_->testRenderHint(QPainter::Antialiasing); }
 
 void QPainterContext::applyPen() {
   QPen pen(toQt(state_.stroke));
@@ -188,17 +192,163 @@ void QPainterContext::strokeRect(const Rect& r) {
 }
 
 void QPainterContext::fillPath(const Path& p, bool evenOdd) {
+  if (!evenOdd && fillRects(p)) return;
   const QPainterPath path = toQPath(p, evenOdd);
   if (drawnArea()) noteDrawn(fromQt(path.controlPointRect()), kSmoothing);
   painter_->fillPath(path, toQt(state_.fill));
 }
 
 void QPainterContext::strokePath(const Path& p) {
+  if (strokeRects(p) || strokeSegments(p)) return;
   const QPainterPath path = toQPath(p, false);
   // Miter joins reach up to twice the line width out.
   if (drawnArea()) noteDrawn(fromQt(path.controlPointRect()), kSmoothing + 2 * state_.lineWidth);
   applyPen();
   painter_->drawPath(path);
+}
+
+namespace {
+
+// The rectangles of a path made only of closed axis-aligned rectangles (a
+// move, three lines, an optional line back, a close), each of positive size;
+// false for any other path.
+bool rectanglesOf(const Path& p, std::vector<QRectF>& out) {
+  using K = Path::Kind;
+  const auto& e = p.elements();
+  size_t i = 0;
+  while (i < e.size()) {
+    if (i + 4 >= e.size() || e[i].kind != K::MoveTo || e[i + 1].kind != K::LineTo || e[i + 2].kind != K::LineTo ||
+        e[i + 3].kind != K::LineTo)
+      return false;
+    const Point a = e[i].p1, b = e[i + 1].p1, c = e[i + 2].p1, d = e[i + 3].p1;
+    size_t next = i + 4;
+    if (e[next].kind == K::LineTo) {
+      if (e[next].p1.x != a.x || e[next].p1.y != a.y) return false;
+      ++next;
+    }
+    if (next >= e.size() || e[next].kind != K::Close) return false;
+    const bool across = a.y == b.y && b.x == c.x && c.y == d.y && d.x == a.x;
+    const bool down = a.x == b.x && b.y == c.y && c.x == d.x && d.y == a.y;
+    if (!across && !down) return false;
+    const QRectF r = QRectF(QPointF(a.x, a.y), QPointF(c.x, c.y)).normalized();
+    if (!(r.width() > 0 && r.height() > 0) || !std::isfinite(r.width()) || !std::isfinite(r.height())) return false;
+    out.push_back(r);
+    i = next + 1;
+  }
+  return !out.empty();
+}
+
+}  // namespace
+
+// Painting a shape twice is only invisible when nothing shows through it.
+bool QPainterContext::paintsOpaque(const Color& c) const {
+  return toQt(c).alpha() == 255 && painter_->opacity() >= 1;
+}
+
+bool QPainterContext::fillRects(const Path& p) {
+  if (!paintsOpaque(state_.fill)) return false;
+  std::vector<QRectF> rects;
+  if (!rectanglesOf(p, rects)) return false;
+  const QColor color = toQt(state_.fill);
+  for (const QRectF& r : rects) {
+    noteDrawn(fromQt(r), kSmoothing);
+    painter_->fillRect(r, color);
+  }
+  return true;
+}
+
+// A solid mitred outline of a rectangle is the rectangle grown by half the
+// line width, less the rectangle shrunk by as much: four bands, none
+// overlapping, so the stroke costs four rectangle fills.
+bool QPainterContext::strokeRects(const Path& p) {
+  const double w = state_.lineWidth;
+  if (!(w > 0) || !state_.dashes.empty() || state_.join != LineJoin::Miter || !paintsOpaque(state_.stroke))
+    return false;
+  std::vector<QRectF> rects;
+  if (!rectanglesOf(p, rects)) return false;
+  const QColor color = toQt(state_.stroke);
+  const double h = w / 2;
+  for (const QRectF& r : rects) {
+    const QRectF outer = r.adjusted(-h, -h, h, h);
+    noteDrawn(fromQt(outer), kSmoothing);
+    if (r.width() <= w || r.height() <= w) {
+      painter_->fillRect(outer, color);
+      continue;
+    }
+    painter_->fillRect(QRectF(outer.left(), outer.top(), outer.width(), w), color);
+    painter_->fillRect(QRectF(outer.left(), r.bottom() - h, outer.width(), w), color);
+    painter_->fillRect(QRectF(outer.left(), r.top() + h, w, r.height() - w), color);
+    painter_->fillRect(QRectF(r.right() - h, r.top() + h, w, r.height() - w), color);
+  }
+  return true;
+}
+
+// Open polylines drawn as separate segments: Qt rasterises a lone segment
+// directly, while a long stroked path goes through its general stroker and
+// costs several times as much. Square caps inside a polyline cover its
+// joins as a miter would at the angles charts turn through; the ends keep
+// the path's cap.
+bool QPainterContext::strokeSegments(const Path& p) {
+  using K = Path::Kind;
+  const double w = state_.lineWidth;
+  if (!(w > 0) || !state_.dashes.empty() || state_.cap == LineCap::Round || state_.join != LineJoin::Miter ||
+      !paintsOpaque(state_.stroke))
+    return false;
+  const auto& e = p.elements();
+  if (e.size() < 2) return false;
+  std::vector<QLineF> lines;
+  std::vector<std::pair<size_t, size_t>> polylines;  // [first, last] segment of each
+  lines.reserve(e.size());
+  bool joined = false;
+  size_t i = 0;
+  while (i < e.size()) {
+    if (e[i].kind != K::MoveTo) return false;
+    size_t end = i + 1;
+    while (end < e.size() && e[end].kind == K::LineTo) ++end;
+    if (end == i + 1 || (end < e.size() && e[end].kind != K::MoveTo)) return false;
+    const size_t first = lines.size();
+    QPointF from = toQt(e[i].p1);
+    if (!std::isfinite(from.x()) || !std::isfinite(from.y())) return false;
+    for (size_t k = i + 1; k < end; ++k) {
+      const QPointF to = toQt(e[k].p1);
+      if (!std::isfinite(to.x()) || !std::isfinite(to.y())) return false;
+      if (to != from) lines.emplace_back(from, to);
+      from = to;
+    }
+    if (lines.size() == first) return false;  // a dot: its caps are the general stroker's business
+    polylines.emplace_back(first, lines.size() - 1);
+    joined = joined || lines.size() - first > 1;
+    i = end;
+  }
+  // Past a couple of points a sharp turn would show the caps' corner where
+  // a miter has its point: such lines take the general stroker.
+  constexpr double kWidestJoined = 2;
+  if (joined && w > kWidestJoined) return false;
+  const bool butt = state_.cap == LineCap::Butt;
+  if (butt && joined) {
+    // Square ends reach half the width past the ends of each polyline: pull them back.
+    const double half = w / 2;
+    for (const auto& [first, last] : polylines) {
+      QLineF& head = lines[first];
+      QLineF& tail = lines[last];
+      const double need = first == last ? w : half;
+      if (!(head.length() > need) || !(tail.length() > need)) return false;
+      head.setP1(head.pointAt(half / head.length()));
+      tail.setP2(tail.pointAt(1 - half / tail.length()));
+    }
+  }
+  if (drawnArea()) {
+    QRectF bounds = QRectF(lines.front().p1(), lines.front().p2()).normalized();
+    for (const QLineF& l : lines) bounds = bounds.united(QRectF(l.p1(), l.p2()).normalized());
+    noteDrawn(fromQt(bounds), kSmoothing + w);
+  }
+  QPen pen(toQt(state_.stroke));
+  pen.setWidthF(w);
+  pen.setCapStyle(butt && !joined ? Qt::FlatCap : Qt::SquareCap);
+  painter_->setPen(pen);
+  painter_->setBrush(Qt::NoBrush);
+  painter_->drawLines(lines.data(), static_cast<int>(lines.size()));
+  return true;
 }
 
 void QPainterContext::clipToRect(const Rect& r) { painter_->setClipRect(toQt(r), Qt::IntersectClip); }

@@ -40,6 +40,8 @@ class QPainterContext final : public GraphicsContext {
   void setLineDash(double phase, const std::vector<double>& lengths) override;
   void setLineCap(LineCap cap) override;
   void setLineJoin(LineJoin join) override;
+  void setShouldAntialias(bool on) override;
+  bool shouldAntialias() const override;
   void fillRect(const Rect& r) override;
   void strokeRect(const Rect& r) override;
   void fillPath(const Path& p, bool evenOdd) override;
@@ -62,6 +64,12 @@ class QPainterContext final : public GraphicsContext {
     LineJoin join = LineJoin::Miter;
   };
   void applyPen();
+  // Fast forms of fillPath and strokePath for the shapes charts draw by the
+  // hundred; false when the path is not one of them (nothing drawn).
+  bool fillRects(const Path& p);
+  bool strokeRects(const Path& p);
+  bool strokeSegments(const Path& p);
+  bool paintsOpaque(const Color& c) const;
   void fillClip(const QBrush& brush);
 
   struct Layer {

@@ -418,4 +418,16 @@ TEST_F(JwPackerTest, EncodeDecodeRoundTrips) {
       EXPECT_EQ(readerBytes(p), body) << command << "/" << n;
     }
   }
+  // One packer through small, large and small frames again: bodies move
+  // between its own bytes and the heap and each reads back whole.
+  jw_packer p;
+  p.init_buffers(0, 1u << 20);
+  for (uint32_t n : {40u, 3000u, 40u, 200u, 70000u, 1u}) {
+    std::vector<uint8_t> body(n);
+    for (uint32_t i = 0; i < n; ++i) body[i] = static_cast<uint8_t>(i * 7 + n);
+    const auto data = request(2211, n, body);
+    ASSERT_TRUE(data);
+    ASSERT_EQ(p.decode_frame(data->data(), data->size()).status, jw_frame_status::complete) << n;
+    EXPECT_EQ(readerBytes(p), body) << n;
+  }
 }

@@ -132,6 +132,24 @@ TEST(UtilByteiosNetTest, GrowableWriterKeepsBytesAndHonoursItsLimit) {
   util_byteios_net moved = std::move(w);
   EXPECT_EQ(moved.write_position(), 999u);
   EXPECT_EQ(moved.data()[998], static_cast<uint8_t>(998));
+
+  // Starting in the caller's bytes: they hold the body until it outgrows
+  // them, then the body moves whole to the heap.
+  uint8_t first[8];
+  util_byteios_net small = util_byteios_net::growable(100, first, sizeof first);
+  small.write_be(uint64_t{0x0102030405060708});
+  EXPECT_EQ(small.data(), first);
+  uint8_t back[8] = {};
+  small.read(back, 8);
+  EXPECT_EQ(back[0], 1);
+  EXPECT_EQ(back[7], 8);
+  small.write_be(uint16_t{0x090A});
+  ASSERT_TRUE(small.ok());
+  EXPECT_NE(small.data(), first);
+  EXPECT_EQ(std::vector<uint8_t>(small.data(), small.data() + 10),
+            (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  small.write(expected.data(), 91);  // 10 + 91 > 100
+  EXPECT_FALSE(small.ok());
 }
 
 TEST(UtilByteiosNetTest, ReadOnlyCursorRefusesWrites) {

@@ -114,6 +114,9 @@ TEST_F(KlineMainViewTest, CandlesAsRecordedRectanglesAndWicks) {
   EXPECT_EQ(rectsOf(fallingFills[0]->path),
             (std::vector<Rect>{{47, 53, 4, 2}, {53, 53, 4, 0}, {71, 4, 4, 50}}));
   EXPECT_EQ(rectsOf(fallingStrokes[0]->path), rectsOf(fallingFills[0]->path));
+  // On whole points, so drawn without smoothing (nothing for it to do there).
+  for (const auto* op : {rising[0], rising[1], fallingStrokes[0], fallingStrokes[1], fallingFills[0]})
+    EXPECT_FALSE(op->antialias);
 }
 
 TEST_F(KlineMainViewTest, FirstFlatBarIsRisingAndNarrowBarsCoverTheColumnLeftOfTheCentre) {
@@ -205,6 +208,8 @@ TEST_F(KlineMainViewTest, OverlayLinesBridgeMissingValuesAndRunFlatOverItemsWith
   EXPECT_EQ(pointsOf(line1[0]->path)[0], (uikit::Point{55, 74}));
   EXPECT_EQ(pointsOf(line1[0]->path)[1], (uikit::Point{61, 74}));  // carried, not 11.0
   EXPECT_EQ(pointsOf(line1[0]->path)[2], (uikit::Point{67, 94}));
+  EXPECT_TRUE(line0[0]->antialias);  // lines at any angle stay smoothed
+  EXPECT_TRUE(line1[0]->antialias);
 }
 
 TEST_F(KlineMainViewTest, OverlayValuesOutsideThePriceRangeClampInTheLinesAndTheLegend) {

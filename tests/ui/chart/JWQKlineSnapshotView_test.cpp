@@ -122,6 +122,15 @@ TEST_F(KlineSnapshotTest, MaskCoversTheVisibleBars) {
   for (const auto& op : c.ops) filled |= op.kind == klinetest::RecordingContext::Kind::FillRect && op.rect == s->maskRect();
   EXPECT_TRUE(filled);
   EXPECT_EQ(c.strokesIn(JWTheme::currentTheme().chartSnapshotMaskArrowColor()).size(), 1u);
+  // Area and price line smoothed; frame, year lines, mask and arrows not.
+  const auto& theme = JWTheme::currentTheme();
+  ASSERT_EQ(c.fillsIn(theme.chartSnapshotContentColor()).size(), 1u);
+  EXPECT_TRUE(c.fillsIn(theme.chartSnapshotContentColor())[0]->antialias);
+  ASSERT_EQ(c.strokesIn(theme.chartSnapshotLineColor()).size(), 1u);
+  EXPECT_TRUE(c.strokesIn(theme.chartSnapshotLineColor())[0]->antialias);
+  ASSERT_FALSE(c.strokesIn(theme.chartGridColor()).empty());
+  for (const auto* op : c.strokesIn(theme.chartGridColor())) EXPECT_FALSE(op->antialias);
+  EXPECT_FALSE(c.strokesIn(theme.chartSnapshotMaskArrowColor())[0]->antialias);
   // A range outside the index: no mask, and none drawn.
   range_->setChartData(JQChartData::chartDataWithStockID(700, 2));
   s->updateDisplayWithRangeChanged();

@@ -41,6 +41,7 @@ class RecordingContext : public uikit::GraphicsContext {
     double lineWidth = 1;
     std::string text;
     uikit::AffineTransform transform;
+    bool antialias = true;
   };
 
   void save() override { stack_.push_back(state_); }
@@ -64,6 +65,8 @@ class RecordingContext : public uikit::GraphicsContext {
   void setLineDash(double, const std::vector<double>&) override {}
   void setLineCap(uikit::LineCap) override {}
   void setLineJoin(uikit::LineJoin) override {}
+  void setShouldAntialias(bool on) override { state_.antialias = on; }
+  bool shouldAntialias() const override { return state_.antialias; }
   void fillRect(const uikit::Rect& r) override { add(Kind::FillRect, {}, r, {}); }
   void strokeRect(const uikit::Rect& r) override { add(Kind::StrokeRect, {}, r, {}); }
   void fillPath(const uikit::Path& p, bool) override { add(Kind::FillPath, p, {}, {}); }
@@ -124,9 +127,10 @@ class RecordingContext : public uikit::GraphicsContext {
     double alpha = 1;
     uikit::Color fill, stroke;
     double lineWidth = 1;
+    bool antialias = true;
   };
   void add(Kind kind, const uikit::Path& p, const uikit::Rect& r, const std::string& text) {
-    ops.push_back({kind, p, r, state_.stroke, state_.fill, state_.lineWidth, text, state_.transform});
+    ops.push_back({kind, p, r, state_.stroke, state_.fill, state_.lineWidth, text, state_.transform, state_.antialias});
   }
   State state_;
   std::vector<State> stack_;

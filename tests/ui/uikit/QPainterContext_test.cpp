@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <functional>
+
 #include "tests/ui/support/UiTest.h"
 
 using namespace uikit;
@@ -131,6 +138,156 @@ TEST_F(PainterTest, TransparencyLayerFadesItsDrawingOnceUnderTheOuterClip) {
     c.fillRect({0, 0, 4, 4});
   });
   EXPECT_TRUE(uitest::near(rgbAt(open, 2, 2), Rgb{191, 191, 191})) << rgbAt(open, 2, 2);
+}
+
+// The same picture through QPainter's general path drawing, as the fast
+// forms of fillPath and strokePath must reproduce it: 40 x 20 points at
+// scale 2 on white.
+QImage generalDrawing(const std::function<void(QPainter&)>& draw) {
+  QImage image(80, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.scale(2, 2);
+  draw(p);
+  return image;
+}
+
+QImage contextDrawing(const std::function<void(GraphicsContext&)>& draw) {
+  const Image out = QPainterContext::renderImage({40, 20}, 2, true, [&](GraphicsContext& c) {
+    c.setFillColor(Color::whiteColor());
+    c.fillRect({0, 0, 40, 20});
+    draw(c);
+  });
+  return out.qimage() ? out.qimage()->convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+struct Difference {
+  int inked = 0;    // pixels not white in the general drawing
+  int largest = 0;  // the largest channel difference
+  int far = 0;      // pixels whose channels differ by more than 96
+};
+Difference compare(const QImage& a, const QImage& b) {
+  Difference d;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor ca = a.pixelColor(x, y), cb = b.pixelColor(x, y);
+      const int m = std::max({std::abs(ca.red() - cb.red()), std::abs(ca.green() - cb.green()),
+                              std::abs(ca.blue() - cb.blue())});
+      d.inked += ca != QColor(Qt::white);
+      d.largest = std::max(d.largest, m);
+      d.far += m > 96;
+    }
+  return d;
+}
+
+QPen pen(const QColor& c, double width, Qt::PenCapStyle cap) {
+  QPen p(c);
+  p.setWidthF(width);
+  p.setCapStyle(cap);
+  p.setJoinStyle(Qt::MiterJoin);
+  return p;
+}
+
+TEST_F(PainterTest, RectanglePathsDrawAsTheGeneralPathWould) {
+  // On whole and half points (pixel edges at scale 2), thinner than the
+  // line, and one of no height (left to the general stroker).
+  const Rect rects[] = {{3, 3, 10, 6}, {15.5, 2.5, 4, 8}, {22, 4, 0.5, 5}, {28, 5, 4, 0}, {33, 12, 3, 5}};
+  Path path;
+  QPainterPath q;
+  for (const Rect& r : rects) {
+    path.addRect(r);
+    q.addRect(QRectF(r.x(), r.y(), r.width(), r.height()));
+  }
+  for (bool smooth : {true, false}) {
+    const QImage general = generalDrawing([&](QPainter& p) {
+      p.setRenderHint(QPainter::Antialiasing, smooth);
+      p.fillPath(q, QColor(200, 0, 0));
+      p.strokePath(q, pen(QColor(0, 0, 200), 1, Qt::SquareCap));
+    });
+    const QImage fast = contextDrawing([&](GraphicsContext& c) {
+      c.setShouldAntialias(smooth);
+      c.setFillColor(Color::rgb(200, 0, 0));
+      c.fillPath(path);
+      c.setStrokeColor(Color::rgb(0, 0, 200));
+      c.setLineCap(LineCap::Square);
+      c.strokePath(path);
+    });
+    const Difference d = compare(general, fast);
+    EXPECT_GT(d.inked, 300);
+    EXPECT_LE(d.largest, 2) << "smoothing " << smooth;
+  }
+}
+
+TEST_F(PainterTest, PolylinesDrawAsTheGeneralPathWouldUpToEdgePixels) {
+  // A zigzag line as the charts draw their indicator lines, and separate
+  // vertical bars as the volume pane does.
+  Path zigzag, bars;
+  QPainterPath qz, qb;
+  for (int i = 0; i < 30; ++i) {
+    const QPointF p(2 + i * 1.2, 8 + ((i * 7) % 5) - (i % 3) * 0.6);
+    i == 0 ? zigzag.moveTo({p.x(), p.y()}) : zigzag.lineTo({p.x(), p.y()});
+    i == 0 ? qz.moveTo(p) : qz.lineTo(p);
+  }
+  for (int i = 0; i < 6; ++i) {
+    bars.moveTo({4.5 + i * 5, 19});
+    bars.lineTo({4.5 + i * 5, 14.0 - i});
+    qb.moveTo(4.5 + i * 5, 19);
+    qb.lineTo(4.5 + i * 5, 14 - i);
+  }
+  for (Qt::PenCapStyle cap : {Qt::FlatCap, Qt::SquareCap}) {
+    const QImage general = generalDrawing([&](QPainter& p) {
+      p.strokePath(qz, pen(QColor(200, 0, 0), 1, cap));
+      p.strokePath(qb, pen(QColor(0, 150, 0), 3, cap));
+    });
+    const QImage fast = contextDrawing([&](GraphicsContext& c) {
+      c.setLineCap(cap == Qt::FlatCap ? LineCap::Butt : LineCap::Square);
+      c.setStrokeColor(Color::rgb(200, 0, 0));
+      c.strokePath(zigzag);
+      c.setLineWidth(3);
+      c.setStrokeColor(Color::rgb(0, 150, 0));
+      c.strokePath(bars);
+    });
+    const Difference d = compare(general, fast);
+    EXPECT_GT(d.inked, 300);
+    EXPECT_LE(d.far * 100, d.inked) << "cap " << cap;  // at most a few joint pixels
+    // A butt end stops at its point: the line starts at x = 2 points.
+    const QColor before = fast.pixelColor(2, 2 * 8), at = fast.pixelColor(5, 2 * 8);
+    if (cap == Qt::FlatCap) {
+      EXPECT_EQ(before, QColor(Qt::white));
+    }
+    EXPECT_NE(at, QColor(Qt::white));
+  }
+}
+
+TEST_F(PainterTest, SmoothingSwitchesOffAndComesBackWithRestore) {
+  bool inside = true, after = false;
+  const Image out = QPainterContext::renderImage({20, 20}, 2, true, [&](GraphicsContext& c) {
+    c.setFillColor(Color::whiteColor());
+    c.fillRect({0, 0, 20, 20});
+    c.setStrokeColor(Color::black());
+    EXPECT_TRUE(c.shouldAntialias());
+    c.save();
+    c.setShouldAntialias(false);
+    inside = c.shouldAntialias();
+    c.strokeLine({0, 0}, {10, 7});
+    c.restore();
+    after = c.shouldAntialias();
+    c.strokeLine({10, 10}, {20, 17});
+  });
+  EXPECT_FALSE(inside);
+  EXPECT_TRUE(after);
+  auto greys = [&](int x0, int y0) {
+    int n = 0;
+    for (int y = y0; y < y0 + 20; ++y)
+      for (int x = x0; x < x0 + 20; ++x) {
+        const int r = rgbAt(out, x, y).r;
+        n += r > 10 && r < 245;
+      }
+    return n;
+  };
+  EXPECT_EQ(greys(0, 0), 0);  // aliased: black or white only
+  EXPECT_GT(greys(20, 20), 0);
 }
 
 }  // namespace
