@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the plain build with
-# the user interface's suites, then one clang ASan+UBSan build for the suites
+# Installs what is missing, builds, and runs every test: the plain build (the
+# program, broker and benchmarks), then one clang ASan+UBSan build for the suites
 # of the platform, engine, decoders, development broker and user interface,
 # the concurrent suites under ThreadSanitizer, and a bounded run of each fuzz
 # target. Ends with the minutes of each stage beside the time budget. The
@@ -85,24 +85,23 @@ cd "$ROOT"
 # build: builds stay fast on small machines.
 LINES_ONLY=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
-# The plain build: everything (program, broker, benchmarks), with the tests of
-# the user interface; the engine's suites run under the sanitizers below.
-stage "build: plain (g++)"
-configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMO_BUILD_ENGINE_TESTS=OFF "${LINES_ONLY[@]}"
+# The plain build: the program, the broker, the benchmarks and every library,
+# file by file, so a file that leans on a neighbour's includes fails here. The
+# suites run in the sanitizer builds below, which compile each folder in
+# batches (unity builds): the heavy headers are then read once a batch.
+stage "build: plain (g++, file by file)"
+configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMO_BUILD_TESTS=OFF "${LINES_ONLY[@]}"
 cmake --build build-test -j "$JOBS"
 # The test stages run with a private, unlocked Secret Service of their own
 # (a D-Bus session and a throwaway keyring), so the keychain suites and the
 # shell's run against the broker use a real keyring and never the user's.
 WITH_KEYRING="$ROOT/scripts/with-test-keyring.sh"
 
-stage "tests: user interface (plain)"
-"$WITH_KEYRING" ctest --no-tests=error --test-dir build-test --output-on-failure -j "$JOBS"
-
 # One clang build with ASan+UBSan (and coverage for the fuzzer) runs the
 # suites of the platform, the engine, the decoders, the development broker
 # and the user interface, then each fuzz target for a bounded time.
 stage "build: ASan+UBSan (clang)"
-CC=clang-14 CXX=clang++-14 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON \
+CC=clang-14 CXX=clang++-14 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON -DQUELMO_UNITY=ON \
   -DQUELMO_BUILD_BENCH=OFF "${LINES_ONLY[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
 cmake --build build-asan -j "$JOBS"
 stage "tests: everything under ASan+UBSan"
@@ -110,7 +109,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   "$WITH_KEYRING" ctest --no-tests=error --test-dir build-asan --output-on-failure -j "$JOBS"
 
 stage "build: ThreadSanitizer (g++, concurrent suites)"
-configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=thread -DQUELMO_BUILD_BENCH=OFF \
+configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=thread -DQUELMO_UNITY=ON -DQUELMO_BUILD_BENCH=OFF \
   "${LINES_ONLY[@]}"
 cmake --build build-tsan -j "$JOBS" --target concurrent_tests
 stage "tests: concurrent suites under ThreadSanitizer"
