@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +72,8 @@ JQServerConfig JQServerConfig::defaults() {
   c.testLoginServer = "127.0.0.1";
   c.staffDomains = {"quelmo.cn", "staff.quelmo.cn"};
   c.webHost = "http://127.0.0.1:8080";
+  c.hongKongServicePhone = "+852-3896-5500";
+  c.mainlandServicePhone = "400-820-6600";
   return c;
 }
 
@@ -124,12 +127,16 @@ std::optional<JQServerConfig> JQServerConfig::parse(std::string_view json, std::
       c.staffDomains.push_back(d.get<std::string>());
     }
   }
-  if (auto it = root.find("webHost"); it != root.end()) {
+  for (auto [key, field] : {std::pair{"webHost", &JQServerConfig::webHost},
+                            std::pair{"hongKongServicePhone", &JQServerConfig::hongKongServicePhone},
+                            std::pair{"mainlandServicePhone", &JQServerConfig::mainlandServicePhone}}) {
+    const auto it = root.find(key);
+    if (it == root.end()) continue;
     if (!it->is_string()) {
-      if (error) *error = "webHost must be a string";
+      if (error) *error = std::string(key) + " must be a string";
       return std::nullopt;
     }
-    c.webHost = it->get<std::string>();
+    c.*field = it->get<std::string>();
   }
   return c;
 }

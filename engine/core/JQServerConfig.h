@@ -2,7 +2,7 @@
 
 // Hosts and ports of the deployment: the trade login servers of both
 // environments, the staff e-mail domains that choose the test environment
-// and the web host. Read from one JSON file, "config/servers.json":
+// the web host and the customer-service telephone numbers. Read from one JSON file, "config/servers.json":
 // $QUELMO_CONFIG when set, else "servers.json" or "config/servers.json" next
 // to the program or in one of the three folders above it (the build tree).
 // Without a readable file every value points at the development broker on
@@ -27,6 +27,9 @@ class JQServerConfig {
   uint16_t loginPort = kDefaultLoginPort;
   std::vector<std::string> staffDomains;
   std::string webHost;
+  // The customer-service numbers the telephone sheet dials.
+  std::string hongKongServicePhone;
+  std::string mainlandServicePhone;
 
   // The trade login servers of an environment (always three entries).
   std::vector<std::string> loginServers(bool production) const;

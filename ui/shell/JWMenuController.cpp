@@ -28,8 +28,14 @@
 
 using namespace uikit;
 
-std::string JWServiceContacts::hongKongTelephone() { return "+852-3896-5500"; }
-std::string JWServiceContacts::mainlandTelephone() { return "400-820-6600"; }
+std::string JWServiceContacts::hongKongTelephone() {
+  auto config = JQServerConfig::current();
+  return config ? config->hongKongServicePhone : JQServerConfig::defaults().hongKongServicePhone;
+}
+std::string JWServiceContacts::mainlandTelephone() {
+  auto config = JQServerConfig::current();
+  return config ? config->mainlandServicePhone : JQServerConfig::defaults().mainlandServicePhone;
+}
 std::string JWServiceContacts::webHostName() {
   auto config = JQServerConfig::current();
   std::string host = config ? config->webHost : std::string();

@@ -298,27 +298,20 @@ void XPSidePanelController::toggleRightPanel() {
     showRight(true, false);
 }
 
-void XPSidePanelController::showLeft(bool animated, bool bounce) {
-  view();
-  state_ = StateLeftVisible;
-  visiblePanel_ = leftPanel_;
-  loadLeftPanel();
-  adjustCenterFrame();
-  if (animated) {
-    animateCenterPanel(bounce, {});
-  } else {
-    ++slideGeneration_;
-    centerContainer_->setFrame(centerPanelRestingFrame_);
-  }
-  setTapViewShown(true);
-  postChange();
-}
+void XPSidePanelController::showLeft(bool animated, bool bounce) { showSide(StateLeftVisible, animated, bounce); }
 
-void XPSidePanelController::showRight(bool animated, bool bounce) {
+void XPSidePanelController::showRight(bool animated, bool bounce) { showSide(StateRightVisible, animated, bounce); }
+
+void XPSidePanelController::showSide(State side, bool animated, bool bounce) {
   view();
-  state_ = StateRightVisible;
-  visiblePanel_ = rightPanel_;
-  loadRightPanel();
+  state_ = side;
+  if (side == StateLeftVisible) {
+    visiblePanel_ = leftPanel_;
+    loadLeftPanel();
+  } else {
+    visiblePanel_ = rightPanel_;
+    loadRightPanel();
+  }
   adjustCenterFrame();
   if (animated) {
     animateCenterPanel(bounce, {});

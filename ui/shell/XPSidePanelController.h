@@ -92,6 +92,8 @@ class XPSidePanelController : public JWBaseViewController, public uikit::Gesture
  private:
   void showLeft(bool animated, bool bounce);
   void showRight(bool animated, bool bounce);
+  // Slides the centre aside to show the left or right panel.
+  void showSide(State side, bool animated, bool bounce);
   void showCenter(bool animated, bool bounce);
   void postChange();
   void loadLeftPanel();

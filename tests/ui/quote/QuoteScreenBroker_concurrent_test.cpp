@@ -32,9 +32,7 @@ using uitest::rgbAt;
 
 namespace {
 
-using quotebroker::issuer;
 using quotebroker::kTencent;
-using quotebroker::LoginCounter;
 
 class QuoteScreenBrokerTest : public QuoteScreenTest {
  protected:
@@ -45,40 +43,7 @@ class QuoteScreenBrokerTest : public QuoteScreenTest {
     user_->setUserID(880001);
     user_->setSessionID(0x5E55000000000001ull);
 
-    // The firms of the broker numbers the market queues.
-    JQAppData::Issuers firms = {issuer(1, "摩通", {9061, 9062}), issuer(2, "瑞银", {9033}), issuer(3, "法兴", {9051}),
-                                issuer(4, "中银", {9101}), issuer(5, "汇丰", {9071})};
-    JQAppData::IdIssuers byBroker;
-    for (const auto& firm : firms)
-      for (int number : firm->brokers()) byBroker[number] = firm;
-    JQAppData::shareInstance()->setIssuers(firms, byBroker);
-
-    tradeKey_.fill(0x3C);  // as if the trade login had just installed it
-    set_trade_session_key(tradeKey_.data());
-    devbroker::DevBrokerOptions options;
-    options.enableHttp = false;
-    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
-    session_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
-    session_->setTradeSessionKey(tradeKey_);
-    requests_ = std::make_unique<devbroker::QuoteRequestService>(*broker_, *session_);
-    ASSERT_TRUE(broker_->start());
-    market_ = std::make_unique<devbroker::SyntheticMarket>(
-        *session_, std::vector<devbroker::MarketInstrument>{{kTencent, "00700", 1, 1, 1, 378'000},
-                                                           {3000800000, "800000", 6, 3, 0, 17'500'000}});
-
-    handler_ = JQQuoteHandler::createInstalled(platform::SerialQueue::create("cn.quelmo.quote"));
-    handler_->setShouldLogConnectionStatus(false);
-    handler_->setStatusDelegate(&logins_);
-    JQQuoteHandlerServices services;
-    services.watchListDownload = [] {};
-    services.updateTimeTableTrade = [](uint32_t, const std::optional<std::map<std::string, uint64_t>>&) {};
-    services.getTickersForStock = [](const std::shared_ptr<JQStock>&) {};
-    services.getClickPriceInfo = [] {};
-    handler_->setServices(services);
-    handler_->setServer("127.0.0.1");
-    handler_->setPort(broker_->port(devbroker::PortKind::kQuote));
-    handler_->connect();
-    ASSERT_TRUE(waitFor([&] { return logins_.logins >= 1; }));
+    ASSERT_TRUE(quote_.start([&](const std::function<bool()>& p) { return waitFor(p); }));
 
     tencent_ = JQAppData::shareInstance()->stockByCode("00700");
     ASSERT_TRUE(tencent_);
@@ -86,18 +51,7 @@ class QuoteScreenBrokerTest : public QuoteScreenTest {
 
   void TearDown() override {
     if (window_) window_->setRootViewController(nullptr);
-    JQSubscribeStock::setSubscriptionSink(nullptr);
-    if (handler_) {
-      handler_->setStatusDelegate(nullptr);
-      handler_->disconnect();
-    }
-    if (broker_) broker_->stop();
-    pump();
-    market_.reset();
-    handler_.reset();
-    requests_.reset();
-    session_.reset();
-    broker_.reset();
+    quote_.stop([&] { pump(); });
     QuoteScreenTest::TearDown();
   }
 
@@ -106,21 +60,15 @@ class QuoteScreenBrokerTest : public QuoteScreenTest {
   bool subscribed(uint64_t id) {
     advance(1.0);
     return waitFor([&] {
-      const auto ids = session_->loggedInConnections();
+      const auto ids = quote_.session->loggedInConnections();
       if (ids.empty()) return false;
-      const auto subscriptions = session_->subscriptions(ids.back());
+      const auto subscriptions = quote_.session->subscriptions(ids.back());
       const auto it = subscriptions.find(id);
       return it != subscriptions.end() && it->second != 0;
     });
   }
 
-  clt_key tradeKey_{};
-  std::unique_ptr<devbroker::DevBrokerServer> broker_;
-  std::unique_ptr<devbroker::QuoteSessionService> session_;
-  std::unique_ptr<devbroker::QuoteRequestService> requests_;
-  std::unique_ptr<devbroker::SyntheticMarket> market_;
-  std::shared_ptr<JQQuoteHandler> handler_;
-  LoginCounter logins_;
+  quotebroker::QuoteBroker quote_;
   std::shared_ptr<JQStock> tencent_;
 };
 
@@ -137,15 +85,15 @@ TEST_F(QuoteScreenBrokerTest, AUserWatchesThePriceOpensTheKLineAndTheLandscapeCh
   JWQuoteTopController& top = *quote->topController();
 
   // The price moves with the market.
-  market_->step();
-  ASSERT_TRUE(waitFor([&] { return tencent_->price() == market_->priceOf(kTencent); }));
+  quote_.market->step();
+  ASSERT_TRUE(waitFor([&] { return tencent_->price() == quote_.market->priceOf(kTencent); }));
   const std::string first = top.priceLabel()->text();
   EXPECT_EQ(first, jwPriceDisplayString(tencent_->price()));
-  for (int i = 0; i < 10 && tencent_->price() == market_->priceOf(kTencent) &&
+  for (int i = 0; i < 10 && tencent_->price() == quote_.market->priceOf(kTencent) &&
                   top.priceLabel()->text() == first;
        ++i) {
-    market_->step();
-    waitFor([&] { return tencent_->price() == market_->priceOf(kTencent); });
+    quote_.market->step();
+    waitFor([&] { return tencent_->price() == quote_.market->priceOf(kTencent); });
   }
   EXPECT_NE(top.priceLabel()->text(), first) << "the price label follows the pushes";
   EXPECT_EQ(top.priceLabel()->text(), jwPriceDisplayString(tencent_->price()));

@@ -38,9 +38,7 @@ using uitest::rgbAt;
 
 namespace {
 
-using quotebroker::issuer;
 using quotebroker::kTencent;
-using quotebroker::LoginCounter;
 
 std::string printed(const char* format, double value) {
   char buffer[64];
@@ -58,40 +56,7 @@ class QuoteViewsBrokerTest : public uitest::UiTest {
     user_->setUserID(880001);
     user_->setSessionID(0x5E55000000000001ull);
 
-    // The firms of the broker numbers the market queues.
-    JQAppData::Issuers firms = {issuer(1, "摩通", {9061, 9062}), issuer(2, "瑞银", {9033}), issuer(3, "法兴", {9051}),
-                                issuer(4, "中银", {9101}), issuer(5, "汇丰", {9071})};
-    JQAppData::IdIssuers byBroker;
-    for (const auto& firm : firms)
-      for (int number : firm->brokers()) byBroker[number] = firm;
-    JQAppData::shareInstance()->setIssuers(firms, byBroker);
-
-    tradeKey_.fill(0x3C);  // as if the trade login had just installed it
-    set_trade_session_key(tradeKey_.data());
-    devbroker::DevBrokerOptions options;
-    options.enableHttp = false;
-    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
-    session_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
-    session_->setTradeSessionKey(tradeKey_);
-    requests_ = std::make_unique<devbroker::QuoteRequestService>(*broker_, *session_);
-    ASSERT_TRUE(broker_->start());
-    market_ = std::make_unique<devbroker::SyntheticMarket>(
-        *session_, std::vector<devbroker::MarketInstrument>{{kTencent, "00700", 1, 1, 1, 378'000},
-                                                           {3000800000, "800000", 6, 3, 0, 17'500'000}});
-
-    handler_ = JQQuoteHandler::createInstalled(platform::SerialQueue::create("cn.quelmo.quote"));
-    handler_->setShouldLogConnectionStatus(false);
-    handler_->setStatusDelegate(&logins_);
-    JQQuoteHandlerServices services;
-    services.watchListDownload = [] {};
-    services.updateTimeTableTrade = [](uint32_t, const std::optional<std::map<std::string, uint64_t>>&) {};
-    services.getTickersForStock = [](const std::shared_ptr<JQStock>&) {};
-    services.getClickPriceInfo = [] {};
-    handler_->setServices(services);
-    handler_->setServer("127.0.0.1");
-    handler_->setPort(broker_->port(devbroker::PortKind::kQuote));
-    handler_->connect();
-    ASSERT_TRUE(waitFor([&] { return logins_.logins >= 1; }));
+    ASSERT_TRUE(quote_.start([&](const std::function<bool()>& p) { return waitFor(p); }));
 
     tencent_ = JQAppData::shareInstance()->stockByCode("00700");
     ASSERT_TRUE(tencent_);
@@ -106,18 +71,7 @@ class QuoteViewsBrokerTest : public uitest::UiTest {
     strip_.reset();
     ticks_.reset();
     book_.reset();
-    JQSubscribeStock::setSubscriptionSink(nullptr);
-    if (handler_) {
-      handler_->setStatusDelegate(nullptr);
-      handler_->disconnect();
-    }
-    if (broker_) broker_->stop();
-    pump();
-    market_.reset();
-    handler_.reset();
-    requests_.reset();
-    session_.reset();
-    broker_.reset();
+    quote_.stop([&] { pump(); });
     logOut();
     UiTest::TearDown();
   }
@@ -128,9 +82,9 @@ class QuoteViewsBrokerTest : public uitest::UiTest {
   bool subscribed(uint64_t id) {
     advance(1.0);
     return waitFor([&] {
-      const auto ids = session_->loggedInConnections();
+      const auto ids = quote_.session->loggedInConnections();
       if (ids.empty()) return false;
-      const auto subscriptions = session_->subscriptions(ids.back());
+      const auto subscriptions = quote_.session->subscriptions(ids.back());
       const auto it = subscriptions.find(id);
       return it != subscriptions.end() && it->second != 0;
     });
@@ -143,13 +97,7 @@ class QuoteViewsBrokerTest : public uitest::UiTest {
   std::shared_ptr<JWTickerView> ticks_;
   std::shared_ptr<JWSpriteView> book_;
   std::shared_ptr<JQUserData> user_;
-  clt_key tradeKey_{};
-  std::unique_ptr<devbroker::DevBrokerServer> broker_;
-  std::unique_ptr<devbroker::QuoteSessionService> session_;
-  std::unique_ptr<devbroker::QuoteRequestService> requests_;
-  std::unique_ptr<devbroker::SyntheticMarket> market_;
-  std::shared_ptr<JQQuoteHandler> handler_;
-  LoginCounter logins_;
+  quotebroker::QuoteBroker quote_;
   std::shared_ptr<JQStock> tencent_;
 };
 
@@ -175,8 +123,8 @@ TEST_F(QuoteViewsBrokerTest, TheViewsOfAStockFollowTheMarket) {
   ASSERT_TRUE(subscribed(kTencent));
 
   for (int i = 0; i < 8; ++i) {
-    market_->step();
-    ASSERT_TRUE(waitFor([&] { return tencent_->price() == market_->priceOf(kTencent); }));
+    quote_.market->step();
+    ASSERT_TRUE(waitFor([&] { return tencent_->price() == quote_.market->priceOf(kTencent); }));
   }
   ASSERT_TRUE(waitFor([&] {
     return tencent_->spriteData() && tencent_->spriteData()->buyArray().size() == 10 && tencent_->issuerData() &&
@@ -232,7 +180,7 @@ TEST_F(QuoteViewsBrokerTest, ADelayedUserSeesTheWholeRefreshedBook) {
   book->updateSpriteViewWithStock(tencent_, 0);
   book->setShouldUseClickRefreshPrice(true);
   ASSERT_TRUE(subscribed(kTencent));
-  market_->step();
+  quote_.market->step();
   ASSERT_TRUE(waitFor([&] { return tencent_->spriteData() && !tencent_->spriteData()->buyArray().empty(); }));
   EXPECT_EQ(book->buyItems()[0]->priceText(), "0.000");  // nothing refreshed yet: a level of zeros
 
@@ -241,26 +189,26 @@ TEST_F(QuoteViewsBrokerTest, ADelayedUserSeesTheWholeRefreshedBook) {
     bids.push_back({379'800u - 200u * i, 10'000u + 1'000u * i, static_cast<uint16_t>(i + 1)});
     asks.push_back({380'000u + 200u * i, 20'000u - 1'000u * i, static_cast<uint16_t>(i + 2)});
   }
-  requests_->setClickBook(kTencent, 379'900, 378'000, {{1, asks}, {2, bids}});
-  handler_->getClickPriceOfStockID(kTencent);
+  quote_.requests->setClickBook(kTencent, 379'900, 378'000, {{1, asks}, {2, bids}});
+  quote_.handler->getClickPriceOfStockID(kTencent);
   ASSERT_TRUE(waitFor([&] { return tencent_->clickRefreshSpriteData() != nullptr; }));
   EXPECT_EQ(book->buyItems()[9]->priceText(), "378.00");
   EXPECT_EQ(book->buyItems()[9]->volumeText(), "19K");
   EXPECT_EQ(book->askItems()[9]->countText(), "11");
   const auto live = tencent_->spriteData();
-  market_->step();  // live pushes do not replace the refreshed book
+  quote_.market->step();  // live pushes do not replace the refreshed book
   ASSERT_TRUE(waitFor([&] { return tencent_->spriteData() != live; }));
   EXPECT_EQ(book->askItems()[0]->priceText(), "380.00");
   ASSERT_TRUE(book->snapshotImage(2, true).writePng((reviewFolder("broker") / "click_refresh.png").string()));
 }
 
 TEST_F(QuoteViewsBrokerTest, OnePullOfTheTicksPanelBringsOnePageOnce) {
-  quoteaccess::setQuoteHandlerProvider([this] { return handler_; });
+  quoteaccess::setQuoteHandlerProvider([this] { return quote_.handler; });
   auto stock = makeStock(900, "09900", 1, 1'000);
   std::vector<devbroker::HistoryTick> history;
   for (uint64_t key = 1; key <= 150; ++key)
     history.push_back({key, static_cast<uint32_t>(1'700'000'000 + key), static_cast<uint32_t>(1000 + key), 100, 0, 1});
-  requests_->setTickHistory(stock->ID(), history);
+  quote_.requests->setTickHistory(stock->ID(), history);
   JQStock::Tickers recent;
   for (uint64_t key = 140; key < 150; ++key) {
     auto t = std::make_shared<JQTicker>();
@@ -273,14 +221,14 @@ TEST_F(QuoteViewsBrokerTest, OnePullOfTheTicksPanelBringsOnePageOnce) {
 
   auto panel = std::make_shared<JWTransactionView>(Rect{0, 0, 130, 150});
   panel->setStock(stock);
-  const auto sent = [&] { return requests_->requests(6126).size(); };
+  const auto sent = [&] { return quote_.requests->requests(6126).size(); };
 
   // A pull fires many scroll callbacks past the top: one request, one page.
-  requests_->holdReplies(6126, true);
+  quote_.requests->holdReplies(6126, true);
   for (double y = -2; y >= -60; y -= 2) panel->tableView()->setContentOffset({0, y});
   ASSERT_TRUE(waitFor([&] { return sent() >= 1; }));
-  ASSERT_TRUE(waitFor([&] { return requests_->heldReplies(6126) == 1; }));
-  requests_->releaseReplies(6126, false);
+  ASSERT_TRUE(waitFor([&] { return quote_.requests->heldReplies(6126) == 1; }));
+  quote_.requests->releaseReplies(6126, false);
   ASSERT_TRUE(waitFor([&] { return stock->tickerNextKey() == 40; }));
   pump();
   EXPECT_EQ(sent(), 1u);
@@ -291,12 +239,12 @@ TEST_F(QuoteViewsBrokerTest, OnePullOfTheTicksPanelBringsOnePageOnce) {
   EXPECT_EQ(keys.size(), 110u);
 
   // A failed reply does not block the next pull.
-  requests_->holdReplies(6126, false);
-  requests_->setTickFailure(stock->ID(), 3);
+  quote_.requests->holdReplies(6126, false);
+  quote_.requests->setTickFailure(stock->ID(), 3);
   panel->tableView()->setContentOffset({0, -10});
   ASSERT_TRUE(waitFor([&] { return sent() == 2; }));
-  ASSERT_TRUE(waitFor([&] { return requests_->requests(6126).size() == 2 && requests_->heldReplies(6126) == 0; }));
-  requests_->setTickFailure(stock->ID(), 0);
+  ASSERT_TRUE(waitFor([&] { return quote_.requests->requests(6126).size() == 2 && quote_.requests->heldReplies(6126) == 0; }));
+  quote_.requests->setTickFailure(stock->ID(), 0);
   bool second = false;
   for (int i = 0; i < 50 && !second; ++i) {
     panel->tableView()->setContentOffset({0, -12.0 - i});
