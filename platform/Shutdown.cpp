@@ -22,7 +22,7 @@ struct Registry {
   std::vector<std::pair<std::string, ShutdownStep>> steps;
 };
 
-Registry& registry() {
+Registry& shutdownRegistry() {
   // Never destroyed: a step may be added while statics go away.
   static auto* r = new Registry;
   return *r;
@@ -34,7 +34,7 @@ std::atomic<bool> gShuttingDown{false};
 
 void addShutdownStep(std::string name, ShutdownStep step) {
   if (!step) return;
-  auto& r = registry();
+  auto& r = shutdownRegistry();
   std::lock_guard lock(r.mutex);
   if (gShuttingDown.load()) {
     LOG_WARN("shutdown step \"{}\" added during shutdown; not run", name);
@@ -52,7 +52,7 @@ void shutdown() {
   }
   std::vector<std::pair<std::string, ShutdownStep>> steps;
   {
-    auto& r = registry();
+    auto& r = shutdownRegistry();
     std::lock_guard lock(r.mutex);
     if (gShuttingDown.exchange(true)) return;
     steps.swap(r.steps);

@@ -80,6 +80,9 @@ trap report EXIT
 stage "setup"
 "$ROOT/scripts/setup.sh"
 cd "$ROOT"
+# The sanitizer builds batch each folder's files: same-named file-local
+# functions would meet in one batch.
+python3 "$ROOT/scripts/check-unity-names.py"
 
 # Line tables only (sanitizer reports keep their lines); -O1 for the plain
 # build: builds stay fast on small machines.

@@ -30,7 +30,7 @@ uint64_t sessionUserID() {
   return user ? user->userID() : 0;
 }
 
-std::string errorText(int code) {
+std::string resultCodeText(int code) {
   auto* data = JQAppData::existingInstance();
   return data ? data->errorMessageForCode(code) : fmt::format("未知错误{}", code);
 }
@@ -191,7 +191,7 @@ void JQOrderHandler::errorMessageDecode(jw_packer& packer) {
   uint16_t code = 0;
   if (!r.read_be(unused).read_be(type).read_be(orderID).read_be(code).ok()) return;
   // The whole code: its low byte alone would name another error.
-  std::string message = errorText(code);
+  std::string message = resultCodeText(code);
   LOG_INFO("[PUSH] orderID {} error type:{} code:{} message:{}", orderID, type, code, message);
   if (type == 0) return;
   auto account = subAccount();
@@ -383,7 +383,7 @@ void JQOrderHandler::sessionChangePasswordDecode(jw_packer& packer) {
   } else if (result != 0) {
     uint8_t code = 0;
     r.read_be(code);
-    error = fmt::format("ServerError code:{} description:{}", code, errorText(code));
+    error = fmt::format("ServerError code:{} description:{}", code, resultCodeText(code));
   } else if (trading) {
     std::optional<std::array<uint8_t, 16>> digest;
     {
@@ -511,7 +511,7 @@ void JQOrderHandler::orderPasswordDecode(jw_packer& packer) {
     userInfo.set(kJQResponseResultCode, platform::Value(result));
     if (result == 255) {
       uint16_t code = 0;
-      if (r.read_be(code).ok()) userInfo.set(kJQResponseErrorMessage, errorText(code));
+      if (r.read_be(code).ok()) userInfo.set(kJQResponseErrorMessage, resultCodeText(code));
     } else if (result == 0 && known) {
       // What this request sent is what the server accepted.
       if (auto user = sessionUser()) user->setOrderPassword(sent);

@@ -18,11 +18,11 @@ constexpr const char* kFileName = "servers.json";
 constexpr std::uintmax_t kMaxFileBytes = 1u << 20;
 constexpr size_t kLoginServerCount = 3;
 
-std::mutex& currentMutex() {
+std::mutex& configMutex() {
   static std::mutex m;
   return m;
 }
-std::shared_ptr<const JQServerConfig>& currentSlot() {
+std::shared_ptr<const JQServerConfig>& configSlot() {
   static std::shared_ptr<const JQServerConfig> slot;
   return slot;
 }
@@ -179,8 +179,8 @@ std::vector<std::filesystem::path> JQServerConfig::searchPaths() {
 }
 
 std::shared_ptr<const JQServerConfig> JQServerConfig::current() {
-  std::lock_guard lock(currentMutex());
-  auto& slot = currentSlot();
+  std::lock_guard lock(configMutex());
+  auto& slot = configSlot();
   if (!slot) {
     for (const auto& path : searchPaths()) {
       std::error_code ec;
@@ -202,6 +202,6 @@ std::shared_ptr<const JQServerConfig> JQServerConfig::current() {
 }
 
 void JQServerConfig::setCurrent(std::shared_ptr<const JQServerConfig> config) {
-  std::lock_guard lock(currentMutex());
-  currentSlot() = std::move(config);
+  std::lock_guard lock(configMutex());
+  configSlot() = std::move(config);
 }

@@ -43,7 +43,7 @@ struct Recorder {
   }
 };
 
-std::shared_ptr<Node> account(const std::string& name, std::int64_t cash, std::shared_ptr<HookLog> log = nullptr) {
+std::shared_ptr<Node> accountNode(const std::string& name, std::int64_t cash, std::shared_ptr<HookLog> log = nullptr) {
   auto a = std::make_shared<Node>(name, std::set<std::string, std::less<>>{}, std::move(log));
   a->setInt("cash", cash);
   return a;
@@ -60,7 +60,7 @@ std::shared_ptr<Node> user(const std::string& name, std::shared_ptr<Node> acct, 
 struct World {
   std::shared_ptr<HookLog> log = std::make_shared<HookLog>();
   std::shared_ptr<Node> app = std::make_shared<Node>("app", std::set<std::string, std::less<>>{"user"}, log);
-  std::shared_ptr<Node> acct1 = account("acct1", 10, log);
+  std::shared_ptr<Node> acct1 = accountNode("acct1", 10, log);
   std::shared_ptr<Node> user1 = user("user1", acct1, log);
   World() { app->setObject("user", user1); }
 
@@ -85,9 +85,9 @@ TEST(ObservableKeyPaths, ChangesAlongThePathTable) {
       {"value at the end", "user.account.cash", [](World& w) { w.acct1->setInt("cash", 11); }, 1, Value(11),
        Value(10)},
       {"first link replaced", "user.account.cash",
-       [](World& w) { w.app->setObject("user", user("user2", account("acct2", 20))); }, 1, Value(20), Value(10)},
+       [](World& w) { w.app->setObject("user", user("user2", accountNode("acct2", 20))); }, 1, Value(20), Value(10)},
       {"middle link replaced", "user.account.cash",
-       [](World& w) { w.user1->setObject("account", account("acct3", 30)); }, 1, Value(30), Value(10)},
+       [](World& w) { w.user1->setObject("account", accountNode("acct3", 30)); }, 1, Value(30), Value(10)},
       {"first link removed", "user.account.cash", [](World& w) { w.app->setObject("user", nullptr); }, 1, Value(),
        Value(10)},
       {"middle link removed", "user.account.cash", [](World& w) { w.user1->setObject("account", nullptr); }, 1,
@@ -131,7 +131,7 @@ TEST(ObservableKeyPaths, PathEndingOnALinkCarriesTheObjects) {
   World w;
   Recorder rec;
   auto token = w.app->observe("user.account", kNewOld, rec.callback());
-  auto acct3 = account("acct3", 0);
+  auto acct3 = accountNode("acct3", 0);
   w.user1->setObject("account", acct3);
   ASSERT_EQ(rec.calls.size(), 1u);
   ASSERT_TRUE(rec.calls[0].newValue && rec.calls[0].oldValue);
@@ -206,8 +206,8 @@ TEST(ObservableKeyPaths, NothingIsCalledOrRegisteredAfterRemoval) {
 
   rec.calls.clear();
   w.acct1->setInt("cash", 2);
-  w.user1->setObject("account", account("acct3", 3));
-  w.app->setObject("user", user("user2", account("acct2", 4)));
+  w.user1->setObject("account", accountNode("acct3", 3));
+  w.app->setObject("user", user("user2", accountNode("acct2", 4)));
   EXPECT_TRUE(rec.calls.empty());
   EXPECT_EQ(w.registrations(), 0u);
   EXPECT_EQ(w.log->count("acct1 -path cash"), 1);
@@ -222,7 +222,7 @@ TEST(ObservableKeyPaths, LeftObjectsMayBeDestroyedWhileObserved) {
   w.user1.reset();
   w.acct1.reset();
   // The only owners go with the change: the app drops the user, the user its account.
-  w.app->setObject("user", user("user2", account("acct2", 20)));
+  w.app->setObject("user", user("user2", accountNode("acct2", 20)));
   EXPECT_TRUE(oldUser.expired());
   EXPECT_TRUE(oldAccount.expired());
   ASSERT_EQ(rec.calls.size(), 1u);
@@ -231,7 +231,7 @@ TEST(ObservableKeyPaths, LeftObjectsMayBeDestroyedWhileObserved) {
   // A middle object destroyed the same way.
   auto user2 = std::dynamic_pointer_cast<Node>(w.app->get("user"));
   std::weak_ptr<platform::Object> acct2 = user2->get("account");
-  user2->setObject("account", account("acct3", 30));
+  user2->setObject("account", accountNode("acct3", 30));
   EXPECT_TRUE(acct2.expired());
   EXPECT_EQ(rec.calls.back().newValue, Value(30));
   std::dynamic_pointer_cast<Node>(user2->get("account"))->setInt("cash", 31);
@@ -242,7 +242,7 @@ TEST(ObservableKeyPaths, LeftObjectsMayBeDestroyedWhileObserved) {
 }
 
 TEST(ObservableKeyPaths, ObservedObjectDestroyedFirstLeavesTheOthers) {
-  auto acct = account("acct", 1);
+  auto acct = accountNode("acct", 1);
   auto u = user("user", acct);
   ObserverToken token;
   {
@@ -273,7 +273,7 @@ TEST(ObservableKeyPaths, MissingLinkWaitsAndReadsAsNoValue) {
   EXPECT_EQ(rec.calls[1].newValue, Value());
   EXPECT_EQ(u->observationCount("account"), 1u);
 
-  auto acct = account("acct", 42);
+  auto acct = accountNode("acct", 42);
   u->setObject("account", acct);
   ASSERT_EQ(rec.calls.size(), 3u);
   EXPECT_EQ(rec.calls[2].newValue, Value(42));
@@ -340,13 +340,13 @@ TEST(ObservableKeyPaths, CallbacksMayRemoveOrRelinkDuringADelivery) {
     ++fires;
     token.reset();  // itself, during a relink's notification
   });
-  w.app->setObject("user", user("user2", account("acct2", 1)));
-  w.app->setObject("user", user("user3", account("acct3", 2)));
+  w.app->setObject("user", user("user2", accountNode("acct2", 1)));
+  w.app->setObject("user", user("user3", accountNode("acct3", 2)));
   EXPECT_EQ(fires, 1);
 
   // A callback that moves the path again while it is being told of a move.
   World v;
-  auto later = user("later", account("later", 5));
+  auto later = user("later", accountNode("later", 5));
   Recorder rec;
   bool moved = false;
   auto relinking = v.app->observe("user.account.cash", ObservingOptions::New, [&](const ObservedChange& c) {
@@ -356,7 +356,7 @@ TEST(ObservableKeyPaths, CallbacksMayRemoveOrRelinkDuringADelivery) {
       v.app->setObject("user", later);
     }
   });
-  v.app->setObject("user", user("user2", account("acct2", 3)));
+  v.app->setObject("user", user("user2", accountNode("acct2", 3)));
   ASSERT_EQ(rec.calls.size(), 2u);
   EXPECT_EQ(rec.calls[0].newValue, Value(3));
   EXPECT_EQ(rec.calls[1].newValue, Value(5));

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string describe(const platform::HttpClient::Result& r) {
+std::string describeRequest(const platform::HttpClient::Result& r) {
   using F = platform::HttpClient::Failure;
   switch (r.failure) {
     case F::kNone: return "HTTP status " + std::to_string(r.status);
@@ -137,7 +137,7 @@ void JWIPONetworkClient::send(platform::HttpClient::Method method, const std::st
           block(std::nullopt, JWIPOError{kTransportErrorDomain, int64_t(result.failure == platform::HttpClient::Failure::kNone
                                                                              ? result.status
                                                                              : -int(result.failure)),
-                                         describe(result)});
+                                         describeRequest(result)});
           return;
         }
         auto reply = jwipojson::Json::parse(result.body, nullptr, false);

@@ -19,7 +19,7 @@ std::shared_ptr<Label> stockLabel(View* parent, const Rect& frame, const Font& f
   return l;
 }
 
-std::shared_ptr<Button> button(View* parent, const Rect& frame, const char* image, double cap, const char* title) {
+std::shared_ptr<Button> stockButton(View* parent, const Rect& frame, const char* image, double cap, const char* title) {
   auto b = std::make_shared<Button>(frame);
   b->setBackgroundImage(Image::named(image).stretchableImage(cap, cap), ControlStateNormal);
   b->setTitle(localized(title), ControlStateNormal);
@@ -63,9 +63,9 @@ JWIPOStockCell::JWIPOStockCell() : TableViewCell(kReuseIdentifier) {
   nameButton_ = std::make_shared<Button>(jwipo::kStockNameButtonFrame);
   nameButton_->setBackgroundColor(Color::clear());
   content->addSubview(nameButton_);
-  subcribeButton_ = button(content, jwipo::kRightButtonFrame, "btn_normal.png", 5, "认购");
-  editButton_ = button(content, jwipo::kEditButtonFrame, "btn_normal.png", 5, "更改");
-  cancelButton_ = button(content, jwipo::kRightButtonFrame, "btn_red.png", 10, "撤回");
+  subcribeButton_ = stockButton(content, jwipo::kRightButtonFrame, "btn_normal.png", 5, "认购");
+  editButton_ = stockButton(content, jwipo::kEditButtonFrame, "btn_normal.png", 5, "更改");
+  cancelButton_ = stockButton(content, jwipo::kRightButtonFrame, "btn_red.png", 10, "撤回");
 
   nameButton_->addTarget([this](Control&) { handleNameButton(); }, ControlEventTouchUpInside);
   subcribeButton_->addTarget([this](Control&) { handleSubscribeButton(); }, ControlEventTouchUpInside);

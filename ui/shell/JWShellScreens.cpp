@@ -14,7 +14,7 @@ using uikit::ScreenRegistry;
 
 namespace {
 template <class T>
-void registerStandIn(const char* name) {
+void registerScreenStandIn(const char* name) {
   if (!ScreenRegistry::contains(name)) ScreenRegistry::registerScreen(name, [] { return std::make_shared<T>(); });
 }
 }  // namespace
@@ -25,9 +25,9 @@ void registerShellScreens() {
     return JWBaseNavController::initWithCoder(std::make_shared<JWLoginViewController>());
   });
   ScreenRegistry::registerScreen("JWMenuController", [] { return std::make_shared<JWMenuController>(); });
-  registerStandIn<JWRegisterController>("JWRegisterController");
-  registerStandIn<JWLoginBindController>("JWLoginBindController");
-  registerStandIn<JWSharedBindController>("JWSharedBindController");
+  registerScreenStandIn<JWRegisterController>("JWRegisterController");
+  registerScreenStandIn<JWLoginBindController>("JWLoginBindController");
+  registerScreenStandIn<JWSharedBindController>("JWSharedBindController");
   registerSettingScreens();
   registerShellStandIns();
 }

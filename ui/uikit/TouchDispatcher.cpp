@@ -17,7 +17,7 @@ constexpr double kMultiTapDistance = 20;
 // More fingers than a phone tracks are ignored.
 constexpr std::size_t kMostTouches = 10;
 
-double now() {
+double touchNow() {
   return std::chrono::duration<double>(platform::clock()->monotonicNow().time_since_epoch()).count();
 }
 }  // namespace
@@ -42,7 +42,7 @@ void TouchDispatcher::tap(Point screen, int finger) {
 }
 
 void TouchDispatcher::dispatch(TouchPhase phase, const std::vector<Finger>& fingers) {
-  const double at = now();
+  const double at = touchNow();
   std::vector<std::shared_ptr<Active>> batch;
   for (const auto& [id, screen] : fingers) {
     auto known = std::find_if(byFinger_.begin(), byFinger_.end(), [id = id](auto& f) { return f.first == id; });

@@ -9,7 +9,7 @@
 namespace uikit {
 
 namespace {
-URLOpener::Handler& installed() {
+URLOpener::Handler& installedOpener() {
   static URLOpener::Handler handler;
   return handler;
 }
@@ -25,13 +25,13 @@ bool openWithSystem(const std::string& url) {
 }  // namespace
 
 bool URLOpener::openURL(const std::string& url) {
-  const auto& handler = installed();
+  const auto& handler = installedOpener();
   return handler ? handler(url) : openWithSystem(url);
 }
 
 URLOpener::Handler URLOpener::setHandler(Handler handler) {
-  auto previous = std::move(installed());
-  installed() = std::move(handler);
+  auto previous = std::move(installedOpener());
+  installedOpener() = std::move(handler);
   return previous;
 }
 

@@ -17,13 +17,13 @@ namespace {
 
 using Pairs = std::vector<std::pair<int64_t, int64_t>>;
 
-Pairs pairsOf(const JQTimeSectionList& list) {
+Pairs fetchedPairsOf(const JQTimeSectionList& list) {
   Pairs out;
   for (const auto& s : list) out.emplace_back(s->beginTime(), s->endTime());
   return out;
 }
 
-Pairs pairsOf(const std::vector<devbroker::TradingSession>& list) {
+Pairs fetchedPairsOf(const std::vector<devbroker::TradingSession>& list) {
   Pairs out;
   for (const auto& s : list) out.emplace_back(s.begin, s.end);
   return out;
@@ -36,7 +36,7 @@ class TradeFetch : public timetabletest::TimeTableBrokerFixture {
     tableQueue_ = platform::SerialQueue::create("tables");
     fetcher_->setTradeCompletion(tableQueue_, [this](const std::shared_ptr<JQTimeTableTrade>& table) {
       // The table's queue: reading it here is the owner's read.
-      finished_.push_back(table ? pairsOf(table->aryFetchedTimeSection()) : Pairs{});
+      finished_.push_back(table ? fetchedPairsOf(table->aryFetchedTimeSection()) : Pairs{});
       completions_.fetch_add(1);
     });
   }
@@ -71,7 +71,7 @@ TEST_F(TradeFetch, PagesUntilTheOpenEndWithAFreshSerialEach) {
   const uint32_t start = hk(2023, 11, 1);
   const auto expected = service_->tradeTable(1, 2, start, hk(2024, 3, 14) - 1);
   ASSERT_GT(expected.size(), 9u);
-  EXPECT_EQ(fetchDays(start), pairsOf(expected));
+  EXPECT_EQ(fetchDays(start), fetchedPairsOf(expected));
 
   const auto requests = service_->requests(6150);
   ASSERT_EQ(requests.size(), (expected.size() + 2) / 3);
@@ -89,7 +89,7 @@ TEST_F(TradeFetch, FailuresStillCompleteAndKeepEarlierPages) {
   const uint32_t start = hk(2024, 1, 2);
   const auto all = service_->tradeTable(1, 2, start, hk(2024, 3, 14) - 1);
   ASSERT_GT(all.size(), 6u);
-  const Pairs firstPage = pairsOf({all[0], all[1]});
+  const Pairs firstPage = fetchedPairsOf({all[0], all[1]});
   struct Case {
     const char* name;
     std::vector<TimeTableFault> faults;
@@ -174,7 +174,7 @@ TEST_F(SuspendFetch, PagedSuspensionsCompleteAndAreMerged) {
   const Outcome o = fetch(table, start);
   EXPECT_EQ(o.table, table);
   EXPECT_FALSE(o.failed);
-  EXPECT_EQ(pairsOf(table->aryTimeSection()), pairsOf(expected));
+  EXPECT_EQ(fetchedPairsOf(table->aryTimeSection()), fetchedPairsOf(expected));
   EXPECT_TRUE(table->aryFetchedTimeSection().empty());
   EXPECT_EQ(table->requestedStartTime(), start);
   EXPECT_EQ(table->updatedTime(), startTime());

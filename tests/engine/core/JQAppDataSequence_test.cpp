@@ -15,7 +15,7 @@ struct JQAppDataSequenceEnvironment : ::testing::Environment {
 };
 [[maybe_unused]] auto* const gJQAppDataSequenceEnv = testsupport::addFileEnvironment(__FILE__, new JQAppDataSequenceEnvironment);
 
-int64_t scalar(const char* sql) {
+int64_t sequenceScalar(const char* sql) {
   int64_t value = -1;
   JQAppData::shareInstance()->withDatabase([&](sqlite3* db) {
     sqlite3_stmt* st = nullptr;
@@ -30,23 +30,23 @@ int64_t scalar(const char* sql) {
 TEST(JQAppDataSequenceTest, SequenceIsStoredAndZeroEmptiesTheTable) {
   JQAppData* data = JQAppData::shareInstance();
   ASSERT_EQ(data->stocklistSequence(), 1000u);
-  ASSERT_GT(scalar("SELECT count(*) FROM Stock"), 300);
+  ASSERT_GT(sequenceScalar("SELECT count(*) FROM Stock"), 300);
 
   data->setStocklistSequence(1200);
   EXPECT_EQ(data->stocklistSequence(), 1200u);
-  EXPECT_EQ(scalar("SELECT version FROM DBInfo WHERE tableName='StockSequence'"), 1200);
-  EXPECT_GT(scalar("SELECT count(*) FROM Stock"), 300);
+  EXPECT_EQ(sequenceScalar("SELECT version FROM DBInfo WHERE tableName='StockSequence'"), 1200);
+  EXPECT_GT(sequenceScalar("SELECT count(*) FROM Stock"), 300);
 
   // A repeated non-zero value writes nothing.
   data->withDatabase([](sqlite3* db) {
     sqlite3_exec(db, "UPDATE DBInfo SET version=1 WHERE tableName='StockSequence'", nullptr, nullptr, nullptr);
   });
   data->setStocklistSequence(1200);
-  EXPECT_EQ(scalar("SELECT version FROM DBInfo WHERE tableName='StockSequence'"), 1);
+  EXPECT_EQ(sequenceScalar("SELECT version FROM DBInfo WHERE tableName='StockSequence'"), 1);
 
   data->setStocklistSequence(0);
   EXPECT_EQ(data->stocklistSequence(), 0u);
-  EXPECT_EQ(scalar("SELECT count(*) FROM Stock"), 0);
+  EXPECT_EQ(sequenceScalar("SELECT count(*) FROM Stock"), 0);
   EXPECT_EQ(data->stockByCode("00700"), nullptr);
 
   // Zero empties the table every time it is set.
@@ -54,7 +54,7 @@ TEST(JQAppDataSequenceTest, SequenceIsStoredAndZeroEmptiesTheTable) {
     sqlite3_exec(db, "INSERT INTO Stock(ID, code) VALUES (1, 'X')", nullptr, nullptr, nullptr);
   });
   data->setStocklistSequence(0);
-  EXPECT_EQ(scalar("SELECT count(*) FROM Stock"), 0);
+  EXPECT_EQ(sequenceScalar("SELECT count(*) FROM Stock"), 0);
 
   data->closeDatabase();
   EXPECT_FALSE(data->isDatabaseOpen());

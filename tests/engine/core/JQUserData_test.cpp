@@ -39,7 +39,7 @@ std::vector<uint64_t> idsOf(const JQUserData::Stocks& stocks) {
   return ids;
 }
 
-void exec(const char* sql) {
+void execUserSql(const char* sql) {
   data()->withDatabase([&](sqlite3* db) {
     char* error = nullptr;
     ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
@@ -117,11 +117,11 @@ TEST(JQUserDataTest, AFailedSaveKeepsTheStoredList) {
   user->setWatchStocks({data()->stockByCode("00700"), data()->stockByCode("00005")});
   ASSERT_TRUE(user->saveWatchStocks());
 
-  exec("CREATE TRIGGER refuseWatch BEFORE INSERT ON Watchlist WHEN NEW.ID = 1000000001 "
+  execUserSql("CREATE TRIGGER refuseWatch BEFORE INSERT ON Watchlist WHEN NEW.ID = 1000000001 "
        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   user->setWatchStocks({data()->stockByCode("00388"), data()->stockByCode("00001")});
   EXPECT_FALSE(user->saveWatchStocks());
-  exec("DROP TRIGGER refuseWatch;");
+  execUserSql("DROP TRIGGER refuseWatch;");
 
   EXPECT_EQ(idsOf(data()->watchStocksForUserID(777)), (std::vector<uint64_t>{1000000700, 1000000005}));
 }

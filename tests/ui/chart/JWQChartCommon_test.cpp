@@ -9,7 +9,7 @@
 
 namespace {
 
-std::shared_ptr<JQKLineItem> bar(uint32_t close, uint32_t high, uint32_t low, uint64_t volume, int type = 0) {
+std::shared_ptr<JQKLineItem> summaryBar(uint32_t close, uint32_t high, uint32_t low, uint64_t volume, int type = 0) {
   auto k = std::make_shared<JQKLineItem>();
   k->setItemType(type);
   k->setPrice(close);
@@ -31,10 +31,10 @@ using C = JWQChartCommon;
 
 TEST(ChartCommonTest, ScanCountsOnlyValidItemsThatAnswerEveryAccessor) {
   const JQChartItems items = {
-      bar(320000, 325000, 318000, 500),
-      bar(330000, 331000, 329000, 9000000000ull),
-      bar(0, 999999, 1, 7),             // no price: not valid for the chart
-      bar(310000, 999999, 1, 7, 3),     // a time still to come
+      summaryBar(320000, 325000, 318000, 500),
+      summaryBar(330000, 331000, 329000, 9000000000ull),
+      summaryBar(0, 999999, 1, 7),             // no price: not valid for the chart
+      summaryBar(310000, 999999, 1, 7, 3),     // a time still to come
       minute(340000, 4),                // no highest or lowest price
   };
   auto r = C::getHighestValue(items, C::highestPrice, C::lowestPrice, nullptr, C::priceValidForChartCoordinate);
@@ -49,7 +49,7 @@ TEST(ChartCommonTest, ScanCountsOnlyValidItemsThatAnswerEveryAccessor) {
 }
 
 TEST(ChartCommonTest, AnAllSkippedScanAnswersNoRange) {
-  const JQChartItems placeholders = {bar(0, 0, 0, 0), bar(5, 6, 4, 1, 3), nullptr};
+  const JQChartItems placeholders = {summaryBar(0, 0, 0, 0), summaryBar(5, 6, 4, 1, 3), nullptr};
   auto r = C::getHighestValue(placeholders, nullptr, nullptr, C::price, C::priceValidForChartCoordinate);
   ASSERT_TRUE(r);  // an answer, but not a range
   EXPECT_EQ(r->highest, 0u);
@@ -57,7 +57,7 @@ TEST(ChartCommonTest, AnAllSkippedScanAnswersNoRange) {
   EXPECT_TRUE(r->isEmpty());
   EXPECT_FALSE(chartnum::LinearScale::make(double(r->lowest), double(r->highest), 0, 100));
   // Without a validity accessor every item is skipped.
-  r = C::getHighestValue({bar(1, 2, 0, 1)}, nullptr, nullptr, C::price, nullptr);
+  r = C::getHighestValue({summaryBar(1, 2, 0, 1)}, nullptr, nullptr, C::price, nullptr);
   EXPECT_TRUE(r->isEmpty());
   // An empty list is no answer at all.
   EXPECT_FALSE(C::getHighestValue({}, nullptr, nullptr, C::price, C::priceValidForChartCoordinate));
