@@ -3,7 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <ctime>
 #include <optional>
 
 namespace devbroker {
@@ -28,10 +31,84 @@ std::string joined(const std::vector<std::string>& symbols) {
   return out;
 }
 
+constexpr size_t kMaxListed = 120'000;
+constexpr size_t kMostJumpItems = 20;
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// A query value inside a link: anything but letters, digits and ".-_" is
+// percent-encoded, then the whole is escaped for the attribute.
+std::string queryValue(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
+      out += char(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The client sends the u32 id as a signed decimal ("-1" for none).
+std::optional<uint32_t> articleID(const std::string* text) {
+  if (!text || text->empty() || text->size() > 11) return std::nullopt;
+  int64_t value = 0;
+  const auto* end = text->data() + text->size();
+  const auto [ptr, ec] = std::from_chars(text->data(), end, value);
+  if (ec != std::errc() || ptr != end || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(static_cast<int32_t>(value));
+}
+
+// "00700.hk", "AAPL.us": letters and digits, a dot, the market.
+bool wellFormedSymbol(const std::string* text) {
+  if (!text || text->empty() || text->size() > kMaxSymbolLength) return false;
+  const auto dot = text->rfind('.');
+  if (dot == 0 || dot == std::string::npos || dot + 1 == text->size()) return false;
+  for (size_t i = 0; i < text->size(); ++i)
+    if (i != dot && !std::isalnum(static_cast<unsigned char>((*text)[i]))) return false;
+  return true;
+}
+
+// Hong Kong time, as the news list shows it.
+std::string hongKongTime(uint32_t time) {
+  const std::time_t t = static_cast<std::time_t>(time) + 8 * 3600;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &tm);
+  return text;
+}
+
+HttpReply htmlPage(const std::string& title, const std::string& body) {
+  return {200, "text/html; charset=utf-8",
+          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + escaped(title) +
+              "</title></head><body style=\"background:#1e2127;color:#d9d9d9\">" + body + "</body></html>",
+          {}};
+}
+
 }  // namespace
 
 NewsService::NewsService(DevBrokerServer& server) {
   server.http().handle("GET", kPath, [this](const HttpRequest& request) { return answer(request); });
+  server.http().handle("GET", kViewPath, [this](const HttpRequest& request) { return article(request); });
+  server.http().handle("GET", kJumpPath, [this](const HttpRequest& request) { return jump(request); });
 }
 
 void NewsService::setNews(const std::string& symbol, std::vector<NewsEntry> entries) {
@@ -82,7 +159,12 @@ HttpReply NewsService::answer(const HttpRequest& request) {
     known = it != news_.end();
     if (known) list = it->second;
   }
-  if (!known) list = syntheticNews(*symbol);
+  if (!known) {
+    list = syntheticNews(*symbol);
+    std::lock_guard lock(mutex_);
+    for (const auto& e : list)
+      if (listed_.size() < kMaxListed || listed_.count(e.id)) listed_[e.id] = e;
+  }
 
   nlohmann::json data = nlohmann::json::array();
   const size_t first = (*page - 1) * pageSize;
@@ -92,6 +174,63 @@ HttpReply NewsService::answer(const HttpRequest& request) {
   }
   nlohmann::json body = {{"data", std::move(data)}};
   return {200, "application/json", body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+}
+
+HttpReply NewsService::article(const HttpRequest& request) const {
+  const auto id = articleID(request.param("id"));
+  if (!id) return HttpReply::notFound();
+  std::optional<NewsEntry> entry;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [symbol, list] : news_) {
+      const auto it = std::find_if(list.begin(), list.end(), [&](const NewsEntry& e) { return e.id == *id; });
+      if (it != list.end()) {
+        entry = *it;
+        break;
+      }
+    }
+    if (!entry) {
+      const auto it = listed_.find(*id);
+      if (it != listed_.end()) entry = it->second;
+    }
+  }
+  if (!entry) return HttpReply::notFound();
+
+  std::string body = "<h1>" + escaped(entry->title) + "</h1><p>" + hongKongTime(entry->time) + "</p><p>" +
+                     escaped(entry->title) + "</p>";
+  if (!entry->symbols.empty()) {
+    body += "<p>相关股票：";
+    for (const auto& symbol : entry->symbols)
+      body += " <a href=\"" + std::string(kJumpPath) + "?symbol=" + escaped(queryValue(symbol)) + "\">" +
+              escaped(symbol) + "</a>";
+    body += "</p>";
+  }
+  return htmlPage(entry->title, body);
+}
+
+HttpReply NewsService::jump(const HttpRequest& request) const {
+  const std::string* symbol = request.param("symbol");
+  if (!wellFormedSymbol(symbol)) return HttpReply::notFound();
+  std::vector<NewsEntry> items;
+  const auto names = [&](const NewsEntry& e) {
+    return std::find(e.symbols.begin(), e.symbols.end(), *symbol) != e.symbols.end();
+  };
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [own, list] : news_)
+      for (const auto& e : list)
+        if (items.size() < kMostJumpItems && names(e)) items.push_back(e);
+    for (const auto& [id, e] : listed_)
+      if (items.size() < kMostJumpItems && names(e)) items.push_back(e);
+  }
+  // Only symbols the broker's news name lead anywhere.
+  if (items.empty()) return HttpReply::notFound();
+  std::string body = "<h1>" + escaped(*symbol) + "</h1><ul>";
+  for (const auto& e : items)
+    body += "<li><a href=\"" + std::string(kViewPath) + "?id=" + std::to_string(static_cast<int32_t>(e.id)) + "\">" +
+            escaped(e.title) + "</a> " + hongKongTime(e.time) + "</li>";
+  body += "</ul>";
+  return htmlPage(*symbol, body);
 }
 
 std::vector<NewsEntry> NewsService::syntheticNews(const std::string& symbol) {

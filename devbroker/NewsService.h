@@ -4,6 +4,10 @@
 // answers {"data": [{"id", "time", "title", "symbol"}, ...]}, newest first,
 // with the list of that symbol. Symbols without a list set by a test get a
 // small synthetic one, the same on every request. Can fail on request.
+// "GET /view.php?id=5000&skin=1&from=1" answers the article page of an item
+// the broker has listed, with a jump link per symbol of the item;
+// "GET /jump.php?symbol=00700.hk" answers the page of a symbol its news name.
+// Unknown or malformed ids and symbols answer 404.
 //
 // Threads: the handler runs on the HTTP server's threads, several at a time;
 // the setters are safe from any thread.
@@ -28,6 +32,8 @@ struct NewsEntry {
 class NewsService {
  public:
   static constexpr const char* kPath = "/newslist.php";
+  static constexpr const char* kViewPath = "/view.php";
+  static constexpr const char* kJumpPath = "/jump.php";
   static constexpr size_t kMaxPageSize = 500;
 
   // Registers the route on `server`; the service must outlive the server's run.
@@ -44,6 +50,9 @@ class NewsService {
   // The reply to one request (what the route serves).
   HttpReply answer(const HttpRequest& request);
 
+  HttpReply article(const HttpRequest& request) const;
+  HttpReply jump(const HttpRequest& request) const;
+
   // The synthetic list of a symbol.
   static std::vector<NewsEntry> syntheticNews(const std::string& symbol);
 
@@ -51,6 +60,8 @@ class NewsService {
   mutable std::mutex mutex_;
   std::map<std::string, std::vector<NewsEntry>> news_;
   std::map<std::string, size_t> requestCounts_;
+  // Items of the synthetic lists served so far, by id: their articles.
+  std::map<uint32_t, NewsEntry> listed_;
   size_t failures_ = 0;
   size_t garbled_ = 0;
 };

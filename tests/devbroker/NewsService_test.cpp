@@ -80,4 +80,68 @@ TEST_F(NewsServiceTest, BadRequestsAndScriptedFailures) {
   EXPECT_TRUE(getJson("/newslist.php?symbol=00700.hk")["data"].is_array());
 }
 
+TEST_F(NewsServiceTest, EveryListedItemHasItsArticleWithEscapedTextAndJumpLinks) {
+  news.setNews("00700.hk", {{7001, 1'700'000'000, "业绩 <b>\"大增\"</b> & 'x'", {"00700.hk", "00005.hk"}},
+                            {7002, 1'699'996'400, "第二条", {"00700.hk"}}});
+  const auto set = getJson("/newslist.php?symbol=00700.hk&page=1&n=500");
+  const auto synthetic = getJson("/newslist.php?symbol=09988.hk&page=1&n=500");
+  ASSERT_EQ(set["data"].size(), 2u);
+  ASSERT_FALSE(synthetic["data"].empty());
+  for (const auto* list : {&set, &synthetic}) {
+    for (const auto& item : (*list)["data"]) {
+      const std::string id = std::to_string(static_cast<int32_t>(item["id"].get<uint32_t>()));
+      SCOPED_TRACE(id);
+      const auto page = platform::HttpClient::get(url("/view.php?id=" + id + "&skin=1&from=1"));
+      ASSERT_EQ(page.status, 200);
+      EXPECT_EQ(page.body.rfind("<!DOCTYPE html>", 0), 0u);
+      const std::string own = item["symbol"].get<std::string>().substr(0, 8);
+      EXPECT_NE(page.body.find("<a href=\"/jump.php?symbol=" + own + "\">"), std::string::npos) << page.body;
+    }
+  }
+  const auto first = platform::HttpClient::get(url("/view.php?id=7001&skin=1&from=1")).body;
+  EXPECT_NE(first.find("<h1>业绩 &lt;b&gt;&quot;大增&quot;&lt;/b&gt; &amp; &#39;x&#39;</h1>"), std::string::npos) << first;
+  EXPECT_EQ(first.find("<b>"), std::string::npos);
+  EXPECT_NE(first.find("2023-11-15 06:13"), std::string::npos) << "Hong Kong time";
+  EXPECT_NE(first.find("<a href=\"/jump.php?symbol=00005.hk\">00005.hk</a>"), std::string::npos);
+
+  // A jump link leads to the page of a symbol the news name, with its articles.
+  const auto jump = platform::HttpClient::get(url("/jump.php?symbol=00005.hk"));
+  ASSERT_EQ(jump.status, 200);
+  EXPECT_NE(jump.body.find("<h1>00005.hk</h1>"), std::string::npos);
+  EXPECT_NE(jump.body.find("<a href=\"/view.php?id=7001\">"), std::string::npos) << jump.body;
+  EXPECT_EQ(jump.body.find("id=7002"), std::string::npos);
+  EXPECT_EQ(platform::HttpClient::get(url("/jump.php?symbol=09988.hk")).status, 200);
+
+  // An item's symbols are escaped into the link, whatever a test set.
+  news.setNews("odd", {{7003, 1'700'000'000, "t", {"A&B\"<x>"}}});
+  const auto odd = platform::HttpClient::get(url("/view.php?id=7003")).body;
+  EXPECT_NE(odd.find("href=\"/jump.php?symbol=A%26B%22%3Cx%3E\">A&amp;B&quot;&lt;x&gt;</a>"), std::string::npos) << odd;
+}
+
+TEST_F(NewsServiceTest, UnknownOrMalformedArticlesAndSymbolsAreNotFound) {
+  news.setNews("00700.hk", {{7001, 1'700'000'000, "t", {"00700.hk"}}, {0xFFFFFFF0u, 1'700'000'000, "u", {"00700.hk"}}});
+  EXPECT_EQ(platform::HttpClient::get(url("/view.php?id=-16")).status, 200) << "ids above 2^31 travel signed";
+  const char* targets[] = {
+      "/view.php",
+      "/view.php?id=",
+      "/view.php?id=7002",
+      "/view.php?id=-1&skin=1&from=1",
+      "/view.php?id=abc",
+      "/view.php?id=7001x",
+      "/view.php?id=+7001",
+      "/view.php?id=4294967280",
+      "/view.php?id=99999999999999",
+      "/view.php?id=..%2F..%2Fetc%2Fpasswd",
+      "/jump.php",
+      "/jump.php?symbol=",
+      "/jump.php?symbol=99999.hk",
+      "/jump.php?symbol=00700",
+      "/jump.php?symbol=..%2F00700.hk",
+      "/jump.php?symbol=%3Cscript%3E.hk",
+      "/jump.php?symbol=00700.hk%00",
+  };
+  for (const char* target : targets) EXPECT_EQ(platform::HttpClient::get(url(target)).status, 404) << target;
+  EXPECT_EQ(platform::HttpClient::get(url("/jump.php?symbol=00700.hk")).status, 200);
+}
+
 }  // namespace

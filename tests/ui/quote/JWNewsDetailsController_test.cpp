@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "devbroker/DevBrokerServer.h"
+#include "devbroker/NewsService.h"
 #include "engine/quote/JQStockInfo.h"
 #include "engine/quote/JQStockInfoItem.h"
 #include "tests/ui/quote/QuoteScreenTestSupport.h"
@@ -131,6 +133,85 @@ TEST(TextWebPage, TextAndAbsoluteLinksOfAPage) {
   EXPECT_EQ(page.links[0].text, "腾讯控股");
   EXPECT_EQ(page.links[1].url, "http://news.example/news/more.php?id=2");
   EXPECT_EQ(page.links[2].url, "https://x.example/a");
+}
+
+// The article page against the development broker's news pages on loopback,
+// shown by the text stand-in of the web view.
+class BrokerArticlePageTest : public QuoteScreenTest {
+ protected:
+  static constexpr auto kWait = std::chrono::seconds(10);
+
+  void SetUp() override {
+    QuoteScreenTest::SetUp();
+    JWTextWebView::registerAsWebView();
+    broker_ = std::make_unique<devbroker::DevBrokerServer>(devbroker::DevBrokerOptions{});
+    news_ = std::make_unique<devbroker::NewsService>(*broker_);
+    ASSERT_TRUE(broker_->start());
+    const std::string host = "http://127.0.0.1:" + std::to_string(broker_->httpPort());
+    JQStockInfo::setNewsHosts({host, host, host});
+    news_->setNews("00700.hk", {{8101, 1'700'040'000, "腾讯控股 <季度> 业绩 & 展望", {"00700.hk", "00005.hk"}},
+                                {8102, 1'700'036'400, "腾讯控股 回购股份", {"00700.hk"}}});
+  }
+  void TearDown() override {
+    broker_->stop();
+    JQStockInfo::resetRegistry();
+    QuoteScreenTest::TearDown();
+    news_.reset();
+    broker_.reset();
+  }
+  // The article screen of an item, pushed over a quote screen, once its page is in.
+  std::shared_ptr<JWNewsDetailsController> openArticle(uint32_t id, const std::string& shows) {
+    auto item = JQStockInfoNewsItem::infoItemWithType(JQStockInfoItem::kTypeNews);
+    item->setInfoID(id);
+    item->setStockMarketType(JQStockMarketTypeHK);
+    auto page = std::make_shared<JWNewsDetailsController>();
+    nav_->pushViewController(page, false);
+    pump();
+    page->setNewsItem(item, "腾讯控股");
+    auto* web = dynamic_cast<JWTextWebView*>(page->webView());
+    EXPECT_TRUE(web);
+    if (!web) return page;
+    EXPECT_EQ(web->currentURL(), item->strURL());
+    EXPECT_TRUE(main_->runUntil([&] { return web->page().text.find(shows) != std::string::npos; }, kWait))
+        << web->page().text;
+    return page;
+  }
+
+  std::unique_ptr<devbroker::DevBrokerServer> broker_;
+  std::unique_ptr<devbroker::NewsService> news_;
+};
+
+TEST_F(BrokerArticlePageTest, EachListedArticleLoadsAndItsJumpLinkOpensTheStock) {
+  struct Case {
+    uint32_t id;
+    std::string shows;
+  };
+  for (const Case& c : {Case{8101, "腾讯控股 <季度> 业绩 & 展望"}, Case{8102, "腾讯控股 回购股份"}}) {
+    SCOPED_TRACE(c.id);
+    auto page = openArticle(c.id, c.shows);
+    auto* web = static_cast<JWTextWebView*>(page->webView());
+    const std::string jump = JQStockInfo::jumpNewsURLPrefix() + "?symbol=00700.hk";
+    const auto& links = web->page().links;
+    const auto link = std::find_if(links.begin(), links.end(), [&](const auto& l) { return l.url == jump; });
+    ASSERT_NE(link, links.end());
+    EXPECT_EQ(JWNewsDetailsController::jumpCodeOfURL(link->url, JQStockInfo::jumpNewsURLPrefix()), "00700");
+
+    // Tapping it leaves the article for the stock's quote screen over the root.
+    const auto at = std::size_t(link - links.begin());
+    web->linkButtons().at(at)->sendActionsForControlEvents(ControlEventTouchUpInside);
+    pump();
+    ASSERT_EQ(nav_->viewControllers().size(), 2u);
+    auto opened = std::dynamic_pointer_cast<JWQuoteController>(nav_->viewControllers()[1]);
+    ASSERT_TRUE(opened);
+    advance(0.5);
+    EXPECT_EQ(opened->stock(), JQAppData::shareInstance()->stockByCode("00700"));
+  }
+}
+
+TEST_F(BrokerArticlePageTest, AnUnknownArticleShowsTheLoadFailure) {
+  auto page = openArticle(9999, "页面加载失败");
+  EXPECT_TRUE(static_cast<JWTextWebView*>(page->webView())->page().links.empty());
+  EXPECT_EQ(platform::HttpClient::get(static_cast<JWTextWebView*>(page->webView())->currentURL()).status, 404);
 }
 
 }  // namespace
