@@ -1,4 +1,5 @@
 #include "devbroker/IpoService.h"
+#include "devbroker/HtmlText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -58,19 +59,6 @@ std::string dump(const nlohmann::json& body) {
 HttpReply json(const nlohmann::json& body) { return {200, "application/json", dump(body), {}}; }
 HttpReply result(int code) { return json({{"result", code}}); }
 
-std::string escapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 }  // namespace
 

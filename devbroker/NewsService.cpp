@@ -1,4 +1,5 @@
 #include "devbroker/NewsService.h"
+#include "devbroker/HtmlText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,20 +35,6 @@ std::string joined(const std::vector<std::string>& symbols) {
 constexpr size_t kMaxListed = 120'000;
 constexpr size_t kMostJumpItems = 20;
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // A query value inside a link: anything but letters, digits and ".-_" is
 // percent-encoded, then the whole is escaped for the attribute.
@@ -98,7 +85,7 @@ std::string hongKongTime(uint32_t time) {
 
 HttpReply htmlPage(const std::string& title, const std::string& body) {
   return {200, "text/html; charset=utf-8",
-          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + escaped(title) +
+          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + escapeHtml(title) +
               "</title></head><body style=\"background:#1e2127;color:#d9d9d9\">" + body + "</body></html>",
           {}};
 }
@@ -196,13 +183,13 @@ HttpReply NewsService::article(const HttpRequest& request) const {
   }
   if (!entry) return HttpReply::notFound();
 
-  std::string body = "<h1>" + escaped(entry->title) + "</h1><p>" + hongKongTime(entry->time) + "</p><p>" +
-                     escaped(entry->title) + "</p>";
+  std::string body = "<h1>" + escapeHtml(entry->title) + "</h1><p>" + hongKongTime(entry->time) + "</p><p>" +
+                     escapeHtml(entry->title) + "</p>";
   if (!entry->symbols.empty()) {
     body += "<p>相关股票：";
     for (const auto& symbol : entry->symbols)
-      body += " <a href=\"" + std::string(kJumpPath) + "?symbol=" + escaped(queryValue(symbol)) + "\">" +
-              escaped(symbol) + "</a>";
+      body += " <a href=\"" + std::string(kJumpPath) + "?symbol=" + escapeHtml(queryValue(symbol)) + "\">" +
+              escapeHtml(symbol) + "</a>";
     body += "</p>";
   }
   return htmlPage(entry->title, body);
@@ -225,10 +212,10 @@ HttpReply NewsService::jump(const HttpRequest& request) const {
   }
   // Only symbols the broker's news name lead anywhere.
   if (items.empty()) return HttpReply::notFound();
-  std::string body = "<h1>" + escaped(*symbol) + "</h1><ul>";
+  std::string body = "<h1>" + escapeHtml(*symbol) + "</h1><ul>";
   for (const auto& e : items)
     body += "<li><a href=\"" + std::string(kViewPath) + "?id=" + std::to_string(static_cast<int32_t>(e.id)) + "\">" +
-            escaped(e.title) + "</a> " + hongKongTime(e.time) + "</li>";
+            escapeHtml(e.title) + "</a> " + hongKongTime(e.time) + "</li>";
   body += "</ul>";
   return htmlPage(*symbol, body);
 }

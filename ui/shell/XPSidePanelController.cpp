@@ -238,29 +238,20 @@ void XPSidePanelController::postChange() {
   platform::NotificationCenter::defaultCenter().post(kNotifySidePanelControllerChangeState);
 }
 
-void XPSidePanelController::loadLeftPanel() {
-  rightContainer_->setHidden(true);
-  if (!leftPanel_) return;
-  if (leftContainer_->isHidden()) leftContainer_->setHidden(false);
-  const auto& view = leftPanel_->view();
-  if (view->superview() != leftContainer_.get()) {
-    view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    view->setFrame(leftContainer_->bounds());
-    stylePanel(*view);
-    leftContainer_->addSubview(view);
-  }
-}
+void XPSidePanelController::loadLeftPanel() { loadPanel(leftPanel_, *leftContainer_, *rightContainer_); }
 
-void XPSidePanelController::loadRightPanel() {
-  leftContainer_->setHidden(true);
-  if (!rightPanel_) return;
-  if (rightContainer_->isHidden()) rightContainer_->setHidden(false);
-  const auto& view = rightPanel_->view();
-  if (view->superview() != rightContainer_.get()) {
+void XPSidePanelController::loadRightPanel() { loadPanel(rightPanel_, *rightContainer_, *leftContainer_); }
+
+void XPSidePanelController::loadPanel(const std::shared_ptr<ViewController>& panel, View& container, View& other) {
+  other.setHidden(true);
+  if (!panel) return;
+  if (container.isHidden()) container.setHidden(false);
+  const auto& view = panel->view();
+  if (view->superview() != &container) {
     view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    view->setFrame(rightContainer_->bounds());
+    view->setFrame(container.bounds());
     stylePanel(*view);
-    rightContainer_->addSubview(view);
+    container.addSubview(view);
   }
 }
 

@@ -98,6 +98,8 @@ class XPSidePanelController : public JWBaseViewController, public uikit::Gesture
   void postChange();
   void loadLeftPanel();
   void loadRightPanel();
+  // Shows one side's container with its panel's view in it and hides the other.
+  void loadPanel(const std::shared_ptr<uikit::ViewController>& panel, uikit::View& container, uikit::View& other);
   void unloadPanels();
   void adjustCenterFrame();
   void animateCenterPanel(bool shouldBounce, std::function<void()> completion);
