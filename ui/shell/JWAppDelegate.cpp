@@ -25,6 +25,7 @@
 #include "ui/shell/JWOpenPlatformsManager.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/shell/JWShellScreens.h"
+#include "ui/trade/TradeScreens.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/ApplicationExit.h"
 #include "ui/uikit/Localization.h"
@@ -175,6 +176,7 @@ JWAppDelegate::JWAppDelegate(Services services)
   registerShellScreens();
   registerIpoScreens();
   JWIndexController::registerScreen();
+  registerTradeScreens();
 }
 
 JWAppDelegate::~JWAppDelegate() {

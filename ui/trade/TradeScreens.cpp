@@ -1,0 +1,3 @@
+#include "ui/trade/TradeScreens.h"
+
+void registerTradeScreens() {}
