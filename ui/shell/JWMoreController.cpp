@@ -1,7 +1,7 @@
 #include "ui/shell/JWMoreController.h"
 
 #include "ui/kit/JWFactory.h"
-#include "ui/shell/JWShellStandIns.h"
+#include "ui/trade/JWTriggersController.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/ScreenRegistry.h"
 
@@ -51,7 +51,7 @@ void JWMoreController::didSelectRowAtIndexPath(TableView& table, IndexPath path)
   if (index == 1) {
     // Conditional orders, opened from here (`from` 1).
     if (auto triggers = ScreenRegistry::instantiateViewControllerWithIdentifier("JWTriggersController")) {
-      if (auto* stand = dynamic_cast<JWTicketStandIn*>(triggers.get())) stand->setFrom(1);
+      if (auto* list = dynamic_cast<JWTriggersController*>(triggers.get())) list->setFrom(1);
       if (nav) nav->pushViewController(triggers, true);
     }
   } else if (index >= 0 && kRows[index].destination && nav) {

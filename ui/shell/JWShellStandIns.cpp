@@ -163,17 +163,12 @@ void JWADNavController::close() {
 void registerShellStandIns() {
   registerStandIn<JWTicketStandIn>("JWTradeController", std::string("港股交易"), std::string("港股下单将在后续版本提供"));
   registerStandIn<JWTicketStandIn>("JWUTradeController", std::string("美股交易"), std::string("美股下单将在后续版本提供"));
-  registerStandIn<JWTicketStandIn>("JWOrderController", std::string("今日订单"), std::string("港股今日订单将在后续版本提供"));
-  registerStandIn<JWTicketStandIn>("JWUOrderController", std::string("今日订单"), std::string("美股今日订单将在后续版本提供"));
   if (!ScreenRegistry::contains("JWSymbolsController"))
     ScreenRegistry::registerScreen("JWSymbolsController", [] { return std::make_shared<JWSymbolsStandIn>(); });
   if (!ScreenRegistry::contains("JWSymbolsController_nav"))
     ScreenRegistry::registerScreen("JWSymbolsController_nav", [] {
       return JWBaseNavController::initWithCoder(ScreenRegistry::instantiateViewControllerWithIdentifier("JWSymbolsController"));
     });
-  registerWithNav<JWTicketStandIn>("JWHistoryController", "港股订单", "港股历史订单将在后续版本提供");
-  registerWithNav<JWTicketStandIn>("JWUHistoryController", "美股订单", "美股历史订单将在后续版本提供");
-  registerWithNav<JWTicketStandIn>("JWTriggersController", "条件交易管理", "条件单管理将在后续版本提供");
   registerWithNav<JWTicketStandIn>("JWAccountController", "持仓", "持仓将在后续版本提供");
   registerWithNav<JWTicketStandIn>("JWCapitalAccountController", "账户", "账户资金将在后续版本提供");
   registerWithNav<JWTicketStandIn>("JWWarrantKingController", "港股窝轮王", "窝轮王将在后续版本提供");

@@ -26,12 +26,7 @@ class JWTicketStandIn : public JWStandInController, public JWOrderTicket, public
   void setOrder(std::shared_ptr<JQOrder> order) override { order_ = std::move(order); }
   std::shared_ptr<JQSubAccount> subAccount() const override { return subAccount_; }
   void setSubAccount(std::shared_ptr<JQSubAccount> account) override { subAccount_ = std::move(account); }
-  // Where the screen was opened from (the conditional orders: 1 from the more menu).
-  int from() const { return from_; }
-  void setFrom(int from) { from_ = from; }
-
  private:
-  int from_ = 0;
   std::shared_ptr<JQOrder> order_;
   std::shared_ptr<JQSubAccount> subAccount_;
 };

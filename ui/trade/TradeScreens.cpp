@@ -1,3 +1,7 @@
 #include "ui/trade/TradeScreens.h"
 
-void registerTradeScreens() {}
+#include "ui/trade/JWOrdersScreens.h"
+
+void registerTradeScreens() {
+  registerOrdersScreens();
+}

@@ -13,7 +13,7 @@
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMoreController.h"
-#include "ui/shell/JWShellStandIns.h"
+#include "ui/trade/JWTriggersController.h"
 #include "ui/uikit/ActionSheet.h"
 #include "ui/uikit/IdleTimer.h"
 #include "ui/uikit/NavigationController.h"
@@ -249,9 +249,9 @@ TEST_F(SettingTest, TheMoreMenuRowsFootersAndConditionalOrders) {
   more->didSelectRowAtIndexPath(table, {0, 1});
   advance(0.6);
   ASSERT_EQ(nav_->viewControllers().size(), 2u);
-  auto* triggers = dynamic_cast<JWTicketStandIn*>(nav_->viewControllers().back().get());
+  auto* triggers = dynamic_cast<JWTriggersController*>(nav_->viewControllers().back().get());
   ASSERT_NE(triggers, nullptr);
-  EXPECT_EQ(triggers->title(), "条件交易管理");
+  EXPECT_EQ(triggers->title(), "条件管理");
   EXPECT_EQ(triggers->from(), 1);
 }
 

@@ -1,0 +1,70 @@
+#include "ui/trade/JWOrderActions.h"
+
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQOrder.h"
+#include "engine/core/JQSubAccount.h"
+#include "engine/core/JQTradeManager.h"
+#include "engine/core/JQTradeService.h"
+#include "engine/core/JQUserData.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "ui/kit/JWAlertView.h"
+#include "ui/kit/JWTradeViewPresenting.h"
+#include "ui/uikit/ViewController.h"
+#include "ui/uikit/Window.h"
+
+namespace orderactions {
+
+namespace {
+ManagerProvider& managerProvider() {
+  static ManagerProvider* slot = new ManagerProvider;  // main thread only, for the process
+  return *slot;
+}
+}  // namespace
+
+std::shared_ptr<JQTradeManager> tradeManager(bool us) {
+  if (const ManagerProvider& p = managerProvider()) return p(us);
+  auto& service = JQTradeService::tradeService();
+  if (us) return service.usTradeMananger();
+  return service.hkTradeMananger();
+}
+
+std::shared_ptr<JQTradeManager> managerForSubAccount(const std::shared_ptr<JQSubAccount>& account) {
+  if (!account) return nullptr;
+  if (const ManagerProvider& p = managerProvider()) return p(account->accountMarketType() == JQAccountMarketTypeUS);
+  return JQTradeService::tradeService().tradeManangerForSubAccount(account);
+}
+
+void setManagerProvider(ManagerProvider provider) { managerProvider() = std::move(provider); }
+
+std::shared_ptr<JQSubAccount> userAccount(bool us) {
+  auto user = JQAppData::shareInstance()->user();
+  if (!user) return nullptr;
+  if (us) return user->usAccount();
+  return user->hkAccount();
+}
+
+void showTradeViewWithOrder(const std::shared_ptr<JQOrder>& order) {
+  uikit::Window* window = uikit::Window::applicationWindow();
+  auto root = window ? window->rootViewController() : nullptr;
+  if (auto* presenter = dynamic_cast<JWOrderTradeViewPresenting*>(root.get())) {
+    presenter->showTradeViewWithOrder(order);
+    return;
+  }
+  platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderMakeRequest, nullptr,
+                                                     platform::Dictionary{{"JQOrder", order}});
+}
+
+bool firmOrder() { return platform::UserDefaults::standardUserDefaults().boolForKey(kJWFirmOrder); }
+
+void checkOrderPassword(const std::shared_ptr<JQSubAccount>& account, std::function<void()> action) {
+  auto user = JQAppData::shareInstance()->user();
+  if (!user) {
+    LOG_WARN("an order action without a logged-in user is dropped");
+    return;
+  }
+  user->checkOrderPasswordSubAccount(account, std::move(action));
+}
+
+}  // namespace orderactions

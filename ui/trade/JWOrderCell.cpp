@@ -1,0 +1,353 @@
+#include "ui/trade/JWOrderCell.h"
+
+#include <algorithm>
+
+#include "engine/core/JQAdditions.h"
+#include "engine/core/JQDateFormatter.h"
+#include "engine/core/JQOrder.h"
+#include "engine/core/JQSubAccount.h"
+#include "engine/core/JQTradeManager.h"
+#include "engine/trade/JQTradeNotifications.h"
+#include "platform/NotificationCenter.h"
+#include "ui/kit/JWAlertView.h"
+#include "ui/kit/JWTableViewCell.h"
+#include "ui/quote/JWQuoteController.h"
+#include "ui/trade/JWOrderActions.h"
+#include "ui/trade/JWOrdersArtwork.h"
+#include "ui/trade/JWOrdersMetrics.h"
+#include "ui/uikit/Font.h"
+#include "ui/uikit/Image.h"
+#include "ui/uikit/Localization.h"
+#include "ui/uikit/NavigationController.h"
+#include "ui/uikit/ScreenRegistry.h"
+
+using namespace uikit;
+
+namespace {
+
+std::shared_ptr<Label> orderCellLabel(View* parent, double size, const Color& color, TextAlignment alignment) {
+  auto label = std::make_shared<Label>(Rect{});
+  label->setFont(Font::systemFont(size));
+  label->setTextColor(color);
+  label->setBackgroundColor(Color::clear());
+  label->setTextAlignment(alignment);
+  parent->addSubview(label);
+  return label;
+}
+
+std::shared_ptr<Button> orderCellButton(View* parent) {
+  auto button = std::make_shared<Button>(Rect{});
+  button->titleLabel()->setFont(Font::boldSystemFont(13));
+  button->setTitleColor(Color::whiteColor(), ControlStateNormal);
+  button->setTitleColor(jworders::disabledTitle(), ControlStateDisabled);
+  button->setHidden(true);
+  parent->addSubview(button);
+  return button;
+}
+
+const JQDateFormatter& orderCellFormatter(bool us, bool time) {
+  static const auto make = [](JQDateFormatter* f, const char* pattern) {
+    f->setDateFormat(pattern);
+    return f;
+  };
+  static const JQDateFormatter* hkDate = make(new JQHKTDateFormatter, "MM/dd");
+  static const JQDateFormatter* hkTime = make(new JQHKTDateFormatter, "HH:mm");
+  static const JQDateFormatter* usDate = make(new JQUSTDateFormatter, "MM/dd");
+  static const JQDateFormatter* usTime = make(new JQUSTDateFormatter, "HH:mm");
+  if (us) return time ? *usTime : *usDate;
+  return time ? *hkTime : *hkDate;
+}
+
+int orderCellStatus(const JQOrder& order) {
+  if (auto* h = dynamic_cast<const JQHOrder*>(&order)) return h->status();
+  if (auto* u = dynamic_cast<const JQUOrder*>(&order)) return u->status();
+  return 0;
+}
+
+// The Hong Kong cancel form: a live order is cancelled, anything else deleted.
+bool orderCellCancelForm(const JQHOrder& order) { return order.status() < 2 || order.status() == 5; }
+
+}  // namespace
+
+// ---- header
+
+JWHistoryHeaderCell::JWHistoryHeaderCell(std::string reuseIdentifier) : TableViewCell(std::move(reuseIdentifier)) {
+  setBackgroundColor(jworders::headerBackground());
+  setSelectionStyle(TableViewCellSelectionStyle::None);
+  for (auto& label : labels_) label = orderCellLabel(contentView(), 12, jworders::greyText(), TextAlignment::Center);
+}
+
+void JWHistoryHeaderCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  const Rect b = contentView()->bounds();
+  // label1 names the list on the records tables; without it three columns.
+  const bool four = !labels_[0]->text().empty() && !labels_[3]->text().empty();
+  const int count = four ? 4 : 3;
+  const double w = b.width() / count;
+  for (int i = 0; i < 4; ++i) {
+    labels_[i]->setHidden(i >= count);
+    labels_[i]->setFrame({w * i, 0, w, b.height()});
+  }
+}
+
+// ---- row
+
+JWOrderCell::JWOrderCell() : JWOrderCell(false) {}
+
+JWOrderCell::JWOrderCell(bool us) : TableViewCell(kReuseIdentifier), us_(us) {
+  jwartwork::registerOrdersArtwork();
+  setBackgroundColor(Color::clear());
+  setSelectionStyle(TableViewCellSelectionStyle::None);
+  background_ = std::make_shared<JWTableCellBackgroundView>(bounds());
+  background_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  setBackgroundView(background_);
+  View* content = contentView();
+  nameLabel_ = orderCellLabel(content, 14, jworders::nameColor(), TextAlignment::Left);
+  nameLabel_->setAdjustsFontSizeToFitWidth(true);
+  nameLabel_->setMinimumScaleFactor(jworders::kNameMinimumScale);
+  codeLabel_ = orderCellLabel(content, 11, jworders::greyText(), TextAlignment::Left);
+  directionLabel_ = orderCellLabel(content, 14, jworders::buyColor(), TextAlignment::Center);
+  statusLabel_ = orderCellLabel(content, 11, jworders::greyText(), TextAlignment::Center);
+  quantityLabel_ = orderCellLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
+  successLabel_ = orderCellLabel(content, 11, jworders::greyText(), TextAlignment::Right);
+  priceLabel_ = orderCellLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
+  dateLabel_ = orderCellLabel(content, 10, jworders::greyText(), TextAlignment::Left);
+  timeLabel_ = orderCellLabel(content, 10, jworders::greyText(), TextAlignment::Right);
+
+  priceButton_ = orderCellButton(content);
+  priceButton_->setTitle(localized("行情"), ControlStateNormal);
+  priceButton_->setBackgroundImage(Image::named("position_btn_price.png").stretchableImage(30, 3), ControlStateNormal);
+  editButton_ = orderCellButton(content);
+  editButton_->setTitle(localized("改单"), ControlStateNormal);
+  editButton_->setBackgroundImage(Image::named("btn_pause.png").stretchableImage(10, 10), ControlStateNormal);
+  activeButton_ = orderCellButton(content);
+  cancelButton_ = orderCellButton(content);
+
+  auto& center = platform::NotificationCenter::defaultCenter();
+  settingToken_ = center.addObserver(kJQNotifyOrderSettingResponse, nullptr, [this](const platform::Notification& n) {
+    if (!us_ && n.object != orderactions::userAccount(false).get()) return;
+    refreshOrderStatus();
+  });
+  infoToken_ = center.addObserver(kJQNotifyOrderInfoUpdated, nullptr,
+                                  [this](const platform::Notification&) { refreshOrderStatus(); });
+  priceButton_->addTarget([this](Control&) { onPrice(); }, ControlEventTouchUpInside);
+  editButton_->addTarget([this](Control&) { onEdit(); }, ControlEventTouchUpInside);
+  cancelButton_->addTarget([this](Control&) { onCancel(); }, ControlEventTouchUpInside);
+  activeButton_->addTarget([this](Control&) { onActive(); }, ControlEventTouchUpInside);
+  refreshOrderStatus();
+}
+
+JWOrderCell::~JWOrderCell() = default;
+
+void JWOrderCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  const double w = bounds().width();
+  const double c2 = w * 0.30, c3 = w * 0.52, c4 = w * 0.76;
+  nameLabel_->setFrame({6, 4, c2 - 8, 20});
+  codeLabel_->setFrame({6, 24, c2 - 8, 16});
+  directionLabel_->setFrame({c2, 4, c3 - c2, 20});
+  statusLabel_->setFrame({c2 - 4, 24, c3 - c2 + 8, 16});
+  quantityLabel_->setFrame({c3, 4, c4 - c3 - 4, 20});
+  successLabel_->setFrame({c3, 24, c4 - c3 - 4, 16});
+  priceLabel_->setFrame({c4, 4, w - c4 - 6, 20});
+  dateLabel_->setFrame({c4 - 4, 24, (w - c4) / 2, 16});
+  timeLabel_->setFrame({c4 + (w - c4) / 2 - 4, 24, (w - c4) / 2 - 2, 16});
+  const bool four = !us_;
+  const int count = four ? 4 : 3;
+  const double gap = 6;
+  const double bw = (w - gap * (count + 1)) / count;
+  Button* order[] = {priceButton_.get(), editButton_.get(), four ? activeButton_.get() : cancelButton_.get(),
+                     cancelButton_.get()};
+  for (int i = 0; i < count; ++i)
+    order[i]->setFrame({gap + (bw + gap) * i, jworders::kButtonTop, bw, jworders::kButtonHeight});
+  activeButton_->setHidden(!four || !showControls_);
+}
+
+std::string JWOrderCell::quantityText(long long quantity) {
+  return quantity >= jworders::kCompactQuantity ? jwKMBString(quantity) : jwString(quantity);
+}
+
+void JWOrderCell::setOrder(std::shared_ptr<JQOrder> order) {
+  const bool same = order == order_;
+  order_ = std::move(order);
+  fillLabels(same);
+  refreshOrderStatus();
+  setNeedsDisplay();
+}
+
+void JWOrderCell::fillLabels(bool sameOrder) {
+  if (!order_) {
+    for (Label* l : {nameLabel_.get(), codeLabel_.get(), dateLabel_.get(), timeLabel_.get(), directionLabel_.get(),
+                     statusLabel_.get(), priceLabel_.get(), quantityLabel_.get(), successLabel_.get()})
+      l->setText({});
+    return;
+  }
+  const JQOrder& o = *order_;
+  if (!sameOrder) {
+    nameLabel_->setText(o.name());
+    codeLabel_->setText(o.symbol());
+  }
+  if (o.createdDate()) {
+    const auto when = static_cast<int64_t>(*o.createdDate());
+    dateLabel_->setText(orderCellFormatter(us_, false).stringFromDate(when));
+    timeLabel_->setText(orderCellFormatter(us_, true).stringFromDate(when));
+  } else {
+    dateLabel_->setText("-");
+    timeLabel_->setText("-");
+  }
+  directionLabel_->setText(o.directionString().value_or(""));
+  directionLabel_->setTextColor(o.isSell() ? jworders::sellColor() : jworders::buyColor());
+  statusLabel_->setText(o.statusText().value_or(""));
+  statusLabel_->setTextColor(orderCellStatus(o) == 4 ? jworders::failedColor() : jworders::greyText());
+  priceLabel_->setText(us_ ? jwFiveZeroAutoFractionString(o.oldPrice()) : jwFiveZeroThreeFractionString(o.oldPrice()));
+  quantityLabel_->setText(quantityText(o.oldQuantity()));
+  successLabel_->setText(quantityText(o.successQuantity()));
+}
+
+void JWOrderCell::refreshOrderStatus() {
+  if (!order_) {
+    for (Button* b : {editButton_.get(), activeButton_.get(), cancelButton_.get()}) b->setEnabled(false);
+    return;
+  }
+  successLabel_->setText(quantityText(order_->successQuantity()));
+  auto h = std::dynamic_pointer_cast<JQHOrder>(order_);
+  const bool editable = order_->editable();
+  const bool removable = order_->removable();
+  const bool cancelForm = h && editable && orderCellCancelForm(*h);
+  editButton_->setEnabled(editable);
+  activeButton_->setEnabled(editable);
+  if (h && h->enabled()) {
+    activeButton_->setTitle(localized("失效"), ControlStateNormal);
+    activeButton_->setBackgroundImage(Image::named("btn_pause.png").stretchableImage(10, 10), ControlStateNormal);
+  } else {
+    activeButton_->setTitle(localized("生效"), ControlStateNormal);
+    activeButton_->setBackgroundImage(Image::named("btn_begin").stretchableImage(10, 10), ControlStateNormal);
+  }
+  cancelButton_->setEnabled(removable || cancelForm);
+  cancelButton_->setTitle(localized(cancelForm ? "撤单" : "删除"), ControlStateNormal);
+  cancelButton_->setBackgroundImage(
+      Image::named(cancelForm ? "btn_chedan.png" : "btn_del.png").stretchableImage(10, 10), ControlStateNormal);
+}
+
+void JWOrderCell::setShowControls(bool show) {
+  showControls_ = show;
+  for (Button* b : {editButton_.get(), cancelButton_.get(), priceButton_.get()}) b->setHidden(!show);
+  activeButton_->setHidden(us_ || !show);
+  refreshBackground();
+}
+
+void JWOrderCell::refreshBackground() {
+  background_->setHighlighted(showControls_ || isHighlighted());
+  background_->setNeedsDisplay();
+}
+
+void JWOrderCell::setSelected(bool selected, bool animated) {
+  TableViewCell::setSelected(selected, animated);
+  refreshOrderStatus();
+}
+
+void JWOrderCell::setHighlighted(bool highlighted, bool animated) {
+  TableViewCell::setHighlighted(highlighted, animated);
+  refreshBackground();
+}
+
+std::shared_ptr<JQSubAccount> JWOrderCell::actingAccount() const { return orderactions::userAccount(us_); }
+
+void JWOrderCell::settleAfterAction(const std::shared_ptr<JQOrder>& order) {
+  if (order_ == order) setSelected(false, false);
+}
+
+void JWOrderCell::confirmThen(const std::string& title, const std::shared_ptr<JQOrder>& order,
+                              std::function<void()> step) {
+  if (!orderactions::firmOrder()) {
+    step();
+    return;
+  }
+  auto alert = std::make_shared<JWAlertView>(localized(title), order, JWAlertViewContentStyleOrderOperation);
+  alert->addButtonWithTitle(localized("取消"), JWAlertViewButtonTypeCancel, nullptr);
+  alert->addButtonWithTitle(localized("确定"), order->isSell() ? JWAlertViewButtonTypeSell : JWAlertViewButtonTypeBuy,
+                            [step = std::move(step)](JWAlertView&) { step(); });
+  alert->setCornerRadius(8);
+  alert->show();
+}
+
+void JWOrderCell::onPrice() {
+  auto nav = navController_.lock();
+  if (!nav || !order_) return;
+  auto screen = std::dynamic_pointer_cast<JWQuoteController>(
+      ScreenRegistry::instantiateViewControllerWithIdentifier(JWQuoteController::kIdentifier));
+  if (!screen) screen = std::make_shared<JWQuoteController>();
+  screen->setStock(order_->stock());
+  nav->pushViewController(screen, true);
+}
+
+void JWOrderCell::onEdit() {
+  if (!order_) return;
+  // The engine's order stays as the server last reported it; the ticket
+  // works on a copy until the reply.
+  auto copy = std::dynamic_pointer_cast<JQOrder>(order_->copy());
+  if (!copy) return;
+  copy->setPrice(order_->oldPrice());
+  copy->setQuantity(order_->oldQuantity());
+  copy->setCodeLock(true);
+  copy->setDirectionLock(true);
+  orderactions::showTradeViewWithOrder(copy);
+}
+
+void JWOrderCell::onCancel() {
+  auto order = std::dynamic_pointer_cast<JQHOrder>(order_);
+  if (!order) return;
+  std::weak_ptr<View> weak = weak_from_this();
+  orderactions::checkOrderPassword(actingAccount(), [weak, order] {
+    const char* title = orderCellCancelForm(*order) ? "确认操作: 撤销订单" : "确认操作: 删除订单";
+    confirmThen(title, order, [weak, order] {
+      if (auto self = std::dynamic_pointer_cast<JWOrderCell>(weak.lock())) self->settleAfterAction(order);
+      if (auto manager = orderactions::tradeManager(false))
+        manager->orderSetting(order, orderCellCancelForm(*order) ? JQOrderSettingActionCancel : JQOrderSettingActionDelete);
+    });
+  });
+}
+
+void JWOrderCell::onActive() {
+  auto order = std::dynamic_pointer_cast<JQHOrder>(order_);
+  if (!order) return;
+  orderactions::checkOrderPassword(actingAccount(), [order] {
+    confirmThen(order->enabled() ? "操作确认: 失效订单" : "操作确认: 生效订单", order, [order] {
+      if (auto manager = orderactions::tradeManager(false))
+        manager->orderSetting(order, order->enabled() ? JQOrderSettingActionDisable : JQOrderSettingActionEnable);
+    });
+  });
+}
+
+// ---- US row
+
+JWUOrderCell::JWUOrderCell() : JWOrderCell(true) { refreshOrderStatus(); }
+
+void JWUOrderCell::refreshOrderStatus() {
+  auto u = std::dynamic_pointer_cast<JQUOrder>(order());
+  if (!u) {
+    editButton_->setEnabled(false);
+    cancelButton_->setEnabled(false);
+    return;
+  }
+  successLabel()->setText(quantityText(u->successQuantity()));
+  const bool editable = u->editable();
+  editButton_->setEnabled(editable);
+  cancelButton_->setTitle(localized("撤单"), ControlStateNormal);
+  cancelButton_->setBackgroundImage(Image::named("btn_chedan.png").stretchableImage(10, 10), ControlStateNormal);
+  cancelButton_->setEnabled(editable && u->status() >= 0 && u->status() <= 2);
+}
+
+void JWUOrderCell::onCancel() {
+  auto order = std::dynamic_pointer_cast<JQUOrder>(this->order());
+  if (!order) return;
+  std::weak_ptr<View> weak = weak_from_this();
+  orderactions::checkOrderPassword(actingAccount(), [weak, order] {
+    confirmThen("确认操作: 撤销订单", order, [weak, order] {
+      if (auto self = std::dynamic_pointer_cast<JWUOrderCell>(weak.lock())) self->settleAfterAction(order);
+      // A US order that finished meanwhile has nothing left to cancel.
+      if (order->status() < 0 || order->status() > 2) return;
+      if (auto manager = orderactions::tradeManager(true)) manager->orderSetting(order, JQOrderSettingActionCancel);
+    });
+  });
+}

@@ -1,0 +1,106 @@
+#include "ui/trade/JWTradeCell.h"
+
+#include "engine/core/JQAdditions.h"
+#include "engine/core/JQDateFormatter.h"
+#include "engine/core/JQTrade.h"
+#include "ui/kit/JWTableViewCell.h"
+#include "ui/trade/JWOrderCell.h"
+#include "ui/trade/JWOrdersMetrics.h"
+#include "ui/uikit/Font.h"
+#include "ui/uikit/Localization.h"
+
+using namespace uikit;
+
+namespace {
+
+std::shared_ptr<Label> tradeCellLabel(View* parent, double size, const Color& color, TextAlignment alignment) {
+  auto label = std::make_shared<Label>(Rect{});
+  label->setFont(Font::systemFont(size));
+  label->setTextColor(color);
+  label->setBackgroundColor(Color::clear());
+  label->setTextAlignment(alignment);
+  parent->addSubview(label);
+  return label;
+}
+
+// One pair of shared formatters per class of row.
+const JQDateFormatter& tradeCellFormatter(bool us, bool time) {
+  static const auto make = [](JQDateFormatter* f, const char* pattern) {
+    f->setDateFormat(pattern);
+    return f;
+  };
+  static const JQDateFormatter* hkDate = make(new JQHKTDateFormatter, "MM/dd");
+  static const JQDateFormatter* hkTime = make(new JQHKTDateFormatter, "HH:mm");
+  static const JQDateFormatter* usDate = make(new JQUSTDateFormatter, "MM/dd");
+  static const JQDateFormatter* usTime = make(new JQUSTDateFormatter, "HH:mm");
+  if (us) return time ? *usTime : *usDate;
+  return time ? *hkTime : *hkDate;
+}
+
+}  // namespace
+
+JWTradeCell::JWTradeCell() : JWTradeCell(false) {}
+
+JWTradeCell::JWTradeCell(bool us)
+    : TableViewCell(us ? JWUTradeCell::kReuseIdentifier : kReuseIdentifier), us_(us) {
+  setBackgroundColor(Color::clear());
+  setSelectionStyle(TableViewCellSelectionStyle::None);
+  auto background = std::make_shared<JWTableCellBackgroundView>(bounds());
+  background->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  setBackgroundView(background);
+  View* content = contentView();
+  nameLabel_ = tradeCellLabel(content, 14, jworders::nameColor(), TextAlignment::Left);
+  nameLabel_->setAdjustsFontSizeToFitWidth(true);
+  nameLabel_->setMinimumScaleFactor(jworders::kNameMinimumScale);
+  codeLabel_ = tradeCellLabel(content, 11, jworders::greyText(), TextAlignment::Left);
+  directionLabel_ = tradeCellLabel(content, 14, jworders::buyColor(), TextAlignment::Center);
+  tickerLabel_ = tradeCellLabel(content, 11, jworders::greyText(), TextAlignment::Center);
+  quantLabel_ = tradeCellLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
+  priceLabel_ = tradeCellLabel(content, 11, jworders::greyText(), TextAlignment::Right);
+  dateLabel_ = tradeCellLabel(content, 12, jworders::greyText(), TextAlignment::Right);
+  timeLabel_ = tradeCellLabel(content, 11, jworders::greyText(), TextAlignment::Right);
+}
+
+void JWTradeCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  const double w = bounds().width();
+  const double c2 = w * 0.32, c3 = w * 0.52, c4 = w * 0.78;
+  nameLabel_->setFrame({6, 4, c2 - 8, 20});
+  codeLabel_->setFrame({6, 24, c2 - 8, 16});
+  directionLabel_->setFrame({c2, 4, c3 - c2, 20});
+  tickerLabel_->setFrame({c2 - 4, 24, c3 - c2 + 8, 16});
+  quantLabel_->setFrame({c3, 4, c4 - c3 - 4, 20});
+  priceLabel_->setFrame({c3, 24, c4 - c3 - 4, 16});
+  dateLabel_->setFrame({c4, 4, w - c4 - 6, 20});
+  timeLabel_->setFrame({c4, 24, w - c4 - 6, 16});
+}
+
+void JWTradeCell::setTrade(std::shared_ptr<JQTrade> trade) {
+  if (trade == trade_) return;
+  trade_ = std::move(trade);
+  if (!trade_) {
+    for (Label* l : {directionLabel_.get(), tickerLabel_.get(), nameLabel_.get(), codeLabel_.get(), quantLabel_.get(),
+                     priceLabel_.get(), dateLabel_.get(), timeLabel_.get()})
+      l->setText({});
+    return;
+  }
+  const JQTrade& t = *trade_;
+  directionLabel_->setText(t.directionString());
+  directionLabel_->setTextColor(t.isSell() ? jworders::sellColor() : jworders::buyColor());
+  // US fills carry no broker: nothing rather than a bare "经纪".
+  tickerLabel_->setText(t.brokerID().empty() ? std::string() : localized("经纪") + t.brokerID());
+  nameLabel_->setText(t.name());
+  codeLabel_->setText(t.symbol());
+  if (t.date()) {
+    const auto when = static_cast<int64_t>(*t.date());
+    dateLabel_->setText(tradeCellFormatter(us_, false).stringFromDate(when));
+    timeLabel_->setText(tradeCellFormatter(us_, true).stringFromDate(when));
+  } else {
+    dateLabel_->setText("-");
+    timeLabel_->setText("-");
+  }
+  quantLabel_->setText(us_ ? JWOrderCell::quantityText(t.quantity()) : jwKMBString(t.quantity()));
+  priceLabel_->setText(t.priceString());
+}
+
+JWUTradeCell::JWUTradeCell() : JWTradeCell(true) {}
