@@ -1,0 +1,297 @@
+// The records by date: the first dates reply, history pages collected per
+// fetch and swapped in whole, pages of earlier fetches dropped, repeated
+// cursors, the time-out, the calendar and the labels in the account's zone.
+
+#include "ui/trade/JWRecordsController.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/core/JQCalendar.h"
+#include "engine/trade/JQTradeNotifications.h"
+#include "tests/ui/trade/OrdersTestSupport.h"
+#include "ui/kit/JWTableViewCell.h"
+#include "ui/trade/JWOrderCell.h"
+#include "ui/trade/JWOrderDetailsController.h"
+#include "ui/trade/JWTradeCell.h"
+
+namespace orderstest {
+namespace {
+
+// 2026-12-14 12:00 in Hong Kong.
+constexpr int64_t kRecordsToday = 1'797'220'800;
+
+class RecordsTest : public OrdersTest {
+ protected:
+  void SetUp() override {
+    OrdersTest::SetUp();
+    JQAppData::shareInstance()->setServerTime(double(kRecordsToday));
+  }
+  void open(bool us = false) {
+    account_ = us ? user_->usAccount() : std::static_pointer_cast<JQSubAccount>(user_->hkAccount());
+    manager_ = us ? us_ : hk_;
+    screen_ = std::make_shared<JWRecordsController>();
+    screen_->setSubAccount(account_);
+    show(screen_);
+    screen_->setNavController(nav_);
+  }
+  void datesReply(std::vector<int64_t> days, int year = 2026) {
+    platform::List times(days.begin(), days.end());
+    platform::NotificationCenter::defaultCenter().post(
+        kJQNotifyDateHistoryResponsed, account_.get(),
+        platform::Dictionary{{kJQKeyTimes, platform::Value(std::move(times))}, {kJQKeyYear, year}});
+  }
+  // One page of history as the engine posts it.
+  void page(bool orders, std::vector<platform::Value> records, int32_t flag, platform::Value context) {
+    platform::Dictionary info{{kJQKeyRecords, platform::Value(platform::List(std::move(records)))},
+                              {kJQKeyPageFlag, flag}};
+    if (!context.isNull()) info.set(kJQKeyContext, std::move(context));
+    platform::NotificationCenter::defaultCenter().post(
+        orders ? kJQNotifyOrderHistoryResponsed : kJQNotifyTradeHistoryResponsed, account_.get(), std::move(info));
+  }
+  platform::Value current() const { return platform::Value(screen_->fetchGeneration()); }
+  int rows(uikit::TableView* table) {
+    // The no-data row counts as none.
+    if (dynamic_cast<JWTableViewCell*>(table->cellForRowAtIndexPath({0, 0}))) return 0;
+    return table->numberOfRowsInSection(0);
+  }
+  size_t requests(int type) const {
+    size_t n = 0;
+    for (const auto& h : manager_->history) n += h.type == type;
+    return n;
+  }
+
+  std::shared_ptr<JQSubAccount> account_;
+  std::shared_ptr<RecordingManager> manager_;
+  std::shared_ptr<JWRecordsController> screen_;
+};
+
+TEST_F(RecordsTest, TheFirstDatesReplyChoosesTodayOrTheLastDayWithHistory) {
+  user_->hkAccount()->setOrders(std::vector<std::shared_ptr<JQOrder>>{hkOrder("1", 0, 100, 0)});
+  open();
+  ASSERT_EQ(hk_->years, std::vector<uint16_t>{2026});
+  datesReply({kRecordsToday - 3 * 86400, kRecordsToday});
+  EXPECT_EQ(screen_->mode(), 0) << "the last day with history is today";
+  EXPECT_EQ(screen_->orders().size(), 1u);
+  EXPECT_EQ(screen_->dateLabel()->text(), "2026/12/14  今天");
+  EXPECT_TRUE(hk_->history.empty());
+
+  open();
+  datesReply({kRecordsToday - 5 * 86400, kRecordsToday - 3 * 86400});
+  EXPECT_EQ(screen_->mode(), 1);
+  EXPECT_EQ(screen_->dateLabel()->text(), "2026/12/11  星期五");
+  ASSERT_EQ(hk_->history.size(), 2u);
+  const JQCalendar& hk = JQCalendar::defaultHongKongCalendar();
+  EXPECT_EQ(hk.components(int64_t(hk_->history[0].from)), (JQDateComponents{2026, 12, 11, 0, 0, 1, 6, 50}));
+  EXPECT_EQ(hk.components(int64_t(hk_->history[0].to)), (JQDateComponents{2026, 12, 11, 23, 59, 59, 6, 50}));
+  EXPECT_EQ(hk_->history[0].type, 0);
+  EXPECT_EQ(hk_->history[1].type, 1);
+  EXPECT_EQ(hk_->history[0].page, 0);
+  // Marked days, and only the first reply picks a date.
+  datesReply({kRecordsToday - 20 * 86400});
+  EXPECT_EQ(screen_->mode(), 1);
+  EXPECT_EQ(screen_->enableYears().at(2026).at(11), std::vector<int>{24});
+  // Another account's reply is ignored.
+  platform::NotificationCenter::defaultCenter().post(
+      kJQNotifyDateHistoryResponsed, user_->usAccount().get(),
+      platform::Dictionary{{kJQKeyTimes, platform::Value(platform::List{kRecordsToday})}, {kJQKeyYear, 2027}});
+  EXPECT_FALSE(screen_->enableYears().contains(2027));
+}
+
+TEST_F(RecordsTest, PagesAreCollectedApartAndPagesOfAnEarlierFetchAreDropped) {
+  open();
+  datesReply({kRecordsToday - 86400});
+  ASSERT_EQ(screen_->mode(), 1);
+  const platform::Value first = current();
+  // The user picks the whole month before the first day's pages come.
+  screen_->onMonth();
+  ASSERT_EQ(screen_->mode(), 2);
+  EXPECT_EQ(screen_->dateLabel()->text(), "2026/12  全月");
+  const platform::Value second = current();
+  ASSERT_NE(first, second);
+  page(true, {hkOrder("old", 2, 100, 0)}, -1, first);
+  page(false, {fill("old", "t-old", 100, double(kRecordsToday))}, -1, first);
+  page(true, {hkOrder("none", 2, 100, 0)}, -1, platform::Value());
+  EXPECT_EQ(rows(screen_->ordersHistoryTableView()), 0) << "not this fetch's pages";
+  EXPECT_EQ(rows(screen_->tradesHistoryTableView()), 0);
+
+  // Three pages of orders: nothing shown until the last.
+  page(true, {hkOrder("a", 2, 100, 0), hkOrder("b", 2, 100, 0)}, 7, second);
+  ASSERT_EQ(requests(0), 3u);
+  EXPECT_EQ(manager_->history.back().page, 7);
+  EXPECT_EQ(manager_->history.back().context, second);
+  EXPECT_EQ(rows(screen_->ordersHistoryTableView()), 0);
+  page(false, {fill("a", "t1", 100, double(kRecordsToday))}, 3, second);
+  page(true, {hkOrder("c", 2, 100, 0)}, 9, second);
+  EXPECT_EQ(rows(screen_->ordersHistoryTableView()), 0);
+  page(true, {hkOrder("d", 2, 100, 0)}, -1, second);
+  EXPECT_EQ(rows(screen_->ordersHistoryTableView()), 4);
+  EXPECT_EQ(rows(screen_->tradesHistoryTableView()), 0) << "the trades' own last page has not come";
+  EXPECT_TRUE(screen_->fetching());
+  page(false, {fill("b", "t2", 100, double(kRecordsToday))}, -1, second);
+  EXPECT_EQ(rows(screen_->tradesHistoryTableView()), 2);
+  EXPECT_FALSE(screen_->fetching());
+  auto* row = dynamic_cast<JWOrderCell*>(screen_->ordersHistoryTableView()->cellForRowAtIndexPath({0, 3}));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->order()->orderID(), "d");
+  EXPECT_FALSE(row->showControls());
+  picture("records_month");
+
+  // A month fetch covers its first second to its last, February included.
+  JQDateComponents feb{2028, 2, 10, 12, 0, 0};
+  screen_->setPickedDate(JQCalendar::defaultHongKongCalendar().dateFromComponents(feb));
+  const JQCalendar& hk = JQCalendar::defaultHongKongCalendar();
+  const auto& last = manager_->history[manager_->history.size() - 1];
+  EXPECT_EQ(hk.components(int64_t(last.from)), (JQDateComponents{2028, 2, 1, 0, 0, 1, 3, 6}));
+  const auto end = hk.components(int64_t(last.to));
+  EXPECT_EQ((std::array<int, 4>{end.month, end.day, end.hour, end.second}), (std::array<int, 4>{2, 29, 23, 59}));
+  EXPECT_EQ(rows(screen_->ordersHistoryTableView()), 0) << "a new fetch starts with empty tables";
+}
+
+TEST_F(RecordsTest, ARepeatedCursorEndsThatKindsFetch) {
+  open();
+  datesReply({kRecordsToday - 86400});
+  const platform::Value ctx = current();
+  page(true, {hkOrder("a", 2, 100, 0)}, 5, ctx);
+  ASSERT_EQ(requests(0), 2u);
+  page(true, {hkOrder("b", 2, 100, 0)}, 5, ctx);
+  EXPECT_EQ(requests(0), 2u) << "no request for a cursor already asked";
+  EXPECT_EQ(rows(screen_->ordersHistoryTableView()), 2);
+  page(true, {hkOrder("c", 2, 100, 0)}, -1, ctx);
+  EXPECT_EQ(rows(screen_->ordersHistoryTableView()), 2) << "that kind's fetch is over";
+}
+
+TEST_F(RecordsTest, AFetchWithoutItsLastPageShowsEmptyTablesAfterTheTimeOut) {
+  open();
+  datesReply({kRecordsToday - 86400});
+  const platform::Value ctx = current();
+  page(true, {hkOrder("a", 2, 100, 0)}, -1, ctx);
+  page(false, {fill("a", "t1", 100, double(kRecordsToday))}, 4, ctx);
+  ASSERT_EQ(rows(screen_->ordersHistoryTableView()), 1);
+  advance(JWRecordsController::kFetchTimeout - 1, 0.5);
+  EXPECT_EQ(rows(screen_->ordersHistoryTableView()), 1);
+  advance(2, 0.5);
+  EXPECT_FALSE(screen_->fetching());
+  EXPECT_EQ(rows(screen_->ordersHistoryTableView()), 0);
+  EXPECT_EQ(rows(screen_->tradesHistoryTableView()), 0);
+  page(false, {fill("a", "t2", 100, double(kRecordsToday))}, -1, ctx);
+  EXPECT_EQ(rows(screen_->tradesHistoryTableView()), 0) << "a page after the time-out is dropped";
+}
+
+TEST_F(RecordsTest, MonthAndDayLabelsUseTheAccountsZoneWhateverTheDevices) {
+  const char* before = std::getenv("TZ");
+  const std::string saved = before ? before : "";
+  setenv("TZ", "Pacific/Honolulu", 1);
+  tzset();
+  // 2026-03-31 20:00 UTC: April in Hong Kong, still March in Honolulu and New York.
+  const int64_t instant = 1'774'987'200;
+  open();
+  datesReply({});
+  screen_->onMonth();
+  screen_->setPickedDate(instant);
+  EXPECT_EQ(screen_->dateLabel()->text(), "2026/04  全月");
+  open(true);
+  datesReply({});
+  screen_->onMonth();
+  screen_->setPickedDate(instant);
+  EXPECT_EQ(screen_->dateLabel()->text(), "2026/03  全月");
+  screen_->onToday();
+  EXPECT_EQ(screen_->dateLabel()->text(), "2026/12/13 EST  今天");
+  if (before)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(RecordsTest, TheCalendarMarksDaysAndNavigationFetchesMonths) {
+  open();
+  datesReply({kRecordsToday - 2 * 86400});
+  screen_->handleDateSelectedButton();
+  advance(0.5);
+  ASSERT_TRUE(screen_->dateSelectedView());
+  EXPECT_EQ(screen_->dateSelectedView()->frame(), JWRecordsController::appearRect());
+  JWCalendar& calendar = *screen_->calendarView();
+  EXPECT_TRUE(screen_->enabledDateComponents(calendar, {2026, 12, 12}));
+  EXPECT_FALSE(screen_->enabledDateComponents(calendar, {2026, 12, 13}));
+  // To another year's month: its dates are asked for.
+  screen_->didPickDateComponents(calendar, {2025, 11, 3}, true);
+  EXPECT_EQ(screen_->mode(), 2);
+  EXPECT_EQ(hk_->years.back(), 2025);
+  EXPECT_EQ(screen_->dateSelectedView()->frame(), JWRecordsController::appearRect()) << "the panel stays";
+  screen_->didPickDateComponents(calendar, {2025, 11, 5}, false);
+  advance(0.5);
+  EXPECT_EQ(screen_->mode(), 1);
+  EXPECT_EQ(screen_->dateSelectedView()->frame(), JWRecordsController::disAppearRect());
+  EXPECT_EQ(screen_->dateLabel()->text(), "2025/11/05  星期三");
+}
+
+TEST_F(RecordsTest, AnOrderRowOpensItsDetailsWithTheFillsOfThePeriod) {
+  open();
+  datesReply({kRecordsToday - 86400});
+  const platform::Value ctx = current();
+  auto order = hkOrder("42", 1, 12'000, 12'000);
+  // 15:30 in Hong Kong.
+  order->setCreatedDate(double(kRecordsToday - 86400 + 3.5 * 3600));
+  page(true, {order}, -1, ctx);
+  page(false,
+       {fill("42", "t1", 8'000, double(kRecordsToday - 86400 + 3.5 * 3600)), fill("41", "t2", 500, 0),
+        fill("42", "t3", 4'000, double(kRecordsToday - 86400 + 3.5 * 3600 + 61), true)},
+       -1, ctx);
+  auto* table = screen_->ordersHistoryTableView();
+  const uikit::Rect r = table->rectForRowAtIndexPath({0, 0});
+  tapAt(*table, {r.midX(), r.midY()});
+  advance(0.6);
+  ASSERT_EQ(nav_->viewControllers().size(), 2u);
+  auto* details = dynamic_cast<JWOrderDetailsController*>(nav_->viewControllers().back().get());
+  ASSERT_TRUE(details);
+  EXPECT_EQ(details->title(), "成交流水");
+  ASSERT_EQ(details->correlativeTrades().size(), 2u);
+  EXPECT_EQ(details->correlativeTrades()[1]->tradeID(), "t3");
+  EXPECT_EQ(details->dateLabel()->text(), "2026/12/13 15:30");
+  EXPECT_EQ(details->priceQuantLabel()->text(), "12K股 @350.000");
+  EXPECT_EQ(details->stockLabel()->text(), "腾讯控股 (00700)");
+  EXPECT_EQ(details->statusLabel()->text(), "(" + order->statusText().value_or("") + ")");
+  auto* cell = dynamic_cast<JWOrderDetailsCell*>(details->tabelView()->cellForRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->dateLabel2()->text(), "15:31:01");
+  EXPECT_EQ(cell->dateLabel1()->text(), "12/13");
+  EXPECT_EQ(cell->quantityLabel()->text(), "4,000");
+  EXPECT_EQ(cell->brokerLabel()->text(), "1234");
+  picture("details");
+
+  JWOrderDetailsController us;
+  auto usOne = usOrder("9", 2, 12'000, 0);
+  usOne->setCreatedDate(double(kRecordsToday - 86400 + 3.5 * 3600));
+  us.updateWithOrder(usOne, {});
+  us.view();
+  us.viewWillAppear(false);
+  EXPECT_EQ(us.priceQuantLabel()->text(), "12,000股 @" + usOne->priceString());
+  EXPECT_EQ(us.dateLabel()->text(), "2026/12/13 15:30") << "Hong Kong time for US orders too";
+  EXPECT_EQ(us.tabelView()->numberOfRowsInSection(0), 0);
+}
+
+TEST_F(RecordsTest, TodayFollowsTheAccountsTradesAndTradeRowsShowTheirFill) {
+  open();
+  datesReply({});
+  ASSERT_EQ(screen_->mode(), 0);
+  auto t = fill("1", "t1", 2'500, double(kRecordsToday), true);
+  user_->hkAccount()->setTrades(std::vector<std::shared_ptr<JQTrade>>{t});
+  platform::NotificationCenter::defaultCenter().post(kJQNotifyTradeTodayResponsed, user_->hkAccount().get());
+  ASSERT_EQ(rows(screen_->tradesHistoryTableView()), 1);
+  auto* row = dynamic_cast<JWTradeCell*>(screen_->tradesHistoryTableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->tickerLabel()->text(), "经纪1234");
+  EXPECT_EQ(row->directionLabel()->text(), "卖出");
+  EXPECT_EQ(row->dateLabel()->text(), "12/14");
+  EXPECT_EQ(row->timeLabel()->text(), "12:00");
+  EXPECT_EQ(row->quantLabel()->text(), "2.5K");
+  // History pages are not for the today view.
+  page(true, {hkOrder("x", 2, 100, 0)}, -1, current());
+  EXPECT_EQ(rows(screen_->ordersHistoryTableView()), 0);
+}
+
+}  // namespace
+}  // namespace orderstest
