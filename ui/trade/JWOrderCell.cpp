@@ -147,11 +147,12 @@ void JWOrderCell::layoutSubviews() {
   codeLabel_->setFrame({6, 24, c2 - 8, 16});
   directionLabel_->setFrame({c2, 4, c3 - c2, 20});
   statusLabel_->setFrame({c2 - 4, 24, c3 - c2 + 8, 16});
-  quantityLabel_->setFrame({c3, 4, c4 - c3 - 4, 20});
-  successLabel_->setFrame({c3, 24, c4 - c3 - 4, 16});
+  quantityLabel_->setFrame({c3, 4, c4 - c3 - 8, 20});
+  successLabel_->setFrame({c3, 24, c4 - c3 - 8, 16});
   priceLabel_->setFrame({c4, 4, w - c4 - 6, 20});
-  dateLabel_->setFrame({c4 - 4, 24, (w - c4) / 2, 16});
-  timeLabel_->setFrame({c4 + (w - c4) / 2 - 4, 24, (w - c4) / 2 - 2, 16});
+  const double half = (w - c4 - 6) / 2;
+  dateLabel_->setFrame({c4, 24, half, 16});
+  timeLabel_->setFrame({c4 + half, 24, half, 16});
   const bool four = !us_;
   const int count = four ? 4 : 3;
   const double gap = 6;

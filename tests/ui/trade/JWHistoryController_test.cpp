@@ -1,0 +1,79 @@
+// The orders screens: the tab chosen by today's orders, the filled tab,
+// and the embedded lists' frames.
+
+#include "ui/trade/JWHistoryController.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/trade/OrdersTestSupport.h"
+#include "ui/trade/JWOrderController.h"
+#include "ui/trade/JWRecordsController.h"
+#include "ui/uikit/ScreenRegistry.h"
+
+namespace orderstest {
+namespace {
+
+class OrdersScreenTest : public OrdersTest {
+ protected:
+  void open(const char* name) {
+    auto nav = uikit::ScreenRegistry::instantiateViewControllerWithIdentifier(name);
+    auto* n = dynamic_cast<uikit::NavigationController*>(nav.get());
+    ASSERT_TRUE(n);
+    screen_ = std::dynamic_pointer_cast<JWHistoryController>(n->viewControllers().front());
+    ASSERT_TRUE(screen_);
+    window_->setRootViewController(nav);
+    window_->makeKeyAndVisible();
+    window_->layoutIfNeeded();
+    advance(0.6);
+  }
+  bool recordsShown() const { return !screen_->recordsController()->view()->isHidden(); }
+
+  std::shared_ptr<JWHistoryController> screen_;
+};
+
+TEST_F(OrdersScreenTest, TheTabFollowsTodaysOrders) {
+  open("JWHistoryController_nav");
+  EXPECT_EQ(screen_->title(), "港股订单");
+  EXPECT_EQ(screen_->tradeButton()->tag(), 1);
+  EXPECT_TRUE(recordsShown()) << "no orders today: the records";
+  auto* today = screen_->todayOrderController();
+  EXPECT_EQ(today->navController(), screen_->navigationController());
+  EXPECT_EQ(today->view()->frame().height(), 416 - screen_->topView()->frame().height());
+  EXPECT_EQ(today->view()->frame().width(), 320);
+
+  user_->hkAccount()->setOrders(
+      std::vector<std::shared_ptr<JQOrder>>{hkOrder("1", 0, 100, 0), hkOrder("2", 1, 100, 50)});
+  advance(0.3);
+  EXPECT_FALSE(recordsShown());
+  EXPECT_EQ(today->todayOrders().size(), 2u);
+  tap(*screen_->successButton());
+  advance(0.3);
+  EXPECT_EQ(today->type(), 1);
+  EXPECT_EQ(today->todayOrders().size(), 1u);
+  EXPECT_EQ(screen_->successButton()->titleColorForState(uikit::ControlStateNormal), uikit::Color::rgb(217, 217, 217));
+  EXPECT_EQ(screen_->todayOrdersButton()->titleColorForState(uikit::ControlStateNormal), uikit::Color::rgb(112, 120, 135));
+  tap(*screen_->tradesButton());
+  advance(0.3);
+  EXPECT_TRUE(recordsShown());
+  user_->hkAccount()->setOrders(std::vector<std::shared_ptr<JQOrder>>{hkOrder("3", 0, 100, 0)});
+  advance(0.3);
+  EXPECT_FALSE(recordsShown()) << "a change of today's orders brings the today tab back";
+  EXPECT_EQ(today->type(), 0);
+  picture("orders_screen");
+}
+
+TEST_F(OrdersScreenTest, TheUSScreenShowsTheUSAccount) {
+  uikit::Screen::setBounds({320, 568});
+  user_->usAccount()->setOrders(std::vector<std::shared_ptr<JQOrder>>{usOrder("1", 2, 10, 0)});
+  open("JWUHistoryController_nav");
+  EXPECT_EQ(screen_->title(), "美股订单");
+  EXPECT_EQ(screen_->tradeButton()->tag(), 2);
+  EXPECT_EQ(screen_->subAccount(), user_->usAccount());
+  EXPECT_EQ(screen_->recordsController()->subAccount(), user_->usAccount());
+  EXPECT_FALSE(recordsShown());
+  EXPECT_EQ(screen_->todayOrderController()->todayOrders().size(), 1u);
+  EXPECT_EQ(screen_->recordsController()->view()->frame().height(), 504 - screen_->topView()->frame().height());
+}
+
+}  // namespace
+}  // namespace orderstest
