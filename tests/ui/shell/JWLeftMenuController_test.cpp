@@ -21,6 +21,7 @@
 #include "ui/shell/JWSettingController.h"
 #include "ui/shell/JWShellStandIns.h"
 #include "ui/shell/XPSidePanelController.h"
+#include "ui/trade/JWHistoryController.h"
 #include "ui/uikit/NavigationController.h"
 
 namespace shelltest {
@@ -157,7 +158,7 @@ TEST_F(LeftMenuTest, ChoosingRowsFollowsTheSelectionRules) {
   // A real tap on "港股订单".
   tap(*menu.cellForRowAtIndexPath(table, {1, 1}));
   advance(0.6);
-  auto* orders = dynamic_cast<JWTicketStandIn*>(centreScreen());
+  auto* orders = dynamic_cast<JWHistoryController*>(centreScreen());
   ASSERT_NE(orders, nullptr);
   EXPECT_EQ(orders->title(), "港股订单");
   EXPECT_EQ(menu.selectedIndex(), (IndexPath{1, 1}));

@@ -18,6 +18,7 @@
 #include "ui/shell/JWLeftMenuController.h"
 #include "ui/shell/JWShellStandIns.h"
 #include "ui/shell/XPSidePanelController.h"
+#include "ui/trade/JWOrderController.h"
 #include "ui/uikit/ActionSheet.h"
 #include "ui/uikit/NavigationController.h"
 
@@ -150,9 +151,9 @@ TEST_F(MenuTest, ShowTradeViewTurnsEachArgumentIntoATicketAndItsAccount) {
     if (c.hasOrder) {
       EXPECT_EQ(std::dynamic_pointer_cast<JQUOrder>(ticket()->order()) != nullptr, c.us);
     }
-    auto* orders = dynamic_cast<JWTicketStandIn*>(menu_->panController()->rightPanel().get());
+    auto* orders = dynamic_cast<JWOrderController*>(menu_->panController()->rightPanel().get());
     ASSERT_NE(orders, nullptr);
-    EXPECT_EQ(orders->note(), c.us ? "美股今日订单将在后续版本提供" : "港股今日订单将在后续版本提供");
+    EXPECT_EQ(dynamic_cast<JWUOrderController*>(orders) != nullptr, c.us);
     EXPECT_FLOAT_EQ(menu_->panController()->rightFixedWidth, 267);
     const int gone = disappears_;
     menu_->dismissTradeController();
