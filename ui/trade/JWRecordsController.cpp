@@ -72,7 +72,7 @@ JWRecordsController::~JWRecordsController() {
 
 bool JWRecordsController::isUS() const {
   auto account = subAccount();
-  return account && account == orderactions::userAccount(true);
+  return account && account->accountMarketType() == JQAccountMarketTypeUS;
 }
 
 const JQCalendar& JWRecordsController::accountCalendar() const {
