@@ -220,6 +220,7 @@ JWTriggersController::~JWTriggersController() {
     tableView_->setTableDelegate(nullptr);
   }
   if (tap_) tap_->setDelegate(nullptr);
+  if (outsideTap_) outsideTap_->setDelegate(nullptr);
   if (headerCell_) headerCell_->setDelegate(nullptr);
 }
 
@@ -291,6 +292,14 @@ void JWTriggersController::viewDidLoad() {
   tap_->setDelegate(this);
   tap_->setCancelsTouchesInView(false);
   tableView_->addGestureRecognizer(tap_);
+  // A touch beside the table puts the filter picker away.
+  outsideTap_ = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& g) {
+    if (g.state() != GestureRecognizer::Recognized) return;
+    if (auto s = std::static_pointer_cast<JWTriggersController>(weak.lock())) s->hideKeyBoard();
+  });
+  outsideTap_->setDelegate(this);
+  outsideTap_->setCancelsTouchesInView(false);
+  root->addGestureRecognizer(outsideTap_);
 
   setSubAccount(orderactions::userAccount(false));
   if (auto account = subAccount())
@@ -449,7 +458,12 @@ void JWTriggersController::onTabTableView() {
   if (tableView_) tableView_->reloadData();
 }
 
-bool JWTriggersController::gestureRecognizerShouldReceiveTouch(GestureRecognizer&, const Touch& touch) {
+bool JWTriggersController::gestureRecognizerShouldReceiveTouch(GestureRecognizer& recognizer, const Touch& touch) {
+  if (&recognizer == outsideTap_.get()) {
+    for (View* v = touch.view(); v; v = v->superview())
+      if (v == tableView_.get() || v == dateTextField_.get() || v == stateTextField_.get()) return false;
+    return true;
+  }
   for (View* v = touch.view(); v; v = v->superview())
     if (dynamic_cast<TableViewCell*>(v)) return false;
   return true;

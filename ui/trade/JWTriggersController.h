@@ -158,6 +158,6 @@ class JWTriggersController : public JWSubAccountViewController,
   std::shared_ptr<JWPickerView> pickerView_;
   std::shared_ptr<uikit::View> keyboard_;
   std::shared_ptr<JWTriggerCell> headerCell_;
-  std::shared_ptr<uikit::GestureRecognizer> tap_;
+  std::shared_ptr<uikit::GestureRecognizer> tap_, outsideTap_;
   platform::ObserverToken triggersToken_;
 };

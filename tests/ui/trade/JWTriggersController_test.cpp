@@ -57,6 +57,14 @@ TEST_F(TriggersTest, NoConditionalOrdersSaysSoUnderAnyFilter) {
   EXPECT_EQ(row(0)->emptyLabel()->text(), "暂无条件单");
   EXPECT_EQ(screen_->dateTextField()->text(), "7天内");
   EXPECT_EQ(screen_->stateTextField()->text(), "触发失败");
+  // Both fields edit with the one picker; a touch beside the table puts it away.
+  ASSERT_TRUE(screen_->dateTextField()->becomeFirstResponder());
+  EXPECT_EQ(screen_->dateTextField()->inputView(), screen_->stateTextField()->inputView());
+  advance(0.5);
+  ASSERT_TRUE(screen_->dateTextField()->isEditing());
+  tapAt(*screen_->view(), {160, 18});
+  advance(0.5);
+  EXPECT_FALSE(screen_->dateTextField()->isEditing());
 }
 
 TEST_F(TriggersTest, FiltersByExpiryAndState) {
