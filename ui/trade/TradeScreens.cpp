@@ -1,3 +1,7 @@
 #include "ui/trade/TradeScreens.h"
 
-void registerTradeScreens() {}
+#include "ui/trade/PositionScreens.h"
+
+void registerTradeScreens() {
+  registerPositionScreens();
+}

@@ -20,6 +20,7 @@
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWSettingController.h"
 #include "ui/shell/JWShellStandIns.h"
+#include "ui/trade/JWMiniAccountController.h"
 #include "ui/shell/XPSidePanelController.h"
 #include "ui/uikit/NavigationController.h"
 
