@@ -185,7 +185,8 @@ void JWQMiniPositionController::findPosition() {
   if (auto account = subAccount(); account && stock_) {
     for (const auto& position : account->positions()) {
       auto stock = position ? position->stock() : nullptr;
-      if (stock && stock->isEqual(*stock_)) {
+      // A holding sold down to nothing may stay in the list: it counts as none.
+      if (stock && stock->isEqual(*stock_) && position->quantity() > 0) {
         found = position;
         break;
       }
@@ -204,7 +205,12 @@ void JWQMiniPositionController::findPosition() {
     for (const char* key : {"quantity", "quantityTradeable"})
       positionTokens_.push_back(position_->observe(key, ObservingOptions::Initial, [weak](const platform::ObservedChange&) {
         auto self = std::static_pointer_cast<JWQMiniPositionController>(weak.lock());
-        if (self && self->isViewLoaded()) self->redraw();
+        if (!self || !self->isViewLoaded()) return;
+        // Sold out in place: look again, which drops it.
+        if (self->position_ && self->position_->quantity() <= 0)
+          self->findPosition();
+        else
+          self->redraw();
       }));
   }
   redraw();

@@ -68,6 +68,17 @@ TEST_F(MiniPositionTest, ShowsTheLiveHoldingAndClearsToZeroOnceSoldOut) {
   held->setQuantityTradeable(100);
   EXPECT_EQ(values(*panel), zeros());
   EXPECT_EQ(panel->accountLabel()->text(), "港股账户") << "account and currency still shown";
+
+  // A holding sold down to nothing that stays in the list counts as none.
+  auto again = positiontest::hkPosition(stock, 500, 100'000 * kOne);
+  hk_->setPositions({again});
+  ASSERT_EQ(panel->position(), again);
+  again->setQuantity(0);
+  EXPECT_EQ(panel->position(), nullptr);
+  EXPECT_EQ(values(*panel), zeros());
+  EXPECT_EQ(again->observationCount("quantity"), 0u);
+  hk_->setPositions({positiontest::hkPosition(stock, 0, 0)});
+  EXPECT_EQ(panel->position(), nullptr);
 }
 
 TEST_F(MiniPositionTest, FollowsANewPositionObjectAndLeavesTheOldOne) {
