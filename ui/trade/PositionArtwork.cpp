@@ -19,7 +19,7 @@ namespace jwartwork {
 namespace {
 
 // 120 × 80 points: a rounded card with the market's short name.
-Image paintMarketCard(const std::string& market, const Color& tint) {
+Image paintPositionMarketCard(const std::string& market, const Color& tint) {
   return QPainterContext::renderImage({120, 80}, 2, false, [market, tint](GraphicsContext& c) {
     const Path card = Path::roundedRect({1, 1, 118, 78}, 8);
     c.setFillColor(tint);
@@ -41,8 +41,8 @@ void registerPositionArtwork() {
   registerControlsArtwork();
   if (done) return;
   done = true;
-  Image::registerNamed("position_hk_not_open.png", [] { return paintMarketCard("HK", positionstyle::kStockName); });
-  Image::registerNamed("position_us_not_open.png", [] { return paintMarketCard("US", positionstyle::kCash); });
+  Image::registerNamed("position_hk_not_open.png", [] { return paintPositionMarketCard("HK", positionstyle::kStockName); });
+  Image::registerNamed("position_us_not_open.png", [] { return paintPositionMarketCard("US", positionstyle::kCash); });
 }
 
 }  // namespace jwartwork

@@ -5,6 +5,7 @@
 #include "tests/ui/trade/PositionTestSupport.h"
 #include "ui/kit/JQSubAccountBased.h"
 #include "ui/kit/JWBaseViewController.h"
+#include "ui/trade/PositionStyle.h"
 #include "ui/uikit/NavigationController.h"
 
 namespace {
@@ -57,8 +58,21 @@ TEST_F(CapitalAccountTest, FiguresAndRingFollowTheAccountAndANegativeCashStaysNe
   EXPECT_EQ(screen.ringView()->components()[0].value, 120'000 * kOne);
   EXPECT_EQ(screen.ringView()->components()[1].value, 10'000 * kOne);
 
+  // The ring draws from twelve o'clock counter-clockwise, stock value first:
+  // the cash's twelfth-odd ends at twelve o'clock, just right of the top.
+  auto ringPixel = [&](uikit::Point p) {
+    window_->layoutIfNeeded();
+    const auto image = uikit::Window::screenImage(2);
+    const auto at = screen.ringView()->convertPointToView(p, nullptr);
+    return uitest::rgbAt(image, int(2 * at.x), int(2 * at.y));
+  };
+  const uikit::Point upperRight{60, 9}, lowerLeft{20, 80};
+  EXPECT_TRUE(uitest::near(ringPixel(upperRight), positiontest::rgb(positionstyle::kCash))) << ringPixel(upperRight);
+  EXPECT_TRUE(uitest::near(ringPixel(lowerLeft), positiontest::rgb(positionstyle::kStockValue)));
+
   // A margin account owing money: the figures keep the sign, the ring clamps it.
   hk_->setCash(-20'000 * kOne);
+  EXPECT_TRUE(uitest::near(ringPixel(upperRight), positiontest::rgb(positionstyle::kStockValue))) << ringPixel(upperRight);
   EXPECT_EQ(text("cashLabel"), "-20,000.00");
   EXPECT_EQ(screen.ringView()->components()[1].value, -20'000 * kOne);
   EXPECT_EQ(screen.ringView()->total(), uint64_t(120'000 * kOne));
