@@ -19,6 +19,7 @@
 #include "engine/quote/JQStockMananger.h"
 #include "engine/trade/JQHTradeMananger.h"
 #include "engine/trade/JQTradeNotifications.h"
+#include "tests/support/TestHome.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWBaseNavController.h"
@@ -177,11 +178,18 @@ TEST_F(PositionBrokerTest, AFilledBuyShowsEverywhereRevaluesAndASellOutClearsThe
   EXPECT_EQ(positions->userPositionValueLabel()->text(), jwFiveZeroMoneyString(account()->positionValue()));
   EXPECT_EQ(account()->positionValue(), int64_t(moved) * 100 * 100);
 
+  // For review (QUELMO_KEEP_TEST_HOME keeps them).
+  const auto folder = testsupport::freshFolder("positions_walk");
+  window_->layoutIfNeeded();
+  ASSERT_TRUE(uikit::Window::screenImage(2).writePng((folder / "positions.png").string()));
+
   // The capital account of the same account.
   positions->onDetailButton();
   frames(0.5);
   auto* capital = dynamic_cast<JWCapitalAccountController*>(nav_->topViewController());
   ASSERT_NE(capital, nullptr);
+  window_->layoutIfNeeded();
+  ASSERT_TRUE(uikit::Window::screenImage(2).writePng((folder / "capital.png").string()));
   EXPECT_EQ(capital->valueLabel("cashLabel")->text(), jwFiveZeroMoneyString(account()->cash()));
   EXPECT_EQ(capital->ringView()->components()[1].value, account()->cash());
 
