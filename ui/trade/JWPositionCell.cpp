@@ -127,13 +127,13 @@ JWPositionHeaderCell::JWPositionHeaderCell() : TableViewCell(kHeaderCell) {
   setBackgroundView(std::make_shared<ImageView>(Image::named("title_bg.png").stretchableImage(5, 5)));
   setSelectionStyle(TableViewCellSelectionStyle::None);
   View& content = *contentView();
-  const Font font = Font::boldSystemFont(13);
+  const Font font = Font::boldSystemFont(12);
   position_ = positionCellLabel(content, {kPositionNameX, 5, kPositionNameW, 20}, font, positionstyle::kLightText);
   position_->setText(localized("持仓股票"));
   quantity_ = positionCellLabel(content, {kPositionHeldX, 5, kPositionHeldW, 20}, font, positionstyle::kLightText,
                                 TextAlignment::Right);
   quantity_->setText(localized("持有/现价"));
-  tradeable_ = positionCellLabel(content, {kPositionSellableX - 10, 5, kPositionSellableW + 10, 20}, font,
+  tradeable_ = positionCellLabel(content, {kPositionSellableX, 5, kPositionSellableW, 20}, font,
                                  positionstyle::kLightText, TextAlignment::Right);
   tradeable_->setText(localized("可卖/成本价"));
   profit_ = positionCellLabel(content, {kPositionProfitX, 5, kPositionProfitW, 20}, font, positionstyle::kLightText,

@@ -171,7 +171,9 @@ TEST_F(PositionBrokerTest, AFilledBuyShowsEverywhereRevaluesAndASellOutClearsThe
 
   // A new price revalues the holding, the row, the panel and the figures.
   auto stock = held->stock();
-  const uint32_t moved = stock->price() + 2000;
+  // Without a quote session here the stock may hold no price yet: move it
+  // from the fill price, as a push would.
+  const uint32_t moved = (stock->price() ? stock->price() : kBrokerTencentPrice) + 2000;
   stock->setPrice(moved);
   EXPECT_EQ(row->priceLabel()->text(), "@" + jwFiveZeroMiniTwoFractionString(int64_t(moved) * 100));
   EXPECT_EQ(panel->referenceValueLabel()->text(), JWQMiniPositionController::stringJudgeValue(int64_t(moved) * 100 * 100));
