@@ -19,6 +19,7 @@
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWShellStandIns.h"
 #include "ui/shell/JWShellArtwork.h"
+#include "ui/trade/JWMiniAccountController.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/NavigationController.h"

@@ -111,38 +111,6 @@ void JWSymbolsStandIn::viewDidAppear(bool animated) {
   placeIndexPanel();
 }
 
-// ---- account summary
-
-JWMiniAccountController::JWMiniAccountController() : JWStandInController("账户概览", "账户概览将在后续版本提供") {}
-
-void JWMiniAccountController::viewDidLoad() {
-  JWStandInController::viewDidLoad();
-  view()->setFrame({0, 0, 320, kHeight});
-  noteLabel()->setFrame({20, 20, 200, 60});
-  auto hide = std::make_shared<Button>(Rect{240, kHeight - 40, 70, 30});
-  hide->setTitle(localized("收起"), ControlStateNormal);
-  hide->setTitleColor(shellmetrics::kLightGrey, ControlStateNormal);
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  hide->addTarget(
-      [weak](Control&) {
-        if (auto self = std::static_pointer_cast<JWMiniAccountController>(weak.lock())) self->handleHideButton();
-      },
-      ControlEventTouchUpInside);
-  view()->addSubview(hide);
-}
-
-void JWMiniAccountController::handleHideButton() {
-  auto self = std::static_pointer_cast<JWMiniAccountController>(shared_from_this());
-  auto view = this->view();
-  const Rect to = hideFrame_;
-  Animator::animate(0.25, [view, to] { view->setFrame(to); },
-                    [self](bool) {
-                      self->removeFromParentViewController();
-                      self->view()->removeFromSuperview();
-                      if (auto closing = std::move(self->closing_)) closing();
-                    });
-}
-
 // ---- free-quote page
 
 std::shared_ptr<JWADNavController> JWADNavController::initWithPageID(int pageID, std::function<void()> closed) {
@@ -169,13 +137,11 @@ void registerShellStandIns() {
     ScreenRegistry::registerScreen("JWSymbolsController_nav", [] {
       return JWBaseNavController::initWithCoder(ScreenRegistry::instantiateViewControllerWithIdentifier("JWSymbolsController"));
     });
-  registerWithNav<JWTicketStandIn>("JWAccountController", "持仓", "持仓将在后续版本提供");
-  registerWithNav<JWTicketStandIn>("JWCapitalAccountController", "账户", "账户资金将在后续版本提供");
+  registerStandIn<JWModalStandIn>("JWTodaySharedController", std::string("今日分享"), std::string("今日分享将在后续版本提供"));
   registerWithNav<JWTicketStandIn>("JWWarrantKingController", "港股窝轮王", "窝轮王将在后续版本提供");
   registerWithNav<JWTicketStandIn>("JWMailBoxController", "系统消息", "系统消息将在后续版本提供");
   registerWithNav<JWTicketStandIn>("JWFeedbackController", "意见反馈", "意见反馈将在后续版本提供");
   registerStandIn<JWModalStandIn>("JWSetPswController", std::string("设置交易密码"), std::string("设置交易密码将在后续版本提供"));
-  registerStandIn<JWMiniAccountController>("JWMiniAccountController");
   if (!ScreenRegistry::contains("JWADNavController"))
     ScreenRegistry::registerScreen("JWADNavController", [] { return JWADNavController::initWithPageID(18006, {}); });
 }

@@ -56,27 +56,6 @@ class JWSymbolsStandIn : public JWStandInController {
   std::shared_ptr<JWIndexController> indexPanel_;
 };
 
-// The account summary below the side menu's user header. The real panel
-// slides itself away with its own hide button; this one says so through
-// the closing callback the menu gives it.
-class JWMiniAccountController : public JWStandInController {
- public:
-  static constexpr double kHeight = 135;
-  JWMiniAccountController();
-
-  uikit::Rect hideFrame() const { return hideFrame_; }
-  void setHideFrame(const uikit::Rect& frame) { hideFrame_ = frame; }
-  void setClosingHandler(std::function<void()> handler) { closing_ = std::move(handler); }
-  // The hide button: slides to the hide frame, leaves and tells the menu.
-  void handleHideButton();
-
-  void viewDidLoad() override;
-
- private:
-  uikit::Rect hideFrame_;
-  std::function<void()> closing_;
-};
-
 // The free-quote web page, presented by the root; says when it was closed.
 class JWADNavController : public JWBaseNavController {
  public:

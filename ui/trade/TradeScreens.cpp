@@ -1,7 +1,9 @@
 #include "ui/trade/TradeScreens.h"
 
 #include "ui/trade/JWOrdersScreens.h"
+#include "ui/trade/PositionScreens.h"
 
 void registerTradeScreens() {
   registerOrdersScreens();
+  registerPositionScreens();
 }

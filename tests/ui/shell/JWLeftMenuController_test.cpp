@@ -20,6 +20,8 @@
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWSettingController.h"
 #include "ui/shell/JWShellStandIns.h"
+#include "ui/trade/JWMiniAccountController.h"
+#include "ui/trade/JWPositionController.h"
 #include "ui/shell/XPSidePanelController.h"
 #include "ui/trade/JWHistoryController.h"
 #include "ui/uikit/NavigationController.h"
@@ -175,7 +177,7 @@ TEST_F(LeftMenuTest, ChoosingRowsFollowsTheSelectionRules) {
   // Positions get the account of their market.
   menu.didSelectRowAtIndexPath(table, {2, 2});
   advance(0.6);
-  auto* positions = dynamic_cast<JWTicketStandIn*>(centreScreen());
+  auto* positions = dynamic_cast<JWPositionController*>(centreScreen());
   ASSERT_NE(positions, nullptr);
   EXPECT_EQ(positions->subAccount(), user_->usAccount());
 

@@ -1,0 +1,263 @@
+#include "ui/trade/JWPositionController.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/trade/JQTradeNotifications.h"
+#include "platform/NotificationCenter.h"
+#include "tests/ui/trade/PositionTestSupport.h"
+#include "ui/kit/JWBaseNavController.h"
+#include "ui/quote/JWQuoteController.h"
+#include "ui/trade/JWCapitalAccountController.h"
+#include "ui/kit/JWPhoneTheme.h"
+#include "ui/trade/JWPositionCell.h"
+#include "ui/trade/PositionTexts.h"
+#include "engine/core/JQServerConfig.h"
+#include "ui/uikit/ActionSheet.h"
+#include "ui/uikit/Image.h"
+#include "ui/uikit/URLOpener.h"
+
+namespace {
+
+using positiontest::kOne;
+
+class PositionsTest : public positiontest::PositionScreenTest {
+ protected:
+  void SetUp() override {
+    PositionScreenTest::SetUp();
+    JWPositionController::resetAppearanceCount();
+    previousOpener_ = uikit::URLOpener::setHandler([this](const std::string& url) {
+      opened_.push_back(url);
+      return true;
+    });
+  }
+  void TearDown() override {
+    if (auto sheet = uikit::ActionSheet::visibleSheet()) sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+    uikit::URLOpener::setHandler(previousOpener_);
+    PositionScreenTest::TearDown();
+  }
+
+  // The menu's way in: the navigation controller, then the account.
+  JWPositionController& open(const std::shared_ptr<JQSubAccount>& account) {
+    nav_ = std::dynamic_pointer_cast<uikit::NavigationController>(
+        uikit::ScreenRegistry::instantiateViewControllerWithIdentifier("JWAccountController_nav"));
+    EXPECT_NE(nav_, nullptr);
+    screen_ = std::dynamic_pointer_cast<JWPositionController>(nav_->viewControllers().front());
+    EXPECT_NE(screen_, nullptr);
+    screen_->setSubAccount(account);
+    show(nav_);
+    return *screen_;
+  }
+  JWPositionCell* row(int index) {
+    return dynamic_cast<JWPositionCell*>(screen_->tableView()->cellForRowAtIndexPath({0, index}));
+  }
+
+  std::shared_ptr<uikit::NavigationController> nav_;
+  std::shared_ptr<JWPositionController> screen_;
+  std::vector<std::string> opened_;
+  uikit::URLOpener::Handler previousOpener_;
+};
+
+TEST_F(PositionsTest, HongKongHoldingsAndFiguresRevalueOnEveryPricePush) {
+  auto tencent = positiontest::hkStock(31, "00700", 300'000);
+  auto hsbc = positiontest::hkStock(32, "00005", 60'000);
+  hk_->setCash(10'000 * kOne);
+  hk_->setPositions({positiontest::hkPosition(tencent, 200, 50'000 * kOne, 100),
+                     positiontest::hkPosition(hsbc, 1'000, 70'000 * kOne)});
+  hk_->recaculateValue();
+  auto& screen = open(hk_);
+  EXPECT_EQ(screen.title(), "港股持仓");
+  EXPECT_EQ(screen.tradeButton()->tag(), 1);
+  EXPECT_FALSE(screen.vipView()->isHidden());
+  EXPECT_TRUE(screen.notOpenView()->isHidden());
+  ASSERT_EQ(screen.tableView()->numberOfRowsInSection(0), 2);
+  ASSERT_NE(row(0), nullptr);
+  EXPECT_EQ(row(0)->nameLabel()->text(), "测试00700");
+  EXPECT_EQ(row(0)->priceLabel()->text(), "@300.00");
+  EXPECT_EQ(row(0)->quantityTradeableLabel()->text(), "100");
+  EXPECT_EQ(row(0)->profitLabel()->text(), "10K");  // 60,000 - 50,000
+  EXPECT_EQ(screen.userPositionValueLabel()->text(), "120,000.00");
+  EXPECT_EQ(screen.userCashLabel()->text(), "10,000.00");
+  EXPECT_EQ(screen.totalValueLabel()->text(), "130,000.00 HKD");
+  EXPECT_EQ(screen.headerView()->positionLabel()->text(), "持仓股票");
+
+  // A push: the row and the account figures follow at once.
+  tencent->setPrice(301'000);
+  EXPECT_EQ(row(0)->priceLabel()->text(), "@301.00");
+  EXPECT_EQ(screen.userPositionValueLabel()->text(), "120,200.00");
+  EXPECT_EQ(screen.totalValueLabel()->text(), "130,200.00 HKD");
+  hsbc->setPrice(59'000);
+  EXPECT_EQ(row(1)->profitLabel()->text(), "-11K");
+  EXPECT_EQ(positiontest::rgb(row(1)->profitLabel()->textColor()), positiontest::rgb(JWPhoneTheme::colorForValue(-1)));
+  EXPECT_NE(positiontest::rgb(row(0)->profitLabel()->textColor()), positiontest::rgb(JWPhoneTheme::colorForValue(-1)));
+  EXPECT_EQ(screen.userPositionValueLabel()->text(), "119,200.00");
+}
+
+TEST_F(PositionsTest, RowsMoveTheirObservationsOnlyForAnotherPosition) {
+  auto stock = positiontest::hkStock(33, "00388", 100'000);
+  auto position = positiontest::hkPosition(stock, 100, 9'000 * kOne);
+  hk_->setPositions({position});
+  open(hk_);
+  EXPECT_EQ(position->observationCount("profit"), 1u);
+  screen_->tableView()->reloadData();
+  screen_->tableView()->layoutIfNeeded();
+  EXPECT_EQ(position->observationCount("profit"), 1u);
+  // A replaced list reloads; the old position is left.
+  auto next = positiontest::hkPosition(stock, 300, 27'000 * kOne);
+  hk_->setPositions({next});
+  screen_->tableView()->layoutIfNeeded();
+  EXPECT_EQ(row(0)->quantityLabel()->text(), "300");
+  EXPECT_EQ(position->observationCount("profit"), 0u);
+  EXPECT_EQ(next->observationCount("profit"), 1u);
+  nav_.reset();
+  screen_.reset();
+  window_->setRootViewController(nullptr);
+  root_.reset();
+  pump();
+  EXPECT_EQ(next->observationCount("profit"), 0u) << "rows go with the screen";
+}
+
+TEST_F(PositionsTest, AccountsNotOpenShowTheOpeningPageOfTheirMarket) {
+  hk_->setAccountState(2);
+  auto& screen = open(hk_);
+  EXPECT_FALSE(screen.notOpenView()->isHidden());
+  EXPECT_TRUE(screen.vipView()->isHidden());
+  EXPECT_EQ(screen.notOpenUserLabel()->text(), "演示用户（A880001）");
+  EXPECT_EQ(screen.notOpenImageView()->image().size(), uikit::Image::named("position_hk_not_open.png").size());
+  hk_->setAccountState(4);
+  EXPECT_TRUE(screen.notOpenView()->isHidden());
+  EXPECT_FALSE(screen.vipView()->isHidden());
+
+  us_->setAccountState(0);
+  screen.setSubAccount(us_);
+  EXPECT_EQ(screen.title(), "美股持仓");
+  EXPECT_EQ(screen.tradeButton()->tag(), 2);
+  EXPECT_FALSE(screen.notOpenView()->isHidden());
+  EXPECT_TRUE(uikit::Image::named("position_us_not_open.png").qimage() == screen.notOpenImageView()->image().qimage());
+  ASSERT_NE(screen.headerView(), nullptr);
+  EXPECT_EQ(screen.headerView()->positionLabel()->text(), "美股持仓");
+}
+
+TEST_F(PositionsTest, TheTelephoneSheetDialsTheChosenNumberAndCancelOpensNothing) {
+  hk_->setAccountState(0);
+  auto& screen = open(hk_);
+  for (int choice : {0, 1, 2}) {
+    screen.onNotOpenButton(*screen.callButton());
+    auto sheet = uikit::ActionSheet::visibleSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), "请选择地区");
+    EXPECT_EQ(sheet->tag(), JWPositionController::kCallButtonTag);
+    const int index = choice == 0 ? sheet->destructiveButtonIndex()
+                                  : choice == 1 ? sheet->firstOtherButtonIndex() : sheet->cancelButtonIndex();
+    sheet->dismissWithClickedButtonIndex(index, false);
+    advance(0.4);
+  }
+  ASSERT_EQ(opened_.size(), 2u);
+  EXPECT_EQ(opened_[0].rfind("tel://", 0), 0u);
+  EXPECT_EQ(opened_[0], positiontexts::telephoneURL(JQServerConfig::current()->hongKongServicePhone));
+  EXPECT_EQ(opened_[1], positiontexts::telephoneURL(JQServerConfig::current()->mainlandServicePhone));
+
+  screen.onNotOpenButton(*screen.officialWebsiteButton());
+  auto sheet = uikit::ActionSheet::visibleSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->title(), "是否在Safari中打开链接");
+  sheet->dismissWithClickedButtonIndex(sheet->destructiveButtonIndex(), false);
+  ASSERT_EQ(opened_.size(), 3u);
+  EXPECT_EQ(opened_[2].rfind("http", 0), 0u);
+}
+
+TEST_F(PositionsTest, TheSellButtonAsksForALockedHongKongSellOfTheTradeableQuantity) {
+  auto stock = positiontest::hkStock(34, "00941", 80'000);
+  hk_->setPositions({positiontest::hkPosition(stock, 2'000, 150'000 * kOne, 1'500)});
+  open(hk_);
+  std::vector<std::shared_ptr<JQOrder>> requests;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyOrderMakeRequest, nullptr,
+      [&](const platform::Notification& n) { requests.push_back(n.userInfo.getObject<JQOrder>("JQOrder")); });
+  ASSERT_FALSE(row(0)->sellButton()->isHidden());
+  tapView(*row(0)->sellButton());
+  ASSERT_EQ(requests.size(), 1u);
+  auto order = std::dynamic_pointer_cast<JQHOrder>(requests[0]);
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->stock(), stock);
+  EXPECT_EQ(order->side(), 2);
+  EXPECT_EQ(order->quantity(), 1'500);
+  EXPECT_TRUE(order->directionLock());
+  EXPECT_EQ(nav_->viewControllers().size(), 1u) << "the sell button opens no quote screen";
+
+  // The US list has no Hong Kong sell button.
+  auto us = std::make_shared<JQPosition>();
+  us->setSymbol("AAPL");
+  us_->setPositions({us});
+  screen_->setSubAccount(us_);
+  screen_->tableView()->layoutIfNeeded();
+  EXPECT_TRUE(row(0)->sellButton()->isHidden());
+}
+
+TEST_F(PositionsTest, ARowOpensItsQuoteScreenAndThePlaceholderNothing) {
+  auto& screen = open(hk_);
+  ASSERT_EQ(screen.tableView()->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(row(0)->placeHolderLabel()->text(), "暂无持仓");
+  tapView(*row(0));
+  advance(0.5);
+  EXPECT_EQ(nav_->viewControllers().size(), 1u);
+
+  auto stock = positiontest::hkStock(35, "00001", 50'000);
+  hk_->setPositions({positiontest::hkPosition(stock, 500, 20'000 * kOne)});
+  screen.tableView()->layoutIfNeeded();
+  tapView(*row(0)->nameLabel());
+  advance(0.5);
+  ASSERT_EQ(nav_->viewControllers().size(), 2u);
+  auto* quote = dynamic_cast<JWQuoteController*>(nav_->topViewController());
+  ASSERT_NE(quote, nullptr);
+  EXPECT_EQ(quote->stock(), stock);
+  EXPECT_EQ(quote->stockFrom(), 12);
+}
+
+TEST_F(PositionsTest, TheDetailsButtonPushesTheCapitalAccountOfThisAccount) {
+  auto& screen = open(us_);
+  EXPECT_FALSE(screen.hadViewAccountDetails());
+  tapView(*screen.detailButton());
+  advance(0.5);
+  EXPECT_TRUE(screen.hadViewAccountDetails());
+  auto* details = dynamic_cast<JWCapitalAccountController*>(nav_->topViewController());
+  ASSERT_NE(details, nullptr);
+  EXPECT_EQ(details->subAccount(), us_);
+  EXPECT_EQ(details->title(), "美股账户资金");
+}
+
+TEST_F(PositionsTest, TheDetailsTipWaitsForASecondAppearanceAndAnAccountNotYetViewed) {
+  open(hk_);
+  EXPECT_EQ(JWPositionController::appearanceCount(), 1);
+  EXPECT_FALSE(JWTipsView::existTipsWithTipsID(14)) << "never on the first appearance";
+  EXPECT_EQ(root_->centreShown, 0);
+  // A second positions screen: the tip shows over the root.
+  open(hk_);
+  EXPECT_TRUE(JWTipsView::existTipsWithTipsID(14));
+  EXPECT_EQ(root_->centreShown, 1);
+  JWTipsView::removeAllTips();
+  JWTipsView::resetKeyToShowTipsAgain();
+  // One whose user has opened the details does not show it.
+  screen_->onDetailButton();
+  advance(0.5);
+  nav_->popViewControllerAnimated(false);
+  pump();
+  EXPECT_FALSE(JWTipsView::existTipsWithTipsID(14));
+}
+
+TEST_F(PositionsTest, AccountInfoActsOnlyForTheCurrentUsersHongKongAccount) {
+  auto& screen = open(us_);
+  EXPECT_EQ(screen.notOpenUserLabel()->text(), "演示用户（A880001）");
+  // The nickname is not observed: only the account message refresh shows it.
+  user_->setNickName("新名字");
+  auto& center = platform::NotificationCenter::defaultCenter();
+  {
+    auto stranger = std::make_shared<JQHSubAccount>();
+    center.post(kJQNotifyAccountInfoResponsed, stranger.get());
+  }
+  center.post(kJQNotifyAccountInfoResponsed, us_.get());
+  EXPECT_EQ(screen.notOpenUserLabel()->text(), "演示用户（A880001）");
+  center.post(kJQNotifyAccountInfoResponsed, hk_.get());
+  EXPECT_EQ(screen.notOpenUserLabel()->text(), "新名字（A880001）");
+}
+
+}  // namespace

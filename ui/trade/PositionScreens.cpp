@@ -1,0 +1,37 @@
+#include "ui/trade/PositionScreens.h"
+
+#include <memory>
+#include <string>
+
+#include "ui/kit/JWBaseNavController.h"
+#include "ui/quote/JWQMiniPositionShowing.h"
+#include "ui/trade/JWCapitalAccountController.h"
+#include "ui/trade/JWMiniAccountController.h"
+#include "ui/trade/JWPositionController.h"
+#include "ui/trade/JWQMiniPositionController.h"
+#include "ui/uikit/ScreenRegistry.h"
+
+using uikit::ScreenRegistry;
+
+namespace {
+
+void registerPositionScreenWithNav(const std::string& name) {
+  ScreenRegistry::registerScreen(name + "_nav", [name] {
+    return JWBaseNavController::initWithCoder(ScreenRegistry::instantiateViewControllerWithIdentifier(name));
+  });
+}
+
+}  // namespace
+
+void registerPositionScreens() {
+  // One class serves both markets; the opener sets the account.
+  ScreenRegistry::registerScreen(JWPositionController::kIdentifier,
+                                 [] { return JWSubAccountViewController::initWithCoder<JWPositionController>(); });
+  registerPositionScreenWithNav(JWPositionController::kIdentifier);
+  ScreenRegistry::registerScreen(JWCapitalAccountController::kIdentifier,
+                                 [] { return JWSubAccountViewController::initWithCoder<JWCapitalAccountController>(); });
+  registerPositionScreenWithNav(JWCapitalAccountController::kIdentifier);
+  ScreenRegistry::registerScreen(JWQMiniPositionShowing::kIdentifier,
+                                 [] { return JWSubAccountViewController::initWithCoder<JWQMiniPositionController>(); });
+  ScreenRegistry::registerScreen("JWMiniAccountController", [] { return std::make_shared<JWMiniAccountController>(); });
+}

@@ -1,0 +1,65 @@
+#include "ui/trade/PositionTexts.h"
+
+#include <cstdio>
+
+#include "engine/core/JQAdditions.h"
+#include "ui/uikit/Localization.h"
+
+namespace positiontexts {
+
+std::string rowProfitText(int64_t profit) {
+  if (profit > -99'900'000 && profit < 999'900'000) return jwFiveZeroMoneyString(profit);
+  return jwFiveZeroKMBString(profit);
+}
+
+std::string stringJudgeValue(int64_t amount) {
+  constexpr int64_t kLimit = 999'999'899'999;
+  if (amount >= -kLimit && amount <= kLimit) return jwFiveZeroOneFractionString(amount);
+  return jwFiveZeroKMBString(amount);
+}
+
+std::string signedPercentText(double rate) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%+.2f%%", rate * 100);
+  return text;
+}
+
+std::string todayProfitRatioText(int64_t profit, int64_t openCash, int64_t openMarketVal) {
+  // Wrapping sum: figures from the server are not trusted to stay in range.
+  const auto base = static_cast<int64_t>(static_cast<uint64_t>(openCash) + static_cast<uint64_t>(openMarketVal));
+  if (base == 0) return "0.00%";
+  const float ratio = static_cast<float>(profit) * 100.0f / static_cast<float>(base);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f%%", static_cast<double>(ratio));
+  return text;
+}
+
+std::string miniAccountStateText(int accountState, bool us) {
+  const char* text = "正常";
+  switch (accountState) {
+    case 0: text = "未开户"; break;
+    case 1: text = "开户受理中"; break;
+    case 2: text = "即将开通"; break;
+    case 3: text = "正常"; break;
+    case 4: text = "禁止交易"; break;
+    case 5: text = us ? "正常" : "禁止登录"; break;
+    default: break;
+  }
+  return "(" + uikit::localized(text) + ")";
+}
+
+std::string tradeCountText(uint32_t trades) { return std::to_string(trades) + " " + uikit::localized("笔"); }
+
+bool accountNotOpen(int accountState) {
+  const auto state = static_cast<unsigned>(accountState);
+  return state == 0 || state == 1 || state == 2;
+}
+
+std::string telephoneURL(const std::string& number) {
+  std::string digits;
+  for (char c : number)
+    if ((c >= '0' && c <= '9') || c == '+') digits += c;
+  return "tel://" + digits;
+}
+
+}  // namespace positiontexts
