@@ -24,6 +24,12 @@ if(QUELMO_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# Each test case runs in a process of its own: position-dependent executables
+# start faster, as the loader has no relative relocations to apply (hundreds
+# of thousands in a position-independent sanitizer build). ASan supports them.
+if(QUELMO_FUZZ OR QUELMO_SANITIZE MATCHES "address")
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endif()
 
 # Coverage for the fuzzer, on the libraries of the platform and the engine.
 function(quelmo_fuzz_coverage target)

@@ -92,8 +92,11 @@ LINES_ONLY=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g
 # file by file, so a file that leans on a neighbour's includes fails here. The
 # suites run in the sanitizer builds below, which compile each folder in
 # batches (unity builds): the heavy headers are then read once a batch.
-stage "build: plain (g++, file by file)"
-configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMO_BUILD_TESTS=OFF "${LINES_ONLY[@]}"
+# clang compiles these files about a tenth faster than g++; g++ still builds
+# every library the concurrent suites use (ThreadSanitizer, below).
+stage "build: plain (clang, file by file)"
+CC=clang-14 CXX=clang++-14 configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMO_BUILD_TESTS=OFF \
+  "${LINES_ONLY[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
 cmake --build build-test -j "$JOBS"
 # The test stages run with a private, unlocked Secret Service of their own
 # (a D-Bus session and a throwaway keyring), so the keychain suites and the
