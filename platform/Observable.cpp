@@ -80,6 +80,11 @@ struct Observable::Registry {
   std::vector<PendingChange> pending;
   // Registrations that ask for old values; none: will calls cost one load.
   std::atomic<int> oldObservers{0};
+  // Registrations plus pending changes; none: did calls cost one load (a
+  // stock changes many values a push, mostly with nobody watching).
+  std::atomic<std::size_t> deliverable{0};
+  // With `mutex` held, after any change to either list.
+  void recount() { deliverable.store(registrations.size() + pending.size(), std::memory_order_release); }
 
   std::size_t countPair(const void* observer, std::string_view keyPath) const {
     return static_cast<std::size_t>(std::count_if(registrations.begin(), registrations.end(), [&](const auto& r) {
@@ -395,6 +400,7 @@ Observable::~Observable() {
     for (const auto& r : registry_->registrations) r->active.store(false, std::memory_order_release);
     registry_->registrations.clear();
     registry_->pending.clear();
+    registry_->recount();
     chains.swap(registry_->chains);
   }
   // Paths registered here leave the objects they pass through; this object's
@@ -435,6 +441,7 @@ void Observable::addRegistration(const std::shared_ptr<Registration>& registrati
     firstOfPath = registry_->countPath(path) == 0;
     firstOfPair = firstOfPath || registry_->countPair(registration->observer, path) == 0;
     registry_->registrations.push_back(registration);
+    registry_->recount();
     if (hasOption(registration->options, ObservingOptions::Old)) registry_->oldObservers.fetch_add(1);
   }
   if (firstOfPath) firstObserverAddedForKeyPath(path);
@@ -511,6 +518,7 @@ void Observable::unregisterLocked(const std::shared_ptr<Registration>& registrat
     registration->active.store(false, std::memory_order_release);
     if (hasOption(registration->options, ObservingOptions::Old)) registry_->oldObservers.fetch_sub(1);
     list.erase(it);
+    registry_->recount();
     pairLeft = registry_->countPair(registration->observer, registration->keyPath);
     pathLeft = registry_->countPath(registration->keyPath);
   }
@@ -586,9 +594,11 @@ void Observable::beginChange(std::string_view key, ValueMaker makeOld, const voi
   auto& pending = registry_->pending;
   if (pending.size() >= kMaxPendingChanges) pending.erase(pending.begin());
   pending.push_back(std::move(change));
+  registry_->recount();
 }
 
 void Observable::deliverChange(std::string_view key, ValueMaker makeValue, const void* source) {
+  if (registry_->deliverable.load(std::memory_order_acquire) == 0) return;
   std::vector<std::shared_ptr<Registration>> targets;
   std::optional<Registry::PendingChange> olds;
   {
@@ -601,6 +611,7 @@ void Observable::deliverChange(std::string_view key, ValueMaker makeValue, const
       if (it->key == key) {
         olds = std::move(*it);
         pending.erase(std::next(it).base());
+        registry_->recount();
         break;
       }
     }

@@ -69,29 +69,6 @@ util_byteios_net& util_byteios_net::write(const void* source, uint32_t n) {
   return *this;
 }
 
-util_byteios_net& util_byteios_net::read(void* destination, uint32_t n) {
-  if (!ok_) return *this;
-  const uint64_t end = uint64_t{read_} + n;
-  if (end > readable()) {
-    ok_ = false;
-    return *this;
-  }
-  if (n > 0) std::memcpy(destination, rdata_ + read_, n);
-  read_ = static_cast<uint32_t>(end);
-  return *this;
-}
-
-util_byteios_net& util_byteios_net::skip(uint32_t n) {
-  if (!ok_) return *this;
-  const uint64_t end = uint64_t{read_} + n;
-  if (end > readable()) {
-    ok_ = false;
-    return *this;
-  }
-  read_ = static_cast<uint32_t>(end);
-  return *this;
-}
-
 util_byteios_net& util_byteios_net::write_str8(std::string_view s) {
   if (s.size() > UINT8_MAX) {
     ok_ = false;

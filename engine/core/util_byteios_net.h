@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,8 +47,29 @@ class util_byteios_net {
   const uint8_t* data() const { return rdata_; }
 
   util_byteios_net& write(const void* source, uint32_t n);
-  util_byteios_net& read(void* destination, uint32_t n);
-  util_byteios_net& skip(uint32_t n);
+  // Inline: decoders read thousands of small fields a frame, and a known
+  // size turns the copy into a plain load.
+  util_byteios_net& read(void* destination, uint32_t n) {
+    if (!ok_) return *this;
+    const uint64_t end = uint64_t{read_} + n;
+    if (end > readable()) {
+      ok_ = false;
+      return *this;
+    }
+    if (n > 0) std::memcpy(destination, rdata_ + read_, n);
+    read_ = static_cast<uint32_t>(end);
+    return *this;
+  }
+  util_byteios_net& skip(uint32_t n) {
+    if (!ok_) return *this;
+    const uint64_t end = uint64_t{read_} + n;
+    if (end > readable()) {
+      ok_ = false;
+      return *this;
+    }
+    read_ = static_cast<uint32_t>(end);
+    return *this;
+  }
 
   template <std::integral T>
   util_byteios_net& write_be(T value) {

@@ -127,10 +127,12 @@ TEST(SystemClockTest, FiresOnItsThreadInDeadlineOrderAndHonoursCancel) {
   std::mutex mutex;
   std::vector<int> fired;
   std::promise<void> last;
+  std::promise<void> release;
   platform::SystemClock clock;  // declared last: its thread is joined first
   const auto now = clock.monotonicNow();
-  // Cancelled at once, long before its deadline (which lies between the
-  // other two), so even a slow sanitizer run cannot reach it first.
+  // The earliest call holds the timer thread until every other call is in
+  // place, so a slow run cannot fire one before a later-scheduled, earlier one.
+  clock.schedule(now, [gate = release.get_future().share()] { gate.wait_for(10s); });
   const auto cancelled = clock.schedule(now + 150ms, [&] {
     std::lock_guard lock(mutex);
     fired.push_back(0);
@@ -145,6 +147,7 @@ TEST(SystemClockTest, FiresOnItsThreadInDeadlineOrderAndHonoursCancel) {
     std::lock_guard lock(mutex);
     fired.push_back(1);
   });
+  release.set_value();
   ASSERT_EQ(last.get_future().wait_for(10s), std::future_status::ready);
   std::lock_guard lock(mutex);
   EXPECT_EQ(fired, (std::vector<int>{1, 2}));
