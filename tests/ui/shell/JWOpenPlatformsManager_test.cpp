@@ -12,6 +12,7 @@
 #include "devbroker/HttpServer.h"
 #include "devbroker/OpenPlatformService.h"
 #include "platform/NotificationCenter.h"
+#include "ui/kit/JWStatusBarWindow.h"
 #include "tests/ui/support/UiTest.h"
 
 namespace {
@@ -38,6 +39,8 @@ class OpenPlatformsTest : public uitest::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
+    // The notices would animate on into the next suites.
+    JWStatusBarWindow::disableToAppear(true);
     ASSERT_TRUE(http_.start());
     JWOpenPlatformsManager::Settings settings;
     settings.apiBaseURL = http_.url("/mobile/");
@@ -57,6 +60,8 @@ class OpenPlatformsTest : public uitest::UiTest {
     JWOpenPlatformsManager::releaseSharedInstance();
     JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
     http_.stop();
+    JWStatusBarWindow::hide();
+    JWStatusBarWindow::disableToAppear(false);
     UiTest::TearDown();
   }
   bool waitFor(const std::function<bool()>& done) { return main_->runUntil(done, std::chrono::seconds(5)); }
