@@ -27,7 +27,7 @@ void registerShellScreens() {
   ScreenRegistry::registerScreen("JWMenuController", [] { return std::make_shared<JWMenuController>(); });
   registerScreenStandIn<JWRegisterController>("JWRegisterController");
   registerScreenStandIn<JWLoginBindController>("JWLoginBindController");
-  registerScreenStandIn<JWSharedBindController>("JWSharedBindController");
+  ScreenRegistry::registerScreen("JWSharedBindController", [] { return std::make_shared<JWSharedBindController>(); });
   registerSettingScreens();
   registerShellStandIns();
 }
