@@ -8,6 +8,7 @@
 #include "ui/shell/JWSettingController.h"
 #include "ui/shell/JWSharedBindController.h"
 #include "ui/shell/JWShellStandIns.h"
+#include "ui/shell/JWWebPages.h"
 #include "ui/uikit/ScreenRegistry.h"
 
 using uikit::ScreenRegistry;
@@ -28,6 +29,7 @@ void registerShellScreens() {
   registerScreenStandIn<JWRegisterController>("JWRegisterController");
   registerScreenStandIn<JWLoginBindController>("JWLoginBindController");
   ScreenRegistry::registerScreen("JWSharedBindController", [] { return std::make_shared<JWSharedBindController>(); });
+  ScreenRegistry::registerScreen("JWADNavController", [] { return JWADNavController::initWithPageID(18006, {}); });
   registerSettingScreens();
   registerShellStandIns();
 }

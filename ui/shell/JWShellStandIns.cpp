@@ -37,10 +37,7 @@ class JWModalStandIn : public JWStandInController {
       if (!self) return;
       ViewController* top = self.get();
       while (top->parentViewController()) top = top->parentViewController();
-      if (auto* page = dynamic_cast<JWADNavController*>(top))
-        page->close();
-      else
-        top->dismissViewController(true);
+      top->dismissViewController(true);
     });
   }
 };
@@ -143,23 +140,6 @@ void JWMiniAccountController::handleHideButton() {
                     });
 }
 
-// ---- free-quote page
-
-std::shared_ptr<JWADNavController> JWADNavController::initWithPageID(int pageID, std::function<void()> closed) {
-  auto page = std::make_shared<JWModalStandIn>("免费行情", "免费实时行情页面将在后续版本提供");
-  auto nav = std::shared_ptr<JWADNavController>(new JWADNavController(page));
-  nav->pageID_ = pageID;
-  nav->closed_ = std::move(closed);
-  return nav;
-}
-
-void JWADNavController::close() {
-  auto self = std::static_pointer_cast<JWADNavController>(shared_from_this());
-  dismissViewController(true, [self] {
-    if (auto closed = std::move(self->closed_)) closed();
-  });
-}
-
 void registerShellStandIns() {
   registerStandIn<JWTicketStandIn>("JWTradeController", std::string("港股交易"), std::string("港股下单将在后续版本提供"));
   registerStandIn<JWTicketStandIn>("JWUTradeController", std::string("美股交易"), std::string("美股下单将在后续版本提供"));
@@ -181,6 +161,4 @@ void registerShellStandIns() {
   registerWithNav<JWTicketStandIn>("JWFeedbackController", "意见反馈", "意见反馈将在后续版本提供");
   registerStandIn<JWModalStandIn>("JWSetPswController", std::string("设置交易密码"), std::string("设置交易密码将在后续版本提供"));
   registerStandIn<JWMiniAccountController>("JWMiniAccountController");
-  if (!ScreenRegistry::contains("JWADNavController"))
-    ScreenRegistry::registerScreen("JWADNavController", [] { return JWADNavController::initWithPageID(18006, {}); });
 }
