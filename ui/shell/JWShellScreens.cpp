@@ -8,6 +8,7 @@
 #include "ui/shell/JWSettingController.h"
 #include "ui/shell/JWSharedBindController.h"
 #include "ui/shell/JWShellStandIns.h"
+#include "ui/shell/JWTodaySharedController.h"
 #include "ui/shell/JWWebPages.h"
 #include "ui/uikit/ScreenRegistry.h"
 
@@ -30,6 +31,7 @@ void registerShellScreens() {
   registerScreenStandIn<JWLoginBindController>("JWLoginBindController");
   ScreenRegistry::registerScreen("JWSharedBindController", [] { return std::make_shared<JWSharedBindController>(); });
   ScreenRegistry::registerScreen("JWADNavController", [] { return JWADNavController::initWithPageID(18006, {}); });
+  ScreenRegistry::registerScreen("JWTodaySharedController", [] { return std::make_shared<JWTodaySharedController>(); });
   registerSettingScreens();
   registerShellStandIns();
 }
