@@ -8,6 +8,7 @@
 #include "ui/shell/JWSettingController.h"
 #include "ui/shell/JWSharedBindController.h"
 #include "ui/shell/JWShellStandIns.h"
+#include "ui/shell/JWSharedController.h"
 #include "ui/shell/JWSharedEditController.h"
 #include "ui/shell/JWTodaySharedController.h"
 #include "ui/shell/JWWebPages.h"
@@ -34,6 +35,7 @@ void registerShellScreens() {
   ScreenRegistry::registerScreen("JWADNavController", [] { return JWADNavController::initWithPageID(18006, {}); });
   ScreenRegistry::registerScreen("JWTodaySharedController", [] { return std::make_shared<JWTodaySharedController>(); });
   ScreenRegistry::registerScreen("JWSharedEditController", [] { return std::make_shared<JWSharedEditController>(); });
+  ScreenRegistry::registerScreen("JWSharedController", [] { return std::make_shared<JWSharedController>(); });
   registerSettingScreens();
   registerShellStandIns();
 }

@@ -11,6 +11,8 @@
 
 #include "devbroker/HttpServer.h"
 #include "devbroker/OpenPlatformService.h"
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQTradeService.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWStatusBarWindow.h"
 #include "tests/ui/support/UiTest.h"
@@ -334,6 +336,23 @@ TEST_F(OpenPlatformsTest, BoundPlatformsFetchTheirNicknamesAndABindStartsTheWait
   exchange([&] { manager_->bindingOpenID("qq-id", "qq-token", JWBindTypeQQ); });
   EXPECT_EQ(authorisations_, 2);
   EXPECT_EQ(runs, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpenPlatformsTest, TheFreeQuotePageAddressAnswersWithTheBrokersPage) {
+  auto* data = JQAppData::shareInstance();
+  const std::string previous = data->webLinkPrefix();
+  data->setWebLinkPrefix(http_.url("/user/extlogin?"));
+  const auto url = JQTradeService::tradeService().urlForPageID(18006);
+  data->setWebLinkPrefix(previous);
+  ASSERT_TRUE(url.has_value());
+  const auto page = platform::HttpClient::get(*url);
+  ASSERT_TRUE(page.ok()) << page.error;
+  EXPECT_NE(page.body.find("免费行情"), std::string::npos);
+  EXPECT_NE(page.body.find("http://close"), std::string::npos);
 }
 
 }  // namespace
