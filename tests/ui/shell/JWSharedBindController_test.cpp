@@ -110,7 +110,7 @@ TEST_F(WeiboPageTest, OnlyTheConfiguredRedirectGrantsAndItIsNeverLoaded) {
 }
 
 TEST_F(WeiboPageTest, TheBackButtonAsksItsDelegateToDismiss) {
-  struct Dismisser : JWSharedBindControllerDelegate {
+  struct Dismisser final : JWSharedBindControllerDelegate {
     int asked = 0;
     void bindControllerShouldDismiss(JWSharedBindController&) override { ++asked; }
   };

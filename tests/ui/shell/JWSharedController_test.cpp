@@ -20,7 +20,7 @@
 namespace shelltest {
 namespace {
 
-struct SharedPanelOpener : JWSharedControllerDelegate {
+struct SharedPanelOpener final : JWSharedControllerDelegate {
   int cancels = 0;
   int shares = 0;
   void sharedControllerDidTouchedCancelButton(JWSharedController&) override { ++cancels; }

@@ -14,7 +14,7 @@
 
 namespace {
 
-struct SharedEditDismisser : JWSharedEditControllerDelegate {
+struct SharedEditDismisser final : JWSharedEditControllerDelegate {
   int asked = 0;
   bool sharedEditControllerShouldDismiss(JWSharedEditController&) override { return ++asked, true; }
 };
