@@ -9,10 +9,13 @@
 
 #include <QImage>
 
+#include <mutex>
+
 #include "devbroker/HttpServer.h"
 #include "devbroker/OpenPlatformService.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQTradeService.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWStatusBarWindow.h"
 #include "tests/ui/support/UiTest.h"
@@ -43,6 +46,11 @@ class OpenPlatformsTest : public uitest::UiTest {
     UiTest::SetUp();
     // The notices would animate on into the next suites.
     JWStatusBarWindow::disableToAppear(true);
+    // Every record of the run, to check no secret reaches the log.
+    logHook_ = platform::log::addRecordHook([this](const platform::log::Record& r) {
+      std::lock_guard lock(logMutex_);
+      logged_.push_back(r.message);
+    });
     ASSERT_TRUE(http_.start());
     JWOpenPlatformsManager::Settings settings;
     settings.apiBaseURL = http_.url("/mobile/");
@@ -59,6 +67,14 @@ class OpenPlatformsTest : public uitest::UiTest {
   void TearDown() override {
     tokens_.clear();
     manager_.reset();
+    platform::log::flush();
+    platform::log::removeRecordHook(logHook_);
+    {
+      std::lock_guard lock(logMutex_);
+      for (const auto& message : logged_)
+        for (const char* secret : {kOpenPlatformsKey, "ab%2B%2Fc%3D%3D", "tok+en", "tok%2Ben", "login-token"})
+          EXPECT_EQ(message.find(secret), std::string::npos) << message;
+    }
     JWOpenPlatformsManager::releaseSharedInstance();
     JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
     http_.stop();
@@ -95,6 +111,9 @@ class OpenPlatformsTest : public uitest::UiTest {
   std::vector<platform::Notification> posted_;
   int authorisations_ = 0;
   std::vector<int> weChatScenes_;
+  int logHook_ = 0;
+  std::mutex logMutex_;
+  std::vector<std::string> logged_;
 };
 
 TEST_F(OpenPlatformsTest, EveryQueryIsEscapedOnceAndArrivesIntact) {
