@@ -4,6 +4,7 @@
 
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQSubAccount.h"
+#include "ui/shell/JWOpenPlatformsManager.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Localization.h"
@@ -107,6 +108,10 @@ void JWTodaySharedController::loadView() {
 void JWTodaySharedController::viewDidLoad() {
   JWSubAccountViewController::viewDidLoad();
   view()->setBackgroundColor(Color::rgb(30, 33, 39));
+  // The card as it is captured for sharing.
+  displayView_ = std::make_shared<View>(Rect{0, 0, 320, 220});
+  displayView_->setBackgroundColor(Color::rgb(30, 33, 39));
+  view()->addSubview(displayView_);
   caption_ = std::make_shared<Label>(Rect{20, 40, 280, 24});
   value_ = std::make_shared<Label>(Rect{20, 72, 280, 40});
   value_->setFont(Font::boldSystemFont(28));
@@ -116,7 +121,7 @@ void JWTodaySharedController::viewDidLoad() {
   for (const auto& label : {caption_, value_, designation_}) {
     label->setBackgroundColor(Color::clear());
     label->setTextAlignment(TextAlignment::Center);
-    view()->addSubview(label);
+    displayView_->addSubview(label);
   }
   const char* titles[] = {"分享盈亏", "分享比例", "分享笔数"};
   std::weak_ptr<ViewController> weak = weak_from_this();
@@ -133,8 +138,23 @@ void JWTodaySharedController::viewDidLoad() {
     buttons_.push_back(button);
     view()->addSubview(button);
   }
+  sharedController_ = std::make_shared<JWSharedController>();
+  sharedController_->view()->setFrame({0, Screen::isTall() ? 348.0 : 260.0, 320, 200});
+  sharedController_->setDelegate(std::shared_ptr<JWSharedControllerDelegate>(
+      std::static_pointer_cast<JWTodaySharedController>(shared_from_this()),
+      static_cast<JWSharedControllerDelegate*>(this)));
+  sharedController_->setFitTodaySharedStyle();
+  view()->addSubview(sharedController_->view());
   subAccountChanged();
   onSharedContentButton(kProfit);
+}
+
+void JWTodaySharedController::sharedControllerDidTouchedSharedButton(JWSharedController&) {
+  JWOpenPlatformsManager::sharedInstance()->creatImageForSharedWithView(*displayView_, {640, 880});
+}
+
+void JWTodaySharedController::sharedControllerDidTouchedCancelButton(JWSharedController&) {
+  dismissViewController(true);
 }
 
 void JWTodaySharedController::viewWillAppear(bool animated) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/kit/JWSubAccountViewController.h"
+#include "ui/shell/JWSharedController.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Color.h"
 #include "ui/uikit/Label.h"
@@ -30,7 +31,7 @@ struct JWSharedComponent {
   static JWSharedComponent trades(uint32_t count);
 };
 
-class JWTodaySharedController : public JWSubAccountViewController {
+class JWTodaySharedController : public JWSubAccountViewController, public JWSharedControllerDelegate {
  public:
   enum Figure : uint32_t { kNone = 0, kProfit = 1, kRatio = 2, kTrades = 3 };
 
@@ -47,6 +48,11 @@ class JWTodaySharedController : public JWSubAccountViewController {
   uikit::Label* designationLabel() const { return designation_.get(); }
   const std::vector<std::shared_ptr<uikit::Button>>& buttons() const { return buttons_; }
 
+  JWSharedController* sharedController() const { return sharedController_.get(); }
+  // The share panel: the picture is made before a share; a share or a cancel closes the card.
+  void sharedControllerDidTouchedSharedButton(JWSharedController& panel) override;
+  void sharedControllerDidTouchedCancelButton(JWSharedController& panel) override;
+
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -57,5 +63,7 @@ class JWTodaySharedController : public JWSubAccountViewController {
   uint32_t selectedIndex_ = kNone;
   JWSharedComponent profit_, ratio_, trades_;
   std::vector<std::shared_ptr<uikit::Button>> buttons_;
-  std::shared_ptr<uikit::Label> caption_, value_, designation_, badge_;
+  std::shared_ptr<uikit::Label> caption_, value_, designation_;
+  std::shared_ptr<uikit::View> displayView_;
+  std::shared_ptr<JWSharedController> sharedController_;
 };

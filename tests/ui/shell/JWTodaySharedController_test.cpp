@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/support/UiTest.h"
+#include "ui/shell/JWOpenPlatformsManager.h"
 
 namespace {
 
@@ -98,6 +99,13 @@ TEST_F(TodayCardScreenTest, TheButtonsChooseTheFigureShown) {
   EXPECT_EQ(card->captionLabel()->text(), "今天我在鸥鸥操作了");
   card->buttons()[1]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
   EXPECT_EQ(card->valueLabel()->text(), "0.00%");
+  // A share makes the picture from the card first: 640 × 880 and its thumbnail.
+  ASSERT_NE(card->sharedController(), nullptr);
+  card->sharedControllerDidTouchedSharedButton(*card->sharedController());
+  const auto manager = JWOpenPlatformsManager::sharedInstance();
+  EXPECT_EQ(manager->bigImage().size(), (uikit::Size{640, 880}));
+  EXPECT_EQ(manager->thumbImage().size(), (uikit::Size{160, 240}));
+  JWOpenPlatformsManager::releaseSharedInstance();
 }
 
 }  // namespace
