@@ -39,8 +39,26 @@
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/Window.h"
+#ifdef QUELMO_WEBENGINE
+#include "ui/webengine/QtWebEngineView.h"
+#endif
 
 namespace {
+
+#ifdef QUELMO_WEBENGINE
+// Before the application object: WebEngine shares GL contexts, has no
+// sandbox as root, and draws without the GPU (Xvfb has none).
+void prepareWebEngine() {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+}
+// Headless platforms keep the text web view.
+bool webEngineCanShow() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != "offscreen" && platform != "minimal";
+}
+#endif
 
 int gStopSignalPipe[2] = {-1, -1};
 
@@ -122,6 +140,9 @@ int main(int argc, char** argv) {
   if (parsed.kind != platform::CommandLine::Result::kRun) return options.line().finish(parsed);
   const quelmo::ProgramSettings& settings = options.settings();
 
+#ifdef QUELMO_WEBENGINE
+  prepareWebEngine();
+#endif
   QApplication app(argc, argv);
   quitOnStopSignals(app);
   auto mainQueue = uikit::QtMainQueue::create();
@@ -130,6 +151,9 @@ int main(int argc, char** argv) {
   int rc = 0;
   {
     uikit::HostWidget host({320, settings.screenHeight}, settings.zoom);
+#ifdef QUELMO_WEBENGINE
+    if (webEngineCanShow()) webengine::QtWebEngineView::install(host);
+#endif
     // The delegate registers every screen; it starts the engine at launch.
     auto delegate = JWAppDelegate::create();
     // "退出" of a forced upgrade leaves through the ordinary quit, so the

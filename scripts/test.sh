@@ -108,7 +108,7 @@ WITH_KEYRING="$ROOT/scripts/with-test-keyring.sh"
 # and the user interface, then each fuzz target for a bounded time.
 stage "build: ASan+UBSan (clang)"
 CC=clang-14 CXX=clang++-14 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON -DQUELMO_UNITY=ON \
-  -DQUELMO_BUILD_BENCH=OFF "${LINES_ONLY[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
+  -DQUELMO_BUILD_BENCH=OFF -DQUELMO_WEBENGINE=OFF "${LINES_ONLY[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
 cmake --build build-asan -j "$JOBS"
 stage "tests: everything under ASan+UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -116,6 +116,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 stage "build: ThreadSanitizer (g++, concurrent suites)"
 configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=thread -DQUELMO_UNITY=ON -DQUELMO_BUILD_BENCH=OFF \
+  -DQUELMO_WEBENGINE=OFF \
   "${LINES_ONLY[@]}"
 cmake --build build-tsan -j "$JOBS" --target concurrent_tests
 stage "tests: concurrent suites under ThreadSanitizer"

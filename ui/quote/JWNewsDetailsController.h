@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ui/kit/JWBaseViewController.h"
-#include "ui/kit/WebView.h"
+#include "ui/uikit/WebView.h"
 #include "ui/quote/JWNewsDetailsShowing.h"
 #include "ui/uikit/Button.h"
 
@@ -19,7 +19,7 @@ class JQStock;
 
 class JWNewsDetailsController : public JWBaseViewController,
                                 public JWNewsDetailsShowing,
-                                public WebViewDelegate {
+                                public uikit::WebViewDelegate {
  public:
   static void registerScreen();
 
@@ -36,17 +36,17 @@ class JWNewsDetailsController : public JWBaseViewController,
   static std::optional<std::string> jumpCodeOfURL(const std::string& url, const std::string& jumpPrefix);
   static bool isWebScheme(const std::string& url);
 
-  bool shouldStartLoadWithRequest(WebView& webView, const std::string& url, int navigationType) override;
+  bool shouldStartLoadWithRequest(uikit::WebView& webView, const std::string& url, int navigationType) override;
 
   void loadView() override;
   void viewDidLoad() override;
-  WebView* webView() const { return webView_.get(); }
+  uikit::WebView* webView() const { return webView_.get(); }
   uikit::Button* backButton() const { return backButton_.get(); }
 
  private:
   bool openQuoteScreen(const std::shared_ptr<JQStock>& stock);
 
   std::shared_ptr<JQStockInfoItem> newsItem_;
-  std::shared_ptr<WebView> webView_;
+  std::shared_ptr<uikit::WebView> webView_;
   std::shared_ptr<uikit::Button> backButton_;
 };

@@ -158,6 +158,44 @@ JWTextWebView::Page JWTextWebView::pageOfHtml(const std::string& html, const std
 }
 
 void JWTextWebView::startLoad(const std::string& url) {
+  // A new page drops the pages ahead of the current one.
+  if (!history_.empty()) history_.resize(historyIndex_ + 1);
+  history_.push_back(url);
+  historyIndex_ = history_.size() - 1;
+  fetch(url);
+}
+
+void JWTextWebView::moveInHistory(std::size_t index) {
+  if (index >= history_.size() || !shouldNavigate(history_[index], WebViewDelegate::kBackForward)) return;
+  historyIndex_ = index;
+  fetch(history_[index]);
+}
+
+void JWTextWebView::goBack() {
+  if (canGoBack()) moveInHistory(historyIndex_ - 1);
+}
+void JWTextWebView::goForward() {
+  if (canGoForward()) moveInHistory(historyIndex_ + 1);
+}
+
+void JWTextWebView::reload() {
+  if (history_.empty() || !shouldNavigate(url_, WebViewDelegate::kReload)) return;
+  fetch(url_);
+}
+
+void JWTextWebView::stopLoading() {
+  if (!call_) return;
+  call_->cancel();
+  call_.reset();
+  didFailLoad("stopped");
+}
+
+void JWTextWebView::evaluateJavaScript(const std::string&, ScriptCompletion completion) {
+  if (!completion) return;
+  platform::mainQueue()->async([completion = std::move(completion)] { completion(std::nullopt); });
+}
+
+void JWTextWebView::fetch(const std::string& url) {
   url_ = url;
   if (call_) call_->cancel();
   textLabel_->setText(localized("正在加载..."));
@@ -170,11 +208,15 @@ void JWTextWebView::startLoad(const std::string& url) {
                                         auto self = std::static_pointer_cast<JWTextWebView>(weak.lock());
                                         if (!self) return;
                                         self->call_.reset();
-                                        if (result.ok())
+                                        if (result.ok()) {
                                           self->showHtml(result.body);
-                                        else
+                                          self->didFinishLoad();
+                                        } else {
                                           self->showHtml("<p>" + localized("页面加载失败") + "</p>");
+                                          self->didFailLoad(result.error);
+                                        }
                                       });
+  didStartLoad();
 }
 
 void JWTextWebView::showHtml(const std::string& html) {

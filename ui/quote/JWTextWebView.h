@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "platform/HttpClient.h"
-#include "ui/kit/WebView.h"
+#include "ui/uikit/WebView.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Label.h"
 #include "ui/uikit/ScrollView.h"
 
-class JWTextWebView : public WebView {
+class JWTextWebView : public uikit::WebView {
  public:
   struct Link {
     std::string url;
@@ -36,6 +36,17 @@ class JWTextWebView : public WebView {
   static Page pageOfHtml(const std::string& html, const std::string& base);
 
   const std::string& currentURL() const { return url_; }
+
+  bool canGoBack() const override { return historyIndex_ > 0; }
+  bool canGoForward() const override { return historyIndex_ + 1 < history_.size(); }
+  void goBack() override;
+  void goForward() override;
+  void reload() override;
+  void stopLoading() override;
+  bool isLoading() const override { return call_ != nullptr; }
+  std::string url() const override { return url_; }
+  // No script engine here: every script yields nothing.
+  void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
   const Page& page() const { return page_; }
   uikit::Label* textLabel() const { return textLabel_.get(); }
   const std::vector<std::shared_ptr<uikit::Button>>& linkButtons() const { return linkButtons_; }
@@ -47,8 +58,12 @@ class JWTextWebView : public WebView {
 
  private:
   void layoutPage();
+  void fetch(const std::string& url);
+  void moveInHistory(std::size_t index);
 
   std::string url_;
+  std::vector<std::string> history_;
+  std::size_t historyIndex_ = 0;
   Page page_;
   std::shared_ptr<uikit::ScrollView> scroll_;
   std::shared_ptr<uikit::Label> textLabel_;

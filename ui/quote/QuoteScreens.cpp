@@ -25,5 +25,5 @@ void registerQuoteScreens() {
   JWNewsDetailsController::registerScreen();
   JWTickerController::registerScreen();
   JWQuotePanelStandIn::registerIfAbsent();
-  if (!WebView::hasMaker()) JWTextWebView::registerAsWebView();
+  if (!uikit::WebView::hasMaker()) JWTextWebView::registerAsWebView();
 }

@@ -4,6 +4,7 @@
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWActivityIndicatorView.h"
+#include "ui/kit/JWStatusBarWindow.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/shell/JWLoginBindController.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
@@ -345,6 +346,12 @@ void JWLoginViewController::handleNotify(const platform::Notification& n) {
     JWOpenPlatformsManager::sharedInstance()->checkOpenIDWhetherActivatedWithOpenID(openID_, tokenType, false);
     setLoginFormEnabled(false);
   } else if (n.name == kNotifyCheckOpenIDResultRespons) {
+    if (n.userInfo.contains(kKeyFailure)) {
+      // The check never answered: the user may try again or log in by name.
+      setLoginFormEnabled(true);
+      JWStatusBarWindow::displayMessage(JWStatusMessage(localized("验证失败，请稍后再试"), JWStatusMessageTypeFailure));
+      return;
+    }
     const auto exists = n.userInfo.getInteger<int>("user_exist").value_or(0);
     const auto* loginToken = n.userInfo.getString("login_token");
     if (exists == 1 && loginToken) {

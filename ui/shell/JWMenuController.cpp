@@ -19,6 +19,7 @@
 #include "ui/shell/JWLeftMenuController.h"
 #include "ui/shell/JWShellEngine.h"
 #include "ui/shell/JWShellStandIns.h"
+#include "ui/shell/JWWebPages.h"
 #include "ui/shell/XPSidePanelController.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/NavigationController.h"

@@ -1,35 +1,172 @@
 #include "ui/shell/JWOpenPlatformsManager.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQServerConfig.h"
+#include "engine/core/JQTradeService.h"
+#include "engine/core/JQUserData.h"
 #include "platform/Log.h"
+#include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "ui/kit/JWFactory.h"
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Screen.h"
+
+using Json = nlohmann::json;
 
 namespace {
-struct Shared {
+
+struct OpenPlatformsShared {
   std::shared_ptr<JWOpenPlatformsManager> manager;
-  JWOpenPlatformsManager::Factory factory;
+  std::optional<JWOpenPlatformsManager::Settings> settings;
   int made = 0;
 };
-Shared& shared() {
-  static auto* s = new Shared;
+OpenPlatformsShared& openPlatformsShared() {
+  static auto* s = new OpenPlatformsShared;
   return *s;
 }
+
+// Without the platforms' libraries an authorisation cannot start.
+class OpenPlatformsMissingQQ : public JWQQClient {
+ public:
+  void authorize(const std::vector<std::string>&, AuthorisationHandler handler) override {
+    if (handler) handler(Outcome::FailedOrCancelled, {});
+  }
+  void sendImage(const std::string&, const std::string&, const std::string&) override {
+    LOG_INFO("no QQ client here: the picture is not sent");
+  }
+};
+class OpenPlatformsMissingWeChat : public JWWeChatClient {
+ public:
+  void registerApp(const std::string&) override {}
+  void sendImage(const std::string&, const uikit::Image&, const std::string&, int) override {
+    LOG_INFO("no WeChat client here: the picture is not sent");
+  }
+};
+
+void openPlatformsNotice(const std::string& text, int type = JWStatusMessageTypeNone) {
+  JWStatusBarWindow::displayMessage(JWStatusMessage(uikit::localized(text), type));
+}
+
+// The reply's "result" as an integer, when it has a readable one.
+std::optional<int64_t> openPlatformsResult(const Json& reply) {
+  if (!reply.is_object()) return std::nullopt;
+  const auto it = reply.find("result");
+  if (it == reply.end()) return std::nullopt;
+  if (it->is_number_integer()) return it->get<int64_t>();
+  if (it->is_number_float()) return static_cast<int64_t>(it->get<double>());
+  if (it->is_string()) {
+    const std::string& s = it->get_ref<const std::string&>();
+    if (!s.empty() && s.find_first_not_of("-0123456789") == std::string::npos && s.size() < 18) return std::stoll(s);
+  }
+  return std::nullopt;
+}
+
+bool openPlatformsBool(const Json& reply, const char* key) {
+  const auto it = reply.find(key);
+  if (it == reply.end()) return false;
+  if (it->is_boolean()) return it->get<bool>();
+  if (it->is_number()) return it->get<double>() != 0;
+  if (it->is_string()) return *it == "1" || *it == "true";
+  return false;
+}
+
+std::optional<std::string> openPlatformsText(const Json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto it = object.find(key);
+  if (it == object.end()) return std::nullopt;
+  if (it->is_string()) return it->get<std::string>();
+  if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
+  return std::nullopt;
+}
+
+std::string openPlatformsEncoded(const uikit::Image& image, const char* format, int quality) {
+  if (!image.qimage()) return {};
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.qimage()->save(&buffer, format, quality);
+  return bytes.toStdString();
+}
+
 }  // namespace
 
+struct JWOpenPlatformsManager::Reply {
+  std::optional<std::string> failure;  // transport failure or time-out
+  Json json;                           // discarded when it did not parse
+  bool parsed() const { return !failure && !json.is_discarded() && json.is_object(); }
+};
+
+// ---- the shared instance
+
+JWOpenPlatformsManager::Settings JWOpenPlatformsManager::defaultSettings() {
+  Settings s;
+  const auto config = JQServerConfig::current();
+  std::string host = config ? config->webHost : std::string();
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  s.apiBaseURL = host + "/mobile/";
+  s.session = [] {
+    Session session;
+    if (auto user = JQAppData::shareInstance()->user()) session.userID = int64_t(user->userID());
+    session.webSessionKey = JQTradeService::tradeService().webSessionKey().value_or(std::string());
+    return session;
+  };
+  s.makeQQClient = [] { return std::make_unique<OpenPlatformsMissingQQ>(); };
+  s.makeWeChatClient = [] { return std::make_unique<OpenPlatformsMissingWeChat>(); };
+  return s;
+}
+
+void JWOpenPlatformsManager::setSettings(Settings settings) { openPlatformsShared().settings = std::move(settings); }
+
 std::shared_ptr<JWOpenPlatformsManager> JWOpenPlatformsManager::sharedInstance() {
-  auto& s = shared();
+  auto& s = openPlatformsShared();
   if (!s.manager) {
-    s.manager = s.factory ? s.factory() : std::make_shared<JWOpenPlatformsManager>();
+    s.manager = std::make_shared<JWOpenPlatformsManager>(s.settings ? *s.settings : defaultSettings());
     ++s.made;
   }
   return s.manager;
 }
 
-void JWOpenPlatformsManager::releaseSharedInstance() { shared().manager.reset(); }
-bool JWOpenPlatformsManager::hasSharedInstance() { return shared().manager != nullptr; }
-void JWOpenPlatformsManager::setFactory(Factory factory) { shared().factory = std::move(factory); }
-int JWOpenPlatformsManager::instancesMade() { return shared().made; }
+void JWOpenPlatformsManager::releaseSharedInstance() {
+  auto& s = openPlatformsShared();
+  if (s.manager) s.manager->invalidate();
+  s.manager.reset();
+}
+bool JWOpenPlatformsManager::hasSharedInstance() { return openPlatformsShared().manager != nullptr; }
+int JWOpenPlatformsManager::instancesMade() { return openPlatformsShared().made; }
+
+JWOpenPlatformsManager::JWOpenPlatformsManager(Settings settings) : settings_(std::move(settings)) {
+  const Settings fallback = defaultSettings();
+  if (!settings_.session) settings_.session = fallback.session;
+  qq_ = settings_.makeQQClient ? settings_.makeQQClient() : fallback.makeQQClient();
+  weChat_ = settings_.makeWeChatClient ? settings_.makeWeChatClient() : fallback.makeWeChatClient();
+  weChat_->registerApp(kWeChatAppID);
+}
+
+JWOpenPlatformsManager::~JWOpenPlatformsManager() { invalidate(); }
+
+void JWOpenPlatformsManager::invalidate() {
+  invalidated_ = true;
+  stopCheck();
+  auto calls = std::move(calls_);
+  calls_.clear();
+  for (auto& c : calls) {
+    c.timeout.cancel();
+    if (c.call) c.call->cancel();
+  }
+  bindOperation_ = nullptr;
+  bindBlock_ = nullptr;
+}
+
+// ---- authorisation and sharing
 
 void JWOpenPlatformsManager::requestTokenWithBindType(int bindType) {
   if (bindType == JWBindTypeSina) {
@@ -38,15 +175,357 @@ void JWOpenPlatformsManager::requestTokenWithBindType(int bindType) {
     platform::NotificationCenter::defaultCenter().post(kNotifyShowSharedBindRequst, nullptr, info);
     return;
   }
-  // No QQ client here: the authorisation cannot start.
-  JWStatusBarWindow::displayMessage(JWStatusMessage(uikit::localized("QQ授权失败或取消"), JWStatusMessageTypeFailure));
+  std::weak_ptr<JWOpenPlatformsManager> weak = weak_from_this();
+  qq_->authorize({"get_simple_userinfo", "get_user_info", "add_topic", "add_pic_t", "add_share", "add_one_blog"},
+                 [weak](JWQQClient::Outcome outcome, const JWQQClient::Authorisation& auth) {
+                   auto self = weak.lock();
+                   if (!self || self->invalidated_) return;
+                   if (outcome == JWQQClient::Outcome::NoNetwork) return;
+                   if (outcome != JWQQClient::Outcome::Success) {
+                     openPlatformsNotice("QQ授权失败或取消", JWStatusMessageTypeFailure);
+                     return;
+                   }
+                   openPlatformsNotice("QQ授权成功");
+                   self->qqOpenID_ = auth.openID;
+                   self->qqAccessToken_ = auth.accessToken;
+                   platform::Dictionary info;
+                   info.set(kKeyBindType, int(JWBindTypeQQ));
+                   info.set(kKeyToken, auth.accessToken);
+                   info.set(kKeyOpenID, auth.openID);
+                   platform::NotificationCenter::defaultCenter().post(kNotifySharedAccessTokenSuccessful, nullptr, info);
+                 });
 }
 
-void JWOpenPlatformsManager::checkOpenIDWhetherActivatedWithOpenID(const std::string&, const std::string& tokenType,
-                                                                   bool) {
-  LOG_INFO("open-ID check for a {} identity: the web API is not built yet", tokenType);
+void JWOpenPlatformsManager::sendSharedType(int sharedType, std::function<void()> action) {
+  sharedType_ = sharedType;
+  bindBlock_ = action;
+  if (action) bindOperation_ = action;
+  switch (sharedType) {
+    case JWSharedTypeWeChatSession:
+    case JWSharedTypeWeChatTimeline:
+      weChat_->sendImage(jpegData(bigImage_), thumbImage_, uikit::localized("岚衡鸥鸥－quelmo.com"),
+                         sharedType == JWSharedTypeWeChatSession ? 0 : 1);
+      return;
+    case JWSharedTypeQQFriend: qq_->sendImage(pngData(bigImage_), contentString_, "股票描述"); return;
+    case JWSharedTypeQZone:
+    case JWSharedTypeTencentWeibo:
+      if (hadBindedQQ_) {
+        if (action) action();
+      } else {
+        requestTokenWithBindType(JWBindTypeQQ);
+      }
+      return;
+    case JWSharedTypeSinaWeibo:
+      if (hadBindedSina_) {
+        if (action) action();
+      } else {
+        requestTokenWithBindType(JWBindTypeSina);
+      }
+      return;
+    default: return;
+  }
 }
 
-void JWOpenPlatformsManager::bindingOpenID(const std::string&, const std::string&, int bindType) {
-  LOG_INFO("binding of a type-{} identity: the web API is not built yet", bindType);
+void JWOpenPlatformsManager::creatImageForSharedWithView(const uikit::View& view, uikit::Size size) {
+  bigImage_ = JWFactory::screenShotWithSize(size, view);
+  const bool tall = uikit::Screen::isTall();
+  const uikit::Image whole = JWFactory::getThumbImageWithSize({640, tall ? 1136.0 : 960.0}, view);
+  thumbImage_ = JWFactory::scaleFromImage(whole, {160, tall ? 284.0 : 240.0});
+}
+
+// ---- the web API
+
+std::string JWOpenPlatformsManager::queryURL(const std::string& base, const std::string& endpoint,
+                                             const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string url = base + endpoint;
+  for (const auto& [key, value] : pairs) {
+    url += JQTradeService::percentEncode(key);
+    url += '=';
+    url += JQTradeService::percentEncode(value);
+    url += '&';
+  }
+  return url;
+}
+
+std::string JWOpenPlatformsManager::multipartBody(const std::vector<std::pair<std::string, std::string>>& fields,
+                                                  const std::string& jpeg) {
+  const std::string boundaryLine = std::string("--") + kBoundary + "\r\n";
+  std::string body;
+  for (const auto& [name, value] : fields) {
+    body += boundaryLine;
+    body += "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n";
+    body += value;
+    body += "\r\n";
+  }
+  body += boundaryLine;
+  body += "Content-Disposition: form-data; name=\"img\"; filename=\"quelmo\"\r\n";
+  body += "Content-Type: image/jpge,image/gif, image/jpeg, image/pjpeg, image/pjpeg\r\n\r\n";
+  body += jpeg;
+  body += "\r\n--";
+  body += kBoundary;
+  body += "--";
+  return body;
+}
+
+std::string JWOpenPlatformsManager::jpegData(const uikit::Image& image) { return openPlatformsEncoded(image, "JPG", 100); }
+std::string JWOpenPlatformsManager::pngData(const uikit::Image& image) { return openPlatformsEncoded(image, "PNG", -1); }
+
+std::string JWOpenPlatformsManager::tokenTypeForSharedType(int sharedType) {
+  if (sharedType == JWSharedTypeSinaWeibo) return "sina";
+  if (sharedType == JWSharedTypeQZone || sharedType == JWSharedTypeTencentWeibo) return "qq";
+  return {};
+}
+
+void JWOpenPlatformsManager::send(Slot slot, platform::HttpClient::Request request) {
+  if (invalidated_) return;
+  // A new request of a kind replaces the one before; its answer is not wanted.
+  for (auto it = calls_.begin(); it != calls_.end(); ++it) {
+    if (it->slot != slot) continue;
+    it->timeout.cancel();
+    if (it->call) it->call->cancel();
+    calls_.erase(it);
+    break;
+  }
+  request.headers.push_back({"Accept", "application/json"});
+  platform::HttpClient::Options options;
+  options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kRequestTimeout);
+  options.maxBytes = 256 * 1024;
+  std::weak_ptr<JWOpenPlatformsManager> weak = weak_from_this();
+  // Each completion belongs to the call it was made for: it finds its own
+  // entry or does nothing.
+  auto callHolder = std::make_shared<std::weak_ptr<platform::HttpClient::Call>>();
+  auto take = [weak, callHolder]() -> std::shared_ptr<JWOpenPlatformsManager> {
+    auto self = weak.lock();
+    if (!self || self->invalidated_) return nullptr;
+    auto call = callHolder->lock();
+    auto it = std::find_if(self->calls_.begin(), self->calls_.end(),
+                           [&](const InFlight& c) { return call && c.call == call; });
+    if (it == self->calls_.end()) return nullptr;
+    it->timeout.cancel();
+    self->calls_.erase(it);
+    return self;
+  };
+  auto call = platform::HttpClient::start(
+      std::move(request), options, platform::mainQueue(), [take, slot](const platform::HttpClient::Result& result) {
+        auto self = take();
+        if (!self) return;
+        Reply reply;
+        if (result.failure != platform::HttpClient::Failure::kNone) {
+          reply.failure = result.error.empty() ? std::string("transport failure") : result.error;
+        } else if (!result.ok()) {
+          reply.failure = "HTTP status " + std::to_string(result.status);
+        } else {
+          reply.json = Json::parse(result.body, nullptr, /*allow_exceptions=*/false);
+          if (reply.json.is_discarded()) LOG_WARN("open-platform reply is not JSON ({} bytes)", result.body.size());
+        }
+        self->finished(slot, reply);
+      });
+  *callHolder = call;
+  InFlight entry{slot, call, {}};
+  entry.timeout = platform::Timer::oneShot(platform::mainQueue(), kRequestTimeout, [take, callHolder, slot] {
+    auto call = callHolder->lock();
+    auto self = take();
+    if (!self) return;
+    if (call) call->cancel();
+    Reply reply;
+    reply.failure = "timed out";
+    self->finished(slot, reply);
+  });
+  calls_.push_back(std::move(entry));
+}
+
+void JWOpenPlatformsManager::checkOpenIDWhetherActivatedWithOpenID(const std::string& openID,
+                                                                   const std::string& tokenType, bool recurrently) {
+  stopCheck();
+  if (invalidated_) return;
+  checkRecurrent_ = recurrently;
+  checkStarted_ = platform::clock()->monotonicNow();
+  std::weak_ptr<JWOpenPlatformsManager> weak = weak_from_this();
+  auto fire = [weak, openID, tokenType] {
+    if (auto self = weak.lock()) self->fireCheck(openID, tokenType);
+  };
+  checkTimer_ = recurrently ? platform::Timer::repeating(platform::mainQueue(), kCheckInterval, kCheckInterval, fire)
+                            : platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(0), fire);
+}
+
+void JWOpenPlatformsManager::fireCheck(const std::string& openID, const std::string& tokenType) {
+  if (invalidated_) return;
+  if (checkRecurrent_ && platform::clock()->monotonicNow() - checkStarted_ >= platform::Clock::toDuration(kCheckGiveUpAfter)) {
+    LOG_INFO("open-ID check of a {} identity given up", tokenType);
+    stopCheck();
+    platform::Dictionary info;
+    info.set(kKeyFailure, "gave up");
+    platform::NotificationCenter::defaultCenter().post(kNotifyCheckOpenIDResultRespons, nullptr, info);
+    return;
+  }
+  platform::HttpClient::Request request;
+  request.url = queryURL(settings_.apiBaseURL, "check-openid?", {{"openid", openID}, {"token_type", tokenType}});
+  send(Slot::CheckOpenID, std::move(request));
+}
+
+void JWOpenPlatformsManager::stopCheck() {
+  checkTimer_.cancel();
+  checkRecurrent_ = false;
+}
+
+void JWOpenPlatformsManager::getUserInfoWithSharedType(int sharedType) {
+  if (sharedType != JWSharedTypeTencentWeibo && sharedType != JWSharedTypeSinaWeibo) return;
+  const Session s = settings_.session();
+  platform::HttpClient::Request request;
+  request.url = queryURL(settings_.apiBaseURL, "get-multi-info?",
+                         {{"user_id", std::to_string(s.userID)},
+                          {"web_session_key", s.webSessionKey},
+                          {"token_type", sharedType == JWSharedTypeSinaWeibo ? "sina" : "qq"}});
+  send(sharedType == JWSharedTypeSinaWeibo ? Slot::SinaUserInfo : Slot::QQUserInfo, std::move(request));
+}
+
+void JWOpenPlatformsManager::getWhetherBindingOpenPlatforms() {
+  hadBindedQQ_ = false;
+  hadBindedSina_ = false;
+  const Session s = settings_.session();
+  platform::HttpClient::Request request;
+  request.url = queryURL(settings_.apiBaseURL, "get-binded-platform?",
+                         {{"user_id", std::to_string(s.userID)}, {"web_session_key", s.webSessionKey}});
+  send(Slot::Binded, std::move(request));
+}
+
+void JWOpenPlatformsManager::bindingOpenID(const std::string& openID, const std::string& accessToken, int bindType) {
+  bindType_ = bindType;
+  std::string tokenType;
+  Slot slot;
+  if (bindType == JWBindTypeSina) {
+    sinaAccessToken_ = accessToken;
+    sinaOpenID_ = openID;
+    tokenType = "sina";
+    slot = Slot::BindSina;
+  } else if (bindType == JWBindTypeQQ) {
+    qqAccessToken_ = accessToken;
+    qqOpenID_ = openID;
+    tokenType = "qq";
+    slot = Slot::BindQQ;
+  } else {
+    LOG_ERROR("binding open id type error !!!\n\n\n");
+    return;
+  }
+  const Session s = settings_.session();
+  platform::HttpClient::Request request;
+  request.url = queryURL(settings_.apiBaseURL, "bind-token?",
+                         {{"user_id", std::to_string(s.userID)},
+                          {"web_session_key", s.webSessionKey},
+                          {"token_type", tokenType},
+                          {"openid", openID},
+                          {"access_token", accessToken}});
+  send(slot, std::move(request));
+}
+
+void JWOpenPlatformsManager::sharedMessageDirectlyWithSharedType(int sharedType) {
+  const Session s = settings_.session();
+  platform::HttpClient::Request request;
+  request.method = platform::HttpClient::Method::kPost;
+  request.url = settings_.apiBaseURL + "post-share";
+  request.contentType = std::string("multipart/form-data; boundary=") + kBoundary;
+  request.body = multipartBody({{"user_id", std::to_string(s.userID)},
+                                {"web_session_key", s.webSessionKey},
+                                {"content", contentString_},
+                                {"token_type", tokenTypeForSharedType(sharedType)}},
+                               jpegData(bigImage_));
+  send(Slot::PostShare, std::move(request));
+}
+
+// ---- replies
+
+void JWOpenPlatformsManager::finished(Slot slot, const Reply& reply) {
+  auto& center = platform::NotificationCenter::defaultCenter();
+  if (reply.failure) LOG_WARN("open-platform request failed: {}", *reply.failure);
+  switch (slot) {
+    case Slot::BindQQ:
+    case Slot::BindSina: {
+      if (reply.failure) return;  // nothing waits on a bind but its share, which the user may retry
+      if (reply.parsed() && openPlatformsResult(reply.json) == 0) {
+        getUserInfoWithSharedType(sharedType_);
+        (slot == Slot::BindQQ ? hadBindedQQ_ : hadBindedSina_) = true;
+        platform::Dictionary info;
+        info.set(kKeyBindType, uint32_t(bindType_));
+        center.post(kNotifySharedBindResponse, nullptr, info);
+        if (auto operation = std::exchange(bindOperation_, nullptr)) operation();
+        openPlatformsNotice(slot == Slot::BindQQ ? "QQ绑定成功" : "新浪绑定成功");
+      } else {
+        sendSharedType(sharedType_, bindBlock_);
+      }
+      return;
+    }
+    case Slot::Binded: {
+      if (!reply.parsed()) return;
+      hadBindedQQ_ = openPlatformsBool(reply.json, "binded_qq");
+      if (hadBindedQQ_) getUserInfoWithSharedType(JWSharedTypeTencentWeibo);
+      hadBindedSina_ = openPlatformsBool(reply.json, "binded_sina");
+      if (hadBindedSina_) getUserInfoWithSharedType(JWSharedTypeSinaWeibo);
+      return;
+    }
+    case Slot::PostShare: {
+      platform::Dictionary info;
+      if (reply.failure) {
+        info.set(kKeyFailure, *reply.failure);
+      } else if (const auto result = reply.parsed() ? openPlatformsResult(reply.json) : std::nullopt) {
+        info.set(kKeyResultCode, *result);
+      }
+      center.post(kNotifySharedResultRespons, nullptr, info);
+      if (!reply.failure && reply.parsed() && openPlatformsResult(reply.json) == 0) openPlatformsNotice("分享成功");
+      return;
+    }
+    case Slot::CheckOpenID: {
+      const bool answered = reply.parsed() && openPlatformsResult(reply.json) == 0;
+      if (!answered) {
+        // A recurrent check tries again at its next firing; a single one
+        // reports the failure so the screen waiting for it can go on.
+        if (checkRecurrent_) return;
+        platform::Dictionary info;
+        info.set(kKeyFailure, reply.failure.value_or("refused"));
+        center.post(kNotifyCheckOpenIDResultRespons, nullptr, info);
+        return;
+      }
+      const Json& json = reply.json;
+      int exists = 0;
+      if (const auto it = json.find("user_exist"); it != json.end() && it->is_number()) exists = int(it->get<double>());
+      if (exists == 1) stopCheck();
+      platform::Dictionary info;
+      info.set("user_exist", exists);
+      const auto uid = openPlatformsText(json, "uid");
+      const auto loginToken = openPlatformsText(json, "login_token");
+      if (uid && loginToken) {
+        info.set("uid", *uid);
+        info.set("login_token", *loginToken);
+      }
+      center.post(kNotifyCheckOpenIDResultRespons, nullptr, info);
+      if (exists != 0) openPlatformsNotice("鸥鸥帐号为" + uid.value_or(""));
+      return;
+    }
+    case Slot::QQUserInfo:
+    case Slot::SinaUserInfo: {
+      if (!reply.parsed() || openPlatformsResult(reply.json) != 0) return;
+      const auto user = reply.json.find("user");
+      if (user == reply.json.end() || !user->is_object()) return;
+      const auto name = openPlatformsText(*user, slot == Slot::QQUserInfo ? "nickname" : "name");
+      if (!name) return;
+      (slot == Slot::QQUserInfo ? qqNickName_ : sinaNickName_) = *name;
+      nickNamesChanged();
+      return;
+    }
+  }
+}
+
+uint64_t JWOpenPlatformsManager::addNickNameObserver(NickNameObserver observer) {
+  const uint64_t id = nextObserver_++;
+  nickObservers_.emplace_back(id, std::move(observer));
+  return id;
+}
+
+void JWOpenPlatformsManager::removeNickNameObserver(uint64_t id) {
+  std::erase_if(nickObservers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void JWOpenPlatformsManager::nickNamesChanged() {
+  const auto observers = nickObservers_;
+  for (const auto& [id, observer] : observers)
+    if (observer) observer();
 }

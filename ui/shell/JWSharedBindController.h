@@ -1,12 +1,20 @@
 #pragma once
 
-// Stand-in of the Sina Weibo authorisation page until it is built: the
-// login screen pushes it for a Weibo sign-in; its back button asks the
-// delegate to dismiss it, as the real page does.
+// The Sina Weibo authorisation page: a web page that runs Weibo's OAuth2
+// authorisation (the token flow) and catches the redirect carrying the
+// access token. Only a navigation to the configured redirect URI (same
+// scheme, host, port and path) counts; its access token and user ID are read
+// from its fragment or query as percent-decoded pairs, and it is never
+// loaded. The login screen pushes the page for a Weibo sign-in (origin 1),
+// the share panel presents it to bind an identity (origin 2). Main thread only.
 
 #include <memory>
+#include <optional>
+#include <string>
 
-#include "ui/shell/JWStandInController.h"
+#include "ui/kit/JWBaseViewController.h"
+#include "ui/uikit/Button.h"
+#include "ui/uikit/WebView.h"
 
 class JWSharedBindController;
 
@@ -18,25 +26,51 @@ class JWSharedBindControllerDelegate {
   ~JWSharedBindControllerDelegate() = default;
 };
 
-class JWSharedBindController : public JWStandInController {
+class JWSharedBindController : public JWBaseViewController, public uikit::WebViewDelegate {
  public:
-  JWSharedBindController() : JWStandInController("新浪微博授权", "新浪微博授权将在后续版本提供") {}
+  struct WeiboSettings {
+    std::string appKey = "397160284";
+    std::string authorizeURL = "https://api.weibo.com/oauth2/authorize";
+    std::string redirectURI;  // the web host's "/oauth/get-sina-callback"
+  };
+  // The configuration's web host for the redirect URI unless set.
+  static WeiboSettings weiboSettings();
+  static void setWeiboSettings(std::optional<WeiboSettings> settings);
+  // The authorisation request, every query value encoded.
+  static std::string authorisationURL(const WeiboSettings& settings);
+  struct Grant {
+    std::string accessToken;
+    std::string uid;
+  };
+  // Whether `url` is the redirect URI; the grant when it holds both values.
+  static bool isRedirect(const std::string& url, const std::string& redirectURI);
+  static std::optional<Grant> grantOfRedirect(const std::string& url);
+
+  JWSharedBindController();
 
   std::weak_ptr<JWSharedBindControllerDelegate> delegate() const { return delegate_; }
   void setDelegate(std::weak_ptr<JWSharedBindControllerDelegate> delegate) { delegate_ = std::move(delegate); }
-  void setControllerType(int controllerType, int bindingType) {
-    controllerType_ = controllerType;
-    bindingType_ = bindingType;
-  }
+  // 1: the login screen, 2: the share panel. Before the view loads.
+  void setControllerType(int controllerType, int bindingType);
   int controllerType() const { return controllerType_; }
   int bindingType() const { return bindingType_; }
+  const std::string& urlString() const { return urlString_; }
+  uikit::Button* cancelButton() const { return cancelButton_.get(); }
+  uikit::WebView* webView() const { return webView_.get(); }
   // The back button.
-  void onBackButton() {
-    if (auto d = delegate_.lock()) d->bindControllerShouldDismiss(*this);
-  }
+  void onBackButton();
+
+  void loadView() override;
+  void viewDidLoad() override;
+  bool shouldStartLoadWithRequest(uikit::WebView& webView, const std::string& url, int navigationType) override;
 
  private:
   std::weak_ptr<JWSharedBindControllerDelegate> delegate_;
   int controllerType_ = 0;
   int bindingType_ = 0;
+  std::string urlString_;
+  std::string redirectURI_;
+  std::string cancelButtonTitle_;
+  std::shared_ptr<uikit::Button> cancelButton_;
+  std::shared_ptr<uikit::WebView> webView_;
 };

@@ -48,6 +48,7 @@ class EngineSingletons final : public JWShellEngine {
   }
   bool isTradeLoggedIn() const override { return JQTradeService::tradeService().orderHandler()->isLoginSuccess(); }
   void quoteServerSwitch(int server) override { JQTradeService::tradeService().orderHandler()->quoteServerSwitch(server); }
+  void userAgreeToUseFreeQuote() override { JQTradeService::tradeService().orderHandler()->userAgreeToUseFreeQuote(); }
   void sessionSettingsUpload(std::map<uint16_t, platform::Value> settings) override {
     JQTradeService::tradeService().orderHandler()->sessionSettingsUpload(std::move(settings));
   }

@@ -43,6 +43,8 @@ class JWShellEngine {
   virtual bool isTradeLoggedIn() const = 0;
   // Moves the Hong Kong quotes to a server (1: real time).
   virtual void quoteServerSwitch(int server) = 0;
+  // Tells the trade server the user accepted the free-quote offer.
+  virtual void userAgreeToUseFreeQuote() = 0;
   // Uploads the user's settings to the trade server.
   virtual void sessionSettingsUpload(std::map<uint16_t, platform::Value> settings) = 0;
 };

@@ -8,6 +8,10 @@
 #include "ui/shell/JWSettingController.h"
 #include "ui/shell/JWSharedBindController.h"
 #include "ui/shell/JWShellStandIns.h"
+#include "ui/shell/JWSharedController.h"
+#include "ui/shell/JWSharedEditController.h"
+#include "ui/shell/JWTodaySharedController.h"
+#include "ui/shell/JWWebPages.h"
 #include "ui/uikit/ScreenRegistry.h"
 
 using uikit::ScreenRegistry;
@@ -27,7 +31,11 @@ void registerShellScreens() {
   ScreenRegistry::registerScreen("JWMenuController", [] { return std::make_shared<JWMenuController>(); });
   registerScreenStandIn<JWRegisterController>("JWRegisterController");
   registerScreenStandIn<JWLoginBindController>("JWLoginBindController");
-  registerScreenStandIn<JWSharedBindController>("JWSharedBindController");
+  ScreenRegistry::registerScreen("JWSharedBindController", [] { return std::make_shared<JWSharedBindController>(); });
+  ScreenRegistry::registerScreen("JWADNavController", [] { return JWADNavController::initWithPageID(18006, {}); });
+  ScreenRegistry::registerScreen("JWTodaySharedController", [] { return std::make_shared<JWTodaySharedController>(); });
+  ScreenRegistry::registerScreen("JWSharedEditController", [] { return std::make_shared<JWSharedEditController>(); });
+  ScreenRegistry::registerScreen("JWSharedController", [] { return std::make_shared<JWSharedController>(); });
   registerSettingScreens();
   registerShellStandIns();
 }

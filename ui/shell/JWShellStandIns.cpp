@@ -37,10 +37,7 @@ class JWModalStandIn : public JWStandInController {
       if (!self) return;
       ViewController* top = self.get();
       while (top->parentViewController()) top = top->parentViewController();
-      if (auto* page = dynamic_cast<JWADNavController*>(top))
-        page->close();
-      else
-        top->dismissViewController(true);
+      top->dismissViewController(true);
     });
   }
 };
@@ -111,23 +108,6 @@ void JWSymbolsStandIn::viewDidAppear(bool animated) {
   placeIndexPanel();
 }
 
-// ---- free-quote page
-
-std::shared_ptr<JWADNavController> JWADNavController::initWithPageID(int pageID, std::function<void()> closed) {
-  auto page = std::make_shared<JWModalStandIn>("免费行情", "免费实时行情页面将在后续版本提供");
-  auto nav = std::shared_ptr<JWADNavController>(new JWADNavController(page));
-  nav->pageID_ = pageID;
-  nav->closed_ = std::move(closed);
-  return nav;
-}
-
-void JWADNavController::close() {
-  auto self = std::static_pointer_cast<JWADNavController>(shared_from_this());
-  dismissViewController(true, [self] {
-    if (auto closed = std::move(self->closed_)) closed();
-  });
-}
-
 void registerShellStandIns() {
   registerStandIn<JWTicketStandIn>("JWTradeController", std::string("港股交易"), std::string("港股下单将在后续版本提供"));
   registerStandIn<JWTicketStandIn>("JWUTradeController", std::string("美股交易"), std::string("美股下单将在后续版本提供"));
@@ -137,11 +117,8 @@ void registerShellStandIns() {
     ScreenRegistry::registerScreen("JWSymbolsController_nav", [] {
       return JWBaseNavController::initWithCoder(ScreenRegistry::instantiateViewControllerWithIdentifier("JWSymbolsController"));
     });
-  registerStandIn<JWModalStandIn>("JWTodaySharedController", std::string("今日分享"), std::string("今日分享将在后续版本提供"));
   registerWithNav<JWTicketStandIn>("JWWarrantKingController", "港股窝轮王", "窝轮王将在后续版本提供");
   registerWithNav<JWTicketStandIn>("JWMailBoxController", "系统消息", "系统消息将在后续版本提供");
   registerWithNav<JWTicketStandIn>("JWFeedbackController", "意见反馈", "意见反馈将在后续版本提供");
   registerStandIn<JWModalStandIn>("JWSetPswController", std::string("设置交易密码"), std::string("设置交易密码将在后续版本提供"));
-  if (!ScreenRegistry::contains("JWADNavController"))
-    ScreenRegistry::registerScreen("JWADNavController", [] { return JWADNavController::initWithPageID(18006, {}); });
 }

@@ -56,19 +56,5 @@ class JWSymbolsStandIn : public JWStandInController {
   std::shared_ptr<JWIndexController> indexPanel_;
 };
 
-// The free-quote web page, presented by the root; says when it was closed.
-class JWADNavController : public JWBaseNavController {
- public:
-  static std::shared_ptr<JWADNavController> initWithPageID(int pageID, std::function<void()> closed);
-  int pageID() const { return pageID_; }
-  // The page's close button.
-  void close();
-
- private:
-  using JWBaseNavController::JWBaseNavController;
-  int pageID_ = 0;
-  std::function<void()> closed_;
-};
-
 // Registers the stand-ins under names nobody registered yet.
 void registerShellStandIns();

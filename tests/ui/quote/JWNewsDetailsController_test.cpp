@@ -7,6 +7,7 @@
 #include "engine/quote/JQStockInfo.h"
 #include "engine/quote/JQStockInfoItem.h"
 #include "tests/ui/quote/QuoteScreenTestSupport.h"
+#include "tests/ui/support/FakeWebView.h"
 #include "ui/quote/JWTextWebView.h"
 
 using namespace uikit;
@@ -15,15 +16,7 @@ using namespace quotescreentest;
 
 namespace {
 
-// Records what the page was allowed to load.
-class FakeWebView : public WebView {
- public:
-  using WebView::WebView;
-  std::vector<std::string> loads;
-
- protected:
-  void startLoad(const std::string& url) override { loads.push_back(url); }
-};
+using uitest::FakeWebView;
 
 class ArticlePageTest : public QuoteScreenTest {
  protected:

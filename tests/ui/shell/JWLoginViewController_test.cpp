@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/kit/JWStatusBarWindow.h"
 #include "ui/shell/JWMenuController.h"
+#include "ui/shell/JWOpenPlatformsManager.h"
 #include "ui/shell/JWRegisterController.h"
 #include "ui/uikit/NavigationController.h"
 #include "platform/Log.h"
@@ -126,6 +128,35 @@ TEST_F(LoginScreenTest, ATypedLoginRemembersTheAccountAndItsPasswordOnce) {
   typedLogin("DEMO", "demo1234");
   status(3);
   EXPECT_EQ(rememberedLogins(), (std::vector<std::string>{"DEMO", "other"}));
+}
+
+TEST_F(LoginScreenTest, AnOpenIDCheckThatFailsGivesTheFormBackWithANotice) {
+  launch();
+  auto& s = screen();
+  auto* nav = dynamic_cast<NavigationController*>(root());
+  ASSERT_TRUE(nav);
+  platform::Dictionary granted;
+  granted.set(kKeyBindType, int(JWBindTypeQQ));
+  granted.set(kKeyToken, "qq-token");
+  granted.set(kKeyOpenID, "qq-open-id");
+  platform::NotificationCenter::defaultCenter().post(kNotifySharedAccessTokenSuccessful, nullptr, granted);
+  EXPECT_FALSE(s.userNameTextField()->isEnabled());
+  EXPECT_FALSE(s.processView()->isHidden());
+  platform::Dictionary failed;
+  failed.set(kKeyFailure, "timed out");
+  platform::NotificationCenter::defaultCenter().post(kNotifyCheckOpenIDResultRespons, nullptr, failed);
+  pump();
+  EXPECT_TRUE(s.userNameTextField()->isEnabled());
+  EXPECT_TRUE(s.processView()->isHidden());
+  EXPECT_EQ(nav->viewControllers().size(), 1u) << "no login-and-bind screen";
+  EXPECT_TRUE(engine_->logins.empty());
+  const auto& bar = JWStatusBarWindow::sharedOverlay();
+  const bool shown = bar->messageLabel(0)->text() == "验证失败，请稍后再试" ||
+                     bar->messageLabel(1)->text() == "验证失败，请稍后再试" ||
+                     std::any_of(bar->waitingMessages().begin(), bar->waitingMessages().end(),
+                                 [](const JWStatusMessage& m) { return m.message() == "验证失败，请稍后再试"; });
+  EXPECT_TRUE(shown);
+  JWStatusBarWindow::hide();
 }
 
 TEST_F(LoginScreenTest, AnOpenPlatformLoginIsRememberedWithoutAPassword) {

@@ -13,6 +13,7 @@
 #include "engine/core/JQUserData.h"
 #include "engine/trade/JQTradeNotifications.h"
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/shell/JWWebPages.h"
 #include "ui/kit/JWHUDWindow.h"
 #include "ui/quote/JWIndexController.h"
 #include "ui/shell/JWLeftMenuController.h"

@@ -53,6 +53,7 @@ class RecordingEngine final : public JWShellEngine {
   std::optional<User> user() const override { return loggedIn; }
   bool isTradeLoggedIn() const override { return tradeLoggedIn; }
   void quoteServerSwitch(int server) override { calls.push_back("quoteServerSwitch:" + std::to_string(server)); }
+  void userAgreeToUseFreeQuote() override { calls.push_back("userAgreeToUseFreeQuote"); }
   void sessionSettingsUpload(std::map<uint16_t, platform::Value> settings) override {
     uploads.push_back(std::move(settings));
     calls.push_back("sessionSettingsUpload");

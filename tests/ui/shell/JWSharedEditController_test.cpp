@@ -1,0 +1,104 @@
+// The share editor: what its share button sends and which answers close it.
+
+#include "ui/shell/JWSharedEditController.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "devbroker/HttpServer.h"
+#include "devbroker/OpenPlatformService.h"
+#include "platform/NotificationCenter.h"
+#include "tests/ui/support/UiTest.h"
+#include "ui/kit/JWStatusBarWindow.h"
+
+namespace {
+
+struct SharedEditDismisser final : JWSharedEditControllerDelegate {
+  int asked = 0;
+  bool sharedEditControllerShouldDismiss(JWSharedEditController&) override { return ++asked, true; }
+};
+
+class SharedEditTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    JWStatusBarWindow::disableToAppear(true);
+    ASSERT_TRUE(http_.start());
+    JWOpenPlatformsManager::Settings settings;
+    settings.apiBaseURL = http_.url("/mobile/");
+    settings.session = [] { return JWOpenPlatformsManager::Session{7, "k+y"}; };
+    JWOpenPlatformsManager::setSettings(settings);
+    JWOpenPlatformsManager::releaseSharedInstance();
+    QImage pixels(4, 4, QImage::Format_ARGB32);
+    pixels.fill(QColor(20, 120, 200));
+    JWOpenPlatformsManager::sharedInstance()->setBigImage(uikit::Image(pixels, 1));
+    editor_ = std::make_shared<JWSharedEditController>();
+    editor_->setSharedType(JWSharedTypeSinaWeibo);
+    editor_->setDelegate(dismisser_);
+    editor_->view();
+    editor_->viewDidAppear(false);
+  }
+  void TearDown() override {
+    editor_.reset();
+    JWOpenPlatformsManager::releaseSharedInstance();
+    JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
+    http_.stop();
+    JWStatusBarWindow::hide();
+    JWStatusBarWindow::disableToAppear(false);
+    UiTest::TearDown();
+  }
+
+  devbroker::HttpServer http_;
+  devbroker::OpenPlatformService service_{http_};
+  std::shared_ptr<SharedEditDismisser> dismisser_ = std::make_shared<SharedEditDismisser>();
+  std::shared_ptr<JWSharedEditController> editor_;
+};
+
+TEST_F(SharedEditTest, SendsTheTypedTextAndClosesOnlyOnAnExplicitZero) {
+  ASSERT_TRUE(editor_->textView()->isFirstResponder());
+  editor_->textView()->insertText("今天赚了");
+  using F = devbroker::OpenPlatformService::Fault;
+  struct Case {
+    const char* what;
+    F fault;
+    bool closes;
+  } cases[] = {
+      {"refused", F::Refused, false},
+      {"no result", F::NoResult, false},
+      {"not JSON", F::NotJson, false},
+      {"server error", F::ServerError, false},
+      {"accepted", F::None, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    service_.setFault("post-share", c.fault);
+    const auto before = http_.receivedCount();
+    editor_->shareButton()->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
+    EXPECT_TRUE(editor_->isProgressShown());
+    EXPECT_FALSE(editor_->shareButton()->isEnabled());
+    ASSERT_TRUE(main_->runUntil([&] { return !editor_->isProgressShown(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(editor_->shareButton()->isEnabled());
+    EXPECT_EQ(http_.receivedCount(), before + 1);
+    const auto sent = http_.received().back();
+    ASSERT_EQ(sent.parts.size(), 5u);
+    EXPECT_EQ(sent.parts[2].content, "今天赚了");
+    EXPECT_EQ(sent.parts[3].content, "sina");
+    EXPECT_EQ(dismisser_->asked, c.closes ? 1 : 0);
+    EXPECT_EQ(editor_->textView()->text(), "今天赚了");
+  }
+}
+
+TEST_F(SharedEditTest, ATimedOutShareHidesTheProgressAndCancelCloses) {
+  service_.setReplyDelay(std::chrono::milliseconds(200));
+  editor_->onShareButton();
+  ASSERT_TRUE(http_.waitForReceived(1, std::chrono::seconds(5)));
+  advance(10.1, 0.1);
+  EXPECT_FALSE(editor_->isProgressShown());
+  EXPECT_EQ(dismisser_->asked, 0);
+  editor_->cancelButton()->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
+  EXPECT_EQ(dismisser_->asked, 1);
+  EXPECT_FALSE(editor_->textView()->isFirstResponder());
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "ui/shell/JWTodaySharedController.h"
+
+#include <cstdio>
+
+#include "engine/core/JQAdditions.h"
+#include "engine/core/JQSubAccount.h"
+#include "ui/shell/JWOpenPlatformsManager.h"
+#include "ui/uikit/Font.h"
+#include "ui/uikit/Image.h"
+#include "ui/uikit/Localization.h"
+#include "ui/uikit/Screen.h"
+
+using namespace uikit;
+
+namespace {
+
+const Color kTodayLoss = Color::rgb(0, 160, 233);
+const Color kTodayGain = Color::rgb(252, 176, 64);
+const Color kTodayTrades = Color::rgb(213, 163, 233);
+
+struct TodayBadge {
+  const char* image;
+  const char* caption;
+  const char* designation;
+};
+
+JWSharedComponent todayComponent(const TodayBadge& badge, std::string value, Color color) {
+  JWSharedComponent c;
+  c.title = uikit::localized(badge.caption);
+  c.valueString = std::move(value);
+  c.color = color;
+  c.imageName = badge.image;
+  c.designation = uikit::localized(badge.designation);
+  c.bigImageName = std::string(badge.image) + "_big";
+  return c;
+}
+
+const TodayBadge kTodayTired{"tired_1", "今天打了个酱油，盈亏", "淡定砖家"};
+const TodayBadge kTodayHappy1{"happy_1", "呵呵，今天我小赚了一把", "未来之星"};
+const TodayBadge kTodayHappy2{"happy_2", "来来，看看我辉煌的战绩", "牛股达人"};
+const TodayBadge kTodayHappy3{"happy_3", "我这是要成土豪的节奏吗", "土豪股神"};
+const TodayBadge kTodaySad1{"sad_1", "一不小心，饭钱没有了...", "交费青年"};
+const TodayBadge kTodaySad2{"sad_2", "出来混，总是要还的...", "捐钱队长"};
+const TodayBadge kTodaySad3{"sad_3", "妈呀，这下亏傻了", "吐血圣人"};
+
+}  // namespace
+
+JWSharedComponent JWSharedComponent::profit(int64_t p, const std::string& currency) {
+  const TodayBadge* badge = &kTodayTired;
+  if (p >= 1000000000)
+    badge = &kTodayHappy3;
+  else if (p >= 100000000)
+    badge = &kTodayHappy2;
+  else if (p >= 1100000)
+    badge = &kTodayHappy1;
+  else if (p <= -1000000000)
+    badge = &kTodaySad3;
+  else if (p <= -100000000)
+    badge = &kTodaySad2;
+  else if (p <= -1100000)
+    badge = &kTodaySad1;
+  return todayComponent(*badge, jwFiveZeroMoneyString(p) + " " + currency, p < 0 ? kTodayLoss : kTodayGain);
+}
+
+JWSharedComponent JWSharedComponent::ratio(int64_t p, int64_t openCash, int64_t openMarketVal) {
+  const double base = double(openCash + openMarketVal);
+  std::string figure = "0.00%";
+  double r = 0;
+  if (base > 0) {
+    char text[64];
+    const float scaled = float(p) * 100.0f;
+    std::snprintf(text, sizeof text, "%+.3f%%", double(scaled) / base);
+    figure = text;
+    r = double(p) / base;
+  }
+  const TodayBadge* badge = &kTodayTired;
+  if (r >= 0.01 && r <= 0.1)
+    badge = &kTodayHappy1;
+  else if (r > 0.1 && r <= 0.3)
+    badge = &kTodayHappy2;
+  else if (r >= -0.1 && r < -0.01)
+    badge = &kTodaySad1;
+  else if (r >= -0.3 && r < -0.1)
+    badge = &kTodaySad2;
+  else if (r < -0.3)
+    badge = &kTodaySad3;
+  else if (r > 0.3)
+    badge = &kTodayHappy3;
+  return todayComponent(*badge, figure, p < 0 ? kTodayLoss : kTodayGain);
+}
+
+JWSharedComponent JWSharedComponent::trades(uint32_t n) {
+  static const TodayBadge kNone{"tired_1", "今天我在鸥鸥操作了", "长眠使者"};
+  static const TodayBadge kFew{"tired_2", "我只是路过一下而已", "酱油路人"};
+  static const TodayBadge kSome{"tired_3", "我是该出手时就出手", "积极分子"};
+  static const TodayBadge kMany{"tired_4", "我好久没有这样嗨过了", "飞机高手"};
+  static const TodayBadge kTooMany{"tired_5", "我这次数是不是太多了", "弹指神人"};
+  const TodayBadge& badge = n == 0 ? kNone : n <= 10 ? kFew : n <= 50 ? kSome : n <= 100 ? kMany : kTooMany;
+  return todayComponent(badge, std::to_string(n) + " " + uikit::localized("笔"), kTodayTrades);
+}
+
+JWTodaySharedController::JWTodaySharedController() = default;
+
+void JWTodaySharedController::loadView() {
+  setView(std::make_shared<View>(Rect{0, 0, 320, Screen::isTall() ? 548.0 : 460.0}));
+}
+
+void JWTodaySharedController::viewDidLoad() {
+  JWSubAccountViewController::viewDidLoad();
+  view()->setBackgroundColor(Color::rgb(30, 33, 39));
+  // The card as it is captured for sharing.
+  displayView_ = std::make_shared<View>(Rect{0, 0, 320, 220});
+  displayView_->setBackgroundColor(Color::rgb(30, 33, 39));
+  view()->addSubview(displayView_);
+  caption_ = std::make_shared<Label>(Rect{20, 40, 280, 24});
+  value_ = std::make_shared<Label>(Rect{20, 72, 280, 40});
+  value_->setFont(Font::boldSystemFont(28));
+  designation_ = std::make_shared<Label>(Rect{20, 120, 280, 24});
+  designation_->setFont(Font::boldSystemFont(17));
+  caption_->setTextColor(Color::rgb(217, 217, 217));
+  for (const auto& label : {caption_, value_, designation_}) {
+    label->setBackgroundColor(Color::clear());
+    label->setTextAlignment(TextAlignment::Center);
+    displayView_->addSubview(label);
+  }
+  const char* titles[] = {"分享盈亏", "分享比例", "分享笔数"};
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  for (uint32_t i = 0; i < 3; ++i) {
+    auto button = std::make_shared<Button>(Rect{20 + i * 96.0, 170, 88, 30});
+    button->setTitle(localized(titles[i]), ControlStateNormal);
+    button->titleLabel()->setFont(Font::boldSystemFont(15));
+    button->addTarget(
+        [weak, figure = i + 1](Control&) {
+          if (auto self = std::static_pointer_cast<JWTodaySharedController>(weak.lock()))
+            self->onSharedContentButton(figure);
+        },
+        ControlEventTouchUpInside);
+    buttons_.push_back(button);
+    view()->addSubview(button);
+  }
+  sharedController_ = std::make_shared<JWSharedController>();
+  sharedController_->view()->setFrame({0, Screen::isTall() ? 348.0 : 260.0, 320, 200});
+  sharedController_->setDelegate(std::shared_ptr<JWSharedControllerDelegate>(
+      std::static_pointer_cast<JWTodaySharedController>(shared_from_this()),
+      static_cast<JWSharedControllerDelegate*>(this)));
+  sharedController_->setFitTodaySharedStyle();
+  view()->addSubview(sharedController_->view());
+  subAccountChanged();
+  onSharedContentButton(kProfit);
+}
+
+void JWTodaySharedController::sharedControllerDidTouchedSharedButton(JWSharedController&) {
+  JWOpenPlatformsManager::sharedInstance()->creatImageForSharedWithView(*displayView_, {640, 880});
+}
+
+void JWTodaySharedController::sharedControllerDidTouchedCancelButton(JWSharedController&) {
+  dismissViewController(true);
+}
+
+void JWTodaySharedController::viewWillAppear(bool animated) {
+  JWSubAccountViewController::viewWillAppear(animated);
+  subAccountChanged();
+}
+
+void JWTodaySharedController::subAccountChanged() {
+  const auto account = subAccount();
+  const int64_t p = account ? account->profit() : 0;
+  profit_ = JWSharedComponent::profit(p, account ? account->currency() : std::string());
+  ratio_ = JWSharedComponent::ratio(p, account ? account->openCash() : 0, account ? account->openMarketVal() : 0);
+  trades_ = JWSharedComponent::trades(account ? uint32_t(account->trades().size()) : 0);
+  if (selectedIndex_ != kNone) show(component(selectedIndex_));
+}
+
+const JWSharedComponent& JWTodaySharedController::component(uint32_t figure) const {
+  return figure == kTrades ? trades_ : figure == kRatio ? ratio_ : profit_;
+}
+
+void JWTodaySharedController::onSharedContentButton(uint32_t figure) {
+  if (figure < kProfit || figure > kTrades) return;
+  selectedIndex_ = figure;
+  show(component(figure));
+  for (uint32_t i = 0; i < buttons_.size(); ++i)
+    buttons_[i]->setBackgroundImage(
+        Image::named(i + 1 == figure ? "topbtn_finish.png" : "topbtn_edit.png").stretchableImage(10, 10),
+        ControlStateNormal);
+}
+
+void JWTodaySharedController::show(const JWSharedComponent& c) {
+  if (!caption_) return;
+  caption_->setText(c.title);
+  value_->setText(c.valueString);
+  value_->setTextColor(c.color);
+  designation_->setText(c.designation);
+  designation_->setTextColor(c.color);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// The in-app web page: a view that loads an address, keeps a history to go
+// back and forward in, tells its delegate when a load starts, finishes or
+// fails, and asks it before every navigation (the first load, link taps,
+// form posts and history moves alike) whether it goes ahead. Implementations
+// register a maker; screens make theirs with make(), which answers nullptr
+// while none is registered. Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "ui/uikit/View.h"
+
+namespace uikit {
+
+class WebView;
+
+class WebViewDelegate {
+ public:
+  enum NavigationType { kLinkClicked = 0, kFormSubmitted, kBackForward, kReload, kFormResubmitted, kOther };
+  virtual ~WebViewDelegate() = default;
+  // False: the request is not loaded.
+  virtual bool shouldStartLoadWithRequest(WebView& webView, const std::string& url, int navigationType) = 0;
+  virtual void webViewDidStartLoad(WebView&) {}
+  virtual void webViewDidFinishLoad(WebView&) {}
+  virtual void webViewDidFailLoad(WebView&, const std::string& /*error*/) {}
+};
+
+class WebView : public View {
+ public:
+  using Maker = std::function<std::shared_ptr<WebView>(const Rect&)>;
+  // The result of a page script as text; nullopt when it yields none.
+  using ScriptCompletion = std::function<void(const std::optional<std::string>&)>;
+
+  explicit WebView(const Rect& frame) : View(frame) {}
+
+  static void registerMaker(Maker maker) { maker_() = std::move(maker); }
+  static bool hasMaker() { return bool(maker_()); }
+  static std::shared_ptr<WebView> make(const Rect& frame) { return maker_() ? maker_()(frame) : nullptr; }
+
+  void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+  std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
+
+  // Asks the delegate, then loads unless it refused.
+  void loadRequest(const std::string& url, int navigationType = WebViewDelegate::kOther) {
+    if (!shouldNavigate(url, navigationType)) return;
+    startLoad(url);
+  }
+
+  virtual bool canGoBack() const = 0;
+  virtual bool canGoForward() const = 0;
+  virtual void goBack() = 0;
+  virtual void goForward() = 0;
+  virtual void reload() = 0;
+  virtual void stopLoading() = 0;
+  virtual bool isLoading() const = 0;
+  // The address of the page shown (or being loaded).
+  virtual std::string url() const = 0;
+  // Runs a script in the page; the completion runs later on the main queue.
+  virtual void evaluateJavaScript(const std::string& script, ScriptCompletion completion) = 0;
+
+ protected:
+  // The load itself, once allowed.
+  virtual void startLoad(const std::string& url) = 0;
+
+  // For implementations: the delegate's say on a navigation, and the news of
+  // a load. A delegate gone allows everything.
+  bool shouldNavigate(const std::string& url, int navigationType) {
+    auto d = delegate_.lock();
+    return !d || d->shouldStartLoadWithRequest(*this, url, navigationType);
+  }
+  void didStartLoad() {
+    if (auto d = delegate_.lock()) d->webViewDidStartLoad(*this);
+  }
+  void didFinishLoad() {
+    if (auto d = delegate_.lock()) d->webViewDidFinishLoad(*this);
+  }
+  void didFailLoad(const std::string& error) {
+    if (auto d = delegate_.lock()) d->webViewDidFailLoad(*this, error);
+  }
+
+ private:
+  static Maker& maker_() {
+    static Maker maker;
+    return maker;
+  }
+  std::weak_ptr<WebViewDelegate> delegate_;
+};
+
+}  // namespace uikit
