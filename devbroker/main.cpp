@@ -9,6 +9,7 @@
 #include "devbroker/HKTradeService.h"
 #include "devbroker/IpoService.h"
 #include "devbroker/AvatarService.h"
+#include "devbroker/MemberService.h"
 #include "devbroker/NewsService.h"
 #include "devbroker/PriceNoticeService.h"
 #include "devbroker/QuoteRequestService.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
   devbroker::USTradeService usTrade(server, tradeSession, market, universe);
   devbroker::NewsService news(server);
   devbroker::AvatarService avatars(server);
+  devbroker::MemberService members(server);
   devbroker::IpoService ipo(server);
 
   devbroker::ShortDataService shortData(server, std::move(*shortUniverse));

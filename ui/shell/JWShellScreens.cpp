@@ -3,8 +3,10 @@
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/shell/JWLoginBindController.h"
 #include "ui/shell/JWLoginViewController.h"
+#include "ui/shell/JWMailBoxController.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWRegisterController.h"
+#include "ui/shell/JWSetPswController.h"
 #include "ui/shell/JWSettingController.h"
 #include "ui/shell/JWSharedBindController.h"
 #include "ui/shell/JWShellStandIns.h"
@@ -25,8 +27,14 @@ void registerShellScreens() {
     return JWBaseNavController::initWithCoder(std::make_shared<JWLoginViewController>());
   });
   ScreenRegistry::registerScreen("JWMenuController", [] { return std::make_shared<JWMenuController>(); });
-  registerScreenStandIn<JWRegisterController>("JWRegisterController");
-  registerScreenStandIn<JWLoginBindController>("JWLoginBindController");
+  ScreenRegistry::registerScreen("JWRegisterController", [] { return std::make_shared<JWRegisterController>(); });
+  ScreenRegistry::registerScreen("JWLoginBindController", [] { return std::make_shared<JWLoginBindController>(); });
+  ScreenRegistry::registerScreen("JWSetPswController", [] { return std::make_shared<JWSetPswController>(); });
+  ScreenRegistry::registerScreen("JWMailBoxController", [] { return std::make_shared<JWMailBoxController>(); });
+  ScreenRegistry::registerScreen("JWMailBoxController_nav", [] {
+    return JWBaseNavController::initWithCoder(std::make_shared<JWMailBoxController>());
+  });
+  ScreenRegistry::registerScreen("JWMailDetailsController", [] { return std::make_shared<JWMailDetailsController>(); });
   registerScreenStandIn<JWSharedBindController>("JWSharedBindController");
   registerSettingScreens();
   registerShellStandIns();
