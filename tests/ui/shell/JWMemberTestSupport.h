@@ -14,6 +14,7 @@
 #include "engine/core/JQServerConfig.h"
 #include "platform/Log.h"
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/uikit/ActionSheet.h"
 #include "ui/shell/JWMemberWebAPI.h"
 
 namespace shelltest {
@@ -55,6 +56,8 @@ class MemberTest : public ShellTest {
     jwmember::setSessionSource([] { return jwmember::Session{kUserID, kSessionKey}; });
   }
   void TearDown() override {
+    if (auto sheet = uikit::ActionSheet::visibleSheet()) sheet->dismissWithClickedButtonIndex(-1, false);
+    advance(1.0);
     jwmember::setSessionSource(nullptr);
     JQServerConfig::setCurrent(previousConfig_);
     ShellTest::TearDown();

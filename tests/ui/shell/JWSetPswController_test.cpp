@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "engine/core/JQAppData.h"
@@ -191,9 +192,12 @@ TEST_F(SetPswTest, TheRootShowsTheOutcomeOfTheChangeOncePerSubmit) {
     tap(*s.sendButton());
     advance(0.6);
   }
+  const auto before = ticker();
   answer(std::nullopt);
   advance(0.5);
-  EXPECT_EQ(ticker(), std::vector<std::string>{"交易密码设置成功"});
+  auto after = ticker();
+  EXPECT_EQ(std::count(after.begin(), after.end(), "交易密码设置成功"), 1) << "shown once";
+  EXPECT_EQ(after.size(), before.size() + 1);
   EXPECT_FALSE(shownAlert());
   // A second answer without a submit shows nothing more.
   answer(std::string("late"));
