@@ -1,5 +1,6 @@
 #include "ui/shell/JWFormsArtwork.h"
 
+#include "ui/kit/JWAlertArtwork.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Path.h"
@@ -75,6 +76,8 @@ Image paintFormBox() {
 }  // namespace
 
 void registerFormsArtwork() {
+  // The kit's buttons ("btn_normal.png") too, for a form opened alone.
+  registerAlertArtwork();
   Image::registerNamed("Multiple_choice_check.png", [] { return paintCheckBox(true); });
   Image::registerNamed("Multiple_choice_nocheck.png", [] { return paintCheckBox(false); });
   Image::registerNamed("register_right.png", [] { return paintFieldMark(true); });

@@ -5,6 +5,7 @@
 
 #include "ui/kit/JWLable.h"
 #include "ui/shell/JWFormText.h"
+#include "ui/shell/JWFormsArtwork.h"
 #include "ui/shell/JWShellEngine.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/uikit/Font.h"
@@ -83,6 +84,7 @@ JWSetPswController::JWSetPswController() = default;
 JWSetPswController::~JWSetPswController() = default;
 
 void JWSetPswController::loadView() {
+  jwartwork::registerFormsArtwork();
   auto root = std::make_shared<View>(Screen::bounds());
   contentView_ = std::make_shared<View>(kSetPswContent);
   root->addSubview(contentView_);

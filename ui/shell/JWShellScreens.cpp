@@ -1,6 +1,7 @@
 #include "ui/shell/JWShellScreens.h"
 
 #include "ui/kit/JWBaseNavController.h"
+#include "ui/shell/JWFeedbackController.h"
 #include "ui/shell/JWLoginBindController.h"
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMailBoxController.h"
@@ -33,6 +34,10 @@ void registerShellScreens() {
   ScreenRegistry::registerScreen("JWMailBoxController", [] { return std::make_shared<JWMailBoxController>(); });
   ScreenRegistry::registerScreen("JWMailBoxController_nav", [] {
     return JWBaseNavController::initWithCoder(std::make_shared<JWMailBoxController>());
+  });
+  ScreenRegistry::registerScreen("JWFeedbackController", [] { return std::make_shared<JWFeedbackController>(); });
+  ScreenRegistry::registerScreen("JWFeedbackController_nav", [] {
+    return JWBaseNavController::initWithCoder(std::make_shared<JWFeedbackController>());
   });
   ScreenRegistry::registerScreen("JWMailDetailsController", [] { return std::make_shared<JWMailDetailsController>(); });
   registerScreenStandIn<JWSharedBindController>("JWSharedBindController");

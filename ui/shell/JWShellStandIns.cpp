@@ -177,7 +177,6 @@ void registerShellStandIns() {
   registerWithNav<JWTicketStandIn>("JWAccountController", "持仓", "持仓将在后续版本提供");
   registerWithNav<JWTicketStandIn>("JWCapitalAccountController", "账户", "账户资金将在后续版本提供");
   registerWithNav<JWTicketStandIn>("JWWarrantKingController", "港股窝轮王", "窝轮王将在后续版本提供");
-  registerWithNav<JWTicketStandIn>("JWFeedbackController", "意见反馈", "意见反馈将在后续版本提供");
   registerStandIn<JWMiniAccountController>("JWMiniAccountController");
   if (!ScreenRegistry::contains("JWADNavController"))
     ScreenRegistry::registerScreen("JWADNavController", [] { return JWADNavController::initWithPageID(18006, {}); });

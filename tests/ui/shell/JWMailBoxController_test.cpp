@@ -154,6 +154,8 @@ TEST_F(MailBoxTest, ASecondRequestCancelsTheFirstAndBadAnswersAddNothing) {
   members_.setReplyDelay(std::chrono::milliseconds(300));
   const std::size_t before = http_.receivedCount();
   box.pullNotice();
+  ASSERT_TRUE(http_.waitForReceived(before + 1, std::chrono::seconds(10)));
+  // The first is at the broker, its answer held back: a pull now cancels it.
   box.pullNotice();
   ASSERT_TRUE(http_.waitForReceived(before + 2, std::chrono::seconds(10)));
   ASSERT_TRUE(waitFor([&] { return !box.isLoading(); }));

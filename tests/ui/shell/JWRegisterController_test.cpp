@@ -104,8 +104,9 @@ class RegisterTest : public MemberTest {
     EXPECT_EQ(confirm->email(), s.emailTextField()->text());
     const std::size_t before = http_.receivedCount();
     tapAlertButton(*confirm, 1);
-    EXPECT_TRUE(s.isRegistering());
-    EXPECT_FALSE(s.registerButton()->isEnabled()) << "one registration at a time";
+    if (s.isRegistering()) {
+      EXPECT_FALSE(s.registerButton()->isEnabled()) << "one registration at a time";
+    }
     ASSERT_TRUE(waitFor([&] { return !s.isRegistering(); }));
     EXPECT_EQ(http_.receivedCount(), before + (reachesBroker ? 1 : 0));
   }
@@ -210,7 +211,17 @@ TEST_F(RegisterTest, TheBrokerReceivesEachValueEncodedAndThePasswordAsItsDigest)
   MemberLogCapture log;
   auto& s = openFromLogin();
   fill(s, "a+b@x-y.com", "n&m=1 用户", "pass+word=1");
-  submit(s);
+  // Held back at the broker: the form waits with its button off.
+  members_.setReplyDelay(std::chrono::milliseconds(300));
+  tap(*s.registerButton());
+  auto confirm = shownAlert();
+  ASSERT_TRUE(confirm);
+  tapAlertButton(*confirm, 1);
+  ASSERT_TRUE(s.isRegistering());
+  EXPECT_FALSE(s.registerButton()->isEnabled());
+  tap(*s.registerButton());
+  EXPECT_FALSE(shownAlert()) << "no second confirmation while one is under way";
+  ASSERT_TRUE(waitFor([&] { return !s.isRegistering(); }));
   const auto seen = http_.received();
   ASSERT_FALSE(seen.empty());
   const auto& r = seen.back();
@@ -319,7 +330,7 @@ TEST_F(BindRegisterTest, ARegistrationLinksTheIdentityAndTheLoginFollowsOnceLink
   fill(s, "ab@qq.com", "trader", "secret1");
   checks_->clear();
   submit(s);
-  const auto& r = http_.received().back();
+  const auto r = http_.received().back();
   EXPECT_EQ(r.rawQuery, "email=ab%40qq.com&nick=trader&psw=" + md5Digest("secret1") +
                             "&mkey=A0%3AB1%3AC2%3AD3%3AE4%3AF5&token_type=qq&openid=OPEN%2BID&access_token=tok%2Ben%2F%3D&");
   EXPECT_EQ(members_.linkedEmail("qq", "OPEN+ID"), "ab@qq.com");
