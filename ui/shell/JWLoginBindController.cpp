@@ -21,9 +21,11 @@ namespace {
 
 // What the storyboard held: each part a choice row over its form.
 constexpr double kBindChoiceHeight = 40;
-const Rect kBindLoginForm{0, 40, 320, 100};
+// The login form shows its two fields and its progress row, not its own
+// buttons: "完成" logs in.
+const Rect kBindLoginForm{0, 40, 320, 150};
 const Rect kBindRegisterForm{0, 40, 320, 200};
-constexpr double kBindLoginPartHeight = 150;
+constexpr double kBindLoginPartHeight = 190;
 constexpr double kBindRegisterPartHeight = 250;
 
 std::shared_ptr<Button> bindChoiceButton(const std::string& title) {
