@@ -128,6 +128,8 @@ JWRegisterController::JWRegisterController() = default;
 
 JWRegisterController::~JWRegisterController() {
   if (call_) call_->cancel();
+  // Gone before the answer: no account will be linked through this form.
+  abandonLinking();
   for (auto* field : {emailTextField_.get(), userNameTextField_.get(), passwordTextField_.get()})
     if (field) field->setDelegate(nullptr);
   if (candicateEmailsTableView_) {
@@ -342,7 +344,11 @@ void JWRegisterController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
   updateRegisterButton();
 }
 
-void JWRegisterController::textFieldDidBeginEditing(TextField& field) { currentTextField_ = &field; }
+void JWRegisterController::textFieldDidBeginEditing(TextField& field) {
+  currentTextField_ = &field;
+  // The drop-down would cover the field below while it is typed in.
+  if (&field != emailTextField_.get()) candicateEmailsView_->setHidden(true);
+}
 
 bool JWRegisterController::textFieldShouldReturn(TextField& field) {
   if (&field == emailTextField_.get()) {

@@ -201,7 +201,11 @@ TEST_F(RegisterTest, SuggestionsFollowTheTypedAddressAndSizeTheDropDown) {
   EXPECT_EQ(s.emailTextField()->text(), "ab@sohu.com");
   EXPECT_TRUE(s.candicateEmailsView()->isHidden());
   EXPECT_TRUE(showsTick(*s.emailIndicateImageView()));
-  // An emptied field hides the drop-down.
+  // Editing another field hides it; an emptied field too.
+  typeInto(*s.emailTextField(), "ab");
+  ASSERT_FALSE(s.candicateEmailsView()->isHidden());
+  s.userNameTextField()->becomeFirstResponder();
+  EXPECT_TRUE(s.candicateEmailsView()->isHidden());
   s.emailTextField()->setText("a");
   s.emailTextField()->deleteBackward();
   EXPECT_TRUE(s.candicateEmailsView()->isHidden());
@@ -292,6 +296,25 @@ TEST_F(RegisterTest, OnlyAnExplicitZeroIsSuccessEverythingElseAsksToRetry) {
   tapAlertButton(*alert, 0);
   advance(0.6);
   EXPECT_EQ(loginNav().topViewController(), &loginScreen());
+}
+
+TEST_F(RegisterTest, PictureOfAFormWithAGoodAddressAndAShortPassword) {
+  auto& s = openFromLogin();
+  fill(s, "ab@qq.com", "trader", "12345", false);
+  s.emailTextField()->resignFirstResponder();
+  s.passwordTextField()->resignFirstResponder();
+  advance(0.5);
+  const Image shot = Window::screenImage(2);
+  ASSERT_TRUE(shot.writePng(testing::TempDir() + "register_form.png"));
+  // Marks behind the fields: green for the address, red for the password.
+  const Point emailMark = s.emailIndicateImageView()->convertPointToView({10, 5}, nullptr);
+  const Point passwordMark = s.passwordIndicateImageView()->convertPointToView({10, 4}, nullptr);
+  EXPECT_TRUE(uitest::near(uitest::rgbAt(shot, int(2 * emailMark.x), int(2 * emailMark.y)), {98, 192, 98}, 12))
+      << uitest::rgbAt(shot, int(2 * emailMark.x), int(2 * emailMark.y));
+  EXPECT_TRUE(uitest::near(uitest::rgbAt(shot, int(2 * passwordMark.x), int(2 * passwordMark.y)), {227, 60, 50}, 12))
+      << uitest::rgbAt(shot, int(2 * passwordMark.x), int(2 * passwordMark.y));
+  // The screen's dark background below the form.
+  EXPECT_TRUE(uitest::near(uitest::rgbAt(shot, 2 * 160, 2 * 400), {30, 33, 39}));
 }
 
 // Pushes the login-binding screen as the login screen does for an identity
