@@ -177,6 +177,30 @@ TEST_F(MailBoxTest, ASecondRequestCancelsTheFirstAndBadAnswersAddNothing) {
   EXPECT_TRUE(box.activityView()->isHidden());
 }
 
+TEST_F(MailBoxTest, APullDownAsksAgainASecondLater) {
+  auto& box = open();
+  members_.setNotices(kUserID, {mailNotice(400, "第四条"), mailNotice(300, "第三条<br>详情")});
+  const std::size_t before = http_.receivedCount();
+  // Down by 160 points of finger, held, let go.
+  touches().touchBegan(1, {160, 150});
+  for (int i = 1; i <= 12; ++i) {
+    advance(1.0 / 60);
+    touches().touchMoved(1, {160, 150 + 160.0 * i / 12});
+  }
+  advance(0.3);
+  touches().touchMoved(1, {160, 310});
+  touches().touchEnded(1, {160, 310});
+  EXPECT_TRUE(box.reloading());
+  EXPECT_EQ(box.refreshView()->state(), uikit::RefreshTableHeaderView::State::Loading);
+  EXPECT_EQ(http_.receivedCount(), before) << "the request waits a second";
+  advance(1.1);
+  EXPECT_FALSE(box.reloading());
+  ASSERT_TRUE(waitFor([&] { return !box.isLoading(); }));
+  EXPECT_EQ(http_.receivedCount(), before + 1);
+  EXPECT_EQ(lastQuery(), query(kUserID, 300));
+  EXPECT_EQ(contents(box.notices()), (std::vector<std::string>{"第四条", "第三条", "第二条", "第一条"}));
+}
+
 TEST_F(MailBoxTest, TheDetailsStepThroughTheListWithButtonsAndSwipes) {
   auto& box = open();
   box.openNoticeAtIndex(1);
