@@ -10,6 +10,7 @@
 #include "devbroker/IpoService.h"
 #include "devbroker/AvatarService.h"
 #include "devbroker/OpenPlatformService.h"
+#include "devbroker/MemberService.h"
 #include "devbroker/NewsService.h"
 #include "devbroker/PriceNoticeService.h"
 #include "devbroker/QuoteRequestService.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
   devbroker::NewsService news(server);
   devbroker::AvatarService avatars(server);
   devbroker::OpenPlatformService openPlatforms(server);
+  devbroker::MemberService members(server);
   devbroker::IpoService ipo(server);
 
   devbroker::ShortDataService shortData(server, std::move(*shortUniverse));

@@ -323,6 +323,9 @@ void JWLoginViewController::setLoginFormEnabled(bool enabled) {
 }
 
 void JWLoginViewController::handleNotify(const platform::Notification& n) {
+  // The form embedded in the login-binding screen leaves the login and the
+  // open-platform steps to the login screen at the root of the stack: once.
+  if (embedded_) return;
   if (n.name == kNotifyLoginResponse) {
     const int status = n.userInfo.getInteger<int>(kKeyLoginResult).value_or(-1);
     if (status == 10) return;

@@ -45,6 +45,8 @@ class JWLoginViewController : public JWBaseViewController,
   void setLoginFormEnabled(bool enabled);
   bool isRegisting() const { return isRegisting_; }
   void setIsRegisting(bool registering) { isRegisting_ = registering; }
+  // A second form inside the login-binding screen: it only logs in.
+  void setEmbedded(bool embedded) { embedded_ = embedded; }
   void bindControllerShouldDismiss(JWSharedBindController& controller) override;
   void cellFinishedDeleteAccount(JWAccountCell& cell, const std::shared_ptr<JQAccount>& account) override;
 
@@ -107,6 +109,7 @@ class JWLoginViewController : public JWBaseViewController,
   std::string openID_;
   std::string token_;
   bool isRegisting_ = false;
+  bool embedded_ = false;
   bool appeared_ = false;
   bool reInputPassword_ = false;
   bool isOpenPlatformsLogin_ = false;

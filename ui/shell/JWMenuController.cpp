@@ -17,6 +17,7 @@
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/shell/JWLeftMenuController.h"
+#include "ui/shell/JWSetPswController.h"
 #include "ui/shell/JWShellEngine.h"
 #include "ui/shell/JWShellStandIns.h"
 #include "ui/shell/JWWebPages.h"
@@ -315,10 +316,33 @@ void JWMenuController::onOrderPasswordRequest(const platform::Notification& n) {
   alert->addButtonWithTitle("设置密码", 0, [weak](JWAlertView&) {
     auto self = std::static_pointer_cast<JWMenuController>(weak.lock());
     if (!self) return;
-    if (auto screen = ScreenRegistry::instantiateViewControllerWithIdentifier("JWSetPswController"))
-      if (!self->presentedViewController()) self->presentViewController(screen, true);
+    auto screen = ScreenRegistry::instantiateViewControllerWithIdentifier("JWSetPswController");
+    if (!screen || self->presentedViewController()) return;
+    if (auto* setPsw = dynamic_cast<JWSetPswController*>(screen.get()))
+      setPsw->setSubmittedHandler([weak] {
+        if (auto menu = std::static_pointer_cast<JWMenuController>(weak.lock())) menu->awaitPasswordChange();
+      });
+    self->presentViewController(screen, true);
   });
   alert->show();
+}
+
+void JWMenuController::awaitPasswordChange() {
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  passwordChangeToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyPasswordChangeResponsed, nullptr, [weak](const platform::Notification& n) {
+        auto self = std::static_pointer_cast<JWMenuController>(weak.lock());
+        if (!self) return;
+        // One answer per submit.
+        self->passwordChangeToken_.reset();
+        if (const std::string* error = n.userInfo.getString(kJQResponseErrorMessage)) {
+          auto alert = makeAlert("交易密码设置失败", *error);
+          alert->addButtonWithTitle("我知道了", 0, nullptr);
+          alert->show();
+        } else {
+          JWStatusBarWindow::displayMessage("交易密码设置成功");
+        }
+      });
 }
 
 // ---- order notices

@@ -77,6 +77,8 @@ class JWMenuController : public JWBaseViewController,
   void openTicket(const std::shared_ptr<JQOrder>& order, const std::shared_ptr<JQSubAccount>& account);
   void showTradeViewWithoutCheckPsw(const std::shared_ptr<JQOrder>& order);
   void onOrderPasswordRequest(const platform::Notification& n);
+  // After a trade password was set: shows the engine's answer.
+  void awaitPasswordChange();
   void onOrderMakeShowRootController(const platform::Notification& n);
   void showOrderOperationResult(const platform::Notification& n);
   void onOrderInfoUpdated(const platform::Notification& n);
@@ -90,4 +92,5 @@ class JWMenuController : public JWBaseViewController,
   std::shared_ptr<XPSidePanelController> panController_;
   std::shared_ptr<JWADNavController> adNavController_;
   std::vector<platform::ObserverToken> tokens_;
+  platform::ObserverToken passwordChangeToken_;
 };

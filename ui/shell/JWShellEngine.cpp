@@ -52,6 +52,9 @@ class EngineSingletons final : public JWShellEngine {
   void sessionSettingsUpload(std::map<uint16_t, platform::Value> settings) override {
     JQTradeService::tradeService().orderHandler()->sessionSettingsUpload(std::move(settings));
   }
+  void changeTradePassword(const std::string& newPassword) override {
+    JQTradeService::tradeService().orderHandler()->sessionChangePasswordFrom("", newPassword, true);
+  }
 };
 
 }  // namespace

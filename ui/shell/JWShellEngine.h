@@ -47,6 +47,8 @@ class JWShellEngine {
   virtual void userAgreeToUseFreeQuote() = 0;
   // Uploads the user's settings to the trade server.
   virtual void sessionSettingsUpload(std::map<uint16_t, platform::Value> settings) = 0;
+  // Sets the user's first trade password (the old one is the engine's to fill).
+  virtual void changeTradePassword(const std::string& newPassword) = 0;
 };
 
 // The application delegate's engine, or the engine's singletons without one

@@ -1,10 +1,13 @@
 #include "ui/shell/JWShellScreens.h"
 
 #include "ui/kit/JWBaseNavController.h"
+#include "ui/shell/JWFeedbackController.h"
 #include "ui/shell/JWLoginBindController.h"
 #include "ui/shell/JWLoginViewController.h"
+#include "ui/shell/JWMailBoxController.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWRegisterController.h"
+#include "ui/shell/JWSetPswController.h"
 #include "ui/shell/JWSettingController.h"
 #include "ui/shell/JWSharedBindController.h"
 #include "ui/shell/JWShellStandIns.h"
@@ -16,21 +19,24 @@
 
 using uikit::ScreenRegistry;
 
-namespace {
-template <class T>
-void registerScreenStandIn(const char* name) {
-  if (!ScreenRegistry::contains(name)) ScreenRegistry::registerScreen(name, [] { return std::make_shared<T>(); });
-}
-}  // namespace
-
 void registerShellScreens() {
   ScreenRegistry::registerScreen("JWLoginViewController", [] { return std::make_shared<JWLoginViewController>(); });
   ScreenRegistry::registerScreen("JWLoginViewController_nav", [] {
     return JWBaseNavController::initWithCoder(std::make_shared<JWLoginViewController>());
   });
   ScreenRegistry::registerScreen("JWMenuController", [] { return std::make_shared<JWMenuController>(); });
-  registerScreenStandIn<JWRegisterController>("JWRegisterController");
-  registerScreenStandIn<JWLoginBindController>("JWLoginBindController");
+  ScreenRegistry::registerScreen("JWRegisterController", [] { return std::make_shared<JWRegisterController>(); });
+  ScreenRegistry::registerScreen("JWLoginBindController", [] { return std::make_shared<JWLoginBindController>(); });
+  ScreenRegistry::registerScreen("JWSetPswController", [] { return std::make_shared<JWSetPswController>(); });
+  ScreenRegistry::registerScreen("JWMailBoxController", [] { return std::make_shared<JWMailBoxController>(); });
+  ScreenRegistry::registerScreen("JWMailBoxController_nav", [] {
+    return JWBaseNavController::initWithCoder(std::make_shared<JWMailBoxController>());
+  });
+  ScreenRegistry::registerScreen("JWFeedbackController", [] { return std::make_shared<JWFeedbackController>(); });
+  ScreenRegistry::registerScreen("JWFeedbackController_nav", [] {
+    return JWBaseNavController::initWithCoder(std::make_shared<JWFeedbackController>());
+  });
+  ScreenRegistry::registerScreen("JWMailDetailsController", [] { return std::make_shared<JWMailDetailsController>(); });
   ScreenRegistry::registerScreen("JWSharedBindController", [] { return std::make_shared<JWSharedBindController>(); });
   ScreenRegistry::registerScreen("JWADNavController", [] { return JWADNavController::initWithPageID(18006, {}); });
   ScreenRegistry::registerScreen("JWTodaySharedController", [] { return std::make_shared<JWTodaySharedController>(); });

@@ -16,32 +16,6 @@ using namespace uikit;
 
 namespace {
 
-// A close button at the top right, for stand-ins shown modally.
-void addCloseButton(ViewController& screen, std::function<void()> onClose) {
-  auto button = std::make_shared<Button>(Rect{screen.view()->bounds().width() - 70, 26, 60, 30});
-  button->setTitle(localized("关闭"), ControlStateNormal);
-  button->setTitleColor(shellmetrics::kLightGrey, ControlStateNormal);
-  button->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
-  button->addTarget([onClose = std::move(onClose)](Control&) { onClose(); }, ControlEventTouchUpInside);
-  screen.view()->addSubview(button);
-}
-
-class JWModalStandIn : public JWStandInController {
- public:
-  using JWStandInController::JWStandInController;
-  void viewDidLoad() override {
-    JWStandInController::viewDidLoad();
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    addCloseButton(*this, [weak] {
-      auto self = weak.lock();
-      if (!self) return;
-      ViewController* top = self.get();
-      while (top->parentViewController()) top = top->parentViewController();
-      top->dismissViewController(true);
-    });
-  }
-};
-
 template <class T, class... Args>
 void registerStandIn(const std::string& name, Args... args) {
   if (!ScreenRegistry::contains(name))
@@ -118,7 +92,4 @@ void registerShellStandIns() {
       return JWBaseNavController::initWithCoder(ScreenRegistry::instantiateViewControllerWithIdentifier("JWSymbolsController"));
     });
   registerWithNav<JWTicketStandIn>("JWWarrantKingController", "港股窝轮王", "窝轮王将在后续版本提供");
-  registerWithNav<JWTicketStandIn>("JWMailBoxController", "系统消息", "系统消息将在后续版本提供");
-  registerWithNav<JWTicketStandIn>("JWFeedbackController", "意见反馈", "意见反馈将在后续版本提供");
-  registerStandIn<JWModalStandIn>("JWSetPswController", std::string("设置交易密码"), std::string("设置交易密码将在后续版本提供"));
 }

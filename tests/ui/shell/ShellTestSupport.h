@@ -58,6 +58,7 @@ class RecordingEngine final : public JWShellEngine {
     uploads.push_back(std::move(settings));
     calls.push_back("sessionSettingsUpload");
   }
+  void changeTradePassword(const std::string& p) override { tradePasswords.push_back(p); }
 
   int count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
 
@@ -68,6 +69,7 @@ class RecordingEngine final : public JWShellEngine {
   std::optional<User> loggedIn;
   bool tradeLoggedIn = false;
   std::vector<std::map<uint16_t, platform::Value>> uploads;
+  std::vector<std::string> tradePasswords;
 };
 
 // Passwords in memory; answers at once (on the keychain's thread).

@@ -1,0 +1,198 @@
+#include "devbroker/MemberService.h"
+
+#include <algorithm>
+#include <charconv>
+#include <regex>
+#include <thread>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace devbroker {
+
+namespace {
+
+using Json = nlohmann::json;
+
+HttpReply memberJson(const Json& body) { return {200, "application/json", body.dump(), {}}; }
+
+HttpReply memberRefusal(int result, const std::string& message) {
+  return memberJson(Json{{"result", result}, {"ret_msg", message}});
+}
+
+std::optional<int64_t> memberNumber(const std::string* text) {
+  if (!text || text->empty()) return std::nullopt;
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return value;
+}
+
+bool isMd5Hex(const std::string& text) {
+  return text.size() == 32 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// UTF-8 characters, counted loosely (continuation bytes skipped).
+std::size_t memberCharacters(const std::string& text) {
+  return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+MemberService::MemberService(DevBrokerServer& server) : MemberService(server.http()) {}
+
+MemberService::MemberService(HttpServer& http) {
+  for (const char* path : {kRegisterPath, kNoticePath, kFeedbackPath})
+    http.handle("GET", path, [this, path = std::string(path)](const HttpRequest& request) { return answer(path, request); });
+}
+
+void MemberService::failNext(const std::string& path, Fault fault, int count) {
+  std::lock_guard lock(mutex_);
+  auto& queue = faults_[path];
+  for (int i = 0; i < count; ++i) queue.push_back(fault);
+}
+
+void MemberService::setReplyDelay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  delay_ = std::clamp(delay, std::chrono::milliseconds(0), kMaxDelay);
+}
+
+void MemberService::setNotices(int64_t userID, std::vector<std::string> jsonNotices) {
+  std::lock_guard lock(mutex_);
+  notices_[userID] = std::move(jsonNotices);
+}
+
+std::vector<MemberService::Registration> MemberService::registrations() const {
+  std::lock_guard lock(mutex_);
+  return registrations_;
+}
+
+std::optional<std::string> MemberService::linkedEmail(const std::string& tokenType, const std::string& openID) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& r : registrations_)
+    if (!openID.empty() && r.tokenType == tokenType && r.openID == openID) return r.email;
+  return std::nullopt;
+}
+
+std::vector<MemberService::Feedback> MemberService::feedback() const {
+  std::lock_guard lock(mutex_);
+  return feedback_;
+}
+
+std::vector<std::string> MemberService::syntheticNotices(int64_t userID) {
+  // Three notices a day apart, ending on a fixed day; one in two lines.
+  const int64_t newest = 1796000000;
+  std::vector<std::string> out;
+  for (int i = 0; i < 3; ++i) {
+    Json notice{{"id", userID % 100000 * 10 + i},
+                {"created", newest - int64_t(i) * 86400},
+                {"content", i == 1 ? std::string("您的港股账户已开通<br>请设置交易密码后开始交易")
+                                   : "系统通知 " + std::to_string(3 - i) + "：欢迎使用岚衡证券"}};
+    out.push_back(notice.dump());
+  }
+  return out;
+}
+
+std::optional<HttpReply> MemberService::takeFault(const std::string& path) {
+  Fault fault;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = faults_.find(path);
+    if (it == faults_.end() || it->second.empty()) return std::nullopt;
+    fault = it->second.front();
+    it->second.erase(it->second.begin());
+  }
+  switch (fault.kind) {
+    case Fault::Kind::kNone: return std::nullopt;
+    case Fault::Kind::kResult:
+      return fault.message.empty() ? memberJson(Json{{"result", fault.result}}) : memberRefusal(fault.result, fault.message);
+    case Fault::Kind::kServerError: return HttpReply{503, "text/plain", "", {}};
+    case Fault::Kind::kNotJson: return HttpReply{200, "text/html", "<html>busy</html>", {}};
+    case Fault::Kind::kNoResult: return memberJson(Json::object());
+  }
+  return std::nullopt;
+}
+
+HttpReply MemberService::answer(const std::string& path, const HttpRequest& request) {
+  std::chrono::milliseconds delay;
+  {
+    std::lock_guard lock(mutex_);
+    delay = delay_;
+  }
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
+  if (auto fault = takeFault(path)) return *fault;
+  if (path == kRegisterPath) return registerAccount(request);
+  if (path == kNoticePath) return notices(request);
+  return postFeedback(request);
+}
+
+HttpReply MemberService::registerAccount(const HttpRequest& request) {
+  static const std::regex emailRule("^[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}$");
+  Registration r;
+  auto field = [&](const char* key) {
+    const std::string* value = request.param(key);
+    return value ? *value : std::string();
+  };
+  r.email = field("email");
+  r.nick = field("nick");
+  r.passwordDigest = field("psw");
+  r.device = field("mkey");
+  r.tokenType = field("token_type");
+  r.openID = field("openid");
+  r.accessToken = field("access_token");
+  if (!std::regex_match(r.email, emailRule)) return memberRefusal(kBadField, "邮箱格式不正确");
+  const std::size_t nickLength = memberCharacters(r.nick);
+  if (nickLength < 1 || nickLength > 24) return memberRefusal(kBadField, "用户名长度应为1-24个字符");
+  if (!isMd5Hex(r.passwordDigest)) return memberRefusal(kBadField, "密码格式不正确");
+  if (r.device.empty()) return memberRefusal(kBadField, "缺少设备标识");
+  if (!r.tokenType.empty() && r.tokenType != "qq" && r.tokenType != "sina")
+    return memberRefusal(kBadField, "不支持的第三方平台");
+  std::lock_guard lock(mutex_);
+  for (const auto& known : registrations_)
+    if (known.email == r.email) return memberRefusal(kEmailTaken, "该邮箱已被注册");
+  registrations_.push_back(std::move(r));
+  return memberJson(Json{{"result", 0}});
+}
+
+HttpReply MemberService::notices(const HttpRequest& request) {
+  const auto userID = memberNumber(request.param("user_id"));
+  const std::string* key = request.param("web_session_key");
+  if (!userID || *userID == 0 || !key || key->empty()) return memberRefusal(kNotLoggedIn, "请先登录");
+  const int64_t timeline = memberNumber(request.param("timeline")).value_or(0);
+  std::vector<std::string> all;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = notices_.find(*userID);
+    if (it == notices_.end()) it = notices_.emplace(*userID, syntheticNotices(*userID)).first;
+    all = it->second;
+  }
+  Json list = Json::array();
+  for (const auto& text : all) {
+    auto notice = Json::parse(text, nullptr, false);
+    if (!notice.is_object()) continue;
+    int64_t created = 0;
+    if (notice["created"].is_number_integer()) created = notice["created"].get<int64_t>();
+    if (notice["created"].is_string()) {
+      const std::string s = notice["created"].get<std::string>();
+      created = memberNumber(&s).value_or(0);
+    }
+    if (created > timeline) list.push_back(std::move(notice));
+  }
+  return memberJson(Json{{"result", 0}, {"notice_list", std::move(list)}});
+}
+
+HttpReply MemberService::postFeedback(const HttpRequest& request) {
+  const auto userID = memberNumber(request.param("user_id"));
+  const std::string* key = request.param("web_session_key");
+  if (!userID || *userID == 0 || !key || key->empty()) return memberRefusal(kNotLoggedIn, "请先登录");
+  Feedback f;
+  f.userID = *userID;
+  if (const std::string* title = request.param("title")) f.title = *title;
+  if (const std::string* content = request.param("content")) f.content = *content;
+  std::lock_guard lock(mutex_);
+  feedback_.push_back(std::move(f));
+  return memberJson(Json{{"result", 0}});
+}
+
+}  // namespace devbroker

@@ -1,0 +1,110 @@
+#pragma once
+
+// The broker's member API over HTTP, under "/mobile/":
+//
+//   GET reg            registers an account: email, nick, psw (MD5 of the
+//                      password, 32 lower-case hex digits), mkey (the device);
+//                      with token_type, openid and access_token the new
+//                      account is also linked to that open-platform identity
+//   GET get-notice     the notices of a user newer than "timeline" (Unix
+//                      seconds), newest first: {"notice_list": [...]};
+//                      user_id, web_session_key, timeline, page, num
+//   GET post-feedback  a titled message: user_id, web_session_key, pid,
+//                      title, content and a description of the device
+//
+// Replies are JSON objects whose "result" is 0 on success; a refusal carries
+// "ret_msg". A registration of an e-mail already registered is refused; a
+// missing or malformed field is refused. A user seen for the first time by
+// get-notice gets a few synthetic notices.
+//
+// Tests can make the next replies of a path fail (a result and message of
+// their choosing, status 503, a body that is not JSON, an object without
+// "result"), hold replies back for a while, set a user's notices and read
+// the accounts registered and the feedback received.
+//
+// Threads: handlers run on the HTTP server's threads, several at a time;
+// every public method is safe from any thread.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devbroker/DevBrokerServer.h"
+#include "devbroker/HttpServer.h"
+
+namespace devbroker {
+
+class MemberService {
+ public:
+  static constexpr const char* kRegisterPath = "/mobile/reg";
+  static constexpr const char* kNoticePath = "/mobile/get-notice";
+  static constexpr const char* kFeedbackPath = "/mobile/post-feedback";
+  // Registration refusals.
+  static constexpr int kTooFrequent = 206;
+  static constexpr int kEmailTaken = 301;
+  static constexpr int kBadField = 302;
+  // A feedback or notice request without a user or session key.
+  static constexpr int kNotLoggedIn = 1001;
+  static constexpr std::chrono::milliseconds kMaxDelay{5000};
+
+  struct Fault {
+    enum class Kind { kNone, kResult, kServerError, kNotJson, kNoResult };
+    Kind kind = Kind::kNone;
+    int result = 0;
+    std::string message;  // kResult: the "ret_msg", none when empty
+
+    static Fault refused(int result, std::string message) { return {Kind::kResult, result, std::move(message)}; }
+    static Fault serverError() { return {Kind::kServerError, 0, {}}; }
+    static Fault notJson() { return {Kind::kNotJson, 0, {}}; }
+    static Fault noResult() { return {Kind::kNoResult, 0, {}}; }
+  };
+
+  struct Registration {
+    std::string email, nick, passwordDigest, device;
+    std::string tokenType, openID, accessToken;  // empty without an identity
+  };
+
+  struct Feedback {
+    int64_t userID = 0;
+    std::string title, content;
+  };
+
+  // Registers the routes; the service must outlive the server's run.
+  explicit MemberService(DevBrokerServer& server);
+  explicit MemberService(HttpServer& http);
+
+  // The next `count` replies on `path` (one of the k...Path) get `fault`.
+  void failNext(const std::string& path, Fault fault, int count = 1);
+  // Every reply waits this long first (at most kMaxDelay).
+  void setReplyDelay(std::chrono::milliseconds delay);
+  // A user's notices, newest first; each an object with "content" and "created".
+  void setNotices(int64_t userID, std::vector<std::string> jsonNotices);
+
+  std::vector<Registration> registrations() const;
+  // The account an open-platform identity was linked to by registration.
+  std::optional<std::string> linkedEmail(const std::string& tokenType, const std::string& openID) const;
+  std::vector<Feedback> feedback() const;
+
+  // The synthetic notices of a user seen for the first time, newest first.
+  static std::vector<std::string> syntheticNotices(int64_t userID);
+
+ private:
+  HttpReply answer(const std::string& path, const HttpRequest& request);
+  HttpReply registerAccount(const HttpRequest& request);
+  HttpReply notices(const HttpRequest& request);
+  HttpReply postFeedback(const HttpRequest& request);
+  std::optional<HttpReply> takeFault(const std::string& path);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, std::vector<Fault>> faults_;
+  std::chrono::milliseconds delay_{0};
+  std::map<int64_t, std::vector<std::string>> notices_;
+  std::vector<Registration> registrations_;
+  std::vector<Feedback> feedback_;
+};
+
+}  // namespace devbroker

@@ -1,0 +1,454 @@
+// The registration screen as a user drives it, against the development
+// broker's member API in process: the field rules and the register button,
+// the e-mail suggestions and their drop-down, the query the broker receives
+// (each value encoded, the password as its MD5), every kind of answer, a
+// connection that fails, and the registration that links an open-platform
+// identity from the login-binding screen.
+
+#include "ui/shell/JWRegisterController.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/JQAdditions.h"
+#include "engine/core/JQAppData.h"
+#include "tests/ui/shell/JWMemberTestSupport.h"
+#include "ui/shell/JWLoginBindController.h"
+#include "ui/shell/JWLoginViewController.h"
+#include "ui/uikit/ActionSheet.h"
+#include "ui/uikit/Image.h"
+#include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Responder.h"
+#include "ui/uikit/ScreenRegistry.h"
+
+namespace shelltest {
+namespace {
+
+using namespace uikit;
+using devbroker::MemberService;
+
+// The open-platform manager, recording the open-ID checks asked of it.
+class RecordingPlatforms final : public JWOpenPlatformsManager {
+ public:
+  struct Check {
+    std::string openID, tokenType;
+    bool recurrently = false;
+  };
+  void checkOpenIDWhetherActivatedWithOpenID(const std::string& openID, const std::string& tokenType,
+                                             bool recurrently) override {
+    checks->push_back({openID, tokenType, recurrently});
+  }
+  std::shared_ptr<std::vector<Check>> checks = std::make_shared<std::vector<Check>>();
+};
+
+class RegisterTest : public MemberTest {
+ protected:
+  void SetUp() override {
+    MemberTest::SetUp();
+    JQAppData::shareInstance()->setAppMac("A0:B1:C2:D3:E4:F5");
+    checks_ = std::make_shared<std::vector<RecordingPlatforms::Check>>();
+    JWOpenPlatformsManager::setFactory([checks = checks_] {
+      auto manager = std::make_shared<RecordingPlatforms>();
+      manager->checks = checks;
+      return manager;
+    });
+  }
+  void TearDown() override {
+    JWOpenPlatformsManager::releaseSharedInstance();
+    JWOpenPlatformsManager::setFactory(nullptr);
+    MemberTest::TearDown();
+  }
+
+  NavigationController& loginNav() {
+    auto* nav = dynamic_cast<NavigationController*>(root());
+    EXPECT_TRUE(nav);
+    return *nav;
+  }
+  JWLoginViewController& loginScreen() {
+    return *dynamic_cast<JWLoginViewController*>(loginNav().viewControllers().front().get());
+  }
+  // The screen as the login screen's register button opens it.
+  JWRegisterController& openFromLogin() {
+    launch();
+    tap(*loginScreen().registerButton());
+    advance(0.6);
+    auto* screen = dynamic_cast<JWRegisterController*>(loginNav().topViewController());
+    EXPECT_TRUE(screen);
+    EXPECT_EQ(screen->controllerFrom(), 1);
+    return *screen;
+  }
+  void typeInto(TextField& field, const std::string& text) {
+    field.becomeFirstResponder();
+    ASSERT_TRUE(field.isFirstResponder());
+    field.setText("");
+    field.insertText(text);
+  }
+  void fill(JWRegisterController& s, const std::string& email, const std::string& name, const std::string& password,
+            bool box = true) {
+    typeInto(*s.emailTextField(), email);
+    typeInto(*s.userNameTextField(), name);
+    typeInto(*s.passwordTextField(), password);
+    if (box != (s.choiceButton()->tag() == JWRegisterController::kBoxChecked)) tap(*s.choiceButton());
+  }
+  static bool showsTick(ImageView& mark) {
+    return !mark.isHidden() && mark.image().qimage() == Image::named("register_right.png").qimage();
+  }
+  static bool showsCross(ImageView& mark) {
+    return !mark.isHidden() && mark.image().qimage() == Image::named("register_error.png").qimage();
+  }
+  // Submits the form through its confirmation and waits for the broker's answer.
+  void submit(JWRegisterController& s, bool reachesBroker = true) {
+    tap(*s.registerButton());
+    auto confirm = shownAlert();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->title(), "确认注册");
+    EXPECT_EQ(confirm->email(), s.emailTextField()->text());
+    const std::size_t before = http_.receivedCount();
+    tapAlertButton(*confirm, 1);
+    if (s.isRegistering()) {
+      EXPECT_FALSE(s.registerButton()->isEnabled()) << "one registration at a time";
+    }
+    ASSERT_TRUE(waitFor([&] { return !s.isRegistering(); }));
+    EXPECT_EQ(http_.receivedCount(), before + (reachesBroker ? 1 : 0));
+  }
+
+  std::shared_ptr<std::vector<RecordingPlatforms::Check>> checks_;
+};
+
+TEST_F(RegisterTest, TheFieldRulesDecideTheMarksAndTheRegisterButton) {
+  auto& s = openFromLogin();
+  struct Case {
+    std::string email, name, password;
+    bool box, enabled, emailOk, nameOk, passwordOk;
+  };
+  const std::string name24(24, 'n'), name25(25, 'n');
+  const std::string cjk24 = [] {
+    std::string t;
+    for (int i = 0; i < 24; ++i) t += "用";
+    return t;
+  }();
+  for (const Case& c : {
+           Case{"ab@qq.com", "trader", "secret1", true, true, true, true, true},
+           Case{"ab@qq.com", "trader", "secret1", false, false, true, true, true},
+           Case{"a.b+c@mail.example.org", name24, std::string(30, 'p'), true, true, true, true, true},
+           Case{"ab@qq.com", name25, "secret1", true, false, true, false, true},
+           Case{"ab@qq.com", cjk24, "secret1", true, true, true, true, true},
+           Case{"ab@qq.com", "trader", "12345", true, false, true, true, false},
+           Case{"ab@qq.com", "trader", std::string(31, 'p'), true, false, true, true, false},
+           Case{"ab@qq", "trader", "secret1", true, false, false, true, true},
+           Case{"ab@qq.c", "trader", "secret1", true, false, false, true, true},
+           Case{"ab@qq.comcom", "trader", "secret1", true, false, false, true, true},
+       }) {
+    SCOPED_TRACE(c.email + " / " + c.name + " / " + c.password);
+    fill(s, c.email, c.name, c.password, c.box);
+    EXPECT_EQ(s.registerButton()->isEnabled(), c.enabled);
+    EXPECT_TRUE(c.emailOk ? showsTick(*s.emailIndicateImageView()) : showsCross(*s.emailIndicateImageView()));
+    EXPECT_TRUE(c.nameOk ? showsTick(*s.userNameIndicateImageView()) : showsCross(*s.userNameIndicateImageView()));
+    EXPECT_TRUE(c.passwordOk ? showsTick(*s.passwordIndicateImageView())
+                             : showsCross(*s.passwordIndicateImageView()));
+  }
+  // An emptied field hides its mark; unchecking the box disables the button at once.
+  fill(s, "ab@qq.com", "trader", "secret1", true);
+  ASSERT_TRUE(s.registerButton()->isEnabled());
+  typeInto(*s.userNameTextField(), "x");
+  s.userNameTextField()->deleteBackward();
+  EXPECT_TRUE(s.userNameIndicateImageView()->isHidden());
+  EXPECT_FALSE(s.registerButton()->isEnabled());
+  typeInto(*s.userNameTextField(), "trader");
+  ASSERT_TRUE(s.registerButton()->isEnabled());
+  tap(*s.choiceButton());
+  EXPECT_EQ(s.choiceButton()->tag(), JWRegisterController::kBoxUnchecked);
+  EXPECT_FALSE(s.registerButton()->isEnabled());
+}
+
+TEST_F(RegisterTest, SuggestionsFollowTheTypedAddressAndSizeTheDropDown) {
+  auto& s = openFromLogin();
+  const auto& suffixes = JWRegisterController::emails();
+  ASSERT_EQ(suffixes.size(), 10u);
+  EXPECT_EQ(suffixes[1], "@vip" + std::string(".") + suffixes[0].substr(1));
+  const double full = s.candicateViewFrame().height();
+  struct Case {
+    std::string typed;
+    std::vector<std::string> expected;
+  };
+  std::vector<std::string> all;
+  for (const auto& suffix : suffixes) all.push_back("ab" + suffix);
+  for (const Case& c : {Case{"ab", all}, Case{"ab@s", {"ab@sina.com", "ab@sohu.com"}},
+                        Case{"ab@q", {"ab@qq.com", "ab@vip.qq.com"}}, Case{"ab@qx", {"ab@vip.qq.com"}},
+                        Case{"ab@1", {"ab@163.com", "ab@126.com", "ab@139.com"}}, Case{"ab@zz", {}}}) {
+    SCOPED_TRACE(c.typed);
+    typeInto(*s.emailTextField(), c.typed);
+    EXPECT_EQ(s.candicateEmails(), c.expected);
+    EXPECT_FALSE(s.candicateEmailsView()->isHidden());
+    const double height = c.expected.size() > 4 ? full : 30.0 * double(c.expected.size());
+    EXPECT_DOUBLE_EQ(s.candicateEmailsView()->frame().height(), height);
+    EXPECT_EQ(s.candicateEmailsTableView()->numberOfRowsInSection(0), int(c.expected.size()));
+  }
+  EXPECT_GT(full, 4 * 30.0);
+  // The rows draw the typed part in grey and the completion in white; the
+  // "vip." row of a typed domain it does not hold draws nothing.
+  using P = JWCandicateEmailCell::Piece;
+  EXPECT_EQ(JWCandicateEmailCell::pieces("ab", "ab@163.com"), (std::vector<P>{{"ab", false}, {"@163.com", true}}));
+  EXPECT_EQ(JWCandicateEmailCell::pieces("ab@q", "ab@vip.qq.com"),
+            (std::vector<P>{{"ab@", false}, {"vip.", true}, {"q", false}, {"q.com", true}}));
+  EXPECT_TRUE(JWCandicateEmailCell::pieces("ab@qx", "ab@vip.qq.com").empty());
+
+  // Choosing a row fills the field, hides the drop-down and marks the address.
+  typeInto(*s.emailTextField(), "ab@s");
+  s.candicateEmailsTableView()->layoutIfNeeded();
+  auto* cell = s.candicateEmailsTableView()->cellForRowAtIndexPath({0, 1});
+  ASSERT_TRUE(cell);
+  tap(*cell);
+  EXPECT_EQ(s.emailTextField()->text(), "ab@sohu.com");
+  EXPECT_TRUE(s.candicateEmailsView()->isHidden());
+  EXPECT_TRUE(showsTick(*s.emailIndicateImageView()));
+  // Editing another field hides it; an emptied field too.
+  typeInto(*s.emailTextField(), "ab");
+  ASSERT_FALSE(s.candicateEmailsView()->isHidden());
+  s.userNameTextField()->becomeFirstResponder();
+  EXPECT_TRUE(s.candicateEmailsView()->isHidden());
+  s.emailTextField()->setText("a");
+  s.emailTextField()->deleteBackward();
+  EXPECT_TRUE(s.candicateEmailsView()->isHidden());
+}
+
+TEST_F(RegisterTest, TheBrokerReceivesEachValueEncodedAndThePasswordAsItsDigest) {
+  MemberLogCapture log;
+  auto& s = openFromLogin();
+  fill(s, "a+b@x-y.com", "n&m=1 用户", "pass+word=1");
+  // Held back at the broker: the form waits with its button off.
+  members_.setReplyDelay(std::chrono::milliseconds(300));
+  tap(*s.registerButton());
+  auto confirm = shownAlert();
+  ASSERT_TRUE(confirm);
+  tapAlertButton(*confirm, 1);
+  ASSERT_TRUE(s.isRegistering());
+  EXPECT_FALSE(s.registerButton()->isEnabled());
+  tap(*s.registerButton());
+  EXPECT_FALSE(shownAlert()) << "no second confirmation while one is under way";
+  ASSERT_TRUE(waitFor([&] { return !s.isRegistering(); }));
+  const auto seen = http_.received();
+  ASSERT_FALSE(seen.empty());
+  const auto& r = seen.back();
+  EXPECT_EQ(r.path, MemberService::kRegisterPath);
+  const std::string digest = md5Digest("pass+word=1");
+  EXPECT_EQ(r.rawQuery, "email=a%2Bb%40x-y.com&nick=n%26m%3D1%20%E7%94%A8%E6%88%B7&psw=" + digest +
+                            "&mkey=A0%3AB1%3AC2%3AD3%3AE4%3AF5&");
+  const auto accounts = members_.registrations();
+  ASSERT_EQ(accounts.size(), 1u);
+  EXPECT_EQ(accounts[0].email, "a+b@x-y.com");
+  EXPECT_EQ(accounts[0].nick, "n&m=1 用户");
+  EXPECT_EQ(accounts[0].passwordDigest, digest);
+  EXPECT_TRUE(accounts[0].tokenType.empty());
+  // The sheet after success; its destructive button opens the mail application.
+  auto sheet = ActionSheet::visibleSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->title(), "邮件已发送");
+  EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->destructiveButtonIndex()), "去邮箱中激活");
+  EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->cancelButtonIndex()), "取消");
+  advance(0.5);
+  tap(*sheet->buttons()[std::size_t(sheet->destructiveButtonIndex())]);
+  advance(0.5);
+  EXPECT_EQ(opened_, std::vector<std::string>{"mailto:"});
+  EXPECT_TRUE(s.registerButton()->isEnabled()) << "enabled again after the answer";
+  EXPECT_FALSE(log.anyContains(digest));
+  EXPECT_FALSE(log.anyContains("psw="));
+}
+
+TEST_F(RegisterTest, OnlyAnExplicitZeroIsSuccessEverythingElseAsksToRetry) {
+  auto& s = openFromLogin();
+  using Fault = MemberService::Fault;
+  struct Case {
+    const char* what;
+    Fault fault;
+    std::string message;
+    std::vector<std::string> buttons;
+  };
+  const std::vector<std::string> backOrRetry{"返回", "重试"};
+  for (const Case& c : {
+           Case{"too frequent", Fault::refused(206, "ignored"), "您发送的可能太频繁了，请休息一下", {"稍后再试"}},
+           Case{"refused", Fault::refused(301, "该邮箱已被注册"), "该邮箱已被注册", backOrRetry},
+           Case{"refused without a message", Fault::refused(7, ""), "注册未成功，请稍后再试", backOrRetry},
+           Case{"no result", Fault::noResult(), "注册未成功，请稍后再试", backOrRetry},
+           Case{"not JSON", Fault::notJson(), "注册未成功，请稍后再试", backOrRetry},
+           Case{"server error", Fault::serverError(), "注册未成功，请稍后再试", backOrRetry},
+       }) {
+    SCOPED_TRACE(c.what);
+    members_.failNext(MemberService::kRegisterPath, c.fault);
+    fill(s, "ab@qq.com", "trader", "secret1");
+    submit(s);
+    EXPECT_FALSE(ActionSheet::visibleSheet()) << "no success sheet";
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "抱歉，请重试。。");
+    EXPECT_EQ(alert->message(), c.message);
+    EXPECT_EQ(buttonTitles(*alert), c.buttons);
+    EXPECT_TRUE(s.registerButton()->isEnabled());
+    // "重试" (or the single button) only closes the alert: the screen stays.
+    tapAlertButton(*alert, c.buttons.size() - 1);
+    EXPECT_EQ(loginNav().topViewController(), &s);
+  }
+  EXPECT_TRUE(members_.registrations().empty());
+  // "返回" takes the pushed screen back to the login screen.
+  members_.failNext(MemberService::kRegisterPath, Fault::refused(301, "该邮箱已被注册"));
+  submit(s);
+  auto alert = shownAlert();
+  ASSERT_TRUE(alert);
+  tapAlertButton(*alert, 0);
+  advance(0.6);
+  EXPECT_EQ(loginNav().topViewController(), &loginScreen());
+}
+
+TEST_F(RegisterTest, PictureOfAFormWithAGoodAddressAndAShortPassword) {
+  auto& s = openFromLogin();
+  fill(s, "ab@qq.com", "trader", "12345", false);
+  s.emailTextField()->resignFirstResponder();
+  s.passwordTextField()->resignFirstResponder();
+  advance(0.5);
+  const Image shot = Window::screenImage(2);
+  ASSERT_TRUE(shot.writePng(testing::TempDir() + "register_form.png"));
+  // Marks behind the fields: green for the address, red for the password.
+  const Point emailMark = s.emailIndicateImageView()->convertPointToView({10, 5}, nullptr);
+  const Point passwordMark = s.passwordIndicateImageView()->convertPointToView({10, 4}, nullptr);
+  EXPECT_TRUE(uitest::near(uitest::rgbAt(shot, int(2 * emailMark.x), int(2 * emailMark.y)), {98, 192, 98}, 12))
+      << uitest::rgbAt(shot, int(2 * emailMark.x), int(2 * emailMark.y));
+  EXPECT_TRUE(uitest::near(uitest::rgbAt(shot, int(2 * passwordMark.x), int(2 * passwordMark.y)), {227, 60, 50}, 12))
+      << uitest::rgbAt(shot, int(2 * passwordMark.x), int(2 * passwordMark.y));
+  // The screen's dark background below the form.
+  EXPECT_TRUE(uitest::near(uitest::rgbAt(shot, 2 * 160, 2 * 400), {30, 33, 39}));
+}
+
+// Pushes the login-binding screen as the login screen does for an identity
+// that belongs to no account.
+class BindRegisterTest : public RegisterTest {
+ protected:
+  JWLoginBindController& openBinding(const std::string& openID, const std::string& token) {
+    launch();
+    platform::Dictionary info;
+    info.set(kKeyOpenID, openID);
+    info.set(kKeyToken, token);
+    info.set(kKeyBindType, uint32_t(JWBindTypeQQ));
+    platform::NotificationCenter::defaultCenter().post(kNotifySharedAccessTokenSuccessful, nullptr, info);
+    EXPECT_EQ(checks_->size(), 1u);
+    platform::Dictionary unknown;
+    unknown.set("user_exist", uint32_t(0));
+    platform::NotificationCenter::defaultCenter().post(kNotifyCheckOpenIDResultRespons, nullptr, unknown);
+    advance(0.6);
+    auto* bind = dynamic_cast<JWLoginBindController*>(loginNav().topViewController());
+    EXPECT_TRUE(bind);
+    return *bind;
+  }
+  JWRegisterController& registrationPart(JWLoginBindController& bind) {
+    tap(*bind.chooseRegisButton());
+    advance(0.6);
+    EXPECT_TRUE(bind.registrationShown());
+    return *bind.registerCon();
+  }
+};
+
+TEST_F(BindRegisterTest, ARegistrationLinksTheIdentityAndTheLoginFollowsOnceLinked) {
+  MemberLogCapture log;
+  auto& bind = openBinding("OPEN+ID", "tok+en/=");
+  auto& s = registrationPart(bind);
+  EXPECT_EQ(s.controllerFrom(), 2);
+  fill(s, "ab@qq.com", "trader", "secret1");
+  checks_->clear();
+  submit(s);
+  const auto r = http_.received().back();
+  EXPECT_EQ(r.rawQuery, "email=ab%40qq.com&nick=trader&psw=" + md5Digest("secret1") +
+                            "&mkey=A0%3AB1%3AC2%3AD3%3AE4%3AF5&token_type=qq&openid=OPEN%2BID&access_token=tok%2Ben%2F%3D&");
+  EXPECT_EQ(members_.linkedEmail("qq", "OPEN+ID"), "ab@qq.com");
+  // The manager keeps checking; the login screen waits for it, without a second binding screen.
+  ASSERT_EQ(checks_->size(), 1u);
+  EXPECT_EQ(checks_->front().openID, "OPEN+ID");
+  EXPECT_EQ(checks_->front().tokenType, "qq");
+  EXPECT_TRUE(checks_->front().recurrently);
+  EXPECT_TRUE(loginScreen().isRegisting());
+  EXPECT_TRUE(JWOpenPlatformsManager::hasSharedInstance()) << "the check goes on after a success";
+  EXPECT_TRUE(ActionSheet::visibleSheet());
+  platform::Dictionary pending;
+  pending.set("user_exist", uint32_t(0));
+  platform::NotificationCenter::defaultCenter().post(kNotifyCheckOpenIDResultRespons, nullptr, pending);
+  advance(0.6);
+  EXPECT_EQ(loginNav().topViewController(), &bind) << "no second binding screen while registering";
+  // Once the broker reports the identity linked, the login screen logs in by itself.
+  platform::Dictionary linked;
+  linked.set("user_exist", uint32_t(1));
+  linked.set("login_token", std::string("LOGIN-TOKEN"));
+  platform::NotificationCenter::defaultCenter().post(kNotifyCheckOpenIDResultRespons, nullptr, linked);
+  ASSERT_EQ(engine_->logins.size(), 1u) << "the embedded form does not log in a second time";
+  EXPECT_EQ(engine_->logins.back().first, "LOGIN-TOKEN");
+  EXPECT_FALSE(log.anyContains("tok+en"));
+  EXPECT_FALSE(log.anyContains("tok%2Ben"));
+}
+
+TEST_F(BindRegisterTest, AFailedConnectionReEnablesTheFormAlertsAndStopsTheCheck) {
+  auto& bind = openBinding("OPEN-1", "token-1");
+  auto& s = registrationPart(bind);
+  fill(s, "ab@qq.com", "trader", "secret1");
+  pointWebHostAt(closedHost());
+  submit(s, false);
+  auto alert = shownAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "注册失败");
+  EXPECT_EQ(alert->message(), "网络连接失败，请检查网络后重试");
+  EXPECT_TRUE(s.registerButton()->isEnabled());
+  EXPECT_FALSE(loginScreen().isRegisting());
+  EXPECT_FALSE(JWOpenPlatformsManager::hasSharedInstance()) << "released: its check stopped";
+  EXPECT_FALSE(ActionSheet::visibleSheet());
+  tapAlertButton(*alert, 0);
+  // A refusal ends the wait the same way.
+  pointWebHostAt(http_.url(""));
+  members_.failNext(MemberService::kRegisterPath, MemberService::Fault::refused(301, "该邮箱已被注册"));
+  submit(s);
+  EXPECT_FALSE(loginScreen().isRegisting());
+  EXPECT_FALSE(JWOpenPlatformsManager::hasSharedInstance());
+  alert = shownAlert();
+  ASSERT_TRUE(alert);
+  tapAlertButton(*alert, 0);
+  EXPECT_EQ(loginNav().topViewController(), &bind) << "\"返回\" does nothing inside the binding screen";
+}
+
+TEST_F(BindRegisterTest, DoneSubmitsThePartShownAndEveryLoginAnswerReEnablesTheForm) {
+  auto& bind = openBinding("OPEN-2", "token-2");
+  auto* login = bind.loginCon();
+  login->userNameTextField()->setText("demo");
+  login->passwordTextField()->setText("demo1234");
+  // The login part first: "完成" logs in with the embedded form.
+  EXPECT_FALSE(bind.registrationShown());
+  ASSERT_TRUE(bind.doneButton()->window()) << "the done button is in the navigation bar";
+  tap(*bind.doneButton());
+  ASSERT_EQ(engine_->logins.size(), 1u);
+  EXPECT_EQ(engine_->logins.back(), (std::pair<std::string, std::string>{"demo", "demo1234"}));
+  EXPECT_FALSE(login->userNameTextField()->isEnabled());
+  platform::Dictionary failed;
+  failed.set(kKeyLoginResult, uint32_t(1));
+  platform::NotificationCenter::defaultCenter().post(kNotifyLoginResponse, nullptr, failed);
+  EXPECT_TRUE(login->userNameTextField()->isEnabled());
+  // The registration part with an incomplete form: still the login.
+  auto& s = registrationPart(bind);
+  typeInto(*s.emailTextField(), "ab@qq.com");
+  ASSERT_FALSE(s.registerButton()->isEnabled());
+  tap(*bind.doneButton());
+  EXPECT_EQ(engine_->logins.size(), 2u);
+  EXPECT_FALSE(shownAlert());
+  platform::NotificationCenter::defaultCenter().post(kNotifyLoginResponse, nullptr, failed);
+  // A complete form: the registration's confirmation.
+  fill(s, "ab@qq.com", "trader", "secret1");
+  tap(*bind.doneButton());
+  auto confirm = shownAlert();
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(confirm->title(), "确认注册");
+  EXPECT_EQ(engine_->logins.size(), 2u);
+  tapAlertButton(*confirm, 0);
+  // Either choice button switches to the other part.
+  tap(*bind.chooseRegisButton());
+  advance(0.6);
+  EXPECT_FALSE(bind.registrationShown());
+  tap(*bind.chooseLoginButton());
+  advance(0.6);
+  EXPECT_TRUE(bind.registrationShown());
+  EXPECT_TRUE(bind.loginCon()->loginHistoryButton()->isHidden());
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,497 @@
+#include "ui/shell/JWMailBoxController.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "engine/core/JQDateFormatter.h"
+#include "engine/core/JWFiles.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "ui/kit/JWFactory.h"
+#include "ui/shell/JWMemberWebAPI.h"
+#include "ui/shell/JWShellMetrics.h"
+#include "ui/uikit/Animator.h"
+#include "ui/uikit/Font.h"
+#include "ui/uikit/Localization.h"
+#include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Screen.h"
+#include "ui/uikit/ScreenRegistry.h"
+#include "ui/uikit/SwipeGestureRecognizer.h"
+
+using namespace uikit;
+namespace m = shellmetrics;
+using Json = nlohmann::json;
+
+// ---- what a notice shows
+
+namespace jwnotice {
+
+std::string shownContent(const Json& notice) {
+  if (!notice.is_object()) return {};
+  const auto it = notice.find("content");
+  if (it == notice.end() || !it->is_string()) return {};
+  const std::string& content = it->get_ref<const std::string&>();
+  return content.substr(0, content.find("<br"));
+}
+
+int64_t created(const Json& notice) {
+  if (!notice.is_object()) return 0;
+  const auto it = notice.find("created");
+  if (it == notice.end()) return 0;
+  int64_t value = 0;
+  if (it->is_number_integer()) {
+    value = it->get<int64_t>();
+  } else if (it->is_number_unsigned()) {
+    value = int64_t(std::min<uint64_t>(it->get<uint64_t>(), uint64_t(std::numeric_limits<int32_t>::max())));
+  } else if (it->is_number_float()) {
+    const double d = it->get<double>();
+    value = d > 0 && d < double(std::numeric_limits<int32_t>::max()) ? int64_t(d) : 0;
+  } else if (it->is_string()) {
+    const std::string& text = it->get_ref<const std::string&>();
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) value = 0;
+  }
+  // A 32-bit time.
+  return std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max());
+}
+
+std::string shownDate(int64_t unixSeconds) {
+  static JQHKTDateFormatter* formatter = [] {
+    auto* f = new JQHKTDateFormatter;
+    f->setDateFormat("yyyy/MM/dd HH:mm:ss");
+    return f;
+  }();
+  return formatter->stringFromDate(unixSeconds);
+}
+
+}  // namespace jwnotice
+
+namespace {
+
+Json mailBoxPlaceholder() {
+  return Json{{"content", localized("您的系统通知还是空空的哦.")},
+              {"created", int64_t(platform::clock()->secondsSince1970())}};
+}
+
+// One step of the remind label's shake: +10, -10, +10 and back to 0 along x.
+void mailShakeStep(std::shared_ptr<Label> label, int step) {
+  static constexpr double kOffsets[4] = {10, -10, 10, 0};
+  if (step >= 4) return;
+  Animator::animate(
+      JWMailDetailsController::kShakeStep,
+      [label, x = kOffsets[step]] { label->setTransform(AffineTransform::translation(x, 0)); },
+      [label, step](bool) { mailShakeStep(label, step + 1); });
+}
+
+int64_t mailBoxNewest(const std::vector<Json>& notices) {
+  int64_t newest = 0;
+  for (const auto& n : notices) newest = std::max(newest, jwnotice::created(n));
+  return newest;
+}
+
+}  // namespace
+
+// ---- cell
+
+JWMailBoxCell::JWMailBoxCell() : JWAnoleTableViewCellNoSeparator(kReuseIdentifier) {
+  setBackgroundColor(Color::clear());
+  headerView_ = std::make_shared<View>(Rect{12, 14, 8, 8});
+  headerView_->setBackgroundColor(Color::rgb(66, 153, 254));
+  headerView_->setCornerRadius(4);
+  contentView()->addSubview(headerView_);
+  titleLabel_ = std::make_shared<Label>(Rect{28, 8, 280, 44});
+  titleLabel_->setFont(Font::systemFont(15));
+  titleLabel_->setTextColor(m::kLightGrey);
+  titleLabel_->setNumberOfLines(2);
+  titleLabel_->setBackgroundColor(Color::clear());
+  contentView()->addSubview(titleLabel_);
+  dateLabel_ = std::make_shared<Label>(Rect{28, 58, 280, 18});
+  dateLabel_->setFont(Font::systemFont(12));
+  dateLabel_->setTextColor(m::kGrey);
+  dateLabel_->setBackgroundColor(Color::clear());
+  contentView()->addSubview(dateLabel_);
+  deleteButton_ = std::make_shared<Button>(Rect{240, 0, 80, 86});
+  deleteButton_->setBackgroundColor(Color::rgb(227, 60, 50));
+  deleteButton_->setTitle(localized("删除"), ControlStateNormal);
+  deleteButton_->setTitleColor(Color::whiteColor(), ControlStateNormal);
+  deleteButton_->setHidden(true);
+  contentView()->addSubview(deleteButton_);
+}
+
+void JWMailBoxCell::setNotice(const Json& notice) {
+  notice_ = notice;
+  titleLabel_->setText(jwnotice::shownContent(notice));
+  created_ = jwnotice::created(notice);
+  dateLabel_->setText(jwnotice::shownDate(created_));
+  setDeleteButtonShown(false);
+}
+
+void JWMailBoxCell::setDeleteButtonShown(bool shown) { deleteButton_->setHidden(!shown); }
+
+void JWMailBoxCell::layoutSubviews() {
+  JWAnoleTableViewCellNoSeparator::layoutSubviews();
+  const double width = bounds().width();
+  deleteButton_->setFrame({width - 80, 0, 80, bounds().height()});
+}
+
+// ---- list
+
+JWMailBoxController::JWMailBoxController() = default;
+
+JWMailBoxController::~JWMailBoxController() {
+  if (call_) call_->cancel();
+  if (refreshView_) refreshView_->setDelegate(nullptr);
+  if (tableView_) {
+    tableView_->setDataSource(nullptr);
+    tableView_->setTableDelegate(nullptr);
+  }
+}
+
+std::string JWMailBoxController::fileKeyForUser(int64_t userID) { return std::to_string(userID) + "_notices"; }
+std::string JWMailBoxController::timelineKeyForUser(int64_t userID) {
+  return std::to_string(userID) + "_notices_timeline";
+}
+
+void JWMailBoxController::loadView() {
+  auto root = std::make_shared<View>(Screen::bounds());
+  tableView_ = std::make_shared<TableView>(root->bounds());
+  tableView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  tableView_->setBackgroundColor(Color::clear());
+  root->addSubview(tableView_);
+  setView(root);
+}
+
+void JWMailBoxController::viewDidLoad() {
+  JWBaseViewController::viewDidLoad();
+  setTitle(localized("系统消息"));
+  view()->setBackgroundColor(m::kScreenBackground);
+  activityView_ = std::make_shared<JWActivityIndicatorView>(Point{20, 20});
+  activityView_->setHidden(true);
+  auto item = std::make_shared<BarButtonItem>();
+  item->customView = activityView_;
+  navigationItem().rightBarButtonItem = item;
+  tableView_->setRowHeight(kRowHeight);
+  tableView_->setDataSource(this);
+  tableView_->setTableDelegate(this);
+  refreshView_ = std::make_shared<RefreshTableHeaderView>(Rect{0, -200, 320, 200});
+  refreshView_->setDelegate(this);
+  refreshView_->refreshLastUpdatedDate();
+  tableView_->addSubview(refreshView_);
+  // A left swipe on a row offers to delete it.
+  std::weak_ptr<JWMailBoxController> weak = std::static_pointer_cast<JWMailBoxController>(shared_from_this());
+  auto swipe = std::make_shared<SwipeGestureRecognizer>([weak](GestureRecognizer& g) {
+    auto self = weak.lock();
+    if (!self || self->notices_.empty()) return;
+    const auto path = self->tableView_->indexPathForRowAtPoint(g.locationInView(self->tableView_.get()));
+    if (!path) return;
+    if (auto* cell = dynamic_cast<JWMailBoxCell*>(self->tableView_->cellForRowAtIndexPath(*path)))
+      cell->setDeleteButtonShown(true);
+  });
+  swipe->setDirection(SwipeDirectionLeft);
+  tableView_->addGestureRecognizer(swipe);
+}
+
+void JWMailBoxController::viewWillAppear(bool animated) {
+  JWBaseViewController::viewWillAppear(animated);
+  if (auto* nav = navigationController(); nav && nav->viewControllers().size() >= 2)
+    navigationItem().leftBarButtonItem = JWFactory::backButtonAddTo(this);
+  setTitle(localized("系统消息"));  // shows the bar items
+  pullNotice();
+}
+
+void JWMailBoxController::pullNotice() {
+  const jwmember::Session session = jwmember::currentSession();
+  // 1.
+  fileKey_ = fileKeyForUser(session.userID);
+  notices_.clear();
+  if (auto cached = JWFiles::getArrayForKey(fileKey_)) {
+    for (auto& n : *cached)
+      if (n.is_object()) notices_.push_back(std::move(n));
+  }
+  // The time line is the newest notice ever seen, so a deleted one stays deleted.
+  int64_t timeline = mailBoxNewest(notices_);
+  if (auto seen = JWFiles::getDicForKey(timelineKeyForUser(session.userID))) {
+    const auto it = seen->find("created");
+    if (it != seen->end() && it->is_number_integer()) timeline = std::max(timeline, it->get<int64_t>());
+  }
+  // 2.
+  tableView_->reloadData();
+  // 3. A request under way is dropped: its late reply must not change the list.
+  if (call_) call_->cancel();
+  std::string url = jwmember::apiBase() + "get-notice?";
+  url += jwmember::queryPiece("user_id", std::to_string(session.userID));
+  url += jwmember::queryPiece("web_session_key", session.webSessionKey);
+  url += jwmember::queryPiece("timeline", std::to_string(timeline));
+  url += "page=0&num=0";
+  platform::HttpClient::Request request;
+  request.url = url;
+  request.headers = {{"Accept", "application/json"}};
+  platform::HttpClient::Options options;
+  options.timeout = jwmember::kTimeout;
+  std::weak_ptr<JWMailBoxController> weak = std::static_pointer_cast<JWMailBoxController>(shared_from_this());
+  const int64_t userID = session.userID;
+  call_ = platform::HttpClient::start(request, options, platform::mainQueue(),
+                                      [weak, url, userID](const platform::HttpClient::Result& result) {
+                                        if (auto self = weak.lock()) self->handleReply(result, url, userID);
+                                      });
+  activityView_->setHidden(false);
+  activityView_->startAnimating();
+}
+
+void JWMailBoxController::stopActivityView() {
+  activityView_->stopAnimating();
+  activityView_->setHidden(true);
+}
+
+void JWMailBoxController::handleReply(const platform::HttpClient::Result& result, const std::string& url,
+                                      int64_t userID) {
+  call_.reset();
+  const jwmember::Reply reply = jwmember::readReply(result, "notices", url);
+  if (reply.transportFailed) {
+    stopActivityView();
+    return;
+  }
+  std::vector<Json> received;
+  if (reply.parsed) {
+    const auto body = Json::parse(reply.body, nullptr, false);
+    const auto it = body.find("notice_list");
+    if (it != body.end() && it->is_array()) {
+      for (const auto& n : *it) {
+        if (n.is_object()) received.push_back(n);
+        else LOG_WARN("notice dropped: not an object");
+      }
+    }
+  }
+  // Newest first, above the older ones, in the order of the reply.
+  notices_.insert(notices_.begin(), received.begin(), received.end());
+  writeCache(userID);
+  tableView_->reloadData();
+  stopActivityView();
+}
+
+void JWMailBoxController::writeCache(int64_t userID) {
+  if (!JWFiles::setArray(Json(notices_), fileKeyForUser(userID))) LOG_WARN("notice cache not written");
+  int64_t newest = mailBoxNewest(notices_);
+  if (auto seen = JWFiles::getDicForKey(timelineKeyForUser(userID))) {
+    const auto it = seen->find("created");
+    if (it != seen->end() && it->is_number_integer()) newest = std::max(newest, it->get<int64_t>());
+  }
+  if (newest > 0) JWFiles::setDic(Json{{"created", newest}}, timelineKeyForUser(userID));
+}
+
+void JWMailBoxController::deleteNoticeAtIndex(int row) {
+  if (row < 0 || row >= int(notices_.size())) return;
+  // The newest seen stays on record before the list loses it.
+  const int64_t userID = jwmember::currentSession().userID;
+  writeCache(userID);
+  notices_.erase(notices_.begin() + row);
+  writeCache(userID);
+  tableView_->reloadData();
+}
+
+void JWMailBoxController::openNoticeAtIndex(int row) {
+  if (row < 0 || row >= int(notices_.size())) return;
+  auto screen = ScreenRegistry::instantiateViewControllerWithIdentifier("JWMailDetailsController");
+  auto* details = dynamic_cast<JWMailDetailsController*>(screen.get());
+  if (!details || !navigationController()) return;
+  details->setAllNotices(notices_);
+  details->setCurrenNotice(notices_[std::size_t(row)]);
+  navigationController()->pushViewController(screen, true);
+}
+
+int JWMailBoxController::numberOfRowsInSection(TableView&, int) { return notices_.empty() ? 1 : int(notices_.size()); }
+
+std::shared_ptr<TableViewCell> JWMailBoxController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
+  auto cell = std::dynamic_pointer_cast<JWMailBoxCell>(table.dequeueReusableCellWithIdentifier(JWMailBoxCell::kReuseIdentifier));
+  if (!cell) cell = std::make_shared<JWMailBoxCell>();
+  const bool placeholder = notices_.empty() || path.row < 0 || path.row >= int(notices_.size());
+  cell->setNotice(placeholder ? mailBoxPlaceholder() : notices_[std::size_t(path.row)]);
+  cell->setEnableShowHighlighted(true);
+  cell->deleteButton()->removeAllTargets();
+  if (!placeholder) {
+    std::weak_ptr<JWMailBoxController> weak = std::static_pointer_cast<JWMailBoxController>(shared_from_this());
+    const Json notice = notices_[std::size_t(path.row)];
+    cell->deleteButton()->addTarget(
+        [weak, notice](Control&) {
+          auto self = weak.lock();
+          if (!self) return;
+          // By the notice, not the row: the list may have changed under the button.
+          const auto it = std::find(self->notices_.begin(), self->notices_.end(), notice);
+          if (it != self->notices_.end()) self->deleteNoticeAtIndex(int(it - self->notices_.begin()));
+        },
+        ControlEventTouchUpInside);
+  }
+  return cell;
+}
+
+double JWMailBoxController::heightForRowAtIndexPath(TableView&, IndexPath) { return kRowHeight; }
+
+void JWMailBoxController::didSelectRowAtIndexPath(TableView&, IndexPath path) { openNoticeAtIndex(path.row); }
+
+void JWMailBoxController::scrollViewDidScroll(ScrollView& scrollView) {
+  if (refreshView_) refreshView_->refreshScrollViewDidScroll(scrollView);
+}
+
+void JWMailBoxController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
+  if (refreshView_) refreshView_->refreshScrollViewDidEndDragging(scrollView);
+}
+
+void JWMailBoxController::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView&) {
+  reloading_ = true;
+  std::weak_ptr<JWMailBoxController> weak = std::static_pointer_cast<JWMailBoxController>(shared_from_this());
+  pullTimer_ = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(kPullDelay), [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->reloading_ = false;
+    self->refreshView_->refreshScrollViewDataSourceDidFinishedLoading(*self->tableView_);
+    self->pullNotice();
+  });
+}
+
+bool JWMailBoxController::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) { return reloading_; }
+
+std::optional<platform::Clock::WallTime> JWMailBoxController::refreshTableHeaderDataSourceLastUpdated(
+    RefreshTableHeaderView&) {
+  return platform::clock()->wallNow();
+}
+
+// ---- details
+
+JWMailDetailsController::JWMailDetailsController() = default;
+
+void JWMailDetailsController::loadView() {
+  auto root = std::make_shared<View>(Screen::bounds());
+  contentMessageLabel_ = std::make_shared<Label>(Rect{15, 15, 290, 20});
+  contentMessageLabel_->setFont(Font::systemFont(16));
+  contentMessageLabel_->setTextColor(m::kLightGrey);
+  contentMessageLabel_->setNumberOfLines(0);
+  contentMessageLabel_->setBackgroundColor(Color::clear());
+  root->addSubview(contentMessageLabel_);
+  bottomView_ = std::make_shared<View>(Rect{0, 55, 320, 110});
+  bottomView_->setBackgroundColor(Color::clear());
+  dateLabel_ = std::make_shared<Label>(Rect{15, 0, 290, 20});
+  dateLabel_->setFont(Font::systemFont(13));
+  dateLabel_->setTextColor(m::kGrey);
+  dateLabel_->setTextAlignment(TextAlignment::Right);
+  dateLabel_->setBackgroundColor(Color::clear());
+  bottomView_->addSubview(dateLabel_);
+  previousButton_ = std::make_shared<Button>(Rect{15, 36, 135, 34});
+  nextButton_ = std::make_shared<Button>(Rect{170, 36, 135, 34});
+  for (auto& [button, title] : {std::pair{previousButton_, "上一条"}, std::pair{nextButton_, "下一条"}}) {
+    button->setTitle(localized(title), ControlStateNormal);
+    button->setTitleColor(m::kLightGrey, ControlStateNormal);
+    button->setBorderWidth(1);
+    button->setBorderColor(Color::rgb(70, 76, 90));
+    button->setCornerRadius(4);
+    bottomView_->addSubview(button);
+  }
+  remindLabel_ = std::make_shared<Label>(Rect{15, 80, 290, 20});
+  remindLabel_->setFont(Font::systemFont(12));
+  remindLabel_->setTextColor(m::kGrey);
+  remindLabel_->setTextAlignment(TextAlignment::Center);
+  remindLabel_->setBackgroundColor(Color::clear());
+  bottomView_->addSubview(remindLabel_);
+  root->addSubview(bottomView_);
+  setView(root);
+}
+
+void JWMailDetailsController::viewDidLoad() {
+  JWBaseViewController::viewDidLoad();
+  setTitle(localized("消息详情"));
+  navigationItem().hidesBackButton = true;
+  navigationItem().leftBarButtonItem = JWFactory::backButtonAddTo(this);
+  view()->setBackgroundColor(m::kScreenBackground);
+  setTitle(localized("消息详情"));  // shows the bar items
+  remindLabel_->setText(localized("左(右)滑动可切换下(上)个"));
+  std::weak_ptr<JWMailDetailsController> weak = std::static_pointer_cast<JWMailDetailsController>(shared_from_this());
+  previousButton_->addTarget([weak](Control&) { if (auto s = weak.lock()) s->previousButton(); },
+                             ControlEventTouchUpInside);
+  nextButton_->addTarget([weak](Control&) { if (auto s = weak.lock()) s->onNextButton(); }, ControlEventTouchUpInside);
+  for (bool left : {true, false}) {
+    auto swipe = std::make_shared<SwipeGestureRecognizer>([weak, left](GestureRecognizer&) {
+      if (auto s = weak.lock()) s->onSwipGestureRecognizer(left);
+    });
+    swipe->setDirection(left ? SwipeDirectionLeft : SwipeDirectionRight);
+    view()->addGestureRecognizer(swipe);
+  }
+}
+
+void JWMailDetailsController::viewWillAppear(bool animated) {
+  JWBaseViewController::viewWillAppear(animated);
+  resetMessageAndLabels();
+}
+
+void JWMailDetailsController::setCurrenNotice(const Json& notice) {
+  if (notice == currenNotice_) return;
+  currenNotice_ = notice;
+  if (isViewLoaded()) resetMessageAndLabels();
+}
+
+int JWMailDetailsController::currentIndex() const {
+  const auto it = std::find(allNotices_.begin(), allNotices_.end(), currenNotice_);
+  return it == allNotices_.end() ? -1 : int(it - allNotices_.begin());
+}
+
+void JWMailDetailsController::resetMessageAndLabels() {
+  if (!isViewLoaded()) return;
+  contentMessageLabel_->setText("");
+  const std::string content = jwnotice::shownContent(currenNotice_);
+  auto label = contentMessageLabel_;
+  auto bottom = bottomView_;
+  AnimationOptions options;
+  options.beginFromCurrentState = true;
+  Animator::animate(0.3, 0, options, [label, bottom, content] {
+    label->setText(content);
+    const Size fitted = label->sizeThatFits({290, 10000});
+    Rect frame = label->frame();
+    frame.size.height = std::max(20.0, fitted.height);
+    label->setFrame(frame);
+    Rect b = bottom->frame();
+    b.origin.y = frame.maxY() + 20;
+    bottom->setFrame(b);
+  });
+  dateLabel_->setText(jwnotice::shownDate(jwnotice::created(currenNotice_)));
+}
+
+void JWMailDetailsController::onNextButton() {
+  const int index = currentIndex();
+  if (index >= 0 && index + 1 < int(allNotices_.size())) {
+    previousButton_->setHidden(false);
+    nextButton_->setHidden(false);
+    setCurrenNotice(allNotices_[std::size_t(index + 1)]);
+  }
+  if (currentIndex() == int(allNotices_.size()) - 1) nextButton_->setHidden(true);
+}
+
+void JWMailDetailsController::previousButton() {
+  const int index = currentIndex();
+  if (index > 0) {
+    previousButton_->setHidden(false);
+    nextButton_->setHidden(false);
+    setCurrenNotice(allNotices_[std::size_t(index - 1)]);
+  }
+  if (currentIndex() == 0) previousButton_->setHidden(true);
+}
+
+void JWMailDetailsController::onSwipGestureRecognizer(bool left) {
+  const int index = currentIndex();
+  if (!left && index <= 0) {
+    remindLabel_->setText(localized("已经是最新一个了"));
+    reminLabelAnimation();
+    return;
+  }
+  if (left && (index < 0 || index + 1 >= int(allNotices_.size()))) {
+    remindLabel_->setText(localized("已经是最早一个了"));
+    reminLabelAnimation();
+    return;
+  }
+  remindLabel_->setText(localized("左(右)滑动可切换下(上)个"));
+  if (left)
+    onNextButton();
+  else
+    previousButton();
+}
+
+void JWMailDetailsController::reminLabelAnimation() { mailShakeStep(remindLabel_, 0); }
