@@ -38,6 +38,7 @@ struct JWServiceContacts {
 class JWMenuController : public JWBaseViewController,
                          public JWTradeViewPresenting,
                          public JWOrderTradeViewPresenting,
+                         public JWTradeContainerPresenting,
                          public uikit::ActionSheetDelegate {
  public:
   static constexpr double kLeftFixedWidth = 250;
@@ -66,7 +67,8 @@ class JWMenuController : public JWBaseViewController,
   // A JQHOrder: the Hong Kong ticket; a JQUOrder: the US one; none: Hong Kong.
   void showTradeViewWithOrder(const std::shared_ptr<JQOrder>& order) override;
   void dismissTradeController() override;
-  void exchangeQuoteToRealtime();
+  void exchangeQuoteToRealtime() override;
+  void showTodayOrders() override;
   void showTelSheet();
 
   void actionSheetClickedButtonAtIndex(uikit::ActionSheet& sheet, int buttonIndex) override;

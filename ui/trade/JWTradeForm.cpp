@@ -1,12 +1,12 @@
 #include "ui/trade/JWTradeForm.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <limits>
 #include <utility>
 
 #include "engine/core/JQAdditions.h"
-#include "engine/core/JQCalendar.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQSprite.h"
 #include "engine/core/JQStock.h"
@@ -14,11 +14,13 @@
 #include "engine/core/JQTradeManager.h"
 #include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
+#include "platform/Clock.h"
 #include "platform/GlobalPool.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/trade/JWTradeExpiryWindow.h"
 
 namespace {
 
@@ -81,14 +83,10 @@ JWTradeForm::Services JWTradeForm::defaultServices() {
   s.user = [] { return JQAppData::shareInstance()->user(); };
   s.confirmsOrders = [] { return platform::UserDefaults::standardUserDefaults().boolForKey(kJWFirmOrder); };
   s.endOfToday = []() -> std::optional<double> {
-    const auto now = JQAppData::shareInstance()->serverTime();
-    if (!now) return std::nullopt;
-    const JQCalendar& hk = JQCalendar::defaultHongKongCalendar();
-    JQDateComponents c = hk.components(static_cast<int64_t>(*now));
-    c.hour = 23;
-    c.minute = 59;
-    c.second = 59;
-    return static_cast<double>(hk.dateFromComponents(c));
+    // Before the server told its time, the device's clock is the best guess.
+    const auto now = JQAppData::shareInstance()->serverTime().value_or(static_cast<double>(
+        std::chrono::duration_cast<std::chrono::seconds>(platform::clock()->wallNow().time_since_epoch()).count()));
+    return JWTradeExpiryWindow(static_cast<int64_t>(now)).endOfToday();
   };
   return s;
 }

@@ -1,3 +1,7 @@
 #include "ui/trade/TradeScreens.h"
 
-void registerTradeScreens() {}
+#include "ui/trade/JWTradeScreens.h"
+
+void registerTradeScreens() {
+  registerTicketScreens();
+}

@@ -1,0 +1,9 @@
+#include "ui/trade/JWTradeScreens.h"
+
+#include "ui/trade/JWTradeController.h"
+#include "ui/uikit/ScreenRegistry.h"
+
+void registerTicketScreens() {
+  uikit::ScreenRegistry::registerScreen("JWTradeController",
+                                        [] { return JWSubAccountViewController::initWithCoder<JWTradeController>(); });
+}
