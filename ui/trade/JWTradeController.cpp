@@ -156,10 +156,21 @@ void JWTradeController::viewDidLoad() {
   form_->start();
 
   auto& center = platform::NotificationCenter::defaultCenter();
+  // Only the input view of this ticket's own fields moves its strip; a
+  // screen pushed over it has inputs of its own.
+  auto ownField = [this](const void* sender) {
+    for (int tag = 0; tag <= JWTradeFieldExpiry; ++tag)
+      if (sender == textFieldWithTag(tag)) return true;
+    return false;
+  };
   tokens_.push_back(center.addObserver(uikit::UIKeyboardWillShowNotification, nullptr,
-                                       [this](const platform::Notification&) { onKeyboardWillShow(true); }));
+                                       [this, ownField](const platform::Notification& n) {
+                                         if (ownField(n.object)) onKeyboardWillShow(true);
+                                       }));
   tokens_.push_back(center.addObserver(uikit::UIKeyboardWillHideNotification, nullptr,
-                                       [this](const platform::Notification&) { onKeyboardWillShow(false); }));
+                                       [this, ownField](const platform::Notification& n) {
+                                         if (ownField(n.object)) onKeyboardWillShow(false);
+                                       }));
   tokens_.push_back(center.addObserver(kJQNotifyQuoteClickRefreshInfoFinish, nullptr,
                                        [this](const platform::Notification&) { updateQuoteState(); }));
   tokens_.push_back(center.addObserver(kNotifyTipsEndWithID, nullptr, [this](const platform::Notification& n) {
