@@ -55,6 +55,9 @@ constexpr int kTicketAuctionLimitType = 3;
 constexpr int kTicketConditionalType = 5;
 // The coach mark that explains the change of order type.
 constexpr unsigned kTicketTypeTip = 15;
+// The coach marks of the order book and of today's orders.
+constexpr unsigned kTicketSpriteTip = 9;
+constexpr unsigned kTicketOrdersTip = 10;
 
 // Where the strip of input pages rests at the bottom of the ticket's view.
 double ticketStripRestY() { return uikit::Screen::isTall() ? 474 : 386; }
@@ -106,12 +109,14 @@ JWTradeController::~JWTradeController() {
     field->setDelegate(nullptr);
   }
   if (typeSelectView_) typeSelectView_->setDelegate(nullptr);
+  if (tap_) tap_->setDelegate(nullptr);
   if (symbolsTableView_) {
     symbolsTableView_->setDataSource(nullptr);
-    symbolsTableView_->setDelegate(nullptr);
+    symbolsTableView_->setTableDelegate(nullptr);
   }
   form_->setOnChange(nullptr);
   form_->setOnFocusRequest(nullptr);
+  form_->setOnSent(nullptr);
   if (keyboard_ && keyboard_->topView()) keyboard_->topView()->removeFromSuperview();
 }
 
@@ -149,6 +154,10 @@ void JWTradeController::viewDidLoad() {
   JWSubAccountViewController::viewDidLoad();
   buildViews();
   form_->setOnChange([this] { refresh(); });
+  form_->setOnSent([this] {
+    JWTipsView::eligibleDisplayWithID(kTicketOrdersTip);
+    showTradeTodayOrderTips();
+  });
   form_->setOnFocusRequest([this](int tag) {
     if (!isViewLoaded()) return;
     if (auto* field = textFieldWithTag(tag); field && field->window()) field->becomeFirstResponder();
@@ -192,10 +201,7 @@ void JWTradeController::viewDidAppear(bool animated) {
   JWSubAccountViewController::viewDidAppear(animated);
   JWTipsView::eligibleDisplayWithID(kTicketTypeTip);
   if (JWTipsView::shouldShowTipsWithTipsID(kTicketTypeTip)) {
-    // Over the whole trade container, the ticket's navigation bar included.
-    uikit::ViewController* host = navigationController() ? navigationController()->parentViewController() : nullptr;
-    uikit::View* over = host ? host->view().get() : view()->window();
-    if (over) over->addSubview(JWTipsView::initWithTipsID(kTicketTypeTip));
+    addTip(kTicketTypeTip);
     return;
   }
   showKeyboard();
@@ -316,7 +322,7 @@ void JWTradeController::buildViews() {
   symbolsView_->setBackgroundColor(Color::rgb(40, 43, 52));
   symbolsTableView_ = std::make_shared<uikit::TableView>(Rect{0, 0, 230, 180});
   symbolsTableView_->setDataSource(this);
-  symbolsTableView_->setDelegate(this);
+  symbolsTableView_->setTableDelegate(this);
   symbolsTableView_->setBackgroundColor(Color::clear());
   symbolsView_->addSubview(symbolsTableView_);
   symbolsView_->setHidden(true);
@@ -329,13 +335,16 @@ void JWTradeController::buildViews() {
   root.addSubview(keyboard_->topView());
   for (int tag = 0; tag <= JWTradeFieldExpiry; ++tag) textFieldWithTag(tag)->setInputView(keyboard_->bottomView());
 
-  auto tap = std::make_shared<uikit::TapGestureRecognizer>([this](uikit::GestureRecognizer&) {
+  tap_ = std::make_shared<uikit::TapGestureRecognizer>([this](uikit::GestureRecognizer&) {
     view()->endEditing(true);
     symbolsView_->setHidden(true);
+    isHistory_ = false;
     form_->hideSymbolsList();
+    scrollView_->setScrollEnabled(true);
     if (isUnfold_) handleOrderTypeButton();
   });
-  scrollView_->addGestureRecognizer(tap);
+  tap_->setDelegate(this);
+  scrollView_->addGestureRecognizer(tap_);
 }
 
 // --- showing the form's state ---
@@ -615,6 +624,36 @@ void JWTradeController::showKeyboard() {
   if (field && field->window()) field->becomeFirstResponder();
 }
 
+bool JWTradeController::gestureRecognizerShouldReceiveTouch(uikit::GestureRecognizer&, const uikit::Touch& touch) {
+  for (uikit::View* v = touch.view(); v; v = v->superview()) {
+    if (dynamic_cast<uikit::TableViewCell*>(v) || dynamic_cast<uikit::TableView*>(v) || dynamic_cast<uikit::Button*>(v) ||
+        dynamic_cast<uikit::TextField*>(v))
+      return false;
+  }
+  return true;
+}
+
+// --- tips ---
+
+void JWTradeController::addTip(unsigned tipsID) {
+  // Over the whole trade container, the ticket's navigation bar included.
+  uikit::ViewController* host = navigationController() ? navigationController()->parentViewController() : nullptr;
+  if (!host && navigationController()) host = navigationController();
+  uikit::View* over = host ? host->view().get() : view()->window();
+  if (over) over->addSubview(JWTipsView::initWithTipsID(tipsID));
+}
+
+void JWTradeController::showTradeSpriteTips() {
+  if (JWTipsView::shouldShowTipsWithTipsID(kTicketTypeTip) || !JWTipsView::shouldShowTipsWithTipsID(kTicketSpriteTip)) return;
+  keyboard_->selectIndex(0, true);
+  addTip(kTicketSpriteTip);
+}
+
+void JWTradeController::showTradeTodayOrderTips() {
+  if (JWTipsView::shouldShowTipsWithTipsID(kTicketTypeTip) || !JWTipsView::shouldShowTipsWithTipsID(kTicketOrdersTip)) return;
+  addTip(kTicketOrdersTip);
+}
+
 // --- the input view ---
 
 void JWTradeController::onKeyBoardTouched(const std::string& title, int index) {
@@ -682,6 +721,10 @@ void JWTradeController::textFieldDidBeginEditing(uikit::TextField& field) {
   const bool conditional = order && order->orderType() == kTicketConditionalType;
   double offset = 0;
   if (tag == JWTradeFieldCode) form_->codeFieldDidBeginEditing();
+  if (tag == JWTradeFieldPrice) {
+    JWTipsView::eligibleDisplayWithID(kTicketSpriteTip);
+    showTradeSpriteTips();
+  }
   if (conditional && (tag == JWTradeFieldPrice || tag == JWTradeFieldQuantity)) offset = uikit::Screen::isTall() ? 50 : 140;
   if (tag == JWTradeFieldExpiry && order) {
     const auto now = JQAppData::shareInstance()->serverTime().value_or(static_cast<double>(

@@ -20,9 +20,11 @@
 #include "ui/trade/JWTradeForm.h"
 #include "ui/trade/JWTradeKeyboard.h"
 #include "ui/uikit/Button.h"
+#include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/Label.h"
 #include "ui/uikit/ScrollView.h"
 #include "ui/uikit/TableView.h"
+#include "ui/uikit/TapGestureRecognizer.h"
 #include "ui/uikit/TextField.h"
 
 class JQHOrder;
@@ -34,7 +36,8 @@ class JWTradeController : public JWSubAccountViewController,
                           public uikit::TextFieldDelegate,
                           public JWOrderTypeSelectViewDelegate,
                           public uikit::TableViewDataSource,
-                          public uikit::TableViewDelegate {
+                          public uikit::TableViewDelegate,
+                          public uikit::GestureRecognizerDelegate {
  public:
   JWTradeController();
   explicit JWTradeController(FromStoryboard);
@@ -85,6 +88,9 @@ class JWTradeController : public JWSubAccountViewController,
   double heightForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
   void didSelectRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
 
+  // The form's tap ends editing, but not a tap on a control or on the list.
+  bool gestureRecognizerShouldReceiveTouch(uikit::GestureRecognizer& recognizer, const uikit::Touch& touch) override;
+
   JWTradeForm& form() { return *form_; }
   JWTradeKeyboard* keyboard() const { return keyboard_.get(); }
   uikit::TextField* textFieldWithTag(int tag) const;
@@ -108,9 +114,13 @@ class JWTradeController : public JWSubAccountViewController,
   void updateTopView();
   void updateQuoteState();
   void onKeyboardWillShow(bool show);
+  void showTradeSpriteTips();
+  void showTradeTodayOrderTips();
+  void addTip(unsigned tipsID);
   void showAlert(const std::string& title, const std::string& message,
                  const std::vector<std::pair<std::string, int>>& buttons, std::function<void(int)> handler = {});
   std::shared_ptr<JWTradeController> self();
+  std::shared_ptr<uikit::TapGestureRecognizer> tap_;
 
   std::unique_ptr<JWTradeForm> form_;
   std::unique_ptr<JWTradeKeyboard> keyboard_;

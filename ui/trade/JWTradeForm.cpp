@@ -491,6 +491,7 @@ JWTradeForm::SendRefusal JWTradeForm::send(bool sell, Confirmation confirm) {
     LOG_WARN("Order Make: {}", order->description());
     manager->orderMake(order);
     form.resetOrder();
+    if (form.onSent_) form.onSent_();
   };
   user->checkOrderPasswordSubAccount(subAccount_, [life, order, sendStep, confirm = std::move(confirm)] {
     auto alive = life.lock();

@@ -119,6 +119,8 @@ class JWTradeForm : public platform::Observable {
 
   // Told after every reaction, for the screen to redraw.
   void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+  // Told after an order went to the trade manager.
+  void setOnSent(std::function<void()> onSent) { onSent_ = std::move(onSent); }
   // Told when a stock change wants a field to take the focus.
   void setOnFocusRequest(std::function<void(int tag)> onFocus) { onFocus_ = std::move(onFocus); }
 
@@ -171,4 +173,5 @@ class JWTradeForm : public platform::Observable {
   std::vector<std::string> observedPaths_;
   std::function<void()> onChange_;
   std::function<void(int)> onFocus_;
+  std::function<void()> onSent_;
 };

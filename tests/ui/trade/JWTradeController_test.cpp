@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -138,6 +139,24 @@ TEST_F(TradeControllerTest, OrderTypesLayTheFormOut) {
   EXPECT_EQ(ticket_->bottomTradeView().frame().y(), 80);
   EXPECT_FALSE(std::dynamic_pointer_cast<JQHOrder>(ticket_->order())->triggerExpired().has_value());
   EXPECT_TRUE(ticket_->textFieldWithTag(JWTradeFieldPrice)->isEnabled());
+}
+
+TEST_F(TradeControllerTest, AStockChosenFromTheDropDownListGoesIntoTheOrder) {
+  open();
+  auto* code = ticket_->textFieldWithTag(JWTradeFieldCode);
+  ASSERT_TRUE(code->isEditing());
+  for (const char* key : {"0", "0", "7"}) ticket_->onKeyBoardTouched(key, 0);
+  ASSERT_TRUE(main_->runUntil([&] { return !ticket_->form().matchedStocks().empty(); }, std::chrono::seconds(10)));
+  advance(0.1);
+  ASSERT_FALSE(ticket_->symbolsView().isHidden());
+  const auto first = ticket_->form().matchedStocks().front();
+  // A tap on the first row: the form's own tap must not close the list first.
+  const auto row = ticket_->symbolsView().convertPointToView({100, 15}, nullptr);
+  touches().tap(row);
+  advance(0.5);
+  EXPECT_EQ(ticket_->order()->stock(), first);
+  EXPECT_TRUE(ticket_->symbolsView().isHidden());
+  EXPECT_EQ(code->text(), first->symbol());
 }
 
 TEST_F(TradeControllerTest, DrawsTheFormOnItsDarkBackground) {
