@@ -53,6 +53,9 @@ constexpr double kTicketStripSeconds = 0.25;
 constexpr int kTicketAuctionType = 1;
 constexpr int kTicketAuctionLimitType = 3;
 constexpr int kTicketConditionalType = 5;
+// Posted by the trade container whenever it has shown a panel (the name the
+// container's own header gives it; the ticket cannot reach that header).
+constexpr const char* kTicketSidePanelChanged = "kNotifySidePanelControllerChangeState";
 // The coach mark that explains the change of order type.
 constexpr unsigned kTicketTypeTip = 15;
 // The coach marks of the order book and of today's orders.
@@ -182,6 +185,9 @@ void JWTradeController::viewDidLoad() {
                                        }));
   tokens_.push_back(center.addObserver(kJQNotifyQuoteClickRefreshInfoFinish, nullptr,
                                        [this](const platform::Notification&) { updateQuoteState(); }));
+  tokens_.push_back(center.addObserver(kTicketSidePanelChanged, nullptr, [this](const platform::Notification&) {
+    if (isViewLoaded()) view()->endEditing(true);
+  }));
   tokens_.push_back(center.addObserver(kNotifyTipsEndWithID, nullptr, [this](const platform::Notification& n) {
     if (n.userInfo.getInt64(kTipsID).value_or(0) == kTicketTypeTip) showKeyboard();
   }));

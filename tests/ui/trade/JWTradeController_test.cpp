@@ -11,6 +11,7 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
+#include "platform/NotificationCenter.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWTipsView.h"
@@ -67,6 +68,9 @@ TEST_F(TradeControllerTest, AnEmptyTicketFocusesTheCodeFieldWithNothingToSend) {
   EXPECT_EQ(ticket_->orderTypeButton().titleForState(uikit::ControlStateNormal), "港股-普通交易");
   // Each field takes the trade input view's pages, not a keyboard of the system.
   EXPECT_EQ(ticket_->textFieldWithTag(JWTradeFieldPrice)->inputView(), ticket_->keyboard()->bottomView());
+  // Today's orders sliding in ends the editing.
+  platform::NotificationCenter::defaultCenter().post("kNotifySidePanelControllerChangeState");
+  EXPECT_FALSE(ticket_->textFieldWithTag(JWTradeFieldCode)->isEditing());
 }
 
 TEST_F(TradeControllerTest, TheInputStripRidesWithTheInputViewOnBothScreens) {
