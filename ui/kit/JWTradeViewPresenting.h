@@ -38,3 +38,12 @@ class JWOrderTicket {
   virtual std::shared_ptr<JQOrder> order() const = 0;
   virtual void setOrder(std::shared_ptr<JQOrder> order) = 0;
 };
+
+// What an order ticket asks of the container it is shown in: sliding today's
+// orders in, and switching the quotes to real time.
+class JWTradeContainerPresenting {
+ public:
+  virtual ~JWTradeContainerPresenting() = default;
+  virtual void showTodayOrders() = 0;
+  virtual void exchangeQuoteToRealtime() = 0;
+};

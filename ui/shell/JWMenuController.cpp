@@ -396,6 +396,10 @@ void JWMenuController::onQuoteStateChangeNotify(const platform::Notification& n)
   alert->show();
 }
 
+void JWMenuController::showTodayOrders() {
+  if (panController_) panController_->showRightPanelAnimated(true);
+}
+
 void JWMenuController::exchangeQuoteToRealtime() {
   JWStatusBarWindow::hide();
   currentShellEngine().quoteServerSwitch(1);

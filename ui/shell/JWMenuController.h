@@ -40,6 +40,7 @@ class JWMenuController : public JWBaseViewController,
                          public JWTradeViewPresenting,
                          public JWOrderTradeViewPresenting,
                          public JWAccountRootActions,
+                         public JWTradeContainerPresenting,
                          public uikit::ActionSheetDelegate {
  public:
   static constexpr double kLeftFixedWidth = 250;
@@ -69,6 +70,7 @@ class JWMenuController : public JWBaseViewController,
   void showTradeViewWithOrder(const std::shared_ptr<JQOrder>& order) override;
   void dismissTradeController() override;
   void exchangeQuoteToRealtime() override;
+  void showTodayOrders() override;
   void showTelSheet();
 
   void actionSheetClickedButtonAtIndex(uikit::ActionSheet& sheet, int buttonIndex) override;

@@ -83,7 +83,6 @@ void JWSymbolsStandIn::viewDidAppear(bool animated) {
 }
 
 void registerShellStandIns() {
-  registerStandIn<JWTicketStandIn>("JWTradeController", std::string("港股交易"), std::string("港股下单将在后续版本提供"));
   registerStandIn<JWTicketStandIn>("JWUTradeController", std::string("美股交易"), std::string("美股下单将在后续版本提供"));
   if (!ScreenRegistry::contains("JWSymbolsController"))
     ScreenRegistry::registerScreen("JWSymbolsController", [] { return std::make_shared<JWSymbolsStandIn>(); });

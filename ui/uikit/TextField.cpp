@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/NotificationCenter.h"
+#include "ui/uikit/KeyboardNotifications.h"
 #include "ui/uikit/Window.h"
 
 namespace uikit {
@@ -14,6 +16,18 @@ const Color kPlaceholderColor = Color::rgb(112, 120, 139);
 
 std::u32string toChars(const std::string& utf8) { return QString::fromStdString(utf8).toStdU32String(); }
 std::string toUtf8(const std::u32string& chars) { return QString::fromStdU32String(chars).toStdString(); }
+
+// The field taking over the first responder while the previous one resigns,
+// so that an input view both share stays on screen.
+TextField* gTextFieldTakingOver = nullptr;
+
+void postTextFieldKeyboardChange(const TextField& field, const char* name, const Rect& begin, const Rect& end) {
+  platform::NotificationCenter::defaultCenter().post(
+      name, &field,
+      {{UIKeyboardFrameBeginUserInfoKey, keyboardFrameValue(begin)},
+       {UIKeyboardFrameEndUserInfoKey, keyboardFrameValue(end)},
+       {UIKeyboardAnimationDurationUserInfoKey, kKeyboardAnimationDuration}});
+}
 }  // namespace
 
 TextField::TextField() : TextField(Rect{}) {}
@@ -22,7 +36,7 @@ TextField::TextField(const Rect& frame) : Control(frame) {}
 TextField::~TextField() {
   if (!isFirstResponder()) return;
   notifyInputMethod(Change::Ended);
-  if (inputView_) inputView_->removeFromSuperview();
+  showInputView(false);
 }
 
 void TextField::setText(const std::string& text) {
@@ -65,8 +79,9 @@ std::string TextField::displayText() const {
 }
 
 void TextField::setInputView(std::shared_ptr<View> view) {
-  const bool shown = inputView_ && inputView_->superview();
-  if (shown) inputView_->removeFromSuperview();
+  if (view == inputView_) return;
+  const bool shown = isFirstResponder() && inputView_ && inputView_->superview();
+  if (shown) showInputView(false);
   inputView_ = std::move(view);
   if (shown) showInputView(true);
 }
@@ -82,7 +97,13 @@ void TextField::setSelectedRange(TextRange range) {
 void TextField::showInputView(bool show) {
   if (!inputView_) return;
   if (!show) {
+    View* host = inputView_->superview();
+    if (!host) return;
+    if (gTextFieldTakingOver && gTextFieldTakingOver != this && gTextFieldTakingOver->inputView_ == inputView_) return;
+    const Rect shown = inputView_->frame();
     inputView_->removeFromSuperview();
+    postTextFieldKeyboardChange(*this, UIKeyboardWillHideNotification, shown,
+                                shown.offsetBy(0, host->bounds().height() - shown.origin.y));
     return;
   }
   Window* window = this->window();
@@ -90,19 +111,29 @@ void TextField::showInputView(bool show) {
   if (!window) return;
   const Rect wb = window->bounds();
   const double h = inputView_->frame().height();
-  inputView_->setFrame({0, wb.height() - h, wb.width(), h});
+  const Rect shown{0, wb.height() - h, wb.width(), h};
+  const bool arriving = inputView_->superview() != window;
+  inputView_->setFrame(shown);
+  if (!arriving) return;  // handed over from the previous field: it never left
   window->addSubview(inputView_);
+  postTextFieldKeyboardChange(*this, UIKeyboardWillShowNotification, Rect{0, wb.height(), wb.width(), h}, shown);
 }
 
 bool TextField::becomeFirstResponder() {
   if (isFirstResponder()) return true;
   if (!canBecomeFirstResponder()) return false;
   if (delegate_ && !delegate_->textFieldShouldBeginEditing(*this)) return false;
-  if (!Responder::becomeFirstResponder()) return false;
+  TextField* const before = gTextFieldTakingOver;
+  gTextFieldTakingOver = this;
+  const bool became = Responder::becomeFirstResponder();
+  gTextFieldTakingOver = before;
+  if (!became) return false;
   selection_ = {chars_.size(), 0};
-  showInputView(true);
   notifyInputMethod(Change::Began);
   if (delegate_) delegate_->textFieldDidBeginEditing(*this);
+  // After the delegate has set itself up, as the will-show arrives after the
+  // editing began.
+  if (isFirstResponder()) showInputView(true);
   sendActionsForControlEvents(ControlEventEditingDidBegin);
   setNeedsDisplay();
   return true;

@@ -60,13 +60,15 @@ class MenuTest : public ShellTest {
 
   void holdPassword() { user_->setOrderPassword(JQUserData::PasswordDigest{1, 2, 3}); }
 
-  // The ticket in the trade container's centre, or nullptr.
-  JWTicketStandIn* ticket() const {
+  // The ticket in the trade container's centre (a stand-in or the real
+  // one), or nullptr.
+  JWOrderTicket* ticket() const { return dynamic_cast<JWOrderTicket*>(ticketScreen()); }
+  uikit::ViewController* ticketScreen() const {
     auto container = menu_->panController();
     if (!container) return nullptr;
     auto* nav = dynamic_cast<uikit::NavigationController*>(container->centerPanel().get());
     if (!nav || nav->viewControllers().empty()) return nullptr;
-    return dynamic_cast<JWTicketStandIn*>(nav->viewControllers().front().get());
+    return nav->viewControllers().front().get();
   }
   std::string alertTitle() {
     auto alert = shownAlert();
@@ -142,13 +144,14 @@ TEST_F(MenuTest, ShowTradeViewTurnsEachArgumentIntoATicketAndItsAccount) {
     ASSERT_NE(ticket(), nullptr);
     EXPECT_EQ(menu_->presentedViewController(), menu_->panController().get());
     EXPECT_EQ(appears_, before + 1) << "posted when the presentation completes";
-    EXPECT_EQ(ticket()->title(), c.us ? "美股交易" : "港股交易");
-    EXPECT_EQ(ticket()->subAccount(),
+    EXPECT_EQ(ticketScreen()->title(), c.us ? "美股交易" : "港股交易");
+    EXPECT_EQ(dynamic_cast<JQSubAccountBased*>(ticketScreen())->subAccount(),
               c.us ? user_->usAccount() : std::static_pointer_cast<JQSubAccount>(user_->hkAccount()));
     if (c.sameOrder) {
       EXPECT_EQ(ticket()->order(), order);
     }
-    EXPECT_EQ(ticket()->order() != nullptr, c.hasOrder);
+    // The Hong Kong ticket starts a new order of its own when given none.
+    EXPECT_EQ(ticket()->order() != nullptr, c.hasOrder || !c.us);
     if (c.hasOrder) {
       EXPECT_EQ(std::dynamic_pointer_cast<JQUOrder>(ticket()->order()) != nullptr, c.us);
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/support/UiTest.h"
+#include "platform/NotificationCenter.h"
+#include "ui/uikit/KeyboardNotifications.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -97,6 +99,94 @@ TEST_F(TextFieldTest, ShowsItsCustomInputViewWhileEditing) {
   ASSERT_TRUE(other->becomeFirstResponder());
   EXPECT_FALSE(field_->isEditing());
   EXPECT_EQ(keyboard->superview(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct TextFieldKeyboardPost {
+  std::string name;
+  const void* sender;
+  Rect begin;
+  Rect end;
+  double duration;
+};
+
+class TextFieldKeyboardNotificationsTest : public TextFieldTest {
+ protected:
+  void SetUp() override {
+    TextFieldTest::SetUp();
+    auto record = [this](const platform::Notification& n) {
+      const auto begin = keyboardFrameFromUserInfo(n.userInfo, UIKeyboardFrameBeginUserInfoKey);
+      const auto end = keyboardFrameFromUserInfo(n.userInfo, UIKeyboardFrameEndUserInfoKey);
+      const auto duration = keyboardDurationFromUserInfo(n.userInfo);
+      ASSERT_TRUE(begin && end && duration) << n.name;
+      posts_.push_back({n.name, n.object, *begin, *end, *duration});
+    };
+    auto& center = platform::NotificationCenter::defaultCenter();
+    tokens_.push_back(center.addObserver(UIKeyboardWillShowNotification, nullptr, record));
+    tokens_.push_back(center.addObserver(UIKeyboardWillHideNotification, nullptr, record));
+  }
+  std::vector<TextFieldKeyboardPost> posts_;
+  std::vector<platform::ObserverToken> tokens_;
+};
+
+TEST_F(TextFieldKeyboardNotificationsTest, PostsWhenTheInputViewComesAndGoes) {
+  auto keyboard = std::make_shared<View>(Rect{0, 0, 320, 139});
+  field_->setInputView(keyboard);
+  ASSERT_TRUE(field_->becomeFirstResponder());
+  ASSERT_EQ(posts_.size(), 1u);
+  EXPECT_EQ(posts_[0].name, UIKeyboardWillShowNotification);
+  EXPECT_EQ(posts_[0].sender, field_.get());
+  EXPECT_EQ(posts_[0].begin, (Rect{0, 480, 320, 139}));
+  EXPECT_EQ(posts_[0].end, (Rect{0, 341, 320, 139}));
+  EXPECT_EQ(posts_[0].duration, 0.25);
+
+  // A second field with the same input view takes over: the view never left.
+  auto sibling = std::make_shared<TextField>(Rect{10, 50, 200, 30});
+  sibling->setInputView(keyboard);
+  window_->addSubview(sibling);
+  ASSERT_TRUE(sibling->becomeFirstResponder());
+  EXPECT_EQ(posts_.size(), 1u);
+  EXPECT_EQ(keyboard->superview(), window_.get());
+
+  // A field with another input view: the first goes, the second comes.
+  auto letters = std::make_shared<View>(Rect{0, 0, 320, 216});
+  field_->setInputView(letters);
+  ASSERT_TRUE(field_->becomeFirstResponder());
+  ASSERT_EQ(posts_.size(), 3u);
+  EXPECT_EQ(posts_[1].name, UIKeyboardWillHideNotification);
+  EXPECT_EQ(posts_[1].sender, sibling.get());
+  EXPECT_EQ(posts_[1].begin, (Rect{0, 341, 320, 139}));
+  EXPECT_EQ(posts_[1].end, (Rect{0, 480, 320, 139}));
+  EXPECT_EQ(keyboard->superview(), nullptr);
+  EXPECT_EQ(posts_[2].name, UIKeyboardWillShowNotification);
+  EXPECT_EQ(posts_[2].end, (Rect{0, 264, 320, 216}));
+
+  ASSERT_TRUE(field_->resignFirstResponder());
+  ASSERT_EQ(posts_.size(), 4u);
+  EXPECT_EQ(posts_[3].name, UIKeyboardWillHideNotification);
+  EXPECT_EQ(posts_[3].end, (Rect{0, 480, 320, 216}));
+  EXPECT_EQ(letters->superview(), nullptr);
+}
+
+TEST_F(TextFieldKeyboardNotificationsTest, AFieldGoneWhileEditingTakesItsInputViewAway) {
+  auto keyboard = std::make_shared<View>(Rect{0, 0, 320, 139});
+  auto doomed = std::make_shared<TextField>(Rect{10, 50, 200, 30});
+  doomed->setInputView(keyboard);
+  window_->addSubview(doomed);
+  ASSERT_TRUE(doomed->becomeFirstResponder());
+  doomed->removeFromSuperview();
+  doomed.reset();
+  ASSERT_EQ(posts_.size(), 2u);
+  EXPECT_EQ(posts_[1].name, UIKeyboardWillHideNotification);
+  EXPECT_EQ(keyboard->superview(), nullptr);
+
+  // Without an input view there is nothing to announce.
+  ASSERT_TRUE(field_->becomeFirstResponder());
+  ASSERT_TRUE(field_->resignFirstResponder());
+  EXPECT_EQ(posts_.size(), 2u);
 }
 
 }  // namespace

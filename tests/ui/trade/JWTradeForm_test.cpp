@@ -1,0 +1,374 @@
+#include "ui/trade/JWTradeForm.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/JQAdditions.h"
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQOrder.h"
+#include "engine/core/JQPosition.h"
+#include "engine/core/JQSprite.h"
+#include "engine/core/JQStock.h"
+#include "engine/core/JQSubAccount.h"
+#include "engine/core/JQTradeManager.h"
+#include "engine/core/JQUserData.h"
+#include "platform/NotificationCenter.h"
+#include "tests/ui/support/UiTest.h"
+
+namespace {
+
+struct TradeFormSentOrders : JQTradeManager {
+  std::vector<std::shared_ptr<JQOrder>> made;
+  void orderMake(const std::shared_ptr<JQOrder>& order) override { made.push_back(order); }
+  void orderSetting(const std::shared_ptr<JQOrder>&, JQOrderSettingAction) override {}
+  void requestHistoryDatesInYear(uint16_t, platform::Value) override {}
+  void historyType(int32_t, double, double, int32_t, platform::Value) override {}
+};
+
+std::shared_ptr<JQStock> tradeFormStock(const std::string& code, uint32_t unit, int type = 3, uint64_t id = 700) {
+  auto stock = std::make_shared<JQStock>();
+  stock->setID(id);
+  stock->setCode(code);
+  stock->setUnit(unit);
+  stock->setStockType(type);
+  return stock;
+}
+
+class TradeFormTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    user_ = std::make_shared<JQUserData>();
+    JWTradeForm::Services services;
+    services.search = [this](const std::string& pattern) -> std::optional<JQAppData::Stocks> {
+      ++searches_;
+      auto it = answers_.find(pattern);
+      if (it == answers_.end()) return JQAppData::Stocks{};
+      return it->second;
+    };
+    // Searches wait here, so a test finishes them in the order it likes.
+    services.runInBackground = [this](std::function<void()> work) { pending_.push_back(std::move(work)); };
+    services.tradeManager = [this](const std::shared_ptr<JQSubAccount>& account) -> std::shared_ptr<JQTradeManager> {
+      return account == user_->hkAccount() ? manager_ : nullptr;
+    };
+    services.user = [this] { return user_; };
+    services.confirmsOrders = [this] { return confirms_; };
+    services.endOfToday = [] { return std::optional<double>(1394467199); };
+    form_ = std::make_unique<JWTradeForm>(services);
+    form_->setSubAccount(user_->hkAccount());
+    form_->setOnFocusRequest([this](int tag) { focused_ = tag; });
+    form_->start();
+  }
+  void TearDown() override {
+    form_.reset();
+    pending_.clear();
+    UiTest::TearDown();
+  }
+
+  void finishSearch(std::size_t index) {
+    auto work = std::move(pending_.at(index));
+    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(index));
+    work();
+    pump();
+  }
+  void type(int tag, const std::string& keys) {
+    for (char c : keys) form_->onKeyBoardTouched(tag, std::string(1, c), c == '.' ? 11 : 0);
+  }
+  void typeCode(const std::string& keys) { type(JWTradeFieldCode, keys); }
+  void choose(const std::shared_ptr<JQStock>& stock) { form_->chooseStock(stock); }
+  void holdPassword() { user_->setOrderPassword(JQUserData::PasswordDigest{1, 2, 3}); }
+  void acceptPassword() {
+    platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordResponse, nullptr,
+                                                       {{kJQResponseResultCode, 0}});
+  }
+
+  std::shared_ptr<JQUserData> user_;
+  std::shared_ptr<TradeFormSentOrders> manager_ = std::make_shared<TradeFormSentOrders>();
+  std::map<std::string, JQAppData::Stocks> answers_;
+  std::deque<std::function<void()>> pending_;
+  int searches_ = 0;
+  bool confirms_ = false;
+  int focused_ = -1;
+  std::unique_ptr<JWTradeForm> form_;
+};
+
+TEST_F(TradeFormTest, AnEmptyTicketStartsANormalBuyOrderWithNothingToSend) {
+  ASSERT_TRUE(form_->order());
+  EXPECT_EQ(form_->order()->orderType(), 0);
+  EXPECT_FALSE(form_->order()->isSell());
+  EXPECT_EQ(form_->codeText(), "");
+  EXPECT_EQ(focused_, JWTradeFieldCode);
+  EXPECT_FALSE(form_->buyEnabled());
+  EXPECT_FALSE(form_->sellEnabled());
+  EXPECT_EQ(form_->maxBuyText(), "0");
+}
+
+TEST_F(TradeFormTest, AStockSetsOneLotAndTheFirstLivePriceOnce) {
+  struct Case { uint32_t unit; int64_t quantity; };
+  for (const Case c : {Case{500, 500}, Case{0, 200}, Case{2000, 2000}}) {
+    form_->resetOrder();
+    auto stock = tradeFormStock("00700", c.unit);
+    choose(stock);
+    EXPECT_EQ(form_->order()->quantity(), c.quantity) << c.unit;
+    EXPECT_EQ(focused_, JWTradeFieldPrice);
+    stock->setPrice(12340);
+    EXPECT_EQ(form_->order()->price(), 1234000);
+    EXPECT_EQ(form_->priceText(), "12.34");
+    EXPECT_TRUE(form_->buyEnabled());
+    stock->setPrice(12500);  // later pushes leave the order alone
+    EXPECT_EQ(form_->order()->price(), 1234000);
+  }
+}
+
+TEST_F(TradeFormTest, APriceTheUserSetBeforeTheFirstQuoteStays) {
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"typed", [this] { type(JWTradeFieldPrice, "3.5"); }},
+      {"stepped", [this] { form_->stepPrice(true); }},
+      {"from a level", [this] {
+         JQSprite level;
+         level.setPrice(3500);
+         level.setVolume(800);
+         form_->selectLevel(level, 2);
+       }},
+  };
+  for (const auto& [name, setPrice] : ways) {
+    form_->resetOrder();
+    auto stock = tradeFormStock("00005", 400);
+    choose(stock);
+    setPrice();
+    const int64_t chosen = form_->order()->price();
+    ASSERT_NE(chosen, 0) << name;
+    stock->setPrice(61000);
+    EXPECT_EQ(form_->order()->price(), chosen) << name;
+    // Nor does a refreshed quote.
+    form_->setShouldUseClickRefreshPrice(true);
+    stock->setClickRefreshCurrentPrice(62000);
+    EXPECT_EQ(form_->order()->price(), chosen) << name;
+  }
+}
+
+TEST_F(TradeFormTest, QuotesNeverMoveAnAuctionOrderNorAPriceBeingModified) {
+  // Auction orders: neither the live nor the refreshed price.
+  auto auction = std::make_shared<JQHOrder>();
+  auction->setOrderType(1);
+  form_->setOrder(auction);
+  auto stock = tradeFormStock("00700", 100);
+  choose(stock);
+  stock->setPrice(300000);
+  EXPECT_EQ(auction->price(), 0);
+  form_->setShouldUseClickRefreshPrice(true);
+  stock->setClickRefreshCurrentPrice(301000);
+  EXPECT_EQ(auction->price(), 0);
+  EXPECT_TRUE(form_->buyEnabled());  // a quantity alone makes it complete
+
+  // A working order being modified keeps its price against both quotes.
+  auto working = std::make_shared<JQHOrder>();
+  auto other = tradeFormStock("00388", 100, 3, 388);
+  working->setStock(other);
+  working->setPrice(25000000);
+  working->setQuantity(300);
+  working->setSide(2);
+  working->setDirectionLock(true);
+  form_->setOrder(working);
+  other->setPrice(251000);
+  EXPECT_EQ(working->price(), 25000000);
+  form_->setShouldUseClickRefreshPrice(true);
+  other->setClickRefreshCurrentPrice(252000);
+  EXPECT_EQ(working->price(), 25000000);
+  // Only the order's own side can be sent.
+  EXPECT_TRUE(form_->sellEnabled());
+  EXPECT_FALSE(form_->buyEnabled());
+
+  // An unlocked normal order takes the refreshed price once.
+  form_->resetOrder();
+  auto fresh = tradeFormStock("00941", 500, 3, 941);
+  choose(fresh);
+  form_->setShouldUseClickRefreshPrice(true);
+  fresh->setClickRefreshCurrentPrice(80000);
+  EXPECT_EQ(form_->order()->price(), 8000000);
+  fresh->setClickRefreshCurrentPrice(81000);
+  EXPECT_EQ(form_->order()->price(), 8000000);
+}
+
+TEST_F(TradeFormTest, MaximaAboveTwoToTheThirtySecondAreShownAndOrderedWhole) {
+  auto stock = tradeFormStock("00700", 100);
+  choose(stock);
+  const int64_t huge = 5'000'000'000;
+  auto position = std::make_shared<JQPosition>();
+  position->setCode("00700");
+  position->setQuantityTradeable(huge);
+  user_->hkAccount()->setPositions({position});
+  EXPECT_EQ(form_->maxSell(), 5'000'000'000u);
+  EXPECT_EQ(form_->maxSellText(), "5B");
+  form_->takeMaxSell();
+  EXPECT_EQ(form_->order()->quantity(), huge);
+  EXPECT_EQ(form_->quantityText(), "5,000,000,000");
+
+  // A price of 0.001 and a power of 5,000,000 buys five billion shares.
+  form_->order()->setPrice(100);
+  user_->hkAccount()->setPuchasingPower(int64_t{5'000'000} * 100'000);
+  form_->order()->setQuantity(100);  // any change re-reads the maximum
+  EXPECT_EQ(form_->maxBuy(), 5'000'000'000u);
+  form_->takeMaxBuy();
+  EXPECT_EQ(form_->order()->quantity(), huge);
+}
+
+TEST_F(TradeFormTest, KeysFollowTheFieldLimits) {
+  choose(tradeFormStock("00700", 100));
+  struct Case { int tag; const char* keys; const char* shown; };
+  for (const Case c : {Case{JWTradeFieldPrice, "99999", "9999"}, Case{JWTradeFieldPrice, "123.4567", "123.456"},
+                       Case{JWTradeFieldPrice, "1.5.", "1.5"}, Case{JWTradeFieldPrice, "12.", "12."},
+                       // the shown text, separators included, stops at 11 characters
+                       Case{JWTradeFieldQuantity, "1234567890123", "123,456,789"}}) {
+    form_->onKeyBoardTouched(c.tag, "清空", 13);
+    type(c.tag, c.keys);
+    EXPECT_EQ(c.tag == JWTradeFieldPrice ? form_->priceText() : form_->quantityText(), c.shown) << c.keys;
+  }
+  form_->onKeyBoardTouched(JWTradeFieldPrice, "清空", 13);
+  type(JWTradeFieldPrice, "12.");
+  EXPECT_EQ(form_->order()->price(), 1200000);
+  form_->stepPrice(true);  // a step rewrites the field from the price
+  EXPECT_GT(form_->order()->price(), 1200000);
+  EXPECT_EQ(form_->priceText(), jwFiveZeroMinimalFractionString(form_->order()->price()));
+}
+
+TEST_F(TradeFormTest, StaleSearchAnswersAreDropped) {
+  auto first = tradeFormStock("00700", 100, 3, 700);
+  auto second = tradeFormStock("00701", 100, 3, 701);
+  answers_["0070"] = {first, second};
+  answers_["00701"] = {second};
+  typeCode("00701");  // one search per key
+  ASSERT_EQ(pending_.size(), 5u);
+  // The last search finishes first and chooses its stock; the earlier ones'
+  // answers, arriving later, change nothing.
+  finishSearch(4);
+  EXPECT_EQ(form_->order()->stock(), second);
+  EXPECT_FALSE(form_->symbolsListShown());
+  while (!pending_.empty()) finishSearch(pending_.size() - 1);
+  EXPECT_EQ(form_->order()->stock(), second);
+  ASSERT_EQ(form_->matchedStocks().size(), 1u);
+  EXPECT_EQ(form_->matchedStocks()[0], second);
+}
+
+TEST_F(TradeFormTest, ALockedOrderHandedOverKeepsItsStockAgainstPendingAnswers) {
+  answers_["00700"] = {tradeFormStock("00700", 100)};
+  typeCode("00700");
+  auto working = std::make_shared<JQHOrder>();
+  auto own = tradeFormStock("00005", 400, 3, 5);
+  working->setStock(own);
+  working->setDirectionLock(true);
+  form_->setOrder(working);
+  while (!pending_.empty()) finishSearch(pending_.size() - 1);
+  EXPECT_EQ(working->stock(), own);
+
+  // Unlocked, but the code changed since the search was asked: no choice.
+  form_->resetOrder();
+  answers_["00388"] = {tradeFormStock("00388", 100, 3, 388)};
+  typeCode("00388");
+  const std::size_t asked = pending_.size() - 1;
+  form_->onKeyBoardTouched(JWTradeFieldCode, "", 12);  // "0038" now, searched anew
+  finishSearch(asked);
+  EXPECT_EQ(form_->order()->stock(), nullptr);
+}
+
+TEST_F(TradeFormTest, ASearchFinishingAfterTheTicketIsGoneDoesNothing) {
+  answers_["00700"] = {tradeFormStock("00700", 100)};
+  typeCode("00700");
+  auto order = form_->order();
+  form_.reset();
+  while (!pending_.empty()) finishSearch(pending_.size() - 1);
+  EXPECT_EQ(order->stock(), nullptr);
+}
+
+TEST_F(TradeFormTest, ASendCancelledAtThePasswordIsNeverReplayed) {
+  auto stock = tradeFormStock("00700", 100);
+  choose(stock);
+  stock->setPrice(300000);
+  EXPECT_EQ(form_->send(false, nullptr), JWTradeForm::SendRefusal::None);
+  EXPECT_TRUE(manager_->made.empty());  // waiting for the password
+  user_->dropKeptOrderAction();         // the root's "取消"
+  acceptPassword();                     // a later prompt, for something else
+  EXPECT_TRUE(manager_->made.empty());
+
+  // Kept, then the ticket goes: the accepted password sends nothing.
+  form_->send(false, nullptr);
+  form_.reset();
+  acceptPassword();
+  EXPECT_TRUE(manager_->made.empty());
+}
+
+TEST_F(TradeFormTest, SendingGoesThroughTheConfirmationWhenAskedAndStartsANewOrderOfTheSameType) {
+  holdPassword();
+  auto limit = std::make_shared<JQHOrder>();
+  limit->setOrderType(3);
+  form_->setOrder(limit);
+  auto stock = tradeFormStock("00700", 100);
+  choose(stock);
+  stock->setPrice(300000);
+
+  confirms_ = true;
+  std::function<void()> confirmed;
+  form_->send(true, [&](const std::shared_ptr<JQHOrder>& order, std::function<void()> send) {
+    EXPECT_EQ(order, limit);
+    confirmed = std::move(send);
+  });
+  ASSERT_TRUE(confirmed);
+  EXPECT_TRUE(manager_->made.empty());
+  confirmed();
+  ASSERT_EQ(manager_->made.size(), 1u);
+  EXPECT_EQ(manager_->made[0], limit);
+  EXPECT_EQ(limit->side(), 2);
+  EXPECT_EQ(limit->triggerType(), 2);
+  ASSERT_NE(form_->order(), limit);
+  EXPECT_EQ(form_->order()->orderType(), 3);
+  EXPECT_EQ(form_->order()->stock(), nullptr);
+  confirmed();  // a second tap on a stale confirmation sends nothing more
+  EXPECT_EQ(manager_->made.size(), 1u);
+
+  confirms_ = false;
+  choose(stock);
+  form_->order()->setPrice(3000000);
+  form_->send(false, nullptr);
+  EXPECT_EQ(manager_->made.size(), 2u);
+}
+
+TEST_F(TradeFormTest, AModifiedQuantityBelowTheFilledOneIsRefused) {
+  holdPassword();
+  auto working = std::make_shared<JQHOrder>();
+  working->setStock(tradeFormStock("00700", 100));
+  working->setPrice(30000000);
+  working->setQuantity(500);
+  working->setSuccessQuantity(300);
+  working->setDirectionLock(true);
+  form_->setOrder(working);
+  working->setQuantity(200);
+  EXPECT_EQ(form_->send(false, nullptr), JWTradeForm::SendRefusal::BelowFilledQuantity);
+  EXPECT_TRUE(manager_->made.empty());
+}
+
+TEST_F(TradeFormTest, NewOrdersRefillTheFormThroughTheObservations) {
+  auto order = std::make_shared<JQHOrder>();
+  order->setStock(tradeFormStock("00700", 100));
+  order->setPrice(3250000);
+  order->setQuantity(1500);
+  form_->setOrder(order);
+  EXPECT_EQ(form_->priceText(), "32.5");
+  EXPECT_EQ(form_->quantityText(), "100");  // an unlocked order starts at one lot
+  order->setQuantity(1500);
+  EXPECT_EQ(form_->quantityText(), "1,500");
+  EXPECT_EQ(form_->codeText(), "00700.HK");
+  form_->setOrder(nullptr);
+  ASSERT_TRUE(form_->order());
+  EXPECT_NE(form_->order(), order);
+  EXPECT_EQ(form_->priceText(), "");
+  EXPECT_EQ(form_->quantityText(), "");
+  EXPECT_EQ(form_->codeText(), "");
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+#include "ui/trade/JWTradeScreens.h"
+
+#include "ui/trade/JWCommonQuantController.h"
+#include "ui/trade/JWTradeController.h"
+#include "ui/uikit/ScreenRegistry.h"
+
+void registerTicketScreens() {
+  uikit::ScreenRegistry::registerScreen("JWTradeController",
+                                        [] { return JWSubAccountViewController::initWithCoder<JWTradeController>(); });
+  uikit::ScreenRegistry::registerScreen("JWCommonQuantController", [] { return std::make_shared<JWCommonQuantController>(); });
+}
