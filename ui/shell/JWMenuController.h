@@ -16,6 +16,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/kit/JWTradeViewPresenting.h"
+#include "ui/quote/JWCenterPanelPresenting.h"
 #include "ui/uikit/ActionSheet.h"
 
 class JQOrder;
@@ -38,6 +39,7 @@ struct JWServiceContacts {
 class JWMenuController : public JWBaseViewController,
                          public JWTradeViewPresenting,
                          public JWOrderTradeViewPresenting,
+                         public JWCenterPanelPresenting,
                          public uikit::ActionSheetDelegate {
  public:
   static constexpr double kLeftFixedWidth = 250;
@@ -59,14 +61,14 @@ class JWMenuController : public JWBaseViewController,
   const std::shared_ptr<JWADNavController>& adNavController() const { return adNavController_; }
 
   void setCenterPanelController(std::shared_ptr<uikit::ViewController> controller);
-  void showCenterPanelControllerAnimated(bool animated);
+  void showCenterPanelControllerAnimated(bool animated) override;
 
   // A button: tag 2 a new US order, any other a new Hong Kong order.
   void showTradeViewWithOrder(uikit::Button& sender) override;
   // A JQHOrder: the Hong Kong ticket; a JQUOrder: the US one; none: Hong Kong.
   void showTradeViewWithOrder(const std::shared_ptr<JQOrder>& order) override;
   void dismissTradeController() override;
-  void exchangeQuoteToRealtime();
+  void exchangeQuoteToRealtime() override;
   void showTelSheet();
 
   void actionSheetClickedButtonAtIndex(uikit::ActionSheet& sheet, int buttonIndex) override;
