@@ -7,6 +7,8 @@
 #include "ui/quote/JWQuoteNavController.h"
 #include "ui/quote/JWQuotePanelStandIn.h"
 #include "ui/quote/JWQuoteTopController.h"
+#include "ui/quote/JWSymbolPickerController.h"
+#include "ui/quote/JWSymbolsController.h"
 #include "ui/quote/JWTextWebView.h"
 #include "ui/quote/JWTickerController.h"
 #include "ui/uikit/ScreenRegistry.h"
@@ -24,6 +26,8 @@ void registerQuoteScreens() {
                                  [] { return std::make_shared<JWQuoteVeilController>(); });
   JWNewsDetailsController::registerScreen();
   JWTickerController::registerScreen();
+  JWSymbolsController::registerScreens();
+  JWSymbolPickerController::registerScreen();
   JWQuotePanelStandIn::registerIfAbsent();
   if (!WebView::hasMaker()) JWTextWebView::registerAsWebView();
 }
