@@ -71,6 +71,17 @@ Image paintSortArrow(bool down) {
   });
 }
 
+Image paintTitleStrip() {
+  return QPainterContext::renderImage({24, 30}, kWatchArtScale, true, [](GraphicsContext& c) {
+    c.save();
+    c.clipToRect({0, 0, 24, 30});
+    c.drawLinearGradient({{0, Color::rgb(52, 57, 68)}, {1, Color::rgb(38, 42, 50)}}, {0, 0}, {0, 30});
+    c.restore();
+    c.setFillColor(Color::rgb(20, 22, 27));
+    c.fillRect({0, 29, 24, 1});
+  });
+}
+
 }  // namespace
 
 void registerWatchListArtwork() {
@@ -84,6 +95,7 @@ void registerWatchListArtwork() {
   Image::registerNamed(kDelete, [] { return paintButton(Color::rgb(196, 52, 40)); });
   Image::registerNamed(kSortDescending, [] { return paintSortArrow(true); });
   Image::registerNamed(kSortAscending, [] { return paintSortArrow(false); });
+  Image::registerNamed(kTitleBackground, paintTitleStrip);
 }
 
 }  // namespace watchlistartwork

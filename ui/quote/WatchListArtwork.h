@@ -2,7 +2,7 @@
 
 // The watch list's images, painted in code and registered by name with the
 // image catalogue: the price flashes, the market and position marks, the
-// swipe buttons and the sort arrows. Safe to call more than once.
+// swipe buttons, the sort arrows and the warrant list's header strip. Safe to call more than once.
 
 namespace watchlistartwork {
 
@@ -16,6 +16,8 @@ inline constexpr const char* kTop = "symbol_top.png";
 inline constexpr const char* kDelete = "symbol_delete.png";
 inline constexpr const char* kSortDescending = "symbol_sort_descending.png";
 inline constexpr const char* kSortAscending = "symbol_sort_ascending.png";
+// The warrant list's header strip.
+inline constexpr const char* kTitleBackground = "title_bg.png";
 
 void registerWatchListArtwork();
 
