@@ -240,7 +240,13 @@ JWWarrantsTableView::~JWWarrantsTableView() {
 }
 
 void JWWarrantsTableView::setUnderylingStock(std::shared_ptr<JQStock> stock, bool isMini) {
-  if (!stock || stock->stockType() == 7) return;
+  if (stock && stock->stockType() == 7) return;
+  if (!stock) {
+    // No underlying: nothing is asked, and the last rows stay until the next answer.
+    underylingStock_.reset();
+    latestRequest_.reset();
+    return;
+  }
   if (stock->stockType() == 5) {
     stock = JQAppData::shareInstance()->stockByID(stock->underlineID());
     if (!stock) return;

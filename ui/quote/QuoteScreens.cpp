@@ -11,6 +11,7 @@
 #include "ui/quote/JWSymbolsController.h"
 #include "ui/quote/JWTextWebView.h"
 #include "ui/quote/JWTickerController.h"
+#include "ui/quote/JWWarrantKingController.h"
 #include "ui/uikit/ScreenRegistry.h"
 
 using uikit::ScreenRegistry;
@@ -28,6 +29,7 @@ void registerQuoteScreens() {
   JWTickerController::registerScreen();
   JWSymbolsController::registerScreens();
   JWSymbolPickerController::registerScreen();
+  JWWarrantKingController::registerScreens();
   JWQuotePanelStandIn::registerIfAbsent();
   if (!WebView::hasMaker()) JWTextWebView::registerAsWebView();
 }

@@ -121,7 +121,6 @@ void registerShellStandIns() {
   registerWithNav<JWTicketStandIn>("JWTriggersController", "条件交易管理", "条件单管理将在后续版本提供");
   registerWithNav<JWTicketStandIn>("JWAccountController", "持仓", "持仓将在后续版本提供");
   registerWithNav<JWTicketStandIn>("JWCapitalAccountController", "账户", "账户资金将在后续版本提供");
-  registerWithNav<JWTicketStandIn>("JWWarrantKingController", "港股窝轮王", "窝轮王将在后续版本提供");
   registerWithNav<JWTicketStandIn>("JWMailBoxController", "系统消息", "系统消息将在后续版本提供");
   registerWithNav<JWTicketStandIn>("JWFeedbackController", "意见反馈", "意见反馈将在后续版本提供");
   registerStandIn<JWModalStandIn>("JWSetPswController", std::string("设置交易密码"), std::string("设置交易密码将在后续版本提供"));
