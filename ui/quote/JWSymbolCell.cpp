@@ -303,7 +303,7 @@ void JWSymbolCell::postAction(int action) {
   platform::Dictionary info;
   info.set(kKeyActionType, platform::Value(action));
   // Keeps the row alive through the delivery, whatever its observers do.
-  auto self = shared_from_this();
+  const auto self = weak_from_this().lock();
   platform::NotificationCenter::defaultCenter().post(kNotifySymbolsCellResponse, this, std::move(info));
 }
 
