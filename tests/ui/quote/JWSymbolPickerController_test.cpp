@@ -30,7 +30,7 @@ class PickerTest : public WatchListTest {
     ASSERT_TRUE(picker_);
     pickerNav_ = JWQuoteNavController::initWithCoder(picker_);
     pickerRoot_ = std::make_shared<watchlisttest::SymbolsRoot>(pickerNav_);
-    pickerWindow_ = std::make_shared<Window>(Screen::bounds());
+    pickerWindow_ = std::make_shared<Window>(uikit::Screen::bounds());
     pickerWindow_->setRootViewController(pickerRoot_);
     pickerWindow_->makeKeyAndVisible();
     Window::setApplicationWindow(pickerWindow_.get());

@@ -66,7 +66,7 @@ class FinderTest : public uitest::UiTest {
     ASSERT_TRUE(finder_);
     nav_ = JWBaseNavController::initWithCoder(finder_);
     root_ = std::make_shared<FinderRoot>(nav_, centreX);
-    window_ = std::make_shared<Window>(Screen::bounds());
+    window_ = std::make_shared<Window>(uikit::Screen::bounds());
     window_->setRootViewController(root_);
     window_->makeKeyAndVisible();
     Window::setApplicationWindow(window_.get());
