@@ -59,6 +59,14 @@ std::optional<AccountBook> AccountBook::parse(std::string_view json, std::string
         acc.accounts.push_back(SubAccount{text("market"), text("accountID"), text("currency")});
       }
     }
+    if (const auto codes = a.find("watchList"); codes != a.end()) {
+      if (!codes->is_array()) return fail("watchList of " + acc.loginName + " is not an array of codes");
+      for (const auto& c : *codes) {
+        if (!c.is_string() || c.get<std::string>().empty())
+          return fail("watchList of " + acc.loginName + " holds an entry that is not a code");
+        acc.watchList.push_back(c.get<std::string>());
+      }
+    }
     out.push_back(std::move(acc));
   }
   return AccountBook(std::move(out));

@@ -25,6 +25,8 @@ struct BrokerAccount {
   std::string password;
   uint64_t userID = 0;
   std::vector<SubAccount> accounts;
+  // Exchange codes of the watch list the account starts with, in order.
+  std::vector<std::string> watchList;
 
   // MD5 of the password's UTF-8 bytes, as the client derives it.
   std::array<uint8_t, 16> loginKey() const;

@@ -37,6 +37,30 @@ void WatchListService::setWatchList(uint64_t userID, std::vector<uint64_t> ids) 
   lists_[userID] = std::move(ids);
 }
 
+std::vector<std::string> WatchListService::setStartingLists(const AccountBook& book,
+                                                            const std::vector<MarketInstrument>& universe) {
+  std::map<std::string, uint64_t, std::less<>> idByCode;
+  for (const auto& instrument : universe) idByCode.emplace(instrument.code, instrument.ID);
+  std::vector<std::string> unknown;
+  for (const auto& account : book.accounts()) {
+    std::vector<uint64_t> ids;
+    for (const auto& code : account.watchList) {
+      const auto found = idByCode.find(code);
+      if (found == idByCode.end()) {
+        unknown.push_back(code);
+        continue;
+      }
+      if (std::find(ids.begin(), ids.end(), found->second) == ids.end()) ids.push_back(found->second);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      if (ids.size() > maxLength_) ids.resize(maxLength_);
+    }
+    setWatchList(account.userID, std::move(ids));
+  }
+  return unknown;
+}
+
 std::vector<uint64_t> WatchListService::watchList(uint64_t userID) const {
   std::lock_guard lock(mutex_);
   const auto it = lists_.find(userID);

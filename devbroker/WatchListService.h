@@ -9,10 +9,12 @@
 
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/QuoteSessionService.h"
+#include "devbroker/SyntheticMarket.h"
 
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace devbroker {
@@ -27,6 +29,9 @@ class WatchListService {
   WatchListService& operator=(const WatchListService&) = delete;
 
   void setWatchList(uint64_t userID, std::vector<uint64_t> ids);
+  // Gives every account of the book its starting watch list, its codes
+  // looked up in the universe; returns the codes the universe lacks (skipped).
+  std::vector<std::string> setStartingLists(const AccountBook& book, const std::vector<MarketInstrument>& universe);
   std::vector<uint64_t> watchList(uint64_t userID) const;
   void setMaxLength(size_t length);
   // A nonzero result refuses the next uploads (the list stays).

@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
   devbroker::SyntheticMarket market(quoteSession, universe);
   devbroker::QuoteRequestService quoteRequests(server, quoteSession);
   devbroker::WatchListService watchList(server, quoteSession);
+  for (const auto& code : watchList.setStartingLists(server.accounts(), universe))
+    std::fprintf(stderr, "devbroker: watch-list code %s is not in the universe; skipped\n", code.c_str());
   devbroker::PriceNoticeService priceNotices(server, quoteSession);
   devbroker::TimeTableService timeTables(server);
   devbroker::ChartDataService charts(server);

@@ -8,6 +8,9 @@
 
 #include <memory>
 
+#include "ui/uikit/ViewController.h"
+#include "ui/uikit/Window.h"
+
 namespace uikit {
 class Button;
 }
@@ -39,11 +42,20 @@ class JWOrderTicket {
   virtual void setOrder(std::shared_ptr<JQOrder> order) = 0;
 };
 
-// What an order ticket asks of the container it is shown in: sliding today's
-// orders in, and switching the quotes to real time.
-class JWTradeContainerPresenting {
+// What the screens ask of the root container: sliding the centre panel back
+// in (so a coach-mark tip is seen), sliding today's orders in, and switching
+// the user's quotes to real time.
+class JWRootContainerPresenting {
  public:
-  virtual ~JWTradeContainerPresenting() = default;
+  virtual ~JWRootContainerPresenting() = default;
+  virtual void showCenterPanelControllerAnimated(bool animated) = 0;
   virtual void showTodayOrders() = 0;
   virtual void exchangeQuoteToRealtime() = 0;
+
+  // The application window's root, when it is such a container.
+  static JWRootContainerPresenting* windowRoot() {
+    uikit::Window* window = uikit::Window::applicationWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    return dynamic_cast<JWRootContainerPresenting*>(root.get());
+  }
 };

@@ -333,6 +333,8 @@ void JWIndexController::onChangeStatusButton(const View* sender) {
   expanded_ = expand;
   std::shared_ptr<View> root = view();
   Animator::animate(indexpanelstyle::kResizeDuration, [root, target] { root->setFrame(target); });
+  // The host fits itself to the panel's new frame.
+  if (auto delegate = delegate_.lock()) delegate->indexController(*this, expand);
 }
 
 // ---- the chosen index

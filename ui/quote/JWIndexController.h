@@ -38,7 +38,8 @@ class JWIndexControllerDelegate {
   virtual ~JWIndexControllerDelegate() = default;
   // The host opens the quote screen of the controller's selectedIndexStock().
   virtual void indexControllerTapped(JWIndexController& controller) = 0;
-  // Optional; the panel never sends it.
+  // Optional: the panel opened (true) or folded (false); its view already
+  // has its new frame.
   virtual void indexController(JWIndexController& /*controller*/, bool /*didTouchedMiniButton*/) {}
 };
 

@@ -7,8 +7,11 @@
 #include "ui/quote/JWQuoteNavController.h"
 #include "ui/quote/JWQuotePanelStandIn.h"
 #include "ui/quote/JWQuoteTopController.h"
+#include "ui/quote/JWSymbolPickerController.h"
+#include "ui/quote/JWSymbolsController.h"
 #include "ui/quote/JWTextWebView.h"
 #include "ui/quote/JWTickerController.h"
+#include "ui/quote/JWWarrantKingController.h"
 #include "ui/uikit/ScreenRegistry.h"
 
 using uikit::ScreenRegistry;
@@ -24,6 +27,9 @@ void registerQuoteScreens() {
                                  [] { return std::make_shared<JWQuoteVeilController>(); });
   JWNewsDetailsController::registerScreen();
   JWTickerController::registerScreen();
+  JWSymbolsController::registerScreens();
+  JWSymbolPickerController::registerScreen();
+  JWWarrantKingController::registerScreens();
   JWQuotePanelStandIn::registerIfAbsent();
   if (!uikit::WebView::hasMaker()) JWTextWebView::registerAsWebView();
 }

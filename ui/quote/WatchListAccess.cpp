@@ -9,6 +9,10 @@ Toggler& installed() {
   static Toggler toggler;
   return toggler;
 }
+Uploader& installedUploader() {
+  static Uploader uploader;
+  return uploader;
+}
 }  // namespace
 
 void watchListToggle(const std::shared_ptr<JQStock>& stock) {
@@ -21,4 +25,15 @@ void watchListToggle(const std::shared_ptr<JQStock>& stock) {
 }
 
 void setToggler(Toggler toggler) { installed() = std::move(toggler); }
+
+void watchListUploadWitchAction(int action, const Stocks& stocks) {
+  if (installedUploader()) {
+    installedUploader()(action, stocks);
+    return;
+  }
+  if (const auto& manager = JQTradeService::tradeService().stockMananger())
+    manager->watchListUploadWitchAction(action, stocks);
+}
+
+void setUploader(Uploader uploader) { installedUploader() = std::move(uploader); }
 }  // namespace watchlistaccess

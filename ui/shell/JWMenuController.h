@@ -16,7 +16,6 @@
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/kit/JWTradeViewPresenting.h"
-#include "ui/trade/JWAccountRootActions.h"
 #include "ui/uikit/ActionSheet.h"
 
 class JQOrder;
@@ -39,8 +38,7 @@ struct JWServiceContacts {
 class JWMenuController : public JWBaseViewController,
                          public JWTradeViewPresenting,
                          public JWOrderTradeViewPresenting,
-                         public JWAccountRootActions,
-                         public JWTradeContainerPresenting,
+                         public JWRootContainerPresenting,
                          public uikit::ActionSheetDelegate {
  public:
   static constexpr double kLeftFixedWidth = 250;

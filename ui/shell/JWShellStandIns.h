@@ -13,11 +13,6 @@
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/shell/JWStandInController.h"
 
-class JWIndexController;
-namespace uikit {
-class Label;
-}
-
 // An order ticket (Hong Kong or US) or a screen of one trading account.
 class JWTicketStandIn : public JWStandInController, public JWOrderTicket, public JQSubAccountBased {
  public:
@@ -29,31 +24,6 @@ class JWTicketStandIn : public JWStandInController, public JWOrderTicket, public
  private:
   std::shared_ptr<JQOrder> order_;
   std::shared_ptr<JQSubAccount> subAccount_;
-};
-
-// The watch list's place: the logged-in account and the index panel at the
-// bottom, as the main screen has shown them so far.
-class JWSymbolsStandIn : public JWStandInController {
- public:
-  JWSymbolsStandIn();
-  ~JWSymbolsStandIn() override;
-
-  // The index panel's collapsed and expanded heights at the bottom.
-  static constexpr double kIndexPanelHeight = 50;
-  static constexpr double kIndexDetailsHeight = 236;
-
-  uikit::Label* accountLabel() const { return accountLabel_.get(); }
-  JWIndexController* indexPanel() const { return indexPanel_.get(); }
-
-  void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewDidAppear(bool animated) override;
-
- private:
-  void placeIndexPanel();
-
-  std::shared_ptr<uikit::Label> accountLabel_;
-  std::shared_ptr<JWIndexController> indexPanel_;
 };
 
 // Registers the stand-ins under names nobody registered yet.

@@ -9,7 +9,7 @@
 #include "ui/kit/JQSubAccountBased.h"
 #include "ui/kit/JWFactory.h"
 #include "ui/kit/JWTipsView.h"
-#include "ui/trade/JWAccountRootActions.h"
+#include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/trade/PositionArtwork.h"
 #include "ui/trade/PositionStyle.h"
 #include "ui/trade/PositionTexts.h"
@@ -310,7 +310,7 @@ void JWCapitalAccountController::refreshQuoteRights() {
 }
 
 void JWCapitalAccountController::handleUseRealtimeButton() {
-  if (auto* root = JWAccountRootActions::windowRoot()) root->exchangeQuoteToRealtime();
+  if (auto* root = JWRootContainerPresenting::windowRoot()) root->exchangeQuoteToRealtime();
 }
 
 void JWCapitalAccountController::onTodaySharedButton() {

@@ -15,7 +15,7 @@
 #include "ui/kit/JWTipsView.h"
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/quote/JWQuoteController.h"
-#include "ui/trade/JWAccountRootActions.h"
+#include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/trade/JWCapitalAccountController.h"
 #include "ui/trade/JWPositionCell.h"
 #include "ui/trade/PositionArtwork.h"
@@ -399,7 +399,7 @@ void JWPositionController::showDetailsTip() {
   if (hadViewAccountDetails_ || !JWTipsView::shouldShowTipsWithTipsID(int(kDetailsTipID))) return;
   if (!account || positiontexts::accountNotOpen(account->accountState())) return;
   tableView_->setContentOffset({0, 0}, true);
-  if (auto* actions = JWAccountRootActions::windowRoot()) actions->showCenterPanelControllerAnimated(true);
+  if (auto* actions = JWRootContainerPresenting::windowRoot()) actions->showCenterPanelControllerAnimated(true);
   Window* window = Window::applicationWindow();
   auto root = window ? window->rootViewController() : nullptr;
   if (!root) return;

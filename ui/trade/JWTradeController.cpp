@@ -526,8 +526,7 @@ void JWTradeController::handleTriggersButton() {
 
 void JWTradeController::handleTodayOrderButton() {
   view()->endEditing(true);
-  auto root = uikit::Window::applicationWindow() ? uikit::Window::applicationWindow()->rootViewController() : nullptr;
-  if (auto* container = dynamic_cast<JWTradeContainerPresenting*>(root.get())) container->showTodayOrders();
+  if (auto* container = JWRootContainerPresenting::windowRoot()) container->showTodayOrders();
 }
 
 void JWTradeController::handleCloseOrderLockButton() { form_->resetOrder(); }
@@ -548,8 +547,7 @@ void JWTradeController::handleClickQuoteButton() {
   auto user = JQAppData::shareInstance()->user();
   if (!user) return;
   if (refreshButton_->titleForState(uikit::ControlStateNormal) == "启用实时") {
-    auto root = uikit::Window::applicationWindow() ? uikit::Window::applicationWindow()->rootViewController() : nullptr;
-    if (auto* container = dynamic_cast<JWTradeContainerPresenting*>(root.get())) container->exchangeQuoteToRealtime();
+    if (auto* container = JWRootContainerPresenting::windowRoot()) container->exchangeQuoteToRealtime();
     return;
   }
   if (user->quoteState() != 1) {

@@ -9,12 +9,49 @@ namespace uikit {
 
 double TableViewDelegate::heightForRowAtIndexPath(TableView& table, IndexPath) { return table.rowHeight(); }
 
+// Takes a touch that lands on a shown reorder control at once, so the
+// table neither scrolls nor selects while a row is dragged.
+class TableReorderRecognizer : public GestureRecognizer {
+ public:
+  explicit TableReorderRecognizer(TableView& table) : table_(table) {}
+
+ protected:
+  void touchesBegan(const TouchList&) override {
+    if (state() != State::Possible || numberOfTouches() != 1 || !table_.beginMove(locationInView(&table_))) {
+      if (state() == State::Possible) setState(State::Failed);
+      return;
+    }
+    setState(State::Began);
+    if (state() != State::Began) table_.endMove(false);
+  }
+  void touchesMoved(const TouchList&) override {
+    if (state() != State::Began && state() != State::Changed) return;
+    table_.continueMove(locationInView(&table_));
+    setState(State::Changed);
+  }
+  void touchesEnded(const TouchList&) override {
+    if (state() != State::Began && state() != State::Changed) return;
+    table_.continueMove(locationInView(&table_));
+    table_.endMove(true);
+    setState(State::Ended);
+  }
+  void touchesCancelled(const TouchList& touches) override {
+    if (state() == State::Began || state() == State::Changed) table_.endMove(false);
+    GestureRecognizer::touchesCancelled(touches);
+  }
+
+ private:
+  TableView& table_;
+};
+
 TableView::TableView(const Rect& frame) : ScrollView(frame) {
   setAlwaysBounceVertical(true);
   setBackgroundColor(Color::whiteColor());
   tap_ = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer& g) { handleTap(g); });
   tap_->setCancelsTouchesInView(false);
   addGestureRecognizer(tap_);
+  reorder_ = std::make_shared<TableReorderRecognizer>(*this);
+  addGestureRecognizer(reorder_);
 }
 
 TableView::~TableView() = default;
@@ -138,7 +175,75 @@ void TableView::computeLayout() {
   setContentSize({width, y});
 }
 
+void TableView::setEditing(bool editing, bool animated) {
+  if (editing_ == editing) return;
+  editing_ = editing;
+  if (!editing_ && move_) endMove(false);
+  for (auto& [p, cell] : visible_) prepareCellForEditing(*cell, p);
+  (void)animated;
+}
+
+void TableView::prepareCellForEditing(TableViewCell& cell, IndexPath p) {
+  cell.setShowsReorderControl(editing_ && dataSource_ && dataSource_->canMoveRowAtIndexPath(*this, p));
+  cell.setEditing(editing_);
+}
+
+std::optional<IndexPath> TableView::movingRow() const {
+  if (!move_) return std::nullopt;
+  return move_->from;
+}
+
+bool TableView::beginMove(Point at) {
+  if (!editing_ || move_ || !dataSource_) return false;
+  const auto p = indexPathForRowAtPoint(at);
+  if (!p) return false;
+  auto it = visible_.find(*p);
+  if (it == visible_.end()) return false;
+  const auto& cell = it->second;
+  cell->layoutIfNeeded();
+  View* grip = cell->showsReorderControl() ? cell->reorderControl() : nullptr;
+  if (!grip || grip->isHidden() || !dataSource_->canMoveRowAtIndexPath(*this, *p)) return false;
+  if (!grip->bounds().contains(grip->convertPointFromView(at, this))) return false;
+  const Rect r = rectForRowAtIndexPath(*p);
+  move_ = Move{*p, cell, at.y - r.y(), r.y()};
+  bringSubviewToFront(cell.get());
+  return true;
+}
+
+// The row whose slot the dragged row's centre lies in, inside its section.
+IndexPath TableView::proposedMoveTarget() const {
+  const IndexPath from = move_->from;
+  const auto& s = sections_[std::size_t(from.section)];
+  const double centre = move_->y + s.rowHeights[std::size_t(from.row)] / 2;
+  const auto it = std::upper_bound(s.rowTops.begin(), s.rowTops.end(), centre);
+  int row = it == s.rowTops.begin() ? 0 : int(it - s.rowTops.begin()) - 1;
+  row = std::clamp(row, 0, int(s.rowTops.size()) - 1);
+  return {from.section, row};
+}
+
+void TableView::continueMove(Point at) {
+  if (!move_) return;
+  const auto& s = sections_[std::size_t(move_->from.section)];
+  const double height = s.rowHeights[std::size_t(move_->from.row)];
+  move_->y = std::clamp(at.y - move_->grab, s.rowTops.front(), s.rowTops.back() + s.rowHeights.back() - height);
+  layoutVisible();
+}
+
+void TableView::endMove(bool commit) {
+  if (!move_) return;
+  const IndexPath from = move_->from;
+  const IndexPath to = proposedMoveTarget();
+  move_.reset();
+  if (commit && to != from && dataSource_) {
+    dataSource_->moveRowAtIndexPath(*this, from, to);
+    reloadData();
+    return;
+  }
+  layoutVisible();
+}
+
 void TableView::reloadData() {
+  if (move_) move_.reset();  // the rows it was dragged among are gone
   for (auto& [path, cell] : visible_) enqueue(cell);
   visible_.clear();
   computeLayout();
@@ -210,11 +315,29 @@ void TableView::layoutVisible() {
     }
     cell->setFrame(rectForRowAtIndexPath(p));
     cell->setSelected(selected_ && *selected_ == p);
+    prepareCellForEditing(*cell, p);
     insertSubview(cell, 0);
     visible_[p] = cell;
   }
-  for (auto& [p, cell] : visible_) cell->setFrame(rectForRowAtIndexPath(p));
+  for (auto& [p, cell] : visible_) cell->setFrame(frameWhileMoving(p));
   pinHeaders();
+}
+
+// While a row is dragged it follows the finger and the rows between its old
+// place and the proposed one shift by its height to make room.
+Rect TableView::frameWhileMoving(IndexPath p) const {
+  Rect r = rectForRowAtIndexPath(p);
+  if (!move_ || p.section != move_->from.section) return r;
+  const IndexPath from = move_->from;
+  if (p == from) {
+    r.origin.y = move_->y;
+    return r;
+  }
+  const double height = sections_[std::size_t(from.section)].rowHeights[std::size_t(from.row)];
+  const int to = proposedMoveTarget().row;
+  if (from.row < p.row && p.row <= to) r.origin.y -= height;
+  if (to <= p.row && p.row < from.row) r.origin.y += height;
+  return r;
 }
 
 // Section headers stay at the top of the visible area while their section
@@ -268,6 +391,7 @@ void TableView::handleTap(GestureRecognizer& tap) {
   for (const auto& s : sections_) {
     if (s.header && s.header->frame().contains(at)) return;  // a pinned header covers the row
   }
+  if (move_) return;
   // A tap that a control in the row takes (a button in a cell) selects nothing.
   for (View* v = hitTest(at); v && v != this; v = v->superview()) {
     if (auto* control = dynamic_cast<Control*>(v); control && control->isEnabled()) return;

@@ -5,7 +5,9 @@
 // their section scrolls under them. Only the rows on screen have cells; a cell that
 // scrolls away goes to the reuse pool of its identifier, and the data source
 // takes it back with dequeueReusableCellWithIdentifier. A tap selects a row.
-// Main thread only.
+// In editing mode the rows the data source lets move show a reorder control;
+// dragging a row by it moves the row, and the data source is told once where
+// it went when the finger lifts. Main thread only.
 
 #include <map>
 #include <memory>
@@ -35,6 +37,10 @@ class TableViewDataSource {
   virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath indexPath) = 0;
   virtual std::string titleForHeaderInSection(TableView&, int) { return {}; }
   virtual std::string titleForFooterInSection(TableView&, int) { return {}; }
+  // Editing: whether a row shows a reorder control, and where a dragged row
+  // went (inside its own section; called only when it moved).
+  virtual bool canMoveRowAtIndexPath(TableView&, IndexPath) { return false; }
+  virtual void moveRowAtIndexPath(TableView&, IndexPath /*from*/, IndexPath /*to*/) {}
 };
 
 class TableViewDelegate : public ScrollViewDelegate {
@@ -74,6 +80,11 @@ class TableView : public ScrollView {
   bool allowsSelection() const { return allowsSelection_; }
   void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
 
+  bool isEditing() const { return editing_; }
+  void setEditing(bool editing, bool animated = false);
+  // The row being dragged by its reorder control, if any.
+  std::optional<IndexPath> movingRow() const;
+
   void reloadData();
   std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
 
@@ -111,6 +122,14 @@ class TableView : public ScrollView {
   void pinHeaders();
   void enqueue(const std::shared_ptr<TableViewCell>& cell);
   void handleTap(GestureRecognizer& tap);
+  void prepareCellForEditing(TableViewCell& cell, IndexPath indexPath);
+  // Reordering, driven by the reorder recogniser.
+  friend class TableReorderRecognizer;
+  bool beginMove(Point at);
+  void continueMove(Point at);
+  void endMove(bool commit);
+  IndexPath proposedMoveTarget() const;
+  Rect frameWhileMoving(IndexPath indexPath) const;
 
   TableViewDataSource* dataSource_ = nullptr;
   TableViewDelegate* tableDelegate_ = nullptr;
@@ -125,7 +144,16 @@ class TableView : public ScrollView {
   std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusable_;
   std::optional<IndexPath> selected_;
   std::shared_ptr<TapGestureRecognizer> tap_;
+  std::shared_ptr<GestureRecognizer> reorder_;
+  struct Move {
+    IndexPath from;
+    std::shared_ptr<TableViewCell> cell;
+    double grab = 0;  // finger y minus the row's top when the drag began
+    double y = 0;     // the dragged row's top now
+  };
+  std::optional<Move> move_;
   bool loaded_ = false;
+  bool editing_ = false;
 };
 
 }  // namespace uikit

@@ -1,5 +1,9 @@
 #include "ui/uikit/TableViewCell.h"
 
+#include <algorithm>
+
+#include "ui/uikit/GraphicsContext.h"
+
 namespace uikit {
 
 TableViewCell::TableViewCell(std::string reuseIdentifier)
@@ -85,6 +89,41 @@ void TableViewCell::prepareForReuse() {
   setHighlighted(false);
 }
 
+void TableViewCell::setEditing(bool editing, bool) {
+  if (editing_ == editing) return;
+  editing_ = editing;
+  setNeedsLayout();
+}
+
+void TableViewCell::setShowsReorderControl(bool shows) {
+  if (showsReorderControl_ == shows) return;
+  showsReorderControl_ = shows;
+  setNeedsLayout();
+}
+
+namespace {
+// Three short grey bars, the grip of a movable row.
+class TableViewCellReorderGrip : public View {
+ public:
+  TableViewCellReorderGrip() { setBackgroundColor(Color::clear()); }
+  void drawRect(GraphicsContext& c, const Rect&) override {
+    const Rect b = bounds();
+    const double w = std::min(20.0, b.width() - 8);
+    c.setFillColor(Color::rgb(150, 150, 150));
+    for (int i = -1; i <= 1; ++i) c.fillRect({(b.width() - w) / 2, b.height() / 2 + i * 5 - 1, w, 2});
+  }
+};
+}  // namespace
+
+View* TableViewCell::reorderControl() {
+  if (!reorderControl_) {
+    reorderControl_ = std::make_shared<TableViewCellReorderGrip>();
+    reorderControl_->setHidden(true);
+    setNeedsLayout();
+  }
+  return reorderControl_.get();
+}
+
 void TableViewCell::layoutSubviews() {
   const Rect b = bounds();
   if (backgroundView_) {
@@ -112,6 +151,12 @@ void TableViewCell::layoutSubviews() {
   if (textLabel_) {
     if (textLabel_->superview() != contentView_.get()) contentView_->addSubview(textLabel_);
     textLabel_->setFrame({x, 0, (detailTextLabel_ ? b.width() / 2 : right) - x, b.height()});
+  }
+  if (editing_ && showsReorderControl_) reorderControl();
+  if (reorderControl_) {
+    if (reorderControl_->superview() != this) addSubview(reorderControl_);
+    reorderControl_->setFrame({b.width() - kReorderControlWidth, 0, kReorderControlWidth, b.height()});
+    reorderControl_->setHidden(!(editing_ && showsReorderControl_));
   }
 }
 

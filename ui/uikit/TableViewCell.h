@@ -36,6 +36,17 @@ class TableViewCell : public View {
   // Called before the table hands the cell out again.
   virtual void prepareForReuse();
 
+  // Editing mode, set by the table. A cell whose row the data source lets
+  // move shows its reorder control on the right while editing; a subclass may
+  // move or restyle the control in its own layout.
+  bool isEditing() const { return editing_; }
+  virtual void setEditing(bool editing, bool animated = false);
+  bool showsReorderControl() const { return showsReorderControl_; }
+  void setShowsReorderControl(bool shows);
+  // Created on first use; the table drags the row by it.
+  View* reorderControl();
+  static constexpr double kReorderControlWidth = 44;
+
   void layoutSubviews() override;
 
  private:
@@ -48,8 +59,11 @@ class TableViewCell : public View {
   std::shared_ptr<ImageView> imageView_;
   std::shared_ptr<View> backgroundView_;
   std::shared_ptr<View> selectedBackgroundView_;
+  std::shared_ptr<View> reorderControl_;
   bool selected_ = false;
   bool highlighted_ = false;
+  bool editing_ = false;
+  bool showsReorderControl_ = false;
   TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Blue;
 };
 

@@ -12,6 +12,7 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMenuController.h"
+#include "ui/quote/JWSymbolsController.h"
 #include "ui/shell/JWShellStandIns.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
@@ -172,7 +173,7 @@ TEST_F(AppDelegateTest, ShowControllersKeepARootOfTheRightKind) {
   EXPECT_FALSE(delegate.mainIsLoginVC());
 }
 
-TEST_F(AppDelegateTest, TheMainScreenShowsTheWatchListPlaceWithTheAccount) {
+TEST_F(AppDelegateTest, TheMainScreenShowsTheWatchList) {
   auto& delegate = launch();
   engine_->loggedIn = JWShellEngine::User{880001, "A880001"};
   delegate.showMainController();
@@ -181,9 +182,9 @@ TEST_F(AppDelegateTest, TheMainScreenShowsTheWatchListPlaceWithTheAccount) {
   ASSERT_TRUE(menu);
   auto* nav = dynamic_cast<uikit::NavigationController*>(menu->defaultCenterController().get());
   ASSERT_TRUE(nav && !nav->viewControllers().empty());
-  auto* symbols = dynamic_cast<JWSymbolsStandIn*>(nav->viewControllers().front().get());
+  auto* symbols = dynamic_cast<JWSymbolsController*>(nav->viewControllers().front().get());
   ASSERT_TRUE(symbols);
-  EXPECT_EQ(symbols->accountLabel()->text(), "已登录：A880001");
+  EXPECT_EQ(symbols->title(), "自选股");
   const uikit::Image png = uikit::Window::screenImage(2);
   ASSERT_TRUE(png.writePng(testing::TempDir() + "main_screen.png"));
   EXPECT_TRUE(uitest::near(uitest::rgbAt(png, 2 * 5, 2 * 300), {30, 33, 39})) << uitest::rgbAt(png, 10, 600);

@@ -17,6 +17,7 @@
 #include "ui/kit/JWHUDWindow.h"
 #include "ui/quote/JWIndexController.h"
 #include "ui/shell/JWLeftMenuController.h"
+#include "ui/quote/JWSymbolsController.h"
 #include "ui/shell/JWShellStandIns.h"
 #include "ui/shell/XPSidePanelController.h"
 #include "ui/trade/JWOrderController.h"
@@ -105,11 +106,11 @@ TEST_F(MenuTest, TheRootHoldsTheMenuAndTheWatchListAndKeepsTheIndexPanel) {
   EXPECT_EQ(menu_->leftMenuController()->defaultCenterController(), menu_->defaultCenterController());
   auto* nav = dynamic_cast<uikit::NavigationController*>(menu_->defaultCenterController().get());
   ASSERT_TRUE(nav && !nav->viewControllers().empty());
-  auto* symbols = dynamic_cast<JWSymbolsStandIn*>(nav->viewControllers().front().get());
+  auto* symbols = dynamic_cast<JWSymbolsController*>(nav->viewControllers().front().get());
   ASSERT_NE(symbols, nullptr);
-  EXPECT_EQ(symbols->accountLabel()->text(), "已登录：A880001");
-  ASSERT_NE(symbols->indexPanel(), nullptr);
-  const auto panel = symbols->indexPanel()->view()->convertRectToView(symbols->indexPanel()->view()->bounds(), nullptr);
+  ASSERT_NE(symbols->indexController(), nullptr);
+  const auto panel =
+      symbols->indexController()->view()->convertRectToView(symbols->indexController()->view()->bounds(), nullptr);
   EXPECT_NEAR(panel.maxY(), uikit::Screen::bounds().height(), 1) << "the index panel sits at the bottom";
 }
 

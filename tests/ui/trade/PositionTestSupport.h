@@ -20,7 +20,6 @@
 #include "ui/kit/JWTipsView.h"
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/quote/QuoteScreens.h"
-#include "ui/trade/JWAccountRootActions.h"
 #include "ui/trade/TradeScreens.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/View.h"
@@ -62,7 +61,7 @@ inline std::shared_ptr<JQHPosition> hkPosition(const std::shared_ptr<JQStock>& s
 }
 
 // The root container as far as the account screens use it.
-class RecordingRoot : public uikit::ViewController, public JWOrderTradeViewPresenting, public JWAccountRootActions {
+class RecordingRoot : public uikit::ViewController, public JWOrderTradeViewPresenting, public JWRootContainerPresenting {
  public:
   explicit RecordingRoot(std::shared_ptr<uikit::ViewController> child = nullptr) : child_(std::move(child)) {}
   void viewDidLoad() override {
@@ -81,6 +80,8 @@ class RecordingRoot : public uikit::ViewController, public JWOrderTradeViewPrese
   void dismissTradeController() override {}
   void showCenterPanelControllerAnimated(bool) override { ++centreShown; }
   void exchangeQuoteToRealtime() override { ++realtimeAsked; }
+  void showTodayOrders() override { ++todayOrdersShown; }
+  int todayOrdersShown = 0;
 
   std::vector<std::shared_ptr<JQOrder>> orders;
   int centreShown = 0;

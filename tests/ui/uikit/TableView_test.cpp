@@ -187,3 +187,139 @@ TEST_F(TableViewTest, SectionHeadersStayPinnedUntilTheNextPushesThemUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ten 44-point rows named by their model order; the last one stays put.
+struct MovableRows : TableViewDataSource {
+  std::vector<std::string> names{"a", "b", "c", "d", "e", "f", "g", "h", "i", "+"};
+  std::vector<std::pair<IndexPath, IndexPath>> moves;
+  int numberOfRowsInSection(TableView&, int) override { return int(names.size()); }
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath p) override {
+    auto cell = table.dequeueReusableCellWithIdentifier("m");
+    if (!cell) cell = std::make_shared<TableViewCell>("m");
+    cell->textLabel()->setText(names[std::size_t(p.row)]);
+    return cell;
+  }
+  bool canMoveRowAtIndexPath(TableView&, IndexPath p) override { return p.row + 1 < int(names.size()); }
+  void moveRowAtIndexPath(TableView&, IndexPath from, IndexPath to) override {
+    moves.emplace_back(from, to);
+    const std::string moved = names[std::size_t(from.row)];
+    names.erase(names.begin() + from.row);
+    names.insert(names.begin() + to.row, moved);
+  }
+};
+
+struct MoveSelections : TableViewDelegate {
+  int selected = 0;
+  void didSelectRowAtIndexPath(TableView&, IndexPath) override { ++selected; }
+};
+
+class TableViewEditingTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    window_ = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    window_->makeKeyAndVisible();
+    table_ = std::make_shared<TableView>(Rect{0, 0, 320, 480});
+    table_->setDataSource(&rows_);
+    table_->setTableDelegate(&selections_);
+    window_->addSubview(table_);
+    table_->reloadData();
+  }
+  void TearDown() override {
+    table_->setDataSource(nullptr);
+    table_->setTableDelegate(nullptr);
+    UiTest::TearDown();
+  }
+  // Drags from (x, y) straight down (or up) by dy in small steps.
+  void drag(double x, double y, double dy) {
+    touches().touchBegan(1, {x, y});
+    const int steps = 10;
+    for (int i = 1; i <= steps; ++i) touches().touchMoved(1, {x, y + dy * i / steps});
+    touches().touchEnded(1, {x, y + dy});
+  }
+  std::string textAt(int row) {
+    table_->layoutIfNeeded();
+    auto* cell = table_->cellForRowAtIndexPath({0, row});
+    return cell ? cell->textLabel()->text() : std::string("?");
+  }
+  bool gripShown(int row) {
+    auto* cell = table_->cellForRowAtIndexPath({0, row});
+    if (!cell) return false;
+    cell->layoutIfNeeded();
+    return cell->showsReorderControl() && !cell->reorderControl()->isHidden();
+  }
+  MovableRows rows_;
+  MoveSelections selections_;
+  std::shared_ptr<Window> window_;
+  std::shared_ptr<TableView> table_;
+};
+
+}  // namespace
+
+TEST_F(TableViewEditingTest, EditingShowsTheGripOnMovableRowsOnlyAndEndingHidesIt) {
+  EXPECT_FALSE(gripShown(0));
+  table_->setEditing(true);
+  EXPECT_TRUE(table_->isEditing());
+  EXPECT_TRUE(gripShown(0));
+  EXPECT_TRUE(gripShown(8));
+  EXPECT_FALSE(gripShown(9));  // the fixed last row
+  EXPECT_EQ(table_->cellForRowAtIndexPath({0, 0})->reorderControl()->frame(),
+            (Rect{320 - TableViewCell::kReorderControlWidth, 0, TableViewCell::kReorderControlWidth, 44}));
+  table_->setEditing(false);
+  EXPECT_FALSE(gripShown(0));
+}
+
+TEST_F(TableViewEditingTest, DraggingByTheGripReportsTheMoveOnceAndNeitherScrollsNorSelects) {
+  table_->setEditing(true);
+  drag(300, 44 + 22, 3 * 44);  // row b dropped on row e's place
+  ASSERT_EQ(rows_.moves.size(), 1u);
+  EXPECT_EQ(rows_.moves[0].first, (IndexPath{0, 1}));
+  EXPECT_EQ(rows_.moves[0].second, (IndexPath{0, 4}));
+  EXPECT_EQ(textAt(1), "c");
+  EXPECT_EQ(textAt(4), "b");
+  EXPECT_EQ(table_->contentOffset().y, 0);
+  EXPECT_EQ(selections_.selected, 0);
+  EXPECT_FALSE(table_->movingRow().has_value());
+}
+
+TEST_F(TableViewEditingTest, DragsThatMustNotMoveARow) {
+  struct Case {
+    const char* what;
+    bool editing;
+    double x;
+    double dy;
+  };
+  for (const Case& c : {Case{"not editing", false, 300, 88}, Case{"outside the grip", true, 100, 88},
+                        Case{"dropped where it was", true, 300, 10}, Case{"below the last row", true, 300, 2000}}) {
+    table_->setEditing(c.editing);
+    drag(c.x, 22, c.dy);
+    pump();
+    if (std::string(c.what) == "below the last row") {
+      // The fixed last row does not move, but a row dropped below it lands
+      // on the last place the table has.
+      ASSERT_EQ(rows_.moves.size(), 1u) << c.what;
+      EXPECT_EQ(rows_.moves[0].second, (IndexPath{0, 9})) << c.what;
+    } else {
+      EXPECT_TRUE(rows_.moves.empty()) << c.what;
+    }
+    rows_.moves.clear();
+    table_->setContentOffset({0, 0});
+  }
+}
+
+TEST_F(TableViewEditingTest, WhileDraggingTheRowsBetweenMakeRoom) {
+  table_->setEditing(true);
+  touches().touchBegan(1, {300, 22});
+  for (int i = 1; i <= 10; ++i) touches().touchMoved(1, {300, 22 + 100.0 * i / 10});
+  ASSERT_EQ(table_->movingRow(), (IndexPath{0, 0}));
+  EXPECT_EQ(table_->cellForRowAtIndexPath({0, 0})->frame().y(), 100);
+  EXPECT_EQ(table_->cellForRowAtIndexPath({0, 1})->frame().y(), 0);   // b moved up into a's place
+  EXPECT_EQ(table_->cellForRowAtIndexPath({0, 2})->frame().y(), 44);  // c too (a's centre is at 122)
+  EXPECT_EQ(table_->cellForRowAtIndexPath({0, 3})->frame().y(), 132);
+  table_->setEditing(false);  // ending editing drops the drag without a move
+  touches().touchEnded(1, {300, 122});
+  EXPECT_TRUE(rows_.moves.empty());
+  EXPECT_EQ(table_->cellForRowAtIndexPath({0, 0})->frame().y(), 0);
+}
