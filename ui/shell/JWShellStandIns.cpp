@@ -161,7 +161,6 @@ void JWADNavController::close() {
 }
 
 void registerShellStandIns() {
-  registerStandIn<JWTicketStandIn>("JWUTradeController", std::string("美股交易"), std::string("美股下单将在后续版本提供"));
   registerStandIn<JWTicketStandIn>("JWOrderController", std::string("今日订单"), std::string("港股今日订单将在后续版本提供"));
   registerStandIn<JWTicketStandIn>("JWUOrderController", std::string("今日订单"), std::string("美股今日订单将在后续版本提供"));
   if (!ScreenRegistry::contains("JWSymbolsController"))

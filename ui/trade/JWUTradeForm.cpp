@@ -266,7 +266,15 @@ void JWUTradeForm::onKeyBoardTouched(int tag, const std::string& title, int inde
   } else if (index == 13) {
     text->clear();
   }
-  // Then every key updates the order from its field.
+  // Then the order follows its field. Keys that change no text (close, the
+  // keyboard switches sent when a field is entered) leave price and
+  // quantity alone: a field entered while a new order is being filled
+  // still shows the previous order's text.
+  if (index >= 14 && tag != JWUTradeFieldCode) {
+    updateTradeForm();
+    changed();
+    return;
+  }
   switch (tag) {
     case JWUTradeFieldPrice: {
       const std::string typed = priceText_;

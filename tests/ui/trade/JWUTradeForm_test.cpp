@@ -305,4 +305,21 @@ TEST_F(UTradeFormTest, AModificationBelowTheFilledQuantityIsRefused) {
   EXPECT_TRUE(manager_->made.empty());
 }
 
+TEST_F(UTradeFormTest, EnteringAFieldWhileAnOrderIsHandedOverKeepsTheOrdersPrice) {
+  // The screen focuses the price field when a stock arrives, and entering a
+  // field sends the keypad's switch key, before the price text has caught up.
+  form_->setOnFocusRequest([this](int tag) { form_->onKeyBoardTouched(tag, "", 16); });
+  type(JWUTradeFieldPrice, "3.5");
+  type(JWUTradeFieldQuantity, "7");
+  auto working = std::make_shared<JQUOrder>();
+  working->setStock(uTradeFormStock("AAPL", 1, 9001));
+  working->setPrice(15000000);
+  working->setQuantity(500);
+  working->setDirectionLock(true);
+  form_->setOrder(working);
+  EXPECT_EQ(working->price(), 15000000);
+  EXPECT_EQ(working->quantity(), 500);
+  EXPECT_EQ(form_->priceText(), "150");
+}
+
 }  // namespace
