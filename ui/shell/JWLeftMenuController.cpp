@@ -17,7 +17,6 @@
 #include "ui/kit/JQSubAccountBased.h"
 #include "ui/kit/JWSystemVersion.h"
 #include "ui/shell/JWMenuController.h"
-#include "ui/shell/JWShellStandIns.h"
 #include "ui/shell/JWShellArtwork.h"
 #include "ui/trade/JWMiniAccountController.h"
 #include "ui/uikit/Animator.h"

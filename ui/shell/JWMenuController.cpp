@@ -19,7 +19,6 @@
 #include "ui/shell/JWLeftMenuController.h"
 #include "ui/shell/JWSetPswController.h"
 #include "ui/shell/JWShellEngine.h"
-#include "ui/shell/JWShellStandIns.h"
 #include "ui/shell/JWWebPages.h"
 #include "ui/shell/XPSidePanelController.h"
 #include "ui/uikit/Button.h"
@@ -80,7 +79,6 @@ JWMenuController::~JWMenuController() {
 
 void JWMenuController::viewDidLoad() {
   JWBaseViewController::viewDidLoad();
-  registerShellStandIns();
   auto& center = platform::NotificationCenter::defaultCenter();
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto on = [&](const char* name, void (JWMenuController::*handler)(const platform::Notification&)) {

@@ -10,7 +10,6 @@
 #include "ui/shell/JWSetPswController.h"
 #include "ui/shell/JWSettingController.h"
 #include "ui/shell/JWSharedBindController.h"
-#include "ui/shell/JWShellStandIns.h"
 #include "ui/shell/JWSharedController.h"
 #include "ui/shell/JWSharedEditController.h"
 #include "ui/shell/JWTodaySharedController.h"
@@ -43,5 +42,4 @@ void registerShellScreens() {
   ScreenRegistry::registerScreen("JWSharedEditController", [] { return std::make_shared<JWSharedEditController>(); });
   ScreenRegistry::registerScreen("JWSharedController", [] { return std::make_shared<JWSharedController>(); });
   registerSettingScreens();
-  registerShellStandIns();
 }

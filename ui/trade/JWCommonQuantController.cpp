@@ -115,7 +115,9 @@ void JWCommonQuantSettingCell::onKeyBoardTouched(const std::string& title, int i
 
 // --- JWCommonQuantController ---
 
-JWCommonQuantController::JWCommonQuantController() {
+JWCommonQuantController::JWCommonQuantController() : JWCommonQuantController(kKeyCommonQuantity) {}
+
+JWCommonQuantController::JWCommonQuantController(const char* storageKey) : storageKey_(storageKey) {
   const uikit::Rect bounds = view()->bounds();
   scrollView_ = std::make_shared<uikit::ScrollView>(bounds);
   scrollView_->setBackgroundColor(kQuantSettingsBackground);
@@ -128,7 +130,7 @@ JWCommonQuantController::JWCommonQuantController() {
   header->setTextColor(uikit::Color::rgb(112, 120, 135));
   header->setText("设定常用的买卖数量, 便于交易时快捷输入。");
   scrollView_->addSubview(header);
-  const auto stored = JWCommonQuantSettingView::storedQuantities();
+  const auto stored = JWCommonQuantSettingView::storedQuantities(storageKey_);
   for (int i = 0; i < kRows; ++i) {
     auto row = JWCommonQuantSettingCell::create({0, 42 + kQuantRowHeight * i, 320, kQuantRowHeight});
     row->nameLabel().setText(kQuantRowNames[i]);
@@ -177,7 +179,7 @@ void JWCommonQuantController::onDoneButton() {
     const std::string digits = quantRowDigits(row->textField().text());
     if (!digits.empty()) list.push_back(quantRowValue(digits));
   }
-  JWFiles::setArray(list, kKeyCommonQuantity);
+  JWFiles::setArray(list, storageKey_);
   platform::NotificationCenter::defaultCenter().post(kNotifyCommonSettingResponse);
   if (auto* nav = navigationController()) nav->popToRootViewControllerAnimated(true);
 }

@@ -50,6 +50,8 @@ class JWCommonQuantController : public JWBaseViewController {
  public:
   static constexpr int kRows = 5;
   JWCommonQuantController();
+  // Another market's screen: its own stored list.
+  explicit JWCommonQuantController(const char* storageKey);
   ~JWCommonQuantController() override;
 
   void viewDidLoad() override;
@@ -60,6 +62,7 @@ class JWCommonQuantController : public JWBaseViewController {
   uikit::ScrollView& scrollView() const { return *scrollView_; }
 
  private:
+  const char* storageKey_;
   std::shared_ptr<uikit::ScrollView> scrollView_;
   std::vector<std::shared_ptr<JWCommonQuantSettingCell>> rows_;
   platform::ObserverToken editing_;

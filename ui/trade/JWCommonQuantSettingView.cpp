@@ -68,7 +68,12 @@ void JWQuantTouchView::touchesEnded(const uikit::TouchList& touches) {
 
 // --- JWCommonQuantSettingView ---
 
-JWCommonQuantSettingView::JWCommonQuantSettingView(const uikit::Rect& frame) : View(frame) {
+JWCommonQuantSettingView::JWCommonQuantSettingView(const uikit::Rect& frame)
+    : JWCommonQuantSettingView(frame, kKeyCommonQuantity, "JWCommonQuantController") {}
+
+JWCommonQuantSettingView::JWCommonQuantSettingView(const uikit::Rect& frame, const char* storageKey,
+                                                   const char* settingsScreen)
+    : View(frame), storageKey_(storageKey), settingsScreen_(settingsScreen) {
   setBackgroundColor(kQuantPageBackground);
   const uikit::Rect b = bounds();
   settingButton_ = std::make_shared<uikit::Button>(uikit::Rect{b.width() - 80, b.height() - 40, 70, 30});
@@ -96,9 +101,9 @@ JWCommonQuantSettingView::~JWCommonQuantSettingView() {
   for (auto& tile : tiles_) tile->setDelegate(nullptr);
 }
 
-std::vector<std::optional<int64_t>> JWCommonQuantSettingView::storedQuantities() {
+std::vector<std::optional<int64_t>> JWCommonQuantSettingView::storedQuantities(const char* storageKey) {
   std::vector<std::optional<int64_t>> out;
-  const auto stored = JWFiles::getArrayForKey(kKeyCommonQuantity);
+  const auto stored = JWFiles::getArrayForKey(storageKey);
   if (!stored) return out;
   for (const auto& entry : *stored) {
     if (out.size() == kTiles) break;
@@ -114,7 +119,7 @@ std::vector<std::optional<int64_t>> JWCommonQuantSettingView::storedQuantities()
 }
 
 void JWCommonQuantSettingView::reloadData() {
-  const auto stored = storedQuantities();
+  const auto stored = storedQuantities(storageKey_);
   for (std::size_t i = 0; i < tiles_.size(); ++i) {
     // A tile past the stored list is emptied: a removed quantity must not
     // stay there to be ordered.
@@ -124,7 +129,7 @@ void JWCommonQuantSettingView::reloadData() {
 
 void JWCommonQuantSettingView::handleSettingButton() {
   if (!delegate_) return;
-  auto controller = uikit::ScreenRegistry::instantiateViewControllerWithIdentifier("JWCommonQuantController");
+  auto controller = uikit::ScreenRegistry::instantiateViewControllerWithIdentifier(settingsScreen_);
   if (!controller) {
     LOG_WARN("no settings screen for the preset quantities");
     return;

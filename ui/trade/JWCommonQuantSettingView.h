@@ -72,6 +72,8 @@ class JWCommonQuantSettingView : public uikit::View, public JWQuantTouchViewDele
  public:
   static constexpr int kTiles = 5;
   explicit JWCommonQuantSettingView(const uikit::Rect& frame = {});
+  // Another market's page: its own stored list and settings screen.
+  JWCommonQuantSettingView(const uikit::Rect& frame, const char* storageKey, const char* settingsScreen);
   ~JWCommonQuantSettingView() override;
 
   // Not owned; the owner clears it before it goes.
@@ -87,10 +89,12 @@ class JWCommonQuantSettingView : public uikit::View, public JWQuantTouchViewDele
 
   // The stored quantities, in tile order, at most five; an entry that is not
   // a whole number from 0 to 2^31 - 1 leaves its tile empty.
-  static std::vector<std::optional<int64_t>> storedQuantities();
+  static std::vector<std::optional<int64_t>> storedQuantities(const char* storageKey = kKeyCommonQuantity);
 
  private:
   JWCommonQuantSettingDelegate* delegate_ = nullptr;
+  const char* storageKey_ = kKeyCommonQuantity;
+  const char* settingsScreen_ = "JWCommonQuantController";
   std::shared_ptr<uikit::Button> settingButton_;
   std::vector<std::shared_ptr<JWQuantTouchView>> tiles_;
   platform::ObserverToken saved_;

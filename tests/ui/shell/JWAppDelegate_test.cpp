@@ -13,7 +13,6 @@
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/quote/JWSymbolsController.h"
-#include "ui/shell/JWShellStandIns.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
 

@@ -19,7 +19,6 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWSettingController.h"
-#include "ui/shell/JWShellStandIns.h"
 #include "ui/trade/JWMiniAccountController.h"
 #include "ui/trade/JWPositionController.h"
 #include "ui/shell/XPSidePanelController.h"

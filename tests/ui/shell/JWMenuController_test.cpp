@@ -18,7 +18,6 @@
 #include "ui/quote/JWIndexController.h"
 #include "ui/shell/JWLeftMenuController.h"
 #include "ui/quote/JWSymbolsController.h"
-#include "ui/shell/JWShellStandIns.h"
 #include "ui/shell/XPSidePanelController.h"
 #include "ui/trade/JWOrderController.h"
 #include "ui/uikit/ActionSheet.h"

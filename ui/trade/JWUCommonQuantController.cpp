@@ -1,0 +1,5 @@
+#include "ui/trade/JWUCommonQuantController.h"
+
+#include "ui/trade/JWUCommonQuantSettingView.h"
+
+JWUCommonQuantController::JWUCommonQuantController() : JWCommonQuantController(kUSKeyCommonQuantity) {}

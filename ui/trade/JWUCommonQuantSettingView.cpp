@@ -1,0 +1,4 @@
+#include "ui/trade/JWUCommonQuantSettingView.h"
+
+JWUCommonQuantSettingView::JWUCommonQuantSettingView(const uikit::Rect& frame)
+    : JWCommonQuantSettingView(frame, kUSKeyCommonQuantity, "JWUCommonQuantController") {}
