@@ -115,7 +115,6 @@ class JWSymbolsController : public JWBaseViewController,
   int valueType_ = 1;
   bool isDisappeared_ = false;
   uint64_t sortSequence_ = 0;
-  bool applyingMove_ = false;
   std::shared_ptr<JWSymbolHeaderCell> headerCell_;
   std::shared_ptr<JWIndexController> indexController_;
   std::shared_ptr<JWBaseTableView> tableView_;
