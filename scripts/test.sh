@@ -13,8 +13,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Minutes a full run may take on a fresh two-core machine without a compiler
-# cache (see README).
-BUDGET_MINUTES="${BUDGET_MINUTES:-25}"
+# cache (see README): 40 now that every screen is built.
+BUDGET_MINUTES="${BUDGET_MINUTES:-40}"
 
 STAGE_NAMES=()
 STAGE_WALL=()
