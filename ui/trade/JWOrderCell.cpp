@@ -14,6 +14,7 @@
 #include "ui/quote/JWQuoteController.h"
 #include "ui/trade/JWOrderActions.h"
 #include "ui/trade/JWOrdersArtwork.h"
+#include "ui/trade/JWOrderRows.h"
 #include "ui/trade/JWOrdersMetrics.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
@@ -25,16 +26,6 @@ using namespace uikit;
 
 namespace {
 
-std::shared_ptr<Label> orderCellLabel(View* parent, double size, const Color& color, TextAlignment alignment) {
-  auto label = std::make_shared<Label>(Rect{});
-  label->setFont(Font::systemFont(size));
-  label->setTextColor(color);
-  label->setBackgroundColor(Color::clear());
-  label->setTextAlignment(alignment);
-  parent->addSubview(label);
-  return label;
-}
-
 std::shared_ptr<Button> orderCellButton(View* parent) {
   auto button = std::make_shared<Button>(Rect{});
   button->titleLabel()->setFont(Font::boldSystemFont(13));
@@ -43,19 +34,6 @@ std::shared_ptr<Button> orderCellButton(View* parent) {
   button->setHidden(true);
   parent->addSubview(button);
   return button;
-}
-
-const JQDateFormatter& orderCellFormatter(bool us, bool time) {
-  static const auto make = [](JQDateFormatter* f, const char* pattern) {
-    f->setDateFormat(pattern);
-    return f;
-  };
-  static const JQDateFormatter* hkDate = make(new JQHKTDateFormatter, "MM/dd");
-  static const JQDateFormatter* hkTime = make(new JQHKTDateFormatter, "HH:mm");
-  static const JQDateFormatter* usDate = make(new JQUSTDateFormatter, "MM/dd");
-  static const JQDateFormatter* usTime = make(new JQUSTDateFormatter, "HH:mm");
-  if (us) return time ? *usTime : *usDate;
-  return time ? *hkTime : *hkDate;
 }
 
 int orderCellStatus(const JQOrder& order) {
@@ -74,7 +52,7 @@ bool orderCellCancelForm(const JQHOrder& order) { return order.status() < 2 || o
 JWHistoryHeaderCell::JWHistoryHeaderCell(std::string reuseIdentifier) : TableViewCell(std::move(reuseIdentifier)) {
   setBackgroundColor(jworders::headerBackground());
   setSelectionStyle(TableViewCellSelectionStyle::None);
-  for (auto& label : labels_) label = orderCellLabel(contentView(), 12, jworders::greyText(), TextAlignment::Center);
+  for (auto& label : labels_) label = jworders::rowLabel(contentView(), 12, jworders::greyText(), TextAlignment::Center);
 }
 
 void JWHistoryHeaderCell::layoutSubviews() {
@@ -102,17 +80,17 @@ JWOrderCell::JWOrderCell(bool us) : TableViewCell(kReuseIdentifier), us_(us) {
   background_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   setBackgroundView(background_);
   View* content = contentView();
-  nameLabel_ = orderCellLabel(content, 14, jworders::nameColor(), TextAlignment::Left);
+  nameLabel_ = jworders::rowLabel(content, 14, jworders::nameColor(), TextAlignment::Left);
   nameLabel_->setAdjustsFontSizeToFitWidth(true);
   nameLabel_->setMinimumScaleFactor(jworders::kNameMinimumScale);
-  codeLabel_ = orderCellLabel(content, 11, jworders::greyText(), TextAlignment::Left);
-  directionLabel_ = orderCellLabel(content, 14, jworders::buyColor(), TextAlignment::Center);
-  statusLabel_ = orderCellLabel(content, 11, jworders::greyText(), TextAlignment::Center);
-  quantityLabel_ = orderCellLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
-  successLabel_ = orderCellLabel(content, 11, jworders::greyText(), TextAlignment::Right);
-  priceLabel_ = orderCellLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
-  dateLabel_ = orderCellLabel(content, 10, jworders::greyText(), TextAlignment::Left);
-  timeLabel_ = orderCellLabel(content, 10, jworders::greyText(), TextAlignment::Right);
+  codeLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Left);
+  directionLabel_ = jworders::rowLabel(content, 14, jworders::buyColor(), TextAlignment::Center);
+  statusLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Center);
+  quantityLabel_ = jworders::rowLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
+  successLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Right);
+  priceLabel_ = jworders::rowLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
+  dateLabel_ = jworders::rowLabel(content, 10, jworders::greyText(), TextAlignment::Left);
+  timeLabel_ = jworders::rowLabel(content, 10, jworders::greyText(), TextAlignment::Right);
 
   priceButton_ = orderCellButton(content);
   priceButton_->setTitle(localized("行情"), ControlStateNormal);
@@ -190,8 +168,8 @@ void JWOrderCell::fillLabels(bool sameOrder) {
   }
   if (o.createdDate()) {
     const auto when = static_cast<int64_t>(*o.createdDate());
-    dateLabel_->setText(orderCellFormatter(us_, false).stringFromDate(when));
-    timeLabel_->setText(orderCellFormatter(us_, true).stringFromDate(when));
+    dateLabel_->setText(jworders::rowDateFormatter(us_, false).stringFromDate(when));
+    timeLabel_->setText(jworders::rowDateFormatter(us_, true).stringFromDate(when));
   } else {
     dateLabel_->setText("-");
     timeLabel_->setText("-");

@@ -5,39 +5,12 @@
 #include "engine/core/JQTrade.h"
 #include "ui/kit/JWTableViewCell.h"
 #include "ui/trade/JWOrderCell.h"
+#include "ui/trade/JWOrderRows.h"
 #include "ui/trade/JWOrdersMetrics.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Localization.h"
 
 using namespace uikit;
-
-namespace {
-
-std::shared_ptr<Label> tradeCellLabel(View* parent, double size, const Color& color, TextAlignment alignment) {
-  auto label = std::make_shared<Label>(Rect{});
-  label->setFont(Font::systemFont(size));
-  label->setTextColor(color);
-  label->setBackgroundColor(Color::clear());
-  label->setTextAlignment(alignment);
-  parent->addSubview(label);
-  return label;
-}
-
-// One pair of shared formatters per class of row.
-const JQDateFormatter& tradeCellFormatter(bool us, bool time) {
-  static const auto make = [](JQDateFormatter* f, const char* pattern) {
-    f->setDateFormat(pattern);
-    return f;
-  };
-  static const JQDateFormatter* hkDate = make(new JQHKTDateFormatter, "MM/dd");
-  static const JQDateFormatter* hkTime = make(new JQHKTDateFormatter, "HH:mm");
-  static const JQDateFormatter* usDate = make(new JQUSTDateFormatter, "MM/dd");
-  static const JQDateFormatter* usTime = make(new JQUSTDateFormatter, "HH:mm");
-  if (us) return time ? *usTime : *usDate;
-  return time ? *hkTime : *hkDate;
-}
-
-}  // namespace
 
 JWTradeCell::JWTradeCell() : JWTradeCell(false) {}
 
@@ -49,16 +22,16 @@ JWTradeCell::JWTradeCell(bool us)
   background->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   setBackgroundView(background);
   View* content = contentView();
-  nameLabel_ = tradeCellLabel(content, 14, jworders::nameColor(), TextAlignment::Left);
+  nameLabel_ = jworders::rowLabel(content, 14, jworders::nameColor(), TextAlignment::Left);
   nameLabel_->setAdjustsFontSizeToFitWidth(true);
   nameLabel_->setMinimumScaleFactor(jworders::kNameMinimumScale);
-  codeLabel_ = tradeCellLabel(content, 11, jworders::greyText(), TextAlignment::Left);
-  directionLabel_ = tradeCellLabel(content, 14, jworders::buyColor(), TextAlignment::Center);
-  tickerLabel_ = tradeCellLabel(content, 11, jworders::greyText(), TextAlignment::Center);
-  quantLabel_ = tradeCellLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
-  priceLabel_ = tradeCellLabel(content, 11, jworders::greyText(), TextAlignment::Right);
-  dateLabel_ = tradeCellLabel(content, 12, jworders::greyText(), TextAlignment::Right);
-  timeLabel_ = tradeCellLabel(content, 11, jworders::greyText(), TextAlignment::Right);
+  codeLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Left);
+  directionLabel_ = jworders::rowLabel(content, 14, jworders::buyColor(), TextAlignment::Center);
+  tickerLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Center);
+  quantLabel_ = jworders::rowLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
+  priceLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Right);
+  dateLabel_ = jworders::rowLabel(content, 12, jworders::greyText(), TextAlignment::Right);
+  timeLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Right);
 }
 
 void JWTradeCell::layoutSubviews() {
@@ -93,8 +66,8 @@ void JWTradeCell::setTrade(std::shared_ptr<JQTrade> trade) {
   codeLabel_->setText(t.symbol());
   if (t.date()) {
     const auto when = static_cast<int64_t>(*t.date());
-    dateLabel_->setText(tradeCellFormatter(us_, false).stringFromDate(when));
-    timeLabel_->setText(tradeCellFormatter(us_, true).stringFromDate(when));
+    dateLabel_->setText(jworders::rowDateFormatter(us_, false).stringFromDate(when));
+    timeLabel_->setText(jworders::rowDateFormatter(us_, true).stringFromDate(when));
   } else {
     dateLabel_->setText("-");
     timeLabel_->setText("-");

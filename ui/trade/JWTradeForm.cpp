@@ -20,6 +20,7 @@
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/trade/TradeFormText.h"
 #include "ui/trade/JWTradeExpiryWindow.h"
 
 namespace {
@@ -31,39 +32,8 @@ constexpr std::size_t kTradeFormPriceTextMax = 7;
 constexpr int64_t kTradeFormPriceIntegerMax = 9999;
 constexpr std::size_t kTradeFormQuantityTextMax = 10;
 
-std::string tradeFormTrimmed(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
-
 bool tradeFormEndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The integer part of a typed number; digits only, saturating.
-int64_t tradeFormIntegerPart(const std::string& text) {
-  int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    if (value > (std::numeric_limits<int64_t>::max() - 9) / 10) return std::numeric_limits<int64_t>::max();
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-// The quantity a text shows: digits with "," between groups.
-int64_t tradeFormQuantityOfText(const std::string& text) {
-  std::string digits;
-  for (char c : text)
-    if (c != ',') digits += c;
-  return tradeFormIntegerPart(digits);
-}
-
-int64_t tradeFormClampToInt64(uint64_t value) {
-  return value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                             : static_cast<int64_t>(value);
 }
 
 // A price in thousandths in the order's five-zero units.
@@ -312,7 +282,7 @@ void JWTradeForm::onKeyBoardTouched(int tag, const std::string& title, int index
   if (index <= 10) {
     if (title.empty()) return;
     const std::string next = *text + title;
-    if (priceLike && (tradeFormIntegerPart(next) > kTradeFormPriceIntegerMax || next.size() > kTradeFormPriceTextMax))
+    if (priceLike && (tradeform::integerPart(next) > kTradeFormPriceIntegerMax || next.size() > kTradeFormPriceTextMax))
       return;
     if (tag == JWTradeFieldQuantity && text->size() > kTradeFormQuantityTextMax) return;
     *text = next;
@@ -342,7 +312,7 @@ void JWTradeForm::onKeyBoardTouched(int tag, const std::string& title, int index
     }
     case JWTradeFieldQuantity: {
       const std::string typed = quantityText_;
-      order_->setQuantity(tradeFormQuantityOfText(typed));
+      order_->setQuantity(tradeform::quantityOfText(typed));
       break;
     }
     case JWTradeFieldTriggerPrice: {
@@ -390,21 +360,21 @@ void JWTradeForm::stepQuantity(bool increase) {
 }
 
 void JWTradeForm::takeMaxBuy() {
-  if (order_) order_->setQuantity(tradeFormClampToInt64(maxBuy_));
+  if (order_) order_->setQuantity(tradeform::clampToInt64(maxBuy_));
 }
 
 void JWTradeForm::takeMaxSell() {
-  if (order_) order_->setQuantity(tradeFormClampToInt64(maxSell_));
+  if (order_) order_->setQuantity(tradeform::clampToInt64(maxSell_));
 }
 
 void JWTradeForm::selectLevel(const JQSprite& level, int selection) {
   if (!order_ || selection < 1 || selection > 3) return;
   if (selection != 3) userSetsPrice(tradeFormFiveZeroOfThousandths(level.price()));
-  if (selection != 2) order_->setQuantity(tradeFormClampToInt64(level.volume()));
+  if (selection != 2) order_->setQuantity(tradeform::clampToInt64(level.volume()));
 }
 
 void JWTradeForm::selectPresetQuantity(uint64_t quantity) {
-  if (order_) order_->setQuantity(tradeFormClampToInt64(quantity));
+  if (order_) order_->setQuantity(tradeform::clampToInt64(quantity));
 }
 
 void JWTradeForm::chooseStock(const std::shared_ptr<JQStock>& stock) {
@@ -418,7 +388,7 @@ void JWTradeForm::chooseStock(const std::shared_ptr<JQStock>& stock) {
 void JWTradeForm::codeEntry(const std::string& text) {
   if (order_->directionLock()) return;
   order_->setSymbol(text);
-  const std::string trimmed = tradeFormTrimmed(text);
+  const std::string trimmed = tradeform::trimmed(text);
   if (trimmed.empty()) {
     symbolsListShown_ = false;
     staleSearches();
@@ -451,7 +421,7 @@ void JWTradeForm::applySearch(uint64_t number, const std::string& trimmed, std::
   }
   matchedStocks_ = result ? std::move(*result) : Stocks{};
   if (order_ && !order_->directionLock() && !matchedStocks_.empty() && trimmed.size() == 5 &&
-      tradeFormTrimmed(codeText_) == trimmed && matchedStocks_.front() &&
+      tradeform::trimmed(codeText_) == trimmed && matchedStocks_.front() &&
       (matchedStocks_.front()->stockType() == 3 || matchedStocks_.front()->stockType() == 5)) {
     symbolsListShown_ = false;
     order_->setStock(matchedStocks_.front());

@@ -17,6 +17,7 @@
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/trade/TradeFormText.h"
 
 namespace {
 
@@ -27,29 +28,6 @@ constexpr std::size_t kUTradeFormPriceIntegerDigits = 6;
 constexpr std::size_t kUTradeFormPriceFractionDigits = 5;
 // The quantity field's text, separators included, takes nine digits.
 constexpr std::size_t kUTradeFormQuantityTextMax = 10;
-
-std::string uTradeFormTrimmed(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
-
-int64_t uTradeFormQuantityOfText(const std::string& text) {
-  int64_t value = 0;
-  for (char c : text) {
-    if (c == ',') continue;
-    if (c < '0' || c > '9') break;
-    if (value > (std::numeric_limits<int64_t>::max() - 9) / 10) return std::numeric_limits<int64_t>::max();
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-int64_t uTradeFormClampToInt64(uint64_t value) {
-  return value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                             : static_cast<int64_t>(value);
-}
 
 }  // namespace
 
@@ -283,7 +261,7 @@ void JWUTradeForm::onKeyBoardTouched(int tag, const std::string& title, int inde
       break;
     }
     case JWUTradeFieldQuantity:
-      order_->setQuantity(uTradeFormQuantityOfText(quantityText_));
+      order_->setQuantity(tradeform::quantityOfText(quantityText_));
       break;
     default:
       if (index != 14) codeEntry(codeText_);
@@ -315,15 +293,15 @@ void JWUTradeForm::stepQuantity(bool increase) {
 }
 
 void JWUTradeForm::takeMaxBuy() {
-  if (order_) order_->setQuantity(uTradeFormClampToInt64(maxBuy_));
+  if (order_) order_->setQuantity(tradeform::clampToInt64(maxBuy_));
 }
 
 void JWUTradeForm::takeMaxSell() {
-  if (order_) order_->setQuantity(uTradeFormClampToInt64(maxSell_));
+  if (order_) order_->setQuantity(tradeform::clampToInt64(maxSell_));
 }
 
 void JWUTradeForm::selectPresetQuantity(uint64_t quantity) {
-  if (order_) order_->setQuantity(uTradeFormClampToInt64(quantity));
+  if (order_) order_->setQuantity(tradeform::clampToInt64(quantity));
 }
 
 void JWUTradeForm::setOrderType(int type) {
@@ -341,7 +319,7 @@ void JWUTradeForm::chooseStock(const std::shared_ptr<JQStock>& stock) {
 void JWUTradeForm::codeEntry(const std::string& text) {
   if (order_->directionLock()) return;
   order_->setSymbol(text);
-  const std::string trimmed = uTradeFormTrimmed(text);
+  const std::string trimmed = tradeform::trimmed(text);
   if (trimmed.empty()) {
     symbolsListShown_ = false;
     staleSearches();

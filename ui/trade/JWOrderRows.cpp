@@ -1,0 +1,33 @@
+#include "ui/trade/JWOrderRows.h"
+
+#include "engine/core/JQDateFormatter.h"
+#include "ui/uikit/Font.h"
+
+using namespace uikit;
+
+namespace jworders {
+
+std::shared_ptr<Label> rowLabel(View* parent, double size, const Color& color, TextAlignment alignment) {
+  auto label = std::make_shared<Label>(Rect{});
+  label->setFont(Font::systemFont(size));
+  label->setTextColor(color);
+  label->setBackgroundColor(Color::clear());
+  label->setTextAlignment(alignment);
+  parent->addSubview(label);
+  return label;
+}
+
+const JQDateFormatter& rowDateFormatter(bool us, bool time) {
+  static const auto make = [](JQDateFormatter* f, const char* pattern) {
+    f->setDateFormat(pattern);
+    return f;
+  };
+  static const JQDateFormatter* hkDate = make(new JQHKTDateFormatter, "MM/dd");
+  static const JQDateFormatter* hkTime = make(new JQHKTDateFormatter, "HH:mm");
+  static const JQDateFormatter* usDate = make(new JQUSTDateFormatter, "MM/dd");
+  static const JQDateFormatter* usTime = make(new JQUSTDateFormatter, "HH:mm");
+  if (us) return time ? *usTime : *usDate;
+  return time ? *hkTime : *hkDate;
+}
+
+}  // namespace jworders
