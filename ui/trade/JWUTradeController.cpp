@@ -399,8 +399,7 @@ void JWUTradeController::typeSelectViewDidSelectedOrderType(JWUOrderTypeSelectVi
 
 void JWUTradeController::handleTodayOrderButton() {
   view()->endEditing(true);
-  auto root = uikit::Window::applicationWindow() ? uikit::Window::applicationWindow()->rootViewController() : nullptr;
-  if (auto* container = dynamic_cast<JWTradeContainerPresenting*>(root.get())) container->showTodayOrders();
+  if (auto* container = JWRootContainerPresenting::windowRoot()) container->showTodayOrders();
 }
 
 void JWUTradeController::handleCloseOrderLockButton() { form_->resetOrder(); }
