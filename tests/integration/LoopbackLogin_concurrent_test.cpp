@@ -58,7 +58,7 @@ class LoopbackLoginTest : public ::testing::TestWithParam<Case> {
 
     devbroker::DevBrokerOptions options;
     options.enableHttp = false;
-    options.accounts = devbroker::AccountBook({{"demo", "demo1234", 880001, {}}});
+    options.accounts = devbroker::AccountBook({{"demo", "demo1234", 880001, {}, {}}});
     broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
     trade_ = std::make_unique<devbroker::TradeSessionService>(*broker_);
     ASSERT_TRUE(broker_->start());

@@ -72,7 +72,7 @@ class SeenCommands {
 
   devbroker::DevBrokerOptions options;
   options.enableHttp = false;
-  options.accounts = devbroker::AccountBook({{"demo", "demo1234", 880001, {}}});
+  options.accounts = devbroker::AccountBook({{"demo", "demo1234", 880001, {}, {}}});
   // Leaked on purpose: the process ends inside this function.
   auto* broker = new devbroker::DevBrokerServer(std::move(options));
   auto* seen = new SeenCommands;

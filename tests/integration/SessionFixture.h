@@ -73,7 +73,7 @@ class SessionFixture : public ::testing::Test {
 
     devbroker::DevBrokerOptions options;
     options.enableHttp = false;
-    options.accounts = devbroker::AccountBook({{"demo", "demo1234", 880001, {}}, {"trader2", "p@ss-word 2", 880002, {}}});
+    options.accounts = devbroker::AccountBook({{"demo", "demo1234", 880001, {}, {}}, {"trader2", "p@ss-word 2", 880002, {}, {}}});
     broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
     trade_ = std::make_unique<devbroker::TradeSessionService>(*broker_);
     ASSERT_TRUE(broker_->start());
