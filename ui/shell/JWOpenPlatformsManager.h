@@ -105,6 +105,9 @@ class JWOpenPlatformsManager : public std::enable_shared_from_this<JWOpenPlatfor
   static Settings defaultSettings();
   // What new managers are made with (tests).
   static void setSettings(Settings settings);
+  // What sharedInstance() makes; empty for a manager of the settings (tests).
+  using Factory = std::function<std::shared_ptr<JWOpenPlatformsManager>()>;
+  static void setFactory(Factory factory);
 
   // Made on first use; the same until releaseSharedInstance().
   static std::shared_ptr<JWOpenPlatformsManager> sharedInstance();
@@ -126,8 +129,8 @@ class JWOpenPlatformsManager : public std::enable_shared_from_this<JWOpenPlatfor
   void creatImageForSharedWithView(const uikit::View& view, uikit::Size size);
 
   // The web API.
-  void checkOpenIDWhetherActivatedWithOpenID(const std::string& openID, const std::string& tokenType,
-                                             bool recurrently);
+  virtual void checkOpenIDWhetherActivatedWithOpenID(const std::string& openID, const std::string& tokenType,
+                                                     bool recurrently);
   void getUserInfoWithSharedType(int sharedType);
   void getWhetherBindingOpenPlatforms();
   void bindingOpenID(const std::string& openID, const std::string& accessToken, int bindType);

@@ -29,6 +29,7 @@ using devbroker::MemberService;
 // The open-platform manager, recording the open-ID checks asked of it.
 class RecordingPlatforms final : public JWOpenPlatformsManager {
  public:
+  RecordingPlatforms() : JWOpenPlatformsManager(JWOpenPlatformsManager::defaultSettings()) {}
   struct Check {
     std::string openID, tokenType;
     bool recurrently = false;
