@@ -34,9 +34,37 @@ extern "C" const char* __tsan_default_suppressions() {
 #endif
 
 #if defined(QUELMO_TEST_ASAN)
+#include <dlfcn.h>
+#include <sanitizer/lsan_interface.h>
+
 // Leaks of system libraries that live for the whole process and are not ours
-// to free: fontconfig keeps its configuration and Qt never releases it.
+// to free: fontconfig keeps some of its configuration, and Qt keeps the
+// patterns it matches for fallback fonts where leak detection cannot see them.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+// Matching a leak against that suppression runs the symbolizer over the whole
+// test executable, about half a second for every test process that drew text.
+// Qt's calls into fontconfig that leave such blocks are taken here (the
+// executable's definition comes first) and made with leak tracking off, so no
+// leak is found at all. Only allocations inside these calls go untracked.
+namespace {
+template <class Fn>
+Fn nextFontconfig(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" int FcInit() {
+  static const auto next = nextFontconfig<int (*)()>("FcInit");
+  __lsan::ScopedDisabler untracked;
+  return next ? next() : 0;
+}
+
+extern "C" void* FcFontMatch(void* config, void* pattern, int* result) {
+  static const auto next = nextFontconfig<void* (*)(void*, void*, int*)>("FcFontMatch");
+  __lsan::ScopedDisabler untracked;
+  return next ? next(config, pattern, result) : nullptr;
+}
 #endif
 
 namespace testsupport {
