@@ -84,8 +84,8 @@ cd "$ROOT"
 # functions would meet in one batch.
 python3 "$ROOT/scripts/check-unity-names.py"
 
-# Line tables only (sanitizer reports keep their lines); -O1 for the plain
-# build: builds stay fast on small machines.
+# Line tables only (sanitizer reports keep their lines): builds stay fast on
+# small machines.
 LINES_ONLY=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
 # The plain build: the program, the broker, the benchmarks and every library,
@@ -95,7 +95,9 @@ LINES_ONLY=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g
 # clang compiles these files about a tenth faster than g++; g++ still builds
 # every library the concurrent suites use (ThreadSanitizer, below).
 stage "build: plain (clang, file by file)"
-CC=clang-14 CXX=clang++-14 configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMO_BUILD_TESTS=OFF \
+# Nothing built here is run, so it is not optimised (a fifth less compile
+# time; clang warns the same at every level) and keeps its assertions.
+CC=clang-14 CXX=clang++-14 configure build-test -DCMAKE_BUILD_TYPE=Debug -DQUELMO_BUILD_TESTS=OFF \
   "${LINES_ONLY[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
 cmake --build build-test -j "$JOBS"
 # The test stages run with a private, unlocked Secret Service of their own
@@ -111,8 +113,11 @@ CC=clang-14 CXX=clang++-14 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELM
   -DQUELMO_BUILD_BENCH=OFF -DQUELMO_WEBENGINE=OFF "${LINES_ONLY[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
 cmake --build build-asan -j "$JOBS"
 stage "tests: everything under ASan+UBSan"
+# Each case is a process of its own that spends about a third of its time
+# waiting (loading, its disk, its threads): twice as many as there are cores
+# keep the cores busy.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$WITH_KEYRING" ctest --no-tests=error --test-dir build-asan --output-on-failure -j "$JOBS"
+  "$WITH_KEYRING" ctest --no-tests=error --test-dir build-asan --output-on-failure -j "$((JOBS * 2))"
 
 stage "build: ThreadSanitizer (g++, concurrent suites)"
 configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=thread -DQUELMO_UNITY=ON -DQUELMO_BUILD_BENCH=OFF \
