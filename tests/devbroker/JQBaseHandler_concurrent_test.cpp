@@ -196,9 +196,11 @@ TEST_F(HandlerTest, FramesAreCutOutOfAnyStreamShape) {
        }},
       {"each frame over three writes",
        [](FrameConnection& c, const Bytes& a, const Bytes& b) {
-         c.sendInPieces(a, {5, 40}, std::chrono::milliseconds(20));
-         c.after(std::chrono::milliseconds(80),
-                 [b](FrameConnection& c2) { c2.sendInPieces(b, {31, 33}, std::chrono::milliseconds(20)); });
+         // One stream cut in six: pieces of two separate sends could
+         // interleave on a slow machine.
+         Bytes both = a;
+         both.insert(both.end(), b.begin(), b.end());
+         c.sendInPieces(both, {5, 40, a.size(), a.size() + 31, a.size() + 33}, std::chrono::milliseconds(20));
        }},
       {"one and a half frames, then the rest",
        [](FrameConnection& c, const Bytes& a, const Bytes& b) {
