@@ -91,6 +91,28 @@ platform::Value JQBaseHandler::contextForSerial(uint32_t serial) const {
   return it == commands_.end() ? platform::Value() : it->second;
 }
 
+void JQBaseHandler::dropCommandsOfEarlierConnections() {
+  const uint64_t connection = connectionSerial_.load();
+  std::map<uint32_t, platform::Value> kept;
+  if (earlyWritesConnection_ == connection)
+    for (const uint32_t serial : earlyWriteSerials_)
+      if (auto node = commands_.extract(serial)) kept.insert(std::move(node));
+  commands_.swap(kept);
+  earlyWriteSerials_.clear();
+}
+
+void JQBaseHandler::noteWrittenCommand(uint32_t serial) {
+  // Read after the write: connectTo moves the number before it starts the
+  // socket's new session, so bytes that went to that session see it.
+  const uint64_t connection = connectionSerial_.load();
+  if (connection == connectedConnection_ || commands_.find(serial) == commands_.end()) return;
+  if (connection != earlyWritesConnection_) {
+    earlyWriteSerials_.clear();
+    earlyWritesConnection_ = connection;
+  }
+  earlyWriteSerials_.push_back(serial);
+}
+
 bool JQBaseHandler::isStaleRead() const {
   return queue_->isCurrent() && reading_ && readingSerial_ != connectionSerial_.load();
 }
@@ -160,6 +182,7 @@ void JQBaseHandler::socketDidConnect(const std::string& host, uint16_t port) {
   if (shouldLogConnectionStatus()) LOG_WARN("[{}] connected {}:{}", name(), host, port);
   // Bytes of an earlier connection never prefix the new one.
   cutter_.clear();
+  connectedConnection_ = connectionSerial_.load();
   if (connectionStatus() != JQHandlerConnectionStatusConnected) reportStatus(JQHandlerConnectionStatusConnected, nullptr);
   login();
   socket_->readData(0);
@@ -205,6 +228,7 @@ void JQBaseHandler::writePacker(jw_packer& packer) {
     return;
   }
   socket_->writeData(std::move(*data), static_cast<long>(serialNumber()));
+  noteWrittenCommand(packer.outgoing_head().serial);
 }
 
 bool JQBaseHandler::writeSocketData(const std::optional<std::vector<uint8_t>>& data) {

@@ -32,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 enum JQHandlerConnectionStatus : int {
   JQHandlerConnectionStatusNotConnected = 0,
@@ -174,6 +175,11 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
   std::map<uint32_t, platform::Value>& commands() { return commands_; }
   // The context stored under a serial, null when there is none.
   platform::Value contextForSerial(uint32_t serial) const;
+  // What a login does to commands(): drops the contexts of requests of
+  // earlier connections, but keeps those of requests already written on the
+  // current one (queued while it was being made), whose replies will come.
+  // Handler's queue.
+  void dropCommandsOfEarlierConnections();
 
   double connectTimeoutInterval() const { return connectTimeoutInterval_.load(); }
   void setConnectTimeoutInterval(double v) { connectTimeoutInterval_.store(v); }
@@ -202,6 +208,9 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
   // replaced meanwhile (another thread disconnected it): what it reports or
   // asks to send belongs to no connection. Handler's queue.
   bool isStaleRead() const;
+  // Remembers a request with a context written before the connect callback
+  // of its connection ran. Handler's queue.
+  void noteWrittenCommand(uint32_t serial);
 
   std::shared_ptr<platform::SerialQueue> queue_;
   std::unique_ptr<platform::TcpSocket> socket_;
@@ -232,6 +241,11 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
   std::atomic<uint32_t> securityToken_{0};
   std::atomic<uint32_t> serialNumber_{0};
   std::map<uint32_t, platform::Value> commands_;
+  // Handler's queue only: the connection whose connect callback ran last,
+  // and the serials with a context written on a later one before its own.
+  uint64_t connectedConnection_ = 0;
+  uint64_t earlyWritesConnection_ = 0;
+  std::vector<uint32_t> earlyWriteSerials_;
   mutable std::mutex decodersMutex_;
   std::map<uint16_t, CommandDecoder> decoders_;
   FrameCutter cutter_;  // the kept tail of an incomplete frame

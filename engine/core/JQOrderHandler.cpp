@@ -68,7 +68,7 @@ bool JQOrderHandler::isLoginSuccess() const {
 // ---- login
 
 void JQOrderHandler::login() {
-  commands().clear();
+  dropCommandsOfEarlierConnections();
   {
     // Unlocks of the lost connection get no reply any more.
     std::lock_guard lock(mutex_);

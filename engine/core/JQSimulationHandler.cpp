@@ -38,7 +38,7 @@ void JQSimulationHandler::finishLogin(int status, const platform::ErrorPtr& erro
 }
 
 void JQSimulationHandler::login() {
-  commands().clear();
+  dropCommandsOfEarlierConnections();
   const LoginUser user = simulationUser();
   writeCommand(
       4001, false, platform::Value(),

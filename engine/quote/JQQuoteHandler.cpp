@@ -116,7 +116,7 @@ void JQQuoteHandler::writeRequest(uint16_t command, const std::vector<uint8_t>& 
 // ---- session
 
 void JQQuoteHandler::login() {
-  commands().clear();
+  dropCommandsOfEarlierConnections();
   tickerRequestDeadlines_.clear();  // their replies went with the connection
   std::weak_ptr<JQBaseHandler> weak = weak_from_this();
   dispatchQueue()->async([weak] {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -80,6 +81,7 @@ class TestHandler : public JQBaseHandler {
     setName("trade");
   }
   void login() override {
+    dropCommandsOfEarlierConnections();
     log_.add([&] { log_.calls.push_back("login"); });
     reportStatus(JQHandlerConnectionStatusLoggingIn, nullptr);
   }
@@ -194,9 +196,11 @@ TEST_F(HandlerTest, FramesAreCutOutOfAnyStreamShape) {
        }},
       {"each frame over three writes",
        [](FrameConnection& c, const Bytes& a, const Bytes& b) {
-         c.sendInPieces(a, {5, 40}, std::chrono::milliseconds(20));
-         c.after(std::chrono::milliseconds(80),
-                 [b](FrameConnection& c2) { c2.sendInPieces(b, {31, 33}, std::chrono::milliseconds(20)); });
+         // One stream cut in six: pieces of two separate sends could
+         // interleave on a slow machine.
+         Bytes both = a;
+         both.insert(both.end(), b.begin(), b.end());
+         c.sendInPieces(both, {5, 40, a.size(), a.size() + 31, a.size() + 33}, std::chrono::milliseconds(20));
        }},
       {"one and a half frames, then the rest",
        [](FrameConnection& c, const Bytes& a, const Bytes& b) {
@@ -389,6 +393,53 @@ TEST_F(HandlerTest, RequestsCarryNextSerialsTokensAndTheirContextsComeBack) {
   EXPECT_TRUE(got[2].context.isNull());
   EXPECT_EQ(handler->securityToken(), 901u);
   EXPECT_EQ(handler->serialNumber(), 44u);
+}
+
+// A login forgets the contexts of the connection before it, but not those
+// of requests queued while its own connection was being made: those went
+// out on it and their replies come.
+TEST_F(HandlerTest, LoginKeepsOnlyContextsOfItsOwnConnection) {
+  std::promise<uint32_t> oldSerial;
+  std::atomic<uint32_t> heldSerial{0};
+  broker->handle(PortKind::kTrade, kClearCommand, [&](FrameConnection& c, const devbroker::Frame& f) {
+    const std::string body(f.body.begin(), f.body.end());
+    if (body == "unanswered") {
+      oldSerial.set_value(f.head.serial);
+      return;
+    }
+    // A late answer to the earlier connection's request, then this one's.
+    c.send(kClearCommand, heldSerial.load(), text("late"));
+    c.reply(f, text("answer"));
+  });
+  auto write = [&](const char* body, const char* context) {
+    handler->writeCommand(kClearCommand, false, platform::Value(context),
+                          [body](util_byteios_net& w) { w.write(body, static_cast<uint32_t>(std::strlen(body))); },
+                          nullptr);
+  };
+  connectWith([](FrameConnection&) {});
+  ASSERT_TRUE(waitForStatus(JQHandlerConnectionStatusLoggingIn));
+  write("unanswered", "earlier connection");
+  auto asked = oldSerial.get_future();
+  ASSERT_EQ(asked.wait_for(kWait), std::future_status::ready);
+  heldSerial.store(asked.get());
+  handler->disconnectWithoutStatusFeedback();
+  drainHandlerQueue();
+
+  // Held so the request is queued ahead of the connect callback.
+  std::promise<void> connecting;
+  queue->async([gate = connecting.get_future().share()] { gate.wait(); });
+  const size_t before = frameCount();
+  write("asked while connecting", "this connection");
+  connectWith([](FrameConnection&) {});
+  connecting.set_value();
+
+  ASSERT_TRUE(log.waitFor([&] { return log.frames.size() >= before + 2; }));
+  const auto got = frames();
+  EXPECT_EQ(got[before].serial, heldSerial.load());
+  EXPECT_TRUE(got[before].context.isNull()) << "the earlier connection's context outlived a login";
+  EXPECT_EQ(got[before + 1].body, "answer");
+  ASSERT_NE(got[before + 1].context.asString(), nullptr);
+  EXPECT_EQ(*got[before + 1].context.asString(), "this connection");
 }
 
 TEST_F(HandlerTest, SerialNumberWrapsToZero) {

@@ -212,3 +212,32 @@ TEST_F(SuspendFetch, FailuresEndTheFetchAndAreAnnounced) {
     EXPECT_EQ(table->newRequestEndTime(), JQTimeTable::kOpenEnd) << name;
   }
 }
+
+// A fetch asked for while the quote connection is being made: its request
+// goes out before the handler's login runs, and the login must not take
+// the pending table away from the reply.
+TEST_F(SuspendFetch, ARequestQueuedWhileConnectingStillGetsItsReply) {
+  handler_->disconnectWithoutStatusFeedback();
+  drain(quoteQueue_);
+  service_->setPageSize(2);
+  const uint64_t stock = 1001;
+  const uint32_t start = hk(2022, 1, 1);
+  const auto expected = service_->calendar().suspensions(stock, 1, start, hk(2024, 3, 14) - 1);
+  ASSERT_GT(expected.size(), 2u);
+
+  // The handler's queue is held so the request is queued ahead of the
+  // connect callback whatever the speed of the loopback connect.
+  std::promise<void> connecting;
+  quoteQueue_->async([gate = connecting.get_future().share()] { gate.wait(); });
+  auto table = std::make_shared<JQTimeTableSuspend>(stock);
+  const size_t before = outcomes_.size();
+  table->prepareTimeTableRequestWithStartTime(start, JQTimeTable::kOpenEnd);
+  fetcher_->getTimeTableSuspend(table);
+  handler_->connect();
+  connecting.set_value();
+
+  ASSERT_TRUE(main_->runUntil([&] { return outcomes_.size() > before; }, kWait));
+  EXPECT_EQ(outcomes_.back().table, table);
+  EXPECT_FALSE(outcomes_.back().failed);
+  EXPECT_EQ(fetchedPairsOf(table->aryTimeSection()), fetchedPairsOf(expected));
+}

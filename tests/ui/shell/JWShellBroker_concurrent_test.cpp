@@ -87,15 +87,6 @@ class ShellBrokerTest : public SessionFixture {
     ASSERT_TRUE(waitFor([&] { return delegate_->isLaunchFinished(); }));
   }
 
-  // Waits, moving the manual clock on a second at a time (retry delays).
-  bool waitAdvancing(const std::function<bool()>& predicate) {
-    for (int i = 0; i < 60; ++i) {
-      if (main_->runUntil(predicate, std::chrono::milliseconds(200))) return true;
-      advance(1.0);
-    }
-    return predicate();
-  }
-
   bool waitForStatus(int status) {
     return waitFor([&] { return std::find(statuses_.begin(), statuses_.end(), status) != statuses_.end(); });
   }
@@ -238,7 +229,7 @@ TEST_F(ShellBrokerTest, AnHourAwayWhileReconnectingSendsNoUnlockAndTheNextLoginR
   const size_t before = trade_->requests().size();
   statuses_.clear();
   reachability().setStatus(platform::ReachableViaWiFi);
-  ASSERT_TRUE(waitAdvancing([&] {
+  ASSERT_TRUE(advanceWhileWaiting([&] {
     const auto requests = trade_->requests();
     for (size_t i = before; i < requests.size(); ++i) {
       if (requests[i].command == 1001) return service().orderHandler()->isLoginSuccess();
