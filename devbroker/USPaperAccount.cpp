@@ -1,5 +1,7 @@
 #include "devbroker/USPaperAccount.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQCalendar.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 //
 // Not thread-safe: its owner serialises every call.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,7 @@
 #include "devbroker/USTradeService.h"
 
+#include <nlohmann/json.hpp>
+
 #include "devbroker/BrokerTexts.h"
 #include "engine/core/util_byteios_net.h"
 #include "platform/Log.h"

@@ -2,6 +2,9 @@
 // CBOR decoder under it), then walks whatever decodes as values and objects.
 
 #include <cstddef>
+
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <span>

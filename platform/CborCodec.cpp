@@ -1,5 +1,7 @@
 #include "platform/CborCodec.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 namespace {

@@ -4,7 +4,7 @@
 // keyed archives). Decoding never throws and refuses nesting deeper than
 // kMaxCborDepth, so a hostile file cannot exhaust the stack.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <cstdint>

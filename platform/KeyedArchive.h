@@ -11,6 +11,8 @@
 // plain is ever taken for an object. Files are written atomically; damaged,
 // truncated or foreign input reads as absent, never crashes.
 
+#include "platform/KeyedCoding.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -25,18 +27,6 @@
 #include <vector>
 
 namespace platform {
-
-class KeyedArchiver;
-class KeyedUnarchiver;
-
-// An object that can be stored in a keyed archive. Its class registers a
-// factory under archiveClassName() with KeyedUnarchiver::registerClass.
-class KeyedCoding {
- public:
-  virtual ~KeyedCoding() = default;
-  virtual std::string archiveClassName() const = 0;
-  virtual void encodeWithCoder(KeyedArchiver& coder) const = 0;
-};
 
 class KeyedArchiver {
  public:

@@ -1,5 +1,8 @@
 #include "platform/UserDefaults.h"
 
+#include <nlohmann/json.hpp>
+
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -53,7 +56,12 @@ UserDefaults& UserDefaults::standardUserDefaults() {
   return *defaults;
 }
 
-UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
+UserDefaults::UserDefaults(std::filesystem::path file)
+    : file_(std::move(file)), values_(std::make_unique<Value>(Value::object())) {
+  load();
+}
+
+UserDefaults::~UserDefaults() = default;
 
 void UserDefaults::load() {
   std::error_code ec;
@@ -67,7 +75,7 @@ void UserDefaults::load() {
     error = "not a map of values";
   }
   if (decoded) {
-    values_ = std::move(*decoded);
+    *values_ = std::move(*decoded);
     return;
   }
   // Kept aside rather than overwritten by the next synchronize, so nothing is lost for good.
@@ -80,8 +88,8 @@ void UserDefaults::load() {
 
 std::optional<UserDefaults::Value> UserDefaults::objectForKey(std::string_view key) const {
   std::lock_guard lock(mutex_);
-  const auto it = values_.find(key);
-  if (it == values_.end()) return std::nullopt;
+  const auto it = values_->find(key);
+  if (it == values_->end()) return std::nullopt;
   return *it;
 }
 
@@ -91,15 +99,15 @@ void UserDefaults::setObject(const Value& value, std::string_view key) {
     return;
   }
   std::lock_guard lock(mutex_);
-  values_[std::string(key)] = value;
+  (*values_)[std::string(key)] = value;
   dirty_ = true;
 }
 
 void UserDefaults::removeObjectForKey(std::string_view key) {
   std::lock_guard lock(mutex_);
-  const auto it = values_.find(key);
-  if (it == values_.end()) return;
-  values_.erase(it);
+  const auto it = values_->find(key);
+  if (it == values_->end()) return;
+  values_->erase(it);
   dirty_ = true;
 }
 
@@ -178,7 +186,7 @@ bool UserDefaults::synchronize() {
   {
     std::lock_guard lock(mutex_);
     if (!dirty_) return true;
-    bytes = encodeCbor(values_);
+    bytes = encodeCbor(*values_);
     dirty_ = false;
   }
   std::string error;
@@ -191,7 +199,7 @@ bool UserDefaults::synchronize() {
 
 UserDefaults::Value UserDefaults::dictionaryRepresentation() const {
   std::lock_guard lock(mutex_);
-  return values_;
+  return *values_;
 }
 
 }  // namespace platform

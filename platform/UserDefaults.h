@@ -6,10 +6,11 @@
 // and string-keyed maps). A damaged file is moved aside, logged and read as
 // empty. Every member is safe to call from any thread.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ class UserDefaults {
 
   // Defaults kept in `file`, read now (a missing file reads as empty).
   explicit UserDefaults(std::filesystem::path file);
+  ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
 
@@ -69,7 +71,8 @@ class UserDefaults {
   const std::filesystem::path file_;
   std::mutex writeMutex_;
   mutable std::mutex mutex_;
-  Value values_ = Value::object();
+  // Held apart so that this header needs only the JSON declarations.
+  std::unique_ptr<Value> values_;
   bool dirty_ = false;
 };
 

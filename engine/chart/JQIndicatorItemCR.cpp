@@ -2,6 +2,8 @@
 
 #include "engine/chart/IndicatorFormula.h"
 
+#include <array>
+
 using namespace indicator_formula;
 
 namespace {

@@ -1,5 +1,7 @@
 #include "engine/chart/JQIndicatorSetting.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fmt/format.h>
 
 #include <array>
@@ -7,6 +9,7 @@
 #include <mutex>
 
 #include "engine/core/JQAppData.h"
+#include "platform/KeyedArchive.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyedArchive.h"
+#include "platform/KeyedCoding.h"
 
 // Indicator types; the first eight are drawn in panes below the candles, the
 // last four over them.

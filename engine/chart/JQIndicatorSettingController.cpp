@@ -7,6 +7,7 @@
 
 #include "engine/core/JQAppData.h"
 #include "platform/Log.h"
+#include "platform/KeyedArchive.h"
 
 namespace {
 

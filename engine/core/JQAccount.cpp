@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "engine/core/NSPathEx.h"
+#include "platform/KeyedArchive.h"
 
 #include <fmt/format.h>
 

@@ -5,7 +5,7 @@
 // start. Each account owns a folder for its per-user files. Used on the main
 // queue.
 
-#include "platform/KeyedArchive.h"
+#include "platform/KeyedCoding.h"
 #include "platform/Object.h"
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "engine/core/JQAppData.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQDeviceInfo.h"
 #include "engine/core/JQIssuer.h"
 #include "engine/core/JQStock.h"

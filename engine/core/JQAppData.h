@@ -15,7 +15,7 @@
 #include "platform/Observable.h"
 #include "platform/Timer.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <atomic>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "engine/core/JQBaseModel.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQStock.h"

@@ -7,7 +7,7 @@
 #include "platform/LockedValue.h"
 #include "platform/Observable.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,9 @@
 #include "engine/core/JQIssuer.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQAppData.h"
+#include "platform/KeyedArchive.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // A warrant issuer: a broker firm with its names in three languages and the
 // broker numbers that belong to it.
 
-#include "platform/KeyedArchive.h"
+#include "platform/KeyedCoding.h"
 #include "platform/Object.h"
 
 #include <memory>

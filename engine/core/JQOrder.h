@@ -9,7 +9,7 @@
 
 #include "engine/core/JQBaseModel.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,9 @@
 #include "engine/core/JQOrderHandler.h"
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/JQOrderHandlerErrorTable.h"
+
 #include "engine/core/BoundedInflate.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQUserData.h"

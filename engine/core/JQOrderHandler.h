@@ -9,8 +9,6 @@
 #include "engine/core/JQSimulationHandler.h"
 #include "engine/core/JQTradeManagerInterfaces.h"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <functional>
 #include <atomic>
@@ -130,12 +128,9 @@ class JQOrderHandler : public JQSimulationHandler {
 
   void decodePacker(jw_packer& packer) override;
 
-  // The error-text table as a dictionary code -> {"zh","hk","en"}, and its
-  // version; nullopt when the bytes are not a whole table.
-  struct ErrorTable {
-    uint32_t version = 0;
-    nlohmann::json codes;
-  };
+  // The error-text table (engine/core/JQOrderHandlerErrorTable.h); nullopt
+  // when the bytes are not a whole table.
+  struct ErrorTable;
   static std::optional<ErrorTable> parseErrorTable(const std::vector<uint8_t>& plain);
   // zlib inflation of `compressed` that succeeds only with exactly
   // `plainLength` bytes, never producing more than 10 x the compressed length.

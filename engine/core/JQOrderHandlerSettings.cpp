@@ -3,6 +3,8 @@
 
 #include "engine/core/JQOrderHandler.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQSessionSettings.h"
 #include "engine/core/JQStock.h"

@@ -1,5 +1,7 @@
 #include "engine/core/JQPosition.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQModelValues.h"
 #include "engine/core/JQStock.h"

@@ -11,7 +11,7 @@
 #include "engine/core/JQBaseModel.h"
 #include "platform/ObserverToken.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <string>

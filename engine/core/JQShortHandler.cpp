@@ -1,5 +1,7 @@
 #include "engine/core/JQShortHandler.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQDecodeHelper.h"
 #include "engine/core/NSPathEx.h"
 #include "engine/core/IssuerConfigFile.h"

@@ -7,6 +7,7 @@
 #include "engine/core/JQStockSimple.h"
 #include "engine/core/JQSubscribeStock.h"
 #include "engine/core/JQTicker.h"
+#include "platform/KeyedArchive.h"
 
 #include <fmt/format.h>
 

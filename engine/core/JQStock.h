@@ -10,7 +10,7 @@
 // those (with `change` and `percent`) are atomics.
 
 #include "engine/core/JQHandicapData.h"
-#include "platform/KeyedArchive.h"
+#include "platform/KeyedCoding.h"
 #include "platform/Observable.h"
 
 #include <atomic>

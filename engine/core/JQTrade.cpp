@@ -1,5 +1,7 @@
 #include "engine/core/JQTrade.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQModelValues.h"
 

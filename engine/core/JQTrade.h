@@ -6,7 +6,7 @@
 
 #include "engine/core/JQBaseModel.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>

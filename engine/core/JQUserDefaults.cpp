@@ -1,5 +1,7 @@
 #include "engine/core/JQUserDefaults.h"
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <mutex>
 

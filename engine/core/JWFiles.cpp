@@ -1,5 +1,7 @@
 #include "engine/core/JWFiles.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fmt/format.h>
 
 #include "engine/core/JQUserDefaults.h"

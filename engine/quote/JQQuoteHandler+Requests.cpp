@@ -4,6 +4,9 @@
 // the plate list of a market (6401) and the hardware information (9001).
 
 #include "engine/core/JQAppData.h"
+
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQCalendar.h"
 #include "engine/core/JQHandicapData.h"
 #include "engine/core/JQSprite.h"

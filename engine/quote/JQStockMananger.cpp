@@ -1,5 +1,7 @@
 #include "engine/quote/JQStockMananger.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/JQTradeService.h"

@@ -1,5 +1,7 @@
 #include "engine/trade/JQUTradeMananger.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQBaseHandler.h"
 #include "engine/core/JQCalendar.h"

@@ -23,7 +23,7 @@
 #include "engine/trade/JQUPageLoad.h"
 #include "platform/ObserverToken.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,8 @@
 
 #include "tests/integration/SessionFixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQUserData.h"
 #include "engine/core/clt_key_store.h"
 #include "platform/UserDefaults.h"

@@ -1,5 +1,7 @@
 #include "platform/KeyedArchive.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>

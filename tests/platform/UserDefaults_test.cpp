@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -1,5 +1,7 @@
 #include "ui/ipo/JWIPOJson.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <limits>
 

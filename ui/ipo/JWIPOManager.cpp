@@ -1,5 +1,7 @@
 #include "ui/ipo/JWIPOManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include <mutex>
 
 #include "engine/core/JQNetConnectionManager.h"

@@ -1,5 +1,7 @@
 #include "ui/ipo/JWIPONetworkClient.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQServerConfig.h"
 #include "engine/core/JQTradeService.h"

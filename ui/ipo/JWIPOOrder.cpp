@@ -1,5 +1,7 @@
 #include "ui/ipo/JWIPOOrder.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #include "ui/ipo/JWIPOStock.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <ctime>

@@ -1,5 +1,7 @@
 #include "ui/quote/JWSymbolPickerController.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "engine/core/JQAppData.h"

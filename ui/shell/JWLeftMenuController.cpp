@@ -1,5 +1,7 @@
 #include "ui/shell/JWLeftMenuController.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QImage>
 #include <cmath>
 #include <numbers>

@@ -1,5 +1,7 @@
 #include "ui/shell/JWMailBoxController.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <limits>

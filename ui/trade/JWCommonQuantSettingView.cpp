@@ -1,5 +1,7 @@
 #include "ui/trade/JWCommonQuantSettingView.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <limits>
 #include <utility>

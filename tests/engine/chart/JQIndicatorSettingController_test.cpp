@@ -1,5 +1,7 @@
 #include "engine/chart/JQIndicatorSettingController.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -7,6 +9,7 @@
 
 #include "engine/core/JQAppData.h"
 #include "tests/support/TestHome.h"
+#include "platform/KeyedArchive.h"
 
 namespace {
 

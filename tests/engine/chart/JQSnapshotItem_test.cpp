@@ -11,6 +11,7 @@
 #include "engine/chart/JQMinuteItem.h"
 #include "engine/chart/JQSubscribedKLineItem.h"
 #include "engine/chart/JQSubscribedMinuteItem.h"
+#include "platform/KeyedArchive.h"
 
 // typeid of the object a pointer holds (a dereference inside typeid would be
 // an evaluated call).

@@ -6,6 +6,7 @@
 
 #include "engine/chart/JQGroupedTimeSection.h"
 #include "engine/core/util_byteios_net.h"
+#include "platform/KeyedArchive.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/NSPathEx.h"
 #include "platform/AtomicFile.h"
+#include "platform/KeyedArchive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "engine/core/JQAppData.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQStock.h"
 #include "platform/PumpedMainQueue.h"
 

@@ -1,5 +1,7 @@
 #include "engine/core/JQAppData.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQStock.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/JQWarrantSimple.h"

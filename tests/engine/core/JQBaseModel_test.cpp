@@ -1,5 +1,7 @@
 #include "engine/core/JQBaseModel.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQArrayDescription.h"
 #include "engine/core/JQOrder.h"

@@ -1,5 +1,7 @@
 #include "engine/core/JQPosition.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQStock.h"
 #include "engine/core/JQTrade.h"
 #include "platform/NotificationCenter.h"

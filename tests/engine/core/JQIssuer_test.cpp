@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/FileEnvironment.h"
+#include "platform/KeyedArchive.h"
 
 #include <cstdlib>
 

@@ -2,6 +2,8 @@
 
 #include "engine/core/JQOrderHandler.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQSessionSettings.h"

@@ -2,6 +2,10 @@
 
 #include "engine/core/JQOrderHandler.h"
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/JQOrderHandlerErrorTable.h"
+
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/NSPathEx.h"

@@ -2,6 +2,8 @@
 
 #include "tests/engine/core/ShortDataFixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/KeyedArchive.h"
 
 using namespace shortdatatest;

@@ -4,6 +4,8 @@
 
 #include "tests/engine/core/ShortDataFixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include <set>
 
 using namespace shortdatatest;

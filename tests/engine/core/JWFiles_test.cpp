@@ -1,5 +1,7 @@
 #include "engine/core/JWFiles.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

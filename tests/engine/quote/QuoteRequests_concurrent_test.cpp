@@ -2,6 +2,9 @@
 // on loopback.
 
 #include "engine/core/JQHandicapData.h"
+
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQSprite.h"
 #include "engine/core/JQTicker.h"
 #include "engine/core/NSPathEx.h"

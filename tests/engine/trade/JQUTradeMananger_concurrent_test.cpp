@@ -5,6 +5,8 @@
 
 #include "tests/engine/trade/JQUTradeFixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JQPosition.h"
 #include "engine/core/JQTrade.h"
 

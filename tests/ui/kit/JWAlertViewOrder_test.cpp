@@ -4,6 +4,8 @@
 
 #include "ui/kit/JWOrderConfirmationTexts.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -5,6 +5,8 @@
 
 #include "ui/shell/JWLeftMenuController.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <QImage>

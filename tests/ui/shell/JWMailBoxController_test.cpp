@@ -5,6 +5,8 @@
 
 #include "ui/shell/JWMailBoxController.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

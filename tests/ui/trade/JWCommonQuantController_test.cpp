@@ -1,5 +1,7 @@
 #include "ui/trade/JWCommonQuantController.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
