@@ -383,6 +383,22 @@ def positions(win, market, y, scrolled=False):
     win.shot("6-%s-positions" % market)
 
 
+def record_step(p):
+    return abs(p[0] - 23) < 20 and abs(p[1] - 87) < 20 and abs(p[2] - 161) < 25
+
+
+def settle(win, box, timeout=5):
+    """Waits out an animation: two pictures in a row alike in the box."""
+    before = win.grab()
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        time.sleep(0.25)
+        now = win.grab()
+        if now.differs(before, box) < 20:
+            return
+        before = now
+
+
 def step_ipo(win):
     open_menu_item(win, 523, scrolled=True)
     card = (5, 68, 315, 184)
@@ -397,17 +413,23 @@ def step_ipo(win):
     win.shot("7b-prospectus")
     win.tap(28, 42)
     win.wait("the IPO list again", lambda p: p.count((238, 150, 308, 174), lambda q: 130 < q[0] < 230) > 800, timeout=10)
+    settle(win, (0, 20, 320, 560))
     win.tap(272, 161)
     win.wait("the list of quantities", lambda p: p.count((20, 230, 300, 560), lambda q: q[0] > 170 and q[1] < 110) > 300)
+    settle(win, (0, 20, 320, 560))
     win.tap(100, 242)
     win.wait("the subscription confirmation", alert_shown)
     win.shot("7c-confirm")
     win.tap(228, 362)
     win.wait("the subscribed issue with its withdraw button", lambda p: p.count((238, 150, 308, 174), red) > 800, timeout=15)
+    settle(win, (0, 64, 320, 560))
     win.shot("7d-subscribed")
     win.tap(292, 42)
+    # The records: each with its blue progress steps, the new one withdrawable.
     win.wait("the subscription records with the new record",
-             lambda p: p.count((240, 157, 308, 183), red) > 800, timeout=15)
+             lambda p: p.count((10, 192, 80, 228), record_step) > 400 and p.count((240, 157, 308, 183), red) > 800,
+             timeout=15)
+    settle(win, (0, 64, 320, 560))
     win.shot("7e-records")
 
 
