@@ -51,8 +51,9 @@ walk_stop() {
 trap walk_stop EXIT
 trap 'exit 130' INT TERM
 
-rm -rf "$out"
 mkdir -p "$out"
+# Only what an earlier walk left there.
+rm -f "$out"/*.png "$out"/quelmo.log "$out"/broker.log "$out"/xvfb.log
 
 # A display of its own: the first free number, reported by the server.
 Xvfb -displayfd 3 -screen 0 640x800x24 -nolisten tcp 3>"$work/display" 2>"$out/xvfb.log" &
