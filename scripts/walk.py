@@ -286,6 +286,18 @@ QUOTE_PRICE = (5, 68, 120, 110)
 QUOTE_CHART = (38, 205, 152, 312)
 
 
+def hong_kong_trading():
+    """Whether the Hong Kong market's sessions run now (weekdays 9:30-12:00,
+    13:00-16:00 Hong Kong time), a minute's margin inside each."""
+    from datetime import datetime, time as clock
+    from zoneinfo import ZoneInfo
+    now = datetime.now(ZoneInfo("Asia/Hong_Kong"))
+    if now.weekday() >= 5:
+        return False
+    t = now.time()
+    return clock(9, 31) <= t <= clock(11, 59) or clock(13, 1) <= t <= clock(15, 59)
+
+
 def step_quote(win, name, chart=True):
     win.wait("the quote screen of " + name, lambda p: tip_shown(p) or p.mean((268, 30, 312, 54))[2] > 85, timeout=15)
     dismiss_tips(win, 2.0)
@@ -442,7 +454,7 @@ def main():
     steps = [
         ("1 first-run guide and login", lambda: step_guide_and_login(win)),
         ("2 watch list with live prices", lambda: step_watch_list(win)),
-        ("3 quote screen of 00700 moving", lambda: step_quote(win, "3-00700")),
+        ("3 quote screen of 00700 moving", lambda: step_quote(win, "3-00700", chart=hong_kong_trading())),
         ("4 Hong Kong buy from the quote screen", lambda: place_buy(win, "4-hk", "400", (175, 414))),
         ("6 Hong Kong order in today's orders", lambda: (today_orders(win, "hk"), close_ticket(win))),
         ("5 US buy of AAPL from the watch list", lambda: (win.tap(25, 42), time.sleep(1.0), win.tap(80, 385),
@@ -453,6 +465,8 @@ def main():
         ("6 US position", lambda: positions(win, "us", 454)),
         ("7 IPO list, prospectus, subscription and records", lambda: step_ipo(win)),
     ]
+    if not hong_kong_trading():
+        print("walk: the Hong Kong market is closed now: its minute chart is not checked for moves", flush=True)
     for name, run in steps:
         started = time.monotonic()
         try:
