@@ -375,10 +375,10 @@ def close_ticket(win):
 
 
 def open_menu_item(win, y, scrolled=False):
+    before = win.grab()
     win.tap(25, 42)
-    win.wait("the side menu", lambda p: p.count((0, 64, 250, 100), lambda q: q[2] > 150 and q[0] < 60) > 100
-             or p.mean((0, 100, 240, 560))[0] < 70, timeout=5)
-    time.sleep(0.4)
+    win.wait("the side menu", lambda p: p.differs(before, (0, 64, 240, 560)) > 8000, timeout=5)
+    settle(win, (0, 64, 240, 560))
     if scrolled:
         win.swipe(120, 500, 120, 150)
         time.sleep(0.8)
