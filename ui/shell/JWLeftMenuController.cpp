@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "ui/kit/JQSubAccountBased.h"
+#include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWSystemVersion.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWShellArtwork.h"
@@ -389,6 +390,14 @@ void JWLeftMenuController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
   std::shared_ptr<ViewController> screen;
   std::shared_ptr<JQSubAccount> account;
   auto make = [](const char* name) { return ScreenRegistry::instantiateViewControllerWithIdentifier(name); };
+  // The account goes to the screen before its navigation loads its view, so
+  // the title it shows on loading is that of the account's market.
+  auto makeForAccount = [&make](const char* name, const std::shared_ptr<JQSubAccount>& account) {
+    auto root = make(name);
+    if (!root) return std::shared_ptr<ViewController>();
+    if (auto* based = dynamic_cast<JQSubAccountBased*>(root.get()); based && account) based->setSubAccount(account);
+    return std::shared_ptr<ViewController>(JWBaseNavController::initWithCoder(root));
+  };
   if (id == "kMenuItemWatchList") {
     screen = defaultCenter_;
   } else if (id == "kMenuItemTradeHK") {
@@ -400,11 +409,11 @@ void JWLeftMenuController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
   } else if (id == "kMenuItemTriggersHK") {
     screen = make("JWTriggersController_nav");
   } else if (id == "kMenuItemPositionHK" || id == "kMenuItemPositionUS") {
-    screen = make("JWAccountController_nav");
     if (user) account = id == "kMenuItemPositionUS" ? user->usAccount() : std::shared_ptr<JQSubAccount>(user->hkAccount());
+    screen = makeForAccount("JWAccountController", account);
   } else if (id == "kMenuItemAccountHK" || id == "kMenuItemAccountUS") {
-    screen = make("JWCapitalAccountController_nav");
     if (user) account = id == "kMenuItemAccountUS" ? user->usAccount() : std::shared_ptr<JQSubAccount>(user->hkAccount());
+    screen = makeForAccount("JWCapitalAccountController", account);
   } else if (id == "kMenuItemWarrantKingHK") {
     screen = make("JWWarrantKingController_nav");
   } else if (id == "kMenuItemOrderTradeHisotryUS") {
@@ -418,11 +427,6 @@ void JWLeftMenuController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
     screen = make("JWAboutController_nav");
   } else if (id == "kMenuItemSetting") {
     screen = make("JWSettingController_nav");
-  }
-  if (screen && account) {
-    if (auto* nav = dynamic_cast<NavigationController*>(screen.get()); nav && !nav->viewControllers().empty())
-      if (auto* based = dynamic_cast<JQSubAccountBased*>(nav->viewControllers().front().get()))
-        based->setSubAccount(account);
   }
   if (screen) {
     if (menu) menu->setCenterPanelController(screen);

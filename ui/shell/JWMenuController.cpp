@@ -194,6 +194,8 @@ void JWMenuController::showTradeViewWithoutCheckPsw(const std::shared_ptr<JQOrde
           ScreenRegistry::instantiateViewControllerWithIdentifier(us ? "JWUOrderController" : "JWOrderController"));
     }
     container->rightFixedWidth = kTradeRightFixedWidth;
+    // Today's orders are laid out in the width that shows beside the ticket.
+    container->shouldResizeRightPanel = true;
     panController_ = container;
   }
   if (panController_->presentingViewController() != this) {

@@ -41,5 +41,6 @@ void registerShellScreens() {
   ScreenRegistry::registerScreen("JWTodaySharedController", [] { return std::make_shared<JWTodaySharedController>(); });
   ScreenRegistry::registerScreen("JWSharedEditController", [] { return std::make_shared<JWSharedEditController>(); });
   ScreenRegistry::registerScreen("JWSharedController", [] { return std::make_shared<JWSharedController>(); });
+  ScreenRegistry::registerScreen("JWWebViewController", [] { return std::make_shared<JWWebViewController>(); });
   registerSettingScreens();
 }

@@ -17,6 +17,7 @@
 #include "ui/kit/JWActivityIndicatorView.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWBaseViewController.h"
+#include "ui/kit/JWURLScreen.h"
 #include "ui/uikit/ActionSheet.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/ViewController.h"
@@ -31,13 +32,16 @@ inline constexpr const char* kJWPageScript =
 std::shared_ptr<uikit::WebView> JWMakeWebView(const uikit::Rect& frame);
 
 class JWWebViewController : public uikit::ViewController,
+                            public JWURLScreen,
                             public uikit::WebViewDelegate,
                             public uikit::ActionSheetDelegate {
  public:
   static constexpr const char* kAppScheme = "devuvuviro://";
   static constexpr const char* kAppStoreURL = "https://apps.apple.com/cn/search?term=devuvuviro";
 
-  explicit JWWebViewController(const std::string& urlString);
+  explicit JWWebViewController(const std::string& urlString = {});
+  // The registry's path: made by class name, then given its address.
+  void initWithURLString(const std::string& urlString) override { urlToLoad_ = urlString; }
 
   void setURL(const std::string& url) { urlToLoad_ = url; }
   const std::string& currentURL() const { return currentURL_; }

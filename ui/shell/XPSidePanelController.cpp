@@ -1,5 +1,6 @@
 #include "ui/shell/XPSidePanelController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/NotificationCenter.h"
@@ -187,7 +188,7 @@ void XPSidePanelController::viewWillAppear(bool animated) {
   leftContainer_->setFrame(bounds);
   rightContainer_->setFrame(bounds);
   if (leftPanel_ && leftPanel_->isViewLoaded()) leftPanel_->view()->setFrame(leftContainer_->bounds());
-  if (rightPanel_ && rightPanel_->isViewLoaded()) rightPanel_->view()->setFrame(rightContainer_->bounds());
+  if (rightPanel_ && rightPanel_->isViewLoaded()) rightPanel_->view()->setFrame(rightPanelFrame());
   adjustCenterFrame();
   centerContainer_->setFrame(centerPanelRestingFrame_);
   styleContainer(*centerContainer_);
@@ -221,6 +222,13 @@ double XPSidePanelController::rightVisibleWidth() {
   return std::floor(view()->bounds().width() * rightGapPercentage);
 }
 
+uikit::Rect XPSidePanelController::rightPanelFrame() {
+  Rect frame = rightContainer_->bounds();
+  if (!shouldResizeRightPanel) return frame;
+  const double width = std::min(frame.width(), rightVisibleWidth());
+  return {frame.width() - width, 0, width, frame.height()};
+}
+
 void XPSidePanelController::adjustCenterFrame() {
   Rect frame = view()->bounds();
   if (state_ == StateLeftVisible)
@@ -240,7 +248,10 @@ void XPSidePanelController::postChange() {
 
 void XPSidePanelController::loadLeftPanel() { loadPanel(leftPanel_, *leftContainer_, *rightContainer_); }
 
-void XPSidePanelController::loadRightPanel() { loadPanel(rightPanel_, *rightContainer_, *leftContainer_); }
+void XPSidePanelController::loadRightPanel() {
+  loadPanel(rightPanel_, *rightContainer_, *leftContainer_);
+  if (rightPanel_ && rightPanel_->isViewLoaded()) rightPanel_->view()->setFrame(rightPanelFrame());
+}
 
 void XPSidePanelController::loadPanel(const std::shared_ptr<ViewController>& panel, View& container, View& other) {
   other.setHidden(true);

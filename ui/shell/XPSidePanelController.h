@@ -55,9 +55,13 @@ class XPSidePanelController : public JWBaseViewController, public uikit::Gesture
   bool recognizesPanGesture = true;
   bool allowLeftSwipe = true;
   bool allowRightSwipe = true;
+  // The right panel's view takes the right visible width, at the right edge,
+  // instead of lying full-width under the slid-aside centre.
+  bool shouldResizeRightPanel = false;
 
   double leftVisibleWidth();
   double rightVisibleWidth();
+  uikit::Rect rightPanelFrame();
   int state() const { return state_; }
   uikit::ViewController* visiblePanel() const { return visiblePanel_.lock().get(); }
 

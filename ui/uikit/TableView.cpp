@@ -358,6 +358,20 @@ void TableView::layoutSubviews() {
     reloadData();
     return;
   }
+  // Headers and footers follow a change of the table's width, as rows do.
+  const double width = bounds().width();
+  auto follow = [width](const std::shared_ptr<View>& v) {
+    if (!v || v->frame().width() == width) return;
+    Rect frame = v->frame();
+    frame.size.width = width;
+    v->setFrame(frame);
+  };
+  follow(tableHeader_);
+  follow(tableFooter_);
+  for (const auto& s : sections_) {
+    follow(s.header);
+    follow(s.footer);
+  }
   layoutVisible();
 }
 

@@ -113,7 +113,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
   presented_ = controller;
   controller->presenting_ = this;
   auto view = controller->view();
-  const Rect full = window->bounds();
+  // Where the window lays its root: below the status bar while it shows.
+  const Rect full = Screen::applicationFrame();
   view->setFrame(animated ? full.offsetBy(0, full.height()) : full);
   controller->beginAppearanceTransition(true, animated);
   beginAppearanceTransition(false, animated);

@@ -25,6 +25,7 @@
 #include "ui/trade/JWPositionController.h"
 #include "ui/shell/XPSidePanelController.h"
 #include "ui/trade/JWHistoryController.h"
+#include "ui/uikit/Label.h"
 #include "ui/uikit/NavigationController.h"
 
 namespace shelltest {
@@ -181,6 +182,10 @@ TEST_F(LeftMenuTest, ChoosingRowsFollowsTheSelectionRules) {
   auto* positions = dynamic_cast<JWPositionController*>(centreScreen());
   ASSERT_NE(positions, nullptr);
   EXPECT_EQ(positions->subAccount(), user_->usAccount());
+  // The title shown is the one the screen set first: the US account's.
+  auto* positionsTitle = dynamic_cast<uikit::Label*>(positions->navigationItem().titleView.get());
+  ASSERT_NE(positionsTitle, nullptr);
+  EXPECT_EQ(positionsTitle->text(), "美股持仓");
 
   // "港股交易" presents the trade container and leaves the highlight.
   menu.didSelectRowAtIndexPath(table, {1, 0});

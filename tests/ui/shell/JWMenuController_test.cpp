@@ -159,6 +159,12 @@ TEST_F(MenuTest, ShowTradeViewTurnsEachArgumentIntoATicketAndItsAccount) {
     ASSERT_NE(orders, nullptr);
     EXPECT_EQ(dynamic_cast<JWUOrderController*>(orders) != nullptr, c.us);
     EXPECT_FLOAT_EQ(menu_->panController()->rightFixedWidth, 267);
+    // Open beside the ticket, the list lies wholly in the part that shows.
+    menu_->panController()->showRightPanelAnimated(false);
+    advance(0.6);
+    const uikit::Rect shown = orders->view()->convertRectToView(orders->view()->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(shown.x(), 320 - 267);
+    EXPECT_DOUBLE_EQ(shown.width(), 267);
     const int gone = disappears_;
     menu_->dismissTradeController();
     EXPECT_EQ(disappears_, gone + 1);

@@ -11,6 +11,7 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "tests/ui/support/FakeWebView.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/ScreenRegistry.h"
 
 namespace shelltest {
 namespace {
@@ -72,6 +73,24 @@ TEST_F(WebPagesTest, ABrowserLoadsItsAddressTakesThePageTitleAndEmptyTitlesStayE
   web_->fail("refused");
   EXPECT_FALSE(browser_->showsLoading());
   EXPECT_EQ(JWAlertView::currentAlertView(), nullptr);
+}
+
+TEST_F(WebPagesTest, ScreensThatOpenAPageByClassNameGetTheBrowser) {
+  // The delegate registers every screen, the IPO list's included.
+  launch();
+  auto page = uikit::ScreenRegistry::instantiateViewControllerWithIdentifier("JWWebViewController");
+  auto* browser = dynamic_cast<JWWebViewController*>(page.get());
+  ASSERT_NE(browser, nullptr);
+  auto* target = dynamic_cast<JWURLScreen*>(page.get());
+  ASSERT_NE(target, nullptr);
+  target->initWithURLString("http://127.0.0.1:1/ipo/prospectus/02618.html");
+  auto* nav = dynamic_cast<uikit::NavigationController*>(root());
+  ASSERT_NE(nav, nullptr);
+  nav->pushViewController(page, false);
+  advance(0.5);
+  auto* web = dynamic_cast<FakeWebView*>(browser->webView());
+  ASSERT_NE(web, nullptr);
+  EXPECT_EQ(web->loads, std::vector<std::string>{"http://127.0.0.1:1/ipo/prospectus/02618.html"});
 }
 
 TEST_F(WebPagesTest, AFormIsPostedAgainOnlyAfterTheUserConfirmsOnce) {

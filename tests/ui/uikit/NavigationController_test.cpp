@@ -127,6 +127,20 @@ TEST_F(NavigationTest, ModalPresentationCompletesAfterTheSlide) {
   EXPECT_EQ(modal->view()->superview(), nullptr);
 }
 
+TEST_F(NavigationTest, PresentedScreenStartsBelowTheStatusBarLikeTheRoot) {
+  auto modal = std::make_shared<TestScreen>("modal", Color::rgb(0, 255, 0), nullptr);
+  // A band along the screen's top edge, where a navigation bar goes.
+  auto band = std::make_shared<View>(Rect{0, 0, 320, 10});
+  band->setBackgroundColor(Color::rgb(0, 0, 255));
+  modal->view()->addSubview(band);
+  nav_->presentViewController(modal, true);
+  advance(0.5);
+  EXPECT_EQ(modal->view()->frame(), nav_->view()->frame());
+  const auto image = Window::screenImage(1);
+  EXPECT_EQ(rgbAt(image, 100, 25), (Rgb{0, 0, 255}));
+  EXPECT_EQ(rgbAt(image, 100, 40), (Rgb{0, 255, 0}));
+}
+
 TEST_F(NavigationTest, BackButtonAppearsWithAScreenBelowAndPops) {
   auto second = std::make_shared<ViewController>();
   nav_->pushViewController(second, false);

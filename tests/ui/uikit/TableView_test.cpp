@@ -67,6 +67,26 @@ TEST_F(TableViewTest, LaysOutSectionsHeadersAndHeights) {
   EXPECT_EQ(table_->indexPathsForVisibleRows().size(), 3u + 7u);  // 480 - 202 = 278 points: 7 rows
 }
 
+TEST_F(TableViewTest, SectionHeadersFollowTheTablesWidth) {
+  struct WithHeaderView : TableRows {
+    std::shared_ptr<View> header = std::make_shared<View>(Rect{});
+    std::shared_ptr<View> viewForHeaderInSection(TableView&, int section) override {
+      return section == 1 ? header : nullptr;
+    }
+  } rows;
+  table_->setDataSource(&rows);
+  table_->setTableDelegate(&rows);
+  table_->reloadData();
+  EXPECT_EQ(rows.header->frame().width(), 320);
+  // Narrowed after loading, as a side panel is: the header keeps up.
+  table_->setFrame({53, 0, 267, 480});
+  table_->layoutIfNeeded();
+  EXPECT_EQ(rows.header->frame(), (Rect{0, 180, 267, 22}));
+  EXPECT_EQ(table_->rectForRowAtIndexPath({1, 0}).width(), 267);
+  table_->setDataSource(&rows_);
+  table_->setTableDelegate(&rows_);
+}
+
 TEST_F(TableViewTest, CellsAreReusedWhileScrollingThroughAThousandRows) {
   for (double y = 0; y <= table_->maximumOffset().y; y += 37) table_->setContentOffset({0, y});
   EXPECT_EQ(table_->cellForRowAtIndexPath({1, 999})->textLabel()->text(), "1-999");

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The walk-through of a new user, repeatable: builds the program as run.sh
+# does, starts a private X server (Xvfb), the development broker on free
+# ports and the program with a fresh home folder, then drives the window
+# with xdotool through the guide, the login, both markets' orders,
+# positions and an IPO subscription (scripts/walk.py), keeping a PNG of
+# each step. Exits nonzero naming the step that failed.
+#
+#   scripts/walk.sh                     PNGs and logs in walk-out/
+#   WALK_OUT=/tmp/w scripts/walk.sh     elsewhere
+#   scripts/walk.sh --push-ms 200       further options go to the broker
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+# The keychain needs a D-Bus session; without one, run inside a fresh one.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QUELMO_WALK_OWN_BUS:-}" ]; then
+  export QUELMO_WALK_OWN_BUS=1
+  exec dbus-run-session -- "$0" "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+fi
+
+out="${WALK_OUT:-$ROOT/walk-out}"
+
+# Only the walk needs these: input and screen grabs on the X server.
+need=()
+for p in xdotool x11-apps; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "walk.sh: installing ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${need[@]}"
+fi
+
+"$ROOT/scripts/setup.sh"
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "walk.sh: building the program and the development broker..."
+cmake --build "$ROOT/build" -j "$JOBS" --target devbroker quelmo
+cd "$ROOT"
+
+work="$(mktemp -d)"
+session_name="walk.sh"
+source "$ROOT/scripts/devsession.sh"
+xserver=""
+walk_stop() {
+  session_stop
+  if [ -n "$xserver" ]; then kill "$xserver" 2>/dev/null || true; wait "$xserver" 2>/dev/null || true; fi
+}
+trap walk_stop EXIT
+trap 'exit 130' INT TERM
+
+mkdir -p "$out"
+# Only what an earlier walk left there.
+rm -f "$out"/*.png "$out"/quelmo.log "$out"/broker.log "$out"/xvfb.log
+
+# A display of its own: the first free number, reported by the server.
+Xvfb -displayfd 3 -screen 0 640x800x24 -nolisten tcp 3>"$work/display" 2>"$out/xvfb.log" &
+xserver=$!
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+if [ ! -s "$work/display" ]; then
+  echo "walk.sh: Xvfb did not start:" >&2
+  cat "$out/xvfb.log" >&2
+  exit 1
+fi
+display=":$(tr -d '\n' <"$work/display")"
+
+# Free ports, so a broker already running here is never in the way.
+session_start_broker --trade-port 0 --quote-port 0 --short-port 0 --http-port 0 --push-ms 300 "$@"
+session_start_keyring
+
+# A fresh home: the program's first start, with the guide.
+mkdir -p "$work/home"
+echo "walk.sh: starting the program on $display; the PNGs go to $out"
+env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u QUELMO_HOME HOME="$work/home" DISPLAY="$display" \
+  QUELMO_CONFIG="$work/servers.json" "$ROOT/build/app/quelmo" >"$out/quelmo.log" 2>&1 &
+program=$!
+
+set +e
+DISPLAY="$display" python3 "$ROOT/scripts/walk.py" --out "$out" --pid "$program"
+rc=$?
+set -e
+cp "$work/broker.log" "$out/broker.log" 2>/dev/null || true
+if [ "$rc" -eq 0 ]; then echo "walk.sh: every step passed; the PNGs are in $out"; fi
+exit "$rc"
