@@ -20,3 +20,19 @@ configure() {
   fi
   cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" >/dev/null
 }
+
+# install_missing <who> <package...>: installs, with apt-get, the Debian
+# packages of the list that are not installed yet.
+install_missing() {
+  local who="$1"; shift
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  echo "$who: installing ${missing[*]}"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}

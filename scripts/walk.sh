@@ -21,18 +21,7 @@ fi
 out="${WALK_OUT:-$ROOT/walk-out}"
 
 # Only the walk needs these: input and screen grabs on the X server.
-need=()
-for p in xdotool x11-apps; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "walk.sh: installing ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q
-  $SUDO apt-get install -y -q --no-install-recommends "${need[@]}"
-fi
+install_missing walk.sh xdotool x11-apps
 
 "$ROOT/scripts/setup.sh"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
