@@ -113,11 +113,8 @@ CC=clang-14 CXX=clang++-14 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELM
   -DQUELMO_BUILD_BENCH=OFF -DQUELMO_WEBENGINE=OFF "${LINES_ONLY[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
 cmake --build build-asan -j "$JOBS"
 stage "tests: everything under ASan+UBSan"
-# Each case is a process of its own that spends about a third of its time
-# waiting (loading, its disk, its threads): twice as many as there are cores
-# keep the cores busy.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$WITH_KEYRING" ctest --no-tests=error --test-dir build-asan --output-on-failure -j "$((JOBS * 2))"
+  "$WITH_KEYRING" ctest --no-tests=error --test-dir build-asan --output-on-failure -j "$JOBS"
 
 stage "build: ThreadSanitizer (g++, concurrent suites)"
 configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=thread -DQUELMO_UNITY=ON -DQUELMO_BUILD_BENCH=OFF \
