@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
