@@ -29,7 +29,7 @@ class ClientLanguageTest : public SessionFixture, public ::testing::WithParamInt
   void SetUp() override {
     SessionFixture::SetUp();
     if (HasFatalFailure()) return;
-    quote_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
+    openQuotes();
     short_ = std::make_unique<devbroker::ShortDataService>(*broker_, devbroker::ShortDataUniverse::synthetic(30, 3));
     auto servers = std::make_shared<ShortDataServers>();
     servers->port = broker_->port(PortKind::kShort);
@@ -43,17 +43,11 @@ class ClientLanguageTest : public SessionFixture, public ::testing::WithParamInt
   void TearDown() override {
     JQAppData::shareInstance()->setAppLanguage(previousLanguage_);
     service().stopShortHandler();
-    service().logout();
-    service().netConnectionManager()->syncForTesting();
-    main_->runUntilIdle();
-    broker_->stop();
-    short_.reset();
-    quote_.reset();
-    ShortDataServers::setCurrent(nullptr);
     SessionFixture::TearDown();
+    ShortDataServers::setCurrent(nullptr);
   }
+  void releaseBrokerServices() override { short_.reset(); }
 
-  std::unique_ptr<devbroker::QuoteSessionService> quote_;
   std::unique_ptr<devbroker::ShortDataService> short_;
   JQAppLanguage previousLanguage_ = JQAppLanguageSimplifiedChinese;
 };

@@ -25,18 +25,13 @@ class QuoteSessionIntegrationTest : public SessionFixture {
 
   void SetUp() override {
     SessionFixture::SetUp();
-    quote_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
+    openQuotes();
     quote_->setIntervals(1, 1);
   }
 
   void TearDown() override {
     for (auto& stock : stocks_)
       for (const auto& path : paths_) stock->removeObserver(this, path);
-    service().logout();
-    service().netConnectionManager()->syncForTesting();
-    main_->runUntilIdle();
-    broker_->stop();
-    quote_.reset();
     SessionFixture::TearDown();
   }
 
@@ -70,7 +65,6 @@ class QuoteSessionIntegrationTest : public SessionFixture {
     return true;
   }
 
-  std::unique_ptr<devbroker::QuoteSessionService> quote_;
   std::vector<std::shared_ptr<JQSubscribeStock>> stocks_;
   std::vector<std::string> paths_;
 };

@@ -5,7 +5,11 @@
 // and a delegate that records what the application would see.
 
 #include "devbroker/DevBrokerServer.h"
+#include "devbroker/HKTradeService.h"
+#include "devbroker/QuoteSessionService.h"
+#include "devbroker/SyntheticMarket.h"
 #include "devbroker/TradeSessionService.h"
+#include "devbroker/USTradeService.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQServerConfig.h"
 #include "engine/core/JQTradeService.h"
@@ -16,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -95,11 +101,36 @@ class SessionFixture : public ::testing::Test {
     service().netConnectionManager()->syncForTesting();
     main_->runUntilIdle();
     drainSessionQueues();
-    broker_->stop();  // its I/O thread may be inside a handler of trade_
+    // Its I/O thread may be inside a handler of any service registered on it.
+    broker_->stop();
+    releaseBrokerServices();
+    us_.reset();
+    hk_.reset();
+    market_.reset();
+    quote_.reset();
     trade_.reset();
     broker_.reset();
     scopedClock_.reset();
     platform::setMainQueue(previousMain_);
+  }
+
+  // Services of a test's own on the broker, released once it has stopped and
+  // before the quote and trade services they may lean on.
+  virtual void releaseBrokerServices() {}
+
+  enum Trading { kNoTrading = 0, kHongKongTrading = 1, kUsTrading = 2 };
+
+  // The broker's quote service, kept to the end of the test.
+  void openQuotes() { quote_ = std::make_unique<devbroker::QuoteSessionService>(*broker_); }
+
+  // A market moving over `universe` on the quote service, with the paper
+  // trading of the markets in `trading` (a set of Trading bits).
+  void openMarket(const std::vector<devbroker::MarketInstrument>& universe, int trading) {
+    if (!quote_) openQuotes();
+    market_ = std::make_unique<devbroker::SyntheticMarket>(*quote_, universe);
+    if (trading & kHongKongTrading)
+      hk_ = std::make_unique<devbroker::HKTradeService>(*broker_, *trade_, *market_, universe);
+    if (trading & kUsTrading) us_ = std::make_unique<devbroker::USTradeService>(*broker_, *trade_, *market_, universe);
   }
 
   // Requests already queued on the session queues finish now, not while the
@@ -170,6 +201,10 @@ class SessionFixture : public ::testing::Test {
   std::optional<platform::ScopedClock> scopedClock_;
   std::unique_ptr<devbroker::DevBrokerServer> broker_;
   std::unique_ptr<devbroker::TradeSessionService> trade_;
+  std::unique_ptr<devbroker::QuoteSessionService> quote_;
+  std::unique_ptr<devbroker::SyntheticMarket> market_;
+  std::unique_ptr<devbroker::HKTradeService> hk_;
+  std::unique_ptr<devbroker::USTradeService> us_;
   std::shared_ptr<RecordingConnectionDelegate> delegate_;
 };
 

@@ -45,15 +45,13 @@ class TradeServiceFacadeTest : public SessionFixture {
   void SetUp() override {
     SessionFixture::SetUp();
     if (HasFatalFailure()) return;
-    quote_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
+    openQuotes();
     watch_ = std::make_unique<devbroker::WatchListService>(*broker_, *quote_);
     notices_ = std::make_unique<devbroker::PriceNoticeService>(*broker_, *quote_);
     const std::vector<devbroker::MarketInstrument> universe = {{kTencent, "00700", 1, 1, 1, 380000},
                                                                {kHSBC, "00005", 1, 1, 1, 60000},
                                                                {kAAPL, "AAPL", 1, 11, 0, 190000}};
-    market_ = std::make_unique<devbroker::SyntheticMarket>(*quote_, universe);
-    hk_ = std::make_unique<devbroker::HKTradeService>(*broker_, *trade_, *market_, universe);
-    us_ = std::make_unique<devbroker::USTradeService>(*broker_, *trade_, *market_, universe);
+    openMarket(universe, kHongKongTrading | kUsTrading);
     token_ = platform::NotificationCenter::defaultCenter().addObserver(
         kJQNotifyOrderMakeResponse, nullptr, [this](const platform::Notification& n) {
           made_.push_back({n.object, n.userInfo.getInt64(kJQResponseResultCode).value_or(-99),
@@ -63,17 +61,11 @@ class TradeServiceFacadeTest : public SessionFixture {
 
   void TearDown() override {
     token_.reset();
-    service().logout();
-    service().netConnectionManager()->syncForTesting();
-    main_->runUntilIdle();
-    broker_->stop();
-    us_.reset();
-    hk_.reset();
-    market_.reset();
+    SessionFixture::TearDown();
+  }
+  void releaseBrokerServices() override {
     notices_.reset();
     watch_.reset();
-    quote_.reset();
-    SessionFixture::TearDown();
   }
 
   std::shared_ptr<JQUserData> user() const { return JQAppData::shareInstance()->user(); }
@@ -111,12 +103,8 @@ class TradeServiceFacadeTest : public SessionFixture {
     return std::any_of(orders.begin(), orders.end(), [&](const auto& o) { return o->orderID() == id; });
   }
 
-  std::unique_ptr<devbroker::QuoteSessionService> quote_;
   std::unique_ptr<devbroker::WatchListService> watch_;
   std::unique_ptr<devbroker::PriceNoticeService> notices_;
-  std::unique_ptr<devbroker::SyntheticMarket> market_;
-  std::unique_ptr<devbroker::HKTradeService> hk_;
-  std::unique_ptr<devbroker::USTradeService> us_;
   platform::ObserverToken token_;
   std::vector<Made> made_;
 };

@@ -43,16 +43,11 @@ class TradeSessionServicesTest : public SessionFixture {
 
   void SetUp() override {
     SessionFixture::SetUp();
-    quote_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
+    openQuotes();
   }
 
   void TearDown() override {
     tokens_.clear();
-    service().logout();
-    service().netConnectionManager()->syncForTesting();
-    main_->runUntilIdle();
-    broker_->stop();
-    quote_.reset();
     SessionFixture::TearDown();
   }
 
@@ -113,7 +108,6 @@ class TradeSessionServicesTest : public SessionFixture {
     return out;
   }
 
-  std::unique_ptr<devbroker::QuoteSessionService> quote_;
   std::map<std::string, std::vector<platform::Notification>> seen_;
   std::vector<platform::ObserverToken> tokens_;
   long loginsSeen_ = 0;

@@ -73,30 +73,15 @@ class HKTradeTest : public SessionFixture {
 
   void SetUp() override {
     SessionFixture::SetUp();
-    quote_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
-    std::vector<devbroker::MarketInstrument> universe = {{1000000700, "00700", 1, 1, 1, kTencentPrice},
+    const std::vector<devbroker::MarketInstrument> universe = {{1000000700, "00700", 1, 1, 1, kTencentPrice},
                                                          {1000000005, "00005", 1, 1, 1, 60000}};
-    market_ = std::make_unique<devbroker::SyntheticMarket>(*quote_, universe);
-    hk_ = std::make_unique<devbroker::HKTradeService>(*broker_, *trade_, *market_, universe);
+    openMarket(universe, kHongKongTrading);
     recorder_ = std::make_unique<Recorder>();
   }
 
-  // The fixture's tear-down, with the services that registered on the broker
-  // going after it stops and before it is destroyed.
   void TearDown() override {
     recorder_.reset();
-    service().logout();
-    service().netConnectionManager()->syncForTesting();
-    main_->runUntilIdle();
-    drainSessionQueues();
-    broker_->stop();
-    hk_.reset();
-    market_.reset();
-    quote_.reset();
-    trade_.reset();
-    broker_.reset();
-    scopedClock_.reset();
-    platform::setMainQueue(previousMain_);
+    SessionFixture::TearDown();
   }
 
   std::shared_ptr<JQHTradeMananger> manager() {
@@ -148,9 +133,6 @@ class HKTradeTest : public SessionFixture {
     return out;
   }
 
-  std::unique_ptr<devbroker::QuoteSessionService> quote_;
-  std::unique_ptr<devbroker::SyntheticMarket> market_;
-  std::unique_ptr<devbroker::HKTradeService> hk_;
   std::unique_ptr<Recorder> recorder_;
 };
 

@@ -48,9 +48,7 @@ class USTradeFixture : public sessiontest::SessionFixture {
     if (HasFatalFailure()) return;
     const std::vector<devbroker::MarketInstrument> universe = {{kAAPL, "AAPL", 1, 11, 0, 190000},
                                                                {kMSFT, "MSFT", 1, 11, 0, 370000}};
-    quote_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
-    market_ = std::make_unique<devbroker::SyntheticMarket>(*quote_, universe);
-    us_ = std::make_unique<devbroker::USTradeService>(*broker_, *trade_, *market_, universe);
+    openMarket(universe, kUsTrading);
     for (const char* name : {kJQNotifyOrderMakeResponse, kJQNotifyOrderEditResponse, kJQNotifyOrderSettingResponse,
                              kJQNotifyDateHistoryResponsed, kJQNotifyOrderHistoryResponsed,
                              kJQNotifyTradeHistoryResponsed}) {
@@ -61,13 +59,6 @@ class USTradeFixture : public sessiontest::SessionFixture {
 
   void TearDown() override {
     tokens_.clear();
-    service().logout();
-    service().netConnectionManager()->syncForTesting();
-    main_->runUntilIdle();
-    broker_->stop();
-    us_.reset();
-    market_.reset();
-    quote_.reset();
     SessionFixture::TearDown();
   }
 
@@ -147,9 +138,6 @@ class USTradeFixture : public sessiontest::SessionFixture {
   // The market price of a stock, five-zero.
   int64_t priceOf(uint64_t ID) const { return static_cast<int64_t>(market_->priceOf(ID)) * 100; }
 
-  std::unique_ptr<devbroker::QuoteSessionService> quote_;
-  std::unique_ptr<devbroker::SyntheticMarket> market_;
-  std::unique_ptr<devbroker::USTradeService> us_;
   std::shared_ptr<JQSubAccount> account_;
   std::vector<Posted> posted_;
   std::vector<platform::ObserverToken> tokens_;

@@ -40,31 +40,15 @@ class TicketSessionTest : public sessiontest::SessionFixture {
   }
   void SetUp() override {
     SessionFixture::SetUp();
-    quote_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
-    std::vector<devbroker::MarketInstrument> universe = {{1000000700, "00700", 1, 1, 1, kTicketSessionTencentPrice}};
-    market_ = std::make_unique<devbroker::SyntheticMarket>(*quote_, universe);
-    hk_ = std::make_unique<devbroker::HKTradeService>(*broker_, *trade_, *market_, universe);
+    if (HasFatalFailure()) return;
+    openMarket({{1000000700, "00700", 1, 1, 1, kTicketSessionTencentPrice}}, kHongKongTrading);
   }
   void TearDown() override {
     prompts_.reset();
     form_.reset();
-    service().logout();
-    service().netConnectionManager()->syncForTesting();
-    main_->runUntilIdle();
-    drainSessionQueues();
-    broker_->stop();
-    hk_.reset();
-    market_.reset();
-    quote_.reset();
-    trade_.reset();
-    broker_.reset();
-    scopedClock_.reset();
-    platform::setMainQueue(previousMain_);
+    SessionFixture::TearDown();
   }
 
-  std::unique_ptr<devbroker::QuoteSessionService> quote_;
-  std::unique_ptr<devbroker::SyntheticMarket> market_;
-  std::unique_ptr<devbroker::HKTradeService> hk_;
   std::unique_ptr<JWTradeForm> form_;
   platform::ObserverToken prompts_;
 };

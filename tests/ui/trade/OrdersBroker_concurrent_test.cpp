@@ -3,57 +3,34 @@
 // confirmations, and the records of a day fetched in one-record pages, also
 // when the user changes the date before the first fetch has finished.
 
-#include "tests/integration/SessionFixture.h"
-
-#include <QApplication>
+#include "tests/ui/trade/TradeScreensBrokerFixture.h"
 
 #include <set>
 
-#include "devbroker/HKTradeService.h"
-#include "devbroker/QuoteSessionService.h"
-#include "devbroker/SyntheticMarket.h"
 #include "engine/core/JQCalendar.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
-#include "engine/trade/JQEngineAssembly.h"
 #include "engine/trade/JQTradeNotifications.h"
-#include "platform/UserDefaults.h"
-#include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
-#include "ui/kit/JWBaseNavController.h"
 #include "ui/trade/JWOrderCell.h"
 #include "ui/trade/JWOrderController.h"
 #include "ui/trade/JWRecordsController.h"
-#include "ui/trade/TradeScreens.h"
-#include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/TouchDispatcher.h"
-#include "ui/uikit/Window.h"
 
 namespace sessiontest {
 namespace {
 
 constexpr uint64_t kOrdersTencent = 1000000700;
 
-class OrdersBrokerTest : public SessionFixture {
+class OrdersBrokerTest : public TradeScreensBrokerTest {
  protected:
-  static void SetUpTestSuite() { installEngineParts(); }
+  OrdersBrokerTest() : TradeScreensBrokerTest({{kOrdersTencent, "00700", 1, 1, 1, 380000}}, kHongKongTrading) {}
 
   void SetUp() override {
-    uitest::application();
-    SessionFixture::SetUp();
+    TradeScreensBrokerTest::SetUp();
     if (HasFatalFailure()) return;
-    uikit::Screen::setBounds({320, 480});
-    uikit::Screen::setScale(2);
-    quote_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
-    const std::vector<devbroker::MarketInstrument> universe = {{kOrdersTencent, "00700", 1, 1, 1, 380000}};
-    market_ = std::make_unique<devbroker::SyntheticMarket>(*quote_, universe);
-    hk_ = std::make_unique<devbroker::HKTradeService>(*broker_, *trade_, *market_, universe);
-    registerTradeScreens();
-    platform::UserDefaults::standardUserDefaults().setBool(true, kJWFirmOrder);
-    window_ = std::make_shared<uikit::Window>(uikit::Screen::bounds());
-    uikit::Window::setApplicationWindow(window_.get());
     settings_ = platform::NotificationCenter::defaultCenter().addObserver(
         kJQNotifyOrderSettingResponse, nullptr, [this](const platform::Notification& n) {
           results_.push_back(n.userInfo.getInt64(kJQResponseResultCode).value_or(-99));
@@ -62,21 +39,7 @@ class OrdersBrokerTest : public SessionFixture {
 
   void TearDown() override {
     settings_.reset();
-    uikit::TouchDispatcher::instance().cancelAll();
-    JWAlertView::clearSharedQueue();
-    uiAdvance(0.5);
-    nav_.reset();
-    uikit::Window::setApplicationWindow(nullptr);
-    window_.reset();
-    platform::UserDefaults::standardUserDefaults().removeObjectForKey(kJWFirmOrder);
-    service().logout();
-    service().netConnectionManager()->syncForTesting();
-    main_->runUntilIdle();
-    broker_->stop();
-    hk_.reset();
-    market_.reset();
-    quote_.reset();
-    SessionFixture::TearDown();
+    TradeScreensBrokerTest::TearDown();
   }
 
   // Logs in and places `count` buy orders far below the market, so none fills.
@@ -98,25 +61,6 @@ class OrdersBrokerTest : public SessionFixture {
     ASSERT_TRUE(waitFor([&] { return user_->hkAccount()->orders().size() == size_t(count); }));
   }
 
-  void show(const std::shared_ptr<uikit::ViewController>& screen) {
-    nav_ = JWBaseNavController::initWithCoder(screen);
-    window_->setRootViewController(nav_);
-    window_->makeKeyAndVisible();
-    window_->layoutIfNeeded();
-    uiAdvance(0.6);
-  }
-  // Frame-sized steps of the manual clock, so animations run their course.
-  void uiAdvance(double seconds) {
-    for (double done = 0; done < seconds; done += 1.0 / 60) {
-      clock_->advance(platform::Seconds(1.0 / 60));
-      main_->runUntilIdle();
-    }
-  }
-  void tap(const uikit::View& view) {
-    const uikit::Rect b = view.bounds();
-    uikit::TouchDispatcher::instance().tap(view.convertPointToView({b.midX(), b.midY()}, nullptr));
-    uiAdvance(0.05);
-  }
   void confirm() {
     auto alert = JWAlertView::currentAlertView();
     ASSERT_TRUE(alert);
@@ -125,12 +69,7 @@ class OrdersBrokerTest : public SessionFixture {
     uiAdvance(0.6);
   }
 
-  std::unique_ptr<devbroker::QuoteSessionService> quote_;
-  std::unique_ptr<devbroker::SyntheticMarket> market_;
-  std::unique_ptr<devbroker::HKTradeService> hk_;
   std::shared_ptr<JQUserData> user_;
-  std::shared_ptr<uikit::Window> window_;
-  std::shared_ptr<JWBaseNavController> nav_;
   platform::ObserverToken settings_;
   std::vector<int64_t> results_;
 };
@@ -146,9 +85,7 @@ TEST_F(OrdersBrokerTest, ARowIsCancelledAndThenDeletedThroughTheBroker) {
   ASSERT_TRUE(order);
   auto* table = screen->tableView();
   auto row = [&] { return dynamic_cast<JWOrderCell*>(table->cellForRowAtIndexPath({0, 0})); };
-  const uikit::Rect first = table->rectForRowAtIndexPath({0, 0});
-  uikit::TouchDispatcher::instance().tap(table->convertPointToView({first.midX(), first.y() + 10}, nullptr));
-  uiAdvance(0.1);
+  tapRow(*table, {0, 0});
   ASSERT_TRUE(row() && row()->showControls());
   ASSERT_EQ(row()->cancelButton()->currentTitle(), "撤单");
 
@@ -165,11 +102,7 @@ TEST_F(OrdersBrokerTest, ARowIsCancelledAndThenDeletedThroughTheBroker) {
   }));
 
   uiAdvance(0.1);
-  if (!row() || !row()->showControls()) {
-    const uikit::Rect r = table->rectForRowAtIndexPath({0, 0});
-    uikit::TouchDispatcher::instance().tap(table->convertPointToView({r.midX(), r.y() + 10}, nullptr));
-    uiAdvance(0.1);
-  }
+  if (!row() || !row()->showControls()) tapRow(*table, {0, 0});
   ASSERT_TRUE(row() && row()->showControls());
   ASSERT_EQ(row()->cancelButton()->currentTitle(), "删除");
   ASSERT_TRUE(row()->cancelButton()->isEnabled());

@@ -55,14 +55,12 @@ class PositionBrokerTest : public SessionFixture {
   void SetUp() override {
     uitest::application();
     SessionFixture::SetUp();
+    if (HasFatalFailure()) return;
     uikit::Screen::setBounds({320, 480});
     uikit::Screen::setScale(2);
     uikit::Animator::setAnimationsEnabled(true);
     registerTradeScreens();
-    quote_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
-    std::vector<devbroker::MarketInstrument> universe = {{1000000700, "00700", 1, 1, 1, kBrokerTencentPrice}};
-    market_ = std::make_unique<devbroker::SyntheticMarket>(*quote_, universe);
-    hk_ = std::make_unique<devbroker::HKTradeService>(*broker_, *trade_, *market_, universe);
+    openMarket({{1000000700, "00700", 1, 1, 1, kBrokerTencentPrice}}, kHongKongTrading);
     infos_ = platform::NotificationCenter::defaultCenter().addObserver(
         kJQNotifyAccountInfoResponsed, nullptr, [this](const platform::Notification&) { ++accountInfos_; });
     makes_ = platform::NotificationCenter::defaultCenter().addObserver(
@@ -80,18 +78,7 @@ class PositionBrokerTest : public SessionFixture {
     nav_.reset();
     infos_.reset();
     makes_.reset();
-    service().logout();
-    service().netConnectionManager()->syncForTesting();
-    main_->runUntilIdle();
-    drainSessionQueues();
-    broker_->stop();
-    hk_.reset();
-    market_.reset();
-    quote_.reset();
-    trade_.reset();
-    broker_.reset();
-    scopedClock_.reset();
-    platform::setMainQueue(previousMain_);
+    SessionFixture::TearDown();
   }
 
   std::shared_ptr<JQHSubAccount> account() { return JQAppData::shareInstance()->user()->hkAccount(); }
@@ -125,9 +112,6 @@ class PositionBrokerTest : public SessionFixture {
     for (double done = 0; done < seconds; done += 1.0 / 60) advance(1.0 / 60);
   }
 
-  std::unique_ptr<devbroker::QuoteSessionService> quote_;
-  std::unique_ptr<devbroker::SyntheticMarket> market_;
-  std::unique_ptr<devbroker::HKTradeService> hk_;
   platform::ObserverToken infos_, makes_;
   int accountInfos_ = 0;
   int orderMakes_ = 0;

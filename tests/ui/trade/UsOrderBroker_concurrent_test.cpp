@@ -3,55 +3,31 @@
 // (the edit hands a locked copy; the engine's order keeps its price until the
 // broker answers), then cancelled from its row.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/ui/trade/TradeScreensBrokerFixture.h"
 
-#include <QApplication>
-
-#include "devbroker/QuoteSessionService.h"
-#include "devbroker/SyntheticMarket.h"
-#include "devbroker/USTradeService.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
-#include "engine/trade/JQEngineAssembly.h"
 #include "engine/trade/JQTradeNotifications.h"
-#include "platform/UserDefaults.h"
-#include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
-#include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/trade/JWOrderCell.h"
 #include "ui/trade/JWOrderController.h"
 #include "ui/trade/JWUTradeForm.h"
-#include "ui/trade/TradeScreens.h"
-#include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
-#include "ui/uikit/TouchDispatcher.h"
-#include "ui/uikit/Window.h"
 
 namespace sessiontest {
 namespace {
 
 constexpr uint64_t kUsOrderApple = 10000000001;
 
-class UsOrderBrokerTest : public SessionFixture {
+class UsOrderBrokerTest : public TradeScreensBrokerTest {
  protected:
-  static void SetUpTestSuite() { installEngineParts(); }
+  UsOrderBrokerTest() : TradeScreensBrokerTest({{kUsOrderApple, "AAPL", 1, 11, 4, 190000}}, kUsTrading) {}
 
   void SetUp() override {
-    uitest::application();
-    SessionFixture::SetUp();
+    TradeScreensBrokerTest::SetUp();
     if (HasFatalFailure()) return;
-    uikit::Screen::setBounds({320, 480});
-    uikit::Screen::setScale(2);
-    quote_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
-    const std::vector<devbroker::MarketInstrument> universe = {{kUsOrderApple, "AAPL", 1, 11, 4, 190000}};
-    market_ = std::make_unique<devbroker::SyntheticMarket>(*quote_, universe);
-    us_ = std::make_unique<devbroker::USTradeService>(*broker_, *trade_, *market_, universe);
-    registerTradeScreens();
-    platform::UserDefaults::standardUserDefaults().setBool(true, kJWFirmOrder);
-    window_ = std::make_shared<uikit::Window>(uikit::Screen::bounds());
-    uikit::Window::setApplicationWindow(window_.get());
     requests_ = platform::NotificationCenter::defaultCenter().addObserver(
         kJQNotifyOrderMakeRequest, nullptr,
         [this](const platform::Notification& n) { handedOver_ = n.userInfo.getObject<JQOrder>("JQOrder"); });
@@ -60,34 +36,9 @@ class UsOrderBrokerTest : public SessionFixture {
   void TearDown() override {
     requests_.reset();
     form_.reset();
-    uikit::TouchDispatcher::instance().cancelAll();
-    JWAlertView::clearSharedQueue();
-    uiAdvance(0.5);
-    nav_.reset();
-    uikit::Window::setApplicationWindow(nullptr);
-    window_.reset();
-    platform::UserDefaults::standardUserDefaults().removeObjectForKey(kJWFirmOrder);
-    service().logout();
-    service().netConnectionManager()->syncForTesting();
-    main_->runUntilIdle();
-    broker_->stop();
-    us_.reset();
-    market_.reset();
-    quote_.reset();
-    SessionFixture::TearDown();
+    TradeScreensBrokerTest::TearDown();
   }
 
-  void uiAdvance(double seconds) {
-    for (double done = 0; done < seconds; done += 1.0 / 60) {
-      clock_->advance(platform::Seconds(1.0 / 60));
-      main_->runUntilIdle();
-    }
-  }
-  void tap(const uikit::View& view) {
-    const uikit::Rect b = view.bounds();
-    uikit::TouchDispatcher::instance().tap(view.convertPointToView({b.midX(), b.midY()}, nullptr));
-    uiAdvance(0.05);
-  }
   void typePrice(const char* text) {
     form_->onKeyBoardTouched(JWUTradeFieldPrice, "", 0);  // entering the field
     for (const char* p = text; *p; ++p) form_->onKeyBoardTouched(JWUTradeFieldPrice, std::string(1, *p), 0);
@@ -109,12 +60,7 @@ class UsOrderBrokerTest : public SessionFixture {
     return nullptr;
   }
 
-  std::unique_ptr<devbroker::QuoteSessionService> quote_;
-  std::unique_ptr<devbroker::SyntheticMarket> market_;
-  std::unique_ptr<devbroker::USTradeService> us_;
   std::shared_ptr<JQUserData> user_;
-  std::shared_ptr<uikit::Window> window_;
-  std::shared_ptr<JWBaseNavController> nav_;
   std::unique_ptr<JWUTradeForm> form_;
   platform::ObserverToken requests_;
   std::shared_ptr<JQOrder> handedOver_;
@@ -148,19 +94,12 @@ TEST_F(UsOrderBrokerTest, AnOrderIsPlacedChangedAndCancelledFromTheScreens) {
   auto screen = std::dynamic_pointer_cast<JWOrderController>(
       uikit::ScreenRegistry::instantiateViewControllerWithIdentifier("JWUOrderController"));
   ASSERT_TRUE(screen);
-  nav_ = JWBaseNavController::initWithCoder(screen);
-  window_->setRootViewController(nav_);
-  window_->makeKeyAndVisible();
-  window_->layoutIfNeeded();
-  uiAdvance(0.6);
+  show(screen);
   ASSERT_EQ(screen->todayOrders().size(), 1u);
   auto* table = screen->tableView();
   auto row = [&] { return dynamic_cast<JWOrderCell*>(table->cellForRowAtIndexPath({0, 0})); };
   auto openRow = [&] {
-    if (row() && row()->showControls()) return;
-    const uikit::Rect r = table->rectForRowAtIndexPath({0, 0});
-    uikit::TouchDispatcher::instance().tap(table->convertPointToView({r.midX(), r.y() + 10}, nullptr));
-    uiAdvance(0.1);
+    if (!row() || !row()->showControls()) tapRow(*table, {0, 0});
   };
   openRow();
   ASSERT_TRUE(row() && row()->showControls());
