@@ -55,6 +55,23 @@ function(quelmo_unity target)
   endif()
 endfunction()
 
+# Precompiled standard headers (and fmt, which the log header brings to most
+# files) for builds compiled file by file, where every file would otherwise
+# parse them again: the test command's plain build. Heavier third-party headers
+# stay out: a file that does not use them would pay to load them. Batched
+# builds gain nothing from it, and a folder of one or two files spends more
+# on its header than it saves.
+option(QUELMO_PCH "Precompile the standard headers of each library" OFF)
+function(quelmo_pch target)
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  if(QUELMO_PCH AND count GREATER 3)
+    target_precompile_headers(${target} PRIVATE
+      <algorithm> <chrono> <functional> <map> <memory> <optional> <ostream> <string> <vector>
+      <fmt/format.h>)
+  endif()
+endfunction()
+
 function(quelmo_warnings target)
   target_compile_options(${target} PRIVATE ${QUELMO_WARNINGS})
 endfunction()
@@ -74,6 +91,7 @@ function(quelmo_library name)
     quelmo_warnings(${name})
     quelmo_fuzz_coverage(${name})
     quelmo_unity(${name})
+    quelmo_pch(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

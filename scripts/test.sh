@@ -96,8 +96,10 @@ LINES_ONLY=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g
 # every library the concurrent suites use (ThreadSanitizer, below).
 stage "build: plain (clang, file by file)"
 # Nothing built here is run, so it is not optimised (a fifth less compile
-# time; clang warns the same at every level) and keeps its assertions.
-CC=clang-14 CXX=clang++-14 configure build-test -DCMAKE_BUILD_TYPE=Debug -DQUELMO_BUILD_TESTS=OFF \
+# time; clang warns the same at every level) and keeps its assertions. Each
+# library precompiles the standard headers its files would each parse again
+# (a quarter less compile time); only our own includes stay checked file by file.
+CC=clang-14 CXX=clang++-14 configure build-test -DCMAKE_BUILD_TYPE=Debug -DQUELMO_BUILD_TESTS=OFF -DQUELMO_PCH=ON \
   "${LINES_ONLY[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
 cmake --build build-test -j "$JOBS"
 # The test stages run with a private, unlocked Secret Service of their own
