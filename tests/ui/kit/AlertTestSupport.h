@@ -10,18 +10,15 @@
 #include <vector>
 
 #include "platform/NotificationCenter.h"
+#include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/uikit/TouchDispatcher.h"
 #include "ui/uikit/View.h"
 
 namespace alerttest {
 
-// A tap at the middle of a view, in screen points (every window here sits at
-// the screen's origin).
-inline void tap(const uikit::View& view) {
-  const uikit::Rect b = view.bounds();
-  uikit::TouchDispatcher::instance().tap(view.convertPointToView({b.midX(), b.midY()}, nullptr));
-}
+// A tap at the middle of a view.
+inline void tap(const uikit::View& view) { uikit::TouchDispatcher::instance().tap(uitest::centreOnScreen(view)); }
 
 inline void tapButton(const JWAlertView& alert, std::size_t index) {
   ASSERT_LT(index, alert.buttons().size());

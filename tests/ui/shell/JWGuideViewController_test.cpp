@@ -112,7 +112,7 @@ TEST_F(GuideTest, TheStartButtonOnlyTellsTheDelegate) {
   guide->scrollView()->setContentOffset({960, 0});
   const auto& button = *guide->doneButton();
   advance(0.5);
-  touches().tap(button.convertPointToView({button.bounds().midX(), button.bounds().midY()}, nullptr));
+  touches().tap(uitest::centreOnScreen(button));
   ASSERT_EQ(delegate_->finished.size(), 1u);
   EXPECT_EQ(delegate_->finished[0], guide.get());
   EXPECT_NE(guide->view()->superview(), nullptr) << "the guide does not remove itself";

@@ -99,15 +99,14 @@ class ShellBrokerTest : public SessionFixture {
 
   void typeInto(TextField& field, const std::string& text) {
     frames(0.4);
-    const Point centre = field.convertPointToView({field.bounds().midX(), field.bounds().midY()}, nullptr);
-    TouchDispatcher::instance().tap(centre);
+    TouchDispatcher::instance().tap(uitest::centreOnScreen(field));
     ASSERT_TRUE(field.isFirstResponder());
     for (char c : text) Responder::firstResponder()->keyPressed({Key::Character, std::string(1, c)});
   }
   void tapLogin() {
     frames(0.4);
     auto* button = loginScreen()->loginButton();
-    TouchDispatcher::instance().tap(button->convertPointToView({button->bounds().midX(), button->bounds().midY()}, nullptr));
+    TouchDispatcher::instance().tap(uitest::centreOnScreen(*button));
   }
 
   std::optional<std::string> storedPassword(const std::string& account) {

@@ -247,8 +247,7 @@ class ShellTest : public uitest::UiTest {
   // not count as a double tap.
   void tap(uikit::View& view) {
     advance(0.4);
-    // Every window here sits at the screen's origin.
-    touches().tap(view.convertPointToView({view.bounds().midX(), view.bounds().midY()}, nullptr));
+    touches().tap(uitest::centreOnScreen(view));
   }
 
   // The alert on screen after its transition, or nullptr.

@@ -20,6 +20,7 @@
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/TouchDispatcher.h"
+#include "ui/uikit/View.h"
 
 namespace uitest {
 
@@ -80,6 +81,13 @@ class UiTest : public ::testing::Test {
   std::shared_ptr<platform::Clock> previousClock_;
   std::shared_ptr<platform::MainQueue> previousMain_;
 };
+
+// The middle of a view in screen points, where a tap on it lands (every
+// window in these tests sits at the screen's origin).
+inline uikit::Point centreOnScreen(const uikit::View& view) {
+  const uikit::Rect b = view.bounds();
+  return view.convertPointToView({b.midX(), b.midY()}, nullptr);
+}
 
 // Colour components as 0 to 255 integers, for pixel checks.
 struct Rgb {

@@ -154,8 +154,7 @@ class OrdersTest : public uitest::UiTest {
     advance(0.6);
   }
   void tap(const uikit::View& view) {
-    const uikit::Rect b = view.bounds();
-    touches().tap(view.convertPointToView({b.midX(), b.midY()}, nullptr));
+    touches().tap(uitest::centreOnScreen(view));
     advance(0.05);
   }
   void tapAt(const uikit::View& view, uikit::Point point) {

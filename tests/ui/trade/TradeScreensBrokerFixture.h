@@ -69,8 +69,7 @@ class TradeScreensBrokerTest : public SessionFixture {
     }
   }
   void tap(const uikit::View& view) {
-    const uikit::Rect b = view.bounds();
-    uikit::TouchDispatcher::instance().tap(view.convertPointToView({b.midX(), b.midY()}, nullptr));
+    uikit::TouchDispatcher::instance().tap(uitest::centreOnScreen(view));
     uiAdvance(0.05);
   }
   // Taps the middle of a table's row near its top, where its controls open.

@@ -65,7 +65,7 @@ TEST_F(ActionSheetTest, EachButtonReportsItsIndexWithTheSheetsTag) {
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_EQ(ActionSheet::visibleSheet(), sheet);
     const auto& button = *sheet->buttons()[std::size_t(index)];
-    tapAt(button.convertPointToView({button.bounds().midX(), button.bounds().midY()}, nullptr));
+    tapAt(uitest::centreOnScreen(button));
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(sheet->superview(), nullptr) << "gone once it slid away";
   }
