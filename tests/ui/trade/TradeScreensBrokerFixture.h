@@ -72,7 +72,7 @@ class TradeScreensBrokerTest : public SessionFixture {
     uikit::TouchDispatcher::instance().tap(uitest::centreOnScreen(view));
     uiAdvance(0.05);
   }
-  // Taps the middle of a table's row near its top, where its controls open.
+  // Taps a table's row across its middle, just below its top, where its controls open.
   void tapRow(const uikit::TableView& table, uikit::IndexPath path) {
     const uikit::Rect r = table.rectForRowAtIndexPath(path);
     uikit::TouchDispatcher::instance().tap(table.convertPointToView({r.midX(), r.y() + 10}, nullptr));
