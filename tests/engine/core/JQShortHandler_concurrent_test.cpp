@@ -79,9 +79,10 @@ TEST_F(ShortDataTest, ASilentTaskIsGivenUpAtItsSixteenthCountedTickAndTheChainMo
 
   tick(handler);
   // The connection stayed up and silent, yet the next task starts at once.
+  // At least two: the task after it asks again, maybe before this wait wakes.
   ASSERT_TRUE(service_->waitForRequests(
       [](const auto& rs) {
-        return std::count_if(rs.begin(), rs.end(), [](const auto& r) { return r.command == 6020; }) == 2;
+        return std::count_if(rs.begin(), rs.end(), [](const auto& r) { return r.command == 6020; }) >= 2;
       },
       std::chrono::seconds(10)));
   ASSERT_TRUE(main_->runUntil([&] { return finished_ == 1; }, kWait));
