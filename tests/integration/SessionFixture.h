@@ -118,7 +118,7 @@ class SessionFixture : public ::testing::Test {
   // before the quote and trade services they may lean on.
   virtual void releaseBrokerServices() {}
 
-  enum Trading { kNoTrading = 0, kHongKongTrading = 1, kUsTrading = 2 };
+  enum Trading { kHongKongTrading = 1, kUsTrading = 2 };
 
   // The broker's quote service, kept to the end of the test.
   void openQuotes() { quote_ = std::make_unique<devbroker::QuoteSessionService>(*broker_); }
