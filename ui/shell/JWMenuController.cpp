@@ -17,6 +17,7 @@
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/shell/JWLeftMenuController.h"
+#include "ui/shell/JWOpenPlatformsManager.h"
 #include "ui/shell/JWSetPswController.h"
 #include "ui/shell/JWShellEngine.h"
 #include "ui/shell/JWWebPages.h"
@@ -398,6 +399,10 @@ void JWMenuController::onQuoteStateChangeNotify(const platform::Notification& n)
 
 void JWMenuController::showTodayOrders() {
   if (panController_) panController_->showRightPanelAnimated(true);
+}
+
+void JWMenuController::getWhetherBindingOpenPlatforms() {
+  JWOpenPlatformsManager::sharedInstance()->getWhetherBindingOpenPlatforms();
 }
 
 void JWMenuController::exchangeQuoteToRealtime() {

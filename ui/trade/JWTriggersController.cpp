@@ -449,7 +449,7 @@ void JWTriggersController::didSelectRowAtIndexPath(TableView& table, IndexPath p
   table.reloadData();
   const Rect row = table.rectForRowAtIndexPath(path);
   if (row.y() + kTriggerOpenRowHeight > table.contentOffset().y + table.bounds().height())
-    table.setContentOffset({0, row.y() + 90 - table.bounds().height()});
+    table.setContentOffset({0, row.y() + 90 - table.bounds().height()}, true);
 }
 
 void JWTriggersController::onTabTableView() {

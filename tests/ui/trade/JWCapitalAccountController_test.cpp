@@ -151,7 +151,12 @@ TEST_F(CapitalAccountTest, TheShareButtonPresentsTheShareCardWithThisAccount) {
     return card;
   });
   auto& screen = open(us_);
+  // The bindings are asked for before the card is made or shown.
+  bool cardBeforeAsking = true;
+  root_->onBindingsAsked = [&] { cardBeforeAsking = card != nullptr || screen.presentedViewController() != nullptr; };
   screen.todaySharedButton()->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
+  EXPECT_EQ(root_->bindingsAsked, 1);
+  EXPECT_FALSE(cardBeforeAsking);
   advance(0.5);
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->account, us_);

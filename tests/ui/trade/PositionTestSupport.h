@@ -4,6 +4,7 @@
 // records what the account screens ask of the root container (tickets,
 // the centre panel, the real-time switch).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,12 @@ class RecordingRoot : public uikit::ViewController, public JWOrderTradeViewPrese
   void showCenterPanelControllerAnimated(bool) override { ++centreShown; }
   void exchangeQuoteToRealtime() override { ++realtimeAsked; }
   void showTodayOrders() override { ++todayOrdersShown; }
+  void getWhetherBindingOpenPlatforms() override {
+    ++bindingsAsked;
+    if (onBindingsAsked) onBindingsAsked();
+  }
+  int bindingsAsked = 0;
+  std::function<void()> onBindingsAsked;
   int todayOrdersShown = 0;
 
   std::vector<std::shared_ptr<JQOrder>> orders;
