@@ -119,6 +119,7 @@ class CrossScreenSharingTest : public ShellTest {
     watchListNav().pushViewController(quote, false);
     advance(0.5);
     JWTipsView::removeAllTips();
+    delegate_->window()->layoutIfNeeded();  // as a frame drawn would
     return quote;
   }
 
@@ -192,6 +193,7 @@ TEST_F(CrossScreenSharingTest, AStockShareClosesItsPanelAndCarriesTheQuoteScreen
   ASSERT_EQ(sent_.size(), 2u);
   EXPECT_EQ(sent_[1].width, 640);
   EXPECT_EQ(sent_[1].height, 960) << "the quote screen's picture, never the card's";
+  sent_[1].image.save(QString::fromStdString(testing::TempDir() + "quote_share_picture.png"));
   // Its tool bar (the bottom 35 points, drawn at two pixels a point) is in the picture.
   const QColor bar = sent_[1].image.pixelColor(632, 952);
   EXPECT_TRUE(uitest::near({bar.red(), bar.green(), bar.blue()}, {38, 42, 50}, 6))
