@@ -18,11 +18,11 @@ void JWBaseNavController::bePresentedAsModalViewControllerBeginFrame(const Rect&
 }
 
 void JWBaseNavController::dismissedSelf() {
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  jwslide::slideOut(view(), [weak] {
-    if (auto self = std::static_pointer_cast<JWBaseNavController>(weak.lock())) self->dismissAnimationDidStop(true);
-  });
+  auto self = std::static_pointer_cast<JWBaseNavController>(shared_from_this());
+  jwslide::slideOut(view(), [self] { self->dismissAnimationDidStop(true); });
 }
+
+void JWBaseNavController::dismissAnimationDidStop(bool) { view()->removeFromSuperview(); }
 
 void JWBaseNavController::handleBackButton() {
   view()->endEditing(true);

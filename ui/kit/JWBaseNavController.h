@@ -19,10 +19,12 @@ class JWBaseNavController : public JWPanNavController {
   bool shouldAutorotateToInterfaceOrientation(int) const override { return false; }
 
   void bePresentedAsModalViewControllerBeginFrame(const uikit::Rect& beginFrame, const uikit::Rect& toFrame);
+  // Slides the view out; the controller keeps itself until the slide ends,
+  // so whoever let go of it right after still sees it leave.
   void dismissedSelf();
   virtual void presentAnimationDidStop(bool) {}
-  // Nothing: the slid-out view stays off-screen in the root screen, as it always has.
-  virtual void dismissAnimationDidStop(bool) {}
+  // Takes the slid-out view off the root screen, as the screen base does.
+  virtual void dismissAnimationDidStop(bool);
 
   void handleBackButton() override;
 };

@@ -13,9 +13,30 @@ std::shared_ptr<ViewController> JWQMiniPositionShowing::makePositionController()
   return ScreenRegistry::instantiateViewControllerWithIdentifier(kIdentifier);
 }
 
+std::shared_ptr<ViewController> JWQSharedShowing::makeSharedController() {
+  if (ScreenRegistry::contains(kIdentifier)) {
+    if (auto panel = ScreenRegistry::instantiateViewControllerWithIdentifier(kIdentifier)) return panel;
+  }
+  return std::make_shared<JWQuotePanelStandIn>("分享个股", "分享面板尚未提供");
+}
+
+namespace {
+JWQOpenPlatformsSharing::Provider& openPlatformsProvider() {
+  static JWQOpenPlatformsSharing::Provider provider;
+  return provider;
+}
+}  // namespace
+
+void JWQOpenPlatformsSharing::setProvider(Provider provider) { openPlatformsProvider() = std::move(provider); }
+
+std::shared_ptr<JWQOpenPlatformsSharing> JWQOpenPlatformsSharing::sharedInstance() {
+  const auto& provider = openPlatformsProvider();
+  return provider ? provider() : nullptr;
+}
+
 void JWQuotePanelStandIn::registerIfAbsent() {
-  if (ScreenRegistry::contains(kIdentifier)) return;
-  ScreenRegistry::registerScreen(kIdentifier, [] {
+  if (ScreenRegistry::contains(JWQMiniPositionShowing::kIdentifier)) return;
+  ScreenRegistry::registerScreen(JWQMiniPositionShowing::kIdentifier, [] {
     return std::make_shared<JWQuotePanelStandIn>("持仓详情", "持仓面板尚未提供");
   });
 }
@@ -56,6 +77,10 @@ void JWQuotePanelStandIn::fill() {
 }
 
 void JWQuotePanelStandIn::close() {
+  if (auto opener = delegate_.lock()) {
+    opener->sharedControllerDidTouchedCancelButton(*this);
+    return;
+  }
   auto keep = std::static_pointer_cast<JWQuotePanelStandIn>(shared_from_this());
   View* super = view()->superview();
   const double bottom = super ? super->bounds().height() : view()->frame().maxY();

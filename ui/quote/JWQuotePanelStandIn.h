@@ -2,17 +2,19 @@
 
 // Stands in for a panel the quote screen slides up (the position panel, the
 // share panel) until it is built: its title, the stock's name and a close
-// button; closing slides it down and removes it.
+// button. Closing tells the opener, when it has one (the share panel's
+// opener closes it), else slides it down and removes it.
 
 #include <memory>
 #include <string>
 
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/quote/JWQMiniPositionShowing.h"
+#include "ui/quote/JWQSharedShowing.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Label.h"
 
-class JWQuotePanelStandIn : public JWBaseViewController, public JWQMiniPositionShowing {
+class JWQuotePanelStandIn : public JWBaseViewController, public JWQMiniPositionShowing, public JWQSharedShowing {
  public:
   // The position panel's stand-in, registered unless a panel is.
   static void registerIfAbsent();
@@ -20,6 +22,7 @@ class JWQuotePanelStandIn : public JWBaseViewController, public JWQMiniPositionS
   JWQuotePanelStandIn(std::string title, std::string note);
 
   void setStock(std::shared_ptr<JQStock> stock) override;
+  void setQuoteDelegate(std::weak_ptr<JWQSharedPanelDelegate> delegate) override { delegate_ = std::move(delegate); }
   const std::shared_ptr<JQStock>& stock() const { return stock_; }
 
   void viewDidLoad() override;
@@ -33,6 +36,7 @@ class JWQuotePanelStandIn : public JWBaseViewController, public JWQMiniPositionS
   std::string title_;
   std::string noteText_;
   std::shared_ptr<JQStock> stock_;
+  std::weak_ptr<JWQSharedPanelDelegate> delegate_;
   std::shared_ptr<uikit::Label> note_;
   std::shared_ptr<uikit::Button> closeButton_;
 };

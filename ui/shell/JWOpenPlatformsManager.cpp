@@ -207,10 +207,14 @@ void JWOpenPlatformsManager::sendSharedType(int sharedType, std::function<void()
   switch (sharedType) {
     case JWSharedTypeWeChatSession:
     case JWSharedTypeWeChatTimeline:
-      weChat_->sendImage(jpegData(bigImage_), thumbImage_, uikit::localized("岚衡鸥鸥－quelmo.com"),
-                         sharedType == JWSharedTypeWeChatSession ? 0 : 1);
+    case JWSharedTypeQQFriend:
+      if (sharedType == JWSharedTypeQQFriend)
+        qq_->sendImage(pngData(bigImage_), contentString_, "股票描述");
+      else
+        weChat_->sendImage(jpegData(bigImage_), thumbImage_, uikit::localized("岚衡鸥鸥－quelmo.com"),
+                           sharedType == JWSharedTypeWeChatSession ? 0 : 1);
+      forgetPicture();
       return;
-    case JWSharedTypeQQFriend: qq_->sendImage(pngData(bigImage_), contentString_, "股票描述"); return;
     case JWSharedTypeQZone:
     case JWSharedTypeTencentWeibo:
       if (hadBindedQQ_) {
@@ -228,6 +232,11 @@ void JWOpenPlatformsManager::sendSharedType(int sharedType, std::function<void()
       return;
     default: return;
   }
+}
+
+void JWOpenPlatformsManager::forgetPicture() {
+  bigImage_ = {};
+  thumbImage_ = {};
 }
 
 void JWOpenPlatformsManager::creatImageForSharedWithView(const uikit::View& view, uikit::Size size) {
@@ -474,7 +483,10 @@ void JWOpenPlatformsManager::finished(Slot slot, const Reply& reply) {
         info.set(kKeyResultCode, *result);
       }
       center.post(kNotifySharedResultRespons, nullptr, info);
-      if (!reply.failure && reply.parsed() && openPlatformsResult(reply.json) == 0) openPlatformsNotice("分享成功");
+      if (!reply.failure && reply.parsed() && openPlatformsResult(reply.json) == 0) {
+        forgetPicture();
+        openPlatformsNotice("分享成功");
+      }
       return;
     }
     case Slot::CheckOpenID: {

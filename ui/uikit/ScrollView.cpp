@@ -81,6 +81,7 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
   setClipsToBounds(true);
   pan_ = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer& r) { handlePan(static_cast<PanGestureRecognizer&>(r)); });
   pan_->setCancelsTouchesInView(true);
+  pan_->setBeginCondition([this] { return panShouldBegin(); });
   addGestureRecognizer(pan_);
 }
 
@@ -197,6 +198,21 @@ Point ScrollView::restingOffset(Point offset, Point velocity) const {
   const Flick fx{offset.x, velocity.x, lo.x, hi.x, k, bounces_};
   const Flick fy{offset.y, velocity.y, lo.y, hi.y, k, bounces_};
   return {fx.restingFree(), fy.restingFree()};
+}
+
+bool ScrollView::panShouldBegin() const {
+  const ScrollView* outer = nullptr;
+  for (const View* v = superview(); v && !outer; v = v->superview()) outer = dynamic_cast<const ScrollView*>(v);
+  if (!outer) return true;
+  const Point t = pan_->translationInView(nullptr);
+  const bool vertical = std::abs(t.y) >= std::abs(t.x);
+  if (vertical ? !canScrollVertically() : !canScrollHorizontally()) return false;
+  if (vertical ? !outer->canScrollVertically() : !outer->canScrollHorizontally()) return true;
+  const double towards = vertical ? t.y : t.x;  // > 0: dragged down (right), towards the start
+  const double at = vertical ? contentOffset().y : contentOffset().x;
+  const double low = vertical ? minimumOffset().y : minimumOffset().x;
+  const double high = vertical ? maximumOffset().y : maximumOffset().x;
+  return !((towards > 0 && at <= low) || (towards < 0 && at >= high));
 }
 
 void ScrollView::handlePan(PanGestureRecognizer& pan) {

@@ -104,6 +104,10 @@ class ScrollView : public View {
   void applyOffset(Point offset);
   bool canScrollHorizontally() const;
   bool canScrollVertically() const;
+  // Whether a drag starting now is this view's; inside another scroll view
+  // it is not along an axis this one cannot scroll, nor past the edge it
+  // rests at when the outer one can go on that way.
+  bool panShouldBegin() const;
   void showIndicators();
   void hideIndicatorsSoon();
 

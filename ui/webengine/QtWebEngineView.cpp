@@ -1,5 +1,6 @@
 #include "ui/webengine/QtWebEngineView.h"
 
+#include <QEvent>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineHistory>
@@ -42,6 +43,21 @@ class WebEngineAskingPage final : public QWebEnginePage {
   std::shared_ptr<bool> alive_;
 };
 
+// Places the page before each frame the host draws.
+class WebEnginePagePlacer final : public QObject {
+ public:
+  WebEnginePagePlacer(QtWebEngineView* owner, std::shared_ptr<bool> alive, QObject* parent)
+      : QObject(parent), owner_(owner), alive_(std::move(alive)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && *alive_) owner_->placePage();
+    return false;
+  }
+
+ private:
+  QtWebEngineView* owner_;
+  std::shared_ptr<bool> alive_;
+};
+
 }  // namespace
 
 void QtWebEngineView::install(uikit::HostWidget& host) {
@@ -57,6 +73,7 @@ QtWebEngineView::QtWebEngineView(const uikit::Rect& frame, uikit::HostWidget& ho
   page_->setPage(new WebEngineAskingPage(this, alive_, page_));
   page_->setAttribute(Qt::WA_NativeWindow);
   page_->hide();
+  host.installEventFilter(new WebEnginePagePlacer(this, alive_, page_));
   auto alive = alive_;
   QObject::connect(page_, &QWebEngineView::loadStarted, [this, alive] {
     if (!*alive) return;
@@ -139,8 +156,8 @@ void QtWebEngineView::placePage() {
   const double zoom = host_->zoom();
   page_->setGeometry(int(std::lround(onScreen.x() * zoom)), int(std::lround(onScreen.y() * zoom)),
                      int(std::lround(onScreen.width() * zoom)), int(std::lround(onScreen.height() * zoom)));
-  page_->setZoomFactor(zoom);
-  page_->show();
+  if (page_->zoomFactor() != zoom) page_->setZoomFactor(zoom);
+  if (page_->isHidden()) page_->show();
 }
 
 void QtWebEngineView::drawRect(uikit::GraphicsContext&, const uikit::Rect&) { placePage(); }

@@ -2,7 +2,8 @@
 
 // The in-app web page on Qt WebEngine: the page shows as a native child
 // widget of the host widget, placed over the view's frame on screen (times
-// the host's zoom) and hidden while the view is off screen. Every main-frame
+// the host's zoom) before every frame the host draws, and hidden while the
+// view is off screen. Every main-frame
 // navigation the page starts asks the delegate first; a load we start has
 // asked already. Main thread only.
 
@@ -45,13 +46,14 @@ class QtWebEngineView : public uikit::WebView {
 
   // The page's own navigations (called by its page object).
   bool allowNavigation(const std::string& url, int navigationType);
+  // Puts the page where the view is now (also before each frame of the host:
+  // a screen that slid in while another covered it draws nothing of its own).
+  void placePage();
 
  protected:
   void startLoad(const std::string& url) override;
 
  private:
-  void placePage();
-
   QPointer<uikit::HostWidget> host_;
   QPointer<QWebEngineView> page_;
   std::string allowedOnce_;  // a load we started: already asked

@@ -177,12 +177,12 @@ TEST_F(OpenPlatformsTest, TheMultipartBodyIsLaidOutByteForByte) {
 TEST_F(OpenPlatformsTest, AShareArrivesAsPartsInOrderWithTheEncodersPicture) {
   manager_->setBigImage(picture());
   manager_->setContentString("今天赚了 & more\r\n");
+  const std::string jpeg = JWOpenPlatformsManager::jpegData(manager_->bigImage());
   const auto seen = exchange([&] { manager_->sharedMessageDirectlyWithSharedType(JWSharedTypeSinaWeibo); });
   EXPECT_EQ(seen.method, "POST");
   EXPECT_EQ(seen.path, "/mobile/post-share");
   ASSERT_NE(seen.header("Content-Type"), nullptr);
   EXPECT_EQ(*seen.header("Content-Type"), "multipart/form-data; boundary=0xKhTmLbOuNdArY");
-  const std::string jpeg = JWOpenPlatformsManager::jpegData(manager_->bigImage());
   ASSERT_GT(jpeg.size(), 2u);
   EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");  // a JPEG stream
   ASSERT_EQ(seen.parts.size(), 5u);
@@ -201,6 +201,26 @@ TEST_F(OpenPlatformsTest, AShareArrivesAsPartsInOrderWithTheEncodersPicture) {
   ASSERT_EQ(qq.parts.size(), 5u);
   EXPECT_EQ(qq.parts[2].content, "");
   EXPECT_EQ(qq.parts[3].content, "qq");
+}
+
+TEST_F(OpenPlatformsTest, APictureIsUsedByOneShareOnly) {
+  // Straight to a platform: the picture goes, and is forgotten.
+  manager_->setBigImage(picture());
+  manager_->sendSharedType(JWSharedTypeWeChatTimeline, nullptr);
+  EXPECT_EQ(weChatScenes_, std::vector<int>{1});
+  EXPECT_TRUE(manager_->bigImage().isNull());
+  EXPECT_TRUE(manager_->thumbImage().isNull());
+  // Through the web API: kept for another try while the server refuses it,
+  // forgotten once it went through.
+  manager_->setBigImage(picture());
+  service_.setFault("post-share", devbroker::OpenPlatformService::Fault::Refused);
+  exchange([&] { manager_->sharedMessageDirectlyWithSharedType(JWSharedTypeSinaWeibo); });
+  pump();
+  EXPECT_FALSE(manager_->bigImage().isNull());
+  service_.setFault("post-share", devbroker::OpenPlatformService::Fault::None);
+  exchange([&] { manager_->sharedMessageDirectlyWithSharedType(JWSharedTypeSinaWeibo); });
+  ASSERT_TRUE(waitFor([&] { return postedNamed(kNotifySharedResultRespons).size() == 2; }));
+  EXPECT_TRUE(manager_->bigImage().isNull());
 }
 
 TEST_F(OpenPlatformsTest, OnlyAnExplicitResultCountsAndFailuresAreReportedApart) {

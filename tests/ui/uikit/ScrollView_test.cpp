@@ -197,3 +197,81 @@ TEST_F(ScrollViewTest, IndicatorShowsWhileTheContentMovesThenGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scroll view inside another, both vertical: the outer one 2000 points
+// long, scrolled to 500; the inner one 200 high at y 100 on the screen.
+class NestedScrollViewTest : public ScrollViewTest {
+ protected:
+  void SetUp() override {
+    ScrollViewTest::SetUp();
+    scroll_->setContentOffset({0, 500});
+    inner_ = std::make_shared<ScrollView>(Rect{0, 600, 320, 200});
+    inner_->setDelegate(&innerEvents_);
+    scroll_->addSubview(inner_);
+  }
+  void TearDown() override {
+    inner_->setDelegate(nullptr);
+    ScrollViewTest::TearDown();
+  }
+  // A drag from (160, 200) by `dx`, `dy` points, lifted there without a flick.
+  void drag(double dx, double dy) {
+    touches().touchBegan(1, {160, 200});
+    touches().touchMoved(1, {160 + dx / 2, 200 + dy / 2});
+    touches().touchMoved(1, {160 + dx, 200 + dy});
+    advance(0.5);
+    touches().touchMoved(1, {160 + dx, 200 + dy});
+    touches().touchEnded(1, {160 + dx, 200 + dy});
+    advance(1.0);
+  }
+
+  Events innerEvents_;
+  std::shared_ptr<ScrollView> inner_;
+};
+
+TEST_F(NestedScrollViewTest, AnInnerViewWhoseContentFitsLeavesTheDragToTheOuterOne) {
+  inner_->setContentSize({320, 150});
+  drag(0, 60);
+  EXPECT_EQ(scroll_->contentOffset().y, 440);
+  EXPECT_TRUE(innerEvents_.log.empty());
+  drag(0, -60);
+  EXPECT_EQ(scroll_->contentOffset().y, 500);
+}
+
+TEST_F(NestedScrollViewTest, AnInnerViewScrollsUntilItsEdgeThenTheOuterOneTakesTheNextDrag) {
+  inner_->setContentSize({320, 1000});
+  // At its top, dragged down: the outer view moves.
+  drag(0, 60);
+  EXPECT_EQ(scroll_->contentOffset().y, 440);
+  EXPECT_EQ(inner_->contentOffset().y, 0);
+  // Dragged up: the inner view scrolls, the outer one stays.
+  drag(0, -60);
+  EXPECT_EQ(inner_->contentOffset().y, 60);
+  EXPECT_EQ(scroll_->contentOffset().y, 440);
+  // Away from its top, dragged down: still the inner view.
+  drag(0, 30);
+  EXPECT_EQ(inner_->contentOffset().y, 30);
+  EXPECT_EQ(scroll_->contentOffset().y, 440);
+}
+
+TEST_F(NestedScrollViewTest, ADragAlongAnAxisTheInnerViewCannotScrollIsNotItsOwn) {
+  inner_->setContentSize({320, 1000});
+  scroll_->setContentSize({2000, 2000});
+  drag(-60, 5);
+  EXPECT_EQ(scroll_->contentOffset().x, 60) << "the outer view scrolls sideways";
+  EXPECT_EQ(inner_->contentOffset().x, 0);
+}
+
+TEST_F(ScrollViewTest, AViewOnItsOwnStillTakesADragItCannotScroll) {
+  scroll_->setContentSize({320, 100});
+  touches().touchBegan(1, {160, 300});
+  touches().touchMoved(1, {160, 250});
+  touches().touchEnded(1, {160, 250});
+  advance(1.0);
+  ASSERT_FALSE(events_.log.empty());
+  EXPECT_EQ(events_.log.front(), "willBeginDragging");
+  EXPECT_EQ(scroll_->contentOffset().y, 0);
+}
+
+}  // namespace
