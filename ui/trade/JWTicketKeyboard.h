@@ -1,0 +1,135 @@
+#pragma once
+
+// What both tickets' input views share: a strip of page tabs with a fold
+// button (topView, which the ticket puts on its own view) and a page area
+// (bottomView, the input view of the ticket's fields) that shows one page at
+// a time; the page chosen last for each field tag, kept across launches in a
+// file of the market's own; and the keypad page with its number keyboard,
+// letter keyboard and, in Hong Kong, date picker. Each market's input view
+// (JWTradeKeyboard, JWUTradeKeyboard) names its pages and which page a field
+// opens on. Main thread only.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/kit/JWKeyBoard.h"
+#include "ui/kit/JWPickerView.h"
+#include "ui/uikit/Button.h"
+#include "ui/uikit/TextField.h"
+#include "ui/uikit/View.h"
+
+class JQStock;
+
+// The keypad page: the number keyboard, the letter keyboard and the date
+// picker, the last two made on first use, one shown at a time.
+class JWSubKeyboard : public uikit::View, public JWKeyBoardDelegate {
+ public:
+  static std::shared_ptr<JWSubKeyboard> create(const uikit::Rect& frame);
+  explicit JWSubKeyboard(const uikit::Rect& frame);
+
+  const std::shared_ptr<JWNumberKeyBoard>& numKeyboard() const { return numKeyboard_; }
+  const std::shared_ptr<JWAlphabetKeyBoard>& alphabetKeyboard() const { return alphabetKeyboard_; }
+  const std::shared_ptr<JWPickerView>& datePickerView() const { return datePickerView_; }
+  // Who receives the keys, and the picker's data source and delegate.
+  void setDelegate(std::weak_ptr<JWKeyBoardDelegate> keys, std::weak_ptr<JWPickerViewDataSource> source = {},
+                   std::weak_ptr<JWPickerViewDelegate> picker = {});
+  // The picker in place of the keyboards (YES), or the number keyboard (NO).
+  void addPickView(bool add);
+  // Letters (YES) or digits (NO), told to the delegate as the switch key.
+  void setAlphabetStyle(bool letters);
+
+  void onKeyBoardTouched(const std::string& title, int index) override;
+
+ protected:
+  // Puts the number keyboard on a page just made.
+  static void build(const std::shared_ptr<JWSubKeyboard>& page);
+
+ private:
+  void showKeyboard(const std::shared_ptr<uikit::View>& keyboard);
+  std::shared_ptr<JWNumberKeyBoard> numKeyboard_;
+  std::shared_ptr<JWAlphabetKeyBoard> alphabetKeyboard_;
+  std::shared_ptr<JWPickerView> datePickerView_;
+  std::weak_ptr<JWKeyBoardDelegate> keys_;
+  std::weak_ptr<JWPickerViewDataSource> source_;
+  std::weak_ptr<JWPickerViewDelegate> picker_;
+};
+
+// The page memory of one kind of input view, for the whole process.
+struct JWTicketKeyboardMemory {
+  const char* defaultsFlagKey;
+  const char* fileKey;
+  std::map<std::string, int> defaults;
+  int pages;
+  std::optional<std::map<std::string, int>> loaded;
+
+  std::optional<int> remembered(int tag) const;
+  // Once per process: the default memory written on first use, then the file read.
+  void load();
+  void save() const;
+};
+
+class JWTicketKeyboard {
+ public:
+  static constexpr double kTabHeight = 30;
+
+  virtual ~JWTicketKeyboard();
+  JWTicketKeyboard(const JWTicketKeyboard&) = delete;
+  JWTicketKeyboard& operator=(const JWTicketKeyboard&) = delete;
+
+  const std::shared_ptr<uikit::View>& topView() const { return topView_; }
+  const std::shared_ptr<uikit::View>& bottomView() const { return bottomView_; }
+
+  const std::shared_ptr<JQStock>& stock() const { return stock_; }
+  void setStock(std::shared_ptr<JQStock> stock);
+  uikit::TextField* currentTextField() const { return currentTextField_; }
+  // Not owned: the ticket's field, which outlives the input view.
+  void setCurrentTextField(uikit::TextField* field);
+  // An index past the last page shows the last page.
+  void selectIndex(int index, bool animated);
+  int selectedIndex() const { return selectedIndex_; }
+  bool hadHide() const { return hadHide_; }
+  void hideABCButton(bool hide);
+  void setTopViewUnfoldState(bool unfolded);
+
+  const std::vector<std::shared_ptr<uikit::Button>>& tabs() const { return tabs_; }
+  const std::shared_ptr<uikit::Button>& foldButton() const { return foldButton_; }
+  const std::shared_ptr<JWSubKeyboard>& keypad() const { return keypad_; }
+
+ protected:
+  JWTicketKeyboard(const uikit::Rect& frame, JWTicketKeyboardMemory& memory, const std::vector<std::string>& titles,
+                   double tabWidth);
+  // The pages in tab order, the keypad among them; shows the first.
+  void setPages(std::vector<std::shared_ptr<uikit::View>> pages, std::shared_ptr<JWSubKeyboard> keypad);
+  // The page a field opens on, by its tag.
+  virtual int pageForField(int tag) = 0;
+  // Hands the stock (or none) to a page that shows one.
+  virtual void pageTakesStock(const std::shared_ptr<uikit::View>& page, const std::shared_ptr<JQStock>& stock) = 0;
+  // Asks the ticket to end editing (YES) or bring the input back (NO);
+  // false when there is no ticket to ask.
+  virtual bool askTicketToHide(bool hide) = 0;
+  // Before a panel goes: its pages drop the stock and the memory is kept.
+  void retire();
+  // A stock set again changes nothing.
+  void setIgnoresTheSameStock(bool ignores) { ignoresTheSameStock_ = ignores; }
+  JWTicketKeyboardMemory& memory() { return memory_; }
+
+ private:
+  void onTab(uikit::Control& sender);
+  void onFold();
+
+  JWTicketKeyboardMemory& memory_;
+  std::shared_ptr<uikit::View> topView_;
+  std::shared_ptr<uikit::View> bottomView_;
+  std::vector<std::shared_ptr<uikit::Button>> tabs_;
+  std::vector<std::shared_ptr<uikit::View>> pages_;
+  std::shared_ptr<uikit::Button> foldButton_;
+  std::shared_ptr<JWSubKeyboard> keypad_;
+  std::shared_ptr<JQStock> stock_;
+  uikit::TextField* currentTextField_ = nullptr;
+  int selectedIndex_ = 0;
+  bool hadHide_ = false;
+  bool ignoresTheSameStock_ = false;
+};

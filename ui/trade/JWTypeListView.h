@@ -1,0 +1,35 @@
+#pragma once
+
+// The list of order types that hides above a ticket's form: a button per
+// type, placed from y 100 downwards, the chosen one in the light title
+// colour, a line along the lower edge. Each market's list names its types
+// and tells its own delegate of a choice. Main thread only.
+
+#include <memory>
+#include <vector>
+
+#include "ui/uikit/Button.h"
+#include "ui/uikit/View.h"
+
+class JWTypeListView : public uikit::View {
+ public:
+  struct Entry {
+    const char* title;
+    int type;
+  };
+
+  int orderType() const { return orderType_; }
+  // Recolours the titles; tells no one.
+  void setOrderType(int type);
+  const std::vector<std::shared_ptr<uikit::Button>>& buttons() const { return buttons_; }
+  void handleButton(uikit::Button& button);
+
+ protected:
+  // The list of `height` points lies right above the form.
+  JWTypeListView(double height, const std::vector<Entry>& entries, int chosen);
+  virtual void tellDelegate() = 0;
+
+ private:
+  std::vector<std::shared_ptr<uikit::Button>> buttons_;
+  int orderType_ = 0;
+};
