@@ -13,18 +13,8 @@ class JWOrderTypeSelectViewDelegate {
   virtual void typeSelectViewDidSelectedOrderType(JWOrderTypeSelectView& view) = 0;
 };
 
-class JWOrderTypeSelectView : public JWTypeListView {
+class JWOrderTypeSelectView : public JWTypeListFor<JWOrderTypeSelectView, JWOrderTypeSelectViewDelegate> {
  public:
   static constexpr int kTypes = 4;
   JWOrderTypeSelectView();
-  // Not owned; the owner clears it before it goes.
-  void setDelegate(JWOrderTypeSelectViewDelegate* delegate) { delegate_ = delegate; }
-
- protected:
-  void tellDelegate() override {
-    if (delegate_) delegate_->typeSelectViewDidSelectedOrderType(*this);
-  }
-
- private:
-  JWOrderTypeSelectViewDelegate* delegate_ = nullptr;
 };

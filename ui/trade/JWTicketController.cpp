@@ -48,30 +48,6 @@ constexpr const char* kTicketSymbolCell = "JWTradeTableViewSymbolCell";
 // Where the strip of input pages rests at the bottom of the ticket's view.
 double ticketStripRestY() { return uikit::Screen::isTall() ? 474 : 386; }
 
-std::shared_ptr<Label> ticketLabel(uikit::View& parent, const Rect& frame, const std::string& text,
-                                   const Color& color = kTicketText, double size = 15) {
-  auto label = std::make_shared<Label>(frame);
-  label->setText(text);
-  label->setTextColor(color);
-  label->setFont(Font::boldSystemFont(size));
-  label->setBackgroundColor(Color::clear());
-  parent.addSubview(label);
-  return label;
-}
-
-std::shared_ptr<Button> ticketButton(uikit::View& parent, const Rect& frame, const std::string& title,
-                                     std::function<void(Button&)> action, const char* image = "btn_normal.png") {
-  auto button = std::make_shared<Button>(frame);
-  button->setTitle(title, uikit::ControlStateNormal);
-  button->setTitleColor(kTicketLight, uikit::ControlStateNormal);
-  button->titleLabel()->setFont(Font::boldSystemFont(15));
-  if (image) button->setBackgroundImage(uikit::Image::named(image).stretchableImage(10, 10), uikit::ControlStateNormal);
-  button->addTarget([action = std::move(action)](uikit::Control& sender) { action(static_cast<Button&>(sender)); },
-                    uikit::ControlEventTouchUpInside);
-  parent.addSubview(button);
-  return button;
-}
-
 // A field of the ticket: what an input method is still composing shows only
 // when the field would take it, so a number field never shows letters.
 class TicketTextField final : public uikit::TextField {
@@ -110,6 +86,7 @@ JWTicketController::~JWTicketController() {
     field->setDelegate(nullptr);
   }
   if (tap_) tap_->setDelegate(nullptr);
+  if (typeList_) typeList_->detach();
   if (scrollView_) scrollView_->setDelegate(nullptr);
   if (symbolsTableView_) {
     symbolsTableView_->setDataSource(nullptr);
@@ -122,6 +99,32 @@ JWTicketController::~JWTicketController() {
 }
 
 std::shared_ptr<JQOrder> JWTicketController::order() const { return form_->anyOrder(); }
+
+void JWTicketController::setOrder(std::shared_ptr<JQOrder> order) { form_->takeOrder(std::move(order)); }
+
+std::shared_ptr<Label> JWTicketController::makeLabel(uikit::View& parent, const Rect& frame, const std::string& text,
+                                                     bool dim, double size) {
+  auto label = std::make_shared<Label>(frame);
+  label->setText(text);
+  label->setTextColor(dim ? kTicketDim : kTicketText);
+  label->setFont(Font::boldSystemFont(size));
+  label->setBackgroundColor(Color::clear());
+  parent.addSubview(label);
+  return label;
+}
+
+std::shared_ptr<Button> JWTicketController::makeButton(uikit::View& parent, const Rect& frame, const std::string& title,
+                                                       std::function<void(Button&)> action, const char* image) {
+  auto button = std::make_shared<Button>(frame);
+  button->setTitle(title, uikit::ControlStateNormal);
+  button->setTitleColor(kTicketLight, uikit::ControlStateNormal);
+  button->titleLabel()->setFont(Font::boldSystemFont(15));
+  if (image) button->setBackgroundImage(uikit::Image::named(image).stretchableImage(10, 10), uikit::ControlStateNormal);
+  button->addTarget([action = std::move(action)](uikit::Control& sender) { action(static_cast<Button&>(sender)); },
+                    uikit::ControlEventTouchUpInside);
+  parent.addSubview(button);
+  return button;
+}
 
 void JWTicketController::setSubAccount(std::shared_ptr<JQSubAccount> subAccount) {
   JWSubAccountViewController::setSubAccount(subAccount);
@@ -224,45 +227,45 @@ void JWTicketController::buildViews() {
   form.addSubview(typeList_);
 
   // The stock line.
-  ticketLabel(form, {10, 8, 45, 30}, "股票");
+  makeLabel(form, {10, 8, 45, 30}, "股票");
   stockCodeTextField_ = makeField(form, {55, 8, 150, 30}, JWTicketFieldCode);
   stockCodeTextField_->setPlaceholder("请输入股票代码");
-  historyButton_ = ticketButton(form, {210, 8, 40, 30}, "▼", [this](Button&) { handleHistoryButton(); }, nullptr);
-  stockNameLabel_ = ticketLabel(form, {10, 44, 120, 26}, "", kTicketText, 14);
-  currentPriceLocLabel_ = ticketLabel(form, {130, 44, 40, 26}, "现价:", kTicketDim, 14);
-  currentPriceLabel_ = ticketLabel(form, {170, 44, 80, 26}, "", kTicketText, 14);
+  historyButton_ = makeButton(form, {210, 8, 40, 30}, "▼", [this](Button&) { handleHistoryButton(); }, nullptr);
+  stockNameLabel_ = makeLabel(form, {10, 44, 120, 26}, "", false, 14);
+  currentPriceLocLabel_ = makeLabel(form, {130, 44, 40, 26}, "现价:", true, 14);
+  currentPriceLabel_ = makeLabel(form, {170, 44, 80, 26}, "", false, 14);
   orderEditTopView_ = std::make_shared<uikit::View>(Rect{0, 0, 320, 40});
   orderEditTopView_->setBackgroundColor(kTicketBackground);
-  directionLabel_ = ticketLabel(*orderEditTopView_, {10, 8, 60, 30}, "");
-  orderEditStockNameLabel_ = ticketLabel(*orderEditTopView_, {70, 8, 150, 30}, "");
-  closeOrderLockButton_ = ticketButton(*orderEditTopView_, {230, 8, 80, 30}, "新订单",
+  directionLabel_ = makeLabel(*orderEditTopView_, {10, 8, 60, 30}, "");
+  orderEditStockNameLabel_ = makeLabel(*orderEditTopView_, {70, 8, 150, 30}, "");
+  closeOrderLockButton_ = makeButton(*orderEditTopView_, {230, 8, 80, 30}, "新订单",
                                        [this](Button&) { handleCloseOrderLockButton(); });
   form.addSubview(orderEditTopView_);
 
   // Price, quantity, maxima, buy and sell.
   bottomTradeView_ = std::make_shared<uikit::View>(Rect{0, 80, 320, 166});
   auto& bottom = *bottomTradeView_;
-  ticketLabel(bottom, {10, 5, 45, 32}, "价格");
-  priceCutButton_ = ticketButton(bottom, {55, 5, 60, 32}, "", [this](Button& s) { handleUnitButton(s); });
+  makeLabel(bottom, {10, 5, 45, 32}, "价格");
+  priceCutButton_ = makeButton(bottom, {55, 5, 60, 32}, "", [this](Button& s) { handleUnitButton(s); });
   priceTextField_ = makeField(bottom, {120, 5, 130, 32}, JWTicketFieldPrice);
-  priceAddButton_ = ticketButton(bottom, {255, 5, 60, 32}, "", [this](Button& s) { handleUnitButton(s); });
+  priceAddButton_ = makeButton(bottom, {255, 5, 60, 32}, "", [this](Button& s) { handleUnitButton(s); });
   priceDisableImgView_ = std::make_shared<uikit::View>(Rect{55, 5, 260, 32});
   priceDisableImgView_->setBackgroundColor(Color::rgb(30, 33, 39, 0.8));
   priceDisableImgView_->setUserInteractionEnabled(false);
   priceDisableImgView_->setHidden(true);
   bottom.addSubview(priceDisableImgView_);
-  ticketLabel(bottom, {10, 45, 45, 32}, "数量");
-  quantCutButton_ = ticketButton(bottom, {55, 45, 60, 32}, "", [this](Button& s) { handleUnitButton(s); });
+  makeLabel(bottom, {10, 45, 45, 32}, "数量");
+  quantCutButton_ = makeButton(bottom, {55, 45, 60, 32}, "", [this](Button& s) { handleUnitButton(s); });
   quantTextField_ = makeField(bottom, {120, 45, 130, 32}, JWTicketFieldQuantity);
-  quantAddButton_ = ticketButton(bottom, {255, 45, 60, 32}, "", [this](Button& s) { handleUnitButton(s); });
-  ticketLabel(bottom, {10, 85, 70, 28}, "最大可买", kTicketDim, 13);
-  maxBuyButton_ = ticketButton(bottom, {80, 85, 75, 28}, "0", [this](Button& s) { handleMaxButton(s); }, nullptr);
-  ticketLabel(bottom, {165, 85, 70, 28}, "最大可卖", kTicketDim, 13);
-  maxSellButton_ = ticketButton(bottom, {235, 85, 75, 28}, "0", [this](Button& s) { handleMaxButton(s); }, nullptr);
-  buyButton_ = ticketButton(bottom, {10, 120, 145, 40}, "买入", [this](Button& s) { handleTradeButton(s); }, "btn_buy.png");
+  quantAddButton_ = makeButton(bottom, {255, 45, 60, 32}, "", [this](Button& s) { handleUnitButton(s); });
+  makeLabel(bottom, {10, 85, 70, 28}, "最大可买", true, 13);
+  maxBuyButton_ = makeButton(bottom, {80, 85, 75, 28}, "0", [this](Button& s) { handleMaxButton(s); }, nullptr);
+  makeLabel(bottom, {165, 85, 70, 28}, "最大可卖", true, 13);
+  maxSellButton_ = makeButton(bottom, {235, 85, 75, 28}, "0", [this](Button& s) { handleMaxButton(s); }, nullptr);
+  buyButton_ = makeButton(bottom, {10, 120, 145, 40}, "买入", [this](Button& s) { handleTradeButton(s); }, "btn_buy.png");
   buyButton_->setTitleColor(Color::rgb(112, 120, 139), uikit::ControlStateDisabled);
   buyButton_->setBackgroundColor(Color::rgb(200, 40, 40));
-  sellButton_ = ticketButton(bottom, {165, 120, 145, 40}, "卖出", [this](Button& s) { handleTradeButton(s); }, "btn_sell.png");
+  sellButton_ = makeButton(bottom, {165, 120, 145, 40}, "卖出", [this](Button& s) { handleTradeButton(s); }, "btn_sell.png");
   sellButton_->setTitleColor(Color::rgb(112, 120, 129), uikit::ControlStateDisabled);
   sellButton_->setBackgroundColor(Color::rgb(40, 150, 70));
   form.addSubview(bottomTradeView_);
@@ -497,7 +500,7 @@ bool JWTicketController::gestureRecognizerShouldReceiveTouch(uikit::GestureRecog
 
 // --- the input view ---
 
-void JWTicketController::keyTouched(const std::string& title, int index) {
+void JWTicketController::onKeyBoardTouched(const std::string& title, int index) {
   if (!currentTextField_) return;
   auto* field = currentTextField_;
   form_->onKeyBoardTouched(static_cast<int>(field->tag()), title, index);
@@ -513,9 +516,12 @@ void JWTicketController::keyboardShouldHide(bool hide) {
   if (isViewLoaded() && currentTextField_ && currentTextField_->window()) currentTextField_->becomeFirstResponder();
 }
 
-void JWTicketController::presetQuantityChosen(uint64_t quantity) { form_->selectPresetQuantity(quantity); }
+void JWTicketController::commonQuantSettingViewDidSelectedQuantiy(JWCommonQuantSettingView&, uint64_t quantity) {
+  form_->selectPresetQuantity(quantity);
+}
 
-void JWTicketController::pushSettingScreen(std::shared_ptr<uikit::ViewController> controller) {
+void JWTicketController::commonQuantSettingViewTouchedSettingButtonToShowController(
+    JWCommonQuantSettingView&, std::shared_ptr<uikit::ViewController> controller) {
   if (navigationController() && controller) navigationController()->pushViewController(std::move(controller), true);
 }
 

@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "platform/ObserverToken.h"
+#include "ui/kit/JWKeyBoard.h"
 #include "ui/kit/JWSubAccountViewController.h"
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/trade/JWTicketForm.h"
+#include "ui/trade/JWCommonQuantSettingView.h"
 #include "ui/trade/JWTicketKeyboard.h"
+#include "ui/trade/JWTypeListView.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/Label.h"
@@ -32,11 +35,15 @@ class JWTicketController : public JWSubAccountViewController,
                            public uikit::TextFieldDelegate,
                            public uikit::TableViewDataSource,
                            public uikit::TableViewDelegate,
-                           public uikit::GestureRecognizerDelegate {
+                           public uikit::GestureRecognizerDelegate,
+                           public virtual JWKeyBoardDelegate,
+                           public virtual JWCommonQuantSettingDelegate {
  public:
   ~JWTicketController() override;
 
   std::shared_ptr<JQOrder> order() const override;
+  // An order of the other market is not taken: a new order starts.
+  void setOrder(std::shared_ptr<JQOrder> order) override;
   void setSubAccount(std::shared_ptr<JQSubAccount> subAccount) override;
   void viewDidLoad() override;
 
@@ -49,6 +56,12 @@ class JWTicketController : public JWSubAccountViewController,
   void handleUnitButton(uikit::Button& sender);
   void handleMaxButton(uikit::Button& sender);
   void handleTradeButton(uikit::Button& sender);
+
+  // From the input view: its keys and its preset quantities.
+  void onKeyBoardTouched(const std::string& title, int index) override;
+  void commonQuantSettingViewDidSelectedQuantiy(JWCommonQuantSettingView& view, uint64_t quantity) override;
+  void commonQuantSettingViewTouchedSettingButtonToShowController(
+      JWCommonQuantSettingView& view, std::shared_ptr<uikit::ViewController> controller) override;
 
   // Fields.
   void textFieldDidBeginEditing(uikit::TextField& field) override;
@@ -102,7 +115,7 @@ class JWTicketController : public JWSubAccountViewController,
   // The input view, its delegate set to the screen.
   virtual std::unique_ptr<JWTicketKeyboard> makeKeyboard(const uikit::Rect& frame) = 0;
   // The type list, on the scroll view above the form.
-  virtual std::shared_ptr<uikit::View> makeTypeList() = 0;
+  virtual std::shared_ptr<JWTypeListView> makeTypeList() = 0;
   // Rows of the list that show above the form when it is revealed.
   virtual double typeListHeight() const = 0;
   // Views of the market's own on the form and on the stock line.
@@ -128,13 +141,15 @@ class JWTicketController : public JWSubAccountViewController,
 
   // For the markets' own code.
   void refresh();
-  // The keys of the input view and its fold button, as each market's
-  // keyboard delivers them.
-  void keyTouched(const std::string& title, int index);
+  // The fold button of the input view, as each market's keyboard tells it.
   void keyboardShouldHide(bool hide);
-  void presetQuantityChosen(uint64_t quantity);
-  void pushSettingScreen(std::shared_ptr<uikit::ViewController> controller);
   std::shared_ptr<uikit::TextField> makeField(uikit::View& parent, const uikit::Rect& frame, int tag);
+  // Labels and buttons in the ticket's fonts and colours.
+  static std::shared_ptr<uikit::Label> makeLabel(uikit::View& parent, const uikit::Rect& frame, const std::string& text,
+                                                 bool dim = false, double size = 15);
+  static std::shared_ptr<uikit::Button> makeButton(uikit::View& parent, const uikit::Rect& frame,
+                                                   const std::string& title, std::function<void(uikit::Button&)> action,
+                                                   const char* image = "btn_normal.png");
   void showAlert(const std::string& title, const std::string& message,
                  const std::vector<std::pair<std::string, int>>& buttons, std::function<void(int)> handler = {});
   void listen(platform::ObserverToken token) { tokens_.push_back(std::move(token)); }
@@ -159,7 +174,7 @@ class JWTicketController : public JWSubAccountViewController,
 
   std::unique_ptr<JWTicketForm> form_;
   std::unique_ptr<JWTicketKeyboard> keyboard_;
-  std::shared_ptr<uikit::View> typeList_;
+  std::shared_ptr<JWTypeListView> typeList_;
   std::shared_ptr<uikit::TapGestureRecognizer> tap_;
   std::vector<uikit::TextField*> fields_;
   uikit::TextField* currentTextField_ = nullptr;

@@ -75,7 +75,17 @@ void JWTicketForm::observeSelf(const char* keyPath, std::function<void()> reacti
 void JWTicketForm::start() {
   if (started_) return;
   started_ = true;
-  registerObservations();
+  // Each reaction runs once now, in this order.
+  observeSelf("order", [this] { onOrder(); });
+  observeSelf(typeKeyPath(), [this] { onOrderType(); });
+  observeSelf("order.stock", [this] { onStock(); });
+  observeSelf("order.price", [this] { onPrice(); });
+  observeSelf("order.quantity", [this] { onQuantity(); });
+  observeSelf("order.directionLock", [this] { onDirectionLock(); });
+  observeSelf("order.stock.price", [this] { onLivePrice(); });
+  registerMarketObservations();
+  observeSelf("subAccount.positions", [this] { onPositions(); });
+  observeSelf("subAccount.orders", [this] { onOrders(); });
 }
 
 void JWTicketForm::setAnyOrder(std::shared_ptr<JQOrder> order) {
@@ -83,6 +93,14 @@ void JWTicketForm::setAnyOrder(std::shared_ptr<JQOrder> order) {
   willChangeValueForKey("order");
   order_ = std::move(order);
   didChangeValueForKey("order");
+}
+
+void JWTicketForm::takeOrder(std::shared_ptr<JQOrder> order) {
+  if (order && !ownsKindOf(*order)) {
+    LOG_WARN("the ticket takes no order of another market");
+    order = nullptr;
+  }
+  setAnyOrder(std::move(order));
 }
 
 void JWTicketForm::setSubAccount(std::shared_ptr<JQSubAccount> subAccount) {

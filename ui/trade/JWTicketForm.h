@@ -70,6 +70,9 @@ class JWTicketForm : public platform::Observable {
   void start();
 
   const std::shared_ptr<JQOrder>& anyOrder() const { return order_; }
+  // An order handed to the ticket; one of the other market is not taken,
+  // and a new order starts instead.
+  void takeOrder(std::shared_ptr<JQOrder> order);
   const std::shared_ptr<JQSubAccount>& subAccount() const { return subAccount_; }
   void setSubAccount(std::shared_ptr<JQSubAccount> subAccount);
   // A new order of the type of the present one.
@@ -137,8 +140,12 @@ class JWTicketForm : public platform::Observable {
   void setAnyOrder(std::shared_ptr<JQOrder> order);
 
   // --- what a market makes different ---
-  // Registers the market's observations in the order its reactions run.
-  virtual void registerObservations() = 0;
+  // The key path of the order's type.
+  virtual const char* typeKeyPath() const = 0;
+  // Registers the market's own observations, after the live price's.
+  virtual void registerMarketObservations() {}
+  // Whether the order is of this form's market.
+  virtual bool ownsKindOf(const JQOrder& order) const = 0;
   // A new order following `previous` (none at first).
   virtual std::shared_ptr<JQOrder> makeOrder(const JQOrder* previous) const = 0;
   // Whether the order goes without a price (auction, market).

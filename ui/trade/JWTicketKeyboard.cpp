@@ -160,7 +160,11 @@ JWTicketKeyboard::JWTicketKeyboard(const uikit::Rect& frame, JWTicketKeyboardMem
 
 JWTicketKeyboard::~JWTicketKeyboard() = default;
 
-void JWTicketKeyboard::setPages(std::vector<std::shared_ptr<uikit::View>> pages, std::shared_ptr<JWSubKeyboard> keypad) {
+void JWTicketKeyboard::giveStock(const Page& page, const std::shared_ptr<JQStock>& stock) {
+  if (page.takeStock) page.takeStock(stock);
+}
+
+void JWTicketKeyboard::setPages(std::vector<Page> pages, std::shared_ptr<JWSubKeyboard> keypad) {
   pages_ = std::move(pages);
   keypad_ = std::move(keypad);
   // No ticket is asked yet: none is set.
@@ -176,7 +180,7 @@ void JWTicketKeyboard::setStock(std::shared_ptr<JQStock> stock) {
   if (ignoresTheSameStock_ && stock && stock == stock_) return;
   stock_ = std::move(stock);
   // Every page that shows a stock gets it, shown or not.
-  for (const auto& page : pages_) pageTakesStock(page, stock_);
+  for (const auto& page : pages_) giveStock(page, stock_);
 }
 
 void JWTicketKeyboard::setCurrentTextField(uikit::TextField* field) {
@@ -204,13 +208,13 @@ void JWTicketKeyboard::onTab(uikit::Control& sender) {
   for (std::size_t i = 0; i < pages_.size() && i < tabs_.size(); ++i) {
     const auto& page = pages_[i];
     const bool chosen = static_cast<int>(i) == index;
-    if (chosen && page->superview() != bottomView_.get()) {
-      bottomView_->addSubview(page);
-      pageTakesStock(page, stock_);
-    } else if (!chosen && page->superview() == bottomView_.get()) {
-      page->removeFromSuperview();
+    if (chosen && page.view->superview() != bottomView_.get()) {
+      bottomView_->addSubview(page.view);
+      giveStock(page, stock_);
+    } else if (!chosen && page.view->superview() == bottomView_.get()) {
+      page.view->removeFromSuperview();
       // Off screen, the page ends its live observation.
-      pageTakesStock(page, nullptr);
+      giveStock(page, nullptr);
     }
     auto& tab = *tabs_[i];
     tab.setBackgroundImage(uikit::Image::named(chosen ? "seg_on_new.png" : "seg_off_new.png").stretchableImage(2, 4),

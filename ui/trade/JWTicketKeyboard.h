@@ -9,6 +9,7 @@
 // (JWTradeKeyboard, JWUTradeKeyboard) names its pages and which page a field
 // opens on. Main thread only.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,12 +102,15 @@ class JWTicketKeyboard {
  protected:
   JWTicketKeyboard(const uikit::Rect& frame, JWTicketKeyboardMemory& memory, const std::vector<std::string>& titles,
                    double tabWidth);
+  // A page, and how it takes the stock (or none) when it shows one.
+  struct Page {
+    std::shared_ptr<uikit::View> view;
+    std::function<void(const std::shared_ptr<JQStock>&)> takeStock;
+  };
   // The pages in tab order, the keypad among them; shows the first.
-  void setPages(std::vector<std::shared_ptr<uikit::View>> pages, std::shared_ptr<JWSubKeyboard> keypad);
+  void setPages(std::vector<Page> pages, std::shared_ptr<JWSubKeyboard> keypad);
   // The page a field opens on, by its tag.
   virtual int pageForField(int tag) = 0;
-  // Hands the stock (or none) to a page that shows one.
-  virtual void pageTakesStock(const std::shared_ptr<uikit::View>& page, const std::shared_ptr<JQStock>& stock) = 0;
   // Asks the ticket to end editing (YES) or bring the input back (NO);
   // false when there is no ticket to ask.
   virtual bool askTicketToHide(bool hide) = 0;
@@ -119,12 +123,13 @@ class JWTicketKeyboard {
  private:
   void onTab(uikit::Control& sender);
   void onFold();
+  static void giveStock(const Page& page, const std::shared_ptr<JQStock>& stock);
 
   JWTicketKeyboardMemory& memory_;
   std::shared_ptr<uikit::View> topView_;
   std::shared_ptr<uikit::View> bottomView_;
   std::vector<std::shared_ptr<uikit::Button>> tabs_;
-  std::vector<std::shared_ptr<uikit::View>> pages_;
+  std::vector<Page> pages_;
   std::shared_ptr<uikit::Button> foldButton_;
   std::shared_ptr<JWSubKeyboard> keypad_;
   std::shared_ptr<JQStock> stock_;
@@ -132,4 +137,28 @@ class JWTicketKeyboard {
   int selectedIndex_ = 0;
   bool hadHide_ = false;
   bool ignoresTheSameStock_ = false;
+};
+
+// A market's input view: its page memory and the ticket it asks to hide or
+// bring the input back, told as the market's own input view.
+template <class Self, class Ticket>
+class JWMarketKeyboard : public JWTicketKeyboard {
+ public:
+  // The remembered page of a field tag; nullopt before the memory is loaded
+  // or for a tag it does not hold.
+  static std::optional<int> rememberedPage(int tag) { return Self::pageMemory().remembered(tag); }
+  // Forgets what this process loaded, as a new process would (tests).
+  static void forgetPageMemory() { Self::pageMemory().loaded.reset(); }
+
+ protected:
+  JWMarketKeyboard(const uikit::Rect& frame, const std::vector<std::string>& titles, double tabWidth)
+      : JWTicketKeyboard(frame, Self::pageMemory(), titles, tabWidth) {}
+  bool askTicketToHide(bool hide) override {
+    auto ticket = ticket_.lock();
+    if (!ticket) return false;
+    ticket->tradeKeyboardShouldHideKeyboard(static_cast<Self&>(*this), hide);
+    return true;
+  }
+
+  std::weak_ptr<Ticket> ticket_;
 };

@@ -37,9 +37,6 @@ using uikit::Rect;
 
 namespace {
 
-const Color kHKTicketText = Color::rgb(185, 188, 195);
-const Color kHKTicketDim = Color::rgb(112, 120, 139);
-const Color kHKTicketLight = Color::rgb(217, 217, 217);
 constexpr int kHKTicketAuctionType = 1;
 constexpr int kHKTicketAuctionLimitType = 3;
 constexpr int kHKTicketConditionalType = 5;
@@ -48,29 +45,6 @@ constexpr unsigned kHKTicketTypeTip = 15;
 // The coach marks of the order book and of today's orders.
 constexpr unsigned kHKTicketSpriteTip = 9;
 constexpr unsigned kHKTicketOrdersTip = 10;
-
-std::shared_ptr<Label> hkTicketLabel(uikit::View& parent, const Rect& frame, const std::string& text,
-                                     const Color& color = kHKTicketText, double size = 15) {
-  auto label = std::make_shared<Label>(frame);
-  label->setText(text);
-  label->setTextColor(color);
-  label->setFont(Font::boldSystemFont(size));
-  label->setBackgroundColor(Color::clear());
-  parent.addSubview(label);
-  return label;
-}
-
-std::shared_ptr<Button> hkTicketButton(uikit::View& parent, const Rect& frame, const std::string& title,
-                                       std::function<void()> action, const char* image) {
-  auto button = std::make_shared<Button>(frame);
-  button->setTitle(title, uikit::ControlStateNormal);
-  button->setTitleColor(kHKTicketLight, uikit::ControlStateNormal);
-  button->titleLabel()->setFont(Font::boldSystemFont(15));
-  if (image) button->setBackgroundImage(uikit::Image::named(image).stretchableImage(10, 10), uikit::ControlStateNormal);
-  button->addTarget([action = std::move(action)](uikit::Control&) { action(); }, uikit::ControlEventTouchUpInside);
-  parent.addSubview(button);
-  return button;
-}
 
 double hkTicketNow() {
   return JQAppData::shareInstance()->serverTime().value_or(static_cast<double>(
@@ -83,16 +57,6 @@ JWTradeController::JWTradeController() : JWTicketController(std::make_unique<JWT
 
 JWTradeController::JWTradeController(FromStoryboard tag)
     : JWTicketController(tag, std::make_unique<JWTradeForm>(), "港股交易") {}
-
-JWTradeController::~JWTradeController() {
-  if (typeSelectView_) typeSelectView_->setDelegate(nullptr);
-}
-
-void JWTradeController::setOrder(std::shared_ptr<JQOrder> order) {
-  auto hOrder = std::dynamic_pointer_cast<JQHOrder>(order);
-  if (order && !hOrder) LOG_WARN("the Hong Kong ticket takes no order of another market");
-  form().setOrder(std::move(hOrder));
-}
 
 uikit::TextField* JWTradeController::extraTextField(int tag) const {
   if (tag == JWTradeFieldTriggerPrice) return triggerPriceTextField_.get();
@@ -115,38 +79,38 @@ std::unique_ptr<JWTicketKeyboard> JWTradeController::makeKeyboard(const Rect& fr
   return keyboard;
 }
 
-std::shared_ptr<uikit::View> JWTradeController::makeTypeList() {
+std::shared_ptr<JWTypeListView> JWTradeController::makeTypeList() {
   typeSelectView_ = std::make_shared<JWOrderTypeSelectView>();
   typeSelectView_->setDelegate(this);
   return typeSelectView_;
 }
 
 void JWTradeController::buildMarketViews(uikit::View& form) {
-  delayRemindLabel_ = hkTicketLabel(form, {250, 44, 60, 26}, "（延时）", kHKTicketDim, 12);
-  refreshButton_ = hkTicketButton(form, {255, 8, 60, 30}, "刷新", [this] { handleClickQuoteButton(); }, nullptr);
+  delayRemindLabel_ = makeLabel(form, {250, 44, 60, 26}, "（延时）", true, 12);
+  refreshButton_ = makeButton(form, {255, 8, 60, 30}, "刷新", [this](Button&) { handleClickQuoteButton(); }, nullptr);
   refreshButton_->setTitleColor(Color::rgb(23, 87, 161), uikit::ControlStateNormal);
 
   // The conditional order's trigger line.
   triggerView_ = std::make_shared<uikit::View>(Rect{0, 80, 320, 145});
-  hkTicketLabel(*triggerView_, {10, 5, 40, 30}, "若在");
+  makeLabel(*triggerView_, {10, 5, 40, 30}, "若在");
   expiredDateTextField_ = makeField(*triggerView_, {50, 5, 120, 30}, JWTradeFieldExpiry);
-  hkTicketLabel(*triggerView_, {175, 5, 60, 30}, "收盘前");
-  hkTicketLabel(*triggerView_, {10, 45, 60, 30}, "股价到");
+  makeLabel(*triggerView_, {175, 5, 60, 30}, "收盘前");
+  makeLabel(*triggerView_, {10, 45, 60, 30}, "股价到");
   triggerPriceTextField_ = makeField(*triggerView_, {70, 45, 120, 30}, JWTradeFieldTriggerPrice);
-  hkTicketLabel(*triggerView_, {195, 45, 30, 30}, "时");
-  hkTicketLabel(*triggerView_, {10, 85, 200, 30}, "提交以下订单:", kHKTicketDim);
-  triggersButton_ = hkTicketButton(*triggerView_, {220, 85, 90, 30}, "条件单", [this] { handleTriggersButton(); },
+  makeLabel(*triggerView_, {195, 45, 30, 30}, "时");
+  makeLabel(*triggerView_, {10, 85, 200, 30}, "提交以下订单:", true);
+  triggersButton_ = makeButton(*triggerView_, {220, 85, 90, 30}, "条件单", [this](Button&) { handleTriggersButton(); },
                                    "btn_normal.png");
   form.insertSubview(triggerView_, 0);
 
   auctionView_ = std::make_shared<uikit::View>(Rect{0, 246, 320, 40});
-  hkTicketLabel(*auctionView_, {10, 0, 300, 40}, "竞价交易需9:00-9:20下单，无须填入价格，9:15后将不能改单和撤单。",
-                kHKTicketDim, 11)
+  makeLabel(*auctionView_, {10, 0, 300, 40}, "竞价交易需9:00-9:20下单，无须填入价格，9:15后将不能改单和撤单。",
+            true, 11)
       ->setNumberOfLines(2);
   form.addSubview(auctionView_);
   auctionLimitView_ = std::make_shared<uikit::View>(Rect{0, 246, 320, 40});
-  hkTicketLabel(*auctionLimitView_, {10, 0, 300, 40}, "竞价限价交易需9:00-9:15下单，9:15后将不能改单和撤单。",
-                kHKTicketDim, 11)
+  makeLabel(*auctionLimitView_, {10, 0, 300, 40}, "竞价限价交易需9:00-9:15下单，9:15后将不能改单和撤单。",
+            true, 11)
       ->setNumberOfLines(2);
   form.addSubview(auctionLimitView_);
 }

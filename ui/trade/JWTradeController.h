@@ -25,9 +25,7 @@ class JWTradeController : public JWTicketController,
  public:
   JWTradeController();
   explicit JWTradeController(FromStoryboard);
-  ~JWTradeController() override;
 
-  void setOrder(std::shared_ptr<JQOrder> order) override;
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
 
@@ -37,16 +35,8 @@ class JWTradeController : public JWTicketController,
   void showKeyboard();
 
   // From the input view.
-  void onKeyBoardTouched(const std::string& title, int index) override { keyTouched(title, index); }
   void tradeKeyboardShouldHideKeyboard(JWTradeKeyboard&, bool hide) override { keyboardShouldHide(hide); }
   void spriteViewSelectIten(JWSpriteItem& item, int selection) override;
-  void commonQuantSettingViewDidSelectedQuantiy(JWCommonQuantSettingView&, uint64_t quantity) override {
-    presetQuantityChosen(quantity);
-  }
-  void commonQuantSettingViewTouchedSettingButtonToShowController(
-      JWCommonQuantSettingView&, std::shared_ptr<uikit::ViewController> controller) override {
-    pushSettingScreen(std::move(controller));
-  }
   unsigned numberOfColumnInPickerView(JWPickerView&) override;
   unsigned numberOfRowsInColumn(JWPickerView&, unsigned column) override;
   std::string titleForRow(JWPickerView&, unsigned row, unsigned column) override;
@@ -64,7 +54,7 @@ class JWTradeController : public JWTicketController,
 
  protected:
   std::unique_ptr<JWTicketKeyboard> makeKeyboard(const uikit::Rect& frame) override;
-  std::shared_ptr<uikit::View> makeTypeList() override;
+  std::shared_ptr<JWTypeListView> makeTypeList() override;
   double typeListHeight() const override { return 140; }
   void buildMarketViews(uikit::View& form) override;
   uikit::TextField* extraTextField(int tag) const override;

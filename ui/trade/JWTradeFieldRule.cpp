@@ -72,35 +72,13 @@ std::string FieldRule::normalized(const std::string& typed) const {
   return out;
 }
 
-FieldRule codeRule(bool hongKong) {
-  FieldRule rule;
-  rule.kind = FieldKind::Code;
-  rule.codeMayEndInHK = hongKong;
-  return rule;
-}
+FieldRule codeRule(bool hongKong) { return FieldRule{FieldKind::Code, 0, 0, 0, 0, hongKong}; }
 
-FieldRule quantityRule() {
-  FieldRule rule;
-  rule.kind = FieldKind::Quantity;
-  return rule;
-}
+FieldRule quantityRule() { return FieldRule{FieldKind::Quantity}; }
 
-FieldRule hongKongPriceRule() {
-  FieldRule rule;
-  rule.kind = FieldKind::Price;
-  rule.fractionDigits = 3;
-  rule.integerMax = 9999;
-  rule.textMax = 7;
-  return rule;
-}
+FieldRule hongKongPriceRule() { return FieldRule{FieldKind::Price, 0, 3, 9999, 7}; }
 
-FieldRule usPriceRule() {
-  FieldRule rule;
-  rule.kind = FieldKind::Price;
-  rule.integerDigits = 6;
-  rule.fractionDigits = 5;
-  return rule;
-}
+FieldRule usPriceRule() { return FieldRule{FieldKind::Price, 6, 5}; }
 
 std::string replacedText(const std::string& text, std::size_t location, std::size_t length,
                          const std::string& replacement) {

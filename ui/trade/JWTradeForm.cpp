@@ -41,21 +41,12 @@ std::shared_ptr<JQHOrder> JWTradeForm::order() const { return std::static_pointe
 
 void JWTradeForm::setOrder(std::shared_ptr<JQHOrder> order) { setAnyOrder(std::move(order)); }
 
-void JWTradeForm::registerObservations() {
-  observeSelf("order", [this] { onOrder(); });
-  observeSelf("order.orderType", [this] { onOrderType(); });
-  observeSelf("order.stock", [this] { onStock(); });
-  observeSelf("order.price", [this] { onPrice(); });
-  observeSelf("order.quantity", [this] { onQuantity(); });
-  observeSelf("order.directionLock", [this] { onDirectionLock(); });
+void JWTradeForm::registerMarketObservations() {
   observeSelf("order.triggerPrice", [this] { onTriggerPrice(); });
   // The expiry field shows a picked date at once.
   observeSelf("order.triggerExpired", [] {});
   observeSelf("order.triggerType", [] {});
-  observeSelf("order.stock.price", [this] { onLivePrice(); });
   observeSelf("order.stock.clickRefreshCurrentPrice", [this] { onRefreshedPrice(); });
-  observeSelf("subAccount.positions", [this] { onPositions(); });
-  observeSelf("subAccount.orders", [this] { onOrders(); });
 }
 
 std::shared_ptr<JQOrder> JWTradeForm::makeOrder(const JQOrder* previous) const {

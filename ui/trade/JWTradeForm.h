@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/JQOrder.h"
 #include "ui/trade/JWTicketForm.h"
 
 class JQHOrder;
@@ -50,7 +51,9 @@ class JWTradeForm : public JWTicketForm {
   SendRefusal send(bool sell, Confirmation confirm);
 
  protected:
-  void registerObservations() override;
+  const char* typeKeyPath() const override { return "order.orderType"; }
+  void registerMarketObservations() override;
+  bool ownsKindOf(const JQOrder& order) const override { return dynamic_cast<const JQHOrder*>(&order) != nullptr; }
   std::shared_ptr<JQOrder> makeOrder(const JQOrder* previous) const override;
   bool priceless() const override;
   void onOrderType() override;

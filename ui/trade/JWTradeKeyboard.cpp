@@ -8,25 +8,31 @@ namespace {
 
 constexpr int kTradeKeyboardKeypadPage = 2;
 
-JWTicketKeyboardMemory& tradeKeyboardMemory() {
+}  // namespace
+
+JWTicketKeyboardMemory& JWTradeKeyboard::pageMemory() {
   static JWTicketKeyboardMemory memory{kKeyHadSetDefaultSelctedIndex,
                                        kKeyFileMemoryTextFieldSelectedIndexes,
                                        {{"0", 2}, {"1", 0}, {"2", 2}, {"3", 2}, {"4", 2}},
-                                       JWTradeKeyboard::kPages,
+                                       kPages,
                                        std::nullopt};
   return memory;
 }
 
-}  // namespace
-
 JWTradeKeyboard::JWTradeKeyboard(const uikit::Rect& frame)
-    : JWTicketKeyboard(frame, tradeKeyboardMemory(), {"买卖五档", "个股摘要", "键盘", "常用数量"}, 70) {
+    : JWMarketKeyboard(frame, {"买卖五档", "个股摘要", "键盘", "常用数量"}, 70) {
   const uikit::Rect pageFrame{0, 0, frame.width(), frame.height() - kTabHeight};
   spritePage_ = std::make_shared<JWSubSpriteView>(pageFrame);
   quotePage_ = std::make_shared<JWMiniQuoteView>(pageFrame);
   auto keypadPage = JWSubKeyboard::create(pageFrame);
   presetPage_ = std::make_shared<JWCommonQuantSettingView>(pageFrame);
-  setPages({spritePage_, quotePage_, keypadPage, presetPage_}, keypadPage);
+  auto* sprite = spritePage_.get();
+  auto* quote = quotePage_.get();
+  setPages({{spritePage_, [sprite](const std::shared_ptr<JQStock>& s) { sprite->setStock(s); }},
+            {quotePage_, [quote](const std::shared_ptr<JQStock>& s) { quote->setStock(s); }},
+            {keypadPage, nullptr},
+            {presetPage_, nullptr}},
+           keypadPage);
 }
 
 JWTradeKeyboard::~JWTradeKeyboard() {
@@ -35,24 +41,12 @@ JWTradeKeyboard::~JWTradeKeyboard() {
 }
 
 void JWTradeKeyboard::setDelegate(std::weak_ptr<JWTradeKeyboardTicket> delegate) {
-  delegate_ = std::move(delegate);
-  auto d = delegate_.lock();
+  ticket_ = std::move(delegate);
+  auto d = ticket_.lock();
   spritePage_->setDelegate(std::weak_ptr<JWSpriteDelegate>(d));
   keypad()->setDelegate(std::weak_ptr<JWKeyBoardDelegate>(d), std::weak_ptr<JWPickerViewDataSource>(d),
                         std::weak_ptr<JWPickerViewDelegate>(d));
   presetPage_->setDelegate(d.get());
-}
-
-bool JWTradeKeyboard::askTicketToHide(bool hide) {
-  auto d = delegate_.lock();
-  if (!d) return false;
-  d->tradeKeyboardShouldHideKeyboard(*this, hide);
-  return true;
-}
-
-void JWTradeKeyboard::pageTakesStock(const std::shared_ptr<uikit::View>& page, const std::shared_ptr<JQStock>& stock) {
-  if (page == spritePage_) spritePage_->setStock(stock);
-  if (page == quotePage_) quotePage_->setStock(stock);
 }
 
 int JWTradeKeyboard::pageForField(int tag) {
@@ -69,7 +63,3 @@ void JWTradeKeyboard::setKeyboardToBeDatePicker(bool picker) {
 std::shared_ptr<JWPickerView> JWTradeKeyboard::datePickerView() const { return keypad()->datePickerView(); }
 
 void JWTradeKeyboard::setShouldUseClickRefreshPrice(bool use) { spritePage_->setShouldUseClickRefreshPrice(use); }
-
-std::optional<int> JWTradeKeyboard::rememberedPage(int tag) { return tradeKeyboardMemory().remembered(tag); }
-
-void JWTradeKeyboard::forgetPageMemory() { tradeKeyboardMemory().loaded.reset(); }

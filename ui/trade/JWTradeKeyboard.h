@@ -30,17 +30,19 @@ class JWTradeKeyboardDelegate {
   virtual void tradeKeyboardShouldHideKeyboard(JWTradeKeyboard& keyboard, bool hide) = 0;
 };
 
-// Everything the input view's pages tell the ticket.
-class JWTradeKeyboardTicket : public JWKeyBoardDelegate,
+// Everything the input view's pages tell the ticket. The keys and the preset
+// quantities reach the ticket screen the markets share.
+class JWTradeKeyboardTicket : public virtual JWKeyBoardDelegate,
                               public JWSpriteDelegate,
-                              public JWCommonQuantSettingDelegate,
+                              public virtual JWCommonQuantSettingDelegate,
                               public JWTradeKeyboardDelegate,
                               public JWPickerViewDataSource,
                               public JWPickerViewDelegate {};
 
-class JWTradeKeyboard : public JWTicketKeyboard {
+class JWTradeKeyboard : public JWMarketKeyboard<JWTradeKeyboard, JWTradeKeyboardTicket> {
  public:
   static constexpr int kPages = 4;
+  static JWTicketKeyboardMemory& pageMemory();
 
   explicit JWTradeKeyboard(const uikit::Rect& frame);
   ~JWTradeKeyboard() override;
@@ -55,20 +57,11 @@ class JWTradeKeyboard : public JWTicketKeyboard {
   const std::shared_ptr<JWSubKeyboard>& keypadPage() const { return keypad(); }
   const std::shared_ptr<JWCommonQuantSettingView>& presetPage() const { return presetPage_; }
 
-  // The remembered page of a field tag; nullopt before the memory is loaded
-  // or for a tag it does not hold.
-  static std::optional<int> rememberedPage(int tag);
-  // Forgets what this process loaded, as a new process would (tests).
-  static void forgetPageMemory();
-
  protected:
   int pageForField(int tag) override;
-  void pageTakesStock(const std::shared_ptr<uikit::View>& page, const std::shared_ptr<JQStock>& stock) override;
-  bool askTicketToHide(bool hide) override;
 
  private:
   std::shared_ptr<JWSubSpriteView> spritePage_;
   std::shared_ptr<JWMiniQuoteView> quotePage_;
   std::shared_ptr<JWCommonQuantSettingView> presetPage_;
-  std::weak_ptr<JWTradeKeyboardTicket> delegate_;
 };

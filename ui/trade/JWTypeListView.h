@@ -23,6 +23,8 @@ class JWTypeListView : public uikit::View {
   void setOrderType(int type);
   const std::vector<std::shared_ptr<uikit::Button>>& buttons() const { return buttons_; }
   void handleButton(uikit::Button& button);
+  // Forgets the delegate, before it goes.
+  virtual void detach() = 0;
 
  protected:
   // The list of `height` points lies right above the form.
@@ -32,4 +34,22 @@ class JWTypeListView : public uikit::View {
  private:
   std::vector<std::shared_ptr<uikit::Button>> buttons_;
   int orderType_ = 0;
+};
+
+// A market's list, telling its own delegate protocol of each choice.
+template <class Self, class Delegate>
+class JWTypeListFor : public JWTypeListView {
+ public:
+  // Not owned; the owner clears it before it goes.
+  void setDelegate(Delegate* delegate) { delegate_ = delegate; }
+  void detach() override { delegate_ = nullptr; }
+
+ protected:
+  using JWTypeListView::JWTypeListView;
+  void tellDelegate() override {
+    if (delegate_) delegate_->typeSelectViewDidSelectedOrderType(static_cast<Self&>(*this));
+  }
+
+ private:
+  Delegate* delegate_ = nullptr;
 };

@@ -1,3 +1,3 @@
 #include "ui/trade/JWUOrderTypeSelectView.h"
 
-JWUOrderTypeSelectView::JWUOrderTypeSelectView() : JWTypeListView(170, {{"市价交易", 1}, {"普通交易", 2}}, 2) {}
+JWUOrderTypeSelectView::JWUOrderTypeSelectView() : JWTypeListFor(170, {{"市价交易", 1}, {"普通交易", 2}}, 2) {}

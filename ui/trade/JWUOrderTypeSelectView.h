@@ -13,18 +13,8 @@ class JWUOrderTypeSelectViewDelegate {
   virtual void typeSelectViewDidSelectedOrderType(JWUOrderTypeSelectView& view) = 0;
 };
 
-class JWUOrderTypeSelectView : public JWTypeListView {
+class JWUOrderTypeSelectView : public JWTypeListFor<JWUOrderTypeSelectView, JWUOrderTypeSelectViewDelegate> {
  public:
   static constexpr int kTypes = 2;
   JWUOrderTypeSelectView();
-  // Not owned; the owner clears it before it goes.
-  void setDelegate(JWUOrderTypeSelectViewDelegate* delegate) { delegate_ = delegate; }
-
- protected:
-  void tellDelegate() override {
-    if (delegate_) delegate_->typeSelectViewDidSelectedOrderType(*this);
-  }
-
- private:
-  JWUOrderTypeSelectViewDelegate* delegate_ = nullptr;
 };

@@ -23,16 +23,6 @@ JWUTradeController::JWUTradeController() : JWTicketController(std::make_unique<J
 JWUTradeController::JWUTradeController(FromStoryboard tag)
     : JWTicketController(tag, std::make_unique<JWUTradeForm>(), "美股交易") {}
 
-JWUTradeController::~JWUTradeController() {
-  if (typeSelectView_) typeSelectView_->setDelegate(nullptr);
-}
-
-void JWUTradeController::setOrder(std::shared_ptr<JQOrder> order) {
-  auto uOrder = std::dynamic_pointer_cast<JQUOrder>(order);
-  if (order && !uOrder) LOG_WARN("the US ticket takes no order of another market");
-  form().setOrder(std::move(uOrder));
-}
-
 int JWUTradeController::orderType() const { return form().order()->type(); }
 
 JQAppData::Stocks JWUTradeController::historyStocks() const {
@@ -47,7 +37,7 @@ std::unique_ptr<JWTicketKeyboard> JWUTradeController::makeKeyboard(const uikit::
   return keyboard;
 }
 
-std::shared_ptr<uikit::View> JWUTradeController::makeTypeList() {
+std::shared_ptr<JWTypeListView> JWUTradeController::makeTypeList() {
   typeSelectView_ = std::make_shared<JWUOrderTypeSelectView>();
   typeSelectView_->setDelegate(this);
   return typeSelectView_;

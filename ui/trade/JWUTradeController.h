@@ -19,21 +19,11 @@ class JWUTradeController : public JWTicketController,
  public:
   JWUTradeController();
   explicit JWUTradeController(FromStoryboard);
-  ~JWUTradeController() override;
 
-  void setOrder(std::shared_ptr<JQOrder> order) override;
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
 
-  void onKeyBoardTouched(const std::string& title, int index) override { keyTouched(title, index); }
   void tradeKeyboardShouldHideKeyboard(JWUTradeKeyboard&, bool hide) override { keyboardShouldHide(hide); }
-  void commonQuantSettingViewDidSelectedQuantiy(JWCommonQuantSettingView&, uint64_t quantity) override {
-    presetQuantityChosen(quantity);
-  }
-  void commonQuantSettingViewTouchedSettingButtonToShowController(
-      JWCommonQuantSettingView&, std::shared_ptr<uikit::ViewController> controller) override {
-    pushSettingScreen(std::move(controller));
-  }
   void typeSelectViewDidSelectedOrderType(JWUOrderTypeSelectView& view) override;
 
   JWUTradeForm& form() const { return static_cast<JWUTradeForm&>(ticketForm()); }
@@ -42,7 +32,7 @@ class JWUTradeController : public JWTicketController,
 
  protected:
   std::unique_ptr<JWTicketKeyboard> makeKeyboard(const uikit::Rect& frame) override;
-  std::shared_ptr<uikit::View> makeTypeList() override;
+  std::shared_ptr<JWTypeListView> makeTypeList() override;
   double typeListHeight() const override { return 70; }
   void buildMarketViews(uikit::View& form) override;
   const char* typeTitlePrefix() const override { return "美股-"; }

@@ -18,18 +18,6 @@ std::shared_ptr<JQUOrder> JWUTradeForm::order() const { return std::static_point
 
 void JWUTradeForm::setOrder(std::shared_ptr<JQUOrder> order) { setAnyOrder(std::move(order)); }
 
-void JWUTradeForm::registerObservations() {
-  observeSelf("order", [this] { onOrder(); });
-  observeSelf("order.stock", [this] { onStock(); });
-  observeSelf("order.price", [this] { onPrice(); });
-  observeSelf("order.quantity", [this] { onQuantity(); });
-  observeSelf("order.directionLock", [this] { onDirectionLock(); });
-  observeSelf("order.type", [this] { onOrderType(); });
-  observeSelf("order.stock.price", [this] { onLivePrice(); });
-  observeSelf("subAccount.positions", [this] { onPositions(); });
-  observeSelf("subAccount.orders", [this] { onOrders(); });
-}
-
 std::shared_ptr<JQOrder> JWUTradeForm::makeOrder(const JQOrder* previous) const {
   const auto* before = dynamic_cast<const JQUOrder*>(previous);
   auto fresh = std::make_shared<JQUOrder>();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/JQOrder.h"
 #include "ui/trade/JWTicketForm.h"
 
 class JQUOrder;
@@ -40,7 +41,8 @@ class JWUTradeForm : public JWTicketForm {
   SendRefusal send(bool sell, Confirmation confirm);
 
  protected:
-  void registerObservations() override;
+  const char* typeKeyPath() const override { return "order.type"; }
+  bool ownsKindOf(const JQOrder& order) const override { return dynamic_cast<const JQUOrder*>(&order) != nullptr; }
   std::shared_ptr<JQOrder> makeOrder(const JQOrder* previous) const override;
   bool priceless() const override;
   tradeform::FieldRule ruleFor(int tag) const override;

@@ -8,16 +8,16 @@ namespace {
 
 constexpr int kUTradeKeyboardKeypadPage = 1;
 
-JWTicketKeyboardMemory& uTradeKeyboardMemory() {
+}  // namespace
+
+JWTicketKeyboardMemory& JWUTradeKeyboard::pageMemory() {
   static JWTicketKeyboardMemory memory{kUSKeyHadSetDefaultSelctedIndex,
                                        kUSKeyFileMemoryTextFieldSelectedIndexes,
                                        {{"0", 1}, {"1", 1}, {"2", 2}, {"3", 2}, {"4", 2}},
-                                       JWUTradeKeyboard::kPages,
+                                       kPages,
                                        std::nullopt};
   return memory;
 }
-
-}  // namespace
 
 std::shared_ptr<JWUSubKeyboard> JWUSubKeyboard::create(const uikit::Rect& frame) {
   auto page = std::make_shared<JWUSubKeyboard>(frame);
@@ -25,14 +25,17 @@ std::shared_ptr<JWUSubKeyboard> JWUSubKeyboard::create(const uikit::Rect& frame)
   return page;
 }
 
-JWUTradeKeyboard::JWUTradeKeyboard(const uikit::Rect& frame)
-    : JWTicketKeyboard(frame, uTradeKeyboardMemory(), {"个股摘要", "键盘", "常用数量"}, 90) {
+JWUTradeKeyboard::JWUTradeKeyboard(const uikit::Rect& frame) : JWMarketKeyboard(frame, {"个股摘要", "键盘", "常用数量"}, 90) {
   const uikit::Rect pageFrame{0, 0, frame.width(), frame.height() - kTabHeight};
   quotePage_ = std::make_shared<JWUMiniQuoteView>(pageFrame);
   keypadPage_ = JWUSubKeyboard::create(pageFrame);
   presetPage_ = std::make_shared<JWUCommonQuantSettingView>(pageFrame);
   setIgnoresTheSameStock(true);
-  setPages({quotePage_, keypadPage_, presetPage_}, keypadPage_);
+  auto* quote = quotePage_.get();
+  setPages({{quotePage_, [quote](const std::shared_ptr<JQStock>& s) { quote->setStock(s); }},
+            {keypadPage_, nullptr},
+            {presetPage_, nullptr}},
+           keypadPage_);
 }
 
 JWUTradeKeyboard::~JWUTradeKeyboard() {
@@ -41,21 +44,10 @@ JWUTradeKeyboard::~JWUTradeKeyboard() {
 }
 
 void JWUTradeKeyboard::setDelegate(std::weak_ptr<JWUTradeKeyboardTicket> delegate) {
-  delegate_ = std::move(delegate);
-  auto d = delegate_.lock();
+  ticket_ = std::move(delegate);
+  auto d = ticket_.lock();
   keypadPage_->setDelegate(std::weak_ptr<JWKeyBoardDelegate>(d));
   presetPage_->setDelegate(d.get());
-}
-
-bool JWUTradeKeyboard::askTicketToHide(bool hide) {
-  auto d = delegate_.lock();
-  if (!d) return false;
-  d->tradeKeyboardShouldHideKeyboard(*this, hide);
-  return true;
-}
-
-void JWUTradeKeyboard::pageTakesStock(const std::shared_ptr<uikit::View>& page, const std::shared_ptr<JQStock>& stock) {
-  if (page == quotePage_) quotePage_->setStock(stock);
 }
 
 int JWUTradeKeyboard::pageForField(int tag) {
@@ -70,7 +62,3 @@ int JWUTradeKeyboard::pageForField(int tag) {
   if (tag == 3) return rememberedPage(tag).value_or(0);
   return kUTradeKeyboardKeypadPage;
 }
-
-std::optional<int> JWUTradeKeyboard::rememberedPage(int tag) { return uTradeKeyboardMemory().remembered(tag); }
-
-void JWUTradeKeyboard::forgetPageMemory() { uTradeKeyboardMemory().loaded.reset(); }

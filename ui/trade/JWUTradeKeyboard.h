@@ -27,9 +27,10 @@ class JWUTradeKeyboardDelegate {
   virtual void tradeKeyboardShouldHideKeyboard(JWUTradeKeyboard& keyboard, bool hide) = 0;
 };
 
-// Everything the US input view's pages tell the ticket.
-class JWUTradeKeyboardTicket : public JWKeyBoardDelegate,
-                               public JWUCommonQuantSettingDelegate,
+// Everything the US input view's pages tell the ticket. The keys and the
+// preset quantities reach the ticket screen the markets share.
+class JWUTradeKeyboardTicket : public virtual JWKeyBoardDelegate,
+                               public virtual JWUCommonQuantSettingDelegate,
                                public JWUTradeKeyboardDelegate {};
 
 // The US keypad page: the number and the letter keyboard, no picker.
@@ -39,9 +40,10 @@ class JWUSubKeyboard : public JWSubKeyboard {
   using JWSubKeyboard::JWSubKeyboard;
 };
 
-class JWUTradeKeyboard : public JWTicketKeyboard {
+class JWUTradeKeyboard : public JWMarketKeyboard<JWUTradeKeyboard, JWUTradeKeyboardTicket> {
  public:
   static constexpr int kPages = 3;
+  static JWTicketKeyboardMemory& pageMemory();
 
   explicit JWUTradeKeyboard(const uikit::Rect& frame);
   ~JWUTradeKeyboard() override;
@@ -52,18 +54,11 @@ class JWUTradeKeyboard : public JWTicketKeyboard {
   const std::shared_ptr<JWUSubKeyboard>& keypadPage() const { return keypadPage_; }
   const std::shared_ptr<JWUCommonQuantSettingView>& presetPage() const { return presetPage_; }
 
-  static std::optional<int> rememberedPage(int tag);
-  // Forgets what this process loaded, as a new process would (tests).
-  static void forgetPageMemory();
-
  protected:
   int pageForField(int tag) override;
-  void pageTakesStock(const std::shared_ptr<uikit::View>& page, const std::shared_ptr<JQStock>& stock) override;
-  bool askTicketToHide(bool hide) override;
 
  private:
   std::shared_ptr<JWUMiniQuoteView> quotePage_;
   std::shared_ptr<JWUSubKeyboard> keypadPage_;
   std::shared_ptr<JWUCommonQuantSettingView> presetPage_;
-  std::weak_ptr<JWUTradeKeyboardTicket> delegate_;
 };

@@ -15,6 +15,7 @@
 #include "engine/core/JQUserData.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWKeyBoard.h"
+#include "ui/kit/JWTipsView.h"
 #include "ui/trade/JWTradeController.h"
 #include "ui/trade/JWUTradeController.h"
 #include "ui/uikit/ScreenRegistry.h"
@@ -38,7 +39,18 @@ class TicketOrdersBrokerTest : public TradeScreensBrokerTest {
  protected:
   TicketOrdersBrokerTest()
       : TradeScreensBrokerTest({{kTicketTencent, "00700", 1, 1, 1, 380000}, {kTicketApple, "AAPL", 1, 11, 4, 190000}},
-                               kHongKongTrading | kUsTrading) {}
+                               static_cast<Trading>(kHongKongTrading | kUsTrading)) {}
+
+  void SetUp() override {
+    TradeScreensBrokerTest::SetUp();
+    // The coach marks count as shown: they would take the taps.
+    for (int tip : {9, 10, 15}) platform::UserDefaults::standardUserDefaults().setBool(true, tipKey(tip));
+  }
+  void TearDown() override {
+    for (int tip : {9, 10, 15}) platform::UserDefaults::standardUserDefaults().removeObjectForKey(tipKey(tip));
+    TradeScreensBrokerTest::TearDown();
+  }
+  static std::string tipKey(int tip) { return std::string(kTipsKeyPrefix) + std::to_string(tip); }
 
   void logIn(bool withPassword = true) {
     service().sessionLoginWithUsername("demo", "demo1234");
@@ -65,7 +77,9 @@ class TicketOrdersBrokerTest : public TradeScreensBrokerTest {
       if (c == '.') ticket.onKeyBoardTouched(".", kJWKeyPoint);
       else ticket.onKeyBoardTouched(std::string(1, c), c >= '0' && c <= '9' ? c - '0' : 0);
     }
-    uiAdvance(0.1);
+    // Done: the input view slides away and uncovers the buttons.
+    ticket.onKeyBoardTouched("完成", kJWKeyClose);
+    uiAdvance(0.4);
   }
   // Taps the button and reads the confirmation; accepts it.
   struct Confirmed {
@@ -264,13 +278,14 @@ TEST_F(TicketOrdersBrokerTest, TheUsTicketSendsTheSymbolItShows) {
   // Sent as typed, the broker records the symbol the screen shows.
   keyIn(*ticket, JWUTradeFieldPrice, "12");
   keyIn(*ticket, JWUTradeFieldQuantity, "1");
+  const std::string shownCode = code->text();
   confirm(ticket->buyButton());
   ASSERT_TRUE(waitFor([&] {
     const auto requests = us_->requests();
     return std::any_of(requests.begin(), requests.end(), [](const devbroker::USTradeRequest& r) { return r.command == 2535; });
   }));
   for (const auto& r : us_->requests())
-    if (r.command == 2535 && r.body) EXPECT_EQ((*r.body)["Symbol"], code->text());
+    if (r.command == 2535 && r.body) EXPECT_EQ((*r.body)["Symbol"], shownCode);
 }
 
 }  // namespace
