@@ -5,16 +5,10 @@
 
 #include "ui/trade/JWTypeListView.h"
 
-class JWOrderTypeSelectView;
-
-class JWOrderTypeSelectViewDelegate {
- public:
-  virtual ~JWOrderTypeSelectViewDelegate() = default;
-  virtual void typeSelectViewDidSelectedOrderType(JWOrderTypeSelectView& view) = 0;
-};
-
-class JWOrderTypeSelectView : public JWTypeListFor<JWOrderTypeSelectView, JWOrderTypeSelectViewDelegate> {
+class JWOrderTypeSelectView : public JWTypeListFor<JWOrderTypeSelectView> {
  public:
   static constexpr int kTypes = 4;
   JWOrderTypeSelectView();
 };
+
+using JWOrderTypeSelectViewDelegate = JWTypeListDelegate<JWOrderTypeSelectView>;

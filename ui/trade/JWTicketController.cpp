@@ -69,13 +69,14 @@ class TicketTextField final : public uikit::TextField {
 
 }  // namespace
 
-JWTicketController::JWTicketController(std::unique_ptr<JWTicketForm> form, const char* title) : form_(std::move(form)) {
-  setTitle(title);
+JWTicketController::JWTicketController(std::unique_ptr<JWTicketForm> form, Market market)
+    : market_(market), form_(std::move(form)) {
+  setTitle(market_.title);
 }
 
-JWTicketController::JWTicketController(FromStoryboard tag, std::unique_ptr<JWTicketForm> form, const char* title)
-    : JWSubAccountViewController(tag), form_(std::move(form)) {
-  setTitle(title);
+JWTicketController::JWTicketController(FromStoryboard tag, std::unique_ptr<JWTicketForm> form, Market market)
+    : JWSubAccountViewController(tag), market_(market), form_(std::move(form)) {
+  setTitle(market_.title);
   form_->setSubAccount(JWSubAccountViewController::subAccount());
 }
 
@@ -185,7 +186,7 @@ void JWTicketController::viewDidLoad() {
   tokens_.push_back(center.addObserver(kTicketSidePanelChanged, nullptr, [this](const platform::Notification&) {
     if (isViewLoaded()) view()->endEditing(true);
   }));
-  tokens_.push_back(JQAppData::shareInstance()->observe(historyKeyPath(), platform::ObservingOptions::None,
+  tokens_.push_back(JQAppData::shareInstance()->observe(market_.historyKeyPath, platform::ObservingOptions::None,
                                                         [this](const platform::ObservedChange&) {
                                                           if (isHistory_ && !symbolsView_->isHidden())
                                                             symbolsTableView_->reloadData();
@@ -323,7 +324,7 @@ void JWTicketController::refresh() {
     laidOutType_ = orderType();
     layoutForType();
   }
-  orderTypeButton_->setTitle(fmt::format("{}{}", typeTitlePrefix(), order->typeText().value_or("")),
+  orderTypeButton_->setTitle(fmt::format("{}{}", market_.typeTitlePrefix, order->typeText().value_or("")),
                              uikit::ControlStateNormal);
 
   if (form_->symbolsListShown()) {
@@ -375,7 +376,7 @@ void JWTicketController::handleBackButton() {
 void JWTicketController::handleOrderTypeButton() {
   isUnfold_ = !isUnfold_;
   const bool unfold = isUnfold_;
-  const double height = typeListHeight();
+  const double height = market_.typeListHeight;
   uikit::Animator::animate(0.2, [this, unfold, height] { scrollView_->setContentInset({unfold ? height : 0.0, 0, 0, 0}); },
                            [this](bool) {
                              // Folded: the form goes back to its top, unless a finger holds it.

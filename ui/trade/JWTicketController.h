@@ -39,6 +39,17 @@ class JWTicketController : public JWSubAccountViewController,
                            public virtual JWKeyBoardDelegate,
                            public virtual JWCommonQuantSettingDelegate {
  public:
+  // What a market names differently on the same screen.
+  struct Market {
+    const char* title;
+    // "港股-" or "美股-", before the order's type text.
+    const char* typeTitlePrefix;
+    // Points of the type list that show above the form when it is revealed.
+    double typeListHeight;
+    // Where the user's recent stocks of the market change.
+    const char* historyKeyPath;
+  };
+
   ~JWTicketController() override;
 
   std::shared_ptr<JQOrder> order() const override;
@@ -105,8 +116,8 @@ class JWTicketController : public JWSubAccountViewController,
   bool isUnfold() const { return isUnfold_; }
 
  protected:
-  JWTicketController(std::unique_ptr<JWTicketForm> form, const char* title);
-  JWTicketController(FromStoryboard tag, std::unique_ptr<JWTicketForm> form, const char* title);
+  JWTicketController(std::unique_ptr<JWTicketForm> form, Market market);
+  JWTicketController(FromStoryboard tag, std::unique_ptr<JWTicketForm> form, Market market);
 
   JWTicketForm& ticketForm() const { return *form_; }
   JWTicketKeyboard& ticketKeyboard() const { return *keyboard_; }
@@ -116,23 +127,18 @@ class JWTicketController : public JWSubAccountViewController,
   virtual std::unique_ptr<JWTicketKeyboard> makeKeyboard(const uikit::Rect& frame) = 0;
   // The type list, on the scroll view above the form.
   virtual std::shared_ptr<JWTypeListView> makeTypeList() = 0;
-  // Rows of the list that show above the form when it is revealed.
-  virtual double typeListHeight() const = 0;
   // Views of the market's own on the form and on the stock line.
   virtual void buildMarketViews(uikit::View& form) = 0;
   // The market's fields beyond code, price and quantity.
   virtual uikit::TextField* extraTextField(int /*tag*/) const { return nullptr; }
-  // "港股-" or "美股-", before the order's type text.
-  virtual const char* typeTitlePrefix() const = 0;
   virtual int orderType() const = 0;
   virtual void layoutForType() = 0;
   // The market's part of a redraw.
   virtual void refreshMarket() {}
   // The price line of the stock line.
   virtual void showPriceLine() = 0;
-  // The recent stocks of the user, and the key path they change at.
+  // The recent stocks of the user.
   virtual JQAppData::Stocks historyStocks() const = 0;
-  virtual const char* historyKeyPath() const = 0;
   // What a field beginning to edit does besides the common steps; the form
   // scrolls to `offset` unless the type list is revealed.
   virtual void fieldBeganEditing(uikit::TextField& /*field*/, double& /*offset*/) {}
@@ -172,6 +178,7 @@ class JWTicketController : public JWSubAccountViewController,
   JQAppData::Stocks listedStocks() const;
   void hideList();
 
+  Market market_;
   std::unique_ptr<JWTicketForm> form_;
   std::unique_ptr<JWTicketKeyboard> keyboard_;
   std::shared_ptr<JWTypeListView> typeList_;

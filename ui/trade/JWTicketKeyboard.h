@@ -139,6 +139,15 @@ class JWTicketKeyboard {
   bool ignoresTheSameStock_ = false;
 };
 
+// What a market's input view asks of its ticket.
+template <class Keyboard>
+class JWKeyboardHiding {
+ public:
+  virtual ~JWKeyboardHiding() = default;
+  // YES: end editing, so the input slides away; NO: bring it back.
+  virtual void tradeKeyboardShouldHideKeyboard(Keyboard& keyboard, bool hide) = 0;
+};
+
 // A market's input view: its page memory and the ticket it asks to hide or
 // bring the input back, told as the market's own input view.
 template <class Self, class Ticket>
@@ -149,6 +158,12 @@ class JWMarketKeyboard : public JWTicketKeyboard {
   static std::optional<int> rememberedPage(int tag) { return Self::pageMemory().remembered(tag); }
   // Forgets what this process loaded, as a new process would (tests).
   static void forgetPageMemory() { Self::pageMemory().loaded.reset(); }
+  // Once per process: the market's file, flag and first memory.
+  static JWTicketKeyboardMemory& pageMemory() {
+    static JWTicketKeyboardMemory memory{Self::kMemoryFlagKey, Self::kMemoryFileKey, Self::defaultPageMemory(),
+                                         Self::kPages, std::nullopt};
+    return memory;
+  }
 
  protected:
   JWMarketKeyboard(const uikit::Rect& frame, const std::vector<std::string>& titles, double tabWidth)

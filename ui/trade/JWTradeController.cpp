@@ -31,12 +31,11 @@
 
 using uikit::Button;
 using uikit::Color;
-using uikit::Font;
-using uikit::Label;
 using uikit::Rect;
 
 namespace {
 
+const JWTicketController::Market kHKTicketMarket{"港股交易", "港股-", 140, "user.hkHistoryStocks"};
 constexpr int kHKTicketAuctionType = 1;
 constexpr int kHKTicketAuctionLimitType = 3;
 constexpr int kHKTicketConditionalType = 5;
@@ -53,10 +52,10 @@ double hkTicketNow() {
 
 }  // namespace
 
-JWTradeController::JWTradeController() : JWTicketController(std::make_unique<JWTradeForm>(), "港股交易") {}
+JWTradeController::JWTradeController() : JWTicketController(std::make_unique<JWTradeForm>(), kHKTicketMarket) {}
 
 JWTradeController::JWTradeController(FromStoryboard tag)
-    : JWTicketController(tag, std::make_unique<JWTradeForm>(), "港股交易") {}
+    : JWTicketController(tag, std::make_unique<JWTradeForm>(), kHKTicketMarket) {}
 
 uikit::TextField* JWTradeController::extraTextField(int tag) const {
   if (tag == JWTradeFieldTriggerPrice) return triggerPriceTextField_.get();
@@ -170,7 +169,7 @@ void JWTradeController::refreshMarket() {
   const std::string unit = fmt::format("{}", stock ? stock->unit() : 0u);
   for (auto* b : {quantAddButton_.get(), quantCutButton_.get()}) {
     b->setTitle(unit, uikit::ControlStateNormal);
-    b->titleLabel()->setFont(Font::boldSystemFont(unit.size() >= 5 ? 9 : 11));
+    b->titleLabel()->setFont(uikit::Font::boldSystemFont(unit.size() >= 5 ? 9 : 11));
   }
   keyboard()->setShouldUseClickRefreshPrice(form().shouldUseClickRefreshPrice());
 }

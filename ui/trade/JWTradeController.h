@@ -55,16 +55,13 @@ class JWTradeController : public JWTicketController,
  protected:
   std::unique_ptr<JWTicketKeyboard> makeKeyboard(const uikit::Rect& frame) override;
   std::shared_ptr<JWTypeListView> makeTypeList() override;
-  double typeListHeight() const override { return 140; }
   void buildMarketViews(uikit::View& form) override;
   uikit::TextField* extraTextField(int tag) const override;
-  const char* typeTitlePrefix() const override { return "港股-"; }
   int orderType() const override;
   void layoutForType() override;
   void refreshMarket() override;
   void showPriceLine() override;
   JQAppData::Stocks historyStocks() const override;
-  const char* historyKeyPath() const override { return "user.hkHistoryStocks"; }
   void fieldBeganEditing(uikit::TextField& field, double& offset) override;
   void orderSent() override;
 

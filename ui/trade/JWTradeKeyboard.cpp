@@ -10,15 +10,6 @@ constexpr int kTradeKeyboardKeypadPage = 2;
 
 }  // namespace
 
-JWTicketKeyboardMemory& JWTradeKeyboard::pageMemory() {
-  static JWTicketKeyboardMemory memory{kKeyHadSetDefaultSelctedIndex,
-                                       kKeyFileMemoryTextFieldSelectedIndexes,
-                                       {{"0", 2}, {"1", 0}, {"2", 2}, {"3", 2}, {"4", 2}},
-                                       kPages,
-                                       std::nullopt};
-  return memory;
-}
-
 JWTradeKeyboard::JWTradeKeyboard(const uikit::Rect& frame)
     : JWMarketKeyboard(frame, {"买卖五档", "个股摘要", "键盘", "常用数量"}, 70) {
   const uikit::Rect pageFrame{0, 0, frame.width(), frame.height() - kTabHeight};

@@ -6,6 +6,7 @@
 // quantities. The price field opens on the page chosen for it last, the code
 // and expiry fields on the keypad. Main thread only.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,12 +24,7 @@ class JWTradeKeyboard;
 inline constexpr const char* kKeyHadSetDefaultSelctedIndex = "kKeyHadSetDefaultSelctedIndex";
 inline constexpr const char* kKeyFileMemoryTextFieldSelectedIndexes = "kKeyFileMemoryTextFieldSelectedIndexes";
 
-class JWTradeKeyboardDelegate {
- public:
-  virtual ~JWTradeKeyboardDelegate() = default;
-  // YES: end editing, so the input slides away; NO: bring it back.
-  virtual void tradeKeyboardShouldHideKeyboard(JWTradeKeyboard& keyboard, bool hide) = 0;
-};
+using JWTradeKeyboardDelegate = JWKeyboardHiding<JWTradeKeyboard>;
 
 // Everything the input view's pages tell the ticket. The keys and the preset
 // quantities reach the ticket screen the markets share.
@@ -42,7 +38,9 @@ class JWTradeKeyboardTicket : public virtual JWKeyBoardDelegate,
 class JWTradeKeyboard : public JWMarketKeyboard<JWTradeKeyboard, JWTradeKeyboardTicket> {
  public:
   static constexpr int kPages = 4;
-  static JWTicketKeyboardMemory& pageMemory();
+  static constexpr const char* kMemoryFlagKey = kKeyHadSetDefaultSelctedIndex;
+  static constexpr const char* kMemoryFileKey = kKeyFileMemoryTextFieldSelectedIndexes;
+  static std::map<std::string, int> defaultPageMemory() { return {{"0", 2}, {"1", 0}, {"2", 2}, {"3", 2}, {"4", 2}}; }
 
   explicit JWTradeKeyboard(const uikit::Rect& frame);
   ~JWTradeKeyboard() override;

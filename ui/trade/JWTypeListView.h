@@ -36,8 +36,16 @@ class JWTypeListView : public uikit::View {
   int orderType_ = 0;
 };
 
+// Told of a choice in a market's list.
+template <class List>
+class JWTypeListDelegate {
+ public:
+  virtual ~JWTypeListDelegate() = default;
+  virtual void typeSelectViewDidSelectedOrderType(List& view) = 0;
+};
+
 // A market's list, telling its own delegate protocol of each choice.
-template <class Self, class Delegate>
+template <class Self, class Delegate = JWTypeListDelegate<Self>>
 class JWTypeListFor : public JWTypeListView {
  public:
   // Not owned; the owner clears it before it goes.

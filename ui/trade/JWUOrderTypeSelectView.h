@@ -1,20 +1,14 @@
 #pragma once
 
-// The list of US order types that hides above the ticket's form: market and
-// normal. Main thread only.
+// The list of US order types that hides above the US ticket's form: market
+// and normal (limit). Main thread only.
 
 #include "ui/trade/JWTypeListView.h"
 
-class JWUOrderTypeSelectView;
-
-class JWUOrderTypeSelectViewDelegate {
- public:
-  virtual ~JWUOrderTypeSelectViewDelegate() = default;
-  virtual void typeSelectViewDidSelectedOrderType(JWUOrderTypeSelectView& view) = 0;
-};
-
-class JWUOrderTypeSelectView : public JWTypeListFor<JWUOrderTypeSelectView, JWUOrderTypeSelectViewDelegate> {
+class JWUOrderTypeSelectView : public JWTypeListFor<JWUOrderTypeSelectView> {
  public:
   static constexpr int kTypes = 2;
   JWUOrderTypeSelectView();
 };
+
+using JWUOrderTypeSelectViewDelegate = JWTypeListDelegate<JWUOrderTypeSelectView>;

@@ -13,15 +13,16 @@
 
 namespace {
 
+const JWTicketController::Market kUSTicketMarket{"美股交易", "美股-", 70, "user.usHistoryStocks"};
 constexpr int kUTicketMarketType = 1;
 constexpr int kUTicketNormalType = 2;
 
 }  // namespace
 
-JWUTradeController::JWUTradeController() : JWTicketController(std::make_unique<JWUTradeForm>(), "美股交易") {}
+JWUTradeController::JWUTradeController() : JWTicketController(std::make_unique<JWUTradeForm>(), kUSTicketMarket) {}
 
 JWUTradeController::JWUTradeController(FromStoryboard tag)
-    : JWTicketController(tag, std::make_unique<JWUTradeForm>(), "美股交易") {}
+    : JWTicketController(tag, std::make_unique<JWUTradeForm>(), kUSTicketMarket) {}
 
 int JWUTradeController::orderType() const { return form().order()->type(); }
 

@@ -33,15 +33,12 @@ class JWUTradeController : public JWTicketController,
  protected:
   std::unique_ptr<JWTicketKeyboard> makeKeyboard(const uikit::Rect& frame) override;
   std::shared_ptr<JWTypeListView> makeTypeList() override;
-  double typeListHeight() const override { return 70; }
   void buildMarketViews(uikit::View& form) override;
-  const char* typeTitlePrefix() const override { return "美股-"; }
   int orderType() const override;
   void layoutForType() override;
   void refreshMarket() override;
   void showPriceLine() override;
   JQAppData::Stocks historyStocks() const override;
-  const char* historyKeyPath() const override { return "user.usHistoryStocks"; }
 
  private:
   std::shared_ptr<JWUOrderTypeSelectView> typeSelectView_;

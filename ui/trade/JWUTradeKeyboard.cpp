@@ -10,15 +10,6 @@ constexpr int kUTradeKeyboardKeypadPage = 1;
 
 }  // namespace
 
-JWTicketKeyboardMemory& JWUTradeKeyboard::pageMemory() {
-  static JWTicketKeyboardMemory memory{kUSKeyHadSetDefaultSelctedIndex,
-                                       kUSKeyFileMemoryTextFieldSelectedIndexes,
-                                       {{"0", 1}, {"1", 1}, {"2", 2}, {"3", 2}, {"4", 2}},
-                                       kPages,
-                                       std::nullopt};
-  return memory;
-}
-
 std::shared_ptr<JWUSubKeyboard> JWUSubKeyboard::create(const uikit::Rect& frame) {
   auto page = std::make_shared<JWUSubKeyboard>(frame);
   build(page);

@@ -6,6 +6,7 @@
 // switches the keypad to letters, the price and quantity fields to digits.
 // Main thread only.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,12 +21,7 @@ class JWUTradeKeyboard;
 inline constexpr const char* kUSKeyHadSetDefaultSelctedIndex = "kUSKeyHadSetDefaultSelctedIndex";
 inline constexpr const char* kUSKeyFileMemoryTextFieldSelectedIndexes = "kUSKeyFileMemoryTextFieldSelectedIndexes";
 
-class JWUTradeKeyboardDelegate {
- public:
-  virtual ~JWUTradeKeyboardDelegate() = default;
-  // YES: end editing, so the input slides away; NO: bring it back.
-  virtual void tradeKeyboardShouldHideKeyboard(JWUTradeKeyboard& keyboard, bool hide) = 0;
-};
+using JWUTradeKeyboardDelegate = JWKeyboardHiding<JWUTradeKeyboard>;
 
 // Everything the US input view's pages tell the ticket. The keys and the
 // preset quantities reach the ticket screen the markets share.
@@ -43,7 +39,9 @@ class JWUSubKeyboard : public JWSubKeyboard {
 class JWUTradeKeyboard : public JWMarketKeyboard<JWUTradeKeyboard, JWUTradeKeyboardTicket> {
  public:
   static constexpr int kPages = 3;
-  static JWTicketKeyboardMemory& pageMemory();
+  static constexpr const char* kMemoryFlagKey = kUSKeyHadSetDefaultSelctedIndex;
+  static constexpr const char* kMemoryFileKey = kUSKeyFileMemoryTextFieldSelectedIndexes;
+  static std::map<std::string, int> defaultPageMemory() { return {{"0", 1}, {"1", 1}, {"2", 2}, {"3", 2}, {"4", 2}}; }
 
   explicit JWUTradeKeyboard(const uikit::Rect& frame);
   ~JWUTradeKeyboard() override;
