@@ -148,16 +148,26 @@ class JWKeyboardHiding {
   virtual void tradeKeyboardShouldHideKeyboard(Keyboard& keyboard, bool hide) = 0;
 };
 
-// A market's input view: its page memory and the ticket it asks to hide or
-// bring the input back, told as the market's own input view.
-template <class Self, class Ticket>
+// A market's input view: its stock summary, keypad and preset quantities
+// after the pages of its own, its page memory, and the ticket it asks to
+// hide or bring the input back, told as the market's own input view.
+template <class Self, class Ticket, class Quote, class Keypad, class Preset>
 class JWMarketKeyboard : public JWTicketKeyboard {
  public:
+  ~JWMarketKeyboard() override {
+    retire();
+    presetPage_->setDelegate(nullptr);
+  }
+
+  const std::shared_ptr<Quote>& quotePage() const { return quotePage_; }
+  const std::shared_ptr<Keypad>& keypadPage() const { return keypadPage_; }
+  const std::shared_ptr<Preset>& presetPage() const { return presetPage_; }
+
   // The remembered page of a field tag; nullopt before the memory is loaded
   // or for a tag it does not hold.
-  static std::optional<int> rememberedPage(int tag) { return Self::pageMemory().remembered(tag); }
+  static std::optional<int> rememberedPage(int tag) { return pageMemory().remembered(tag); }
   // Forgets what this process loaded, as a new process would (tests).
-  static void forgetPageMemory() { Self::pageMemory().loaded.reset(); }
+  static void forgetPageMemory() { pageMemory().loaded.reset(); }
   // Once per process: the market's file, flag and first memory.
   static JWTicketKeyboardMemory& pageMemory() {
     static JWTicketKeyboardMemory memory{Self::kMemoryFlagKey, Self::kMemoryFileKey, Self::defaultPageMemory(),
@@ -167,13 +177,37 @@ class JWMarketKeyboard : public JWTicketKeyboard {
 
  protected:
   JWMarketKeyboard(const uikit::Rect& frame, const std::vector<std::string>& titles, double tabWidth)
-      : JWTicketKeyboard(frame, Self::pageMemory(), titles, tabWidth) {}
+      : JWTicketKeyboard(frame, pageMemory(), titles, tabWidth),
+        pageFrame_{0, 0, frame.width(), frame.height() - kTabHeight},
+        quotePage_(std::make_shared<Quote>(pageFrame_)),
+        keypadPage_(Keypad::create(pageFrame_)),
+        presetPage_(std::make_shared<Preset>(pageFrame_)) {}
+  // The market's own pages first, then the summary, the keypad and the presets.
+  void setPagesAfter(std::vector<Page> own) {
+    auto* quote = quotePage_.get();
+    own.push_back({quotePage_, [quote](const std::shared_ptr<JQStock>& s) { quote->setStock(s); }});
+    own.push_back({keypadPage_, nullptr});
+    own.push_back({presetPage_, nullptr});
+    setPages(std::move(own), keypadPage_);
+  }
+  // The ticket: asked to hide, told of the presets; the keys go by the keypad.
+  void connect(std::weak_ptr<Ticket> ticket) {
+    ticket_ = std::move(ticket);
+    presetPage_->setDelegate(ticket_.lock().get());
+  }
   bool askTicketToHide(bool hide) override {
     auto ticket = ticket_.lock();
     if (!ticket) return false;
     ticket->tradeKeyboardShouldHideKeyboard(static_cast<Self&>(*this), hide);
     return true;
   }
+  const uikit::Rect& pageFrame() const { return pageFrame_; }
 
   std::weak_ptr<Ticket> ticket_;
+
+ private:
+  uikit::Rect pageFrame_;
+  std::shared_ptr<Quote> quotePage_;
+  std::shared_ptr<Keypad> keypadPage_;
+  std::shared_ptr<Preset> presetPage_;
 };

@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "ui/trade/JWOrderTypeSelectView.h"
+#include "ui/trade/JWTypeListView.h"
 #include "ui/trade/JWTicketController.h"
 #include "ui/trade/JWTradeExpiryWindow.h"
 #include "ui/trade/JWTradeForm.h"
-#include "ui/trade/JWTradeKeyboard.h"
+#include "ui/trade/JWMarketKeyboards.h"
 
 class JQHOrder;
 

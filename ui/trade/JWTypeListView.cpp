@@ -34,3 +34,8 @@ void JWTypeListView::handleButton(uikit::Button& button) {
   setOrderType(static_cast<int>(button.tag()));
   tellDelegate();
 }
+
+JWOrderTypeSelectView::JWOrderTypeSelectView()
+    : JWTypeListFor(240, {{"普通交易", 0}, {"条件交易", 5}, {"竞价交易", 1}, {"竞价限价交易", 3}}, 0) {}
+
+JWUOrderTypeSelectView::JWUOrderTypeSelectView() : JWTypeListFor(170, {{"市价交易", 1}, {"普通交易", 2}}, 2) {}

@@ -3,7 +3,8 @@
 // The list of order types that hides above a ticket's form: a button per
 // type, placed from y 100 downwards, the chosen one in the light title
 // colour, a line along the lower edge. Each market's list names its types
-// and tells its own delegate of a choice. Main thread only.
+// and tells its own delegate of a choice: JWOrderTypeSelectView (Hong Kong)
+// and JWUOrderTypeSelectView (US). Main thread only.
 
 #include <memory>
 #include <vector>
@@ -61,3 +62,19 @@ class JWTypeListFor : public JWTypeListView {
  private:
   Delegate* delegate_ = nullptr;
 };
+
+// The Hong Kong list: normal, conditional, auction, auction limit.
+class JWOrderTypeSelectView : public JWTypeListFor<JWOrderTypeSelectView> {
+ public:
+  static constexpr int kTypes = 4;
+  JWOrderTypeSelectView();
+};
+using JWOrderTypeSelectViewDelegate = JWTypeListDelegate<JWOrderTypeSelectView>;
+
+// The US list: market and normal (limit).
+class JWUOrderTypeSelectView : public JWTypeListFor<JWUOrderTypeSelectView> {
+ public:
+  static constexpr int kTypes = 2;
+  JWUOrderTypeSelectView();
+};
+using JWUOrderTypeSelectViewDelegate = JWTypeListDelegate<JWUOrderTypeSelectView>;

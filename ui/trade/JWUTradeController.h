@@ -9,9 +9,9 @@
 #include <string>
 
 #include "ui/trade/JWTicketController.h"
-#include "ui/trade/JWUOrderTypeSelectView.h"
+#include "ui/trade/JWTypeListView.h"
 #include "ui/trade/JWUTradeForm.h"
-#include "ui/trade/JWUTradeKeyboard.h"
+#include "ui/trade/JWMarketKeyboards.h"
 
 class JWUTradeController : public JWTicketController,
                            public JWUTradeKeyboardTicket,

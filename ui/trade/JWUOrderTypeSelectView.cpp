@@ -1,3 +1,0 @@
-#include "ui/trade/JWUOrderTypeSelectView.h"
-
-JWUOrderTypeSelectView::JWUOrderTypeSelectView() : JWTypeListFor(170, {{"市价交易", 1}, {"普通交易", 2}}, 2) {}
