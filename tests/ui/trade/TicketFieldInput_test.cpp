@@ -24,6 +24,7 @@
 #include "engine/core/JQUserData.h"
 #include "platform/UserDefaults.h"
 #include "tests/ui/support/UiTest.h"
+#include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWTipsView.h"
 #include "ui/trade/JWTradeController.h"
@@ -139,12 +140,8 @@ class TicketFieldInputTest : public uitest::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    auto& defaults = platform::UserDefaults::standardUserDefaults();
-    // The coach marks count as shown: they would cover the keypad.
-    for (int tip : {9, 10, 15}) defaults.setBool(true, std::string(kTipsKeyPrefix) + std::to_string(tip));
-    user_ = std::make_shared<JQUserData>();
-    user_->setOrderPassword(JQUserData::PasswordDigest{1, 2, 3});
-    JQAppData::shareInstance()->setUser(user_);
+    tips_.emplace();
+    user_ = tickettest::logInWithPassword();
     host_.emplace(uikit::Size{320, 480}, 2.0);
     window_ = std::make_shared<uikit::Window>(uikit::Rect{0, 0, 320, 480});
   }
@@ -159,8 +156,7 @@ class TicketFieldInputTest : public uitest::UiTest {
     window_.reset();
     host_.reset();
     JQAppData::shareInstance()->setUser(nullptr);
-    auto& defaults = platform::UserDefaults::standardUserDefaults();
-    for (int tip : {9, 10, 15}) defaults.removeObjectForKey(std::string(kTipsKeyPrefix) + std::to_string(tip));
+    tips_.reset();
     UiTest::TearDown();
   }
 
@@ -245,6 +241,7 @@ class TicketFieldInputTest : public uitest::UiTest {
 
   std::optional<uikit::HostWidget> host_;
   std::shared_ptr<uikit::Window> window_;
+  std::optional<tickettest::ShownTips> tips_;
   std::shared_ptr<JQUserData> user_;
   std::shared_ptr<JWTradeController> hk_;
   std::shared_ptr<JWUTradeController> us_;

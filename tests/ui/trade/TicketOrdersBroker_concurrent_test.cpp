@@ -7,15 +7,16 @@
 #include "tests/ui/trade/TradeScreensBrokerFixture.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
+#include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWKeyBoard.h"
-#include "ui/kit/JWTipsView.h"
 #include "ui/trade/JWTradeController.h"
 #include "ui/trade/JWUTradeController.h"
 #include "ui/uikit/ScreenRegistry.h"
@@ -41,16 +42,10 @@ class TicketOrdersBrokerTest : public TradeScreensBrokerTest {
       : TradeScreensBrokerTest({{kTicketTencent, "00700", 1, 1, 1, 380000}, {kTicketApple, "AAPL", 1, 11, 4, 190000}},
                                static_cast<Trading>(kHongKongTrading | kUsTrading)) {}
 
-  void SetUp() override {
-    TradeScreensBrokerTest::SetUp();
-    // The coach marks count as shown: they would take the taps.
-    for (int tip : {9, 10, 15}) platform::UserDefaults::standardUserDefaults().setBool(true, tipKey(tip));
-  }
   void TearDown() override {
-    for (int tip : {9, 10, 15}) platform::UserDefaults::standardUserDefaults().removeObjectForKey(tipKey(tip));
     TradeScreensBrokerTest::TearDown();
+    tips_.reset();
   }
-  static std::string tipKey(int tip) { return std::string(kTipsKeyPrefix) + std::to_string(tip); }
 
   void logIn(bool withPassword = true) {
     service().sessionLoginWithUsername("demo", "demo1234");
@@ -117,6 +112,7 @@ class TicketOrdersBrokerTest : public TradeScreensBrokerTest {
     }));
   }
 
+  std::optional<tickettest::ShownTips> tips_{std::in_place};
   std::shared_ptr<JQUserData> user_;
 };
 
@@ -285,7 +281,9 @@ TEST_F(TicketOrdersBrokerTest, TheUsTicketSendsTheSymbolItShows) {
     return std::any_of(requests.begin(), requests.end(), [](const devbroker::USTradeRequest& r) { return r.command == 2535; });
   }));
   for (const auto& r : us_->requests())
-    if (r.command == 2535 && r.body) EXPECT_EQ((*r.body)["Symbol"], shownCode);
+    if (r.command == 2535 && r.body) {
+      EXPECT_EQ((*r.body)["Symbol"], shownCode);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +26,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tests/ui/support/UiTest.h"
+#include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWTipsView.h"
 #include "ui/quote/JWSpriteItem.h"
@@ -49,11 +51,8 @@ class TicketScreensTest : public uitest::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    auto& defaults = platform::UserDefaults::standardUserDefaults();
-    for (int tip : {9, 10, 15}) defaults.setBool(true, std::string(kTipsKeyPrefix) + std::to_string(tip));
-    user_ = std::make_shared<JQUserData>();
-    user_->setOrderPassword(JQUserData::PasswordDigest{1, 2, 3});
-    JQAppData::shareInstance()->setUser(user_);
+    tips_.emplace();
+    user_ = tickettest::logInWithPassword();
     savedSpreads_ = JQAppData::shareInstance()->spreads();
     JQAppData::shareInstance()->setSpreads(std::make_shared<nlohmann::json>(ticketScreensSpreads()));
     window_ = std::make_shared<uikit::Window>(uikit::Rect{0, 0, 320, 480});
@@ -70,8 +69,7 @@ class TicketScreensTest : public uitest::UiTest {
     window_.reset();
     JQAppData::shareInstance()->setSpreads(savedSpreads_);
     JQAppData::shareInstance()->setUser(nullptr);
-    auto& defaults = platform::UserDefaults::standardUserDefaults();
-    for (int tip : {9, 10, 15}) defaults.removeObjectForKey(std::string(kTipsKeyPrefix) + std::to_string(tip));
+    tips_.reset();
     UiTest::TearDown();
   }
   void openHK() {
@@ -112,6 +110,7 @@ class TicketScreensTest : public uitest::UiTest {
     touches().touchEnded(1, at);
   }
 
+  std::optional<tickettest::ShownTips> tips_;
   std::shared_ptr<JQUserData> user_;
   std::shared_ptr<const nlohmann::json> savedSpreads_;
   std::shared_ptr<uikit::Window> window_;
