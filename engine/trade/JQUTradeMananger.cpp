@@ -278,10 +278,24 @@ json orderBody(const JQUOrder& order, uint64_t userID) {
 
 }  // namespace
 
+std::optional<std::string> JQUTradeMananger::orderRefusal(const JQOrder& order) const {
+  const auto* us = dynamic_cast<const JQUOrder*>(&order);
+  if (!us) return std::string("这不是美股委托");
+  if (us->symbol().empty()) return std::string("股票代码不能为空");
+  if (us->quantity() <= 0) return std::string("委托数量须大于0");
+  // A market order goes without a price.
+  if (us->type() != 1 && us->price() <= 0) return std::string("委托价格须大于0");
+  return std::nullopt;
+}
+
 void JQUTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
   auto us = std::dynamic_pointer_cast<JQUOrder>(order);
   if (!us) {
     LOG_ERROR("orderMake: not a US order");
+    return;
+  }
+  if (auto refusal = orderRefusal(*us)) {
+    LOG_ERROR("orderMake: an order the request cannot carry is not sent: {}", *refusal);
     return;
   }
   if (auto stocks = JQTradeService::tradeService().stockMananger(); stocks && us->stock())

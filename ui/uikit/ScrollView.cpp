@@ -216,7 +216,7 @@ bool ScrollView::panShouldBegin() const {
 }
 
 void ScrollView::handlePan(PanGestureRecognizer& pan) {
-  const Point lo = minimumOffset(), hi = maximumOffset();
+  Point lo = minimumOffset(), hi = maximumOffset();
   switch (pan.state()) {
     case GestureRecognizer::State::Began:
       stopMotion();
@@ -246,6 +246,30 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
       Point v = pan.velocityInView(nullptr);
       v = {canScrollHorizontally() ? -v.x : 0, canScrollVertically() ? -v.y : 0};
       if (pan.state() == GestureRecognizer::State::Cancelled) v = {};
+      if (delegate_ && pan.state() == GestureRecognizer::State::Ended) {
+        const Point at = contentOffset();
+        const Point free = restingOffset(at, v);
+        const Point resting{std::clamp(free.x, lo.x, hi.x), std::clamp(free.y, lo.y, hi.y)};
+        Point target = resting;
+        delegate_->scrollViewWillEndDragging(*this, v, &target);
+        if (motion_ != Motion::None) {
+          // The delegate moved the content itself.
+          delegate_->scrollViewDidEndDragging(*this, true);
+          return;
+        }
+        if (target != resting) {
+          delegate_->scrollViewDidEndDragging(*this, true);
+          decelerating_ = true;
+          delegate_->scrollViewWillBeginDecelerating(*this);
+          beginAnimation(target);
+          motion_ = Motion::Decelerating;
+          return;
+        }
+        // The delegate may have changed the insets, and with them the
+        // offsets the content may rest at.
+        lo = minimumOffset();
+        hi = maximumOffset();
+      }
       const Point at = contentOffset();
       const bool outside = at.x < lo.x || at.x > hi.x || at.y < lo.y || at.y > hi.y;
       if (paging_) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "tests/ui/support/UiTest.h"
@@ -275,3 +276,50 @@ TEST_F(ScrollViewTest, AViewOnItsOwnStillTakesADragItCannotScroll) {
 }
 
 }  // namespace
+
+// What a delegate learns as the finger leaves, and what it may change.
+struct EndOfDrag : Events {
+  std::vector<Point> velocities;
+  std::vector<Point> targets;
+  std::optional<Point> redirect;
+  void scrollViewWillEndDragging(ScrollView&, Point velocity, Point* target) override {
+    log.push_back("willEndDragging");
+    velocities.push_back(velocity);
+    targets.push_back(*target);
+    if (redirect) *target = *redirect;
+  }
+};
+
+TEST_F(ScrollViewTest, TheEndOfADragTellsTheReleaseVelocityAndTheRestingPlace) {
+  EndOfDrag end;
+  scroll_->setDelegate(&end);
+  scroll_->setContentOffset({0, 500});
+  flick(10, 5);  // the finger moves up: the offset grows
+  ASSERT_EQ(end.velocities.size(), 1u);
+  EXPECT_GT(end.velocities[0].y, 0);
+  const double rest = scroll_->restingOffset(scroll_->contentOffset(), end.velocities[0]).y;
+  EXPECT_NEAR(end.targets[0].y, rest, 1e-6);
+  EXPECT_EQ(end.log, (std::vector<std::string>{"willBeginDragging", "willEndDragging", "didEndDragging+decelerate",
+                                               "willBeginDecelerating"}));
+  settle();
+  EXPECT_NEAR(scroll_->contentOffset().y, rest, 1e-3);
+
+  // Down, and the delegate sends the content elsewhere.
+  end.redirect = Point{0, 100};
+  flick(-10, 5);
+  ASSERT_EQ(end.velocities.size(), 2u);
+  EXPECT_LT(end.velocities[1].y, 0);
+  settle();
+  EXPECT_EQ(scroll_->contentOffset().y, 100);
+
+  // A pull past the top rests on the top unless the delegate says otherwise.
+  end.redirect.reset();
+  scroll_->setContentOffset({0, 0});
+  flick(-20, 6);
+  ASSERT_EQ(end.velocities.size(), 3u);
+  EXPECT_LT(end.velocities[2].y, 0);
+  EXPECT_EQ(end.targets[2].y, 0);
+  settle();
+  EXPECT_EQ(scroll_->contentOffset().y, 0);
+  scroll_->setDelegate(&events_);
+}
