@@ -224,6 +224,8 @@ void JWRegisterController::viewDidLoad() {
   registerButton_->setBackgroundImage(Image::named("btn_normal.png").stretchableImage(7, 7), ControlStateNormal);
   registerButton_->setTitle(localized("提交注册"), ControlStateNormal);
   registerButton_->setTitleColor(Color::whiteColor(), ControlStateNormal);
+  // Dimmed while the form cannot be sent, so a tap that does nothing is no surprise.
+  registerButton_->setTitleColor(m::kGrey, ControlStateDisabled);
   registerButton_->setEnabled(false);
   // 5.
   candicateImageView_->setImage(Image::named("pull_down_bg.png").stretchableImage(20, 20));

@@ -243,6 +243,24 @@ TEST_F(RegisterTest, TapsOnTheFieldsBelowAFullAddressReachThemNotTheSuggestions)
   EXPECT_TRUE(showsTick(*s.emailIndicateImageView()));
   EXPECT_TRUE(showsTick(*s.passwordIndicateImageView()));
 
+  // A good form without the box ticked cannot be sent, and its button shows it.
+  const auto whiteTitlePixels = [&] {
+    const QImage shot = host.picture();
+    const Button& button = *s.registerButton();
+    const Point o = button.convertPointToView({0, 0}, nullptr);
+    int n = 0;
+    for (int y = int(o.y); y < int(o.y + button.bounds().height()); ++y)
+      for (int x = int(o.x); x < int(o.x + button.bounds().width()); ++x)
+        n += qRed(shot.pixel(x, y)) > 245 && qGreen(shot.pixel(x, y)) > 245 && qBlue(shot.pixel(x, y)) > 245;
+    return n;
+  };
+  EXPECT_FALSE(s.registerButton()->isEnabled());
+  EXPECT_EQ(whiteTitlePixels(), 0) << "a dimmed title";
+  host.tap(uitest::centreOnScreen(*s.choiceButton()));
+  pump();
+  ASSERT_TRUE(s.registerButton()->isEnabled());
+  EXPECT_GT(whiteTitlePixels(), 30) << "the white title of a form that can be sent";
+
   // An address still to complete opens the list over the fields: a tap there
   // picks the suggestion under it, and the fields are free again.
   tapField(*s.emailTextField());
