@@ -276,6 +276,27 @@ TEST_F(RegisterTest, TapsOnTheFieldsBelowAFullAddressReachThemNotTheSuggestions)
   EXPECT_TRUE(s.userNameTextField()->isFirstResponder());
 }
 
+TEST_F(RegisterTest, TheConfirmationShowsTheWholeSentenceAndTheWholeAddress) {
+  auto& s = openFromLogin();
+  uitest::HostDriver host;
+  for (const std::string email : {"ab@qq.com", "first.middle.last-name@mail.example.org"}) {
+    SCOPED_TRACE(email);
+    fill(s, email, "trader", "secret1");
+    ASSERT_TRUE(s.registerButton()->isEnabled());
+    host.tap(uitest::centreOnScreen(*s.registerButton()));
+    auto confirm = shownAlert();
+    ASSERT_TRUE(confirm);
+    host.picture();
+    for (const auto& label : {confirm->messageLabel(), confirm->showyMessagelabel()}) {
+      ASSERT_TRUE(label);
+      EXPECT_LE(label->effectiveFont().sizeOfText(label->text()).width, label->bounds().width()) << label->text();
+    }
+    EXPECT_EQ(confirm->messageLabel()->text(), "请再次确认您注册的电子邮件地址");
+    EXPECT_EQ(confirm->showyMessagelabel()->text(), email);
+    tapAlertButton(*confirm, 0);
+  }
+}
+
 TEST_F(RegisterTest, TheBrokerReceivesEachValueEncodedAndThePasswordAsItsDigest) {
   MemberLogCapture log;
   auto& s = openFromLogin();
