@@ -13,6 +13,7 @@
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/shell/JWLoginViewController.h"
 #include "tests/ui/support/HostDriver.h"
+#include "ui/shell/JWFeedbackController.h"
 #include "ui/shell/JWMoreController.h"
 #include "ui/trade/JWTriggersController.h"
 #include "ui/uikit/ActionSheet.h"
@@ -276,6 +277,22 @@ TEST_F(SettingTest, TheMoreMenuRowsFootersAndConditionalOrders) {
   ASSERT_NE(triggers, nullptr);
   EXPECT_EQ(triggers->title(), "条件管理");
   EXPECT_EQ(triggers->from(), 1);
+}
+
+TEST_F(SettingTest, TheMoreMenusFeedbackRowOpensTheFeedbackForm) {
+  launch();
+  auto more = std::dynamic_pointer_cast<JWMoreController>(ScreenRegistry::instantiateViewControllerWithIdentifier("JWMoreController"));
+  ASSERT_NE(more, nullptr);
+  nav_ = JWBaseNavController::initWithCoder(more);
+  delegate_->window()->setRootViewController(nav_);
+  advance(0.5);
+  uitest::HostDriver host;
+  host.picture();
+  EXPECT_EQ(more->feedbackCell()->titleLabel()->text(), "意见反馈");
+  host.tap(uitest::centreOnScreen(*more->feedbackCell()));
+  advance(0.6);
+  ASSERT_EQ(nav_->viewControllers().size(), 2u);
+  EXPECT_NE(dynamic_cast<JWFeedbackController*>(nav_->topViewController()), nullptr);
 }
 
 }  // namespace
