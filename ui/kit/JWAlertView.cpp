@@ -320,8 +320,13 @@ void JWAlertView::setupMiddleView() {
       messageLabel_->setTextColor(m::kMessageColor);
       messageLabel_->setFont(Font::fontWithName("STHeitiTC-Medium", 18));
       messageLabel_->setText(message_);
+      // One line each: the whole sentence, and the whole address the user confirms.
+      messageLabel_->setAdjustsFontSizeToFitWidth(true);
+      messageLabel_->setMinimumScaleFactor(0.75);
       middleView_->addSubview(messageLabel_);
       showyMessagelabel_ = std::make_shared<Label>(m::kEmailAddressFrame);
+      showyMessagelabel_->setAdjustsFontSizeToFitWidth(true);
+      showyMessagelabel_->setMinimumScaleFactor(0.5);
       showyMessagelabel_->setTextAlignment(TextAlignment::Left);
       showyMessagelabel_->setTextColor(m::kEmailAddressColor);
       showyMessagelabel_->setFont(Font::fontWithName("Helvetica-Bold", 18));

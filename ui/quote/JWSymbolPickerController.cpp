@@ -129,6 +129,12 @@ void JWSymbolPickerController::fitTable(bool editing) {
   tableView_->setFrame({0, 0, 320, height});
 }
 
+void JWSymbolPickerController::viewWillAppear(bool animated) {
+  JWBaseViewController::viewWillAppear(animated);
+  // The bar took this screen's items before its view loaded them: shows the search field.
+  setTitle(title());
+}
+
 void JWSymbolPickerController::viewDidAppear(bool animated) {
   JWBaseViewController::viewDidAppear(animated);
   searchBar_->searchTextField()->becomeFirstResponder();
