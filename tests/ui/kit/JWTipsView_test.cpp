@@ -141,6 +141,32 @@ TEST_F(TipsTest, RemovingAllTipsCountsAsShown) {
   EXPECT_EQ(ends_.size(), 1u) << "no second removal without a tap";
 }
 
+// A tip its screen takes off as any other view still counts as shown and
+// ends once; one moved to another view stays up and unannounced.
+TEST_F(TipsTest, ATipTakenOffAsAPlainViewCountsAsShown) {
+  auto tip = showTip(3);
+  ASSERT_TRUE(tip);
+  auto other = std::make_shared<View>(Screen::applicationFrame());
+  window_->addSubview(other);
+  other->addSubview(tip);  // moved, not removed
+  wait(1.5);
+  EXPECT_TRUE(ends_.empty());
+  EXPECT_FALSE(shownFlag(3));
+
+  View& plain = *tip;
+  plain.removeFromSuperview();
+  EXPECT_FALSE(tip->superview());
+  wait(0.05);
+  EXPECT_TRUE(shownFlag(3));
+  wait(1.0);
+  ASSERT_EQ(ends_.size(), 1u);
+  EXPECT_EQ(ends_[0].id, 3u);
+  EXPECT_NEAR(ends_[0].at, 1.5 + 1.0, 0.1);
+  wait(2.0);
+  EXPECT_EQ(ends_.size(), 1u);
+  EXPECT_FALSE(JWTipsView::shouldShowTipsWithTipsID(3));
+}
+
 TEST_F(TipsTest, ResetWhileATipIsUpLeavesItToTheDelayedRemovalAndEndsItOnce) {
   std::weak_ptr<JWTipsView> weak;
   {
