@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ui/kit/JWAlertArtwork.h"
+#include "ui/shell/JWMenuIconArtwork.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/QPainterContext.h"
@@ -175,6 +176,7 @@ void registerShellArtwork() {
   if (done) return;
   done = true;
   registerAlertArtwork();  // "btn_normal.png" of the login button
+  registerMenuIconArtwork();
   for (bool tall : {false, true}) {
     const std::string suffix = tall ? "_long" : "";
     Image::registerNamed("guide_bg" + suffix + ".png", [tall] { return paintGuideBackground(tall); });

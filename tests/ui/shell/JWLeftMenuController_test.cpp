@@ -208,6 +208,47 @@ TEST_F(LeftMenuTest, ChoosingRowsFollowsTheSelectionRules) {
   EXPECT_EQ(menu.selectedIndex(), (IndexPath{0, 0}));
 }
 
+// A row keeps the screen it put in the centre; when another row takes the
+// centre, the screen before is let go, except the watch list's.
+TEST_F(LeftMenuTest, ARowKeepsTheScreenItOpenedWhileItIsInTheCentre) {
+  auto& menu = openRoot();
+  auto& table = *menu.tableView();
+  const auto& rows = menu.menuItems();
+  JWMenuItem& watchList = *rows[0][0];
+  EXPECT_EQ(watchList.targetController(), menuRoot_->defaultCenterController());
+  JWMenuItem& notices = *rows[0][1];
+  JWMenuItem& orders = *rows[1][1];
+  ASSERT_EQ(notices.attributeDic().identifier, "kMenuItemUserNotifications");
+  ASSERT_EQ(orders.attributeDic().identifier, "kMenuItemOrderHistoryHK");
+  EXPECT_EQ(notices.targetController(), nullptr);
+
+  menu.didSelectRowAtIndexPath(table, {0, 1});
+  advance(0.6);
+  ASSERT_NE(notices.targetController(), nullptr);
+  EXPECT_EQ(notices.targetController(), menuRoot_->mainMenuSidePanelController()->centerPanel());
+  std::weak_ptr<uikit::ViewController> mailBox = notices.targetController();
+
+  menu.didSelectRowAtIndexPath(table, {1, 1});
+  advance(0.6);
+  EXPECT_EQ(notices.targetController(), nullptr);
+  EXPECT_EQ(orders.targetController(), menuRoot_->mainMenuSidePanelController()->centerPanel());
+  EXPECT_TRUE(mailBox.expired()) << "the mail box left the centre and nothing keeps it";
+
+  menu.didSelectRowAtIndexPath(table, {0, 0});
+  advance(0.6);
+  EXPECT_EQ(orders.targetController(), nullptr);
+  EXPECT_EQ(watchList.targetController(), menuRoot_->defaultCenterController());
+  EXPECT_EQ(menuRoot_->mainMenuSidePanelController()->centerPanel(), menuRoot_->defaultCenterController());
+
+  menu.didSelectRowAtIndexPath(table, {1, 1});
+  advance(0.6);
+  EXPECT_NE(orders.targetController(), nullptr);
+  menu.handleSettingButton();
+  advance(0.6);
+  EXPECT_EQ(orders.targetController(), nullptr) << "the settings took the centre";
+  EXPECT_EQ(watchList.targetController(), menuRoot_->defaultCenterController());
+}
+
 TEST_F(LeftMenuTest, TheNameAndIdentifierFollowTheUserAndItsFields) {
   auto& menu = openRoot();
   EXPECT_EQ(menu.userNameLabel()->text(), "演示用户");
