@@ -25,6 +25,7 @@
 #include "ui/kit/JWControlsArtwork.h"
 #include "ui/kit/JWKitArtwork.h"
 #include "ui/quote/QuoteText.h"
+#include "ui/quote/QuoteScreenArtwork.h"
 
 using namespace uikit;
 
@@ -119,6 +120,7 @@ void JWChartLanscapeController::replaceView(const std::shared_ptr<View>& outgoin
 JWChartLanscapeController::JWChartLanscapeController() = default;
 
 JWChartLanscapeController::~JWChartLanscapeController() {
+  if (showing_) Screen::setDisplayTurned(false);
   priceObservation_.reset();
   simpleObservation_.reset();
   tipsObservation_.reset();
@@ -141,6 +143,7 @@ void JWChartLanscapeController::loadView() {
 void JWChartLanscapeController::viewDidLoad() {
   jwartwork::registerKitArtwork();
   jwartwork::registerControlsArtwork();
+  quoteartwork::registerQuoteScreenArtwork();
   View& root = *view();
   root.setBackgroundColor(quotestyle::kScreenBackground);
   const double h = screenHeight();
@@ -252,6 +255,10 @@ void JWChartLanscapeController::viewDidLoad() {
   mainIndicatorSeg_->addTarget(std::weak_ptr<const void>(me), [self](View*) {
     if (auto s = self()) s->mainIndicatorTypeChanged();
   });
+  // The narrower screen's root buttons keep their titles a point off the right.
+  if (!tall) {
+    for (Button* b : {chartTypeRootButton_.get(), indicatorRootButton_.get()}) b->setTitleEdgeInsets({0, 0, 0, 1});
+  }
   bottomView_->addSubview(chartTypesView_);
   bottomView_->addSubview(indicatorTypesView_);
   indicatorTypesView_->setFrame(indicatorOutFrame());
@@ -357,6 +364,8 @@ void JWChartLanscapeController::simpleChanged() {
 
 void JWChartLanscapeController::viewWillAppear(bool) {
   Screen::setStatusBarHidden(true);
+  // The screen draws itself turned; the desktop window turns with it.
+  Screen::setDisplayTurned(true);
   showing_ = true;
   // Selecting sends the segment's action, as a touch would.
   klineTypeSeg_->setSelectedSegmentIndex(segmentIndexForChartType(chartAppearType_));
@@ -371,6 +380,8 @@ void JWChartLanscapeController::viewWillAppear(bool) {
     indicatorTypesView_->setHidden(true);
   }
 }
+
+void JWChartLanscapeController::viewWillDisappear(bool) { Screen::setDisplayTurned(false); }
 
 void JWChartLanscapeController::viewDidDisappear(bool) {
   if (chartView_) chartView_->updateViewWithStock(nullptr, currentChartType());

@@ -136,10 +136,9 @@ void QtWebEngineView::placePage() {
   const uikit::Rect inWindow = convertRectToView(bounds(), nullptr);
   const uikit::Rect onScreen{inWindow.x() + w->frame().x(), inWindow.y() + w->frame().y(), inWindow.width(),
                              inWindow.height()};
-  const double zoom = host_->zoom();
-  page_->setGeometry(int(std::lround(onScreen.x() * zoom)), int(std::lround(onScreen.y() * zoom)),
-                     int(std::lround(onScreen.width() * zoom)), int(std::lround(onScreen.height() * zoom)));
-  page_->setZoomFactor(zoom);
+  // Where the host shows these points now (the window may have been resized).
+  page_->setGeometry(host_->toWidget(onScreen).toRect());
+  page_->setZoomFactor(host_->zoom());
   page_->show();
 }
 
