@@ -44,6 +44,7 @@ class JWSharedEditController : public JWBaseViewController {
   // The strip behind the nickname and the box behind the text and thumbnail.
   uikit::ImageView* topBgImageView() const { return topBgImageView_.get(); }
   uikit::ImageView* backgroundImageView() const { return backgroundImageView_.get(); }
+  uikit::ImageView* thumbImageView() const { return thumbImageView_.get(); }
   uikit::Button* shareButton() const { return shareButton_.get(); }
   uikit::Button* cancelButton() const { return cancelButton_.get(); }
   bool isProgressShown() const { return progressView_ && !progressView_->isHidden(); }

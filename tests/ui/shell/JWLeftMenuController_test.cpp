@@ -128,6 +128,37 @@ TEST_F(LeftMenuTest, RowsBySectionWithTheirIconsAndFolding) {
   EXPECT_EQ(highlighted(menu), (IndexPath{0, 0})) << "the highlight comes back";
 }
 
+// Every row with an icon shows one, 24 points square: the Hong Kong rows
+// with a red market tag at the lower right, the US rows with a blue one, the
+// others none.
+TEST_F(LeftMenuTest, EveryRowShowsItsIconWithItsMarketsTag) {
+  auto& menu = openRoot();
+  int rows = 0;
+  for (const auto& section : menu.menuItems()) {
+    for (const auto& row : section) {
+      const std::string& id = row->attributeDic().identifier;
+      SCOPED_TRACE(id);
+      const uikit::Image icon = row->iconView()->image();
+      ASSERT_FALSE(icon.isNull());
+      EXPECT_EQ(icon.size(), (uikit::Size{24, 24}));
+      const auto tag = uitest::rgbAt(icon, int(2 * 14), int(2 * 22.5));
+      const bool us = id.ends_with("US");
+      const bool hk = id.ends_with("HK");
+      if (hk) {
+        EXPECT_TRUE(tag.r > 180 && tag.b < 80) << tag;
+      } else if (us) {
+        EXPECT_TRUE(tag.b > 140 && tag.r < 80) << tag;
+      } else {
+        EXPECT_EQ(icon.pixelColor(int(2 * 14), int(2 * 22.5)).alpha, 0) << "no tag";
+      }
+      ++rows;
+    }
+  }
+  EXPECT_EQ(rows, 13);
+  for (const char* more : {"menu_about.png", "menu_help.png", "menu_set.png"})
+    EXPECT_FALSE(uikit::Image::named(more).isNull()) << more;
+}
+
 TEST_F(LeftMenuTest, ASavedMenuListReplacesTheBuiltInOneAndBadEntriesAreDropped) {
   nlohmann::json saved = nlohmann::json::array();
   saved.push_back({{"kKeyMenuItemIndentifierSting", "kMenuItemWatchList"}, {"kKeyMenuItemTitleString", "自选股"},
