@@ -184,12 +184,18 @@ void JWChartLanscapeController::viewDidLoad() {
   const char* const captions[] = {"最高:", "最低:", "今开:", "昨收:", "成交量:", "成交额:"};
   std::shared_ptr<Label>* values[] = {&highLabel_, &lowLabel_, &openPriceLabel_, &closePriceLabel_, &volumnLabel_,
                                       &turnoverLabel_};
-  // The figures take the whole second line, under the back button too.
-  const double step = (h - 16) / 6;
+  // The figures share the second line up to the back button's column, so
+  // that none of them stands under "返回"; each caption is as wide as its text.
+  const Font captionFont = Font::systemFont(10);
+  const double rowEnd = backButton_->frame().minX() - 6;
+  const double step = (rowEnd - 8) / 6;
   for (int i = 0; i < 6; ++i) {
-    auto caption = label({8 + i * step, 26, 38, 18}, Font::systemFont(10), quotestyle::kCaption);
-    caption->setText(localized(captions[i]));
-    *values[i] = label({46 + i * step, 26, step - 40, 18}, Font::fontWithName("Helvetica-Bold", 11),
+    const std::string text = localized(captions[i]);
+    const double captionWidth = std::ceil(captionFont.sizeOfText(text).width) + 2;
+    const double x = 8 + i * step;
+    auto caption = label({x, 26, captionWidth, 18}, captionFont, quotestyle::kCaption);
+    caption->setText(text);
+    *values[i] = label({x + captionWidth, 26, step - captionWidth - 2, 18}, Font::fontWithName("Helvetica-Bold", 11),
                        quotestyle::kNeutral);
     (*values[i])->setMinimumScaleFactor(0.6);
     topView_->addSubview(caption);

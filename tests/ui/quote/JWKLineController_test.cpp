@@ -231,6 +231,33 @@ TEST_F(ChartPanelTest, TheWindowTurnsToLandscapeWithTheChartAndBack) {
   EXPECT_EQ(panel_->klineView()->stock(), stock_);
 }
 
+// The six figures share the second line up to the back button's column:
+// none stands under "返回", and every caption shows its whole text.
+TEST_F(ChartPanelTest, TheLandscapeFiguresStandLeftOfTheBackButton) {
+  tapChart();
+  auto landscape = panel_->landscapeController();
+  ASSERT_TRUE(landscape);
+  advance(0.55);
+  const double buttonLeft = landscape->backButton()->frame().minX();
+  for (Label* value : {landscape->highLabel(), landscape->lowLabel(), landscape->openPriceLabel(),
+                       landscape->closePriceLabel(), landscape->volumnLabel(), landscape->turnoverLabel()}) {
+    EXPECT_LE(value->frame().maxX(), buttonLeft) << value->text();
+    EXPECT_GT(value->frame().width(), 30);
+    EXPECT_GE(value->frame().minY(), landscape->backButton()->frame().maxY());
+  }
+  int captions = 0;
+  for (const auto& v : landscape->topView()->subviews()) {
+    auto* caption = dynamic_cast<Label*>(v.get());
+    if (!caption || caption->text().find(':') == std::string::npos) continue;
+    ++captions;
+    EXPECT_LE(caption->frame().maxX(), buttonLeft) << caption->text();
+    EXPECT_GE(caption->frame().width(), caption->font().sizeOfText(caption->text()).width) << caption->text();
+  }
+  EXPECT_EQ(captions, 6);
+  landscape->onBackButton();
+  advance(0.55);
+}
+
 TEST(LandscapeFigures, SegmentIndexesAndPriceTexts) {
   const std::pair<int, int> indexes[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {10, 4}, {6, 5},
                                          {7, 6}, {8, 7}, {9, 8}, {11, 1}, {5, 1}, {0, 1}};
