@@ -3,8 +3,11 @@
 // removal; and nothing runs on a freed tip whatever happens meanwhile.
 
 #include "ui/kit/JWTipsView.h"
+#include "ui/kit/JWAlertArtwork.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "engine/core/JQAppData.h"
 #include "platform/NotificationCenter.h"
@@ -165,6 +168,35 @@ TEST_F(TipsTest, ATipTakenOffAsAPlainViewCountsAsShown) {
   wait(2.0);
   EXPECT_EQ(ends_.size(), 1u);
   EXPECT_FALSE(JWTipsView::shouldShowTipsWithTipsID(3));
+}
+
+// The landscape chart's tips read as that screen does, turned a quarter
+// turn: their bubble stands beside the area it points at, taller than wide;
+// the portrait screens' bubbles lie wide.
+TEST_F(TipsTest, TheLandscapeTipsAreTurnedWithTheirScreen) {
+  const auto bubble = [](const Image& image) {
+    int minX = image.pixelWidth(), minY = image.pixelHeight(), maxX = -1, maxY = -1;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+      for (int x = 0; x < image.pixelWidth(); ++x) {
+        const auto c = image.pixelColor(x, y);
+        if (c.alpha > 0.8 && c.blue > 0.7 && c.red < 0.25) {
+          minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+        }
+      }
+    }
+    const double s = image.scale();
+    return Rect{minX / s, minY / s, (maxX - minX) / s, (maxY - minY) / s};
+  };
+  jwartwork::registerAlertArtwork();
+  const Rect back = bubble(Image::named("tips_back.png"));
+  EXPECT_GT(back.height(), back.width() * 1.5) << "turned";
+  EXPECT_LT(back.maxX(), 270) << "left of the back button's area";
+  EXPECT_GT(back.minY(), 220) << "below the row that stretches";
+  const Rect indicators = bubble(Image::named("tips_indicator.png"));
+  EXPECT_GT(indicators.height(), indicators.width() * 1.5);
+  EXPECT_GT(indicators.minX(), 50) << "right of the indicator button's area";
+  const Rect sort = bubble(Image::named("tips_sort.png"));
+  EXPECT_GT(sort.width(), sort.height() * 1.5) << "a portrait tip lies wide";
 }
 
 TEST_F(TipsTest, ResetWhileATipIsUpLeavesItToTheDelayedRemovalAndEndsItOnce) {
