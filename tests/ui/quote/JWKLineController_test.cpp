@@ -258,6 +258,22 @@ TEST_F(ChartPanelTest, TheLandscapeFiguresStandLeftOfTheBackButton) {
   advance(0.55);
 }
 
+// On the 480-point screen the two root buttons keep their titles a point
+// off their right edge; on the taller screen they do not.
+TEST_F(ChartPanelTest, TheRootButtonsTitleInsetOnTheShortScreen) {
+  const EdgeInsets onePoint{0, 0, 0, 1};
+  auto shortScreen = std::make_shared<JWChartLanscapeController>();
+  shortScreen->view();
+  EXPECT_EQ(shortScreen->chartTypeRootButton()->titleEdgeInsets(), onePoint);
+  EXPECT_EQ(shortScreen->indicatorRootButton()->titleEdgeInsets(), onePoint);
+  Screen::setBounds({320, 568});
+  auto tallScreen = std::make_shared<JWChartLanscapeController>();
+  tallScreen->view();
+  Screen::setBounds({320, 480});
+  EXPECT_EQ(tallScreen->chartTypeRootButton()->titleEdgeInsets(), EdgeInsets{});
+  EXPECT_EQ(tallScreen->indicatorRootButton()->titleEdgeInsets(), EdgeInsets{});
+}
+
 TEST(LandscapeFigures, SegmentIndexesAndPriceTexts) {
   const std::pair<int, int> indexes[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {10, 4}, {6, 5},
                                          {7, 6}, {8, 7}, {9, 8}, {11, 1}, {5, 1}, {0, 1}};
