@@ -5,6 +5,7 @@
 #include "ui/kit/JWAlertArtwork.h"
 #include "ui/shell/JWMenuIconArtwork.h"
 #include "ui/shell/JWShellMetrics.h"
+#include "ui/trade/JWOrdersArtwork.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/QPainterContext.h"
 
@@ -177,6 +178,8 @@ void registerShellArtwork() {
   done = true;
   registerAlertArtwork();  // "btn_normal.png" of the login button
   registerMenuIconArtwork();
+  // "topbtn_edit.png", the plain bar button of the shell's pages and panels.
+  registerOrdersArtwork();
   for (bool tall : {false, true}) {
     const std::string suffix = tall ? "_long" : "";
     Image::registerNamed("guide_bg" + suffix + ".png", [tall] { return paintGuideBackground(tall); });

@@ -65,6 +65,9 @@ TEST_F(SharedEditTest, TheNameAndTheTextSitOnTheirBackgrounds) {
   ASSERT_TRUE(strip && box);
   EXPECT_FALSE(strip->image().isNull());
   EXPECT_FALSE(box->image().isNull());
+  // The bar's buttons wear their pictures, also with no other screen opened.
+  EXPECT_FALSE(editor_->cancelButton()->backgroundImageForState(uikit::ControlStateNormal).isNull());
+  EXPECT_FALSE(editor_->shareButton()->backgroundImageForState(uikit::ControlStateNormal).isNull());
   const auto& views = editor_->view()->subviews();
   const auto index = [&](const uikit::View* v) {
     return std::find_if(views.begin(), views.end(), [&](const auto& s) { return s.get() == v; }) - views.begin();
