@@ -13,6 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/chart/ChartNumerics.h"
 #include "ui/chart/JWQCrossInfoView.h"
+#include "ui/chart/JWQCrossInfoWindow.h"
 #include "ui/chart/JWTheme.h"
 #include "ui/kit/JWActivityIndicatorView.h"
 #include "ui/uikit/Button.h"
@@ -135,6 +136,10 @@ void JWQChartContentView::setCrossLineInfoType(int kind) {
 }
 
 void JWQChartContentView::endChartCrossInfoSession() { endChartCrossInfoSessionWithType(crossLineInfoType_); }
+
+void JWQChartContentView::windowDidResignKey(const uikit::Window* window) {
+  if (window && window == this->window()) endChartCrossInfoSession();
+}
 
 void JWQChartContentView::willBeRemoveFromSuperView() { setStock(nullptr); }
 

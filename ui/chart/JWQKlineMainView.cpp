@@ -438,9 +438,10 @@ void JWQKlineMainView::updateHeaderLayout() {
   const int32_t type = indicatorType();
   const auto s = klinedraw::setting(type);
   if (type == 0 || !s) {
+    // The setters take the title and the name fields off the header; a
+    // relayout here would bring back the names the header still keeps.
     header->setTitle1(std::nullopt);
     header->setAryButtonTitle({});
-    header->updateHeaderLayout();
     return;
   }
   header->setTitle1(headerTitle1());

@@ -77,6 +77,9 @@ void JWTableViewCell::layoutSubviews() {
   View* content = contentView();
   const Rect c = content->frame();
   content->setFrame({0, c.y(), b.width(), c.height()});
+  // The content keeps the full width in editing mode, with no reorder grip
+  // over its right end (the toolkit shows one only while editing a movable row).
+  if (isEditing() && showsReorderControl()) reorderControl()->setHidden(true);
   label->setCenter({b.midX(), b.midY()});
 }
 

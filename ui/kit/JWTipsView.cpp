@@ -206,8 +206,26 @@ void JWTipsView::removeSelf() {
 }
 
 void JWTipsView::removeFromSuperview() {
-  auto self = std::static_pointer_cast<JWTipsView>(weak_from_this().lock());
+  removingItself_ = true;
   View::removeFromSuperview();
+  removingItself_ = false;
+  markShownAndAnnounce();
+}
+
+void JWTipsView::didMoveToSuperview() {
+  View::didMoveToSuperview();
+  if (removingItself_ || superview()) return;
+  auto self = std::static_pointer_cast<JWTipsView>(weak_from_this().lock());
+  if (!self) return;
+  // A move to another view passes through no superview at all: only a tip
+  // still without one once the change is done has left the screen.
+  platform::mainQueue()->async([self] {
+    if (!self->superview()) self->markShownAndAnnounce();
+  });
+}
+
+void JWTipsView::markShownAndAnnounce() {
+  auto self = std::static_pointer_cast<JWTipsView>(weak_from_this().lock());
   auto& defaults = platform::UserDefaults::standardUserDefaults();
   defaults.setBool(true, tipsKey_);
   defaults.synchronize();

@@ -7,6 +7,7 @@
 #include "platform/MainQueue.h"
 #include "ui/kit/JWSystemVersion.h"
 #include "ui/quote/QuoteStyle.h"
+#include "ui/quote/QuoteScreenArtwork.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/PanGestureRecognizer.h"
@@ -42,6 +43,7 @@ bool systemIsAtLeast7() {
 // ---- veil
 
 void JWQuoteVeilController::viewDidLoad() {
+  quoteartwork::registerQuoteScreenArtwork();
   View& root = *view();
   root.setBackgroundColor(quotestyle::kScreenBackground);
   const bool seven = systemIsAtLeast7();

@@ -41,6 +41,7 @@ class JWQuoteVeilController : public JWBaseViewController {
   void viewDidLoad() override;
   uikit::Label* nameLabel() const { return nameLabel_.get(); }
   uikit::Label* codeLabel() const { return codeLabel_.get(); }
+  uikit::ImageView* backgroundImageView() const { return backgroundImageView_.get(); }
 
  private:
   std::shared_ptr<JQStock> stock_;

@@ -177,7 +177,7 @@ void JWSymbolCell::priceChanged(const platform::ObservedChange& change) {
   if (!stock_) return;
   priceLabel_->setText(priceText(*stock_));
   priceLabel_->setTextColor(JWPhoneTheme::colorForValue(float(stock_->change())));
-  if (change.isInitial || !change.oldValue || stock_->suspended()) return;
+  if (change.isInitial || !change.oldValue) return;
   const uint64_t before = change.oldValue->asUInt64().value_or(0);
   const uint64_t now = stock_->price();
   if (before == 0 || now == before) return;

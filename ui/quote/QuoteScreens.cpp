@@ -12,11 +12,13 @@
 #include "ui/quote/JWTextWebView.h"
 #include "ui/quote/JWTickerController.h"
 #include "ui/quote/JWWarrantKingController.h"
+#include "ui/quote/QuoteScreenArtwork.h"
 #include "ui/uikit/ScreenRegistry.h"
 
 using uikit::ScreenRegistry;
 
 void registerQuoteScreens() {
+  quoteartwork::registerQuoteScreenArtwork();
   ScreenRegistry::registerScreen(JWQuoteController::kIdentifier, [] { return std::make_shared<JWQuoteController>(); });
   ScreenRegistry::registerScreen(JWQuoteTopController::kIdentifier,
                                  [] { return std::make_shared<JWQuoteTopController>(); });

@@ -23,12 +23,14 @@
 #include "ui/shell/JWMenuController.h"
 #include "ui/uikit/IdleTimer.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
+#include "ui/shell/JWShellArtwork.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/shell/JWShellScreens.h"
 #include "ui/trade/TradeScreens.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/ApplicationExit.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/NavigationBar.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
@@ -187,7 +189,10 @@ JWAppDelegate::~JWAppDelegate() {
 // ---- launch
 
 bool JWAppDelegate::didFinishLaunchingWithOptions() {
-  // 1. The bar appearance is the navigation bar's own here.
+  // 1. The bar appearance: every navigation bar draws "nav_bg.png" (the
+  //    toolkit has no tab bars).
+  jwartwork::registerShellArtwork();
+  NavigationBar::setAppearanceBackgroundImage(Image::named("nav_bg.png").stretchableImage(5, 5));
   // 2. The device identifier; the data singleton opens its database on this first use.
   const auto vendor = vendorIdentifier_();
   deviceIdentifier_ = vendor ? md5Digest(*vendor) : JWCreateUUIDString();

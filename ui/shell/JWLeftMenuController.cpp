@@ -208,6 +208,13 @@ std::string JWLeftMenuController::avatarURL(const std::string& webHost, uint64_t
 
 const std::shared_ptr<ViewController>& JWLeftMenuController::defaultCenterController() const { return defaultCenter_; }
 
+void JWLeftMenuController::setDefaultCenterController(std::shared_ptr<ViewController> controller) {
+  defaultCenter_ = std::move(controller);
+  for (const auto& section : items_)
+    for (const auto& row : section)
+      if (row->attributeDic().identifier == "kMenuItemWatchList") row->setTargetController(defaultCenter_);
+}
+
 JWMenuController* JWLeftMenuController::root() const {
   // The root holds the container that holds this menu.
   for (ViewController* p = parentViewController(); p; p = p->parentViewController())
@@ -345,6 +352,7 @@ void JWLeftMenuController::loadMenuItems() {
     if (item.section < 0 || item.section > 3) continue;
     auto cell = std::make_shared<JWMenuItem>();
     cell->setupWithAttributes(item);
+    if (item.identifier == "kMenuItemWatchList") cell->setTargetController(defaultCenter_);
     items_[std::size_t(item.section)].push_back(cell);
   }
   if (table_) table_->reloadData();
@@ -385,7 +393,8 @@ void JWLeftMenuController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
     if (menu) menu->showCenterPanelControllerAnimated(true);
     return;
   }
-  const std::string id = items_[std::size_t(path.section)][std::size_t(path.row)]->attributeDic().identifier;
+  JWMenuItem& row = *items_[std::size_t(path.section)][std::size_t(path.row)];
+  const std::string id = row.attributeDic().identifier;
   auto user = JQAppData::shareInstance()->user();
   std::shared_ptr<ViewController> screen;
   std::shared_ptr<JQSubAccount> account;
@@ -399,7 +408,8 @@ void JWLeftMenuController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
     return std::shared_ptr<ViewController>(JWBaseNavController::initWithCoder(root));
   };
   if (id == "kMenuItemWatchList") {
-    screen = defaultCenter_;
+    if (!row.targetController()) row.setTargetController(defaultCenter_);
+    screen = row.targetController();
   } else if (id == "kMenuItemTradeHK") {
     if (menu) menu->showTradeViewWithOrder(std::make_shared<JQHOrder>());
   } else if (id == "kMenuItemTradeUS") {
@@ -420,7 +430,7 @@ void JWLeftMenuController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
     screen = make("JWUHistoryController_nav");
   } else if (id == "kMenuItemIpoSubscribe") {
     screen = make("JWIPOSSubscribeController_nav");
-    items_[std::size_t(path.section)][std::size_t(path.row)]->hideTips();
+    row.hideTips();
   } else if (id == "kMenuItemUserNotifications") {
     screen = make("JWMailBoxController_nav");
   } else if (id == "kMenuItemAbout") {
@@ -429,6 +439,11 @@ void JWLeftMenuController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
     screen = make("JWSettingController_nav");
   }
   if (screen) {
+    // The row keeps the screen it put in the centre; the row that had the
+    // centre before lets its screen go (the watch list's is kept anyway).
+    if (JWMenuItem* before = selectedRow(); before && before != &row && before->targetController() != defaultCenter_)
+      before->setTargetController(nullptr);
+    row.setTargetController(screen);
     if (menu) menu->setCenterPanelController(screen);
     selectedIndex_ = path;
   } else {
@@ -439,7 +454,16 @@ void JWLeftMenuController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
   }
 }
 
+JWMenuItem* JWLeftMenuController::selectedRow() const {
+  if (!selectedIndex_) return nullptr;
+  const auto s = std::size_t(selectedIndex_->section), r = std::size_t(selectedIndex_->row);
+  if (s >= items_.size() || r >= items_[s].size()) return nullptr;
+  return items_[s][r].get();
+}
+
 void JWLeftMenuController::handleSettingButton() {
+  if (JWMenuItem* before = selectedRow(); before && before->targetController() != defaultCenter_)
+    before->setTargetController(nullptr);
   if (selectedIndex_) table_->deselectRowAtIndexPath(*selectedIndex_, true);
   selectedIndex_.reset();
   if (auto screen = ScreenRegistry::instantiateViewControllerWithIdentifier("JWSettingController_nav"))

@@ -94,7 +94,8 @@ class JWLeftMenuController : public JWBaseViewController,
   static std::string avatarURL(const std::string& webHost, uint64_t userID, int64_t unixSeconds);
 
   const std::shared_ptr<uikit::ViewController>& defaultCenterController() const;
-  void setDefaultCenterController(std::shared_ptr<uikit::ViewController> controller) { defaultCenter_ = controller; }
+  // Also the watch-list row's screen.
+  void setDefaultCenterController(std::shared_ptr<uikit::ViewController> controller);
   const std::optional<uikit::IndexPath>& selectedIndex() const { return selectedIndex_; }
 
   void loadView() override;
@@ -139,6 +140,8 @@ class JWLeftMenuController : public JWBaseViewController,
   void startAvatarDownload();
   void selectCurrentRow();
   void closeMiniAccount();
+  // The row of selectedIndex, if any.
+  JWMenuItem* selectedRow() const;
 
   std::weak_ptr<uikit::ViewController> defaultCenterWeak_;
   std::shared_ptr<uikit::ViewController> defaultCenter_;

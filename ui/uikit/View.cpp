@@ -173,6 +173,10 @@ void View::setShadowOffset(Size offset) {
   shadowOffset_ = offset;
   requestRedraw();
 }
+void View::setShadowRadius(double radius) {
+  shadowRadius_ = std::isfinite(radius) ? std::max(0.0, radius) : 0.0;
+  requestRedraw();
+}
 
 // Margins and size share a change of the superview's size in proportion to
 // their current lengths, among those that are flexible.
@@ -389,6 +393,43 @@ void View::renderContents(GraphicsContext& context) const {
   context.restore();
 }
 
+namespace {
+// Appends `from`'s elements to `to`.
+void appendPath(Path& to, const Path& from) {
+  for (const auto& e : from.elements()) {
+    switch (e.kind) {
+      case Path::Kind::MoveTo: to.moveTo(e.p1); break;
+      case Path::Kind::LineTo: to.lineTo(e.p1); break;
+      case Path::Kind::QuadTo: to.quadTo(e.p1, e.p2); break;
+      case Path::Kind::CurveTo: to.curveTo(e.p1, e.p2, e.p3); break;
+      case Path::Kind::Close: to.close(); break;
+    }
+  }
+}
+constexpr int kMostShadowRings = 12;
+}  // namespace
+
+// The shape's shadow at full strength, and with a radius rings around it
+// that fade out over that distance: where the rings overlap most, next to
+// the shape, the shadow is as strong as under it.
+void View::drawShadow(GraphicsContext& context, const Rect& bounds) const {
+  const double strength = shadowColor_.alpha * shadowOpacity_;
+  const Rect shape = bounds.offsetBy(shadowOffset_.width, shadowOffset_.height);
+  const Path shapePath = Path::roundedRect(shape, cornerRadius_);
+  context.setFillColor(shadowColor_.withAlpha(strength));
+  context.fillPath(shapePath);
+  if (!(shadowRadius_ > 0)) return;
+  const int rings = std::clamp(static_cast<int>(std::ceil(shadowRadius_)), 1, kMostShadowRings);
+  const double each = 1 - std::pow(1 - std::min(strength, 0.999), 1.0 / rings);
+  context.setFillColor(shadowColor_.withAlpha(each));
+  for (int k = 1; k <= rings; ++k) {
+    const double grow = shadowRadius_ * k / rings;
+    Path ring = Path::roundedRect(shape.insetBy(-grow, -grow), cornerRadius_ + grow);
+    appendPath(ring, shapePath);
+    context.fillPath(ring, true);
+  }
+}
+
 // Shadow, background, content and subviews, border: the layer's order.
 void View::renderInContext(GraphicsContext& context) const {
   // A screen render notes where this view's own drawing lands (ownArea_)
@@ -409,10 +450,7 @@ void View::renderInContext(GraphicsContext& context) const {
   } else {
     context.setAlpha(context.alpha() * s.alpha);
   }
-  if (shadowOpacity_ > 0 && !shadowColor_.isClear()) {
-    context.setFillColor(shadowColor_.withAlpha(shadowColor_.alpha * shadowOpacity_));
-    context.fillPath(Path::roundedRect(bounds.offsetBy(shadowOffset_.width, shadowOffset_.height), cornerRadius_));
-  }
+  if (shadowOpacity_ > 0 && !shadowColor_.isClear()) drawShadow(context, bounds);
   if (!s.backgroundColor.isClear()) {
     context.setFillColor(s.backgroundColor);
     if (cornerRadius_ > 0) {

@@ -153,9 +153,11 @@ void QtWebEngineView::placePage() {
   const uikit::Rect inWindow = convertRectToView(bounds(), nullptr);
   const uikit::Rect onScreen{inWindow.x() + w->frame().x(), inWindow.y() + w->frame().y(), inWindow.width(),
                              inWindow.height()};
+  // Where the host shows these points now (the window may have been resized).
+  // Runs before every frame: only changes are passed on to the page.
+  const QRect placed = host_->toWidget(onScreen).toRect();
+  if (page_->geometry() != placed) page_->setGeometry(placed);
   const double zoom = host_->zoom();
-  page_->setGeometry(int(std::lround(onScreen.x() * zoom)), int(std::lround(onScreen.y() * zoom)),
-                     int(std::lround(onScreen.width() * zoom)), int(std::lround(onScreen.height() * zoom)));
   if (page_->zoomFactor() != zoom) page_->setZoomFactor(zoom);
   if (page_->isHidden()) page_->show();
 }

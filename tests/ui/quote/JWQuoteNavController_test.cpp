@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/quote/QuoteScreenTestSupport.h"
+#include "ui/uikit/Window.h"
 
 using namespace uikit;
 using namespace quoteviewtest;
@@ -58,6 +59,33 @@ TEST_F(StockSwitchingTest, APanOf100SwitchesAndOneOf99SlidesBack) {
   pan(150);  // rightward: the previous stock
   advance(1.5);
   EXPECT_EQ(quote->stock(), list_[1]);
+}
+
+// While it covers the screen the veil shows a still quote screen: the bar at
+// the top with the neighbour's name over it, the tool bar at the bottom.
+TEST_F(StockSwitchingTest, TheVeilIsAPictureOfAQuoteScreen) {
+  push(list_[0], JWQuoteController::kFromWatchList);
+  pan(-100);
+  advance(0.35);
+  auto veil = JWQuoteNavController::sharedVeil();
+  ASSERT_FALSE(veil->view()->isHidden());
+  ASSERT_NE(veil->backgroundImageView(), nullptr);
+  const Image picture = veil->backgroundImageView()->image();
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size().width, 320);
+  EXPECT_EQ(veil->backgroundImageView()->frame(), veil->view()->bounds()) << "the picture fills the veil";
+  // On screen, below the status bar, the veil shows its picture: the bar,
+  // then the price block's placeholders.
+  const Image screen = Window::screenImage(2);
+  const Rect shown = veil->view()->convertRectToView(veil->view()->bounds(), nullptr);
+  const double fromPicture = picture.size().height / shown.height();
+  for (const double y : {30.0, 44.0 + 26}) {
+    const Point onScreen{shown.minX() + 60, shown.minY() + y};
+    const auto seen = uitest::rgbAt(screen, int(onScreen.x * 2), int(onScreen.y * 2));
+    const auto drawn = uitest::rgbAt(picture, int(60 * picture.scale()), int(y * fromPicture * picture.scale()));
+    EXPECT_TRUE(uitest::near(seen, drawn, 6)) << y << ": " << seen << " " << drawn;
+  }
+  advance(1.05);
 }
 
 TEST_F(StockSwitchingTest, TheVeilFadesInWithTheSquareOfTheOffset) {

@@ -13,6 +13,7 @@
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/quote/JWSymbolsController.h"
+#include "ui/uikit/NavigationBar.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
 
@@ -69,6 +70,25 @@ TEST_F(AppDelegateTest, LaunchLogsInOnlyWithAutomaticLoginAndAStoredPassword) {
     EXPECT_EQ(engine_->calls.front(), "start") << "the engine is up before any login";
     delegate_.reset();
   }
+}
+
+// The launch gives every navigation bar the "nav_bg.png" look: the login
+// screen's bar shows the painted background, dark with a dark bottom line.
+TEST_F(AppDelegateTest, TheLaunchGivesTheBarsTheirBackground) {
+  EXPECT_TRUE(uikit::NavigationBar::appearanceBackgroundImage().isNull());
+  launch();
+  const uikit::Image look = uikit::NavigationBar::appearanceBackgroundImage();
+  ASSERT_FALSE(look.isNull());
+  EXPECT_EQ(look.leftCapWidth(), 5);
+  EXPECT_EQ(look.topCapHeight(), 5);
+  auto* nav = dynamic_cast<uikit::NavigationController*>(root());
+  ASSERT_NE(nav, nullptr);
+  nav->view()->layoutIfNeeded();
+  const uikit::Image bar = nav->navigationBar()->snapshotImage(2, true);
+  const auto top = uitest::rgbAt(bar, 200, 10);
+  const auto bottom = uitest::rgbAt(bar, 200, 2 * 44 - 1);
+  EXPECT_TRUE(uitest::near(top, {51, 56, 67}, 6)) << top;
+  EXPECT_LT(bottom.r, 20) << "the bottom line " << bottom;
 }
 
 TEST_F(AppDelegateTest, AKeyringThatDoesNotAnswerDelaysTheLaunchOnlyUntilTheTimeOut) {

@@ -128,6 +128,37 @@ TEST_F(LeftMenuTest, RowsBySectionWithTheirIconsAndFolding) {
   EXPECT_EQ(highlighted(menu), (IndexPath{0, 0})) << "the highlight comes back";
 }
 
+// Every row with an icon shows one, 24 points square: the Hong Kong rows
+// with a red market tag at the lower right, the US rows with a blue one, the
+// others none.
+TEST_F(LeftMenuTest, EveryRowShowsItsIconWithItsMarketsTag) {
+  auto& menu = openRoot();
+  int rows = 0;
+  for (const auto& section : menu.menuItems()) {
+    for (const auto& row : section) {
+      const std::string& id = row->attributeDic().identifier;
+      SCOPED_TRACE(id);
+      const uikit::Image icon = row->iconView()->image();
+      ASSERT_FALSE(icon.isNull());
+      EXPECT_EQ(icon.size(), (uikit::Size{24, 24}));
+      const auto tag = uitest::rgbAt(icon, int(2 * 14), int(2 * 22.5));
+      const bool us = id.ends_with("US");
+      const bool hk = id.ends_with("HK");
+      if (hk) {
+        EXPECT_TRUE(tag.r > 180 && tag.b < 80) << tag;
+      } else if (us) {
+        EXPECT_TRUE(tag.b > 140 && tag.r < 80) << tag;
+      } else {
+        EXPECT_EQ(icon.pixelColor(int(2 * 14), int(2 * 22.5)).alpha, 0) << "no tag";
+      }
+      ++rows;
+    }
+  }
+  EXPECT_EQ(rows, 13);
+  for (const char* more : {"menu_about.png", "menu_help.png", "menu_set.png"})
+    EXPECT_FALSE(uikit::Image::named(more).isNull()) << more;
+}
+
 TEST_F(LeftMenuTest, ASavedMenuListReplacesTheBuiltInOneAndBadEntriesAreDropped) {
   nlohmann::json saved = nlohmann::json::array();
   saved.push_back({{"kKeyMenuItemIndentifierSting", "kMenuItemWatchList"}, {"kKeyMenuItemTitleString", "自选股"},
@@ -206,6 +237,47 @@ TEST_F(LeftMenuTest, ChoosingRowsFollowsTheSelectionRules) {
   advance(0.6);
   EXPECT_EQ(menuRoot_->mainMenuSidePanelController()->centerPanel(), menuRoot_->defaultCenterController());
   EXPECT_EQ(menu.selectedIndex(), (IndexPath{0, 0}));
+}
+
+// A row keeps the screen it put in the centre; when another row takes the
+// centre, the screen before is let go, except the watch list's.
+TEST_F(LeftMenuTest, ARowKeepsTheScreenItOpenedWhileItIsInTheCentre) {
+  auto& menu = openRoot();
+  auto& table = *menu.tableView();
+  const auto& rows = menu.menuItems();
+  JWMenuItem& watchList = *rows[0][0];
+  EXPECT_EQ(watchList.targetController(), menuRoot_->defaultCenterController());
+  JWMenuItem& notices = *rows[0][1];
+  JWMenuItem& orders = *rows[1][1];
+  ASSERT_EQ(notices.attributeDic().identifier, "kMenuItemUserNotifications");
+  ASSERT_EQ(orders.attributeDic().identifier, "kMenuItemOrderHistoryHK");
+  EXPECT_EQ(notices.targetController(), nullptr);
+
+  menu.didSelectRowAtIndexPath(table, {0, 1});
+  advance(0.6);
+  ASSERT_NE(notices.targetController(), nullptr);
+  EXPECT_EQ(notices.targetController(), menuRoot_->mainMenuSidePanelController()->centerPanel());
+  std::weak_ptr<uikit::ViewController> mailBox = notices.targetController();
+
+  menu.didSelectRowAtIndexPath(table, {1, 1});
+  advance(0.6);
+  EXPECT_EQ(notices.targetController(), nullptr);
+  EXPECT_EQ(orders.targetController(), menuRoot_->mainMenuSidePanelController()->centerPanel());
+  EXPECT_TRUE(mailBox.expired()) << "the mail box left the centre and nothing keeps it";
+
+  menu.didSelectRowAtIndexPath(table, {0, 0});
+  advance(0.6);
+  EXPECT_EQ(orders.targetController(), nullptr);
+  EXPECT_EQ(watchList.targetController(), menuRoot_->defaultCenterController());
+  EXPECT_EQ(menuRoot_->mainMenuSidePanelController()->centerPanel(), menuRoot_->defaultCenterController());
+
+  menu.didSelectRowAtIndexPath(table, {1, 1});
+  advance(0.6);
+  EXPECT_NE(orders.targetController(), nullptr);
+  menu.handleSettingButton();
+  advance(0.6);
+  EXPECT_EQ(orders.targetController(), nullptr) << "the settings took the centre";
+  EXPECT_EQ(watchList.targetController(), menuRoot_->defaultCenterController());
 }
 
 TEST_F(LeftMenuTest, TheNameAndIdentifierFollowTheUserAndItsFields) {
