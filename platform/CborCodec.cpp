@@ -12,7 +12,10 @@ std::vector<std::uint8_t> encodeCbor(const nlohmann::json& value) { return nlohm
 
 std::optional<nlohmann::json> decodeCbor(std::span<const std::uint8_t> bytes, std::string* error) {
   // The caller bounds the size when it reads the file.
-  return jsonin::parseCbor(bytes, error, {kMaxCborDepth, std::numeric_limits<std::size_t>::max()});
+  jsonin::Limits limits;
+  limits.maxDepth = kMaxCborDepth;
+  limits.maxBytes = std::numeric_limits<std::size_t>::max();
+  return jsonin::parseCbor(bytes, error, limits);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <vector>
 
 namespace platform::jsonin {
 
@@ -23,7 +24,7 @@ class BoundedBuilder {
   using string_t = typename Json::string_t;
   using binary_t = typename Json::binary_t;
 
-  BoundedBuilder(Json& root, std::size_t maxDepth) : dom_(root, false), maxDepth_(maxDepth) {}
+  BoundedBuilder(Json& root, const Limits& limits) : dom_(root, false), limits_(limits) {}
 
   bool null() { return dom_.null(); }
   bool boolean(bool v) { return dom_.boolean(v); }
@@ -32,10 +33,21 @@ class BoundedBuilder {
   bool number_float(number_float_t v, const string_t& s) { return dom_.number_float(v, s); }
   bool string(string_t& v) { return dom_.string(v); }
   bool binary(binary_t& v) { return dom_.binary(v); }
-  bool start_object(std::size_t n) { return enter() && dom_.start_object(n); }
-  bool key(string_t& v) { return dom_.key(v); }
+  bool start_object(std::size_t n) {
+    if (!enter()) return false;
+    members_.push_back(0);
+    return dom_.start_object(n);
+  }
+  bool key(string_t& v) {
+    if (++members_.back() > limits_.maxObjectMembers || ++totalMembers_ > limits_.maxTotalMembers) {
+      tooWide_ = true;
+      return false;
+    }
+    return dom_.key(v);
+  }
   bool end_object() {
     --depth_;
+    members_.pop_back();
     return dom_.end_object();
   }
   bool start_array(std::size_t n) { return enter() && dom_.start_array(n); }
@@ -50,11 +62,12 @@ class BoundedBuilder {
   }
 
   bool tooDeep() const { return tooDeep_; }
+  bool tooWide() const { return tooWide_; }
   const std::string& message() const { return message_; }
 
  private:
   bool enter() {
-    if (++depth_ > maxDepth_) {
+    if (++depth_ > limits_.maxDepth) {
       tooDeep_ = true;
       return false;
     }
@@ -62,9 +75,12 @@ class BoundedBuilder {
   }
 
   nlohmann::detail::json_sax_dom_parser<Json> dom_;
-  std::size_t maxDepth_;
+  const Limits& limits_;
   std::size_t depth_ = 0;
+  std::vector<std::size_t> members_;  // of each object open, innermost last
+  std::size_t totalMembers_ = 0;
   bool tooDeep_ = false;
+  bool tooWide_ = false;
   std::string message_;
 };
 
@@ -80,7 +96,7 @@ std::optional<Json> parseBounded(Input first, Input last, std::size_t size, nloh
     return std::nullopt;
   }
   Json root;
-  BoundedBuilder<Json> builder(root, limits.maxDepth);
+  BoundedBuilder<Json> builder(root, limits);
   bool ok = false;
   try {
     ok = Json::sax_parse(first, last, &builder, format, true);
@@ -92,6 +108,9 @@ std::optional<Json> parseBounded(Input first, Input last, std::size_t size, nloh
   if (!ok || root.is_discarded()) {
     if (builder.tooDeep())
       setParseError(error, "nested deeper than " + std::to_string(limits.maxDepth) + " levels");
+    else if (builder.tooWide())
+      setParseError(error, "objects with more than " + std::to_string(limits.maxObjectMembers) + " members, or " +
+                               std::to_string(limits.maxTotalMembers) + " in all");
     else
       setParseError(error, builder.message().empty() ? std::string("malformed") : builder.message());
     return std::nullopt;

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,19 +35,28 @@ inline constexpr std::size_t kMaxBytes = 4u * 1024u * 1024u;
 struct Limits {
   std::size_t maxDepth = kMaxDepth;  // arrays and objects, one level each
   std::size_t maxBytes = kMaxBytes;
+  // Members of one object, and of all objects of the document.
+  std::size_t maxObjectMembers = std::numeric_limits<std::size_t>::max();
+  std::size_t maxTotalMembers = std::numeric_limits<std::size_t>::max();
 };
+
+// A document that keeps its members in order looks each member up by going
+// through the members before it, so building an object of n members takes
+// n * n / 2 comparisons: its objects are bounded too (at most
+// 1000 * 20,000 / 2 comparisons in all).
+inline constexpr Limits kOrderedLimits{kMaxDepth, kMaxBytes, 1000, 20000};
 
 // One JSON document (trailing blanks allowed), or nullopt with why in
 // `error`: not JSON, too large, or too deeply nested. Never throws.
 std::optional<nlohmann::json> parse(std::string_view text, std::string* error = nullptr, const Limits& limits = {});
 // Keeps the members of objects in the order of the text.
 std::optional<nlohmann::ordered_json> parseOrdered(std::string_view text, std::string* error = nullptr,
-                                                   const Limits& limits = {});
+                                                   const Limits& limits = kOrderedLimits);
 // As above, refusing a document that is not an object.
 std::optional<nlohmann::json> parseObject(std::string_view text, std::string* error = nullptr,
                                           const Limits& limits = {});
 std::optional<nlohmann::ordered_json> parseOrderedObject(std::string_view text, std::string* error = nullptr,
-                                                         const Limits& limits = {});
+                                                         const Limits& limits = kOrderedLimits);
 // CBOR (the files we write ourselves), with the same bounds.
 std::optional<nlohmann::json> parseCbor(std::span<const std::uint8_t> bytes, std::string* error = nullptr,
                                         const Limits& limits = {});

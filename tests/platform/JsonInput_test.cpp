@@ -18,6 +18,30 @@ std::string nestedArrays(std::size_t depth, std::string_view inner = "1") {
   return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
 }
 
+platform::jsonin::Limits limitsOf(std::size_t depth, std::size_t bytes) {
+  platform::jsonin::Limits limits;
+  limits.maxDepth = depth;
+  limits.maxBytes = bytes;
+  return limits;
+}
+
+// An object of `members` members, each an object of `inner` members.
+std::string wideObject(int members, int inner = 0) {
+  std::string text = "{";
+  for (int i = 0; i < members; ++i) {
+    if (i) text += ",";
+    text += "\"k" + std::to_string(i) + "\":";
+    if (inner == 0) {
+      text += "0";
+    } else {
+      text += "{";
+      for (int j = 0; j < inner; ++j) text += (j ? ",\"m" : "\"m") + std::to_string(j) + "\":0";
+      text += "}";
+    }
+  }
+  return text + "}";
+}
+
 std::string nestedObjects(std::size_t depth) {
   std::string text;
   for (std::size_t i = 0; i < depth; ++i) text += "{\"a\":";
@@ -43,8 +67,8 @@ TEST(JsonInput, DepthIsBoundedWhileParsing) {
   EXPECT_NE(why.find("nested deeper"), std::string::npos) << why;
   EXPECT_FALSE(platform::jsonin::parseOrderedObject(std::string(120000, '[')));
   // A lower bound of the caller's own.
-  EXPECT_FALSE(platform::jsonin::parse(nestedArrays(3), nullptr, {2, platform::jsonin::kMaxBytes}));
-  EXPECT_TRUE(platform::jsonin::parse(nestedArrays(2), nullptr, {2, platform::jsonin::kMaxBytes}));
+  EXPECT_FALSE(platform::jsonin::parse(nestedArrays(3), nullptr, limitsOf(2, platform::jsonin::kMaxBytes)));
+  EXPECT_TRUE(platform::jsonin::parse(nestedArrays(2), nullptr, limitsOf(2, platform::jsonin::kMaxBytes)));
 }
 
 TEST(JsonInput, SizeIsBounded) {
@@ -55,9 +79,23 @@ TEST(JsonInput, SizeIsBounded) {
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->size(), 200000u);
   std::string why;
-  EXPECT_FALSE(platform::jsonin::parse(wide, &why, {64, wide.size() - 1}));
+  EXPECT_FALSE(platform::jsonin::parse(wide, &why, limitsOf(64, wide.size() - 1)));
   EXPECT_NE(why.find("larger than"), std::string::npos) << why;
-  EXPECT_TRUE(platform::jsonin::parse(wide, nullptr, {64, wide.size()}));
+  EXPECT_TRUE(platform::jsonin::parse(wide, nullptr, limitsOf(64, wide.size())));
+}
+
+TEST(JsonInput, OrderedDocumentsBoundTheirObjectsWhichTheyBuildInQuadraticTime) {
+  EXPECT_TRUE(platform::jsonin::parseOrderedObject(wideObject(1000)));
+  std::string why;
+  EXPECT_FALSE(platform::jsonin::parseOrderedObject(wideObject(1001), &why));
+  EXPECT_NE(why.find("more than 1000 members"), std::string::npos) << why;
+  // Many objects within the bound, too many members in all.
+  EXPECT_TRUE(platform::jsonin::parseOrderedObject(wideObject(20, 998)));
+  EXPECT_FALSE(platform::jsonin::parseOrderedObject(wideObject(21, 999)));
+  // A document whose order does not count takes them all.
+  const auto plain = platform::jsonin::parseObject(wideObject(100000));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->size(), 100000u);
 }
 
 TEST(JsonInput, MalformedAndNonObjectDocumentsAreRefused) {
@@ -87,8 +125,8 @@ TEST(JsonInput, CborIsBoundedToo) {
   std::vector<std::uint8_t> deep(100, 0x81);  // arrays nested 100 deep
   deep.push_back(0x01);
   EXPECT_FALSE(platform::jsonin::parseCbor(deep));
-  EXPECT_TRUE(platform::jsonin::parseCbor(deep, nullptr, {100, 1000}));
-  EXPECT_FALSE(platform::jsonin::parseCbor(deep, nullptr, {100, 100}));
+  EXPECT_TRUE(platform::jsonin::parseCbor(deep, nullptr, limitsOf(100, 1000)));
+  EXPECT_FALSE(platform::jsonin::parseCbor(deep, nullptr, limitsOf(100, 100)));
 }
 
 TEST(JsonInput, IntegersSayWhyTheyCannotBeRead) {
