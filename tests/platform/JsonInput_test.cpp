@@ -158,7 +158,9 @@ TEST(JsonInput, IntegersSayWhyTheyCannotBeRead) {
     const auto field = platform::jsonin::integer(doc, c.key, c.min, c.max);
     EXPECT_EQ(field.problem(), c.problem);
     EXPECT_EQ(field.ok(), c.value.has_value());
-    if (c.value && field) EXPECT_EQ(*field, *c.value);
+    if (c.value && field) {
+      EXPECT_EQ(*field, *c.value);
+    }
   }
   EXPECT_EQ(platform::jsonin::integer(doc, "text", 0, 9999, NumericText::kRefused).problem(), Problem::kWrongType);
 }
