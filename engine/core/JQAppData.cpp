@@ -9,11 +9,13 @@
 #include "engine/core/JQUserData.h"
 #include "engine/core/JQUserDefaults.h"
 #include "engine/core/NSPathEx.h"
+#include "engine/core/PrivateDatabase.h"
 #include "engine/core/StockSearchIndex.h"
 #include "platform/Clock.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UserDefaults.h"
 
 #include <fmt/format.h>
@@ -353,8 +355,8 @@ void JQAppData::initDatabase() {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
     if (auto seed = resourcePath("appdata", "db")) {
-      std::filesystem::copy_file(*seed, file, std::filesystem::copy_options::overwrite_existing, ec);
-      if (ec) LOG_WARN("cannot copy the seed database: {}", ec.message());
+      std::string error;
+      if (!platform::copyPrivateFile(*seed, file, &error)) LOG_WARN("cannot copy the seed database: {}", error);
     } else {
       LOG_WARN("the seed database \"appdata.db\" is missing");
     }
@@ -368,7 +370,7 @@ void JQAppData::initDatabase() {
   sqlite3* db = nullptr;
   // Serialized per connection: every queue shares this one.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
-  if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (openPrivateDatabase(file, flags, &db) != SQLITE_OK) {
     LOG_ERROR("Could not open app database at path:{}", file.string());
     sqlite3_close(db);
     return;

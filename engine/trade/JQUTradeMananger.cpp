@@ -15,6 +15,7 @@
 #include "engine/core/JQUserData.h"
 #include "engine/quote/JQStockMananger.h"
 #include "engine/trade/JQTradeNotifications.h"
+#include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
@@ -373,13 +374,9 @@ std::optional<json> JQUTradeMananger::jsonDicionaryFromPacker(util_byteios_net& 
   std::string text;
   text.resize(length);
   if (!reader.read(text.data(), length).ok()) return std::nullopt;
-  bool tooDeep = false;
-  json::parser_callback_t depthCheck = [&tooDeep](int depth, json::parse_event_t, json&) {
-    if (depth > kMaxJSONDepth) tooDeep = true;
-    return !tooDeep;
-  };
-  json parsed = json::parse(text, depthCheck, false);
-  if (tooDeep || parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  std::string why;
+  auto parsed = platform::jsonin::parseObject(text, &why);
+  if (!parsed) LOG_WARN("US trade reply dropped: {}", why);
   return parsed;
 }
 

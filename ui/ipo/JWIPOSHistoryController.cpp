@@ -51,6 +51,8 @@ void JWIPOSHistoryController::viewDidLoad() {
   // A deletion changes the list in place, which only the notification tells.
   updateToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kNotifySubscribeHistoryUpdateSuccess, nullptr, [this](const platform::Notification&) { handleNotify(); });
+  failureToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifySubscribeHistoryUpdateFailed, nullptr, [this](const platform::Notification&) { handleNotify(); });
 }
 
 void JWIPOSHistoryController::handleNotify() {
@@ -64,7 +66,9 @@ int JWIPOSHistoryController::numberOfRowsInSection(TableView&, int) {
 }
 
 std::shared_ptr<TableViewCell> JWIPOSHistoryController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
-  if (recoredOrders_.empty()) return JWTableViewCell::noDataCell();
+  if (recoredOrders_.empty())
+    return JWIPOManager::sharedInstance().recordsRequestFailed() ? JWTableViewCell::loadFailedCell()
+                                                                 : JWTableViewCell::noDataCell();
   auto cell = std::dynamic_pointer_cast<JWIPOOrderCell>(table.dequeueReusableCellWithIdentifier(JWIPOOrderCell::kReuseIdentifier));
   if (!cell) cell = std::make_shared<JWIPOOrderCell>();
   cell->setBackgroundColor(Color::clear());

@@ -82,6 +82,8 @@ void JWIPOSSubscribeController::viewDidLoad() {
       [this](const platform::ObservedChange&) { reloadData(); });
   updateToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kNotifyEnableSubscribeUpdateSuccess, nullptr, [this](const platform::Notification&) { reloadData(); });
+  failureToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyEnableSubscribeUpdateFailed, nullptr, [this](const platform::Notification&) { reloadData(); });
 }
 
 void JWIPOSSubscribeController::reloadData() {
@@ -104,7 +106,9 @@ int JWIPOSSubscribeController::numberOfRowsInSection(TableView& table, int) {
 
 std::shared_ptr<TableViewCell> JWIPOSSubscribeController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
   if (table.tag() == kIssuesTag) {
-    if (enableSubscribeIPOStocks_.empty()) return JWTableViewCell::noDataCell();
+    if (enableSubscribeIPOStocks_.empty())
+      return JWIPOManager::sharedInstance().listRequestFailed() ? JWTableViewCell::loadFailedCell()
+                                                                : JWTableViewCell::noDataCell();
     auto cell = std::dynamic_pointer_cast<JWIPOStockCell>(table.dequeueReusableCellWithIdentifier(JWIPOStockCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<JWIPOStockCell>();
     cell->setDelegate(std::static_pointer_cast<JWIPOSSubscribeController>(shared_from_this()));

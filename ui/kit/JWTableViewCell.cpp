@@ -66,6 +66,12 @@ std::shared_ptr<JWTableViewCell> JWTableViewCell::noDataCell() {
   return cell;
 }
 
+std::shared_ptr<JWTableViewCell> JWTableViewCell::loadFailedCell() {
+  auto cell = noDataCell();
+  cell->textLabel()->setText(localized(kLoadFailedText));
+  return cell;
+}
+
 void JWTableViewCell::drawRect(GraphicsContext& context, const Rect&) {
   jwcell::drawRow(context, bounds(), jwcell::rowFill(), true);
 }

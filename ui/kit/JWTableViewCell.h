@@ -53,6 +53,10 @@ class JWTableViewCell : public uikit::TableViewCell {
 
   // The one row of a list with nothing to show: "暂无相关数据", centred.
   static std::shared_ptr<JWTableViewCell> noDataCell();
+  // The same row where the list could not be loaded, so a failure does not
+  // read as an empty answer.
+  static constexpr const char* kLoadFailedText = "加载失败，请稍后重试";
+  static std::shared_ptr<JWTableViewCell> loadFailedCell();
 
   void drawRect(uikit::GraphicsContext& context, const uikit::Rect& rect) override;
   // Keeps the content full-width and the text label centred.

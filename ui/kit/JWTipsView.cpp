@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "engine/core/JQAppData.h"
+#include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
@@ -144,7 +146,8 @@ std::map<std::string, bool> JWTipsView::versionTable() {
   const auto path = JQAppData::resourcePath("TipsFlagForVersion", "plist");
   if (!path) return table;
   std::ifstream in(*path, std::ios::binary);
-  const auto json = nlohmann::json::parse(in, nullptr, false);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto json = platform::jsonin::parseObject(text).value_or(nlohmann::json());
   if (!json.is_object()) {
     LOG_WARN("the tips version table is not an object");
     return table;

@@ -165,7 +165,11 @@ int JWNewsController::numberOfRowsInSection(TableView&, int) {
 }
 
 std::shared_ptr<TableViewCell> JWNewsController::cellForRowAtIndexPath(TableView&, IndexPath indexPath) {
-  if (newsItems_.empty()) return JWTableViewCell::noDataCell();
+  if (newsItems_.empty()) {
+    // A list that could not be loaded says so rather than "no news".
+    const bool failed = !isMoreNewsController_ && stockInfo_ && stockInfo_->lastFetchFailed();
+    return failed ? JWTableViewCell::loadFailedCell() : JWTableViewCell::noDataCell();
+  }
   auto cell = std::make_shared<JWNewsTableViewCell>("NewsCell");
   if (const auto* item = itemAtRow(indexPath.row)) {
     cell->setNewsItem(std::dynamic_pointer_cast<JQStockInfoNewsItem>(*item));

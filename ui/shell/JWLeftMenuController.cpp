@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <cmath>
 #include <numbers>
@@ -23,6 +25,7 @@
 #include "ui/shell/JWShellArtwork.h"
 #include "ui/trade/JWMiniAccountController.h"
 #include "ui/uikit/Animator.h"
+#include "ui/uikit/BoundedImage.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
@@ -299,13 +302,27 @@ void JWLeftMenuController::updateUserLabels() {
   userIDLabel_->setText(user ? user->identifier().value_or("") : std::string());
 }
 
+std::optional<QImage> JWLeftMenuController::avatarPicture(std::string_view data) {
+  if (data.size() > kAvatarMaxBytes) return std::nullopt;
+  auto picture = uikit::decodeImageWithin(data, kAvatarMostPixels, kAvatarStoredSide);
+  if (!picture && !data.empty()) LOG_INFO("avatar of {} bytes refused: no picture, or a picture too large", data.size());
+  return picture;
+}
+
+std::vector<uint8_t> JWLeftMenuController::avatarFileData(const QImage& picture) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
 void JWLeftMenuController::loadStoredAvatar() {
   Image avatar;
   if (auto stored = JWFiles::getAvatorDataForCurrentAccount()) {
-    QImage pixels;
-    if (!stored->empty() && stored->size() <= kAvatarMaxBytes &&
-        pixels.loadFromData(stored->data(), int(stored->size())))
-      avatar = Image(pixels, 1.0);
+    // An earlier version stored the answer as it came: it passes the same bound.
+    if (auto picture = avatarPicture(std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size())))
+      avatar = Image(*picture, 1.0);
   }
   userImageView_->setImage(avatar ? avatar : Image::named("menu_user_avator.png"));
 }
@@ -332,13 +349,14 @@ void JWLeftMenuController::startAvatarDownload() {
           LOG_INFO("avatar not loaded: {}", result.error);
           return;
         }
-        QImage pixels;
-        if (!pixels.loadFromData(reinterpret_cast<const uchar*>(result.body.data()), int(result.body.size()))) {
-          LOG_INFO("avatar answer is not an image ({} bytes)", result.body.size());
+        const auto picture = avatarPicture(result.body);
+        if (!picture) {
+          LOG_INFO("avatar answer is not a usable image ({} bytes)", result.body.size());
           return;
         }
-        self->userImageView_->setImage(Image(pixels, 1.0));
-        JWFiles::setAvatarDataForCurrenAccount(std::vector<uint8_t>(result.body.begin(), result.body.end()));
+        self->userImageView_->setImage(Image(*picture, 1.0));
+        // The scaled picture is kept, so no later start decodes the large one.
+        JWFiles::setAvatarDataForCurrenAccount(avatarFileData(*picture));
       });
 }
 

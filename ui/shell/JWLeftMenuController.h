@@ -8,10 +8,14 @@
 // headers show the market's clock and trading state. Main thread only,
 // except the avatar download, whose answer comes back on the main queue.
 
+#include <QImage>
+
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/HttpClient.h"
@@ -81,6 +85,18 @@ class JWLeftMenuController : public JWBaseViewController,
   static constexpr double kMiniAccountDuration = 0.25;
   static constexpr double kAvatarTimeoutSeconds = 15;
   static constexpr std::size_t kAvatarMaxBytes = 512 * 1024;
+  // A picture larger than this many pixels is not decoded at all (a 122 KB
+  // PNG of 5600 x 5600 would take 120 MB); the one kept is scaled to the
+  // avatar's 50 points at twice the density.
+  static constexpr long long kAvatarMostPixels = 1024 * 1024;
+  static constexpr int kAvatarStoredSide = 100;
+
+  // The picture of an avatar answer (or of the stored avatar), decoded only
+  // when its size is within the bound and scaled down to the stored side;
+  // nullopt for anything else.
+  static std::optional<QImage> avatarPicture(std::string_view data);
+  // What is stored of a picture: PNG.
+  static std::vector<uint8_t> avatarFileData(const QImage& picture);
 
   JWLeftMenuController();
   ~JWLeftMenuController() override;

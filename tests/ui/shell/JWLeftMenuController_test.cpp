@@ -411,6 +411,60 @@ TEST_F(AvatarDownloadTest, TheBrokersAvatarReplacesTheImageAndIsStored) {
   EXPECT_EQ(second->userImageView()->image().size(), (uikit::Size{50, 50})) << "the stored one stays";
 }
 
+TEST_F(AvatarDownloadTest, APictureOfThousandsOfPixelsASideIsNeitherDecodedNorStored) {
+  // 122 KB of PNG that would take 120 MB decoded.
+  const std::string huge = devbroker::AvatarService::solidPng(5600, 10, 200, 10);
+  ASSERT_LT(huge.size(), JWLeftMenuController::kAvatarMaxBytes);
+  EXPECT_FALSE(JWLeftMenuController::avatarPicture(huge));
+  avatars_.answerNextWith(huge);
+  auto menu = std::make_shared<JWLeftMenuController>();
+  menu->view();
+  const auto placeholder = menu->userImageView()->image().size();
+  ASSERT_TRUE(main_->runUntil([&] { return !menu->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(avatars_.requestCount(), 1);
+  EXPECT_EQ(menu->userImageView()->image().size(), placeholder);
+  EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount()) << "nothing stored to decode at the next start";
+  // Not a picture at all, or a picture cut short: the same.
+  for (const std::string& bad : {std::string("<html>busy</html>"), huge.substr(0, 100)}) {
+    avatars_.answerNextWith(bad);
+    auto again = std::make_shared<JWLeftMenuController>();
+    again->view();
+    ASSERT_TRUE(main_->runUntil([&] { return !again->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(again->userImageView()->image().size(), placeholder);
+    EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount());
+  }
+}
+
+TEST_F(AvatarDownloadTest, ALargePictureIsShownAndStoredScaledToTheAvatarAndTheNextStartReadsThat) {
+  avatars_.answerNextWith(devbroker::AvatarService::solidPng(800, 10, 200, 10));
+  auto menu = std::make_shared<JWLeftMenuController>();
+  menu->view();
+  ASSERT_TRUE(main_->runUntil([&] { return !menu->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+  const auto side = double(JWLeftMenuController::kAvatarStoredSide);
+  EXPECT_EQ(menu->userImageView()->image().size(), (uikit::Size{side, side}));
+  auto stored = JWFiles::getAvatorDataForCurrentAccount();
+  ASSERT_TRUE(stored);
+  QImage decoded;
+  ASSERT_TRUE(decoded.loadFromData(stored->data(), int(stored->size())));
+  EXPECT_EQ(decoded.size(), QSize(JWLeftMenuController::kAvatarStoredSide, JWLeftMenuController::kAvatarStoredSide));
+  EXPECT_LT(stored->size(), 10000u);
+  // The next start shows the stored picture while it asks again.
+  avatars_.failNextRequests(1);
+  auto next = std::make_shared<JWLeftMenuController>();
+  next->view();
+  EXPECT_EQ(next->userImageView()->image().size(), (uikit::Size{side, side}));
+  EXPECT_TRUE(uitest::near(uitest::rgbAt(next->userImageView()->image(), 50, 50), {10, 200, 10}));
+  ASSERT_TRUE(main_->runUntil([&] { return !next->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+}
+
+TEST_F(LeftMenuTest, ALargeAvatarAnEarlierRunStoredIsNotDecodedAtStart) {
+  const std::string huge = devbroker::AvatarService::solidPng(5600, 200, 10, 10);
+  ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount(std::vector<uint8_t>(huge.begin(), huge.end())));
+  auto menu = std::make_shared<JWLeftMenuController>();
+  menu->view();
+  EXPECT_EQ(menu->userImageView()->image().size(), uikit::Image::named("menu_user_avator.png").size());
+}
+
 TEST_F(AvatarDownloadTest, ASlowAnswerEndsAtTheTimeOutAndChangesNothing) {
   avatars_.setReplyDelay(std::chrono::milliseconds(1000));
   auto menu = std::make_shared<JWLeftMenuController>();

@@ -9,6 +9,8 @@
 
 #include <QImage>
 
+#include <nlohmann/json.hpp>
+
 #include <mutex>
 
 #include "devbroker/HttpServer.h"
@@ -380,6 +382,38 @@ TEST_F(OpenPlatformsTest, BoundPlatformsFetchTheirNicknamesAndABindStartsTheWait
 }  // namespace
 
 namespace {
+
+TEST_F(OpenPlatformsTest, DeepOrHugeAnswersLeaveNothingBehindAndNicknamesAreCut) {
+  service_.setBound(true, true);
+  // The nickname answer nested 60,000 deep: refused while it is parsed.
+  service_.setBody("get-multi-info",
+                   R"({"result":0,"user":)" + std::string(60000, '[') + std::string(60000, ']') + "}");
+  exchange([&] { manager_->getWhetherBindingOpenPlatforms(); });
+  ASSERT_TRUE(waitFor([&] { return manager_->requestsInFlight() == 0; }));
+  EXPECT_TRUE(manager_->hadBindedQQ());
+  EXPECT_EQ(manager_->qqNickName(), "");
+  // A nickname of 400,000 characters is no name to show; one of a few is.
+  service_.setBody("get-multi-info",
+                   nlohmann::json{{"result", 0}, {"user", {{"nickname", std::string(400000, 'n')}}}}.dump());
+  exchange([&] { manager_->getWhetherBindingOpenPlatforms(); });
+  ASSERT_TRUE(waitFor([&] { return manager_->requestsInFlight() == 0; }));
+  EXPECT_EQ(manager_->qqNickName(), "");
+  service_.setBody("get-multi-info", nlohmann::json{{"result", 0}, {"user", {{"nickname", "鸥鸥"}, {"name", "鸥鸥"}}}}.dump());
+  exchange([&] { manager_->getWhetherBindingOpenPlatforms(); });
+  ASSERT_TRUE(waitFor([&] { return !manager_->qqNickName().empty() && manager_->requestsInFlight() == 0; }));
+  EXPECT_EQ(manager_->qqNickName(), "鸥鸥");
+  // The check's account and token of 400,000 characters are not taken either.
+  service_.setBody("check-openid", nlohmann::json{{"result", 0},
+                                                  {"user_exist", 1},
+                                                  {"uid", std::string(400000, '1')},
+                                                  {"login_token", "t"}}.dump());
+  std::vector<platform::Notification> checks;
+  auto seen = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyCheckOpenIDResultRespons, nullptr, [&](const platform::Notification& n) { checks.push_back(n); });
+  manager_->checkOpenIDWhetherActivatedWithOpenID("x", "qq", false);
+  ASSERT_TRUE(waitFor([&] { return !checks.empty(); }));
+  EXPECT_FALSE(checks.front().userInfo.getString("uid"));
+}
 
 TEST_F(OpenPlatformsTest, TheFreeQuotePageAddressAnswersWithTheBrokersPage) {
   auto* data = JQAppData::shareInstance();

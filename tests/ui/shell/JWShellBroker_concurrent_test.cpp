@@ -8,13 +8,17 @@
 
 #include "tests/integration/SessionFixture.h"
 
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "engine/core/JQUserData.h"
 #include "engine/trade/JQEngineAssembly.h"
 #include "platform/Keychain.h"
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "tests/ui/support/UiTest.h"
@@ -148,6 +152,47 @@ TEST_F(ShellBrokerTest, ATypedLoginReachesTheMainScreenAndStoresThePassword) {
   EXPECT_EQ(storedPassword("demo"), std::optional<std::string>("demo1234"));
   ASSERT_TRUE(JQAccount::currentAccount());
   EXPECT_EQ(JQAccount::currentAccount()->userID(), 880001u);
+}
+
+TEST_F(ShellBrokerTest, AfterALoginTheDataFolderAndEveryFileInItAreTheUsersAlone) {
+  // The usual umask, which would leave new files readable by every user.
+  const mode_t previous = ::umask(022);
+  launch();
+  auto* login = loginScreen();
+  ASSERT_TRUE(login);
+  login->userNameTextField()->setText("");
+  typeInto(*login->userNameTextField(), "demo");
+  typeInto(*login->passwordTextField(), "demo1234");
+  tapLogin();
+  ASSERT_TRUE(waitForStatus(0));
+  frames(2);
+  // The stores written on the way out count too.
+  delegate_->applicationWillTerminate();
+  delegate_.reset();
+  platform::UserDefaults::standardUserDefaults().synchronize();
+  ::umask(previous);
+  const auto root = platform::dataRoot();
+  struct stat st {};
+  ASSERT_EQ(::lstat(root.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u) << root;
+  std::size_t files = 0, databases = 0, logs = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
+       ++it) {
+    ASSERT_EQ(::lstat(it->path().c_str(), &st), 0);
+    if (S_ISDIR(st.st_mode)) {
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << it->path();
+    } else if (S_ISREG(st.st_mode)) {
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << it->path();
+      ++files;
+      databases += it->path().extension() == ".db";
+      logs += it->path().extension() == ".log";
+    }
+  }
+  // The application database, the chart cache and the trading-time store,
+  // the user defaults, the remembered accounts and the log at least.
+  EXPECT_GE(databases, 3u);
+  EXPECT_GE(logs, 1u);
+  EXPECT_GE(files, 6u);
 }
 
 TEST_F(ShellBrokerTest, AnAutomaticLoginSendsTheLoginFirst) {
