@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   options.shortPort = settings.shortPort;
   options.httpPort = settings.httpPort;
   options.accounts = std::move(*book);
-  const uint16_t pushMilliseconds = settings.pushMilliseconds;
+  const uint32_t pushMilliseconds = settings.pushMilliseconds;
 
   // Block the stop signals before any thread starts, then wait for one here.
   // A shell that started us in the background may have ignored SIGINT, and
