@@ -197,6 +197,12 @@ bool JWAppDelegate::didFinishLaunchingWithOptions() {
       *this, [this] { return launchTimeInterval(); }, [this] { return becomeActiveTimeInterval(); });
   // 3. The engine, reporting every login status to this delegate.
   engine_->start(std::static_pointer_cast<JQNetConnectionManagerDelegate>(shared_from_this()));
+  std::weak_ptr<JWAppDelegate> weakSelf = weak_from_this();
+  networkStatusToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyNetworkStatus, nullptr, [weakSelf](const platform::Notification& note) {
+        const auto status = note.userInfo.getInteger<unsigned>(kJQKeyNetworkStatus);
+        if (auto self = weakSelf.lock(); self && status) self->networkStatusChanged(*status);
+      });
   // 4. Automatic login, when the remembered account has it and its password
   // is in the keychain. The keychain answers off the main queue.
   auto account = launchAccount();
@@ -309,6 +315,19 @@ void JWAppDelegate::guideControllerDidFinishGuiding(JWGuideViewController& guide
 }
 
 // ---- login statuses
+
+void JWAppDelegate::networkStatusChanged(unsigned status) {
+  const unsigned before = networkStatus_;
+  networkStatus_ = status;
+  // Only a session the user is in: the login screen shows its own outcome.
+  if (mainIsLoginVC_ || !window_ || status == JQNetConnectionStatusLoggedIn) return;
+  if (before == JQNetConnectionStatusLoggedIn) {
+    LOG_WARN("connection lost (network status {}); the connection manager retries", status);
+    JWStatusBarWindow::displayMessage(JWStatusMessage(localized(kConnectionLostNotice), JWStatusMessageTypeFailure));
+  } else if (status == JQNetConnectionStatusConnecting && before != JQNetConnectionStatusConnecting) {
+    JWStatusBarWindow::displayMessage(localized(kReconnectingNotice));
+  }
+}
 
 void JWAppDelegate::userLoginResult(int status, const std::optional<std::string>& message) {
   sessionConnectionDidChangedLoginStatus(status, message);
