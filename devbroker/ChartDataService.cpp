@@ -169,12 +169,14 @@ std::vector<ChartItemRecord> ChartDataService::items(uint64_t stockID, int wireT
   }
 
   if (wireType < 2 || wireType > 5) return out;
-  // A day, week, month or year bar folds its trading days up to now.
+  // A day, week, month or year bar folds its trading days up to now: the
+  // range asked for ends at the newest period's opening, the bar does not.
+  const int32_t today = calendar.localDay(marketID, now);
   for (const auto& opening : calendar.openings(marketID, wireType, begin, last)) {
     MarketBar bar;
     bar.time = static_cast<uint32_t>(opening.begin);
     const int32_t first = calendar.localDay(marketID, opening.begin);
-    const int32_t lastDay = calendar.localDay(marketID, last);
+    const int32_t lastDay = today;
     const int64_t period = TradingCalendar::periodOf(wireType, first);
     for (int32_t day = first; day <= lastDay && TradingCalendar::periodOf(wireType, day) == period; ++day) {
       if (!calendar.isTradingDay(marketID, day)) continue;

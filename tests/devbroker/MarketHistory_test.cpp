@@ -19,11 +19,11 @@ using devbroker::MarketHistory;
 using devbroker::MarketInstrument;
 using devbroker::TradingCalendar;
 
-constexpr uint64_t kTencent = 1000000700;
-constexpr uint64_t kApple = 10000000001;
+constexpr uint64_t kHistoryTencent = 1000000700;
+constexpr uint64_t kHistoryApple = 10000000001;
 
-const MarketInstrument kTencentStock{kTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000};
-const MarketInstrument kAppleStock{kApple, "AAPL", 1, 11, 4, 190000, 1, 15'300'000'000, 6'400};
+const MarketInstrument kTencentStock{kHistoryTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000};
+const MarketInstrument kAppleStock{kHistoryApple, "AAPL", 1, 11, 4, 190000, 1, 15'300'000'000, 6'400};
 
 int32_t dayNumber(int y, unsigned m, unsigned d) {
   return static_cast<int32_t>(date::local_days{date::year{y} / m / d}.time_since_epoch().count());
@@ -77,10 +77,10 @@ TEST(MarketHistory, AMinuteMovesAsMuchAsARealStocksAndADayOpensNearThePreviousCl
     EXPECT_GE(nearOpenings, days * 9 / 10) << "openings within 1 % of the previous close";
   }
   // The anchor day closes at the universe's price.
-  EXPECT_EQ(h.dayClose(kTencent, h.anchorDay(1)), 380000u);
-  EXPECT_EQ(h.previousClose(kTencent, h.calendar().nextTradingDay(1, h.anchorDay(1))), 380000u);
+  EXPECT_EQ(h.dayClose(kHistoryTencent, h.anchorDay(1)), 380000u);
+  EXPECT_EQ(h.previousClose(kHistoryTencent, h.calendar().nextTradingDay(1, h.anchorDay(1))), 380000u);
   // Twenty years back the price is still a price the stock could have had.
-  const uint32_t old = h.dayClose(kTencent, dayNumber(2006, 6, 1));
+  const uint32_t old = h.dayClose(kHistoryTencent, dayNumber(2006, 6, 1));
   EXPECT_GT(old, 380000u / 20);
   EXPECT_LT(old, 380000u * 20);
 }
@@ -90,7 +90,7 @@ TEST(MarketHistory, VolumeIsHeavyAtTheOpeningAndTheCloseAndLightAtMidday) {
   // Hong Kong: 151 morning items (09:30-12:00), 180 afternoon ones.
   double opening = 0, midday = 0, closing = 0, afternoonOpening = 0;
   for (int32_t day : lastDays(h, 1, 30)) {
-    const auto bars = h.minuteBars(kTencent, day);
+    const auto bars = h.minuteBars(kHistoryTencent, day);
     ASSERT_EQ(bars.size(), 331u);
     for (size_t s = 1; s <= 15; ++s) opening += double(bars[s].volume);
     for (size_t s = 91; s <= 105; ++s) midday += double(bars[s].volume);  // 11:01 to 11:15
@@ -142,8 +142,8 @@ TEST(MarketHistory, TheSameHistoryOnEveryAskAndOldDaysDrawnWhole) {
   const MarketHistory a = makeHistory();
   const MarketHistory b = makeHistory();
   const int32_t day = lastDays(a, 1, 3).front();
-  const auto first = a.minuteBars(kTencent, day);
-  const auto second = b.minuteBars(kTencent, day);
+  const auto first = a.minuteBars(kHistoryTencent, day);
+  const auto second = b.minuteBars(kHistoryTencent, day);
   ASSERT_EQ(first.size(), second.size());
   for (size_t i = 0; i < first.size(); ++i) {
     EXPECT_EQ(first[i].time, second[i].time);
@@ -152,13 +152,13 @@ TEST(MarketHistory, TheSameHistoryOnEveryAskAndOldDaysDrawnWhole) {
   }
   // A day years back: a whole bar of its own, consistent.
   const int32_t old = dayNumber(2012, 3, 14);
-  const MarketBar bar = a.dayBar(kTencent, old);
+  const MarketBar bar = a.dayBar(kHistoryTencent, old);
   ASSERT_FALSE(bar.empty());
-  EXPECT_EQ(bar.close, a.dayClose(kTencent, old));
+  EXPECT_EQ(bar.close, a.dayClose(kHistoryTencent, old));
   EXPECT_GE(bar.high, std::max(bar.open, bar.close));
   EXPECT_LE(bar.low, std::min(bar.open, bar.close));
   EXPECT_GT(bar.volume, 0u);
-  EXPECT_TRUE(a.dayBar(kTencent, dayNumber(2012, 3, 17)).empty()) << "a Saturday";
+  EXPECT_TRUE(a.dayBar(kHistoryTencent, dayNumber(2012, 3, 17)).empty()) << "a Saturday";
 }
 
 }  // namespace

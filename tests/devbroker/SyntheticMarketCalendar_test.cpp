@@ -20,8 +20,8 @@ using devbroker::MarketOptions;
 using devbroker::SyntheticMarket;
 using devbroker::TradingCalendar;
 
-constexpr uint64_t kTencent = 1000000700;
-constexpr uint64_t kApple = 10000000001;
+constexpr uint64_t kCalendarTencent = 1000000700;
+constexpr uint64_t kCalendarApple = 10000000001;
 
 int64_t zoneTime(const char* zone, int y, unsigned mo, unsigned d, unsigned h, unsigned mi, unsigned s = 0) {
   const auto local = date::local_days{date::year{y} / mo / d} + std::chrono::hours{h} + std::chrono::minutes{mi} +
@@ -41,8 +41,8 @@ class CalendarMarketTest : public ::testing::Test {
     options.followsCalendar = true;
     options.clock = [c = clock_] { return c->load(); };
     market_ = std::make_unique<SyntheticMarket>(
-        session_, std::vector<devbroker::MarketInstrument>{{kTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000},
-                                                          {kApple, "AAPL", 1, 11, 4, 190000, 1, 15'300'000'000, 6'400}},
+        session_, std::vector<devbroker::MarketInstrument>{{kCalendarTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000},
+                                                          {kCalendarApple, "AAPL", 1, 11, 4, 190000, 1, 15'300'000'000, 6'400}},
         7, options);
     charts_.setMarket(market_.get());
     charts_.setNow([c = clock_] { return static_cast<uint32_t>(c->load()); });
@@ -93,45 +93,45 @@ TEST(SyntheticMarketStates, FollowTheTimeOfDayOfEachCalendar) {
 TEST_F(CalendarMarketTest, PricesMoveOnlyInTheSessionsAndTheStatesAreAnnounced) {
   start(hkAt(2026, 12, 15, 10, 0));
   EXPECT_EQ(session_.marketStates(), (std::vector<std::pair<uint8_t, uint8_t>>{{1, 3}, {10, 6}}));
-  const uint32_t apple = quote(kApple).price;
+  const uint32_t apple = quote(kCalendarApple).price;
   // Trading: the price moves within a few steps, the volume grows.
-  const auto before = quote(kTencent);
+  const auto before = quote(kCalendarTencent);
   bool moved = false;
   for (int i = 0; i < 60 && !moved; ++i) {
     at(hkAt(2026, 12, 15, 10, 0, 10 + i));
     market_->step();
-    moved = quote(kTencent).price != before.price;
+    moved = quote(kCalendarTencent).price != before.price;
   }
   EXPECT_TRUE(moved);
-  EXPECT_GT(quote(kTencent).volume, before.volume);
+  EXPECT_GT(quote(kCalendarTencent).volume, before.volume);
   // The lunch break: nothing trades, and the state says so.
   at(hkAt(2026, 12, 15, 12, 30));
   market_->step();
-  const auto lunch = quote(kTencent);
+  const auto lunch = quote(kCalendarTencent);
   for (int i = 1; i <= 5; ++i) {
     at(hkAt(2026, 12, 15, 12, 30, i));
     market_->step();
   }
-  EXPECT_EQ(quote(kTencent).price, lunch.price);
-  EXPECT_EQ(quote(kTencent).volume, lunch.volume);
+  EXPECT_EQ(quote(kCalendarTencent).price, lunch.price);
+  EXPECT_EQ(quote(kCalendarTencent).volume, lunch.volume);
   EXPECT_EQ(session_.marketStates(), (std::vector<std::pair<uint8_t, uint8_t>>{{1, 4}, {10, 6}}));
   // New York is closed all along: AAPL stands still.
-  EXPECT_EQ(quote(kApple).price, apple);
+  EXPECT_EQ(quote(kCalendarApple).price, apple);
 }
 
 TEST_F(CalendarMarketTest, ADayStartsAtItsOpeningNearThePreviousClose) {
   // Before Wednesday's opening the newest day is Tuesday, already walked.
   start(hkAt(2026, 12, 16, 9, 0));
-  const auto tuesday = quote(kTencent);
+  const auto tuesday = quote(kCalendarTencent);
   EXPECT_EQ(tuesday.previousClose, 380000u);
   EXPECT_GT(tuesday.volume, 0u);
   EXPECT_EQ(tuesday.day, TradingCalendar().localDay(1, hkAt(2026, 12, 15, 12, 0)));
   at(hkAt(2026, 12, 16, 9, 20));
   market_->step();
-  EXPECT_EQ(quote(kTencent).price, tuesday.price) << "the auction trades nothing here";
+  EXPECT_EQ(quote(kCalendarTencent).price, tuesday.price) << "the auction trades nothing here";
   at(hkAt(2026, 12, 16, 9, 30));
   market_->step();
-  const auto wednesday = quote(kTencent);
+  const auto wednesday = quote(kCalendarTencent);
   EXPECT_EQ(wednesday.previousClose, tuesday.price);
   EXPECT_LT(std::fabs(double(wednesday.open) / tuesday.price - 1.0), 0.015);
   EXPECT_EQ(wednesday.price, wednesday.open);
@@ -146,14 +146,14 @@ TEST_F(CalendarMarketTest, TheDaySoFarIsWalkedAtTheStartAndTheChartPagesAgreeWit
     at(now + i);
     market_->step();
   }
-  const auto q = quote(kTencent);
+  const auto q = quote(kCalendarTencent);
   EXPECT_EQ(q.previousClose, 380000u);
   const uint32_t t = static_cast<uint32_t>(now + 20);
   const auto slots = TradingCalendar().minuteSlots(1, q.day);
 
   // The minute chart: on the grid, closed minutes only, adding up to the
   // quote (the forming minute is in the push, not the page).
-  const auto minutes = charts_.items(kTencent, 1, static_cast<uint32_t>(slots.front()), slots.back(), t);
+  const auto minutes = charts_.items(kCalendarTencent, 1, static_cast<uint32_t>(slots.front()), slots.back(), t);
   ASSERT_FALSE(minutes.empty());
   uint64_t volume = 0, turnover = 0;
   for (const auto& m : minutes) {
@@ -162,7 +162,7 @@ TEST_F(CalendarMarketTest, TheDaySoFarIsWalkedAtTheStartAndTheChartPagesAgreeWit
     volume += m.volume;
     turnover += m.turnover;
   }
-  const auto live = market_->liveMinutes(kTencent, q.day);
+  const auto live = market_->liveMinutes(kCalendarTencent, q.day);
   ASSERT_TRUE(live && !live->empty());
   const MarketBar forming = live->back();
   EXPECT_GT(forming.time, t);
@@ -170,7 +170,7 @@ TEST_F(CalendarMarketTest, TheDaySoFarIsWalkedAtTheStartAndTheChartPagesAgreeWit
   EXPECT_EQ(turnover + forming.turnover, q.turnover);
 
   // Today's day bar is the quote's day, stamped at the opening.
-  const auto days = charts_.items(kTencent, 2, static_cast<uint32_t>(hkAt(2026, 12, 1, 0, 0)), t, t);
+  const auto days = charts_.items(kCalendarTencent, 2, static_cast<uint32_t>(hkAt(2026, 12, 1, 0, 0)), t, t);
   ASSERT_FALSE(days.empty());
   const MarketBar& today = days.back();
   EXPECT_EQ(today.time, static_cast<uint32_t>(hkAt(2026, 12, 16, 9, 30)));
@@ -185,24 +185,24 @@ TEST_F(CalendarMarketTest, TheDaySoFarIsWalkedAtTheStartAndTheChartPagesAgreeWit
   EXPECT_EQ(days[days.size() - 2].close, q.previousClose);
 
   // The week and the month hold today too; every period has bars.
-  const auto weeks = charts_.items(kTencent, 3, static_cast<uint32_t>(hkAt(2026, 1, 1, 0, 0)), t, t);
+  const auto weeks = charts_.items(kCalendarTencent, 3, static_cast<uint32_t>(hkAt(2026, 1, 1, 0, 0)), t, t);
   ASSERT_FALSE(weeks.empty());
   EXPECT_EQ(weeks.back().time, static_cast<uint32_t>(hkAt(2026, 12, 14, 9, 30))) << "Monday's opening";
   EXPECT_EQ(weeks.back().close, q.price);
   uint64_t weekVolume = 0;
   for (size_t k = days.size(); k-- > 0 && days[k].time >= weeks.back().time;) weekVolume += days[k].volume;
   EXPECT_EQ(weeks.back().volume, weekVolume);
-  const auto months = charts_.items(kTencent, 4, static_cast<uint32_t>(hkAt(2025, 1, 1, 0, 0)), t, t);
+  const auto months = charts_.items(kCalendarTencent, 4, static_cast<uint32_t>(hkAt(2025, 1, 1, 0, 0)), t, t);
   ASSERT_GE(months.size(), 20u);
   EXPECT_EQ(months.back().time, static_cast<uint32_t>(hkAt(2026, 12, 1, 9, 30)));
   EXPECT_EQ(months.back().close, q.price);
-  const auto years = charts_.items(kTencent, 5, 0, t, t);
+  const auto years = charts_.items(kCalendarTencent, 5, 0, t, t);
   ASSERT_GE(years.size(), 20u);
   EXPECT_EQ(years.front().time, static_cast<uint32_t>(hkAt(2004, 1, 2, 9, 30)));
   EXPECT_EQ(years.back().close, q.price);
   for (int type : {6, 7, 8, 9}) {
     SCOPED_TRACE(type);
-    const auto bars = charts_.items(kTencent, type, static_cast<uint32_t>(hkAt(2026, 12, 16, 0, 0)), t, t);
+    const auto bars = charts_.items(kCalendarTencent, type, static_cast<uint32_t>(hkAt(2026, 12, 16, 0, 0)), t, t);
     ASSERT_FALSE(bars.empty());
     EXPECT_EQ(bars.front().time, static_cast<uint32_t>(hkAt(2026, 12, 16, 9, 30) + (type == 6   ? 300
                                                                                   : type == 7 ? 900

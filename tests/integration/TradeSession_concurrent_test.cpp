@@ -224,6 +224,14 @@ TEST_F(TradeSessionTest, LossRetriesTheLastGoodServerWithItsDelaysThenTheList) {
   ASSERT_TRUE(waitForLogin(0));
   auto manager = service().netConnectionManager();
   delegate_->logins.clear();
+  // What the network-status notification tells meanwhile: the status (1 not
+  // connected, 2 connecting) and the server index tried.
+  std::vector<std::pair<unsigned, int>> told;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyNetworkStatus, nullptr, [&](const platform::Notification& n) {
+        told.emplace_back(n.userInfo.getInteger<unsigned>(kJQKeyNetworkStatus).value_or(99),
+                          n.userInfo.getInteger<int>(kJQKeyNetworkStatusServerIndex).value_or(-1));
+      });
 
   broker_->stop();  // every later connect to it is refused
   struct Step {
@@ -246,6 +254,12 @@ TEST_F(TradeSessionTest, LossRetriesTheLastGoodServerWithItsDelaysThenTheList) {
   }
   ASSERT_TRUE(waitForLogin(7));
   EXPECT_FALSE(manager->hasPendingRetryForTesting());
+  // The loss was told at once, and every attempt on each server after it.
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.front(), (std::pair<unsigned, int>{1, 0}));
+  for (int index : {0, 1, 2})
+    EXPECT_NE(std::find(told.begin(), told.end(), std::pair<unsigned, int>{2, index}), told.end()) << index;
+  EXPECT_EQ(told.back().first, 1u) << "not connected once the retries are spent";
 }
 
 TEST_F(TradeSessionTest, RegainedReachabilityFollowsTheRules) {

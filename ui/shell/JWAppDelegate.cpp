@@ -319,12 +319,18 @@ void JWAppDelegate::guideControllerDidFinishGuiding(JWGuideViewController& guide
 void JWAppDelegate::networkStatusChanged(unsigned status) {
   const unsigned before = networkStatus_;
   networkStatus_ = status;
+  if (status == JQNetConnectionStatusLoggedIn) {
+    connectionLost_ = false;
+    return;
+  }
+  const bool lostNow = before == JQNetConnectionStatusLoggedIn;
+  if (lostNow) connectionLost_ = true;
   // Only a session the user is in: the login screen shows its own outcome.
-  if (mainIsLoginVC_ || !window_ || status == JQNetConnectionStatusLoggedIn) return;
-  if (before == JQNetConnectionStatusLoggedIn) {
+  if (mainIsLoginVC_ || !window_) return;
+  if (lostNow) {
     LOG_WARN("connection lost (network status {}); the connection manager retries", status);
     JWStatusBarWindow::displayMessage(JWStatusMessage(localized(kConnectionLostNotice), JWStatusMessageTypeFailure));
-  } else if (status == JQNetConnectionStatusConnecting && before != JQNetConnectionStatusConnecting) {
+  } else if (connectionLost_ && status == JQNetConnectionStatusConnecting && before != JQNetConnectionStatusConnecting) {
     JWStatusBarWindow::displayMessage(localized(kReconnectingNotice));
   }
 }

@@ -163,4 +163,5 @@ class JWAppDelegate final : public JQNetConnectionManagerDelegate,
   std::function<void()> onLaunched_;
   platform::ObserverToken networkStatusToken_;
   unsigned networkStatus_ = 0;
+  bool connectionLost_ = false;  // since the last time both sessions were logged in
 };

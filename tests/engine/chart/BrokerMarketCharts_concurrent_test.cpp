@@ -33,8 +33,8 @@ namespace {
 
 using charttest::hk;
 
-constexpr uint64_t kTencent = 1000000700;
-constexpr auto kWait = std::chrono::seconds(30);
+constexpr uint64_t kChartsTencent = 1000000700;
+constexpr auto kChartsWait = std::chrono::seconds(30);
 
 class PeriodView : public JQChartDataViewProtocol {
  public:
@@ -45,7 +45,7 @@ class PeriodView : public JQChartDataViewProtocol {
   }
   std::shared_ptr<JQChartDataSectionRangeItem> dataSectionRangeItem() const override { return range_; }
   std::shared_ptr<JQStock> stock() const override { return nullptr; }
-  uint64_t stockID() const override { return kTencent; }
+  uint64_t stockID() const override { return kChartsTencent; }
   int chartType() const override { return type_; }
   bool displaySnapshot() const override { return false; }
   bool isHistoryMinute() const override { return false; }
@@ -87,7 +87,7 @@ class BrokerMarketChartsTest : public ::testing::Test {
     // Wednesday 16 December 2026, 11:00:20 in Hong Kong.
     now_ = hk(2026, 12, 16, 11, 0, 20);
     data_->setServerTime(now_);
-    stock_ = charttest::installStock(kTencent, 1, "00700");
+    stock_ = charttest::installStock(kChartsTencent, 1, "00700");
 
     tradeKey_.fill(0x3C);
     set_trade_session_key(tradeKey_.data());
@@ -102,7 +102,7 @@ class BrokerMarketChartsTest : public ::testing::Test {
     clock_->store(now_);
     market_ = std::make_unique<devbroker::SyntheticMarket>(
         *session_,
-        std::vector<devbroker::MarketInstrument>{{kTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000}}, 3,
+        std::vector<devbroker::MarketInstrument>{{kChartsTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000}}, 3,
         marketOptions);
     charts_ = std::make_unique<devbroker::ChartDataService>(*broker_);
     charts_->setMarket(market_.get());
@@ -153,13 +153,13 @@ class BrokerMarketChartsTest : public ::testing::Test {
     platform::setMainQueue(previousMain_);
   }
 
-  bool waitFor(const std::function<bool()>& p) { return main_->runUntil(p, kWait); }
+  bool waitFor(const std::function<bool()>& p) { return main_->runUntil(p, kChartsWait); }
 
   // The newest section of a chart of `type` starting at `begin`, fetched.
   std::shared_ptr<JQChartDataSection> fetchNewest(int type, uint32_t begin) {
     auto table = ChartTimeTableSource::getCachedTradeTimeTable(1, type);
     if (!table) return nullptr;
-    auto data = JQChartData::chartDataWithStockID(kTencent, type);
+    auto data = JQChartData::chartDataWithStockID(kChartsTencent, type);
     data->updateDataSectionWithTradeTimeTable(*table, begin);
     if (data->aryDataSections().empty()) return nullptr;
     controller_ = JQChartDataFetchingController::initWithChartData(data);
@@ -192,7 +192,7 @@ class BrokerMarketChartsTest : public ::testing::Test {
 };
 
 TEST_F(BrokerMarketChartsTest, EveryPeriodFillsItsSlotsAndTodayIsTheQuotesDay) {
-  const auto quote = *market_->dayQuote(kTencent);
+  const auto quote = *market_->dayQuote(kChartsTencent);
   struct Case {
     int type;
     uint32_t begin;
@@ -246,12 +246,12 @@ TEST_F(BrokerMarketChartsTest, TheMinuteChartAndItsPushesAreTheQuotesDay) {
   manual_->advance(std::chrono::seconds(1));
   ASSERT_TRUE(waitFor([&] {
     const auto ids = session_->loggedInConnections();
-    return !ids.empty() && session_->subscriptions(ids.back()).count(kTencent) == 1;
+    return !ids.empty() && session_->subscriptions(ids.back()).count(kChartsTencent) == 1;
   }));
   clock_->store(now_ + 5);
   market_->step();
   ASSERT_TRUE(waitFor([&] { return stock_->simple() && stock_->subscribedChartDataDic().count("1") == 1; }));
-  const auto quote = *market_->dayQuote(kTencent);
+  const auto quote = *market_->dayQuote(kChartsTencent);
   simple = stock_->simple();
   ASSERT_TRUE(simple);
   EXPECT_EQ(simple->volume(), quote.volume);

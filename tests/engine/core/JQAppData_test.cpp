@@ -281,7 +281,7 @@ TEST(JQAppDataTest, TestRowsAreSearchedOnlyInTheTestEnvironment) {
   EXPECT_EQ(codes(data()->matchedStockWithPattern("9990")), futures);
   data()->setAppProductEnv(false);
   EXPECT_EQ(codes(data()->matchedStockWithPattern("9990")),
-            (std::vector<std::string>{"99901", "999000", "999010", "999011", "99902", "99903", "99904"}));
+            (std::vector<std::string>{"999000", "99901", "999010", "999011", "99902", "99903", "99904"}));
   auto testRow = data()->stockByCode("TSTA");
   ASSERT_NE(testRow, nullptr);
   EXPECT_EQ(testRow->spreadKey(), 1);
