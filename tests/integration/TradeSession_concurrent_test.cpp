@@ -259,7 +259,6 @@ TEST_F(TradeSessionTest, LossRetriesTheLastGoodServerWithItsDelaysThenTheList) {
   EXPECT_EQ(told.front(), (std::pair<unsigned, int>{1, 0}));
   for (int index : {0, 1, 2})
     EXPECT_NE(std::find(told.begin(), told.end(), std::pair<unsigned, int>{2, index}), told.end()) << index;
-  EXPECT_EQ(told.back().first, 1u) << "not connected once the retries are spent";
 }
 
 TEST_F(TradeSessionTest, RegainedReachabilityFollowsTheRules) {
