@@ -105,6 +105,9 @@ std::vector<MarketInstrument> SyntheticMarket::loadUniverse(const std::filesyste
     if (error) *error = "cannot read " + file.string();
     return out;
   }
+  // Shares in issue and earnings sit apart from the stock rows, by stock ID.
+  const auto fundamentals = doc.contains("fundamentals") && doc["fundamentals"].is_object() ? doc["fundamentals"]
+                                                                                             : nlohmann::json::object();
   for (const auto& s : doc["stocks"]) {
     if (!s.is_object()) continue;
     MarketInstrument i;
@@ -115,8 +118,11 @@ std::vector<MarketInstrument> SyntheticMarket::loadUniverse(const std::filesyste
     i.spreadKey = s.value("spreadKey", uint16_t{0});
     i.lastClose = s.value("price", uint32_t{0});
     i.unit = s.value("unit", uint32_t{0});
-    i.shares = s.value("shares", uint64_t{0});
-    i.eps = s.value("eps", uint32_t{0});
+    const auto f = fundamentals.find(std::to_string(i.ID));
+    if (f != fundamentals.end() && f->is_object()) {
+      i.shares = f->value("shares", uint64_t{0});
+      i.eps = f->value("eps", uint32_t{0});
+    }
     if (i.ID != 0) out.push_back(std::move(i));
   }
   return out;
