@@ -412,7 +412,7 @@ void JWAppDelegate::registerPushNotification() {
 }
 
 void JWAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::string& tokenDescription) {
-  LOG_ERROR("deviceToken:{}", tokenDescription);
+  LOG_INFO("deviceToken:{}", tokenDescription);
   std::string token;
   for (char c : tokenDescription) {
     if (c == '<' || c == '>' || c == ' ') continue;
@@ -422,7 +422,7 @@ void JWAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::
 }
 
 void JWAppDelegate::didFailToRegisterForRemoteNotificationsWithError(const std::string& error) {
-  LOG_ERROR("{}", error);
+  LOG_WARN("{}", error);
 }
 
 // ---- open URL
