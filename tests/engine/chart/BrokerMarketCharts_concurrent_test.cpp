@@ -122,11 +122,11 @@ class BrokerMarketChartsTest : public ::testing::Test {
 
     // The client's tables, laid out from what the broker's 6150 serves.
     std::map<int, std::shared_ptr<ChartTimeTable>> byType;
-    for (int type : {1, 2, 3, 4, 6}) {
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9}) {
       auto t = std::make_shared<ChartTimeTable>();
       t->chartType = type;
       t->marketID = 1;
-      const int wire = type == 6 ? 1 : type;
+      const int wire = type;
       for (const auto& s : tables_->tradeTable(1, wire, 0, hk(2026, 12, 16, 23, 59, 59)))
         t->aryTimeSection.push_back(std::make_shared<JQTimeSection>(static_cast<uint32_t>(s.begin),
                                                                     static_cast<uint32_t>(s.end)));
@@ -202,6 +202,7 @@ TEST_F(BrokerMarketChartsTest, EveryPeriodFillsItsSlotsAndTodayIsTheQuotesDay) {
       {2, hk(2026, 1, 1), hk(2026, 12, 16, 9, 30)},
       {3, hk(2016, 1, 4), hk(2026, 12, 14, 9, 30)},
       {4, hk(2004, 1, 1), hk(2026, 12, 1, 9, 30)},
+      {5, hk(1990, 1, 1), hk(2026, 1, 2, 9, 30)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -235,6 +236,78 @@ TEST_F(BrokerMarketChartsTest, EveryPeriodFillsItsSlotsAndTodayIsTheQuotesDay) {
       EXPECT_EQ(last->turnover(), quote.turnover);
     }
   }
+}
+
+// 5- to 60-minute bars: today's slots before the server time all hold bars,
+// each a price range with its turnover in thousandths, together no more
+// than the quote's day and all of it but the forming bar.
+TEST_F(BrokerMarketChartsTest, IntradayBarsOfEveryLengthAreTheQuotesDay) {
+  const auto quote = *market_->dayQuote(kChartsTencent);
+  for (const auto& [type, seconds] : std::vector<std::pair<int, uint32_t>>{{6, 300}, {7, 900}, {8, 1800}, {9, 3600}}) {
+    SCOPED_TRACE(type);
+    const auto section = fetchNewest(type, hk(2026, 12, 16));
+    ASSERT_TRUE(section);
+    uint64_t volume = 0, turnover = 0;
+    size_t real = 0;
+    for (const auto& item : section->aryItems()) {
+      if (item->itemType() == JQChartDataItemTypeFuture) continue;
+      EXPECT_EQ(item->itemType(), JQChartDataItemTypeNormal) << item->description();
+      auto bar = std::dynamic_pointer_cast<JQKLineItem>(item);
+      ASSERT_TRUE(bar);
+      ASSERT_GT(bar->volume(), 0u);
+      const double average = double(bar->turnover()) / double(bar->volume());
+      EXPECT_GE(average, bar->lowestPrice());
+      EXPECT_LE(average, bar->highestPrice());
+      EXPECT_GE(bar->highestPrice(), std::max(bar->openPrice(), bar->price()));
+      EXPECT_LE(bar->lowestPrice(), std::min(bar->openPrice(), bar->price()));
+      EXPECT_LE(bar->highestPrice(), quote.high);
+      EXPECT_GE(bar->lowestPrice(), quote.low);
+      volume += bar->volume();
+      turnover += bar->turnover();
+      ++real;
+    }
+    // 9:30 to 11:00:20: 90 minutes of bars.
+    EXPECT_GE(real, 90 / (seconds / 60)) << "every closed bar of the morning";
+    EXPECT_LE(volume, quote.volume);
+    EXPECT_LE(turnover, quote.turnover);
+    EXPECT_GT(volume, quote.volume / 2);
+  }
+}
+
+// Today's day bar as the quote pushes it: the chart's day bar and the quote
+// agree at every push.
+TEST_F(BrokerMarketChartsTest, TheDayBarPushIsTheQuotesDay) {
+  stock_->addObserver(this, "subscribedChartDataDic.2", platform::ObservingOptions::None,
+                      [](const platform::ObservedChange&) {});
+  manual_->advance(std::chrono::seconds(1));
+  ASSERT_TRUE(waitFor([&] {
+    const auto ids = session_->loggedInConnections();
+    if (ids.empty()) return false;
+    const auto subscribed = session_->subscriptions(ids.back());
+    const auto it = subscribed.find(kChartsTencent);
+    return it != subscribed.end() && (it->second & 0x400);
+  }));
+  for (int push = 1; push <= 3; ++push) {
+    SCOPED_TRACE(push);
+    clock_->store(now_ + 5 * push);
+    market_->step();
+    const auto quote = *market_->dayQuote(kChartsTencent);
+    ASSERT_TRUE(waitFor([&] {
+      const auto& dic = stock_->subscribedChartDataDic();
+      const auto it = dic.find("2");
+      if (it == dic.end() || it->second.empty()) return false;
+      const auto last = std::dynamic_pointer_cast<JQKLineItem>(it->second.back());
+      return last && last->price() == quote.price && last->volume() == quote.volume;
+    }));
+    auto bar = std::dynamic_pointer_cast<JQKLineItem>(stock_->subscribedChartDataDic().at("2").back());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->time(), static_cast<uint32_t>(hk(2026, 12, 16, 9, 30)));
+    EXPECT_EQ(bar->openPrice(), quote.open);
+    EXPECT_EQ(bar->highestPrice(), quote.high);
+    EXPECT_EQ(bar->lowestPrice(), quote.low);
+    EXPECT_EQ(bar->turnover(), quote.turnover);
+  }
+  stock_->removeObserver(this, "subscribedChartDataDic.2");
 }
 
 TEST_F(BrokerMarketChartsTest, TheMinuteChartAndItsPushesAreTheQuotesDay) {
