@@ -321,6 +321,52 @@ def step_quote(win, name, chart=True, moving=True):
     win.shot("%s-quote-later" % name)
 
 
+# The chart tabs of the quote screen and the K-line graph under them.
+CHART_TABS = {"分时": (30, 187), "日K": (125, 187), "周K": (175, 187), "月K": (225, 187)}
+KLINE_GRAPH = (45, 215, 250, 300)  # clear of the price labels and the zoom buttons
+
+
+def candle(p):
+    # A rising (red) or falling (green) candle.
+    return red(p) or (p[1] > 120 and p[1] - p[0] > 60 and p[1] - p[2] > 40)
+
+
+def step_kline_tabs(win, name):
+    """Day, week and month bars each draw candles; back to the minute chart."""
+    for tab in ("日K", "周K", "月K"):
+        win.tap(*CHART_TABS[tab])
+        picture = win.wait("%s candles of %s" % (tab, name),
+                           lambda p: p.count(KLINE_GRAPH, candle) > 300, timeout=15)
+        picture.save(os.path.join(win.out, "%s-%s.png" % (name, {"日K": "day", "周K": "week", "月K": "month"}[tab])))
+    win.tap(*CHART_TABS["分时"])
+    time.sleep(1.0)
+
+
+# The index ticker at the foot of the quote screen: name, then the figures.
+INDEX_NAME = (5, 510, 75, 532)
+INDEX_FIGURES = (78, 510, 320, 532)
+
+
+def step_index_ticker(win, name):
+    """The ticker turns through its six indices (one every 5 s), each with its figures."""
+    seen = []
+    end = time.monotonic() + 45
+    while len(seen) < 6:
+        if time.monotonic() > end:
+            raise StepFailed("the ticker showed %d indices in 45 s, not six" % len(seen))
+        picture = win.grab()
+        time.sleep(0.4)
+        if win.grab().differs(picture, INDEX_NAME) > 10:
+            continue  # between two indices
+        if any(picture.differs(other, INDEX_NAME) < 20 for other in seen):
+            time.sleep(0.6)
+            continue
+        seen.append(picture)
+        picture.save(os.path.join(win.out, "%s-index-%d.png" % (name, len(seen))))
+        if picture.count(INDEX_FIGURES, textlike) < 150:
+            raise StepFailed("an index of the ticker without figures (%s-index-%d.png)" % (name, len(seen)))
+
+
 # The tickets' number keys.
 KEYS = {"1": (40, 452), "2": (118, 452), "3": (195, 452), "4": (40, 485), "5": (118, 485), "6": (195, 485),
         "7": (40, 517), "8": (118, 517), "9": (195, 517), ".": (195, 547), "0": (118, 547),
@@ -467,6 +513,8 @@ def main():
         ("1 first-run guide and login", lambda: step_guide_and_login(win)),
         ("2 watch list with live prices", lambda: step_watch_list(win)),
         ("3 quote screen of 00700 moving", lambda: step_quote(win, "3-00700", moving=hong_kong_trading())),
+        ("3 day, week and month bars of 00700", lambda: step_kline_tabs(win, "3-00700")),
+        ("3 the index ticker's six indices with their figures", lambda: step_index_ticker(win, "3-00700")),
         ("4 Hong Kong buy from the quote screen", lambda: place_buy(win, "4-hk", "400", (175, 414))),
         ("6 Hong Kong order in today's orders", lambda: (today_orders(win, "hk"), close_ticket(win))),
         ("5 US buy of AAPL from the watch list", lambda: (win.tap(25, 42), time.sleep(1.0), win.tap(80, 385),
