@@ -254,11 +254,16 @@ TEST_F(TradeSessionTest, LossRetriesTheLastGoodServerWithItsDelaysThenTheList) {
   }
   ASSERT_TRUE(waitForLogin(7));
   EXPECT_FALSE(manager->hasPendingRetryForTesting());
-  // The loss was told at once, and every attempt on each server after it.
+  // The loss was told at once, and the move to each server after it. (Whether
+  // an attempt is told as connecting or already as refused depends on how
+  // soon the refusal comes: the status is read from the handlers.)
   ASSERT_FALSE(told.empty());
   EXPECT_EQ(told.front(), (std::pair<unsigned, int>{1, 0}));
-  for (int index : {0, 1, 2})
-    EXPECT_NE(std::find(told.begin(), told.end(), std::pair<unsigned, int>{2, index}), told.end()) << index;
+  for (int index : {1, 2}) {
+    const auto it = std::find_if(told.begin(), told.end(), [&](const auto& t) { return t.second == index; });
+    ASSERT_NE(it, told.end()) << index;
+    EXPECT_TRUE(it->first == 1 || it->first == 2) << index << ": " << it->first;
+  }
 }
 
 TEST_F(TradeSessionTest, RegainedReachabilityFollowsTheRules) {
