@@ -216,6 +216,9 @@ void JWQKlineMainView::drawCandles(uikit::GraphicsContext& context, size_t count
     if (!isExactlyKLineItem(any.get())) continue;
     const auto& item = static_cast<const JQKLineItem&>(*any);
     if (!item.priceValid()) break;
+    // A slot the server sent no bar for holds only a carried price: no
+    // candle is made up for it.
+    if (!item.hasRealData()) continue;
     const uint32_t open = item.openPrice(), close = item.price();
     if (close > open) {
       rising = true;

@@ -202,6 +202,12 @@ bool JWAppDelegate::didFinishLaunchingWithOptions() {
       *this, [this] { return launchTimeInterval(); }, [this] { return becomeActiveTimeInterval(); });
   // 3. The engine, reporting every login status to this delegate.
   engine_->start(std::static_pointer_cast<JQNetConnectionManagerDelegate>(shared_from_this()));
+  std::weak_ptr<JWAppDelegate> weakSelf = weak_from_this();
+  networkStatusToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyNetworkStatus, nullptr, [weakSelf](const platform::Notification& note) {
+        const auto status = note.userInfo.getInteger<unsigned>(kJQKeyNetworkStatus);
+        if (auto self = weakSelf.lock(); self && status) self->networkStatusChanged(*status);
+      });
   // 4. Automatic login, when the remembered account has it and its password
   // is in the keychain. The keychain answers off the main queue.
   auto account = launchAccount();
@@ -315,6 +321,25 @@ void JWAppDelegate::guideControllerDidFinishGuiding(JWGuideViewController& guide
 
 // ---- login statuses
 
+void JWAppDelegate::networkStatusChanged(unsigned status) {
+  const unsigned before = networkStatus_;
+  networkStatus_ = status;
+  if (status == JQNetConnectionStatusLoggedIn) {
+    connectionLost_ = false;
+    return;
+  }
+  const bool lostNow = before == JQNetConnectionStatusLoggedIn;
+  if (lostNow) connectionLost_ = true;
+  // Only a session the user is in: the login screen shows its own outcome.
+  if (mainIsLoginVC_ || !window_) return;
+  if (lostNow) {
+    LOG_WARN("connection lost (network status {}); the connection manager retries", status);
+    JWStatusBarWindow::displayMessage(JWStatusMessage(localized(kConnectionLostNotice), JWStatusMessageTypeFailure));
+  } else if (connectionLost_ && status == JQNetConnectionStatusConnecting && before != JQNetConnectionStatusConnecting) {
+    JWStatusBarWindow::displayMessage(localized(kReconnectingNotice));
+  }
+}
+
 void JWAppDelegate::userLoginResult(int status, const std::optional<std::string>& message) {
   sessionConnectionDidChangedLoginStatus(status, message);
 }
@@ -392,7 +417,7 @@ void JWAppDelegate::registerPushNotification() {
 }
 
 void JWAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::string& tokenDescription) {
-  LOG_ERROR("deviceToken:{}", tokenDescription);
+  LOG_INFO("deviceToken:{}", tokenDescription);
   std::string token;
   for (char c : tokenDescription) {
     if (c == '<' || c == '>' || c == ' ') continue;
@@ -402,7 +427,7 @@ void JWAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::
 }
 
 void JWAppDelegate::didFailToRegisterForRemoteNotificationsWithError(const std::string& error) {
-  LOG_ERROR("{}", error);
+  LOG_WARN("{}", error);
 }
 
 // ---- open URL

@@ -54,7 +54,7 @@ void exec(const std::string& sql) {
 
 TEST(JQAppDataTest, OpensTheSeedIntoLocalWithItsSequence) {
   EXPECT_TRUE(data()->isDatabaseOpen());
-  EXPECT_EQ(data()->stocklistSequence(), 1000u);
+  EXPECT_EQ(data()->stocklistSequence(), 1001u);
   EXPECT_TRUE(data()->appProductEnv());
   EXPECT_EQ(data()->clientVersion(), 209);
 }
@@ -284,11 +284,11 @@ TEST(JQAppDataTest, SearchReturnsCachedObjectsAndLeavesNewOnesUncached) {
 }
 
 TEST(JQAppDataTest, TestRowsAreSearchedOnlyInTheTestEnvironment) {
-  const std::vector<std::string> futures{"999010", "999011"};
+  const std::vector<std::string> futures{"999000", "999010", "999011"};
   EXPECT_EQ(codes(data()->matchedStockWithPattern("9990")), futures);
   data()->setAppProductEnv(false);
   EXPECT_EQ(codes(data()->matchedStockWithPattern("9990")),
-            (std::vector<std::string>{"99901", "999010", "999011", "99902", "99903", "99904"}));
+            (std::vector<std::string>{"999000", "99901", "999010", "999011", "99902", "99903", "99904"}));
   auto testRow = data()->stockByCode("TSTA");
   ASSERT_NE(testRow, nullptr);
   EXPECT_EQ(testRow->spreadKey(), 1);

@@ -16,6 +16,7 @@
 #include "engine/core/JQTicker.h"
 #include "engine/core/JQUserData.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/PumpedMainQueue.h"
 #include "tests/support/TestHome.h"
 
@@ -355,6 +356,53 @@ TEST_F(QuoteSessionTest, TheSyntheticMarketMovesWhatIsObserved) {
   EXPECT_EQ(tencent->simple(), nullptr);  // not asked for, not sent
 }
 
+// The index panel's six codes: the broker's index summary, read by the
+// client's decoder, gives each its previous close, price and breadth, with
+// no cell dropped as unreadable.
+TEST_F(QuoteSessionTest, IndexSummariesOfThePanelsIndicesReachTheirStocks) {
+  std::vector<std::string> errors;
+  std::mutex errorsMutex;
+  const int hook = platform::log::addRecordHook([&](const platform::log::Record& r) {
+    if (r.flag != platform::log::kError) return;
+    std::lock_guard lock(errorsMutex);
+    errors.push_back(r.message);
+  });
+  login();
+  const std::vector<devbroker::MarketInstrument> indices = {
+      {3000800000, "800000", 6, 3, 0, 17'500'000},  {3000800100, "800100", 6, 3, 0, 6'100'000},
+      {3000999000, "999000", 6, 3, 0, 17'480'000},  {13000000066, ".DJI", 6, 13, 0, 37'000'000},
+      {13000000067, ".IXIC", 6, 13, 0, 14'500'000}, {13000000068, ".INX", 6, 13, 0, 4'600'000}};
+  devbroker::SyntheticMarket market(*service_, indices);
+  std::vector<std::shared_ptr<JQSubscribeStock>> stocks;
+  for (const auto& i : indices) {
+    auto s = makeStock(i.ID);
+    s->setCode(i.code);
+    observe(s, "price");
+    stocks.push_back(s);
+  }
+  advanceTimer();
+  ASSERT_TRUE(waitFor([&] { return service_->subscriptions(connection()).size() == indices.size(); }));
+  for (const auto& [id, mask] : service_->subscriptions(connection())) EXPECT_TRUE(mask & 0x4) << id;
+
+  market.step();
+  ASSERT_TRUE(waitFor([&] {
+    for (size_t i = 0; i < indices.size(); ++i)
+      if (stocks[i]->price() != market.priceOf(indices[i].ID) || stocks[i]->raiseCount() == 0) return false;
+    return true;
+  }));
+  for (size_t i = 0; i < indices.size(); ++i) {
+    SCOPED_TRACE(indices[i].code);
+    EXPECT_EQ(stocks[i]->lastClosePrice(), indices[i].lastClose);
+    EXPECT_NEAR(double(stocks[i]->price()) / indices[i].lastClose, 1.0, 0.05);
+    EXPECT_GT(stocks[i]->fallCount(), 0);
+    EXPECT_GT(stocks[i]->parityCount(), 0);
+  }
+  platform::log::flush();
+  platform::log::removeRecordHook(hook);
+  std::lock_guard lock(errorsMutex);
+  for (const auto& e : errors) EXPECT_EQ(e.find("decodeIndexSummary"), std::string::npos) << e;
+}
+
 TEST(SyntheticMarket, SpreadTableAndUniverse) {
   const devbroker::MarketInstrument hk{0, "", 1, 1, 1, 0};
   EXPECT_EQ(devbroker::SyntheticMarket::tickSize(hk, 200), 1u);
@@ -364,11 +412,15 @@ TEST(SyntheticMarket, SpreadTableAndUniverse) {
 
   const auto file = testsupport::freshFolder("universe") / "universe.json";
   std::ofstream(file) << R"({"stocks": [{"id": 1000000700, "code": "00700", "marketID": 1, "stockType": 1,
-      "spreadKey": 1, "price": 380000}, {"id": 70000000001, "code": "BK1001", "stockType": 7, "price": 0}, 5]})";
+      "spreadKey": 1, "price": 380000}, {"id": 70000000001, "code": "BK1001", "stockType": 7, "price": 0}, 5],
+      "fundamentals": {"1000000700": {"shares": 9200000000, "eps": 22000}, "70000000001": 7}})";
   const auto universe = devbroker::SyntheticMarket::loadUniverse(file);
   ASSERT_EQ(universe.size(), 2u);
   EXPECT_EQ(universe[0].code, "00700");
   EXPECT_EQ(universe[0].lastClose, 380000u);
+  EXPECT_EQ(universe[0].shares, 9'200'000'000u);
+  EXPECT_EQ(universe[0].eps, 22'000u);
+  EXPECT_EQ(universe[1].shares, 0u) << "a malformed entry reads as unknown";
   std::string error;
   EXPECT_TRUE(devbroker::SyntheticMarket::loadUniverse(file.parent_path() / "missing.json", &error).empty());
   EXPECT_FALSE(error.empty());

@@ -178,6 +178,9 @@ TEST_F(HKTradeTest, ABuyAtTheMarketFillsAndTheOrderIsModifiedCancelledAndFoundIn
   EXPECT_EQ(orderWithID(first)->statusText(), "全部成交");
   EXPECT_EQ(account()->trades()[0]->orderID(), first);
   EXPECT_EQ(account()->trades()[0]->quantity(), 100);
+  // The execution's price in the models' five decimals: the market's price
+  // (thousandths) times 100; its value is what the cash gave.
+  EXPECT_EQ(account()->trades()[0]->price(), int64_t{kTencentPrice} * 100);
   auto position = std::dynamic_pointer_cast<JQHPosition>(account()->positions()[0]);
   ASSERT_TRUE(position);
   EXPECT_EQ(position->code(), "00700");

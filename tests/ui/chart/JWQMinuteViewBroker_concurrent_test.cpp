@@ -116,6 +116,14 @@ class MinuteBrokerTest : public uitest::UiTest {
 };
 
 TEST_F(MinuteBrokerTest, TheDayFromTheBrokerAndAPushedMinute) {
+  // The broker's day so far lies above a previous close just under its low,
+  // so the line runs high on the chart with its fill deep below it.
+  uint32_t low = UINT32_MAX;
+  for (const auto& m : charts_->items(kStock, 1, charttest::hk(2021, 1, 6), charttest::hk(2021, 1, 6, 16, 0), now_))
+    low = std::min(low, m.close);
+  ASSERT_NE(low, UINT32_MAX);
+  const uint32_t lastClose = low - low / 100;
+  stock_->setLastClosePrice(lastClose);
   widget_ = std::make_shared<JWQChartView>(Rect{0, 0, 320, 200});
   widget_->setChartDataController(JWQChartDataControlling::adapting(*controller_));
   widget_->setDefaultViewParametersForiOSVertical();
@@ -130,7 +138,7 @@ TEST_F(MinuteBrokerTest, TheDayFromTheBrokerAndAPushedMinute) {
   ASSERT_EQ(items.size(), 331u);
   EXPECT_EQ(view->drawedNewestItemTime(), now_);
   EXPECT_NE(items.front()->price(), 0u);
-  EXPECT_EQ(view->lastClosePrice(), 10'000u);
+  EXPECT_EQ(view->lastClosePrice(), lastClose);
   const auto plot = view->currentPlot();
   ASSERT_TRUE(plot);
   EXPECT_GT(plot->pricePoints.size(), 10u);
