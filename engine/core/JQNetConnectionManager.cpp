@@ -392,7 +392,7 @@ void JQNetConnectionManager::startTryLoginLoop() {
 
 void JQNetConnectionManager::sessionLoginRoutine() {
   if (manualLogout_.load()) {
-    LOG_INFO("manual logout in sessionLoginRoutine");
+    LOG_ERROR("manual logout in sessionLoginRoutine");
     return;
   }
   auto trade = orderHandler();
@@ -471,7 +471,7 @@ void JQNetConnectionManager::handler(JQBaseHandler& reporter, int status, const 
   const uint64_t generation = generation_.load();
   if (manualLogout_.load()) return;
   if (status != reporter.connectionStatus()) {
-    LOG_WARN("handler [{}] didChangedConnectionStatus   new status {}  old status {}", reporter.name(), status,
+    LOG_ERROR("handler [{}] didChangedConnectionStatus   new status {}  old status {}", reporter.name(), status,
               reporter.connectionStatus());
     return;
   }
@@ -728,7 +728,7 @@ void JQNetConnectionManager::commonReport(const std::shared_ptr<JQBaseHandler>& 
 // ---- reachability
 
 void JQNetConnectionManager::reachabilityChanged(int status) {
-  LOG_INFO("网络连接状态 从 {} 切换到 {}", networkStatusText(oldInternetNetworkStatus_), networkStatusText(status));
+  LOG_ERROR("网络连接状态 从 {} 切换到 {}", networkStatusText(oldInternetNetworkStatus_), networkStatusText(status));
   if (status != oldInternetNetworkStatus_) {
     auto trade = orderHandler();
     if (status != platform::NotReachable) {

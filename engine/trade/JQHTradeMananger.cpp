@@ -769,7 +769,7 @@ void JQHTradeMananger::orderMakeDecode(jw_packer& packer) {
       return;
     }
     const std::string text = JQAppData::shareInstance()->errorMessageForCode(code);
-    LOG_WARN("errorMessage {}", text);
+    LOG_ERROR("errorMessage {}", text);
     if (code == kSilentErrorCode) return;
     info.set(kJQResponseErrorMessage, text);
   } else {

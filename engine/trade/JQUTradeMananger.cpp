@@ -307,7 +307,7 @@ void JQUTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
     return;
   }
   const json body = orderBody(*us, currentUsUserID());
-  LOG_INFO("{}", body.dump());
+  LOG_ERROR("{}", body.dump());
   writeDictionary(body, 2535);
 }
 
@@ -335,7 +335,7 @@ void JQUTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, JQOrd
                      {"OrderId", order ? order->orderID() : std::string()},
                      {"Action", 1},
                      {"ForAll", order ? 0 : 1}};
-  LOG_INFO("orderSetting {}", body.dump());
+  LOG_WARN("orderSetting {}", body.dump());
   writeDictionary(body, 2536);
 }
 
@@ -642,10 +642,10 @@ void JQUTradeMananger::orderMakeDecode(jw_packer& packer) {
         info.set(kJQKeyOrder, platform::Value(order));
       }
     } else if (*result == -1) {
-      LOG_WARN("orderMakeDecode result {}  {}", *result, errDescOf(*reply));
+      LOG_ERROR("orderMakeDecode result {}  {}", *result, errDescOf(*reply));
       if (hasErrDesc(*reply)) info.set(kJQResponseErrorMessage, errDescOf(*reply));
     } else {
-      LOG_WARN("orderMakeDecode result {}  ", *result);
+      LOG_ERROR("orderMakeDecode result {}  ", *result);
     }
   }
   postWithAccount(kJQNotifyOrderMakeResponse, usAccount(), std::move(info));

@@ -417,7 +417,7 @@ void JWAppDelegate::registerPushNotification() {
 }
 
 void JWAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::string& tokenDescription) {
-  LOG_INFO("deviceToken:{}", tokenDescription);
+  LOG_ERROR("deviceToken:{}", tokenDescription);
   std::string token;
   for (char c : tokenDescription) {
     if (c == '<' || c == '>' || c == ' ') continue;
@@ -427,7 +427,7 @@ void JWAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::
 }
 
 void JWAppDelegate::didFailToRegisterForRemoteNotificationsWithError(const std::string& error) {
-  LOG_WARN("{}", error);
+  LOG_ERROR("{}", error);
 }
 
 // ---- open URL

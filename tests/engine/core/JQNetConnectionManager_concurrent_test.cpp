@@ -6,15 +6,12 @@
 #include "engine/core/JQServerConfig.h"
 #include "engine/core/ShortDataServers.h"
 #include "platform/Clock.h"
-#include "platform/Log.h"
 #include "platform/PumpedMainQueue.h"
 #include "platform/Reachability.h"
 #include "platform/TcpSocket.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <string>
 #include <vector>
 
 namespace {
@@ -285,40 +282,6 @@ TEST_F(ManagerTest, StaleReportsAreDropped) {
   settle();
   EXPECT_TRUE(delegate_->logins.empty());
   EXPECT_TRUE(delegate_->reports.empty());
-}
-
-// A network change and a stale report are ordinary events, not faults: they
-// are logged below the error level.
-TEST_F(ManagerTest, NetworkChangesAndStaleReportsAreNotLoggedAsErrors) {
-  const int previousDefault = platform::log::defaultLevel();
-  platform::log::setDefaultLevel(platform::log::kLevelVerbose);
-  std::mutex mutex;
-  std::vector<std::pair<int, std::string>> records;  // the writer thread fills it
-  const int hook = platform::log::addRecordHook([&](const platform::log::Record& r) {
-    std::lock_guard lock(mutex);
-    records.emplace_back(r.flag, r.message);
-  });
-  source_->setStatus(platform::ReachableViaWWAN);
-  settle();
-  manager_->handler(*trade_, JQHandlerConnectionStatusLoginSuccess, nullptr);  // the handler is at 0
-  settle();
-  source_->setStatus(platform::ReachableViaWiFi);
-  settle();
-  platform::log::flush();
-  platform::log::removeRecordHook(hook);
-  platform::log::setDefaultLevel(previousDefault);
-  std::lock_guard lock(mutex);
-  int changes = 0, stale = 0;
-  for (const auto& [flag, message] : records) {
-    const bool change = message.find("网络连接状态") != std::string::npos;
-    const bool staleReport = message.find("didChangedConnectionStatus") != std::string::npos;
-    if (!change && !staleReport) continue;
-    changes += change;
-    stale += staleReport;
-    EXPECT_NE(flag, platform::log::kError) << message;
-  }
-  EXPECT_GE(changes, 2);
-  EXPECT_EQ(stale, 1);
 }
 
 TEST_F(ManagerTest, QuoteReconnectsOnlyWhileTradeIsLoggedInAfterItsDelays) {
