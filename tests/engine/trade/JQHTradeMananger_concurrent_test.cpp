@@ -3,7 +3,7 @@
 // decoding runs on the trade queue and every change lands on the pumped
 // main queue.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/SessionFixture.h"
 
 #include "devbroker/HKTradeService.h"
 #include "devbroker/QuoteSessionService.h"

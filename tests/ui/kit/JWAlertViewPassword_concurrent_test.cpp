@@ -2,7 +2,7 @@
 // trade session: what the user types goes out as the unlock request (2006)
 // and the reply closes the alert or shakes it; other alerts wait meanwhile.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/SessionFixture.h"
 
 #include <atomic>
 

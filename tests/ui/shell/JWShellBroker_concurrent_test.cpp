@@ -6,7 +6,7 @@
 // keychain is the real Secret Service under scripts/with-test-keyring.sh
 // (QUELMO_TEST_KEYRING=1), else one in memory.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/SessionFixture.h"
 
 #include <sys/stat.h>
 

@@ -21,7 +21,7 @@
 #include "engine/trade/JQHTradeMananger.h"
 #include "engine/trade/JQTradeNotifications.h"
 #include "platform/NotificationCenter.h"
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/SessionFixture.h"
 #include "ui/trade/JWTradeForm.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // of everything clears the panel to its "0" texts and leaves no observer on
 // the old position.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/SessionFixture.h"
 
 #include "devbroker/HKTradeService.h"
 #include "devbroker/QuoteSessionService.h"

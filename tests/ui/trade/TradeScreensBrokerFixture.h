@@ -4,7 +4,7 @@
 // a 320x480 window, the paper trading of one market over a universe of the
 // test's, firm orders on, and the manual clock stepped a frame at a time.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/SessionFixture.h"
 
 #include <memory>
 #include <utility>
