@@ -2,7 +2,7 @@
 // the development broker brings the quote session up, and a lost quote
 // connection comes back with every subscription.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/SessionFixture.h"
 
 #include "devbroker/QuoteSessionService.h"
 #include "engine/trade/JQEngineAssembly.h"

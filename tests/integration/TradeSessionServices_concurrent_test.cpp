@@ -1,7 +1,7 @@
 // The trade session's services end to end against the development broker:
 // its pushes, the trade-password gate and the settings kept on the server.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/SessionFixture.h"
 
 #include "devbroker/QuoteSessionService.h"
 #include "engine/trade/JQEngineAssembly.h"

@@ -1,7 +1,7 @@
 // The trade session end to end: the trade service logs in to the development
 // broker over loopback; every delay runs on the manual clock.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/SessionFixture.h"
 
 #include <nlohmann/json.hpp>
 

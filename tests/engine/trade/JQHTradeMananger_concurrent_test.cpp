@@ -3,7 +3,8 @@
 // decoding runs on the trade queue and every change lands on the pumped
 // main queue.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/HongKongTradeParts.h"
+#include "tests/support/SessionFixture.h"
 
 #include "devbroker/HKTradeService.h"
 #include "devbroker/QuoteSessionService.h"
@@ -61,15 +62,7 @@ struct Recorder {
 
 class HKTradeTest : public SessionFixture {
  protected:
-  static void SetUpTestSuite() {
-    JQTradeServiceParts parts;
-    parts.makeHTradeManager = [](JQTradeServiceParts::HandlerProvider provider) {
-      return makeHTradeMananger(std::move(provider));
-    };
-    // The recently ordered stocks go through the service's stock manager.
-    parts.makeStockMananger = [] { return std::make_shared<JQStockMananger>(); };
-    JQTradeService::setParts(std::move(parts));
-  }
+  static void SetUpTestSuite() { sessiontest::useHongKongTradeParts(); }
 
   void SetUp() override {
     SessionFixture::SetUp();

@@ -10,9 +10,7 @@
 #include <memory>
 
 #include "devbroker/ChartDataService.h"
-#include "devbroker/DevBrokerServer.h"
 #include "devbroker/QuotePushBuilder.h"
-#include "devbroker/QuoteSessionService.h"
 #include "engine/chart/JQChartDataCacheStore.h"
 #include "engine/chart/JQChartDataController.h"
 #include "engine/chart/JQChartDataFetchingController.h"
@@ -21,9 +19,9 @@
 #include "engine/chart/JQQuoteHandlerChartData.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQUserData.h"
-#include "engine/core/clt_key_store.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "tests/engine/chart/ChartDataTestSupport.h"
+#include "tests/support/LoopbackQuoteSession.h"
 #include "tests/support/TestHome.h"
 #include "tests/ui/chart/MinuteChartTestSupport.h"
 #include "tests/ui/support/UiTest.h"
@@ -39,8 +37,6 @@ constexpr uint64_t kStock = 704;
 
 class MinuteBrokerTest : public uitest::UiTest {
  protected:
-  static constexpr auto kWait = std::chrono::seconds(10);
-
   void SetUp() override {
     UiTest::SetUp();
     JQChartDataCacheStore::cleanupLocalData(false);
@@ -56,27 +52,14 @@ class MinuteBrokerTest : public uitest::UiTest {
     charttest::installTables({{1, charttest::hkMinuteTable({{2021, 1, 4}, {2021, 1, 5}, {2021, 1, 6}})}},
                              charttest::hk(2021, 1, 6, 16, 0));
 
-    tradeKey_.fill(0x3C);
-    set_trade_session_key(tradeKey_.data());
-    devbroker::DevBrokerOptions options;
-    options.enableHttp = false;
-    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
-    session_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
-    session_->setTradeSessionKey(tradeKey_);
-    charts_ = std::make_unique<devbroker::ChartDataService>(*broker_);
     const uint32_t now = now_;
-    charts_->setNow([now] { return now; });
-    ASSERT_TRUE(broker_->start());
-
-    handler_ = JQQuoteHandler::createInstalled(platform::SerialQueue::create("cn.quelmo.quote"));
-    handler_->setShouldLogConnectionStatus(false);
-    handler_->setServer("127.0.0.1");
-    handler_->setPort(broker_->port(devbroker::PortKind::kQuote));
-    JQQuoteHandlerChartData::installDecoder(handler_);
-    std::weak_ptr<JQQuoteHandler> weak = handler_;
+    quote_.add<devbroker::ChartDataService>().setNow([now] { return now; });
+    ASSERT_TRUE(quote_.start());
+    quote_.openHandler();
+    JQQuoteHandlerChartData::installDecoder(quote_.handler);
+    std::weak_ptr<JQQuoteHandler> weak = quote_.handler;
     JQChartDataFetchingController::setQuoteHandlerProvider([weak] { return weak.lock(); });
-    handler_->connect();
-    ASSERT_TRUE(waitFor([&] { return !session_->loggedInConnections().empty() && handler_->isLoginSuccess(); }));
+    ASSERT_TRUE(quote_.logIn([&](const std::function<bool()>& p) { return waitFor(p); }));
 
     controller_ = std::make_unique<JQChartDataController>();
     controller_->setNetworkReachable([] { return true; });
@@ -87,30 +70,17 @@ class MinuteBrokerTest : public uitest::UiTest {
     // The widget lets go of the controller before the session ends.
     widget_.reset();
     controller_.reset();
-    JQSubscribeStock::setSubscriptionSink(nullptr);
     JQChartDataFetchingController::setQuoteHandlerProvider(nullptr);
-    if (handler_) handler_->disconnect();
-    if (broker_) broker_->stop();
-    pump();
-    handler_.reset();
-    charts_.reset();
-    session_.reset();
-    broker_.reset();
+    quote_.stop([&] { pump(); });
     ChartTimeTableSource::setProvider({});
     JQAppData::shareInstance()->setServerTime(std::nullopt);
     JQAppData::shareInstance()->setUser(nullptr);
     UiTest::TearDown();
   }
 
-  bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
-
   uint32_t now_ = 0;
   std::shared_ptr<JQSubscribeStock> stock_;
-  clt_key tradeKey_{};
-  std::unique_ptr<devbroker::DevBrokerServer> broker_;
-  std::unique_ptr<devbroker::QuoteSessionService> session_;
-  std::unique_ptr<devbroker::ChartDataService> charts_;
-  std::shared_ptr<JQQuoteHandler> handler_;
+  sessiontest::LoopbackQuoteSession quote_;
   std::unique_ptr<JQChartDataController> controller_;
   std::shared_ptr<JWQChartView> widget_;
 };
@@ -149,10 +119,9 @@ TEST_F(MinuteBrokerTest, TheDayFromTheBrokerAndAPushedMinute) {
   advance(1.0);
   uint64_t connection = 0;
   ASSERT_TRUE(waitFor([&] {
-    const auto ids = session_->loggedInConnections();
-    if (ids.empty()) return false;
-    connection = ids.back();
-    const auto subs = session_->subscriptions(connection);
+    connection = quote_.connection();
+    if (connection == 0) return false;
+    const auto subs = quote_.session->subscriptions(connection);
     const auto it = subs.find(kStock);
     return it != subs.end() && (it->second & 0x100);
   }));
@@ -164,7 +133,7 @@ TEST_F(MinuteBrokerTest, TheDayFromTheBrokerAndAPushedMinute) {
   devbroker::QuotePushBuilder push;
   push.stock(kStock).cell(0x100, devbroker::QuotePushBuilder::minutes({{2, next, price, 10, uint64_t{price} * 10, 10,
                                                                         uint64_t{price} * 10}}));
-  ASSERT_TRUE(session_->push(connection, push.build()));
+  ASSERT_TRUE(quote_.session->push(connection, push.build()));
   ASSERT_TRUE(waitFor([&] { return view->showPriceChangedDot(); }));
   EXPECT_EQ(view->drawedNewestItemTime(), next);
   EXPECT_EQ(view->aryCachedVisibleItems()[31]->price(), price);

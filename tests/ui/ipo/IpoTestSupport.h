@@ -65,9 +65,6 @@ class IpoTest : public uitest::UiTest {
     UiTest::TearDown();
   }
 
-  // Pumps the main queue until `done` holds (bounded real time: replies come
-  // from the server's threads).
-  bool waitFor(const std::function<bool()>& done) { return main_->runUntil(done, std::chrono::seconds(5)); }
   // Waits until the broker has seen `count` calls of `op` and the manager
   // has nothing under way but the replies the broker holds back.
   bool settle(Op op, size_t count) {

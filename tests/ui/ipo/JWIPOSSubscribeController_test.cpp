@@ -126,14 +126,14 @@ TEST_F(SubscribeScreenTest, ASubscribedIssueShowsItsQuantityWithModifyAndWithdra
   ASSERT_FALSE(cell->cancelButton()->isHidden());
   const auto shot = picture("subscribed_row");
   // The withdraw button's red and the modify button's grey, beside the title.
-  const auto red = colourAt(shot, *cell->cancelButton(), {6, 14});
+  const auto red = uitest::colourAt(shot, *cell->cancelButton(), {6, 14});
   EXPECT_GT(red.r, 180) << red;
   EXPECT_LT(red.g, 110) << red;
-  const auto grey = colourAt(shot, *cell->editButton(), {6, 14});
+  const auto grey = uitest::colourAt(shot, *cell->editButton(), {6, 14});
   EXPECT_NEAR(grey.r, grey.b, 30) << grey;
   EXPECT_GT(grey.g, 100) << grey;
   // The name in the issues' blue on the card's light band.
-  EXPECT_TRUE(uitest::near(colourAt(shot, *cell->bgImageView(), {300, 3}), uitest::Rgb{222, 227, 235}, 6));
+  EXPECT_TRUE(uitest::near(uitest::colourAt(shot, *cell->bgImageView(), {300, 3}), uitest::Rgb{222, 227, 235}, 6));
 }
 
 TEST_F(SubscribeScreenTest, TheQuantityListOpensBelowTheIssueInNumericOrder) {
@@ -166,7 +166,7 @@ TEST_F(SubscribeScreenTest, TheQuantityListOpensBelowTheIssueInNumericOrder) {
   auto* cell = quantRow(4);
   for (double x = 182; x < 300 && !rise; x += 0.5) {
     for (double y = 7; y < 22 && !rise; y += 0.5) {
-      rise = uitest::near(colourAt(shot, *cell, {x, y}), uitest::Rgb{224, 53, 0}, 20);
+      rise = uitest::near(uitest::colourAt(shot, *cell, {x, y}), uitest::Rgb{224, 53, 0}, 20);
     }
   }
   EXPECT_TRUE(rise);

@@ -73,7 +73,7 @@ TEST_F(ChartPanelTest, MinuteChoicesAndSegmentsSetTheTypeAndTheRootTitle) {
   Button& root = *panel_->minuteRootButton();
   panel_->onMinuteRootButton(&root);
   advance(0.45);
-  EXPECT_EQ(panel_->minuteDropDown()->frame(), JWKLineController::kDropDownOpenFrame);
+  EXPECT_EQ(panel_->minuteDropDown()->frame(), (Rect{250, 30, 70, 135}));  // open
 
   panel_->minuteButton(1)->sendActionsForControlEvents(ControlEventTouchUpInside);
   advance(0.45);
@@ -81,7 +81,7 @@ TEST_F(ChartPanelTest, MinuteChoicesAndSegmentsSetTheTypeAndTheRootTitle) {
   EXPECT_EQ(root.titleForState(ControlStateNormal), "5分");
   EXPECT_EQ(root.titleColorForState(ControlStateNormal), Color::rgb(217, 217, 217));
   EXPECT_EQ(panel_->segment()->selectedSegmentIndex(), 0) << "the index stays, no segment shows selected";
-  EXPECT_EQ(panel_->minuteDropDown()->frame(), JWKLineController::kDropDownClosedFrame);
+  EXPECT_EQ(panel_->minuteDropDown()->frame(), (Rect{250, -135, 70, 135}));  // closed
   EXPECT_EQ(panel_->klineView()->type(), 6);
   EXPECT_FALSE(panel_->klineView()->isHidden());
   EXPECT_EQ(panel_->transactionView()->stock(), nullptr) << "ticks only in the intraday chart";
@@ -92,7 +92,7 @@ TEST_F(ChartPanelTest, MinuteChoicesAndSegmentsSetTheTypeAndTheRootTitle) {
   panel_->segment()->setSelectedSegmentIndex(2);  // 日K
   advance(0.45);
   EXPECT_EQ(panel_->chartType(), 2);
-  EXPECT_EQ(panel_->minuteDropDown()->frame(), JWKLineController::kDropDownClosedFrame);
+  EXPECT_EQ(panel_->minuteDropDown()->frame(), (Rect{250, -135, 70, 135}));  // closed
   EXPECT_EQ(root.titleForState(ControlStateNormal), "分钟");
   EXPECT_EQ(root.titleColorForState(ControlStateNormal), Color::rgb(112, 120, 139));
 

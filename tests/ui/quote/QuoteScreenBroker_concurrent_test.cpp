@@ -36,8 +36,6 @@ using quotebroker::kTencent;
 
 class QuoteScreenBrokerTest : public QuoteScreenTest {
  protected:
-  static constexpr auto kWait = std::chrono::seconds(10);
-
   void SetUp() override {
     QuoteScreenTest::SetUp();
     user_->setUserID(880001);
@@ -55,17 +53,9 @@ class QuoteScreenBrokerTest : public QuoteScreenTest {
     QuoteScreenTest::TearDown();
   }
 
-  bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
-
   bool subscribed(uint64_t id) {
     advance(1.0);
-    return waitFor([&] {
-      const auto ids = quote_.session->loggedInConnections();
-      if (ids.empty()) return false;
-      const auto subscriptions = quote_.session->subscriptions(ids.back());
-      const auto it = subscriptions.find(id);
-      return it != subscriptions.end() && it->second != 0;
-    });
+    return waitFor([&] { return quote_.subscribed(id); });
   }
 
   quotebroker::QuoteBroker quote_;

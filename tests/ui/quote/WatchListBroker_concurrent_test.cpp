@@ -24,8 +24,6 @@ namespace {
 
 class WatchListBrokerTest : public watchlisttest::WatchListTest {
  protected:
-  static constexpr auto kWait = std::chrono::seconds(10);
-
   void SetUp() override {
     WatchListTest::SetUp();
     user_->setUserID(880001);
@@ -49,8 +47,6 @@ class WatchListBrokerTest : public watchlisttest::WatchListTest {
     quote_.stop([&] { pump(); });
     WatchListTest::TearDown();
   }
-
-  bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
 
   void closeTips() {
     for (unsigned tip : {13u, 3u, 5u, 11u, 6u}) {

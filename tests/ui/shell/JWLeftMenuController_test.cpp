@@ -393,7 +393,7 @@ TEST_F(AvatarDownloadTest, TheBrokersAvatarReplacesTheImageAndIsStored) {
   auto menu = std::make_shared<JWLeftMenuController>();
   menu->view();
   ASSERT_TRUE(menu->isDownloadingAvatar());
-  ASSERT_TRUE(main_->runUntil([&] { return !menu->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitFor([&] { return !menu->isDownloadingAvatar(); }));
   const auto seen = http_.received();
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(devbroker::AvatarService::userIDOfPath(seen.back().path), 880001);
@@ -407,7 +407,7 @@ TEST_F(AvatarDownloadTest, TheBrokersAvatarReplacesTheImageAndIsStored) {
   avatars_.failNextRequests(1);
   auto second = std::make_shared<JWLeftMenuController>();
   second->view();
-  ASSERT_TRUE(main_->runUntil([&] { return !second->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitFor([&] { return !second->isDownloadingAvatar(); }));
   EXPECT_EQ(second->userImageView()->image().size(), (uikit::Size{50, 50})) << "the stored one stays";
 }
 
@@ -420,7 +420,7 @@ TEST_F(AvatarDownloadTest, APictureOfThousandsOfPixelsASideIsNeitherDecodedNorSt
   auto menu = std::make_shared<JWLeftMenuController>();
   menu->view();
   const auto placeholder = menu->userImageView()->image().size();
-  ASSERT_TRUE(main_->runUntil([&] { return !menu->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitFor([&] { return !menu->isDownloadingAvatar(); }));
   EXPECT_EQ(avatars_.requestCount(), 1);
   EXPECT_EQ(menu->userImageView()->image().size(), placeholder);
   EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount()) << "nothing stored to decode at the next start";
@@ -429,7 +429,7 @@ TEST_F(AvatarDownloadTest, APictureOfThousandsOfPixelsASideIsNeitherDecodedNorSt
     avatars_.answerNextWith(bad);
     auto again = std::make_shared<JWLeftMenuController>();
     again->view();
-    ASSERT_TRUE(main_->runUntil([&] { return !again->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitFor([&] { return !again->isDownloadingAvatar(); }));
     EXPECT_EQ(again->userImageView()->image().size(), placeholder);
     EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount());
   }
@@ -439,7 +439,7 @@ TEST_F(AvatarDownloadTest, ALargePictureIsShownAndStoredScaledToTheAvatarAndTheN
   avatars_.answerNextWith(devbroker::AvatarService::solidPng(800, 10, 200, 10));
   auto menu = std::make_shared<JWLeftMenuController>();
   menu->view();
-  ASSERT_TRUE(main_->runUntil([&] { return !menu->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitFor([&] { return !menu->isDownloadingAvatar(); }));
   const auto side = double(JWLeftMenuController::kAvatarStoredSide);
   EXPECT_EQ(menu->userImageView()->image().size(), (uikit::Size{side, side}));
   auto stored = JWFiles::getAvatorDataForCurrentAccount();
@@ -454,7 +454,7 @@ TEST_F(AvatarDownloadTest, ALargePictureIsShownAndStoredScaledToTheAvatarAndTheN
   next->view();
   EXPECT_EQ(next->userImageView()->image().size(), (uikit::Size{side, side}));
   EXPECT_TRUE(uitest::near(uitest::rgbAt(next->userImageView()->image(), 50, 50), {10, 200, 10}));
-  ASSERT_TRUE(main_->runUntil([&] { return !next->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitFor([&] { return !next->isDownloadingAvatar(); }));
 }
 
 TEST_F(LeftMenuTest, ALargeAvatarAnEarlierRunStoredIsNotDecodedAtStart) {
@@ -472,7 +472,7 @@ TEST_F(AvatarDownloadTest, ASlowAnswerEndsAtTheTimeOutAndChangesNothing) {
   menu->view();
   const auto placeholder = menu->userImageView()->image().size();
   ASSERT_TRUE(menu->isDownloadingAvatar());
-  ASSERT_TRUE(main_->runUntil([&] { return !menu->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitFor([&] { return !menu->isDownloadingAvatar(); }));
   EXPECT_EQ(menu->userImageView()->image().size(), placeholder);
   EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount());
 }
@@ -482,7 +482,7 @@ TEST_F(AvatarDownloadTest, AMenuGoneBeforeTheAnswerIsNeverTouched) {
   auto menu = std::make_shared<JWLeftMenuController>();
   menu->view();
   ASSERT_TRUE(menu->isDownloadingAvatar());
-  ASSERT_TRUE(main_->runUntil([&] { return avatars_.requestCount() >= 1; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitFor([&] { return avatars_.requestCount() >= 1; }));
   menu.reset();  // logout
   // The reply arrives after the menu has gone: nothing runs, nothing is stored.
   main_->runUntil([] { return false; }, std::chrono::milliseconds(400));

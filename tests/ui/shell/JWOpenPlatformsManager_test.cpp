@@ -84,7 +84,6 @@ class OpenPlatformsTest : public uitest::UiTest {
     JWStatusBarWindow::disableToAppear(false);
     UiTest::TearDown();
   }
-  bool waitFor(const std::function<bool()>& done) { return main_->runUntil(done, std::chrono::seconds(5)); }
   // Runs `send`, waits until its request has been answered, and returns what the broker received.
   devbroker::HttpRequest exchange(const std::function<void()>& send) {
     const auto before = http_.receivedCount();

@@ -6,7 +6,7 @@
 // keychain is the real Secret Service under scripts/with-test-keyring.sh
 // (QUELMO_TEST_KEYRING=1), else one in memory.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/ui/support/SessionUiTest.h"
 
 #include <sys/stat.h>
 
@@ -42,13 +42,13 @@ bool realKeychain() {
   return v && std::string(v) == "1";
 }
 
-class ShellBrokerTest : public SessionFixture {
+class ShellBrokerTest : public uitest::SessionUiTest {
  protected:
   void SetUp() override {
     uitest::application();
     installEnginePartsOnce();
-    SessionFixture::SetUp();
-    Screen::setBounds({320, 480});
+    SessionUiTest::SetUp();
+    if (HasFatalFailure()) return;
     Screen::setStatusBarHidden(false);
     Animator::setAnimationsEnabled(true);
     if (!realKeychain()) previousStore_ = platform::Keychain::setStore(std::make_shared<shelltest::MemoryKeychain>());
@@ -71,16 +71,7 @@ class ShellBrokerTest : public SessionFixture {
     EXPECT_TRUE(platform::Keychain::waitUntilIdleForTesting());
     main_->runUntilIdle();
     if (!realKeychain()) platform::Keychain::setStore(previousStore_);
-    SessionFixture::TearDown();
-  }
-
-  void frames(double seconds) {
-    const auto frame = std::chrono::nanoseconds(16666667);
-    const auto total = std::chrono::nanoseconds(std::llround(seconds * 1e9));
-    for (auto done = std::chrono::nanoseconds(0); done < total; done += frame) {
-      clock_->advance(std::chrono::duration<double>(std::min(frame, total - done)));
-      main_->runUntilIdle();
-    }
+    SessionUiTest::TearDown();
   }
 
   void launch() {

@@ -88,8 +88,8 @@ TEST_F(PositionsTest, HongKongHoldingsAndFiguresRevalueOnEveryPricePush) {
   EXPECT_EQ(screen.totalValueLabel()->text(), "130,200.00 HKD");
   hsbc->setPrice(59'000);
   EXPECT_EQ(row(1)->profitLabel()->text(), "-11K");
-  EXPECT_EQ(positiontest::rgb(row(1)->profitLabel()->textColor()), positiontest::rgb(JWPhoneTheme::colorForValue(-1)));
-  EXPECT_NE(positiontest::rgb(row(0)->profitLabel()->textColor()), positiontest::rgb(JWPhoneTheme::colorForValue(-1)));
+  EXPECT_EQ(uitest::rgbOf(row(1)->profitLabel()->textColor()), uitest::rgbOf(JWPhoneTheme::colorForValue(-1)));
+  EXPECT_NE(uitest::rgbOf(row(0)->profitLabel()->textColor()), uitest::rgbOf(JWPhoneTheme::colorForValue(-1)));
   EXPECT_EQ(screen.userPositionValueLabel()->text(), "119,200.00");
 }
 

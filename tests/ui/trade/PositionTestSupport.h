@@ -43,9 +43,6 @@ inline std::shared_ptr<JQStock> hkStock(uint64_t offset, const std::string& code
   return JQAppData::shareInstance()->cacheStock(stock, false);
 }
 
-inline uitest::Rgb rgb(const uikit::Color& c) {
-  return {int(c.red * 255 + 0.5), int(c.green * 255 + 0.5), int(c.blue * 255 + 0.5)};
-}
 
 // A holding that values itself from its stock, as the engine makes them.
 inline std::shared_ptr<JQHPosition> hkPosition(const std::shared_ptr<JQStock>& stock, int64_t quantity,
