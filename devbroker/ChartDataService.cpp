@@ -1,7 +1,7 @@
 #include "devbroker/ChartDataService.h"
 
 #include "engine/core/JQCalendar.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 
 #include <chrono>
 

@@ -4,12 +4,12 @@
 
 #include "engine/core/JQOrderHandlerErrorTable.h"
 
-#include "engine/core/BoundedInflate.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/NSPathEx.h"
-#include "engine/core/clt_crypt.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/BoundedInflate.h"
+#include "engine/wire/clt_crypt.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"

@@ -10,8 +10,8 @@
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
-#include "engine/core/clt_crypt.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_crypt.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/Log.h"
 
 #include <openssl/crypto.h>

@@ -2,7 +2,7 @@
 // chunks, optionally zlib-compressed, parsed into issuers.
 
 #include "engine/core/JQDecodeHelper.h"
-#include "engine/core/BoundedInflate.h"
+#include "engine/wire/BoundedInflate.h"
 #include "engine/core/IssuerConfigFile.h"
 #include "engine/core/JQShortHandler.h"
 #include "platform/GlobalPool.h"

@@ -2,7 +2,7 @@
 
 #include "engine/core/JQDecodeHelper.h"
 #include "engine/core/JQStock.h"
-#include "engine/core/BoundedInflate.h"
+#include "engine/wire/BoundedInflate.h"
 #include "engine/core/JQShortHandler.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"

@@ -2,7 +2,7 @@
 
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQUserData.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/Log.h"
 
 namespace {

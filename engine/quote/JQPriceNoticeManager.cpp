@@ -3,9 +3,9 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/JQTradeService.h"
-#include "engine/core/util_byteios_net.h"
 #include "engine/quote/JQPriceNotice.h"
 #include "engine/quote/JQQuoteHandler.h"
+#include "engine/wire/util_byteios_net.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 

@@ -16,8 +16,8 @@
 #include "engine/core/JQBaseHandler.h"
 #include "engine/core/JQIssuer.h"
 #include "engine/core/JQSubscribeStock.h"
-#include "engine/core/clt_key_store.h"
 #include "engine/quote/JQQuoteHandler.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/SerialQueue.h"
 
 #include <functional>
