@@ -153,10 +153,15 @@ function(quelmo_tests prefix)
   endforeach()
 endfunction()
 
-# quelmo_benchmarks(DEPS target...): one executable per .cpp of the folder.
+# quelmo_benchmarks([SOURCES file...] DEPS target...): one executable per
+# source (default: per .cpp of the folder).
 function(quelmo_benchmarks)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    set(benches ${ARG_SOURCES})
+  else()
+    file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   foreach(src IN LISTS benches)
     get_filename_component(stem ${src} NAME_WE)
     add_executable(bench_${stem} ${src})

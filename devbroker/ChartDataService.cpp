@@ -1,6 +1,6 @@
 #include "devbroker/ChartDataService.h"
 
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 
 #include <algorithm>
 #include <chrono>

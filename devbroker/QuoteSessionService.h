@@ -13,7 +13,7 @@
 // are safe from any thread.
 
 #include "devbroker/DevBrokerServer.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 
 #include <cstdint>
 #include <deque>

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/core/jw_packer.h"
 #include "engine/trade/JQUPageLoad.h"
 #include "engine/trade/JQUTradeMananger.h"
+#include "engine/wire/jw_packer.h"
 #include "platform/Log.h"
 #include "platform/Value.h"
 

@@ -80,6 +80,9 @@ trap report EXIT
 stage "setup"
 "$ROOT/scripts/setup.sh"
 cd "$ROOT"
+# Each file includes only the layers below its own (the map and its edges are
+# in the script), and only what its target links.
+python3 "$ROOT/scripts/check-layers.py"
 # The sanitizer builds batch each folder's files: same-named file-local
 # functions would meet in one batch.
 python3 "$ROOT/scripts/check-unity-names.py"

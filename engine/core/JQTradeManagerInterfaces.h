@@ -8,7 +8,7 @@
 // that nobody decoded the reply.
 
 #include "engine/core/JQTradeManager.h"
-#include "engine/core/jw_packer.h"
+#include "engine/wire/jw_packer.h"
 #include "platform/Value.h"
 
 #include <memory>

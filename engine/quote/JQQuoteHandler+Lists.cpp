@@ -3,6 +3,7 @@
 // context it gave with the request.
 
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQStock.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "engine/quote/JQSortedListContext.h"
@@ -32,7 +33,7 @@ void JQQuoteHandler::getSortedListDataForStock(const std::shared_ptr<JQStock>& s
   // Every request keeps an entry, so a reply without a caller's context
   // still finds (and removes) its own.
   platform::Value userData(std::make_shared<SortedListRequest>(std::move(context)));
-  writeCommand(6203, false, std::move(userData), [=](util_byteios_net& w) {
+  writeCommand(JQQuoteCommandSortedListData, false, std::move(userData), [=](util_byteios_net& w) {
     w.write_be(stockID)
         .write_be(listType)
         .write_be(static_cast<uint8_t>(filter & 0xFF))

@@ -5,6 +5,7 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQBaseHandler.h"
 #include "engine/core/JQCalendar.h"
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQModelValues.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQPosition.h"
@@ -83,9 +84,9 @@ const char* decoderName(JQUPageLoad::Kind kind) {
 
 uint16_t pageCommand(JQUPageLoad::Kind kind) {
   switch (kind) {
-    case JQUPageLoad::Kind::kPositions: return 2523;
-    case JQUPageLoad::Kind::kTrades: return 2531;
-    case JQUPageLoad::Kind::kOrders: return 2533;
+    case JQUPageLoad::Kind::kPositions: return JQUTradeCommandPositions;
+    case JQUPageLoad::Kind::kTrades: return JQUTradeCommandTrades;
+    case JQUPageLoad::Kind::kOrders: return JQUTradeCommandOrders;
   }
   return 0;
 }
@@ -231,10 +232,14 @@ void JQUTradeMananger::writeDictionary(const json& dictionary, uint16_t command,
       nullptr);
 }
 
-void JQUTradeMananger::switchUser() { writeDictionary({{"UserId", currentUsUserID()}}, 2511); }
-void JQUTradeMananger::requestBasicInfo() { writeDictionary({{"UserId", currentUsUserID()}}, 2512); }
-void JQUTradeMananger::requestCashInfo() { writeDictionary({{"UserId", currentUsUserID()}}, 2521); }
-void JQUTradeMananger::requestStatistics() { writeDictionary({{"UserId", currentUsUserID()}}, 2541); }
+void JQUTradeMananger::switchUser() { writeDictionary({{"UserId", currentUsUserID()}}, JQUTradeCommandSwitchUser); }
+void JQUTradeMananger::requestBasicInfo() {
+  writeDictionary({{"UserId", currentUsUserID()}}, JQUTradeCommandBasicInfo);
+}
+void JQUTradeMananger::requestCashInfo() { writeDictionary({{"UserId", currentUsUserID()}}, JQUTradeCommandCashInfo); }
+void JQUTradeMananger::requestStatistics() {
+  writeDictionary({{"UserId", currentUsUserID()}}, JQUTradeCommandStatistics);
+}
 void JQUTradeMananger::requestOrders() { requestOrdersPage(0, nullptr); }
 void JQUTradeMananger::requestTrades() { requestTradesPage(0, nullptr); }
 void JQUTradeMananger::requestPositions() { requestPositionsPage(0, nullptr); }
@@ -308,7 +313,7 @@ void JQUTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
   }
   const json body = orderBody(*us, currentUsUserID());
   LOG_ERROR("{}", body.dump());
-  writeDictionary(body, 2535);
+  writeDictionary(body, JQUTradeCommandOrderMake);
 }
 
 void JQUTradeMananger::orderEdit(const std::shared_ptr<JQOrder>& order) {
@@ -319,7 +324,7 @@ void JQUTradeMananger::orderEdit(const std::shared_ptr<JQOrder>& order) {
   }
   json body = orderBody(*us, currentUsUserID());
   body["OrderId"] = us->orderID();
-  writeDictionary(body, 2537);
+  writeDictionary(body, JQUTradeCommandOrderEdit);
 }
 
 void JQUTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, JQOrderSettingAction actionType) {
@@ -336,13 +341,14 @@ void JQUTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, JQOrd
                      {"Action", 1},
                      {"ForAll", order ? 0 : 1}};
   LOG_WARN("orderSetting {}", body.dump());
-  writeDictionary(body, 2536);
+  writeDictionary(body, JQUTradeCommandOrderSetting);
 }
 
 void JQUTradeMananger::requestHistoryDatesInYear(uint16_t year, platform::Value context) {
   platform::Dictionary userData{{"Year", year}};
   if (!context.isNull()) userData.set("context", std::move(context));
-  writeDictionary({{"UserId", currentUsUserID()}, {"Year", year}}, 4521, platform::Value(std::move(userData)));
+  writeDictionary({{"UserId", currentUsUserID()}, {"Year", year}}, JQUTradeCommandHistoryDates,
+                  platform::Value(std::move(userData)));
 }
 
 void JQUTradeMananger::historyType(int32_t type, double fromDate, double toDate, int32_t page,
@@ -363,7 +369,7 @@ void JQUTradeMananger::historyType(int32_t type, double fromDate, double toDate,
                      {"TimeBegin", static_cast<uint64_t>(begin)},
                      {"TimeEnd", static_cast<uint64_t>(end)},
                      {"PageFlag", page}};
-  writeDictionary(body, type != 0 ? 4522 : 4523, std::move(context));
+  writeDictionary(body, type != 0 ? JQUTradeCommandTradeHistory : JQUTradeCommandOrderHistory, std::move(context));
 }
 
 // ---- reading replies
@@ -702,7 +708,7 @@ void JQUTradeMananger::historyDatesRequestDecode(jw_packer& packer, const platfo
 }
 
 void JQUTradeMananger::historyRequestDecode(jw_packer& packer, const platform::Value& userData) {
-  const bool orders = packer.incoming_head().command == 4523;
+  const bool orders = packer.incoming_head().command == JQUTradeCommandOrderHistory;
   auto reply = jsonDicionaryFromPacker(packer.reader());
   const auto result = reply ? resultOf(*reply) : std::nullopt;
   const json* list = result == 0 ? listOf(*reply) : nullptr;

@@ -10,7 +10,7 @@
 #include "engine/core/JQSprite.h"
 #include "engine/core/JQSubscribeStock.h"
 #include "engine/core/JQUserData.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 #include "engine/quote/JQQuoteHandler.h"
 
 #include <mutex>

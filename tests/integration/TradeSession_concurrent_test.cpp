@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JQUserData.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/UserDefaults.h"
 
 #include "tests/support/TestHome.h"

@@ -14,7 +14,7 @@
 #include "devbroker/SyntheticMarket.h"
 #include "engine/core/JQBaseHandler.h"
 #include "engine/core/JQSubscribeStock.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "platform/SerialQueue.h"
 

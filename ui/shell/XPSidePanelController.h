@@ -18,10 +18,9 @@
 #include <memory>
 
 #include "ui/kit/JWBaseViewController.h"
+#include "ui/kit/SidePanelNotifications.h"
 #include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/Image.h"
-
-inline constexpr const char* kNotifySidePanelControllerChangeState = "kNotifySidePanelControllerChangeState";
 
 namespace uikit {
 class PanGestureRecognizer;

@@ -15,6 +15,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWFactory.h"
+#include "ui/kit/SidePanelNotifications.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
@@ -40,9 +41,6 @@ constexpr double kTicketStripTravel = 140;
 constexpr double kTicketStripSeconds = 0.25;
 // How far the form is pulled down before a release reveals the type list.
 constexpr double kTicketRevealPull = 70;
-// Posted by the trade container whenever it has shown a panel (the name the
-// container's own header gives it; the ticket cannot reach that header).
-constexpr const char* kTicketSidePanelChanged = "kNotifySidePanelControllerChangeState";
 constexpr const char* kTicketSymbolCell = "JWTradeTableViewSymbolCell";
 
 // Where the strip of input pages rests at the bottom of the ticket's view.
@@ -183,9 +181,10 @@ void JWTicketController::viewDidLoad() {
                                        [this, ownField](const platform::Notification& n) {
                                          if (ownField(n.object)) onKeyboardWillShow(false);
                                        }));
-  tokens_.push_back(center.addObserver(kTicketSidePanelChanged, nullptr, [this](const platform::Notification&) {
-    if (isViewLoaded()) view()->endEditing(true);
-  }));
+  tokens_.push_back(center.addObserver(kNotifySidePanelControllerChangeState, nullptr,
+                                       [this](const platform::Notification&) {
+                                         if (isViewLoaded()) view()->endEditing(true);
+                                       }));
   tokens_.push_back(JQAppData::shareInstance()->observe(market_.historyKeyPath, platform::ObservingOptions::None,
                                                         [this](const platform::ObservedChange&) {
                                                           if (isHistory_ && !symbolsView_->isHidden())

@@ -14,6 +14,7 @@
 #include "engine/quote/JQQuoteHandler.h"
 #include "engine/quote/JQSortedListContext.h"
 #include "engine/quote/JQStockMananger.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PumpedMainQueue.h"

@@ -20,6 +20,7 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQUserData.h"
 #include "engine/quote/JQQuoteHandler.h"
+#include "engine/wire/clt_key_store.h"
 #include "tests/engine/chart/ChartDataTestSupport.h"
 #include "tests/support/LoopbackQuoteSession.h"
 #include "tests/support/TestHome.h"

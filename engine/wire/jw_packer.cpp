@@ -1,9 +1,9 @@
-#include "engine/core/jw_packer.h"
+#include "engine/wire/jw_packer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/clt_crypt.h"
+#include "engine/wire/clt_crypt.h"
 
 namespace {
 

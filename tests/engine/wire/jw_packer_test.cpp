@@ -1,12 +1,12 @@
-#include "engine/core/jw_packer.h"
+#include "engine/wire/jw_packer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/core/clt_crypt.h"
-#include "tests/engine/core/WireTestHex.h"
+#include "engine/wire/clt_crypt.h"
+#include "tests/engine/wire/WireTestHex.h"
 
 using wiretest::bytesOf;
 using wiretest::fromHex;

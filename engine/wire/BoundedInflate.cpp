@@ -1,4 +1,4 @@
-#include "engine/core/BoundedInflate.h"
+#include "engine/wire/BoundedInflate.h"
 
 #include <zlib.h>
 

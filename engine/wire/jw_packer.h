@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/clt_key_store.h"
-#include "engine/core/clt_pack_head.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/clt_key_store.h"
+#include "engine/wire/clt_pack_head.h"
+#include "engine/wire/util_byteios_net.h"
 
 // What decode_frame found at the start of the bytes in hand.
 enum class jw_frame_status {

@@ -1,4 +1,4 @@
-#include "engine/core/clt_crypt.h"
+#include "engine/wire/clt_crypt.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "tests/engine/core/WireTestHex.h"
+#include "tests/engine/wire/WireTestHex.h"
 
 using wiretest::fromHex;
 using wiretest::toHex;

@@ -1,6 +1,6 @@
 // Inflation of network blocks with a ceiling.
 
-#include "engine/core/BoundedInflate.h"
+#include "engine/wire/BoundedInflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

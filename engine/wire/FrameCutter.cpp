@@ -1,4 +1,4 @@
-#include "engine/core/FrameCutter.h"
+#include "engine/wire/FrameCutter.h"
 
 #include "platform/Log.h"
 

@@ -1,11 +1,11 @@
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/engine/core/WireTestHex.h"
+#include "tests/engine/wire/WireTestHex.h"
 
 using wiretest::toHex;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/jw_packer.h"
+#include "engine/wire/jw_packer.h"
 
 // Cuts frames out of one connection's received byte stream. Complete frames
 // are decoded in place from the bytes given; only an incomplete tail is kept

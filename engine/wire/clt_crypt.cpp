@@ -1,4 +1,4 @@
-#include "engine/core/clt_crypt.h"
+#include "engine/wire/clt_crypt.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

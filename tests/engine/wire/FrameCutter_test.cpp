@@ -1,11 +1,11 @@
-#include "engine/core/FrameCutter.h"
+#include "engine/wire/FrameCutter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/engine/core/WireTestHex.h"
+#include "tests/engine/wire/WireTestHex.h"
 
 using wiretest::bytesOf;
 

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/clt_crypt.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_crypt.h"
+#include "engine/wire/clt_key_store.h"
 
 // A key update on one queue while others read: every read must be one whole
 // key (all 16 bytes from the same update).

@@ -1,4 +1,4 @@
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tests/engine/core/WireTestHex.h"
+#include "tests/engine/wire/WireTestHex.h"
 
 using wiretest::toHex;
 

@@ -1,11 +1,11 @@
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 
 #include <openssl/crypto.h>
 
 #include <cstring>
 #include <mutex>
 
-#include "engine/core/clt_crypt.h"
+#include "engine/wire/clt_crypt.h"
 #include "platform/Log.h"
 
 namespace {
