@@ -80,6 +80,10 @@ trap report EXIT
 stage "setup"
 "$ROOT/scripts/setup.sh"
 cd "$ROOT"
+# Lines changed since .clang-format was set follow it; the guide's file:line
+# anchors point at lines that exist.
+"$ROOT/scripts/check-format.sh"
+python3 "$ROOT/scripts/check-doc-anchors.py"
 # The sanitizer builds batch each folder's files: same-named file-local
 # functions would meet in one batch.
 python3 "$ROOT/scripts/check-unity-names.py"
