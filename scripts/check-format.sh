@@ -32,7 +32,7 @@ fi
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 if [ -n "$base" ]; then
-  git diff -U0 --no-color --no-ext-diff "$base" -- '*.cpp' '*.h' | clang-format-diff-14 -p1 -binary clang-format-14 >"$out"
+  git diff -M -U0 --no-color --no-ext-diff "$base" -- '*.cpp' '*.h' | clang-format-diff-14 -p1 -binary clang-format-14 >"$out"
 fi
 # Files not yet added: every line is new.
 while IFS= read -r -d '' f; do
