@@ -34,7 +34,6 @@
 #include "platform/Shutdown.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/shell/JWAppDelegate.h"
-#include "ui/shell/JWShellEngine.h"
 #include "ui/uikit/ApplicationExit.h"
 #include "ui/uikit/HostWidget.h"
 #include "ui/uikit/NavigationController.h"
@@ -157,9 +156,6 @@ int main(int argc, char** argv) {
 #ifdef QUELMO_WEBENGINE
     if (webEngineCanShow()) webengine::QtWebEngineView::install(host);
 #endif
-    // The engine's parts before anything can reach the trade service, so a
-    // screen opened alone talks to the same engine as a launched program.
-    installEnginePartsOnce();
     // The delegate registers every screen; it starts the engine at launch.
     auto delegate = JWAppDelegate::create();
     // "退出" of a forced upgrade leaves through the ordinary quit, so the
