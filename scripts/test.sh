@@ -83,6 +83,10 @@ cd "$ROOT"
 # Each file includes only the layers below its own (the map and its edges are
 # in the script), and only what its target links.
 python3 "$ROOT/scripts/check-layers.py"
+# Lines changed since .clang-format was set follow it; the guide's file:line
+# anchors point at lines that exist.
+"$ROOT/scripts/check-format.sh"
+python3 "$ROOT/scripts/check-doc-anchors.py"
 # The sanitizer builds batch each folder's files: same-named file-local
 # functions would meet in one batch.
 python3 "$ROOT/scripts/check-unity-names.py"

@@ -926,7 +926,7 @@ void JQAppData::applyMarketStateText(bool us, JQMarketState state) {
   auto& current = us ? usMarketStateString_ : marketStateString_;
   // A missing text counts as a change, whatever it is compared with.
   if (text && current && *text == *current) return;
-  const char* key = us ? "usMarketStateString" : "marketStateString";
+  const char* key = us ? kUSMarketStateStringKey : kMarketStateStringKey;
   willChangeValueForKey(key);
   current = std::move(text);
   if (current) {
@@ -982,26 +982,26 @@ void JQAppData::setUsPlateIDs(std::shared_ptr<const PlateIDs> ids) {
 
 void JQAppData::setUser(std::shared_ptr<JQUserData> user) {
   if (user_.load() == user) return;
-  willChangeValueForKey("user");
+  willChangeValueForKey(kUserKey);
   user_.store(std::move(user));
-  didChangeValueForKey("user");
+  didChangeValueForKey(kUserKey);
 }
 
-bool JQAppData::keyHoldsObservable(std::string_view key) const { return key == "user"; }
+bool JQAppData::keyHoldsObservable(std::string_view key) const { return key == kUserKey; }
 
 std::shared_ptr<platform::Observable> JQAppData::observableForKey(std::string_view key) const {
-  if (key == "user") return user_.load();
+  if (key == kUserKey) return user_.load();
   return nullptr;
 }
 
 std::optional<platform::Value> JQAppData::valueForKey(std::string_view key) const {
   using platform::toValue;
-  if (key == "user") return toValue(user_.load());
+  if (key == kUserKey) return toValue(user_.load());
   if (key == "serverTime") return toValue(serverTime());
   if (key == "marketState") return toValue(marketState());
   if (key == "usMarketState") return toValue(usMarketState());
-  if (key == "marketStateString") return toValue(marketStateString_);
-  if (key == "usMarketStateString") return toValue(usMarketStateString_);
+  if (key == kMarketStateStringKey) return toValue(marketStateString_);
+  if (key == kUSMarketStateStringKey) return toValue(usMarketStateString_);
   return std::nullopt;
 }
 

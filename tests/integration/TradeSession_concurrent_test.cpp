@@ -1,6 +1,7 @@
 // The trade session end to end: the trade service logs in to the development
 // broker over loopback; every delay runs on the manual clock.
 
+#include "tests/integration/TradeManagerStandIns.h"
 #include "tests/support/SessionFixture.h"
 
 #include <nlohmann/json.hpp>
@@ -39,7 +40,11 @@ std::string percentDecode(const std::string& text) {
   return out;
 }
 
-class TradeSessionTest : public SessionFixture {};
+// Without the trade engine: the managers below write the after-login requests.
+class TradeSessionTest : public SessionFixture {
+ protected:
+  static void SetUpTestSuite() { installTradeManagerStandIns(); }
+};
 
 TEST_F(TradeSessionTest, LoginReportsConnectingThenSuccessAndSendsTheAfterLoginRequestsInOrder) {
   platform::UserDefaults::standardUserDefaults().removeObjectForKey(kJQErrorCodeVersion);

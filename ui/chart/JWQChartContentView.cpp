@@ -59,8 +59,9 @@ void JWQChartContentView::setStock(const std::shared_ptr<JQStock>& stock) {
   priceObservation_.reset();
   stock_ = stock;
   if (!stock) return;
-  priceObservation_ = stock->observe("price", platform::ObservingOptions::New | platform::ObservingOptions::Initial,
-                                     [this](const platform::ObservedChange&) { priceDidChange(); });
+  priceObservation_ =
+      stock->observe(JQStock::kPriceKey, platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+                     [this](const platform::ObservedChange&) { priceDidChange(); });
 }
 
 void JWQChartContentView::priceDidChange() {

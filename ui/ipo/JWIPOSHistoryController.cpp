@@ -46,7 +46,8 @@ void JWIPOSHistoryController::viewDidLoad() {
   tableView_->addSubview(refreshView_);
 
   ordersToken_ = JWIPOData::sharedInstance()->observe(
-      "userData.subscribeOrders", platform::ObservingOptions::Initial | platform::ObservingOptions::New,
+      platform::keyPath(JWIPOData::kUserDataKey, JWUserIposData::kSubscribeOrdersKey),
+      platform::ObservingOptions::Initial | platform::ObservingOptions::New,
       [this](const platform::ObservedChange&) { handleNotify(); });
   // A deletion changes the list in place, which only the notification tells.
   updateToken_ = platform::NotificationCenter::defaultCenter().addObserver(

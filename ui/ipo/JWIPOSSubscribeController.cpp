@@ -78,7 +78,7 @@ void JWIPOSSubscribeController::viewDidLoad() {
   tableView_->addSubview(refreshView_);
 
   listToken_ = JWIPOData::sharedInstance()->observe(
-      "enableSubscribeStocks", platform::ObservingOptions::Initial | platform::ObservingOptions::New,
+      JWIPOData::kEnableSubscribeStocksKey, platform::ObservingOptions::Initial | platform::ObservingOptions::New,
       [this](const platform::ObservedChange&) { reloadData(); });
   updateToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kNotifyEnableSubscribeUpdateSuccess, nullptr, [this](const platform::Notification&) { reloadData(); });

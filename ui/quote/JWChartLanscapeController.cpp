@@ -316,10 +316,10 @@ void JWChartLanscapeController::setStock(std::shared_ptr<JQStock> stock) {
   if (stock_) {
     std::weak_ptr<ViewController> weak = weak_from_this();
     const auto opts = platform::ObservingOptions::Initial | platform::ObservingOptions::New;
-    priceObservation_ = stock_->observe("price", opts, [weak](const platform::ObservedChange&) {
+    priceObservation_ = stock_->observe(JQStock::kPriceKey, opts, [weak](const platform::ObservedChange&) {
       if (auto s = std::static_pointer_cast<JWChartLanscapeController>(weak.lock())) s->priceChanged();
     });
-    simpleObservation_ = stock_->observe("simple", opts, [weak](const platform::ObservedChange&) {
+    simpleObservation_ = stock_->observe(JQStock::kSimpleKey, opts, [weak](const platform::ObservedChange&) {
       if (auto s = std::static_pointer_cast<JWChartLanscapeController>(weak.lock())) s->simpleChanged();
     });
   }

@@ -5,9 +5,9 @@
 // opener of its cancel button, and of every share it has started (the
 // opener closes it either way). The manager keeps a picture of a view to
 // share and refreshes which platforms the user has bound. The sharing
-// screens register the panel under kIdentifier and the manager with
-// setProvider; until they do, a stand-in panel answers and nothing is
-// captured.
+// screens (ui/shell) register the panel under kIdentifier and the manager
+// with setProvider; without them the share button opens nothing and nothing
+// is captured.
 
 #include <functional>
 #include <memory>
@@ -30,7 +30,7 @@ class JWQSharedShowing {
   virtual ~JWQSharedShowing() = default;
   virtual void setQuoteDelegate(std::weak_ptr<JWQSharedPanelDelegate> delegate) = 0;
 
-  // A new panel: the registered one, or the stand-in when none is.
+  // A new panel: the registered one, or null when none is.
   static std::shared_ptr<uikit::ViewController> makeSharedController();
 };
 

@@ -21,7 +21,6 @@
 #include "ui/quote/JWMiniStockPriceScrollView.h"
 #include "ui/quote/JWNewsController.h"
 #include "ui/quote/JWQMiniPositionShowing.h"
-#include "ui/quote/JWQuotePanelStandIn.h"
 #include "ui/quote/JWQuoteTopController.h"
 #include "ui/quote/JWStockNameLabel.h"
 #include "ui/quote/JWTickerController.h"
@@ -255,10 +254,11 @@ void JWQuoteController::viewDidLoad() {
   if (!stock_ && !stockGiven_) stock_ = defaultStock();
 
   const auto opts = platform::ObservingOptions::Initial | platform::ObservingOptions::New;
-  watchStocksObservation_ = JQAppData::shareInstance()->observe("user.watchStocks", opts,
-                                                                [self](const platform::ObservedChange&) {
-                                                                  if (auto me = self()) me->watchStocksChanged();
-                                                                });
+  watchStocksObservation_ =
+      JQAppData::shareInstance()->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kWatchStocksKey), opts,
+                                          [self](const platform::ObservedChange&) {
+                                            if (auto me = self()) me->watchStocksChanged();
+                                          });
   stockChanged();
 }
 
@@ -430,7 +430,6 @@ void JWQuoteController::onSharedButton(View*) {
           shared_from_this(), static_cast<JWQSharedPanelDelegate*>(this)));
     sharedController_->view()->setFrame({0, tall ? 504.0 : 416.0, 320, 200});
   }
-  if (auto* standIn = dynamic_cast<JWQuotePanelStandIn*>(sharedController_.get())) standIn->setStock(stock_);
   ++sharedPanelMoves_;
   view()->insertSubviewAbove(sharedController_->view(), quoteToolBar_.get());
   // The picture shared is this screen's, taken before the panel comes up.

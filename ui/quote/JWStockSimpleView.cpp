@@ -112,12 +112,15 @@ void JWStockSimpleView::setStock(std::shared_ptr<JQStock> stock) {
   if (kind == Kind::IndexFutures) {
     hengzhiStock_ = JQAppData::shareInstance()->stockByCode(kHengSengCode);
     if (hengzhiStock_) {
-      indexObservation_ = hengzhiStock_->observe("price", ObservingOptions::Initial | ObservingOptions::New, redraw);
+      indexObservation_ =
+          hengzhiStock_->observe(JQStock::kPriceKey, ObservingOptions::Initial | ObservingOptions::New, redraw);
     }
   }
   simpleObservation_.reset();
   stock_ = std::move(stock);
-  if (stock_) simpleObservation_ = stock_->observe("simple", ObservingOptions::Initial | ObservingOptions::New, redraw);
+  if (stock_)
+    simpleObservation_ =
+        stock_->observe(JQStock::kSimpleKey, ObservingOptions::Initial | ObservingOptions::New, redraw);
   setNeedsDisplay();
 }
 

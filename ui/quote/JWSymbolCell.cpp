@@ -101,9 +101,10 @@ JWSymbolCell::JWSymbolCell() : JWAnoleTableViewCell(kIdentifier) {
                                       [this](const platform::Notification& n) { handleNotify(n); });
   themeNotice_ = center.addObserver(kJWNotificationThemeChanged, nullptr,
                                     [this](const platform::Notification& n) { handleNotify(n); });
-  accountObservation_ = JQAppData::shareInstance()->observe(
-      "user.hkAccount", platform::ObservingOptions::New | platform::ObservingOptions::Initial,
-      [this](const platform::ObservedChange&) { updatePositionIndicator(); });
+  accountObservation_ =
+      JQAppData::shareInstance()->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kHKAccountKey),
+                                          platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+                                          [this](const platform::ObservedChange&) { updatePositionIndicator(); });
 }
 
 JWSymbolCell::~JWSymbolCell() {
@@ -147,7 +148,7 @@ void JWSymbolCell::setStock(std::shared_ptr<JQStock> stock) {
       const std::string market = imageForMaketIndicator(*stock_);
       marketIndicator_->setImage(market.empty() ? Image() : Image::named(market));
       priceObservation_ = stock_->observe(
-          "price",
+          JQStock::kPriceKey,
           platform::ObservingOptions::New | platform::ObservingOptions::Old | platform::ObservingOptions::Initial,
           [this](const platform::ObservedChange& change) { priceChanged(change); });
     } else {

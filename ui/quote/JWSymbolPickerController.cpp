@@ -116,8 +116,8 @@ void JWSymbolPickerController::viewDidLoad() {
 
   std::weak_ptr<ViewController> weak = weak_from_this();
   watchStocksObservation_ = JQAppData::shareInstance()->observe(
-      "user.watchStocks", platform::ObservingOptions::New | platform::ObservingOptions::Initial,
-      [weak](const platform::ObservedChange&) {
+      platform::keyPath(JQAppData::kUserKey, JQUserData::kWatchStocksKey),
+      platform::ObservingOptions::New | platform::ObservingOptions::Initial, [weak](const platform::ObservedChange&) {
         if (auto me = std::static_pointer_cast<JWSymbolPickerController>(weak.lock())) me->tableView_->reloadData();
       });
   textChanged();

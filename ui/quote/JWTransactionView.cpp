@@ -101,7 +101,7 @@ void JWTransactionView::setStock(std::shared_ptr<JQStock> stock) {
   firstDisplay_ = true;
   if (!stock_) return;
   observation_ =
-      stock_->observe("tickers", ObservingOptions::Initial | ObservingOptions::New | ObservingOptions::Old,
+      stock_->observe(JQStock::kTickersKey, ObservingOptions::Initial | ObservingOptions::New | ObservingOptions::Old,
                       [this](const platform::ObservedChange& change) { tickersChanged(change); });
 }
 

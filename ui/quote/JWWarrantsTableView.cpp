@@ -78,9 +78,9 @@ void JWWarrantScrollContentView::setWarrant(std::shared_ptr<JQStock> warrant, bo
     simpleObservation_.reset();
     warrant_ = std::move(warrant);
     if (warrant_) {
-      simpleObservation_ = warrant_->observe(
-          "simple", platform::ObservingOptions::New | platform::ObservingOptions::Initial,
-          [this](const platform::ObservedChange&) { setNeedsDisplay(); });
+      simpleObservation_ =
+          warrant_->observe(JQStock::kSimpleKey, platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+                            [this](const platform::ObservedChange&) { setNeedsDisplay(); });
     }
   }
   setNeedsDisplay();

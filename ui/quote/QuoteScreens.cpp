@@ -5,7 +5,6 @@
 #include "ui/quote/JWNewsDetailsController.h"
 #include "ui/quote/JWQuoteController.h"
 #include "ui/quote/JWQuoteNavController.h"
-#include "ui/quote/JWQuotePanelStandIn.h"
 #include "ui/quote/JWQuoteTopController.h"
 #include "ui/quote/JWSymbolPickerController.h"
 #include "ui/quote/JWSymbolsController.h"
@@ -32,6 +31,5 @@ void registerQuoteScreens() {
   JWSymbolsController::registerScreens();
   JWSymbolPickerController::registerScreen();
   JWWarrantKingController::registerScreens();
-  JWQuotePanelStandIn::registerIfAbsent();
   if (!uikit::WebView::hasMaker()) JWTextWebView::registerAsWebView();
 }

@@ -100,7 +100,7 @@ void JWMenuController::viewDidLoad() {
   }));
   auto* data = JQAppData::shareInstance();
   for (bool us : {false, true}) {
-    tokens_.push_back(data->observe(us ? "usMarketStateString" : "marketStateString",
+    tokens_.push_back(data->observe(us ? JQAppData::kUSMarketStateStringKey : JQAppData::kMarketStateStringKey,
                                     platform::ObservingOptions::New | platform::ObservingOptions::Initial,
                                     [weak, us](const platform::ObservedChange&) {
                                       if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock()))

@@ -225,10 +225,10 @@ void JWTodaySharedController::observeAccount() {
   }
   const auto opts = platform::ObservingOptions::Initial | platform::ObservingOptions::New;
   std::weak_ptr<ViewController> weak = weak_from_this();
-  profitObservation_ = account->observe("profit", opts, [weak](const platform::ObservedChange&) {
+  profitObservation_ = account->observe(JQSubAccount::kProfitKey, opts, [weak](const platform::ObservedChange&) {
     if (auto self = std::static_pointer_cast<JWTodaySharedController>(weak.lock())) self->profitChanged();
   });
-  tradesObservation_ = account->observe("trades", opts, [weak](const platform::ObservedChange&) {
+  tradesObservation_ = account->observe(JQSubAccount::kTradesKey, opts, [weak](const platform::ObservedChange&) {
     if (auto self = std::static_pointer_cast<JWTodaySharedController>(weak.lock())) self->tradesChanged();
   });
 }

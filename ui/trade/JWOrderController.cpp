@@ -96,11 +96,11 @@ void JWOrderController::observeOrders() {
     return;
   }
   std::weak_ptr<ViewController> weak = weak_from_this();
-  ordersToken_ = account->observe("orders", platform::ObservingOptions::Initial | platform::ObservingOptions::New,
-                                  [weak](const platform::ObservedChange&) {
-                                    if (auto self = std::static_pointer_cast<JWOrderController>(weak.lock()))
-                                      self->refilter();
-                                  });
+  ordersToken_ =
+      account->observe(JQSubAccount::kOrdersKey, platform::ObservingOptions::Initial | platform::ObservingOptions::New,
+                       [weak](const platform::ObservedChange&) {
+                         if (auto self = std::static_pointer_cast<JWOrderController>(weak.lock())) self->refilter();
+                       });
 }
 
 void JWOrderController::setNavController(std::weak_ptr<NavigationController> nav) { navController_ = std::move(nav); }

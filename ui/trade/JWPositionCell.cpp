@@ -99,22 +99,23 @@ void JWPositionCell::setPosition(std::shared_ptr<JQPosition> position) {
   if (!position_) return;
   name_->setText(position_->name());
   code_->setText(position_->symbol());
-  for (const char* key : {"quantity", "price", "quantityTradeable", "costPrice", "profit"})
+  for (const char* key : {JQPosition::kQuantityKey, JQPosition::kPriceKey, JQPosition::kQuantityTradeableKey,
+                          JQPosition::kCostPriceKey, JQPosition::kProfitKey})
     tokens_.push_back(position_->observe(key, platform::ObservingOptions::Initial | platform::ObservingOptions::New,
                                          [this](const platform::ObservedChange& change) { keyPathChanged(change.keyPath); }));
 }
 
 void JWPositionCell::keyPathChanged(const std::string& keyPath) {
   const JQPosition& p = *position_;
-  if (keyPath == "quantity") {
+  if (keyPath == JQPosition::kQuantityKey) {
     quantity_->setText(jwKMBString(p.quantity()));
-  } else if (keyPath == "price") {
+  } else if (keyPath == JQPosition::kPriceKey) {
     price_->setText("@" + jwFiveZeroMiniTwoFractionString(p.price()));
-  } else if (keyPath == "quantityTradeable") {
+  } else if (keyPath == JQPosition::kQuantityTradeableKey) {
     tradeable_->setText(jwKMBString(p.quantityTradeable()));
-  } else if (keyPath == "costPrice") {
+  } else if (keyPath == JQPosition::kCostPriceKey) {
     cost_->setText("@" + jwFiveZeroAutoFractionString(p.costPrice()));
-  } else if (keyPath == "profit") {
+  } else if (keyPath == JQPosition::kProfitKey) {
     profit_->setText(positiontexts::rowProfitText(p.profit()));
     profit_->setTextColor(JWPhoneTheme::colorForValue(static_cast<float>(p.profit())));
     tradeable_->setText(jwKMBString(p.quantityTradeable()));

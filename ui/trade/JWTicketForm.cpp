@@ -54,15 +54,15 @@ JWTicketForm::~JWTicketForm() {
   for (const auto& path : observedPaths_) removeObserver(this, path);
 }
 
-bool JWTicketForm::keyHoldsObservable(std::string_view key) const { return key == "order" || key == "subAccount"; }
+bool JWTicketForm::keyHoldsObservable(std::string_view key) const { return key == kOrderKey || key == kSubAccountKey; }
 
 std::shared_ptr<platform::Observable> JWTicketForm::observableForKey(std::string_view key) const {
-  if (key == "order") return order_;
-  if (key == "subAccount") return subAccount_;
+  if (key == kOrderKey) return order_;
+  if (key == kSubAccountKey) return subAccount_;
   return nullptr;
 }
 
-void JWTicketForm::observeSelf(const char* keyPath, std::function<void()> reaction) {
+void JWTicketForm::observeSelf(const std::string& keyPath, std::function<void()> reaction) {
   observedPaths_.emplace_back(keyPath);
   addObserver(this, keyPath, platform::ObservingOptions::New | platform::ObservingOptions::Initial,
               [this, reaction = std::move(reaction)](const platform::ObservedChange&) {
@@ -76,23 +76,24 @@ void JWTicketForm::start() {
   if (started_) return;
   started_ = true;
   // Each reaction runs once now, in this order.
-  observeSelf("order", [this] { onOrder(); });
+  using platform::keyPath;
+  observeSelf(kOrderKey, [this] { onOrder(); });
   observeSelf(typeKeyPath(), [this] { onOrderType(); });
-  observeSelf("order.stock", [this] { onStock(); });
-  observeSelf("order.price", [this] { onPrice(); });
-  observeSelf("order.quantity", [this] { onQuantity(); });
-  observeSelf("order.directionLock", [this] { onDirectionLock(); });
-  observeSelf("order.stock.price", [this] { onLivePrice(); });
+  observeSelf(keyPath(kOrderKey, JQOrder::kStockKey), [this] { onStock(); });
+  observeSelf(keyPath(kOrderKey, JQOrder::kPriceKey), [this] { onPrice(); });
+  observeSelf(keyPath(kOrderKey, JQOrder::kQuantityKey), [this] { onQuantity(); });
+  observeSelf(keyPath(kOrderKey, JQOrder::kDirectionLockKey), [this] { onDirectionLock(); });
+  observeSelf(keyPath(kOrderKey, JQOrder::kStockKey, JQStock::kPriceKey), [this] { onLivePrice(); });
   registerMarketObservations();
-  observeSelf("subAccount.positions", [this] { onPositions(); });
-  observeSelf("subAccount.orders", [this] { onOrders(); });
+  observeSelf(keyPath(kSubAccountKey, JQSubAccount::kPositionsKey), [this] { onPositions(); });
+  observeSelf(keyPath(kSubAccountKey, JQSubAccount::kOrdersKey), [this] { onOrders(); });
 }
 
 void JWTicketForm::setAnyOrder(std::shared_ptr<JQOrder> order) {
   if (order == order_ && order) return;
-  willChangeValueForKey("order");
+  willChangeValueForKey(kOrderKey);
   order_ = std::move(order);
-  didChangeValueForKey("order");
+  didChangeValueForKey(kOrderKey);
 }
 
 void JWTicketForm::takeOrder(std::shared_ptr<JQOrder> order) {
@@ -105,9 +106,9 @@ void JWTicketForm::takeOrder(std::shared_ptr<JQOrder> order) {
 
 void JWTicketForm::setSubAccount(std::shared_ptr<JQSubAccount> subAccount) {
   if (subAccount == subAccount_) return;
-  willChangeValueForKey("subAccount");
+  willChangeValueForKey(kSubAccountKey);
   subAccount_ = std::move(subAccount);
-  didChangeValueForKey("subAccount");
+  didChangeValueForKey(kSubAccountKey);
 }
 
 void JWTicketForm::resetOrder() {

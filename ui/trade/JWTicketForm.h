@@ -36,6 +36,11 @@ enum JWTicketFieldTag : int { JWTicketFieldCode = 0, JWTicketFieldPrice = 1, JWT
 
 class JWTicketForm : public platform::Observable {
  public:
+  // The form's own keys: each holds an observable, so paths go on into the
+  // order's and the account's keys.
+  static constexpr const char* kOrderKey = "order";
+  static constexpr const char* kSubAccountKey = "subAccount";
+
   using Stocks = JQAppData::Stocks;
   // What the form reaches outside itself; tests put their own.
   struct Services {
@@ -141,7 +146,7 @@ class JWTicketForm : public platform::Observable {
 
   // --- what a market makes different ---
   // The key path of the order's type.
-  virtual const char* typeKeyPath() const = 0;
+  virtual std::string typeKeyPath() const = 0;
   // Registers the market's own observations, after the live price's.
   virtual void registerMarketObservations() {}
   // Whether the order is of this form's market.
@@ -175,7 +180,7 @@ class JWTicketForm : public platform::Observable {
   virtual SendRefusal refusalBeforeGate() { return SendRefusal::None; }
 
   // For the markets' reactions.
-  void observeSelf(const char* keyPath, std::function<void()> reaction);
+  void observeSelf(const std::string& keyPath, std::function<void()> reaction);
   void onOrder();
   void onStock();
   void onPrice();

@@ -126,9 +126,11 @@ void JWTradeController::viewDidLoad() {
     if (n.userInfo.getInt64(kTipsID).value_or(0) == kHKTicketTypeTip) showKeyboard();
   }));
   auto app = JQAppData::shareInstance();
-  listen(app->observe("user.quoteState", platform::ObservingOptions::Initial,
+  listen(app->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kQuoteStateKey),
+                      platform::ObservingOptions::Initial,
                       [this](const platform::ObservedChange&) { updateQuoteState(); }));
-  listen(app->observe("user.quoteServerState", platform::ObservingOptions::Initial,
+  listen(app->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kQuoteServerStateKey),
+                      platform::ObservingOptions::Initial,
                       [this](const platform::ObservedChange&) { updateQuoteState(); }));
   refresh();
 }

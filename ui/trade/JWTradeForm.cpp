@@ -42,11 +42,13 @@ std::shared_ptr<JQHOrder> JWTradeForm::order() const { return std::static_pointe
 void JWTradeForm::setOrder(std::shared_ptr<JQHOrder> order) { setAnyOrder(std::move(order)); }
 
 void JWTradeForm::registerMarketObservations() {
-  observeSelf("order.triggerPrice", [this] { onTriggerPrice(); });
+  using platform::keyPath;
+  observeSelf(keyPath(kOrderKey, JQHOrder::kTriggerPriceKey), [this] { onTriggerPrice(); });
   // The expiry field shows a picked date at once.
-  observeSelf("order.triggerExpired", [] {});
-  observeSelf("order.triggerType", [] {});
-  observeSelf("order.stock.clickRefreshCurrentPrice", [this] { onRefreshedPrice(); });
+  observeSelf(keyPath(kOrderKey, JQHOrder::kTriggerExpiredKey), [] {});
+  observeSelf(keyPath(kOrderKey, JQHOrder::kTriggerTypeKey), [] {});
+  observeSelf(keyPath(kOrderKey, JQHOrder::kStockKey, JQStock::kClickRefreshCurrentPriceKey),
+              [this] { onRefreshedPrice(); });
 }
 
 std::shared_ptr<JQOrder> JWTradeForm::makeOrder(const JQOrder* previous) const {

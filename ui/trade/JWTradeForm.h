@@ -51,7 +51,7 @@ class JWTradeForm : public JWTicketForm {
   SendRefusal send(bool sell, Confirmation confirm);
 
  protected:
-  const char* typeKeyPath() const override { return "order.orderType"; }
+  std::string typeKeyPath() const override { return platform::keyPath(kOrderKey, JQHOrder::kOrderTypeKey); }
   void registerMarketObservations() override;
   bool ownsKindOf(const JQOrder& order) const override { return dynamic_cast<const JQHOrder*>(&order) != nullptr; }
   std::shared_ptr<JQOrder> makeOrder(const JQOrder* previous) const override;

@@ -41,7 +41,7 @@ class JWUTradeForm : public JWTicketForm {
   SendRefusal send(bool sell, Confirmation confirm);
 
  protected:
-  const char* typeKeyPath() const override { return "order.type"; }
+  std::string typeKeyPath() const override { return platform::keyPath(kOrderKey, JQUOrder::kTypeKey); }
   bool ownsKindOf(const JQOrder& order) const override { return dynamic_cast<const JQUOrder*>(&order) != nullptr; }
   std::shared_ptr<JQOrder> makeOrder(const JQOrder* previous) const override;
   bool priceless() const override;

@@ -12,7 +12,11 @@
 #include "ui/ipo/JWIPOSHistoryController.h"
 #include "ui/ipo/JWIPOSSubscribeController.h"
 #include "ui/ipo/JWIPOStockCell.h"
+#include "ui/kit/JWBaseViewController.h"
 #include "ui/kit/JWTableViewCell.h"
+#include "ui/kit/JWURLScreen.h"
+#include "ui/uikit/Label.h"
+#include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/Font.h"
 
 namespace {
@@ -21,6 +25,30 @@ using devbroker::IpoService;
 using ipotest::Op;
 using uikit::IndexPath;
 using uikit::Rect;
+
+// The in-app web page lives in the shell, above this layer: a page that
+// keeps and shows the address it was handed answers in its place.
+class WebPageStandIn : public JWBaseViewController, public JWURLScreen {
+ public:
+  void initWithURLString(const std::string& urlString) override { urlString_ = urlString; }
+  const std::string& urlString() const { return urlString_; }
+  void viewDidLoad() override {
+    JWBaseViewController::viewDidLoad();
+    setTitle("网页");
+    view()->setBackgroundColor(jwipo::screenBackground());
+    auto address = std::make_shared<uikit::Label>(uikit::Rect{15, 20, 290, 120});
+    address->setNumberOfLines(0);
+    address->setLineBreakMode(uikit::LineBreakMode::CharWrap);
+    address->setFont(uikit::Font::systemFont(13));
+    address->setTextColor(jwipo::lightText());
+    address->setBackgroundColor(uikit::Color::clear());
+    address->setText(urlString_);
+    view()->addSubview(address);
+  }
+
+ private:
+  std::string urlString_;
+};
 
 class SubscribeScreenTest : public ipotest::IpoScreenTest {
  protected:
@@ -287,12 +315,13 @@ TEST_F(SubscribeScreenTest, ATapOutsideTheButtonsClosesTheListAndScrollsBack) {
 }
 
 TEST_F(SubscribeScreenTest, TheNameOpensTheProspectusThatTheBrokerServes) {
+  uikit::ScreenRegistry::registerScreen("JWWebViewController", [] { return std::make_shared<WebPageStandIn>(); });
   loadList();
   open();
   auto* cell = visibleRow("02160");
   tap(*cell->nameButton());
   advance(0.5);
-  auto* page = dynamic_cast<JWWebPageStandIn*>(nav_->topViewController());
+  auto* page = dynamic_cast<WebPageStandIn*>(nav_->topViewController());
   ASSERT_TRUE(page);
   EXPECT_EQ(page->urlString(), ipo_.prospectusURL("02160"));
   EXPECT_EQ(page->urlString(), listed("02160")->prospectusString());

@@ -4,6 +4,7 @@
 
 #include "engine/quote/JQQuoteHandler.h"
 #include "platform/SerialQueue.h"
+#include "tests/ui/quote/QuotePanelStandIn.h"
 #include "tests/ui/quote/QuoteScreenTestSupport.h"
 #include "engine/core/JQIssuerBroker.h"
 #include "ui/kit/JWSegment.h"
@@ -11,7 +12,6 @@
 #include "ui/quote/JWKLineController.h"
 #include "ui/quote/JWMiniStockPriceScrollView.h"
 #include "ui/quote/JWNewsController.h"
-#include "ui/quote/JWQuotePanelStandIn.h"
 #include "ui/quote/JWQuoteTopController.h"
 #include "ui/quote/JWStockNameLabel.h"
 #include "ui/quote/JWTickerController.h"
@@ -233,10 +233,11 @@ TEST_F(QuoteControllerTest, PullToRefreshReportsSuccessOnlyWhileTheQuoteSessionI
 }
 
 TEST_F(QuoteControllerTest, ThePositionButtonSlidesUpThePanelAboveTheToolBar) {
+  QuotePanelStandIn::registerPositionPanel();
   auto s = stock(70, "Q0070");
   auto quote = push(s);
   quote->positionButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
-  auto* panel = dynamic_cast<JWQuotePanelStandIn*>(quote->positionPanel());
+  auto* panel = dynamic_cast<QuotePanelStandIn*>(quote->positionPanel());
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->stock(), s);
   EXPECT_EQ(panel->parentViewController(), quote.get());
@@ -300,15 +301,15 @@ TEST_F(QuoteControllerTest, TheUnderlyingStripAndTheStepButtonsChangeTheStock) {
   EXPECT_TRUE(nav_->hadNoNext());
 }
 
-TEST_F(QuoteControllerTest, TheStandInSharePanelIsMadeOnceAndClosedByItsOpener) {
+TEST_F(QuoteControllerTest, TheSharePanelIsMadeOnceAndClosedByItsOpener) {
+  QuotePanelStandIn::registerSharePanel();
   auto quote = push(stock(112, "Q0112"));
   quote->onSharedButton();
   advance(0.35);
-  auto* panel = dynamic_cast<JWQuotePanelStandIn*>(quote->sharedController());
+  auto* panel = dynamic_cast<QuotePanelStandIn*>(quote->sharedController());
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->view()->superview(), quote->view().get());
   EXPECT_EQ(panel->view()->frame().y(), 216);
-  EXPECT_EQ(panel->stock(), quote->stock());
   touches().tap(uitest::centreOnScreen(*panel->closeButton()));
   advance(0.35);
   EXPECT_EQ(panel->view()->superview(), nullptr);
