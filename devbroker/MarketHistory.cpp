@@ -118,7 +118,7 @@ double MarketHistory::normal(uint64_t key) {
 double MarketHistory::minuteVolatility(const MarketInstrument& i) {
   const double u = uniform(keyOf(i.ID, 0, 0, kStockVolatility));
   switch (i.stockType) {
-    case 5: return 0.004 + 0.002 * u;   // warrants follow their stock with leverage
+    case 5: return 0.004 + 0.002 * u;    // warrants follow their stock with leverage
     case 6: return 0.0005 + 0.0002 * u;  // an index averages its members
     case 3: return 0.0008 + 0.0004 * u;  // funds
     default: return 0.0010 + 0.0010 * u;
@@ -247,7 +247,8 @@ std::vector<MarketBar> MarketHistory::dayPath(uint64_t ID, int32_t day, uint32_t
   const double sigma = minuteVolatility(i);
   // A walk of the logarithm, bent so that it ends at the close.
   std::vector<double> walk(n, 0.0);
-  for (size_t s = 1; s < n; ++s) walk[s] = walk[s - 1] + sigma * normal(keyOf(ID, day, static_cast<int64_t>(s), kMinuteMove));
+  for (size_t s = 1; s < n; ++s)
+    walk[s] = walk[s - 1] + sigma * normal(keyOf(ID, day, static_cast<int64_t>(s), kMinuteMove));
   const double from = std::log(static_cast<double>(open));
   const double to = std::log(static_cast<double>(close));
   const double bend = n > 1 ? (walk[n - 1] - (to - from)) / static_cast<double>(n - 1) : 0.0;
@@ -315,10 +316,12 @@ MarketBar MarketHistory::dayBar(uint64_t ID, int32_t day) const {
       const double spread = minuteVolatility(i) * std::sqrt(330.0) * 0.4;
       const uint32_t top = std::max(bar.open, bar.close), bottom = std::min(bar.open, bar.close);
       bar.high = std::max(top, roundToTick(i, top * std::exp(std::fabs(normal(keyOf(ID, day, 0, kHigh))) * spread)));
-      bar.low = std::min(bottom, roundToTick(i, bottom * std::exp(-std::fabs(normal(keyOf(ID, day, 0, kLow))) * spread)));
+      bar.low =
+          std::min(bottom, roundToTick(i, bottom * std::exp(-std::fabs(normal(keyOf(ID, day, 0, kLow))) * spread)));
       const uint64_t lot = std::max<uint32_t>(i.unit, 1);
       bar.volume = static_cast<uint64_t>(static_cast<double>(usualDayVolume(i)) *
-                                         (0.6 + 0.8 * uniform(keyOf(ID, day, 0, kVolume)))) / lot * lot;
+                                         (0.6 + 0.8 * uniform(keyOf(ID, day, 0, kVolume)))) /
+                   lot * lot;
       bar.turnover = bar.volume * ((uint64_t{bar.open} + bar.close + bar.high + bar.low) / 4);
     } else {
       bar = MarketBar{};

@@ -115,9 +115,9 @@ class MarketHistory {
 
  private:
   struct Series {
-    int32_t firstDay = 0;            // the first trading day held
-    std::vector<int32_t> days;       // trading days up to the anchor, ascending
-    std::vector<uint32_t> closes;    // their closes
+    int32_t firstDay = 0;          // the first trading day held
+    std::vector<int32_t> days;     // trading days up to the anchor, ascending
+    std::vector<uint32_t> closes;  // their closes
   };
   const Series& series(const MarketInstrument& instrument) const;
 

@@ -86,7 +86,9 @@ std::vector<std::pair<uint8_t, uint8_t>> QuoteSessionService::marketStates() con
 std::vector<uint8_t> QuoteSessionService::marketStateBody(const std::vector<std::pair<uint8_t, uint8_t>>& states) {
   auto w = util_byteios_net::growable(64);
   w.write_be(uint16_t{1});
-  w.write_be(uint16_t{3}).write_be(static_cast<uint16_t>(1 + 2 * states.size())).write_be(static_cast<uint8_t>(states.size()));
+  w.write_be(uint16_t{3})
+      .write_be(static_cast<uint16_t>(1 + 2 * states.size()))
+      .write_be(static_cast<uint8_t>(states.size()));
   for (const auto& [market, state] : states) w.write_be(market).write_be(state);
   return bytesOf(w);
 }

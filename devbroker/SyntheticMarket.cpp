@@ -106,8 +106,8 @@ std::vector<MarketInstrument> SyntheticMarket::loadUniverse(const std::filesyste
     return out;
   }
   // Shares in issue and earnings sit apart from the stock rows, by stock ID.
-  const auto fundamentals = doc.contains("fundamentals") && doc["fundamentals"].is_object() ? doc["fundamentals"]
-                                                                                             : nlohmann::json::object();
+  const auto fundamentals =
+      doc.contains("fundamentals") && doc["fundamentals"].is_object() ? doc["fundamentals"] : nlohmann::json::object();
   for (const auto& s : doc["stocks"]) {
     if (!s.is_object()) continue;
     MarketInstrument i;
@@ -138,8 +138,8 @@ std::vector<std::pair<uint8_t, uint8_t>> SyntheticMarket::marketStatesAt(int64_t
       return minute < 16 * 60 ? 3 : 6;
     }
     if (minute < 9 * 60) return 0;
-    if (minute < 9 * 60 + 20) return 1;   // the opening auction
-    if (minute < 9 * 60 + 30) return 2;   // waiting for the opening
+    if (minute < 9 * 60 + 20) return 1;  // the opening auction
+    if (minute < 9 * 60 + 30) return 2;  // waiting for the opening
     if (minute < 12 * 60) return 3;
     if (minute < 13 * 60) return 4;
     if (minute < 16 * 60) return 5;
@@ -352,9 +352,9 @@ std::vector<uint8_t> SyntheticMarket::frameFor(const std::map<uint64_t, uint64_t
       s.askVolume = book.askVolume;
       s.buyVolume = book.bidVolume;
       if (book.askVolume + book.bidVolume > 0)
-        s.buySellRatio = static_cast<uint32_t>(static_cast<int32_t>(
-            (static_cast<int64_t>(book.bidVolume) - static_cast<int64_t>(book.askVolume)) * 100'000 /
-            static_cast<int64_t>(book.askVolume + book.bidVolume)));
+        s.buySellRatio = static_cast<uint32_t>(
+            static_cast<int32_t>((static_cast<int64_t>(book.bidVolume) - static_cast<int64_t>(book.askVolume)) *
+                                 100'000 / static_cast<int64_t>(book.askVolume + book.bidVolume)));
       s.priceChangeRatio = static_cast<uint32_t>(static_cast<int32_t>(q.price) - static_cast<int32_t>(lastClose));
       push.cell(0x8, QuotePushBuilder::simple(s));
     }

@@ -104,8 +104,8 @@ class SyntheticMarket {
     std::vector<MarketBar> minutes;  // the day's bars, the last one forming
     std::deque<std::pair<int32_t, std::vector<MarketBar>>> pastDays;
     uint64_t tickKey = 0;
-    uint32_t traded = 0;      // shares of this step's trade; 0 when none
-    uint8_t direction = 3;    // 1 up, 2 down, 3 level
+    uint32_t traded = 0;    // shares of this step's trade; 0 when none
+    uint8_t direction = 3;  // 1 up, 2 down, 3 level
   };
 
   int64_t now() const;

@@ -188,8 +188,9 @@ void JQShortHandler::checkTask() {
 // ---- 6020
 
 void JQShortHandler::getDirectedServerForCommand(uint16_t command) {
-  writeCommand(JQShortDataCommandDirectedServer, false, platform::Value(static_cast<int64_t>(command)),
-               [command](util_byteios_net& w) { w.write_be(static_cast<uint32_t>(command)); }, nullptr);
+  writeCommand(
+      JQShortDataCommandDirectedServer, false, platform::Value(static_cast<int64_t>(command)),
+      [command](util_byteios_net& w) { w.write_be(static_cast<uint32_t>(command)); }, nullptr);
 }
 
 void JQShortHandler::getDirectedServerDecode(jw_packer& packer) {

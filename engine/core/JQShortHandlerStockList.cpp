@@ -127,9 +127,9 @@ bool readDetailRecord(util_byteios_net& r, StockRow& row, uint8_t& error) {
 
 void JQShortHandler::getAllSequence() {
   const uint32_t local = JQAppData::shareInstance()->stocklistSequence();
-  writeCommand(JQShortDataCommandAllSequence, false, platform::Value(), [local](util_byteios_net& w) {
-    w.write_be(uint32_t{1}).write_be(uint16_t{1}).write_be(local);
-  }, nullptr);
+  writeCommand(
+      JQShortDataCommandAllSequence, false, platform::Value(),
+      [local](util_byteios_net& w) { w.write_be(uint32_t{1}).write_be(uint16_t{1}).write_be(local); }, nullptr);
 }
 
 void JQShortHandler::getAllSequenceDecode(jw_packer& packer) {
@@ -260,10 +260,13 @@ void JQShortHandler::getStocksDetail() {
   std::vector<uint64_t> page(fetchingSecurityIDs_.begin() + fetchingIndex_,
                              fetchingSecurityIDs_.begin() + fetchingIndex_ + n);
   fetchingIndex_ += n;
-  writeCommand(JQShortDataCommandStocksDetail, false, platform::Value(), [page = std::move(page)](util_byteios_net& w) {
-    w.write_be(static_cast<uint32_t>(page.size()));
-    for (uint64_t ID : page) w.write_be(ID);
-  }, nullptr);
+  writeCommand(
+      JQShortDataCommandStocksDetail, false, platform::Value(),
+      [page = std::move(page)](util_byteios_net& w) {
+        w.write_be(static_cast<uint32_t>(page.size()));
+        for (uint64_t ID : page) w.write_be(ID);
+      },
+      nullptr);
 }
 
 void JQShortHandler::retryStocksDetailPage(const char* why) {

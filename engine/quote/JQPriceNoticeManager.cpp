@@ -96,9 +96,9 @@ void JQPriceNoticeManager::sendPageRequest(uint32_t start, uint8_t zipMode) {
   if (!h) return;
   askedStarts_.insert(start);
   ++pages_;
-  h->writeCommand(JQQuoteCommandPriceNotices, false, platform::Value(), [=](util_byteios_net& w) {
-    w.write_be(uint32_t{0}).write_be(start).write_be(zipMode);
-  }, nullptr);
+  h->writeCommand(
+      JQQuoteCommandPriceNotices, false, platform::Value(),
+      [=](util_byteios_net& w) { w.write_be(uint32_t{0}).write_be(start).write_be(zipMode); }, nullptr);
 }
 
 void JQPriceNoticeManager::failFetch(const char* why) {
@@ -187,10 +187,13 @@ void JQPriceNoticeManager::setPriceNotice(const std::shared_ptr<JQPriceNotice>& 
   const uint64_t ID = stock->ID();
   const bool repeat = notice->repeat();
   const auto pairs = notice->notices();
-  h->writeCommand(JQQuoteCommandPriceNoticeSet, false, platform::Value(), [=](util_byteios_net& w) {
-    w.write_be(ID).write_be(static_cast<uint8_t>(repeat ? 1 : 2)).write_be(static_cast<uint8_t>(pairs.size()));
-    for (const auto& [type, value] : pairs) w.write_be(type).write_be(value);
-  }, nullptr);
+  h->writeCommand(
+      JQQuoteCommandPriceNoticeSet, false, platform::Value(),
+      [=](util_byteios_net& w) {
+        w.write_be(ID).write_be(static_cast<uint8_t>(repeat ? 1 : 2)).write_be(static_cast<uint8_t>(pairs.size()));
+        for (const auto& [type, value] : pairs) w.write_be(type).write_be(value);
+      },
+      nullptr);
 }
 
 void JQPriceNoticeManager::setPriceNoticeDecode(jw_packer& packer) {

@@ -257,14 +257,17 @@ void JQQuoteHandler::getTradeDayList() {
   const auto& calendar = JQCalendar::calendarWithMarketID(1);
   const auto now = calendar.components(static_cast<int64_t>(platform::clock()->secondsSince1970()));
   const int year = now.year, month = now.month;
-  writeCommand(JQQuoteCommandTradeDayList, false, platform::Value(), [=](util_byteios_net& w) {
-    w.write_be(uint16_t{0});
-    if (month == 1) {
-      w.write_be(uint16_t{2}).write_be(static_cast<uint32_t>(year - 1)).write_be(static_cast<uint32_t>(year));
-    } else {
-      w.write_be(uint16_t{1}).write_be(static_cast<uint32_t>(year));
-    }
-  }, nullptr);
+  writeCommand(
+      JQQuoteCommandTradeDayList, false, platform::Value(),
+      [=](util_byteios_net& w) {
+        w.write_be(uint16_t{0});
+        if (month == 1) {
+          w.write_be(uint16_t{2}).write_be(static_cast<uint32_t>(year - 1)).write_be(static_cast<uint32_t>(year));
+        } else {
+          w.write_be(uint16_t{1}).write_be(static_cast<uint32_t>(year));
+        }
+      },
+      nullptr);
 }
 
 void JQQuoteHandler::getTradeDayListDecode(jw_packer& packer) {

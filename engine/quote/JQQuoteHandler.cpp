@@ -320,8 +320,10 @@ void JQQuoteHandler::decodePacker(jw_packer& packer) {
     case JQQuoteCommandWatchListUpload:
     case JQQuoteCommandWatchListPush:
       if (auto manager = stockManager()) {
-        if (command == JQQuoteCommandWatchListDownload) manager->watchlistDownloadDecode(packer);
-        else if (command == JQQuoteCommandWatchListUpload) manager->watchListUploadDecode(packer);
+        if (command == JQQuoteCommandWatchListDownload)
+          manager->watchlistDownloadDecode(packer);
+        else if (command == JQQuoteCommandWatchListUpload)
+          manager->watchListUploadDecode(packer);
         else manager->watchListPushDecode(packer);
       } else {
         LOG_WARN("handler {} command {} dropped: no stock manager", name(), command);
@@ -332,9 +334,12 @@ void JQQuoteHandler::decodePacker(jw_packer& packer) {
     case JQQuoteCommandPriceNoticeChanged:
     case JQQuoteCommandPriceNoticePush:
       if (auto manager = priceNoticeMananger()) {
-        if (command == JQQuoteCommandPriceNotices) manager->fetchPriceNoticesDecode(packer);
-        else if (command == JQQuoteCommandPriceNoticeSet) manager->setPriceNoticeDecode(packer);
-        else if (command == JQQuoteCommandPriceNoticeChanged) manager->priceNoticeChangedDecode(packer);
+        if (command == JQQuoteCommandPriceNotices)
+          manager->fetchPriceNoticesDecode(packer);
+        else if (command == JQQuoteCommandPriceNoticeSet)
+          manager->setPriceNoticeDecode(packer);
+        else if (command == JQQuoteCommandPriceNoticeChanged)
+          manager->priceNoticeChangedDecode(packer);
         else manager->priceNoticePushDecode(packer);
       } else {
         LOG_WARN("handler {} command {} dropped: no price-notice manager", name(), command);

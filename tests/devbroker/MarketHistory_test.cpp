@@ -37,7 +37,8 @@ MarketHistory makeHistory() {
 // The last `n` trading days up to the anchor, oldest first.
 std::vector<int32_t> lastDays(const MarketHistory& h, uint8_t market, int n) {
   std::vector<int32_t> days;
-  for (int32_t d = h.anchorDay(market); static_cast<int>(days.size()) < n; d = h.calendar().previousTradingDay(market, d))
+  for (int32_t d = h.anchorDay(market); static_cast<int>(days.size()) < n;
+       d = h.calendar().previousTradingDay(market, d))
     days.insert(days.begin(), d);
   return days;
 }

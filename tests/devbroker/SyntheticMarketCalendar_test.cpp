@@ -31,7 +31,9 @@ int64_t zoneTime(const char* zone, int y, unsigned mo, unsigned d, unsigned h, u
 int64_t hkAt(int y, unsigned mo, unsigned d, unsigned h, unsigned mi, unsigned s = 0) {
   return zoneTime("Asia/Hong_Kong", y, mo, d, h, mi, s);
 }
-int64_t nyAt(int y, unsigned mo, unsigned d, unsigned h, unsigned mi) { return zoneTime("America/New_York", y, mo, d, h, mi); }
+int64_t nyAt(int y, unsigned mo, unsigned d, unsigned h, unsigned mi) {
+  return zoneTime("America/New_York", y, mo, d, h, mi);
+}
 
 class CalendarMarketTest : public ::testing::Test {
  protected:
@@ -40,10 +42,12 @@ class CalendarMarketTest : public ::testing::Test {
     MarketOptions options;
     options.followsCalendar = true;
     options.clock = [c = clock_] { return c->load(); };
-    market_ = std::make_unique<SyntheticMarket>(
-        session_, std::vector<devbroker::MarketInstrument>{{kCalendarTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000},
-                                                          {kCalendarApple, "AAPL", 1, 11, 4, 190000, 1, 15'300'000'000, 6'400}},
-        7, options);
+    market_ =
+        std::make_unique<SyntheticMarket>(session_,
+                                          std::vector<devbroker::MarketInstrument>{
+                                              {kCalendarTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000},
+                                              {kCalendarApple, "AAPL", 1, 11, 4, 190000, 1, 15'300'000'000, 6'400}},
+                                          7, options);
     charts_.setMarket(market_.get());
     charts_.setNow([c = clock_] { return static_cast<uint32_t>(c->load()); });
   }
@@ -205,9 +209,9 @@ TEST_F(CalendarMarketTest, TheDaySoFarIsWalkedAtTheStartAndTheChartPagesAgreeWit
     const auto bars = charts_.items(kCalendarTencent, type, static_cast<uint32_t>(hkAt(2026, 12, 16, 0, 0)), t, t);
     ASSERT_FALSE(bars.empty());
     EXPECT_EQ(bars.front().time, static_cast<uint32_t>(hkAt(2026, 12, 16, 9, 30) + (type == 6   ? 300
-                                                                                  : type == 7 ? 900
-                                                                                  : type == 8 ? 1800
-                                                                                              : 3600)));
+                                                                                    : type == 7 ? 900
+                                                                                    : type == 8 ? 1800
+                                                                                                : 3600)));
     for (const auto& b : bars) EXPECT_GE(double(b.turnover) / double(b.volume), b.low);
   }
 }

@@ -136,10 +136,10 @@ TEST(TradingCalendar, MinuteSlotsAsTheClientLaysThem) {
   const int32_t day = cal.localDay(1, utc(2024, 3, 13, 4, 0));
   const auto slots = cal.minuteSlots(1, day);
   ASSERT_EQ(slots.size(), 331u);
-  EXPECT_EQ(slots[0], utc(2024, 3, 13, 1, 30));      // 09:30
-  EXPECT_EQ(slots[150], utc(2024, 3, 13, 4, 0));     // 12:00
-  EXPECT_EQ(slots[151], utc(2024, 3, 13, 5, 1));     // 13:01
-  EXPECT_EQ(slots.back(), utc(2024, 3, 13, 8, 0));   // 16:00
+  EXPECT_EQ(slots[0], utc(2024, 3, 13, 1, 30));     // 09:30
+  EXPECT_EQ(slots[150], utc(2024, 3, 13, 4, 0));    // 12:00
+  EXPECT_EQ(slots[151], utc(2024, 3, 13, 5, 1));    // 13:01
+  EXPECT_EQ(slots.back(), utc(2024, 3, 13, 8, 0));  // 16:00
   EXPECT_EQ(cal.minuteSlots(10, cal.localDay(10, utc(2024, 3, 13, 15, 0))).size(), 391u);
   EXPECT_TRUE(cal.minuteSlots(1, cal.localDay(1, utc(2024, 3, 16, 4, 0))).empty());
   // The first trading day of a period, and the trading days around a day.

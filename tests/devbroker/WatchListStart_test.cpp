@@ -91,7 +91,8 @@ TEST(WatchListStart, ShippedAccountsStartWithKnownStocksAndTheDemoWithTencentFir
 // are computed from, and the six codes the index panel shows.
 TEST(WatchListStart, ShippedUniverseHasSharesEarningsAndThePanelsIndices) {
   std::string error;
-  const auto universe = devbroker::SyntheticMarket::loadUniverse(testsupport::sourceFile("resources/universe.json"), &error);
+  const auto universe =
+      devbroker::SyntheticMarket::loadUniverse(testsupport::sourceFile("resources/universe.json"), &error);
   ASSERT_FALSE(universe.empty()) << error;
   auto find = [&](const std::string& code) -> const devbroker::MarketInstrument* {
     for (const auto& i : universe)

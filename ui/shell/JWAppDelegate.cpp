@@ -335,7 +335,8 @@ void JWAppDelegate::networkStatusChanged(unsigned status) {
   if (lostNow) {
     LOG_WARN("connection lost (network status {}); the connection manager retries", status);
     JWStatusBarWindow::displayMessage(JWStatusMessage(localized(kConnectionLostNotice), JWStatusMessageTypeFailure));
-  } else if (connectionLost_ && status == JQNetConnectionStatusConnecting && before != JQNetConnectionStatusConnecting) {
+  } else if (connectionLost_ && status == JQNetConnectionStatusConnecting &&
+             before != JQNetConnectionStatusConnecting) {
     JWStatusBarWindow::displayMessage(localized(kReconnectingNotice));
   }
 }

@@ -181,10 +181,10 @@ void JWTicketController::viewDidLoad() {
                                        [this, ownField](const platform::Notification& n) {
                                          if (ownField(n.object)) onKeyboardWillShow(false);
                                        }));
-  tokens_.push_back(center.addObserver(kNotifySidePanelControllerChangeState, nullptr,
-                                       [this](const platform::Notification&) {
-                                         if (isViewLoaded()) view()->endEditing(true);
-                                       }));
+  tokens_.push_back(
+      center.addObserver(kNotifySidePanelControllerChangeState, nullptr, [this](const platform::Notification&) {
+        if (isViewLoaded()) view()->endEditing(true);
+      }));
   tokens_.push_back(JQAppData::shareInstance()->observe(market_.historyKeyPath, platform::ObservingOptions::None,
                                                         [this](const platform::ObservedChange&) {
                                                           if (isHistory_ && !symbolsView_->isHidden())

@@ -102,8 +102,9 @@ class BrokerMarketChartsTest : public ::testing::Test {
     clock_->store(now_);
     market_ = std::make_unique<devbroker::SyntheticMarket>(
         *session_,
-        std::vector<devbroker::MarketInstrument>{{kChartsTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000}}, 3,
-        marketOptions);
+        std::vector<devbroker::MarketInstrument>{
+            {kChartsTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000}},
+        3, marketOptions);
     charts_ = std::make_unique<devbroker::ChartDataService>(*broker_);
     charts_->setMarket(market_.get());
     charts_->setNow([c = clock_] { return static_cast<uint32_t>(c->load()); });
@@ -128,8 +129,8 @@ class BrokerMarketChartsTest : public ::testing::Test {
       t->marketID = 1;
       const int wire = type;
       for (const auto& s : tables_->tradeTable(1, wire, 0, hk(2026, 12, 16, 23, 59, 59)))
-        t->aryTimeSection.push_back(std::make_shared<JQTimeSection>(static_cast<uint32_t>(s.begin),
-                                                                    static_cast<uint32_t>(s.end)));
+        t->aryTimeSection.push_back(
+            std::make_shared<JQTimeSection>(static_cast<uint32_t>(s.begin), static_cast<uint32_t>(s.end)));
       t->aryGroupedTimeSection = *JQTimeTableTrade::groupedTimeSectionForTimeSection(t->aryTimeSection, type, 1);
       byType[type] = t;
     }

@@ -84,10 +84,10 @@ TEST_F(ShortDataTest, TheServedTablesStepPricesOnTheMarketsGrid) {
     int32_t step;  // thousandths
   };
   const std::vector<Case> cases = {
-      {380000, true, 200},  {380000, false, 200}, {500000, true, 500},   {500000, false, 200},
-      {200000, true, 200},  {200000, false, 100}, {250, true, 5},        {250, false, 1},
-      {9990, true, 10},     {10000, true, 20},    {10000, false, 10},    {62000, true, 50},
-      {3500, true, 10},     {1200000, true, 1000}, {9990000, true, 5000}, {1, true, 1},
+      {380000, true, 200}, {380000, false, 200},  {500000, true, 500},   {500000, false, 200},
+      {200000, true, 200}, {200000, false, 100},  {250, true, 5},        {250, false, 1},
+      {9990, true, 10},    {10000, true, 20},     {10000, false, 10},    {62000, true, 50},
+      {3500, true, 10},    {1200000, true, 1000}, {9990000, true, 5000}, {1, true, 1},
   };
   const devbroker::MarketInstrument hongKong{1, "", 1, 1, 1, 0};
   for (const auto& c : cases) {

@@ -301,7 +301,8 @@ TEST_F(QuoteSessionTest, AChangedServerStateResetsHoldersBeforeTheUsersState) {
 
 TEST_F(QuoteSessionTest, TheSyntheticMarketMovesWhatIsObserved) {
   login();
-  devbroker::SyntheticMarket market(*quote_.session, {{1000000700, "00700", 1, 1, 1, 380000}, {3000800000, "800000", 6, 3, 0, 17500000}});
+  devbroker::SyntheticMarket market(
+      *quote_.session, {{1000000700, "00700", 1, 1, 1, 380000}, {3000800000, "800000", 6, 3, 0, 17500000}});
   auto tencent = makeStock(1000000700);
   auto hsi = makeStock(3000800000);
   hsi->setCode("800000");

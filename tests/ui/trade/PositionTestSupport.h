@@ -43,7 +43,6 @@ inline std::shared_ptr<JQStock> hkStock(uint64_t offset, const std::string& code
   return JQAppData::shareInstance()->cacheStock(stock, false);
 }
 
-
 // A holding that values itself from its stock, as the engine makes them.
 inline std::shared_ptr<JQHPosition> hkPosition(const std::shared_ptr<JQStock>& stock, int64_t quantity,
                                                int64_t totalCost, int64_t tradeable = -1) {
