@@ -82,6 +82,19 @@ class IpoTest : public uitest::UiTest {
   std::shared_ptr<JWIPOStock> listed(const std::string& code) {
     return JWIPOData::sharedInstance()->retrieveIPOStockWithCode(code);
   }
+  JWIPOData& store() { return *JWIPOData::sharedInstance(); }
+  // The codes of the issues open for subscription, in the store's order.
+  std::vector<std::string> codes() {
+    std::vector<std::string> out;
+    for (const auto& s : store().enableSubscribeStocks()) out.push_back(s->code());
+    return out;
+  }
+  // Asks for the first page of records and waits for its reply.
+  void loadRecords() {
+    const size_t before = ipo_.callCount(Op::kRecords);
+    manager_->requestSubscribedListWithPage(1);
+    ASSERT_TRUE(settle(Op::kRecords, before + 1));
+  }
   void logout() { platform::NotificationCenter::defaultCenter().post(kJQNotifyServiceLogoutResponsed); }
 
   // The status-bar notices shown and waiting, oldest first.

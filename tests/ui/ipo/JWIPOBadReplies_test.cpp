@@ -61,17 +61,6 @@ std::string recordsOf(const std::vector<Json>& records) {
 
 class IpoBadRepliesTest : public ipotest::IpoScreenTest {
  protected:
-  JWIPOData& store() { return *JWIPOData::sharedInstance(); }
-  std::vector<std::string> codes() {
-    std::vector<std::string> out;
-    for (const auto& s : store().enableSubscribeStocks()) out.push_back(s->code());
-    return out;
-  }
-  void loadRecords() {
-    const size_t before = ipo_.callCount(Op::kRecords);
-    manager_->requestSubscribedListWithPage(1);
-    ASSERT_TRUE(settle(Op::kRecords, before + 1));
-  }
   // The next start: the process begins with an empty store and a new
   // manager, which asks again (the broker now answers well).
   void restart() {

@@ -103,6 +103,17 @@ class ShellBrokerTest : public uitest::SessionUiTest {
     auto* button = loginScreen()->loginButton();
     TouchDispatcher::instance().tap(uitest::centreOnScreen(*button));
   }
+  // Types the demo account into the login screen, taps 登录 and waits for
+  // the login's status 0.
+  void typeLoginAndWait() {
+    auto* login = loginScreen();
+    ASSERT_TRUE(login);
+    login->userNameTextField()->setText("");
+    typeInto(*login->userNameTextField(), "demo");
+    typeInto(*login->passwordTextField(), "demo1234");
+    tapLogin();
+    ASSERT_TRUE(waitForStatus(0));
+  }
 
   std::optional<std::string> storedPassword(const std::string& account) {
     std::optional<std::optional<std::string>> answer;
@@ -131,13 +142,8 @@ class ShellBrokerTest : public uitest::SessionUiTest {
 
 TEST_F(ShellBrokerTest, ATypedLoginReachesTheMainScreenAndStoresThePassword) {
   launch();
-  auto* login = loginScreen();
-  ASSERT_TRUE(login);
-  login->userNameTextField()->setText("");
-  typeInto(*login->userNameTextField(), "demo");
-  typeInto(*login->passwordTextField(), "demo1234");
-  tapLogin();
-  ASSERT_TRUE(waitForStatus(0));
+  typeLoginAndWait();
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(mainIsRoot());
   EXPECT_EQ(brokerCommands().front(), 1001);
   EXPECT_EQ(storedPassword("demo"), std::optional<std::string>("demo1234"));
@@ -149,13 +155,8 @@ TEST_F(ShellBrokerTest, AfterALoginTheDataFolderAndEveryFileInItAreTheUsersAlone
   // The usual umask, which would leave new files readable by every user.
   const mode_t previous = ::umask(022);
   launch();
-  auto* login = loginScreen();
-  ASSERT_TRUE(login);
-  login->userNameTextField()->setText("");
-  typeInto(*login->userNameTextField(), "demo");
-  typeInto(*login->passwordTextField(), "demo1234");
-  tapLogin();
-  ASSERT_TRUE(waitForStatus(0));
+  typeLoginAndWait();
+  if (HasFatalFailure()) return;
   frames(2);
   // The stores written on the way out count too.
   delegate_->applicationWillTerminate();
