@@ -343,7 +343,7 @@ TEST_F(QuoteSessionTest, IndexSummariesOfThePanelsIndicesReachTheirStocks) {
       {3000800000, "800000", 6, 3, 0, 17'500'000},  {3000800100, "800100", 6, 3, 0, 6'100'000},
       {3000999000, "999000", 6, 3, 0, 17'480'000},  {13000000066, ".DJI", 6, 13, 0, 37'000'000},
       {13000000067, ".IXIC", 6, 13, 0, 14'500'000}, {13000000068, ".INX", 6, 13, 0, 4'600'000}};
-  devbroker::SyntheticMarket market(*service_, indices);
+  devbroker::SyntheticMarket market(*quote_.session, indices);
   std::vector<std::shared_ptr<JQSubscribeStock>> stocks;
   for (const auto& i : indices) {
     auto s = makeStock(i.ID);
@@ -352,8 +352,8 @@ TEST_F(QuoteSessionTest, IndexSummariesOfThePanelsIndicesReachTheirStocks) {
     stocks.push_back(s);
   }
   advanceTimer();
-  ASSERT_TRUE(waitFor([&] { return service_->subscriptions(connection()).size() == indices.size(); }));
-  for (const auto& [id, mask] : service_->subscriptions(connection())) EXPECT_TRUE(mask & 0x4) << id;
+  ASSERT_TRUE(waitFor([&] { return quote_.session->subscriptions(quote_.connection()).size() == indices.size(); }));
+  for (const auto& [id, mask] : quote_.session->subscriptions(quote_.connection())) EXPECT_TRUE(mask & 0x4) << id;
 
   market.step();
   ASSERT_TRUE(waitFor([&] {
