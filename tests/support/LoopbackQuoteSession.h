@@ -81,9 +81,12 @@ class LoopbackQuoteSession {
     return broker->start();
   }
 
-  // A synthetic market over `universe` on the quote session.
-  devbroker::SyntheticMarket& openMarket(std::vector<devbroker::MarketInstrument> universe) {
-    market = std::make_unique<devbroker::SyntheticMarket>(*session, std::move(universe));
+  // A synthetic market over `universe` on the quote session; before `start`
+  // when a service is to be handed it.
+  devbroker::SyntheticMarket& openMarket(std::vector<devbroker::MarketInstrument> universe, uint64_t seed = 1,
+                                         devbroker::MarketOptions options = {}) {
+    open();
+    market = std::make_unique<devbroker::SyntheticMarket>(*session, std::move(universe), seed, std::move(options));
     return *market;
   }
 

@@ -8,8 +8,6 @@
 #include "engine/chart/JQChartDataFetchingController.h"
 
 #include "devbroker/ChartDataService.h"
-#include "devbroker/DevBrokerServer.h"
-#include "devbroker/QuoteSessionService.h"
 #include "devbroker/SyntheticMarket.h"
 #include "devbroker/TimeTableService.h"
 #include "engine/chart/JQChartDataSectionRangeItem.h"
@@ -23,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/PumpedMainQueue.h"
 #include "tests/engine/chart/ChartDataTestSupport.h"
+#include "tests/support/LoopbackQuoteSession.h"
 
 #include <gtest/gtest.h>
 
@@ -89,37 +88,23 @@ class BrokerMarketChartsTest : public ::testing::Test {
     data_->setServerTime(now_);
     stock_ = charttest::installStock(kChartsTencent, 1, "00700");
 
-    tradeKey_.fill(0x3C);
-    set_trade_session_key(tradeKey_.data());
-    devbroker::DevBrokerOptions options;
-    options.enableHttp = false;
-    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
-    session_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
-    session_->setTradeSessionKey(tradeKey_);
     devbroker::MarketOptions marketOptions;
     marketOptions.followsCalendar = true;
     marketOptions.clock = [c = clock_] { return c->load(); };
     clock_->store(now_);
-    market_ = std::make_unique<devbroker::SyntheticMarket>(
-        *session_,
-        std::vector<devbroker::MarketInstrument>{
-            {kChartsTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000}},
-        3, marketOptions);
-    charts_ = std::make_unique<devbroker::ChartDataService>(*broker_);
-    charts_->setMarket(market_.get());
+    market_ =
+        &quote_.openMarket({{kChartsTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000}}, 3, marketOptions);
+    charts_ = &quote_.add<devbroker::ChartDataService>();
+    charts_->setMarket(market_);
     charts_->setNow([c = clock_] { return static_cast<uint32_t>(c->load()); });
-    tables_ = std::make_unique<devbroker::TimeTableService>(*broker_);
-    ASSERT_TRUE(broker_->start());
+    tables_ = &quote_.add<devbroker::TimeTableService>();
+    ASSERT_TRUE(quote_.start());
 
-    handler_ = JQQuoteHandler::createInstalled(platform::SerialQueue::create("cn.quelmo.quote"));
-    handler_->setShouldLogConnectionStatus(false);
-    handler_->setServer("127.0.0.1");
-    handler_->setPort(broker_->port(devbroker::PortKind::kQuote));
+    quote_.openHandler();
     JQQuoteHandlerChartData::installDecoder(handler_);
     std::weak_ptr<JQQuoteHandler> weak = handler_;
     JQChartDataFetchingController::setQuoteHandlerProvider([weak] { return weak.lock(); });
-    handler_->connect();
-    ASSERT_TRUE(waitFor([&] { return !session_->loggedInConnections().empty() && handler_->isLoginSuccess(); }));
+    ASSERT_TRUE(quote_.logIn([&](const std::function<bool()>& p) { return waitFor(p); }));
 
     // The client's tables, laid out from what the broker's 6150 serves.
     std::map<int, std::shared_ptr<ChartTimeTable>> byType;
@@ -139,17 +124,8 @@ class BrokerMarketChartsTest : public ::testing::Test {
 
   void TearDown() override {
     controller_.reset();
-    JQSubscribeStock::setSubscriptionSink(nullptr);
     JQChartDataFetchingController::setQuoteHandlerProvider(nullptr);
-    handler_->disconnect();
-    broker_->stop();
-    main_->runUntilIdle();
-    handler_.reset();
-    tables_.reset();
-    charts_.reset();
-    market_.reset();
-    session_.reset();
-    broker_.reset();
+    quote_.stop([&] { main_->runUntilIdle(); });
     ChartTimeTableSource::setProvider({});
     platform::setMainQueue(previousMain_);
   }
@@ -181,13 +157,11 @@ class BrokerMarketChartsTest : public ::testing::Test {
   JQAppData* data_ = nullptr;
   uint32_t now_ = 0;
   std::shared_ptr<JQSubscribeStock> stock_;
-  clt_key tradeKey_{};
-  std::unique_ptr<devbroker::DevBrokerServer> broker_;
-  std::unique_ptr<devbroker::QuoteSessionService> session_;
-  std::unique_ptr<devbroker::SyntheticMarket> market_;
-  std::unique_ptr<devbroker::ChartDataService> charts_;
-  std::unique_ptr<devbroker::TimeTableService> tables_;
-  std::shared_ptr<JQQuoteHandler> handler_;
+  sessiontest::LoopbackQuoteSession quote_;
+  devbroker::SyntheticMarket* market_ = nullptr;
+  devbroker::ChartDataService* charts_ = nullptr;
+  devbroker::TimeTableService* tables_ = nullptr;
+  std::shared_ptr<JQQuoteHandler>& handler_ = quote_.handler;
   std::shared_ptr<JQChartDataFetchingController> controller_;
   Silent delegate_;
 };
@@ -282,9 +256,9 @@ TEST_F(BrokerMarketChartsTest, TheDayBarPushIsTheQuotesDay) {
                       [](const platform::ObservedChange&) {});
   manual_->advance(std::chrono::seconds(1));
   ASSERT_TRUE(waitFor([&] {
-    const auto ids = session_->loggedInConnections();
+    const auto ids = quote_.session->loggedInConnections();
     if (ids.empty()) return false;
-    const auto subscribed = session_->subscriptions(ids.back());
+    const auto subscribed = quote_.session->subscriptions(ids.back());
     const auto it = subscribed.find(kChartsTencent);
     return it != subscribed.end() && (it->second & 0x400);
   }));
@@ -319,8 +293,8 @@ TEST_F(BrokerMarketChartsTest, TheMinuteChartAndItsPushesAreTheQuotesDay) {
                       [](const platform::ObservedChange&) {});
   manual_->advance(std::chrono::seconds(1));
   ASSERT_TRUE(waitFor([&] {
-    const auto ids = session_->loggedInConnections();
-    return !ids.empty() && session_->subscriptions(ids.back()).count(kChartsTencent) == 1;
+    const auto ids = quote_.session->loggedInConnections();
+    return !ids.empty() && quote_.session->subscriptions(ids.back()).count(kChartsTencent) == 1;
   }));
   clock_->store(now_ + 5);
   market_->step();

@@ -54,7 +54,8 @@ class MinuteBrokerTest : public uitest::UiTest {
                              charttest::hk(2021, 1, 6, 16, 0));
 
     const uint32_t now = now_;
-    quote_.add<devbroker::ChartDataService>().setNow([now] { return now; });
+    charts_ = &quote_.add<devbroker::ChartDataService>();
+    charts_->setNow([now] { return now; });
     ASSERT_TRUE(quote_.start());
     quote_.openHandler();
     JQQuoteHandlerChartData::installDecoder(quote_.handler);
@@ -82,6 +83,7 @@ class MinuteBrokerTest : public uitest::UiTest {
   uint32_t now_ = 0;
   std::shared_ptr<JQSubscribeStock> stock_;
   sessiontest::LoopbackQuoteSession quote_;
+  devbroker::ChartDataService* charts_ = nullptr;
   std::unique_ptr<JQChartDataController> controller_;
   std::shared_ptr<JWQChartView> widget_;
 };
