@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -177,12 +178,14 @@ TEST_F(JwPackerTest, EncryptedBodiesGrowToWholeBlocksPlus32) {
 // [k][name][1 byte][u32 L][L bytes of ciphertext under the login key].
 TEST_F(JwPackerTest, LoginLayout) {
   const std::string name = "alice";
-  std::vector<uint8_t> body = {static_cast<uint8_t>(name.size())};
-  body.insert(body.end(), name.begin(), name.end());
-  body.push_back(0x02);
-  body.insert(body.end(), 4, 0);
   const std::vector<uint8_t> secret = bytesOf("device-and-version-fields");
-  body.insert(body.end(), secret.begin(), secret.end());
+  // Built in one piece: appending to a one-byte vector trips a false
+  // -Warray-bounds of g++ 12 at -O2.
+  std::vector<uint8_t> body(1 + name.size() + 1 + 4 + secret.size(), 0);
+  body[0] = static_cast<uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), body.begin() + 1);
+  body[1 + name.size()] = 0x02;
+  std::copy(secret.begin(), secret.end(), body.begin() + 1 + std::ptrdiff_t(name.size()) + 1 + 4);
 
   const auto data = request(1001, 1, body);
   ASSERT_TRUE(data);
