@@ -339,7 +339,9 @@ TEST_F(AlertTest, ResettingTheTransitionFinishesItAtOnce) {
     a->show();
     advance(0.05);
     const View& box = *a->containerView();
-    if (style != 2) ASSERT_NE(box.presentationState(), box.modelState()) << "on its way in";
+    if (style != 2) {
+      ASSERT_NE(box.presentationState(), box.modelState()) << "on its way in";
+    }
     a->resetTransition();
     EXPECT_EQ(box.presentationState(), box.modelState());
     advance(0.02);  // the completion runs on the next pass of the main queue

@@ -68,7 +68,9 @@ TEST_F(QuoteScreenArtworkTest, TheVeilIsAQuoteScreenOfTheScreensHeight) {
     const Rgb bar = at(veil, 160, c.barTop + 10);
     EXPECT_TRUE(uitest::near(bar, {50, 55, 65}, 8)) << bar;
     EXPECT_NE(at(veil, c.barTop > 0 ? 30 : 20, c.barTop + 22), bar) << "the back button";
-    if (c.barTop > 0) EXPECT_EQ(at(veil, 160, 5), (Rgb{0, 0, 0})) << "the status bar";
+    if (c.barTop > 0) {
+      EXPECT_EQ(at(veil, 160, 5), (Rgb{0, 0, 0})) << "the status bar";
+    }
     const Rgb tools = at(veil, 50, c.size.height - 20);
     EXPECT_TRUE(uitest::near(tools, {42, 46, 55}, 8)) << tools;
     // Between them the screen: the chart's strip with its chosen tab.
