@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/PumpedMainQueue.h"
 #include "tests/engine/chart/ChartDataTestSupport.h"
+#include "tests/engine/chart/FetchingTestSupport.h"
 #include "tests/support/LoopbackQuoteSession.h"
 
 #include <gtest/gtest.h>
@@ -34,43 +35,6 @@ using charttest::hk;
 
 constexpr uint64_t kChartsTencent = 1000000700;
 constexpr auto kChartsWait = std::chrono::seconds(30);
-
-class PeriodView : public JQChartDataViewProtocol {
- public:
-  PeriodView(std::shared_ptr<JQChartData> data, int section, int type) : type_(type) {
-    range_ = std::make_shared<JQChartDataSectionRangeItem>(data);
-    range_->setStartSectionIndex(section);
-    range_->setEndSectionIndex(section);
-  }
-  std::shared_ptr<JQChartDataSectionRangeItem> dataSectionRangeItem() const override { return range_; }
-  std::shared_ptr<JQStock> stock() const override { return nullptr; }
-  uint64_t stockID() const override { return kChartsTencent; }
-  int chartType() const override { return type_; }
-  bool displaySnapshot() const override { return false; }
-  bool isHistoryMinute() const override { return false; }
-  void didFetchChartData() override { ++fetched; }
-  void didReceiveSubscribedChartData() override {}
-  void unloadChartData() override {}
-  void clearCachedDataRangeItem() override {}
-  void reloadChartDataWithStockID(uint64_t, int) override {}
-  std::string description() const override { return "PeriodView"; }
-  void didFetchSnapshotData() override {}
-
-  int fetched = 0;
-
- private:
-  std::shared_ptr<JQChartDataSectionRangeItem> range_;
-  int type_;
-};
-
-class Silent : public JQChartDataFetchingControllerDelegate {
- public:
-  void didFetchChartDataForTargets(const JQChartDataViews& t) override {
-    for (const auto& v : t) v->didFetchChartData();
-  }
-  void didFetchSnapshotDataForTargets(const JQChartDataViews&) override {}
-  void didFetchSubscribedDataForTargets(const JQChartDataViews&) override {}
-};
 
 class BrokerMarketChartsTest : public ::testing::Test {
  protected:
@@ -100,11 +64,7 @@ class BrokerMarketChartsTest : public ::testing::Test {
     tables_ = &quote_.add<devbroker::TimeTableService>();
     ASSERT_TRUE(quote_.start());
 
-    quote_.openHandler();
-    JQQuoteHandlerChartData::installDecoder(handler_);
-    std::weak_ptr<JQQuoteHandler> weak = handler_;
-    JQChartDataFetchingController::setQuoteHandlerProvider([weak] { return weak.lock(); });
-    ASSERT_TRUE(quote_.logIn([&](const std::function<bool()>& p) { return waitFor(p); }));
+    ASSERT_TRUE(charttest::connectChartHandler(quote_, [&](const std::function<bool()>& p) { return waitFor(p); }));
 
     // The client's tables, laid out from what the broker's 6150 serves.
     std::map<int, std::shared_ptr<ChartTimeTable>> byType;
@@ -141,10 +101,11 @@ class BrokerMarketChartsTest : public ::testing::Test {
     if (data->aryDataSections().empty()) return nullptr;
     controller_ = JQChartDataFetchingController::initWithChartData(data);
     controller_->setDelegate(&delegate_);
-    auto view = std::make_shared<PeriodView>(data, static_cast<int>(data->aryDataSections().size()) - 1, type);
+    const int newest = static_cast<int>(data->aryDataSections().size()) - 1;
+    auto view = std::make_shared<charttest::CountingChartView>(data, kChartsTencent, newest, newest, type);
     controller_->addTarget(view);
     if (!controller_->fetchChartDataForView(view)) return nullptr;
-    if (!waitFor([&] { return view->fetched > 0; })) return nullptr;
+    if (!waitFor([&] { return view->chartData > 0; })) return nullptr;
     controller_->removeTarget(view);
     return data->aryDataSections().back();
   }
@@ -163,7 +124,7 @@ class BrokerMarketChartsTest : public ::testing::Test {
   devbroker::TimeTableService* tables_ = nullptr;
   std::shared_ptr<JQQuoteHandler>& handler_ = quote_.handler;
   std::shared_ptr<JQChartDataFetchingController> controller_;
-  Silent delegate_;
+  charttest::ForwardingDelegate delegate_;
 };
 
 TEST_F(BrokerMarketChartsTest, EveryPeriodFillsItsSlotsAndTodayIsTheQuotesDay) {

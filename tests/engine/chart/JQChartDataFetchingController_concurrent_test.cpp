@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/PumpedMainQueue.h"
 #include "tests/engine/chart/ChartDataTestSupport.h"
+#include "tests/engine/chart/FetchingTestSupport.h"
 #include "tests/support/LoopbackQuoteSession.h"
 
 #include <gtest/gtest.h>
@@ -30,47 +31,11 @@ using charttest::hk;
 constexpr uint64_t kStock = 702;
 constexpr auto kWait = std::chrono::seconds(10);
 
-class TestView : public JQChartDataViewProtocol {
- public:
-  TestView(std::shared_ptr<JQChartData> data, int start, int end, int type) : type_(type) {
-    range_ = std::make_shared<JQChartDataSectionRangeItem>(data);
-    range_->setStartSectionIndex(start);
-    range_->setEndSectionIndex(end);
-  }
-  std::shared_ptr<JQChartDataSectionRangeItem> dataSectionRangeItem() const override { return range_; }
-  std::shared_ptr<JQStock> stock() const override { return nullptr; }
-  uint64_t stockID() const override { return kStock; }
-  int chartType() const override { return type_; }
-  bool displaySnapshot() const override { return false; }
-  bool isHistoryMinute() const override { return false; }
-  void didFetchChartData() override { ++chartData; }
-  void didReceiveSubscribedChartData() override { ++subscribed; }
-  void unloadChartData() override {}
-  void clearCachedDataRangeItem() override {}
-  void reloadChartDataWithStockID(uint64_t, int) override {}
-  std::string description() const override { return "TestView"; }
-  void didFetchSnapshotData() override { ++snapshot; }
-
-  int chartData = 0, subscribed = 0, snapshot = 0;
-
- private:
-  std::shared_ptr<JQChartDataSectionRangeItem> range_;
-  int type_;
-};
-
-// Forwards to the views as the chart-data controller does.
-class Forwarder : public JQChartDataFetchingControllerDelegate {
- public:
-  void didFetchChartDataForTargets(const JQChartDataViews& t) override {
-    for (const auto& v : t) v->didFetchChartData();
-  }
-  void didFetchSnapshotDataForTargets(const JQChartDataViews& t) override {
-    for (const auto& v : t) v->didFetchSnapshotData();
-  }
-  void didFetchSubscribedDataForTargets(const JQChartDataViews& t) override {
-    for (const auto& v : t) v->didReceiveSubscribedChartData();
-  }
-};
+// A view over sections start..end of the test stock's chart.
+std::shared_ptr<charttest::CountingChartView> makeView(std::shared_ptr<JQChartData> data, int start, int end,
+                                                       int type) {
+  return std::make_shared<charttest::CountingChartView>(std::move(data), kStock, start, end, type);
+}
 
 class FetchingTest : public ::testing::Test {
  protected:
@@ -92,11 +57,7 @@ class FetchingTest : public ::testing::Test {
     const uint32_t now = now_;
     charts_->setNow([now] { return now; });
     ASSERT_TRUE(quote_.start());
-    quote_.openHandler();
-    JQQuoteHandlerChartData::installDecoder(handler_);
-    std::weak_ptr<JQQuoteHandler> weak = handler_;
-    JQChartDataFetchingController::setQuoteHandlerProvider([weak] { return weak.lock(); });
-    ASSERT_TRUE(quote_.logIn([&](const std::function<bool()>& p) { return waitFor(p); }));
+    ASSERT_TRUE(charttest::connectChartHandler(quote_, [&](const std::function<bool()>& p) { return waitFor(p); }));
 
     charttest::installTables({{1, charttest::hkMinuteTable({{2021, 1, 4}, {2021, 1, 5}, {2021, 1, 6}})},
                               {2, charttest::hkDayTable({{hk(2021, 1, 4, 9, 30), hk(2021, 1, 6, 9, 30)}})}},
@@ -133,14 +94,14 @@ class FetchingTest : public ::testing::Test {
   devbroker::ChartDataService* charts_ = nullptr;
   std::shared_ptr<JQQuoteHandler>& handler_ = quote_.handler;
   std::shared_ptr<JQChartDataFetchingController> controller_;
-  Forwarder forwarder_;
+  charttest::ForwardingDelegate forwarder_;
 };
 
 TEST_F(FetchingTest, NewestSectionFirstOneAtATimeAndOverlappingViewsToldOnce) {
   auto data = makeController(1);
   ASSERT_EQ(data->aryDataSections().size(), 3u);
-  auto a = std::make_shared<TestView>(data, 1, 2, 1);
-  auto b = std::make_shared<TestView>(data, 0, 1, 11);
+  auto a = makeView(data, 1, 2, 1);
+  auto b = makeView(data, 0, 1, 11);
   controller_->addTarget(a);
   controller_->addTarget(b);
   ASSERT_TRUE(controller_->fetchChartDataForView(a));
@@ -193,8 +154,8 @@ TEST_F(FetchingTest, SecondSnapshotRequesterJoinsTheFirst) {
     const auto before = charts_->requestBegins();
     auto data = makeController(2);
     ASSERT_EQ(data->aryDataSections().size(), 1u);
-    auto a = std::make_shared<TestView>(data, 0, 0, 2);
-    auto b = std::make_shared<TestView>(data, 0, 0, 2);
+    auto a = makeView(data, 0, 0, 2);
+    auto b = makeView(data, 0, 0, 2);
     ASSERT_TRUE(controller_->fetchSnapshotDataForView(a));
     ASSERT_TRUE(controller_->fetchSnapshotDataForView(b));
     EXPECT_EQ(controller_->aryTargetRequestSnapshot().size(), 2u);
@@ -218,7 +179,7 @@ TEST_F(FetchingTest, SecondSnapshotRequesterJoinsTheFirst) {
 
 TEST_F(FetchingTest, PushedMinutesReachTheViewsAndGapsRefetchTheNewestSection) {
   auto data = makeController(1);
-  auto view = std::make_shared<TestView>(data, 2, 2, 11);
+  auto view = makeView(data, 2, 2, 11);
   controller_->addTarget(view);
   ASSERT_TRUE(controller_->fetchChartDataForView(view));
   ASSERT_TRUE(waitFor([&] { return view->chartData == 1; }));
@@ -263,8 +224,8 @@ TEST_F(FetchingTest, PushedMinutesReachTheViewsAndGapsRefetchTheNewestSection) {
 
 TEST_F(FetchingTest, ReleaseDateIsSixtySecondsPerUseAfterTheLastView) {
   auto data = makeController(1);
-  auto a = std::make_shared<TestView>(data, 2, 2, 1);
-  auto b = std::make_shared<TestView>(data, 2, 2, 1);
+  auto a = makeView(data, 2, 2, 1);
+  auto b = makeView(data, 2, 2, 1);
   const double never = platform::clock()->secondsSince1970();
   EXPECT_GE(controller_->dateToBeRelease(), never + 32140800.0 - 1);  // never used
   controller_->addTarget(a);
