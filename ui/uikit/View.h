@@ -91,7 +91,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   const LayerState& presentationState() const { return presentation_ ? *presentation_ : model_; }
   const LayerState& modelState() const { return model_; }
   // For the animator: what to show instead of the model (nullopt: the model).
-  void setPresentationState(std::optional<LayerState> state) { presentation_ = std::move(state); }
+  void setPresentationState(std::optional<LayerState> state);
 
   bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
   void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
@@ -150,6 +150,14 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   }
   // Bounds coordinates to screen points, as the screen shows it now.
   AffineTransform transformToScreen() const;
+  // Where this view's tree shows on the screen now (screen points): its
+  // bounds and its subviews' unless clipped, its shadow, and where its tree
+  // was drawn last; nullopt when no shown window holds it, or it (or a view
+  // above it) is hidden (`evenIfHidden` overlooks its own flag).
+  std::optional<Rect> shownTreeArea(bool evenIfHidden = false) const;
+  // Asks for the part of the screen `before` named (the tree's shown area
+  // before a change) and the part the tree shows on now.
+  void setNeedsDisplayOfTree(const std::optional<Rect>& before);
 
   // Touches.
   virtual View* hitTest(Point point);
@@ -191,6 +199,13 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void notifyMovedToWindow();
   // Content and subviews, clipped when asked.
   void renderContents(GraphicsContext& context) const;
+  // Its tree, and so every tree above it, may now draw elsewhere than its
+  // last screen render noted: no partial redraw may skip them until drawn.
+  void markTreeChanged();
+  void redrawWholeTree();
+  // The tree's extent in bounds coordinates, as shown now.
+  Rect treeBounds() const;
+  std::size_t firstUncovered(const GraphicsContext& context) const;
   AffineTransform transformToSuperview() const;
 
   LayerState model_;
@@ -217,6 +232,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Screen renders record where the view's own drawing and its whole tree's
   // landed (screen points), to redraw and to skip them later.
   bool drawnOnScreen_ = false;
+  bool treeChanged_ = true;
+  // Its place on the screen changed since it was last drawn there.
+  bool moved_ = true;
   Rect ownArea_;
   Rect treeArea_;
 };
