@@ -64,7 +64,7 @@ int JWIPOSHistoryController::numberOfRowsInSection(TableView&, int) {
 }
 
 std::shared_ptr<TableViewCell> JWIPOSHistoryController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
-  if (recoredOrders_.empty()) return JWTableViewCell::noDataCell();
+  if (recoredOrders_.empty()) return JWTableViewCell::noDataCell(table);
   auto cell = std::dynamic_pointer_cast<JWIPOOrderCell>(table.dequeueReusableCellWithIdentifier(JWIPOOrderCell::kReuseIdentifier));
   if (!cell) cell = std::make_shared<JWIPOOrderCell>();
   cell->setBackgroundColor(Color::clear());

@@ -164,12 +164,12 @@ int JWNewsController::numberOfRowsInSection(TableView&, int) {
   return newsItems_.empty() ? 1 : static_cast<int>(newsItems_.size());
 }
 
-std::shared_ptr<TableViewCell> JWNewsController::cellForRowAtIndexPath(TableView&, IndexPath indexPath) {
-  if (newsItems_.empty()) return JWTableViewCell::noDataCell();
-  auto cell = std::make_shared<JWNewsTableViewCell>("NewsCell");
-  if (const auto* item = itemAtRow(indexPath.row)) {
-    cell->setNewsItem(std::dynamic_pointer_cast<JQStockInfoNewsItem>(*item));
-  }
+std::shared_ptr<TableViewCell> JWNewsController::cellForRowAtIndexPath(TableView& table, IndexPath indexPath) {
+  if (newsItems_.empty()) return JWTableViewCell::noDataCell(table);
+  auto cell = std::dynamic_pointer_cast<JWNewsTableViewCell>(table.dequeueReusableCellWithIdentifier("NewsCell"));
+  if (!cell) cell = std::make_shared<JWNewsTableViewCell>("NewsCell");
+  const auto* item = itemAtRow(indexPath.row);
+  cell->setNewsItem(item ? std::dynamic_pointer_cast<JQStockInfoNewsItem>(*item) : nullptr);
   return cell;
 }
 

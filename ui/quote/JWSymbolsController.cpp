@@ -228,7 +228,7 @@ std::shared_ptr<TableViewCell> JWSymbolsController::cellForRowAtIndexPath(TableV
     cell->setStock(symbols_[std::size_t(p.row)]);
     return cell;
   }
-  auto add = JWTableViewCell::noDataCell();
+  auto add = JWTableViewCell::noDataCell(table, "JWSymbolAddCell");
   add->textLabel()->setText(localized("+ 添加股票"));
   add->textLabel()->setFont(style::kAddRowFont);
   add->textLabel()->setTextAlignment(TextAlignment::Center);

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/ui/ipo/IpoScreenSupport.h"
+#include "tests/ui/support/CellCensus.h"
 #include "ui/ipo/JWIPOMetrics.h"
 #include "ui/ipo/JWIPOQuantListCell.h"
 #include "ui/ipo/JWIPOSHistoryController.h"
@@ -261,6 +262,25 @@ TEST_F(SubscribeScreenTest, ReopeningForAnotherIssueTakesItsRows) {
   EXPECT_EQ(screen_->quantListPopupView(), popup) << "the same list, reused";
   EXPECT_EQ(screen_->quantListTableView()->numberOfRowsInSection(0), 7);
   EXPECT_EQ(quantRow(0)->quant(), "100");
+}
+
+TEST_F(SubscribeScreenTest, ReopeningTheQuantityListForIssueAfterIssueReusesItsRows) {
+  loadList();
+  open();
+  openQuantities(visibleRow("02618"), visibleRow("02618")->subcribeButton());
+  uitest::CellCensus census;
+  for (int i = 0; i < 12; ++i) {
+    const std::string code = i % 2 ? "02618" : "09999";
+    auto* issue = row(rowOf(code));
+    ASSERT_TRUE(issue) << code;
+    issue->handleSubscribeButton();
+    ASSERT_TRUE(waitFor([&] { return screen_->subscribeStock() == listed(code); }));
+    advance(0.5);
+    census.take(*screen_->quantListTableView());
+  }
+  const std::size_t rows = std::size_t(screen_->quantListTableView()->numberOfRowsInSection(0));
+  ASSERT_GT(rows, 0u);
+  EXPECT_LE(census.distinct(), 8u);  // the most quantities either issue has on screen
 }
 
 TEST_F(SubscribeScreenTest, ATapOutsideTheButtonsClosesTheListAndScrollsBack) {
