@@ -19,7 +19,10 @@ void JWBaseNavController::bePresentedAsModalViewControllerBeginFrame(const Rect&
 
 void JWBaseNavController::dismissedSelf() {
   std::weak_ptr<ViewController> weak = weak_from_this();
-  jwslide::slideOut(view(), [weak] {
+  std::weak_ptr<View> slid = view();
+  jwslide::slideOut(view(), [weak, slid] {
+    // Gone from the root screen, unless it was slid in again meanwhile.
+    if (auto v = slid.lock(); v && v->frame() == jwslide::dismissedFrame()) v->removeFromSuperview();
     if (auto self = std::static_pointer_cast<JWBaseNavController>(weak.lock())) self->dismissAnimationDidStop(true);
   });
 }

@@ -21,7 +21,8 @@ class JWBaseNavController : public JWPanNavController {
   void bePresentedAsModalViewControllerBeginFrame(const uikit::Rect& beginFrame, const uikit::Rect& toFrame);
   void dismissedSelf();
   virtual void presentAnimationDidStop(bool) {}
-  // Nothing: the slid-out view stays off-screen in the root screen, as it always has.
+  // Nothing: the slide-out itself takes the view out of the root screen
+  // when it ends, since the owner usually lets go of the controller at once.
   virtual void dismissAnimationDidStop(bool) {}
 
   void handleBackButton() override;

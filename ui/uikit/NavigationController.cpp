@@ -131,6 +131,7 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
   stack_.push_back(controller);
   controller->didMoveToParentViewController(this);
   transition(from, controller, true, animated);
+  stackDidChange();
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
@@ -140,6 +141,7 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
   popped->willMoveToParentViewController(nullptr);
   popped->removeFromParentViewController();
   transition(popped, stack_.back(), false, animated);
+  stackDidChange();
   return popped;
 }
 
@@ -159,6 +161,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     if (c != from && c->isViewLoaded()) c->view()->removeFromSuperview();
   }
   transition(from, stack_.back(), false, animated);
+  stackDidChange();
   return popped;
 }
 
@@ -183,6 +186,7 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
     stack_.push_back(c);
   }
   transition(from, stack_.empty() ? nullptr : stack_.back(), true, animated);
+  stackDidChange();
 }
 
 bool NavigationController::shouldAutorotate() const {
