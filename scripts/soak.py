@@ -130,7 +130,11 @@ class Route:
     def back_to_watch(self):
         win = self.win
         if self.at in ("hk-ticket", "us-ticket", "today-orders"):
-            walk.close_ticket(win)
+            # The ticket stands whole here (no strip to tap, as the walk has):
+            # an order confirmation a stray tap opened is cancelled first.
+            if walk.alert_shown(win.grab()):
+                win.tap(92, 397)
+                time.sleep(0.8)
         for _ in range(4):
             if on_watch_list(win.grab()):
                 break
@@ -143,7 +147,7 @@ class Route:
         if self.at.startswith("quote") or self.at == "landscape":
             if self.at == "landscape":
                 self.win.tap(25, 42)
-                time.sleep(1.5)
+                time.sleep(3.0)  # the turn back to portrait
             return
         self.back_to_watch()
         self.win.tap(80, row_y)
