@@ -130,7 +130,9 @@ TEST_F(BaseScreenTest, ASlidOutScreenLetGoOfAtOnceStillLeavesTheRootScreen) {
   std::weak_ptr<View> screenView = screen->view();
   screen->dismissedSelf();
   screen.reset();
-  EXPECT_EQ(root_->view()->subviews().size(), before + 2);  // both still sliding
+  // The screen's view slides on after its controller is gone.
+  ASSERT_FALSE(screenView.expired());
+  EXPECT_EQ(screenView.lock()->superview(), root_->view().get());
   advance(0.4);
   EXPECT_EQ(root_->view()->subviews().size(), before);
   EXPECT_TRUE(navView.expired());
