@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "tests/ui/ipo/IpoScreenSupport.h"
 #include "tests/ui/support/CellCensus.h"
 #include "ui/ipo/JWIPOMetrics.h"
@@ -269,6 +271,7 @@ TEST_F(SubscribeScreenTest, ReopeningTheQuantityListForIssueAfterIssueReusesItsR
   open();
   openQuantities(visibleRow("02618"), visibleRow("02618")->subcribeButton());
   uitest::CellCensus census;
+  std::size_t mostShown = 0;
   for (int i = 0; i < 12; ++i) {
     const std::string code = i % 2 ? "02618" : "09999";
     auto* issue = row(rowOf(code));
@@ -277,10 +280,13 @@ TEST_F(SubscribeScreenTest, ReopeningTheQuantityListForIssueAfterIssueReusesItsR
     ASSERT_TRUE(waitFor([&] { return screen_->subscribeStock() == listed(code); }));
     advance(0.5);
     census.take(*screen_->quantListTableView());
+    mostShown = std::max(mostShown, screen_->quantListTableView()->indexPathsForVisibleRows().size());
   }
   const std::size_t rows = std::size_t(screen_->quantListTableView()->numberOfRowsInSection(0));
   ASSERT_GT(rows, 0u);
-  EXPECT_LE(census.distinct(), 8u);  // the most quantities either issue has on screen
+  // Made anew, twelve lists would show a dozen times as many row objects;
+  // reused, about one list's worth (a row half in view may add one).
+  EXPECT_LE(census.distinct(), mostShown + 1);
 }
 
 TEST_F(SubscribeScreenTest, ATapOutsideTheButtonsClosesTheListAndScrollsBack) {
