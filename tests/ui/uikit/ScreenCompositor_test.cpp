@@ -162,11 +162,11 @@ TEST_F(ScreenCompositorTest, DrawingBeyondTheBoundsAndOtherChangesStayExact) {
   inner->setFrame({150, 0, 100, 10});
   compositor.update();
   EXPECT_EQ(compositor.frame(), wholeRedraw());
-  // Two cells apart: two parts.
+  // Two cells apart (row 8 now lies over row 1's place): two parts.
   screen.rows[1]->price = "1.000";
   screen.rows[1]->setNeedsDisplay();
-  screen.rows[8]->price = "2.000";
-  screen.rows[8]->setNeedsDisplay();
+  screen.rows[9]->price = "2.000";
+  screen.rows[9]->setNeedsDisplay();
   EXPECT_EQ(compositor.update().size(), 2u);
   EXPECT_EQ(compositor.frame(), wholeRedraw());
 }
