@@ -133,6 +133,49 @@ TEST_F(TableViewTest, ATapThatAButtonInTheRowTakesSelectsNothing) {
   EXPECT_EQ(rows_.selected, std::vector<IndexPath>{(IndexPath{0, 1})});
 }
 
+// A reload that makes a new row, then a tap before anything is drawn: the
+// new cell is laid out before the finger is placed, so its button takes it.
+TEST_F(TableViewTest, ATapRightAfterAReloadReachesAButtonTheNewRowLaysOut) {
+  struct ButtonCell : TableViewCell {
+    ButtonCell() : TableViewCell("button") {
+      button = std::make_shared<Button>(Rect{});
+      button->addTarget([this](Control&) { ++pressed; }, ControlEventTouchUpInside);
+      contentView()->addSubview(button);
+    }
+    void layoutSubviews() override {
+      TableViewCell::layoutSubviews();
+      button->setFrame({bounds().width() - 60, 10, 40, 40});
+    }
+    std::shared_ptr<Button> button;
+    int pressed = 0;
+  };
+  struct ButtonRows : TableViewDataSource, TableViewDelegate {
+    int rows = 1;
+    std::vector<IndexPath> selected;
+    int numberOfRowsInSection(TableView&, int) override { return rows; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath) override {
+      auto cell = table.dequeueReusableCellWithIdentifier("button");
+      return cell ? cell : std::make_shared<ButtonCell>();
+    }
+    double heightForRowAtIndexPath(TableView&, IndexPath) override { return 60; }
+    void didSelectRowAtIndexPath(TableView&, IndexPath p) override { selected.push_back(p); }
+  } rows;
+  table_->setDataSource(&rows);
+  table_->setTableDelegate(&rows);
+  table_->reloadData();
+  window_->layoutIfNeeded();
+  rows.rows = 2;
+  table_->reloadData();
+  auto* made = dynamic_cast<ButtonCell*>(table_->cellForRowAtIndexPath({0, 1}));
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(made->needsLayout()) << "a row the reload made waits for the next layout pass";
+  touches().tap({280, 60 + 30});
+  EXPECT_EQ(made->pressed, 1);
+  EXPECT_TRUE(rows.selected.empty());
+  table_->setDataSource(&rows_);
+  table_->setTableDelegate(&rows_);
+}
+
 TEST_F(TableViewTest, ReloadWithFewerRowsDropsCellsAndSelection) {
   table_->selectRowAtIndexPath({1, 5}, false);
   rows_.rows = 2;
