@@ -16,8 +16,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QTransform>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -179,7 +181,11 @@ int main(int argc, char** argv) {
       if (QGuiApplication::applicationState() == Qt::ApplicationActive) lifeCycle.changed(Qt::ApplicationActive);
       if (!settings.snapshot.empty()) {
         QTimer::singleShot(2000, &app, [path = settings.snapshot] {
-          const bool written = uikit::Window::screenImage(2).writePng(path);
+          // The picture as the window shows it: turned with the display.
+          uikit::Image shot = uikit::Window::screenImage(2);
+          if (uikit::Screen::isDisplayTurned() && shot.qimage())
+            shot = uikit::Image(shot.qimage()->transformed(QTransform().rotate(-90)), shot.scale());
+          const bool written = shot.writePng(path);
           if (!written) std::fprintf(stderr, "quelmo: cannot write %s\n", path.c_str());
           QCoreApplication::exit(written ? 0 : 1);
         });

@@ -4,8 +4,8 @@
 // cost across the burst sizes means a push costs what it changes.
 
 #include "engine/core/JQSubAccount.h"
-#include "engine/core/jw_packer.h"
 #include "engine/trade/JQHTradeMananger.h"
+#include "engine/wire/jw_packer.h"
 #include "platform/MainQueue.h"
 #include "platform/PumpedMainQueue.h"
 

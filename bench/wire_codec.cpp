@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "engine/core/clt_key_store.h"
-#include "engine/core/jw_packer.h"
+#include "engine/wire/clt_key_store.h"
+#include "engine/wire/jw_packer.h"
 
 namespace {
 

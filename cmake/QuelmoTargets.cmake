@@ -38,6 +38,14 @@ function(quelmo_fuzz_coverage target)
   endif()
 endfunction()
 
+# Coverage for the fuzzer on single files of a user-interface folder: the
+# readers of outside data that live with their screens.
+function(quelmo_fuzz_coverage_sources)
+  if(QUELMO_FUZZ)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
 # Unity builds (the test command's sanitizer builds): each folder's files are
 # compiled in batches, so the heavy headers they share are read once a batch
 # instead of once a file. Files keep their own includes: the plain build,
@@ -145,10 +153,15 @@ function(quelmo_tests prefix)
   endforeach()
 endfunction()
 
-# quelmo_benchmarks(DEPS target...): one executable per .cpp of the folder.
+# quelmo_benchmarks([SOURCES file...] DEPS target...): one executable per
+# source (default: per .cpp of the folder).
 function(quelmo_benchmarks)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    set(benches ${ARG_SOURCES})
+  else()
+    file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   foreach(src IN LISTS benches)
     get_filename_component(stem ${src} NAME_WE)
     add_executable(bench_${stem} ${src})
@@ -157,10 +170,15 @@ function(quelmo_benchmarks)
   endforeach()
 endfunction()
 
-# quelmo_fuzzers(DEPS target...): one libFuzzer executable per .cpp of the folder.
+# quelmo_fuzzers([SOURCES file...] DEPS target...): one libFuzzer executable
+# per source (default: per .cpp of the folder).
 function(quelmo_fuzzers)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    set(fuzzers ${ARG_SOURCES})
+  else()
+    file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   foreach(src IN LISTS fuzzers)
     get_filename_component(stem ${src} NAME_WE)
     add_executable(fuzz_${stem} ${src})

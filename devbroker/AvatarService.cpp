@@ -48,22 +48,30 @@ std::optional<int64_t> AvatarService::userIDOfPath(std::string_view path) {
 }
 
 std::string AvatarService::solidPng(int size, uint8_t red, uint8_t green, uint8_t blue) {
-  std::string raw;
-  raw.reserve(std::size_t(size) * (std::size_t(size) * 3 + 1));
-  for (int y = 0; y < size; ++y) {
-    raw.push_back('\0');  // no filter
-    for (int x = 0; x < size; ++x) {
-      raw.push_back(char(red));
-      raw.push_back(char(green));
-      raw.push_back(char(blue));
-    }
+  // Row by row through the compressor, so a picture of thousands of pixels a
+  // side never exists uncompressed here.
+  std::string row(std::size_t(size) * 3 + 1, '\0');  // filter byte 0: none
+  for (int x = 0; x < size; ++x) {
+    row[std::size_t(1 + 3 * x)] = char(red);
+    row[std::size_t(2 + 3 * x)] = char(green);
+    row[std::size_t(3 + 3 * x)] = char(blue);
   }
-  uLongf packedSize = compressBound(uLong(raw.size()));
-  std::string packed(packedSize, '\0');
-  if (compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-               uLong(raw.size())) != Z_OK)
-    return {};
-  packed.resize(packedSize);
+  z_stream stream{};
+  if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) return {};
+  std::string packed;
+  char out[16384];
+  for (int y = 0; y <= size; ++y) {
+    const bool last = y == size;
+    stream.next_in = reinterpret_cast<Bytef*>(last ? nullptr : row.data());
+    stream.avail_in = last ? 0 : uInt(row.size());
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(out);
+      stream.avail_out = sizeof out;
+      deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      packed.append(out, sizeof out - stream.avail_out);
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string header;
   putU32(header, uint32_t(size));
@@ -86,6 +94,13 @@ HttpReply AvatarService::answer(const HttpRequest& request) {
     if (failures_.compare_exchange_weak(left, left - 1)) return {503, "text/plain", "", {}};
   const auto userID = userIDOfPath(request.path);
   if (!userID) return HttpReply::notFound();
+  {
+    std::lock_guard lock(mutex_);
+    if (answersLeft_ > 0) {
+      --answersLeft_;
+      return {200, "image/png", body_, {}};
+    }
+  }
   const auto id = uint64_t(*userID);
   return {200, "image/png", solidPng(kSize, uint8_t(40 + id % 160), uint8_t(90 + (id / 7) % 120), 200), {}};
 }

@@ -3,7 +3,7 @@
 // The users' avatars over HTTP: "GET /icon-<userID>-50-<unix time>" answers
 // a 50 × 50 PNG in a colour of the user's own; the time only defeats caches.
 // A malformed path gets 404. Tests can hold replies back for a while (to
-// play a slow network) or fail them.
+// play a slow network), fail them, or answer with a body of their choosing.
 //
 // Threads: the handler runs on the HTTP server's threads; the setters are
 // safe from any thread.
@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,13 @@ class AvatarService {
   void setReplyDelay(std::chrono::milliseconds delay);
   // Answers the next `count` requests with status 503 and no body.
   void failNextRequests(int count) { failures_.store(count); }
+  // Answers the next `count` requests with this body (a picture of
+  // 5600 x 5600 pixels, say, or no picture at all).
+  void answerNextWith(std::string body, int count = 1) {
+    std::lock_guard lock(mutex_);
+    body_ = std::move(body);
+    answersLeft_ = count;
+  }
   int requestCount() const { return requests_.load(); }
 
  private:
@@ -45,6 +53,9 @@ class AvatarService {
   std::atomic<int64_t> delayMs_{0};
   std::atomic<int> failures_{0};
   std::atomic<int> requests_{0};
+  std::mutex mutex_;
+  std::string body_;
+  int answersLeft_ = 0;
 };
 
 }  // namespace devbroker

@@ -16,6 +16,20 @@ bool parsePort(const std::string& text, uint16_t& out) {
   return true;
 }
 
+bool parseMilliseconds(const std::string& text, uint32_t& out) {
+  // Decimal digits only; the count stops as soon as it passes the bound.
+  if (text.empty()) return false;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > kMaxPushMilliseconds) return false;
+  }
+  if (value == 0) return false;
+  out = static_cast<uint32_t>(value);
+  return true;
+}
+
 BrokerCommandLine::BrokerCommandLine()
     : line_("devbroker",
             "The development broker: trade, quote and short data servers and the HTTP API on loopback,\n"
@@ -46,12 +60,8 @@ BrokerCommandLine::BrokerCommandLine()
                  settings_.universeFile = v;
                  return true;
                });
-  line_.option("push-ms", "N", "milliseconds between market pushes, 1 or more", "1000", [this](const std::string& v) {
-    uint16_t ms = 0;
-    if (!parsePort(v, ms) || ms == 0) return false;
-    settings_.pushMilliseconds = ms;
-    return true;
-  });
+  line_.option("push-ms", "N", "milliseconds between market pushes, from 1 to 3600000 (an hour)", "1000",
+               [this](const std::string& v) { return parseMilliseconds(v, settings_.pushMilliseconds); });
 }
 
 }  // namespace devbroker

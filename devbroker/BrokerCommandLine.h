@@ -24,7 +24,7 @@ struct BrokerSettings {
   uint16_t httpPort = 0;
   std::optional<std::filesystem::path> accountsFile;  // given on the command line
   std::optional<std::filesystem::path> universeFile;
-  uint16_t pushMilliseconds = 1000;
+  uint32_t pushMilliseconds = 1000;
 };
 
 class BrokerCommandLine {
@@ -45,5 +45,10 @@ class BrokerCommandLine {
 
 // "0" to "65535" in decimal digits only.
 bool parsePort(const std::string& text, uint16_t& out);
+
+// The longest push interval: an hour.
+inline constexpr uint32_t kMaxPushMilliseconds = 3'600'000;
+// "1" to kMaxPushMilliseconds in decimal digits only.
+bool parseMilliseconds(const std::string& text, uint32_t& out);
 
 }  // namespace devbroker

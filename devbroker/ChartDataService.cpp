@@ -1,8 +1,8 @@
 #include "devbroker/ChartDataService.h"
 
-#include "engine/core/JQCalendar.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace devbroker {
@@ -16,10 +16,10 @@ uint32_t systemNow() {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
-uint32_t stepOf(int wireType) {
+// Seconds of an intraday bar by wire chart type; 0 for the others.
+uint32_t intradayStep(int wireType) {
   switch (wireType) {
     case 1: return 60;
-    case 2: return 86400;
     case 6: return 300;
     case 7: return 900;
     case 8: return 1800;
@@ -28,13 +28,13 @@ uint32_t stepOf(int wireType) {
   }
 }
 
-uint64_t mix(uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdull;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ull;
-  x ^= x >> 33;
-  return x;
+// The trading day whose data is the newest at an instant: today once its
+// first session has opened, else the trading day before.
+int32_t latestTradingDay(const TradingCalendar& calendar, int marketID, int64_t at) {
+  const int32_t today = calendar.localDay(marketID, at);
+  const auto sessions = calendar.daySessions(marketID, today);
+  if (!sessions.empty() && at >= sessions.front().begin) return today;
+  return calendar.previousTradingDay(marketID, today);
 }
 
 }  // namespace
@@ -47,7 +47,8 @@ ChartDataService::~ChartDataService() { server_.handle(PortKind::kQuote, kComman
 
 void ChartDataService::setInstruments(const std::vector<MarketInstrument>& instruments) {
   std::lock_guard lock(mutex_);
-  for (const auto& i : instruments) instruments_[i.ID] = i;
+  instruments_ = instruments;
+  ownHistory_.reset();
 }
 
 void ChartDataService::setMarket(SyntheticMarket* market) {
@@ -58,6 +59,7 @@ void ChartDataService::setMarket(SyntheticMarket* market) {
 void ChartDataService::setNow(std::function<uint32_t()> now) {
   std::lock_guard lock(mutex_);
   now_ = now ? std::move(now) : std::function<uint32_t()>(systemNow);
+  ownHistory_.reset();
 }
 
 void ChartDataService::failNext(int count) {
@@ -75,69 +77,112 @@ std::vector<uint32_t> ChartDataService::requestBegins() const {
   return begins_;
 }
 
-MarketInstrument ChartDataService::instrument(uint64_t stockID) const {
+std::shared_ptr<const MarketHistory> ChartDataService::history() const {
   std::lock_guard lock(mutex_);
-  if (auto it = instruments_.find(stockID); it != instruments_.end()) return it->second;
-  MarketInstrument fallback;
-  fallback.ID = stockID;
-  fallback.lastClose = 10000;
-  return fallback;
+  if (market_) return market_->history();
+  if (!ownHistory_) {
+    const TradingCalendar calendar;
+    const int64_t at = now_();
+    std::map<int, int32_t> anchors;
+    for (int market : {1, 10}) anchors[market] = latestTradingDay(calendar, market, at);
+    ownHistory_ = std::make_shared<MarketHistory>(instruments_, anchors);
+  }
+  return ownHistory_;
 }
 
-uint32_t ChartDataService::priceAt(const MarketInstrument& instrument, uint32_t time) const {
-  const uint32_t base = instrument.lastClose ? instrument.lastClose : 10000;
-  // Within 5% of the last close, one tick of 0.1% per step of the hash.
-  const int64_t offset = static_cast<int64_t>(mix(instrument.ID * 1000003u + time / 60) % 101) - 50;
-  const int64_t price = static_cast<int64_t>(base) + offset * static_cast<int64_t>(base) / 1000;
-  return static_cast<uint32_t>(price > 0 ? price : 1);
-}
-
-std::vector<ChartItemRecord> ChartDataService::items(uint64_t stockID, int wireType, uint32_t begin, uint32_t end,
-                                                     uint32_t now) const {
-  std::vector<ChartItemRecord> out;
-  const uint32_t step = stepOf(wireType);
-  if (step == 0 || begin > end) return out;
-  const MarketInstrument inst = instrument(stockID);
-  const JQCalendar& calendar = JQCalendar::calendarWithMarketID(inst.marketID);
+std::vector<MarketBar> ChartDataService::minutesOf(const MarketHistory& history, uint64_t stockID, int32_t day) const {
   SyntheticMarket* market = nullptr;
   {
     std::lock_guard lock(mutex_);
     market = market_;
   }
+  if (market)
+    if (auto live = market->liveMinutes(stockID, day)) return std::move(*live);
+  if (day <= history.anchorDay(history.instrument(stockID).marketID)) return history.minuteBars(stockID, day);
+  return {};
+}
+
+MarketBar ChartDataService::dayBarOf(const MarketHistory& history, uint64_t stockID, int32_t day) const {
+  const uint8_t marketID = history.instrument(stockID).marketID;
+  if (day <= history.anchorDay(marketID)) return history.dayBar(stockID, day);
+  MarketBar bar;
+  const auto sessions = history.calendar().daySessions(marketID, day);
+  if (sessions.empty()) return bar;
+  bar.time = static_cast<uint32_t>(sessions.front().begin);
+  for (const auto& m : minutesOf(history, stockID, day)) bar.add(m);
+  return bar;
+}
+
+uint32_t ChartDataService::closeBefore(uint64_t stockID, uint32_t time) const {
+  const auto h = history();
+  const uint8_t marketID = h->instrument(stockID).marketID;
+  const TradingCalendar& calendar = h->calendar();
+  const int32_t before = calendar.previousTradingDay(marketID, calendar.localDay(marketID, time));
+  if (before == TradingCalendar::kNoDay) return 0;
+  if (before <= h->anchorDay(marketID)) return h->dayClose(stockID, before);
+  const MarketBar bar = dayBarOf(*h, stockID, before);
+  return bar.empty() ? h->dayClose(stockID, h->anchorDay(marketID)) : bar.close;
+}
+
+std::vector<ChartItemRecord> ChartDataService::items(uint64_t stockID, int wireType, uint32_t begin, uint32_t end,
+                                                     uint32_t now) const {
+  std::vector<ChartItemRecord> out;
+  if (begin > end) return out;
+  const auto h = history();
+  const uint8_t marketID = h->instrument(stockID).marketID;
+  const TradingCalendar& calendar = h->calendar();
   const uint32_t last = std::min(end, now);
-  for (const auto& session : calendar_.sessions(inst.marketID, begin, last)) {
-    const auto sBegin = static_cast<uint32_t>(session.begin);
-    const auto sEnd = static_cast<uint32_t>(session.end);
-    uint32_t t = sBegin;
-    if (wireType == 1) {
-      if (calendar.components(sBegin).hour >= 13) t = sBegin + 60;
-    } else if (wireType != 2) {
-      t = std::min(sBegin + step, sEnd);
-    }
-    // A day bar per session day; intraday items step to the session's end.
-    if (wireType == 2) {
-      if (!out.empty() && calendar.isDateInSameDay(out.back().time, sBegin)) continue;
-      const int64_t opening = sBegin;
-      t = static_cast<uint32_t>(opening);
-    }
-    for (int guard = 0; guard < 100000 && t <= sEnd; ++guard) {
-      if (t >= begin && t <= last) {
-        ChartItemRecord r;
-        r.time = t;
-        r.close = priceAt(inst, t);
-        if (market && now - now % 60 == t - t % 60)
-          if (const uint32_t live = market->priceOf(stockID)) r.close = live;
-        r.open = priceAt(inst, t - step);
-        r.high = std::max(r.open, r.close) + 1;
-        r.low = std::min(r.open, r.close) > 1 ? std::min(r.open, r.close) - 1 : 1;
-        r.volume = 1000 + mix(stockID + t) % 9000;
-        r.turnover = r.volume * r.close;
-        out.push_back(r);
+  if (begin > last) return out;
+
+  if (const uint32_t step = intradayStep(wireType)) {
+    const int32_t firstDay = calendar.localDay(marketID, begin);
+    const int32_t lastDay = calendar.localDay(marketID, last);
+    for (int32_t day = firstDay; day <= lastDay; ++day) {
+      const auto sessions = calendar.daySessions(marketID, day);
+      if (sessions.empty()) continue;
+      const auto minutes = minutesOf(*h, stockID, day);
+      // A bar of `step` seconds closes its stretch of the session: the first
+      // a step after the opening (taking the opening minute with it), the
+      // last at the session's end.
+      for (const auto& session : sessions) {
+        for (const auto& m : minutes) {
+          if (m.time < session.begin || m.time > session.end) continue;
+          uint32_t stamp = m.time;
+          if (step > 60) {
+            const int64_t steps = std::max<int64_t>(1, (int64_t{m.time} - session.begin + step - 1) / step);
+            stamp = static_cast<uint32_t>(std::min<int64_t>(session.begin + steps * step, session.end));
+          }
+          if (!out.empty() && out.back().time == stamp) {
+            out.back().add(m);
+            continue;
+          }
+          MarketBar bar;
+          bar.time = stamp;
+          bar.add(m);
+          out.push_back(bar);
+        }
       }
-      if (wireType == 2) break;
-      if (t == sEnd) break;
-      t = std::min(t + step, sEnd);
     }
+    // Only bars already closed, within the range.
+    std::erase_if(out, [&](const MarketBar& b) { return b.time < begin || b.time > last || b.empty(); });
+    return out;
+  }
+
+  if (wireType < 2 || wireType > 5) return out;
+  // A day, week, month or year bar folds its trading days up to now: the
+  // range asked for ends at the newest period's opening, the bar does not.
+  const int32_t today = calendar.localDay(marketID, now);
+  for (const auto& opening : calendar.openings(marketID, wireType, begin, last)) {
+    MarketBar bar;
+    bar.time = static_cast<uint32_t>(opening.begin);
+    const int32_t first = calendar.localDay(marketID, opening.begin);
+    const int32_t lastDay = today;
+    const int64_t period = TradingCalendar::periodOf(wireType, first);
+    for (int32_t day = first; day <= lastDay && TradingCalendar::periodOf(wireType, day) == period; ++day) {
+      if (!calendar.isTradingDay(marketID, day)) continue;
+      bar.add(dayBarOf(*h, stockID, day));
+    }
+    if (!bar.empty()) out.push_back(bar);
   }
   return out;
 }
@@ -167,7 +212,7 @@ void ChartDataService::onRequest(FrameConnection& connection, const Frame& frame
     connection.reply(frame, std::vector<uint8_t>(w.data(), w.data() + w.write_position()));
     return;
   }
-  const MarketInstrument inst = instrument(stockID);
+  // The whole-history snapshot is a point per day.
   const int itemWireType = dataSetType == 2 ? 2 : wireType;
   auto all = items(stockID, itemWireType, begin, end, now);
   const bool more = all.size() > kPageSize;
@@ -176,8 +221,8 @@ void ChartDataService::onRequest(FrameConnection& connection, const Frame& frame
     next = all[kPageSize].time;
     all.resize(kPageSize);
   }
-  // The close before the first item asked for.
-  const uint32_t lastClose = priceAt(inst, begin > 60 ? begin - 60 : 0);
+  // The close of the trading day before the first item asked for.
+  const uint32_t lastClose = closeBefore(stockID, begin);
   w.write_be(uint8_t{0}).write_be(lastClose).write_be(next).write_be(static_cast<uint16_t>(all.size()));
   for (const auto& item : all) {
     if (dataSetType == 1) {

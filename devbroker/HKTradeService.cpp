@@ -1,7 +1,7 @@
 #include "devbroker/HKTradeService.h"
 #include "devbroker/WrittenBytes.h"
 
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 #include "platform/Log.h"
 
 #include <bit>

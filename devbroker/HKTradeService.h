@@ -16,7 +16,7 @@
 #include "devbroker/HKPaperAccount.h"
 #include "devbroker/SyntheticMarket.h"
 #include "devbroker/TradeSessionService.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -197,7 +197,12 @@ void IpoService::setClock(std::function<int64_t()> now) {
 
 void IpoService::failNext(Operation operation, size_t count, Fault fault, int code) {
   std::lock_guard lock(mutex_);
-  faults_[operation] = Scripted{count, fault, code};
+  faults_[operation] = Scripted{count, fault, code, {}};
+}
+
+void IpoService::answerNextWith(Operation operation, std::string body, size_t count) {
+  std::lock_guard lock(mutex_);
+  faults_[operation] = Scripted{count, Fault::kBody, 0, std::move(body)};
 }
 
 void IpoService::holdNext(Operation operation, size_t count) {
@@ -345,6 +350,7 @@ HttpReply IpoService::answer(Operation operation, const HttpRequest& request) {
                                               : result(scripted.code);
         break;
       case Fault::kResultCode: reply = result(scripted.code); break;
+      case Fault::kBody: reply = {200, "application/json", scripted.body, {}}; break;
     }
   } else {
     const auto user = number(request.param("user_id"));

@@ -21,8 +21,9 @@
 // subscription under way, an allotted one and a withdrawn one.
 //
 // Tests can make the next calls of an operation fail (a result code, status
-// 503, a body that is not JSON, a list whose "stock_all" is an array), hold
-// replies back until released, and set a user's subscription state.
+// 503, a body that is not JSON, a list whose "stock_all" is an array, any
+// body of their choosing), hold replies back until released, and set a
+// user's subscription state.
 //
 // Threads: handlers run on the HTTP server's threads, several at a time;
 // every public method is safe from any thread.
@@ -75,6 +76,7 @@ class IpoService {
     kServerError,        // status 503, no body
     kNotJson,            // status 200 with a body that is not JSON
     kStockAllNotObject,  // result 0 with "stock_all" an array (list only; others: kResultCode)
+    kBody,               // status 200 with the body given (see answerNextWith)
   };
 
   struct Issue {
@@ -119,6 +121,10 @@ class IpoService {
 
   // The next `count` calls of `operation` fail with `fault`.
   void failNext(Operation operation, size_t count, Fault fault = Fault::kResultCode, int code = 5);
+  // The next `count` calls of `operation` are answered, status 200, with
+  // `body` as it stands: a bad one (nested 60,000 deep, a state of null, a
+  // lot size of 2^64 - 1, a text of 400,000 characters, a "file://" link).
+  void answerNextWith(Operation operation, std::string body, size_t count = 1);
   // The next `count` calls of `operation` are answered (as they stand when
   // they arrive) only once releaseHeld() is called, or after 10 s.
   void holdNext(Operation operation, size_t count);
@@ -166,6 +172,7 @@ class IpoService {
     size_t count = 0;
     Fault fault = Fault::kResultCode;
     int code = 0;
+    std::string body;
   };
 
   HttpReply answerLocked(Operation operation, const HttpRequest& request, uint64_t userID);

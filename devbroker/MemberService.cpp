@@ -110,6 +110,7 @@ std::optional<HttpReply> MemberService::takeFault(const std::string& path) {
     case Fault::Kind::kServerError: return HttpReply{503, "text/plain", "", {}};
     case Fault::Kind::kNotJson: return HttpReply{200, "text/html", "<html>busy</html>", {}};
     case Fault::Kind::kNoResult: return memberJson(Json::object());
+    case Fault::Kind::kBody: return HttpReply{200, "application/json", fault.message, {}};
   }
   return std::nullopt;
 }

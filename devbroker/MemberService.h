@@ -19,7 +19,7 @@
 //
 // Tests can make the next replies of a path fail (a result and message of
 // their choosing, status 503, a body that is not JSON, an object without
-// "result"), hold replies back for a while, set a user's notices and read
+// "result", any body of their choosing), hold replies back for a while, set a user's notices and read
 // the accounts registered and the feedback received.
 //
 // Threads: handlers run on the HTTP server's threads, several at a time;
@@ -52,15 +52,18 @@ class MemberService {
   static constexpr std::chrono::milliseconds kMaxDelay{5000};
 
   struct Fault {
-    enum class Kind { kNone, kResult, kServerError, kNotJson, kNoResult };
+    enum class Kind { kNone, kResult, kServerError, kNotJson, kNoResult, kBody };
     Kind kind = Kind::kNone;
     int result = 0;
-    std::string message;  // kResult: the "ret_msg", none when empty
+    std::string message;  // kResult: the "ret_msg", none when empty; kBody: the body
 
     static Fault refused(int result, std::string message) { return {Kind::kResult, result, std::move(message)}; }
     static Fault serverError() { return {Kind::kServerError, 0, {}}; }
     static Fault notJson() { return {Kind::kNotJson, 0, {}}; }
     static Fault noResult() { return {Kind::kNoResult, 0, {}}; }
+    // Status 200 with this body as "application/json" (a bad one, say:
+    // nested 60,000 deep, a text of 400,000 characters, a time in milliseconds).
+    static Fault body(std::string body) { return {Kind::kBody, 0, std::move(body)}; }
   };
 
   struct Registration {

@@ -113,6 +113,12 @@ void NewsService::garbleNextRequests(size_t count) {
   garbled_ = count;
 }
 
+void NewsService::answerNextWith(std::string body, size_t count) {
+  std::lock_guard lock(mutex_);
+  body_ = std::move(body);
+  bodiesLeft_ = count;
+}
+
 size_t NewsService::requestCount(const std::string& symbol) const {
   std::lock_guard lock(mutex_);
   const auto it = requestCounts_.find(symbol);
@@ -141,6 +147,10 @@ HttpReply NewsService::answer(const HttpRequest& request) {
     if (garbled_ > 0) {
       --garbled_;
       return {200, "application/json", R"({"error":"no list"})"};
+    }
+    if (bodiesLeft_ > 0) {
+      --bodiesLeft_;
+      return {200, "application/json", body_};
     }
     const auto it = news_.find(*symbol);
     known = it != news_.end();

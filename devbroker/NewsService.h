@@ -44,6 +44,9 @@ class NewsService {
   void failNextRequests(size_t count);
   // Answers the next `count` requests with a body that is not a news list.
   void garbleNextRequests(size_t count);
+  // Answers the next `count` requests, status 200, with `body` as it stands
+  // (a list nested 60,000 deep, headlines of 400,000 characters).
+  void answerNextWith(std::string body, size_t count = 1);
   // Requests seen for a symbol (all of them, failed ones included).
   size_t requestCount(const std::string& symbol) const;
 
@@ -64,6 +67,8 @@ class NewsService {
   std::map<uint32_t, NewsEntry> listed_;
   size_t failures_ = 0;
   size_t garbled_ = 0;
+  size_t bodiesLeft_ = 0;
+  std::string body_;
 };
 
 }  // namespace devbroker

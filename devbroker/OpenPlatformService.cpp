@@ -43,6 +43,15 @@ void OpenPlatformService::setFault(const std::string& endpoint, Fault fault) {
   faults_[endpoint] = fault;
 }
 
+void OpenPlatformService::setBody(const std::string& endpoint, std::string body) {
+  std::lock_guard lock(mutex_);
+  if (body.empty()) {
+    bodies_.erase(endpoint);
+  } else {
+    bodies_[endpoint] = std::move(body);
+  }
+}
+
 void OpenPlatformService::setReplyDelay(std::chrono::milliseconds delay) {
   delayMs_.store(std::clamp<int64_t>(delay.count(), 0, kMaxDelay.count()));
 }
@@ -50,6 +59,7 @@ void OpenPlatformService::setReplyDelay(std::chrono::milliseconds delay) {
 HttpReply OpenPlatformService::answer(const std::string& endpoint, const HttpRequest& request) {
   if (const auto delay = delayMs_.load(); delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
   std::lock_guard lock(mutex_);
+  if (const auto body = bodies_.find(endpoint); body != bodies_.end()) return {200, "application/json", body->second, {}};
   const auto fault = faults_.count(endpoint) ? faults_[endpoint] : Fault::None;
   switch (fault) {
     case Fault::ServerError: return {500, "text/plain", "server error", {}};

@@ -7,8 +7,9 @@
 // the web site under "/user/extlogin" (the trade session's web-link prefix),
 // e.g. page 18006, the free-quote offer whose "accept" link goes to
 // "http://close". Replies are JSON objects whose "result" is 0 on success.
-// Tests set the identities known, hold replies back, fail or garble them,
-// and read what arrived through the HTTP server's record.
+// Tests set the identities known, hold replies back, fail or garble them
+// (or answer with bodies of their own), and read what arrived through the
+// HTTP server's record.
 //
 // Threads: the handlers run on the HTTP server's threads; every setter is
 // safe from any thread.
@@ -39,6 +40,10 @@ class OpenPlatformService {
   // How the next replies of an endpoint (e.g. "post-share") go wrong.
   enum class Fault { None, ServerError, NotJson, NoResult, Refused };
   void setFault(const std::string& endpoint, Fault fault);
+  // The next replies of an endpoint are, status 200, this body as it stands
+  // (nested 60,000 deep, a nickname of 400,000 characters); an empty body
+  // ends that.
+  void setBody(const std::string& endpoint, std::string body);
   void setReplyDelay(std::chrono::milliseconds delay);
 
  private:
@@ -50,6 +55,7 @@ class OpenPlatformService {
   bool boundQQ_ = false;
   bool boundSina_ = false;
   std::map<std::string, Fault> faults_;
+  std::map<std::string, std::string> bodies_;
   std::atomic<int64_t> delayMs_{0};
 };
 

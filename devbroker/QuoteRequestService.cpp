@@ -2,7 +2,7 @@
 
 #include "devbroker/QuoteUsers.h"
 #include "devbroker/WrittenBytes.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 #include "platform/Log.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "devbroker/BrokerTexts.h"
 #include "devbroker/WrittenBytes.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 #include "platform/Log.h"
 
 #include <openssl/rand.h>
@@ -71,6 +71,26 @@ void QuoteSessionService::setGlobalInfo(uint32_t stockListSequence, std::vector<
   std::lock_guard lock(mutex_);
   stockListSequence_ = stockListSequence;
   marketStates_ = std::move(marketStates);
+}
+
+void QuoteSessionService::setMarketStates(std::vector<std::pair<uint8_t, uint8_t>> marketStates) {
+  std::lock_guard lock(mutex_);
+  marketStates_ = std::move(marketStates);
+}
+
+std::vector<std::pair<uint8_t, uint8_t>> QuoteSessionService::marketStates() const {
+  std::lock_guard lock(mutex_);
+  return marketStates_;
+}
+
+std::vector<uint8_t> QuoteSessionService::marketStateBody(const std::vector<std::pair<uint8_t, uint8_t>>& states) {
+  auto w = util_byteios_net::growable(64);
+  w.write_be(uint16_t{1});
+  w.write_be(uint16_t{3})
+      .write_be(static_cast<uint16_t>(1 + 2 * states.size()))
+      .write_be(static_cast<uint8_t>(states.size()));
+  for (const auto& [market, state] : states) w.write_be(market).write_be(state);
+  return bytesOf(w);
 }
 
 std::vector<QuoteRequest> QuoteSessionService::requests() const {

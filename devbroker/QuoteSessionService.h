@@ -13,7 +13,7 @@
 // are safe from any thread.
 
 #include "devbroker/DevBrokerServer.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 
 #include <cstdint>
 #include <deque>
@@ -83,6 +83,11 @@ class QuoteSessionService {
   void setIntervals(uint16_t keyInterval, uint16_t aliveInterval);
   // What 6302 answers: the stock-list sequence and (market ID, state) pairs.
   void setGlobalInfo(uint32_t stockListSequence, std::vector<std::pair<uint8_t, uint8_t>> marketStates);
+  // The (market ID, state) pairs 6302 answers from now on, and the 6301 body
+  // that announces them: a market-state item.
+  void setMarketStates(std::vector<std::pair<uint8_t, uint8_t>> marketStates);
+  std::vector<std::pair<uint8_t, uint8_t>> marketStates() const;
+  static std::vector<uint8_t> marketStateBody(const std::vector<std::pair<uint8_t, uint8_t>>& marketStates);
 
   std::vector<QuoteRequest> requests() const;
   std::vector<QuoteRequest> requests(uint16_t command) const;

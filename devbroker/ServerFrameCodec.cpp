@@ -1,7 +1,7 @@
 #include "devbroker/ServerFrameCodec.h"
 
 #include "devbroker/AccountBook.h"
-#include "engine/core/clt_crypt.h"
+#include "engine/wire/clt_crypt.h"
 #include "platform/Log.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // client reads (including the 1001 reply whose first byte stays in clear).
 
 #include "devbroker/SessionKeys.h"
-#include "engine/core/clt_pack_head.h"
+#include "engine/wire/clt_pack_head.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // client's process-wide slots. The slot for a command is chosen by the same
 // table the client uses.
 
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 
 #include <mutex>
 

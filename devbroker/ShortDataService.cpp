@@ -1,7 +1,7 @@
 #include "devbroker/ShortDataService.h"
 #include "devbroker/WrittenBytes.h"
 
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 #include "platform/Log.h"
 
 #include <zlib.h>

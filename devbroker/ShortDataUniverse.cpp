@@ -95,13 +95,29 @@ ShortDataUniverse ShortDataUniverse::synthetic(size_t count, uint32_t sequence) 
 }
 
 std::vector<ShortDataSpreadTable> ShortDataUniverse::defaultSpreadTables() {
+  // Each band's price is its upper bound (thousandths), as the client's
+  // price stepping reads the table: 00700 at 380.000 steps by 0.200.
+  constexpr uint32_t kAbove = 0xFFFFFFFF;
   return {
+      // Hong Kong stocks and warrants: 0.001 up to 0.25, ... 5.00 up to 9,995.
       {1,
-       {{10, 1}, {250, 5}, {500, 10}, {10000, 20}, {20000, 50}, {100000, 100}, {200000, 200}, {500000, 500},
-        {1000000, 1000}, {2000000, 2000}, {5000000, 5000}}},
-      {2, {{10, 1}}},
-      {3, {{10, 1}, {250, 5}, {500, 10}}},
-      {4, {{0, 1}, {1000, 10}}},
+       {{250, 1},
+        {500, 5},
+        {10000, 10},
+        {20000, 20},
+        {100000, 50},
+        {200000, 100},
+        {500000, 200},
+        {1000000, 500},
+        {2000000, 1000},
+        {5000000, 2000},
+        {9995000, 5000}}},
+      // Funds quoted to a thousandth at every price.
+      {2, {{kAbove, 1}}},
+      // Bonds: 0.001 up to 0.25, 0.005 up to 0.50, 0.010 above.
+      {3, {{250, 1}, {500, 5}, {kAbove, 10}}},
+      // US stocks: 0.001 up to 1.000, a cent above.
+      {4, {{1000, 1}, {kAbove, 10}}},
   };
 }
 

@@ -32,14 +32,18 @@ struct ShortDataSecurity {
 
 struct ShortDataSpreadTable {
   uint16_t key = 0;
-  std::vector<std::pair<uint32_t, uint16_t>> bands;  // lower price bound, step
+  // (price, step), prices ascending: the step holds up to and including the
+  // price, from the band before; the last band's step holds above it too.
+  std::vector<std::pair<uint32_t, uint16_t>> bands;
 };
 
 struct ShortDataUniverse {
   uint32_t sequence = 1;
   std::vector<ShortDataSecurity> securities;
   std::vector<IssuerEntry> issuers;
-  uint32_t spreadSequence = 1;
+  // 2 since the bands are upper bounds: a client that kept the older tables
+  // asks with 1 and gets these.
+  uint32_t spreadSequence = 2;
   std::vector<ShortDataSpreadTable> spreads;
 
   // The "stocks" of the universe file (not its test rows), each changed at

@@ -2,7 +2,7 @@
 #include "devbroker/WrittenBytes.h"
 
 #include "engine/core/JQCalendar.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 
 #include <algorithm>
 #include <chrono>
@@ -83,10 +83,18 @@ int64_t TimeTableService::endOfToday(int marketID) const {
 
 std::vector<TradingSession> TimeTableService::tradeTable(int marketID, int klineType, int64_t from, int64_t to) const {
   switch (klineType) {
-    case 1: return calendar_.sessions(marketID, from, to);
+    // Minutes and 5- to 60-minute bars lie on the sessions.
+    case 1:
+    case 6:
+    case 7:
+    case 8:
+    case 9: return calendar_.sessions(marketID, from, to);
+    // A day, week, month or year is one instant, its first opening, which
+    // the client lays exactly one bar on.
     case 2:
-    case 3: return calendar_.dayRuns(marketID, from, to);
-    case 4: return calendar_.months(marketID, from, to);
+    case 3:
+    case 4:
+    case 5: return calendar_.openings(marketID, klineType, from, to);
     default: return {};
   }
 }
@@ -99,7 +107,7 @@ std::vector<uint8_t> TimeTableService::tradeReply(const std::vector<uint8_t>& re
   auto w = util_byteios_net::growable(kMaxReplyBytes);
   w.write_be(market).write_be(kline);
   const bool knownMarket = market <= 5 || TradingCalendar::isUSMarket(market);
-  if (!r.ok() || !knownMarket || kline < 1 || kline > 4) {
+  if (!r.ok() || !knownMarket || kline < 1 || kline > 9) {
     w.write_be(static_cast<uint8_t>(r.ok() ? 2 : 1));
     return bytesOf(w);
   }

@@ -66,8 +66,9 @@ class TimeTableService {
   std::vector<TimeTableRequest> requests() const;
   std::vector<TimeTableRequest> requests(uint16_t command) const;
 
-  // The whole table a request names, before paging (wire kline types 1 to
-  // 4; empty for any other).
+  // The whole table a request names, before paging: the sessions for the
+  // minute types (wire kline types 1 and 6 to 9), one instant a period for
+  // day, week, month and year (2 to 5); empty for any other.
   std::vector<TradingSession> tradeTable(int marketID, int klineType, int64_t from, int64_t to) const;
   // Reply bodies, without faults.
   std::vector<uint8_t> tradeReply(const std::vector<uint8_t>& request) const;

@@ -2,8 +2,8 @@
 
 #include "devbroker/BrokerTexts.h"
 #include "devbroker/WrittenBytes.h"
-#include "engine/core/clt_crypt.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/clt_crypt.h"
+#include "engine/wire/util_byteios_net.h"
 #include "platform/Log.h"
 
 #include <openssl/evp.h>

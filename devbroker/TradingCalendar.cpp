@@ -31,7 +31,7 @@ int64_t toUnix(const date::time_zone* zone, local_days day, std::chrono::minutes
   return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
 }
 
-local_days localDay(const date::time_zone* zone, int64_t unix) {
+local_days zoneDay(const date::time_zone* zone, int64_t unix) {
   const auto local = zone->to_local(date::sys_seconds(std::chrono::seconds(unix)));
   return date::floor<days>(local);
 }
@@ -81,7 +81,7 @@ bool tradingDay(int marketID, local_days day) {
   return TradingCalendar::isUSMarket(marketID) ? !usHoliday(day, d) : !hongKongHoliday(d);
 }
 
-void daySessions(int marketID, local_days day, std::vector<TradingSession>& out) {
+void appendDaySessions(int marketID, local_days day, std::vector<TradingSession>& out) {
   using std::chrono::hours;
   using std::chrono::minutes;
   const date::time_zone* zone = zoneFor(marketID);
@@ -100,8 +100,8 @@ bool dayRange(int marketID, int64_t from, int64_t to, int margin, local_days& fi
   to = std::min(to, kHistoryEnd);
   if (from > to) return false;
   const date::time_zone* zone = zoneFor(marketID);
-  first = std::max(localDay(zone, from) - days(margin), localDay(zone, TradingCalendar::kHistoryBegin));
-  last = localDay(zone, to) + days(margin);
+  first = std::max(zoneDay(zone, from) - days(margin), zoneDay(zone, TradingCalendar::kHistoryBegin));
+  last = zoneDay(zone, to) + days(margin);
   return true;
 }
 
@@ -125,7 +125,7 @@ std::vector<TradingSession> TradingCalendar::sessions(int marketID, int64_t from
   for (local_days d = first; d <= last; d += days(1)) {
     if (!tradingDay(marketID, d)) continue;
     day.clear();
-    daySessions(marketID, d, day);
+    appendDaySessions(marketID, d, day);
     for (const auto& s : day)
       if (overlaps(s, fromUnix, toUnix)) out.push_back(s);
   }
@@ -137,7 +137,7 @@ std::vector<TradingSession> TradingCalendar::dayRuns(int marketID, int64_t fromU
   local_days first, last;
   if (!dayRange(marketID, fromUnix, toUnix, 8, first, last)) return out;
   // Nothing after the range's last day: a run is cut there.
-  last = std::min(last, localDay(zoneFor(marketID), std::min(toUnix, kHistoryEnd)));
+  last = std::min(last, zoneDay(zoneFor(marketID), std::min(toUnix, kHistoryEnd)));
   std::vector<TradingSession> day;
   bool open = false;
   TradingSession run;
@@ -148,7 +148,7 @@ std::vector<TradingSession> TradingCalendar::dayRuns(int marketID, int64_t fromU
       continue;
     }
     day.clear();
-    daySessions(marketID, d, day);
+    appendDaySessions(marketID, d, day);
     if (!open) {
       run.begin = day.front().begin;
       open = true;
@@ -166,7 +166,7 @@ std::vector<TradingSession> TradingCalendar::months(int marketID, int64_t fromUn
   if (!dayRange(marketID, fromUnix, toUnix, 0, first, last)) return out;
   const year_month_day a{first};
   // Whole months back to the first, but nothing after the range's last day.
-  first = std::max(local_days(a.year() / a.month() / 1), localDay(zoneFor(marketID), TradingCalendar::kHistoryBegin));
+  first = std::max(local_days(a.year() / a.month() / 1), zoneDay(zoneFor(marketID), TradingCalendar::kHistoryBegin));
   std::vector<TradingSession> day;
   TradingSession month;
   bool open = false;
@@ -179,7 +179,7 @@ std::vector<TradingSession> TradingCalendar::months(int marketID, int64_t fromUn
     }
     if (!tradingDay(marketID, d)) continue;
     day.clear();
-    daySessions(marketID, d, day);
+    appendDaySessions(marketID, d, day);
     if (!open) {
       month.begin = day.front().begin;
       current = m;
@@ -200,11 +200,121 @@ std::vector<TradingSession> TradingCalendar::suspensions(uint64_t stockID, int m
   for (local_days d = first; d <= last; d += days(1)) {
     if (!tradingDay(marketID, d) || !suspendedDay(stockID, d)) continue;
     day.clear();
-    daySessions(marketID, d, day);
+    appendDaySessions(marketID, d, day);
     const TradingSession whole{day.front().begin, day.back().end};
     if (overlaps(whole, fromUnix, toUnix)) out.push_back(whole);
   }
   return out;
+}
+
+std::vector<TradingSession> TradingCalendar::openings(int marketID, int kind, int64_t fromUnix, int64_t toUnix) const {
+  std::vector<TradingSession> out;
+  if (kind < 2 || kind > 5) return out;
+  local_days first, last;
+  // A week, month or year begins before the range: look back far enough to
+  // find the first trading day of the period the range starts in.
+  if (!dayRange(marketID, fromUnix, toUnix, 0, first, last)) return out;
+  const date::time_zone* zone = zoneFor(marketID);
+  last = std::min(last, zoneDay(zone, std::min(toUnix, kHistoryEnd)));
+  const local_days historyFirst = zoneDay(zone, TradingCalendar::kHistoryBegin);
+  const int back = kind == 2 ? 0 : kind == 3 ? 7 : kind == 4 ? 31 : 366;
+  first = std::max(first - days(back), historyFirst);
+  auto period = [kind](local_days d) { return periodOf(kind, static_cast<int32_t>(d.time_since_epoch().count())); };
+  bool seen = false;
+  int64_t current = 0;
+  std::vector<TradingSession> day;
+  for (local_days d = first; d <= last; d += days(1)) {
+    if (!tradingDay(marketID, d)) continue;
+    const int64_t p = period(d);
+    if (seen && p == current) continue;
+    seen = true;
+    current = p;
+    day.clear();
+    appendDaySessions(marketID, d, day);
+    const int64_t at = day.front().begin;
+    if (at >= fromUnix && at <= toUnix) out.push_back({at, at});
+  }
+  return out;
+}
+
+int64_t TradingCalendar::periodOf(int kind, int32_t day) {
+  const local_days d{days(day)};
+  const year_month_day ymd{d};
+  switch (kind) {
+    case 3: {
+      // Weeks run Monday to Sunday; 1970-01-01 was a Thursday.
+      const int64_t n = int64_t{day} + 3;
+      return n >= 0 ? n / 7 : (n - 6) / 7;
+    }
+    case 4: return int64_t{static_cast<int>(ymd.year())} * 12 + static_cast<unsigned>(ymd.month());
+    case 5: return static_cast<int>(ymd.year());
+    default: return day;
+  }
+}
+
+int32_t TradingCalendar::firstTradingDayOfPeriod(int marketID, int kind, int32_t day) const {
+  const int64_t period = periodOf(kind, day);
+  int32_t first = isTradingDay(marketID, day) ? day : kNoDay;
+  for (int32_t d = day - 1; d > day - 370 && periodOf(kind, d) == period; --d)
+    if (isTradingDay(marketID, d)) first = d;
+  return first;
+}
+
+int32_t TradingCalendar::localDay(int marketID, int64_t unix) const {
+  return static_cast<int32_t>(zoneDay(zoneFor(marketID), unix).time_since_epoch().count());
+}
+
+bool TradingCalendar::isTradingDay(int marketID, int32_t day) const {
+  return tradingDay(marketID, local_days(days(day)));
+}
+
+std::vector<TradingSession> TradingCalendar::daySessions(int marketID, int32_t day) const {
+  std::vector<TradingSession> out;
+  const local_days d{days(day)};
+  if (d < zoneDay(zoneFor(marketID), kHistoryBegin) || d > zoneDay(zoneFor(marketID), kHistoryEnd)) return out;
+  if (tradingDay(marketID, d)) appendDaySessions(marketID, d, out);
+  return out;
+}
+
+int32_t TradingCalendar::previousTradingDay(int marketID, int32_t day) const {
+  const int32_t floor = localDay(marketID, kHistoryBegin);
+  // Holidays and weekends never close a market for more than a fortnight.
+  for (int32_t d = day - 1; d >= floor && d > day - 16; --d)
+    if (isTradingDay(marketID, d)) return d;
+  return kNoDay;
+}
+
+int32_t TradingCalendar::nextTradingDay(int marketID, int32_t day) const {
+  const int32_t ceiling = localDay(marketID, kHistoryEnd);
+  for (int32_t d = day + 1; d <= ceiling && d < day + 16; ++d)
+    if (isTradingDay(marketID, d)) return d;
+  return kNoDay;
+}
+
+std::vector<uint32_t> TradingCalendar::minuteSlots(int marketID, int32_t day) const {
+  std::vector<uint32_t> out;
+  const date::time_zone* zone = zoneFor(marketID);
+  for (const auto& s : daySessions(marketID, day)) {
+    int64_t t = s.begin;
+    // An afternoon's first minute item closes its first minute.
+    const auto local = zone->to_local(date::sys_seconds(std::chrono::seconds(s.begin)));
+    const auto hour = date::floor<std::chrono::hours>(local - date::floor<days>(local)).count();
+    if (hour >= 13) t = std::min<int64_t>(t + 60, s.end);
+    for (; t <= s.end; t += 60) out.push_back(static_cast<uint32_t>(t));
+    if (out.empty() || out.back() != static_cast<uint32_t>(s.end)) out.push_back(static_cast<uint32_t>(s.end));
+  }
+  return out;
+}
+
+int TradingCalendar::minuteOfDay(int marketID, int64_t unix) const {
+  const auto local = zoneFor(marketID)->to_local(date::sys_seconds(std::chrono::seconds(unix)));
+  return static_cast<int>(date::floor<std::chrono::minutes>(local - date::floor<days>(local)).count());
+}
+
+std::optional<TradingSession> TradingCalendar::sessionAt(int marketID, int64_t unix) const {
+  for (const auto& s : daySessions(marketID, localDay(marketID, unix)))
+    if (s.begin <= unix && unix <= s.end) return s;
+  return std::nullopt;
 }
 
 bool TradingCalendar::isTradingDay(int marketID, int year, unsigned month, unsigned day) const {

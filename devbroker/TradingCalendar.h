@@ -8,7 +8,9 @@
 //
 // Immutable after construction; safe from any thread.
 
+#include <climits>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace devbroker {
@@ -47,6 +49,37 @@ class TradingCalendar {
   // to last close of the day), overlapping the range, in time order.
   std::vector<TradingSession> suspensions(uint64_t stockID, int marketID, int64_t fromUnix,
                                           int64_t toUnix) const;
+
+  // One instant per period (kind 2 day, 3 week, 4 month, 5 year): the first
+  // opening of the period's first trading day, as a section that begins and
+  // ends there, for periods whose first trading day overlaps the range and
+  // lies on or before the local day of toUnix. The client lays one bar on
+  // each: a period's bar is stamped with its first opening.
+  std::vector<TradingSession> openings(int marketID, int kind, int64_t fromUnix, int64_t toUnix) const;
+
+  // Days as numbers: days since 1970-01-01 in the market's local calendar.
+  static constexpr int32_t kNoDay = INT32_MIN;
+  int32_t localDay(int marketID, int64_t unix) const;
+  bool isTradingDay(int marketID, int32_t day) const;
+  // The sessions of a day; none when it does not trade.
+  std::vector<TradingSession> daySessions(int marketID, int32_t day) const;
+  // The nearest trading day before (after) the day, kNoDay when the
+  // calendar's history has none.
+  int32_t previousTradingDay(int marketID, int32_t day) const;
+  int32_t nextTradingDay(int marketID, int32_t day) const;
+  // The minute items of a trading day as the client lays them: each session
+  // from its opening (an afternoon from a minute after it) to its close, a
+  // minute apart; each stamp closes the minute before it.
+  std::vector<uint32_t> minuteSlots(int marketID, int32_t day) const;
+  // A number that names the period (kind 2 day, 3 week from Monday, 4 month,
+  // 5 year) a day lies in; days of one period share it.
+  static int64_t periodOf(int kind, int32_t day);
+  // The first trading day of the period the day lies in, kNoDay when none.
+  int32_t firstTradingDayOfPeriod(int marketID, int kind, int32_t day) const;
+  // Local minutes since midnight.
+  int minuteOfDay(int marketID, int64_t unix) const;
+  // The session containing the instant (both ends included), if any.
+  std::optional<TradingSession> sessionAt(int marketID, int64_t unix) const;
 
   // Local calendar date in the market's zone.
   bool isTradingDay(int marketID, int year, unsigned month, unsigned day) const;

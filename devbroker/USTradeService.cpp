@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devbroker/BrokerTexts.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 #include "platform/Log.h"
 
 #include <algorithm>

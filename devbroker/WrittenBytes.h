@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 
 #include <cstdint>
 #include <vector>

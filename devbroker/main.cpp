@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   options.shortPort = settings.shortPort;
   options.httpPort = settings.httpPort;
   options.accounts = std::move(*book);
-  const uint16_t pushMilliseconds = settings.pushMilliseconds;
+  const uint32_t pushMilliseconds = settings.pushMilliseconds;
 
   // Block the stop signals before any thread starts, then wait for one here.
   // A shell that started us in the background may have ignored SIGINT, and
@@ -101,7 +101,10 @@ int main(int argc, char** argv) {
   devbroker::DevBrokerServer server(std::move(options));
   devbroker::TradeSessionService tradeSession(server);
   devbroker::QuoteSessionService quoteSession(server);
-  devbroker::SyntheticMarket market(quoteSession, universe);
+  // The market trades in its sessions and rests outside them, as a real one.
+  devbroker::MarketOptions marketOptions;
+  marketOptions.followsCalendar = true;
+  devbroker::SyntheticMarket market(quoteSession, universe, 1, marketOptions);
   devbroker::QuoteRequestService quoteRequests(server, quoteSession);
   devbroker::WatchListService watchList(server, quoteSession);
   for (const auto& code : watchList.setStartingLists(server.accounts(), universe))

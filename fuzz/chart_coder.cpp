@@ -7,7 +7,7 @@
 #include "engine/chart/JQGroupedTimeSection.h"
 #include "engine/chart/JQSnapshotItem.h"
 #include "engine/chart/JQTimeSection.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/FrameCutter.h"
 #include "engine/core/JQDecodeHelper.h"
-#include "engine/core/clt_crypt.h"
-#include "engine/core/jw_packer.h"
+#include "engine/wire/FrameCutter.h"
+#include "engine/wire/clt_crypt.h"
+#include "engine/wire/jw_packer.h"
 #include "platform/Log.h"
 
 namespace {

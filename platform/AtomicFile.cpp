@@ -10,6 +10,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/PrivateFiles.h"
+
 namespace platform {
 
 namespace {
@@ -63,13 +65,13 @@ bool writeFileAtomically(const std::filesystem::path& path, std::span<const std:
     return false;
   }
   const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    setError(error, "cannot create " + folder.string() + ": " + ec.message());
+  std::string folderError;
+  if (!createPrivateFolders(folder, &folderError)) {
+    setError(error, std::move(folderError));
     return false;
   }
 
+  // mkstemp makes the file 0600, so the file renamed into place is private.
   std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
   FileDescriptor fd(::mkstemp(temp.data()));
   if (fd.get() < 0) {

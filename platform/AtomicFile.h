@@ -15,7 +15,8 @@
 
 namespace platform {
 
-// Replaces `path` with `data`. Creates missing parent folders. On failure the
+// Replaces `path` with `data`; the new file is 0600, missing parent folders
+// are created 0700. On failure the
 // previous file (if any) is untouched, no temporary file is left behind, and
 // `error` (when given) receives a description.
 bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> data,

@@ -110,6 +110,17 @@ Value toValue(const std::optional<std::vector<std::shared_ptr<T>>>& objects) {
   return objects ? toValue(*objects) : Value();
 }
 
+// A key path through several keys, joined by dots: keyPath("user",
+// "watchStocks") is "user.watchStocks". Models name their observed keys as
+// constants (JQStock::kPriceKey); observers build paths across objects from
+// them, so a misspelt key does not compile.
+template <class... More>
+std::string keyPath(std::string_view first, More... more) {
+  std::string path(first);
+  ((path += '.', path += std::string_view(more)), ...);
+  return path;
+}
+
 namespace detail {
 template <class T>
 struct SetterValue : std::bool_constant<DirectValue<T>> {};

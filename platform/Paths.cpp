@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 
 namespace platform {
 
@@ -29,21 +33,36 @@ std::filesystem::path homeFolder() {
   return std::filesystem::temp_directory_path();
 }
 
+// A folder of the program: created 0700, and set so when it was there.
 std::filesystem::path ensureFolder(std::filesystem::path folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) LOG_ERROR("cannot create folder {}: {}", folder.string(), ec.message());
+  std::string error;
+  if (!createPrivateFolders(folder, &error)) {
+    LOG_ERROR("cannot create folder {}: {}", folder.string(), error);
+    return folder;
+  }
+  makeFolderPrivate(folder);
   return folder;
+}
+
+// The data root, made private with everything in it the first time a process
+// uses it: an earlier version left folders 0755 and files 0644.
+std::filesystem::path ensureRoot(std::filesystem::path root) {
+  static std::mutex mutex;
+  static std::set<std::string>* swept = new std::set<std::string>;  // lives for the process
+  ensureFolder(root);
+  std::lock_guard lock(mutex);
+  if (swept->insert(root.string()).second) makeTreePrivate(root);
+  return root;
 }
 
 }  // namespace
 
 std::filesystem::path dataRoot() {
-  if (const char* home = nonEmptyEnv("QUELMO_HOME")) return ensureFolder(home);
+  if (const char* home = nonEmptyEnv("QUELMO_HOME")) return ensureRoot(home);
   // A relative XDG_DATA_HOME is invalid and ignored, as the XDG base directory rules say.
   if (const char* xdg = nonEmptyEnv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
-    return ensureFolder(std::filesystem::path(xdg) / "quelmo");
-  return ensureFolder(homeFolder() / ".local" / "share" / "quelmo");
+    return ensureRoot(std::filesystem::path(xdg) / "quelmo");
+  return ensureRoot(homeFolder() / ".local" / "share" / "quelmo");
 }
 
 std::filesystem::path documentsFolder() { return dataRoot(); }

@@ -6,6 +6,8 @@
 #include <exception>
 #include <system_error>
 
+#include "platform/PrivateFiles.h"
+
 namespace platform::log {
 
 namespace {
@@ -81,8 +83,11 @@ void RollingFileSink::open(TimePoint now, bool mayContinue) {
   if (path.empty()) path = folder_ / fileNameFor(now);
   created_ = created;
   lastAttempt_ = now;
+  // The log names the user: the file is the user's alone.
+  createPrivateFolders(folder_);
+  createPrivateFile(path);
   try {
-    file_.open(path.string(), false);  // appends; creates the folder when missing
+    file_.open(path.string(), false);  // appends
   } catch (const std::exception& e) {
     // Not through the log facility: we are inside it. The next attempt comes a minute later.
     std::fprintf(stderr, "cannot open log file %s: %s\n", path.c_str(), e.what());

@@ -11,6 +11,13 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+# Install first: the D-Bus session below and the xvfb-run that the display
+# check suggests come with the packages (once, before the re-run in a bus).
+if [ -z "${QUELMO_RUN_SET_UP:-}" ]; then
+  "$ROOT/scripts/setup.sh"
+  export QUELMO_RUN_SET_UP=1
+fi
+
 # The keychain needs a D-Bus session; without one, run inside a fresh one.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QUELMO_RUN_OWN_BUS:-}" ]; then
   export QUELMO_RUN_OWN_BUS=1
@@ -18,11 +25,10 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QUELMO_RUN_OWN_BUS:-}" ]; t
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "run.sh: no display to open the window on (run it on a desktop, or under xvfb-run)" >&2
+  echo "run.sh: no display to open the window on (run it on a desktop, or under xvfb-run: xvfb-run -a scripts/run.sh)" >&2
   exit 1
 fi
 
-"$ROOT/scripts/setup.sh"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "run.sh: building the program and the development broker..."
 cmake --build "$ROOT/build" -j "$JOBS" --target devbroker quelmo

@@ -11,7 +11,7 @@ PACKAGES=(
   libasio-dev libspdlog-dev libfmt-dev nlohmann-json3-dev libpugixml-dev
   libcurl4-openssl-dev libhowardhinnant-date-dev tzdata libsecret-1-dev
   libcpp-httplib-dev
-  clang-14 libclang-rt-14-dev lld-14
+  clang-14 libclang-rt-14-dev lld-14 clang-format-14
   qt6-base-dev qt6-webengine-dev fonts-noto-cjk libgl-dev
   gnome-keyring dbus-daemon dbus-bin xvfb xauth
 )

@@ -80,6 +80,13 @@ trap report EXIT
 stage "setup"
 "$ROOT/scripts/setup.sh"
 cd "$ROOT"
+# Each file includes only the layers below its own (the map and its edges are
+# in the script), and only what its target links.
+python3 "$ROOT/scripts/check-layers.py"
+# Lines changed since .clang-format was set follow it; the guide's file:line
+# anchors point at lines that exist.
+"$ROOT/scripts/check-format.sh"
+python3 "$ROOT/scripts/check-doc-anchors.py"
 # The sanitizer builds batch each folder's files: same-named file-local
 # functions would meet in one batch.
 python3 "$ROOT/scripts/check-unity-names.py"
@@ -118,11 +125,16 @@ stage "tests: everything under ASan+UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$WITH_KEYRING" ctest --no-tests=error --test-dir build-asan --output-on-failure -j "$JOBS"
 
-stage "build: ThreadSanitizer (g++, concurrent suites)"
-configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=thread -DQUELMO_UNITY=ON -DQUELMO_BUILD_BENCH=OFF \
-  -DQUELMO_WEBENGINE=OFF \
-  "${LINES_ONLY[@]}"
-cmake --build build-tsan -j "$JOBS" --target concurrent_tests
+# g++ at -O2, as the default build (`-DCMAKE_BUILD_TYPE=RelWithDebInfo` with
+# the system compiler) compiles: every target, the suites and the benchmarks
+# included, so a warning only g++'s optimiser gives (such as a false
+# -Warray-bounds) fails here and not on the next user's first build. Only the
+# concurrent suites run, under ThreadSanitizer (which works at -O2); the rest
+# ran under ASan+UBSan above.
+stage "build: g++ -O2 with ThreadSanitizer (every target; concurrent suites)"
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMO_SANITIZE=thread -DQUELMO_UNITY=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+cmake --build build-tsan -j "$JOBS"
 stage "tests: concurrent suites under ThreadSanitizer"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/sanitizers/glib-tsan.supp" \
   "$WITH_KEYRING" ctest --no-tests=error --test-dir build-tsan --output-on-failure -j "$JOBS" -L concurrent

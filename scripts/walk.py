@@ -276,9 +276,10 @@ def step_watch_list(win):
     first = win.wait("the watch list after the login", watch_list, timeout=30)
     dismiss_tips(win, 1.0)
     first = win.shot("2a-watch-list")
-    win.wait("a price of the watch list changing with the pushes",
-             lambda p: p.differs(first, WATCH_FIRST_PRICE) > 30 or p.differs(first, (130, 157, 225, 197)) > 30)
-    win.shot("2b-watch-list-later")
+    if hong_kong_trading():
+        win.wait("a price of the watch list changing with the pushes",
+                 lambda p: p.differs(first, WATCH_FIRST_PRICE) > 30 or p.differs(first, (130, 157, 225, 197)) > 30)
+        win.shot("2b-watch-list-later")
     win.tap(80, 125)
 
 
@@ -286,27 +287,84 @@ QUOTE_PRICE = (5, 68, 120, 110)
 QUOTE_CHART = (38, 205, 152, 312)
 
 
-def hong_kong_trading():
-    """Whether the Hong Kong market's sessions run now (weekdays 9:30-12:00,
-    13:00-16:00 Hong Kong time), a minute's margin inside each."""
+def trading(zone, sessions):
+    """Whether a market's sessions run now (weekdays, local time), a minute's
+    margin inside each. The development broker's market trades only then:
+    outside its sessions prices and charts stand still, as a real market's."""
     from datetime import datetime, time as clock
     from zoneinfo import ZoneInfo
-    now = datetime.now(ZoneInfo("Asia/Hong_Kong"))
+    now = datetime.now(ZoneInfo(zone))
     if now.weekday() >= 5:
         return False
     t = now.time()
-    return clock(9, 31) <= t <= clock(11, 59) or clock(13, 1) <= t <= clock(15, 59)
+    return any(clock(*begin) <= t <= clock(*end) for begin, end in sessions)
 
 
-def step_quote(win, name, chart=True):
+def hong_kong_trading():
+    return trading("Asia/Hong_Kong", [((9, 31), (11, 59)), ((13, 1), (15, 59))])
+
+
+def us_trading():
+    return trading("America/New_York", [((9, 31), (15, 59))])
+
+
+def step_quote(win, name, chart=True, moving=True):
     win.wait("the quote screen of " + name, lambda p: tip_shown(p) or p.mean((268, 30, 312, 54))[2] > 85, timeout=15)
     dismiss_tips(win, 2.0)
     first = win.shot("%s-quote" % name)
-    # Outside its trading hours a market's price moves, its day's chart not.
+    if not moving:
+        print("walk: the market of %s is closed now: its price is not checked for moves" % name, flush=True)
+        return
     win.wait("the price%s of %s moving with the pushes" % (" and minute chart" if chart else "", name),
              lambda p: p.differs(first, QUOTE_PRICE) > 30 and (not chart or p.differs(first, QUOTE_CHART) > 10),
              timeout=20)
     win.shot("%s-quote-later" % name)
+
+
+# The chart tabs of the quote screen and the K-line graph under them.
+CHART_TABS = {"分时": (30, 187), "日K": (125, 187), "周K": (175, 187), "月K": (225, 187)}
+KLINE_GRAPH = (45, 215, 250, 300)  # clear of the price labels and the zoom buttons
+
+
+def candle(p):
+    # A rising (red) or falling (green) candle.
+    return red(p) or (p[1] > 120 and p[1] - p[0] > 60 and p[1] - p[2] > 40)
+
+
+def step_kline_tabs(win, name):
+    """Day, week and month bars each draw candles; back to the minute chart."""
+    for tab in ("日K", "周K", "月K"):
+        win.tap(*CHART_TABS[tab])
+        picture = win.wait("%s candles of %s" % (tab, name),
+                           lambda p: p.count(KLINE_GRAPH, candle) > 300, timeout=15)
+        picture.save(os.path.join(win.out, "%s-%s.png" % (name, {"日K": "day", "周K": "week", "月K": "month"}[tab])))
+    win.tap(*CHART_TABS["分时"])
+    time.sleep(1.0)
+
+
+# The index ticker at the foot of the quote screen: name, then the figures.
+INDEX_NAME = (5, 510, 75, 532)
+INDEX_FIGURES = (78, 510, 320, 532)
+
+
+def step_index_ticker(win, name):
+    """The ticker turns through its six indices (one every 5 s), each with its figures."""
+    seen = []
+    end = time.monotonic() + 45
+    while len(seen) < 6:
+        if time.monotonic() > end:
+            raise StepFailed("the ticker showed %d indices in 45 s, not six" % len(seen))
+        picture = win.grab()
+        time.sleep(0.4)
+        if win.grab().differs(picture, INDEX_NAME) > 10:
+            continue  # between two indices
+        if any(picture.differs(other, INDEX_NAME) < 20 for other in seen):
+            time.sleep(0.6)
+            continue
+        seen.append(picture)
+        picture.save(os.path.join(win.out, "%s-index-%d.png" % (name, len(seen))))
+        if picture.count(INDEX_FIGURES, textlike) < 150:
+            raise StepFailed("an index of the ticker without figures (%s-index-%d.png)" % (name, len(seen)))
 
 
 # The tickets' number keys.
@@ -454,11 +512,13 @@ def main():
     steps = [
         ("1 first-run guide and login", lambda: step_guide_and_login(win)),
         ("2 watch list with live prices", lambda: step_watch_list(win)),
-        ("3 quote screen of 00700 moving", lambda: step_quote(win, "3-00700", chart=hong_kong_trading())),
+        ("3 quote screen of 00700 moving", lambda: step_quote(win, "3-00700", moving=hong_kong_trading())),
+        ("3 day, week and month bars of 00700", lambda: step_kline_tabs(win, "3-00700")),
+        ("3 the index ticker's six indices with their figures", lambda: step_index_ticker(win, "3-00700")),
         ("4 Hong Kong buy from the quote screen", lambda: place_buy(win, "4-hk", "400", (175, 414))),
         ("6 Hong Kong order in today's orders", lambda: (today_orders(win, "hk"), close_ticket(win))),
         ("5 US buy of AAPL from the watch list", lambda: (win.tap(25, 42), time.sleep(1.0), win.tap(80, 385),
-                                                         step_quote(win, "5-AAPL", chart=False), place_buy(win, "5-us", "199.5", (135, 414)))),
+                                                         step_quote(win, "5-AAPL", chart=False, moving=us_trading()), place_buy(win, "5-us", "199.5", (135, 414)))),
         ("6 US order in today's orders", lambda: (today_orders(win, "us"), close_ticket(win), win.tap(25, 42),
                                                   time.sleep(1.0))),
         ("6 Hong Kong position", lambda: positions(win, "hk", 269)),
@@ -466,7 +526,8 @@ def main():
         ("7 IPO list, prospectus, subscription and records", lambda: step_ipo(win)),
     ]
     if not hong_kong_trading():
-        print("walk: the Hong Kong market is closed now: its minute chart is not checked for moves", flush=True)
+        print("walk: the Hong Kong market is closed now: its prices and minute chart are not checked for moves",
+              flush=True)
     for name, run in steps:
         started = time.monotonic()
         try:

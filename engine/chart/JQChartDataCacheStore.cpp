@@ -4,7 +4,9 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/NSPathEx.h"
+#include "engine/core/PrivateDatabase.h"
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -70,7 +72,7 @@ void JQChartDataCacheStore::initSqliteDataBase() {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
     if (const auto seed = JQAppData::resourcePath("chart_data_table", "db"))
-      std::filesystem::copy_file(*seed, path, ec);  // a failed copy leaves a new empty database
+      platform::copyPrivateFile(*seed, path);  // a failed copy leaves a new empty database
   }
   for (int version : {2, 1}) {
     const auto old = databasePath(version);
@@ -81,8 +83,8 @@ void JQChartDataCacheStore::initSqliteDataBase() {
   }
   if (database_) sqlite3_close(database_);
   database_ = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &database_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
+  if (openPrivateDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, &database_) !=
+      SQLITE_OK) {
     LOG_ERROR("Failed to open {}", path.string());
     return;
   }

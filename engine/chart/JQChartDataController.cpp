@@ -243,6 +243,12 @@ void JQChartDataController::unRegisterView(const std::shared_ptr<JQChartDataView
 
 void JQChartDataController::saveChartData(
     const std::vector<std::shared_ptr<JQChartDataFetchingController>>& controllers, bool skipHistory) {
+  // Closed at termination, after every chart data was saved: what the chart
+  // views drop as the screens go (and the exit hook) has been written then.
+  if (!store_.isOpen()) {
+    if (!controllers.empty()) LOG_INFO("chart cache closed: {} chart data saved before it closed", controllers.size());
+    return;
+  }
   std::vector<std::shared_ptr<JQChartData>> all;
   for (const auto& c : controllers)
     if (!skipHistory || !c->chartData()->isHistoryMinute()) all.push_back(c->chartData());
@@ -528,7 +534,9 @@ void chartDataControllerExitHook() {
     timeTables->saveAllData();
     timeTables->closeDatabase();
   }
-  if (auto* controller = JQChartDataController::existingInstance()) {
+  // The application may have saved and closed the cache at termination
+  // already; the hook is for a process that ends without that.
+  if (auto* controller = JQChartDataController::existingInstance(); controller && controller->store().isOpen()) {
     controller->saveAllChartData();
     controller->closeDatabase();
   }

@@ -9,8 +9,8 @@
 #include "engine/chart/JQChartDataSection.h"
 #include "engine/core/JQCalendar.h"
 #include "engine/core/JQStock.h"
-#include "engine/core/jw_packer.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/jw_packer.h"
+#include "engine/wire/util_byteios_net.h"
 #include "engine/core/JQBaseHandler.h"
 #include "platform/Log.h"
 

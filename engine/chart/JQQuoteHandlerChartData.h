@@ -11,6 +11,7 @@
 
 #include "engine/chart/JQTimeSection.h"
 #include "engine/chart/JQChartFetchRequest.h"
+#include "engine/core/JQCommands.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,7 +25,7 @@ class jw_packer;
 
 class JQQuoteHandlerChartData {
  public:
-  static constexpr uint16_t kCommand = 6151;
+  static constexpr uint16_t kCommand = JQQuoteCommandChartData;
   // Failed replies of one fetch before it is given up.
   static constexpr int kMaxFailures = 5;
   // Pages of one fetch before it is given up (a server that pages without

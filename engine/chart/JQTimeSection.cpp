@@ -7,7 +7,7 @@
 
 #include "engine/chart/ChartKeyedCoding.h"
 #include "engine/chart/JQChartItemTime.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 
 std::string JQTimeSection::description() const {
   return fmt::format("JQTimeSection  beginTime: {}, endTime: {}", stringFromChartTime(beginTime_),

@@ -1,7 +1,7 @@
 #include "engine/chart/JQTimeTablePage.h"
 
 #include "engine/chart/JQChartDataType.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 
 int protocolTypeWithChartDataType(int chartType) {
   switch (chartType) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 #include <nlohmann/json.hpp>
 
 #include "engine/chart/JQChartDataType.h"
@@ -14,9 +15,12 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQCalendar.h"
 #include "engine/core/NSPathEx.h"
+#include "engine/core/PrivateDatabase.h"
+#include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PrivateFiles.h"
 
 namespace {
 
@@ -66,8 +70,9 @@ std::vector<uint8_t> archiveTable(const JQTimeTableTrade& table) {
 
 std::shared_ptr<JQTimeTableTrade> unarchiveTable(const uint8_t* data, size_t size) {
   if (data == nullptr || size == 0) return nullptr;
-  nlohmann::json root = nlohmann::json::from_cbor(data, data + size, true, false);
-  if (root.is_discarded() || !root.is_object()) return nullptr;
+  const auto parsed = platform::jsonin::parseCbor(std::span<const uint8_t>(data, size));
+  if (!parsed || !parsed->is_object()) return nullptr;
+  const auto& root = *parsed;
   auto cls = root.find("$class");
   auto keys = root.find("$keys");
   if (cls == root.end() || keys == root.end() || *cls != "JQTimeTableTrade") return nullptr;
@@ -225,8 +230,8 @@ void JQTimeTableTradeController::initSqliteDataBase() {
   std::error_code ec;
   if (!fs::exists(file, ec)) {
     if (auto seed = JQAppData::resourcePath("market_time_table", "db")) {
-      fs::copy_file(*seed, file, fs::copy_options::overwrite_existing, ec);
-      if (ec) LOG_WARN("cannot copy the trading-time seed: {}", ec.message());
+      std::string error;
+      if (!platform::copyPrivateFile(*seed, file, &error)) LOG_WARN("cannot copy the trading-time seed: {}", error);
     } else {
       LOG_WARN("the seed \"market_time_table.db\" is missing");
     }
@@ -235,7 +240,7 @@ void JQTimeTableTradeController::initSqliteDataBase() {
 
   sqlite3* db = nullptr;
   // Serialized: the main queue reads through the same connection.
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+  if (openPrivateDatabase(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, &db) != SQLITE_OK) {
     LOG_ERROR("Failed to open {}", file.string());
     sqlite3_close(db);
     return;

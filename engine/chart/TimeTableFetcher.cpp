@@ -2,9 +2,10 @@
 
 #include "engine/chart/JQChartDataType.h"
 #include "engine/chart/JQTimeTablePage.h"
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQSessionSettings.h"
-#include "engine/core/jw_packer.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/jw_packer.h"
+#include "engine/wire/util_byteios_net.h"
 #include "engine/core/JQBaseHandler.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -15,10 +16,10 @@ std::shared_ptr<TimeTableFetcher> TimeTableFetcher::install(const std::shared_pt
     // The handler keeps the decoders; they hold the fetcher weakly, so the
     // two never keep each other alive.
     std::weak_ptr<TimeTableFetcher> weak = fetcher;
-    handler->setCommandDecoder(6150, [weak](jw_packer& packer) {
+    handler->setCommandDecoder(JQQuoteCommandTimeTableTrade, [weak](jw_packer& packer) {
       if (auto self = weak.lock()) self->getTimeTableTradeDecode(packer);
     });
-    handler->setCommandDecoder(6152, [weak](jw_packer& packer) {
+    handler->setCommandDecoder(JQQuoteCommandTimeTableSuspend, [weak](jw_packer& packer) {
       if (auto self = weak.lock()) self->getTimeTableSuspendDecode(packer);
     });
   }
@@ -66,7 +67,7 @@ void TimeTableFetcher::sendTradePage(const std::shared_ptr<JQTimeTableTrade>& ta
                                           static_cast<uint8_t>(protocolTypeWithChartDataType(table->chartType())),
                                           table->newRequestNextStartTime(), table->newRequestEndTime());
   handler->writeCommand(
-      6150, false, platform::Value(std::static_pointer_cast<JQTimeTable>(table)),
+      JQQuoteCommandTimeTableTrade, false, platform::Value(std::static_pointer_cast<JQTimeTable>(table)),
       [body = std::move(body)](util_byteios_net& w) { w.write(body.data(), static_cast<uint32_t>(body.size())); },
       nullptr);
 }
@@ -137,7 +138,7 @@ void TimeTableFetcher::sendSuspendPage(const std::shared_ptr<JQTimeTableSuspend>
   auto body = encodeTimeTableSuspendRequest(table->stockID(), table->newRequestNextStartTime(),
                                             table->newRequestEndTime());
   handler->writeCommand(
-      6152, false, platform::Value(std::static_pointer_cast<JQTimeTable>(table)),
+      JQQuoteCommandTimeTableSuspend, false, platform::Value(std::static_pointer_cast<JQTimeTable>(table)),
       [body = std::move(body)](util_byteios_net& w) { w.write(body.data(), static_cast<uint32_t>(body.size())); },
       nullptr);
 }

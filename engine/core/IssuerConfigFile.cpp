@@ -4,6 +4,7 @@
 #include "engine/core/NSPathEx.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UserDefaults.h"
 
 #include <fmt/format.h>
@@ -123,8 +124,7 @@ void IssuerConfigFile::installSeedIfNeeded() {
     LOG_ERROR("Can not found packaged configFile_1 file!");
     return;
   }
-  std::filesystem::copy_file(*seed, stored, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) {
+  if (!platform::copyPrivateFile(*seed, stored)) {
     LOG_ERROR("Copy configFile_1 fail!");
     return;
   }

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "engine/core/NSPathEx.h"
 #include "platform/KeyedArchive.h"
+#include "platform/PrivateFiles.h"
 
 #include <fmt/format.h>
 
@@ -51,8 +52,7 @@ std::filesystem::path JQAccount::docPath() {
   LOG_INFO("userID is {}", userID_);
   if (docPath_.empty()) {
     docPath_ = std::filesystem::path(NSPathEx::docPath()) / fmt::format("{}", userID_);
-    std::error_code ec;
-    std::filesystem::create_directories(docPath_, ec);
+    platform::createPrivateFolders(docPath_);
   }
   return docPath_;
 }

@@ -9,11 +9,13 @@
 #include "engine/core/JQUserData.h"
 #include "engine/core/JQUserDefaults.h"
 #include "engine/core/NSPathEx.h"
+#include "engine/core/PrivateDatabase.h"
 #include "engine/core/StockSearchIndex.h"
 #include "platform/Clock.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UserDefaults.h"
 
 #include <fmt/format.h>
@@ -353,8 +355,8 @@ void JQAppData::initDatabase() {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
     if (auto seed = resourcePath("appdata", "db")) {
-      std::filesystem::copy_file(*seed, file, std::filesystem::copy_options::overwrite_existing, ec);
-      if (ec) LOG_WARN("cannot copy the seed database: {}", ec.message());
+      std::string error;
+      if (!platform::copyPrivateFile(*seed, file, &error)) LOG_WARN("cannot copy the seed database: {}", error);
     } else {
       LOG_WARN("the seed database \"appdata.db\" is missing");
     }
@@ -368,7 +370,7 @@ void JQAppData::initDatabase() {
   sqlite3* db = nullptr;
   // Serialized per connection: every queue shares this one.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
-  if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (openPrivateDatabase(file, flags, &db) != SQLITE_OK) {
     LOG_ERROR("Could not open app database at path:{}", file.string());
     sqlite3_close(db);
     return;
@@ -924,7 +926,7 @@ void JQAppData::applyMarketStateText(bool us, JQMarketState state) {
   auto& current = us ? usMarketStateString_ : marketStateString_;
   // A missing text counts as a change, whatever it is compared with.
   if (text && current && *text == *current) return;
-  const char* key = us ? "usMarketStateString" : "marketStateString";
+  const char* key = us ? kUSMarketStateStringKey : kMarketStateStringKey;
   willChangeValueForKey(key);
   current = std::move(text);
   if (current) {
@@ -980,26 +982,26 @@ void JQAppData::setUsPlateIDs(std::shared_ptr<const PlateIDs> ids) {
 
 void JQAppData::setUser(std::shared_ptr<JQUserData> user) {
   if (user_.load() == user) return;
-  willChangeValueForKey("user");
+  willChangeValueForKey(kUserKey);
   user_.store(std::move(user));
-  didChangeValueForKey("user");
+  didChangeValueForKey(kUserKey);
 }
 
-bool JQAppData::keyHoldsObservable(std::string_view key) const { return key == "user"; }
+bool JQAppData::keyHoldsObservable(std::string_view key) const { return key == kUserKey; }
 
 std::shared_ptr<platform::Observable> JQAppData::observableForKey(std::string_view key) const {
-  if (key == "user") return user_.load();
+  if (key == kUserKey) return user_.load();
   return nullptr;
 }
 
 std::optional<platform::Value> JQAppData::valueForKey(std::string_view key) const {
   using platform::toValue;
-  if (key == "user") return toValue(user_.load());
+  if (key == kUserKey) return toValue(user_.load());
   if (key == "serverTime") return toValue(serverTime());
   if (key == "marketState") return toValue(marketState());
   if (key == "usMarketState") return toValue(usMarketState());
-  if (key == "marketStateString") return toValue(marketStateString_);
-  if (key == "usMarketStateString") return toValue(usMarketStateString_);
+  if (key == kMarketStateStringKey) return toValue(marketStateString_);
+  if (key == kUSMarketStateStringKey) return toValue(usMarketStateString_);
   return std::nullopt;
 }
 

@@ -63,6 +63,12 @@ enum JQAppLanguage : int {
 
 class JQAppData : public platform::Observable {
  public:
+  // The observed keys: "user" holds the logged-in JQUserData, so paths go on
+  // into its keys (platform::keyPath(kUserKey, JQUserData::kWatchStocksKey)).
+  static constexpr const char* kUserKey = "user";
+  static constexpr const char* kMarketStateStringKey = "marketStateString";
+  static constexpr const char* kUSMarketStateStringKey = "usMarketStateString";
+
   using Stocks = std::vector<std::shared_ptr<JQStock>>;
   using Issuers = std::vector<std::shared_ptr<JQIssuer>>;
   using IdIssuers = std::map<int, std::shared_ptr<JQIssuer>>;

@@ -17,8 +17,8 @@
 // checkConnectionWithLeeway() may be called from any queue; the status and
 // heartbeat values they touch are atomics.
 
-#include "engine/core/FrameCutter.h"
-#include "engine/core/jw_packer.h"
+#include "engine/wire/FrameCutter.h"
+#include "engine/wire/jw_packer.h"
 #include "platform/Error.h"
 #include "platform/SerialQueue.h"
 #include "platform/TcpSocket.h"

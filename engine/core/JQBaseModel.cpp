@@ -25,9 +25,9 @@ void JQBaseModel::initWithDictionary(const nlohmann::json& dictionary) {
 
 void JQBaseModel::setStock(std::shared_ptr<JQStock> stock) {
   if (stock_.get() != stock) {
-    willChangeValueForKey("stock");
+    willChangeValueForKey(kStockKey);
     stock_.set(stock);
-    didChangeValueForKey("stock", platform::Value(stock));
+    didChangeValueForKey(kStockKey, platform::Value(stock));
   }
   if (stock) {
     setName(stock->name());
@@ -36,21 +36,21 @@ void JQBaseModel::setStock(std::shared_ptr<JQStock> stock) {
   }
 }
 
-bool JQBaseModel::keyHoldsObservable(std::string_view key) const { return key == "stock"; }
+bool JQBaseModel::keyHoldsObservable(std::string_view key) const { return key == kStockKey; }
 
 std::shared_ptr<platform::Observable> JQBaseModel::observableForKey(std::string_view key) const {
-  if (key == "stock") return stock_.get();
+  if (key == kStockKey) return stock_.get();
   return nullptr;
 }
 
 std::optional<platform::Value> JQBaseModel::valueForKey(std::string_view key) const {
   using platform::toValue;
-  if (key == "stock") return toValue(stock_.get());
+  if (key == kStockKey) return toValue(stock_.get());
   if (key == "code") return toValue(code_);
   if (key == "symbol") return toValue(symbol_);
   if (key == "name") return toValue(name_);
-  if (key == "price") return toValue(price_);
-  if (key == "quantity") return toValue(quantity_);
+  if (key == kPriceKey) return toValue(price_);
+  if (key == kQuantityKey) return toValue(quantity_);
   return std::nullopt;
 }
 

@@ -18,6 +18,11 @@ class JQStock;
 
 class JQBaseModel : public platform::Observable {
  public:
+  // The observed keys; "stock" holds the JQStock, so paths go on into its keys.
+  static constexpr const char* kStockKey = "stock";
+  static constexpr const char* kPriceKey = "price";
+  static constexpr const char* kQuantityKey = "quantity";
+
   JQBaseModel();
   ~JQBaseModel() override;
 
@@ -37,9 +42,9 @@ class JQBaseModel : public platform::Observable {
   // A stock replaces name, symbol and code with its own; nullptr keeps them.
   void setStock(std::shared_ptr<JQStock> stock);
   int64_t price() const { return price_; }
-  void setPrice(int64_t v) { setValue(price_, v, "price"); }
+  void setPrice(int64_t v) { setValue(price_, v, kPriceKey); }
   int64_t quantity() const { return quantity_; }
-  void setQuantity(int64_t v) { setValue(quantity_, v, "quantity"); }
+  void setQuantity(int64_t v) { setValue(quantity_, v, kQuantityKey); }
 
   // Three decimals for a numeric Hong Kong code, grouped with 2 to 5 decimals otherwise.
   virtual std::string priceString() const;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 
 // Shared pieces of reply decoding.
 class JQDecodeHelper {

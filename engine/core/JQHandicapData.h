@@ -12,6 +12,10 @@ template <class Entry>
 class JQHandicapData : public platform::Object {
  public:
   using Array = std::vector<std::shared_ptr<Entry>>;
+  // The sides as key paths name them below the stock's holder key
+  // (JQStock::kSpriteDataKey, JQStock::kIssuerDataKey).
+  static constexpr const char* kBuyArrayKey = "buyArray";
+  static constexpr const char* kAskArrayKey = "askArray";
 
   const Array& buyArray() const { return buyArray_; }
   void setBuyArray(Array v) { buyArray_ = std::move(v); }

@@ -125,11 +125,11 @@ JQHOrder::JQHOrder() {
 
 void JQHOrder::setTriggerOrder(bool v) {
   setValue(triggerOrder_, v, "triggerOrder");
-  if (v) setValue(orderType_, 5, "orderType");
+  if (v) setValue(orderType_, 5, kOrderTypeKey);
 }
 
 void JQHOrder::setOrderType(int32_t v) {
-  setValue(orderType_, v, "orderType");
+  setValue(orderType_, v, kOrderTypeKey);
   setValue(triggerOrder_, v == 5, "triggerOrder");
 }
 
@@ -356,7 +356,7 @@ std::optional<platform::Value> JQOrder::valueForKey(std::string_view key) const 
   if (key == "orderID") return toValue(orderID_);
   if (key == "side") return toValue(side_);
   if (key == "codeLock") return toValue(codeLock_);
-  if (key == "directionLock") return toValue(directionLock_);
+  if (key == kDirectionLockKey) return toValue(directionLock_);
   if (key == "lastError") return toValue(lastError_);
   if (key == "createdDate") return toValue(createdDate_);
   if (key == "updatedDate") return toValue(updatedDate_);
@@ -368,18 +368,18 @@ std::optional<platform::Value> JQHOrder::valueForKey(std::string_view key) const
   if (key == "enabled") return toValue(enabled_);
   if (key == "status") return toValue(status_);
   if (key == "triggerOrder") return toValue(triggerOrder_);
-  if (key == "triggerType") return toValue(triggerType_);
-  if (key == "triggerPrice") return toValue(triggerPrice_);
-  if (key == "triggerExpired") return toValue(triggerExpired_);
+  if (key == kTriggerTypeKey) return toValue(triggerType_);
+  if (key == kTriggerPriceKey) return toValue(triggerPrice_);
+  if (key == kTriggerExpiredKey) return toValue(triggerExpired_);
   if (key == "triggerDate") return toValue(triggerDate_);
-  if (key == "triggerState") return toValue(triggerState_);
-  if (key == "orderType") return toValue(orderType_);
+  if (key == kTriggerStateKey) return toValue(triggerState_);
+  if (key == kOrderTypeKey) return toValue(orderType_);
   return JQOrder::valueForKey(key);
 }
 
 std::optional<platform::Value> JQUOrder::valueForKey(std::string_view key) const {
   using platform::toValue;
-  if (key == "type") return toValue(type_);
+  if (key == kTypeKey) return toValue(type_);
   if (key == "status") return toValue(status_);
   return JQOrder::valueForKey(key);
 }

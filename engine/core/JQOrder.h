@@ -17,6 +17,8 @@
 
 class JQOrder : public JQBaseModel {
  public:
+  static constexpr const char* kDirectionLockKey = "directionLock";
+
   JQOrder();
 
   // The ticket's trading unit: the stock's unit, else the class default.
@@ -38,7 +40,7 @@ class JQOrder : public JQBaseModel {
   bool codeLock() const { return codeLock_; }
   void setCodeLock(bool v) { setValue(codeLock_, v, "codeLock"); }
   bool directionLock() const { return directionLock_; }
-  void setDirectionLock(bool v) { setValue(directionLock_, v, "directionLock"); }
+  void setDirectionLock(bool v) { setValue(directionLock_, v, kDirectionLockKey); }
   const std::string& lastError() const { return lastError_; }
   void setLastError(std::string v) { setValue(lastError_, std::move(v), "lastError"); }
   const std::optional<double>& createdDate() const { return createdDate_; }
@@ -90,6 +92,13 @@ class JQOrder : public JQBaseModel {
 // A Hong Kong order or trigger order.
 class JQHOrder : public JQOrder {
  public:
+  // The observed keys of a conditional order.
+  static constexpr const char* kOrderTypeKey = "orderType";
+  static constexpr const char* kTriggerTypeKey = "triggerType";
+  static constexpr const char* kTriggerPriceKey = "triggerPrice";
+  static constexpr const char* kTriggerExpiredKey = "triggerExpired";
+  static constexpr const char* kTriggerStateKey = "triggerState";
+
   JQHOrder();
 
   static uint32_t defaultStockUnit() { return 100; }
@@ -111,16 +120,16 @@ class JQHOrder : public JQOrder {
   // YES also makes the order type 5; NO leaves the type alone.
   void setTriggerOrder(bool v);
   int32_t triggerType() const { return triggerType_; }
-  void setTriggerType(int32_t v) { setValue(triggerType_, v, "triggerType"); }
+  void setTriggerType(int32_t v) { setValue(triggerType_, v, kTriggerTypeKey); }
   uint64_t triggerPrice() const { return triggerPrice_; }
-  void setTriggerPrice(uint64_t v) { setValue(triggerPrice_, v, "triggerPrice"); }
+  void setTriggerPrice(uint64_t v) { setValue(triggerPrice_, v, kTriggerPriceKey); }
   const std::optional<double>& triggerExpired() const { return triggerExpired_; }
-  void setTriggerExpired(std::optional<double> v) { setValue(triggerExpired_, v, "triggerExpired"); }
+  void setTriggerExpired(std::optional<double> v) { setValue(triggerExpired_, v, kTriggerExpiredKey); }
   const std::optional<double>& triggerDate() const { return triggerDate_; }
   void setTriggerDate(std::optional<double> v) { setValue(triggerDate_, v, "triggerDate"); }
   // JQTriggerState: 0 waiting, 1 fired, 2 failed, 3 expired, 4 deleted.
   int32_t triggerState() const { return triggerState_; }
-  void setTriggerState(int32_t v) { setValue(triggerState_, v, "triggerState"); }
+  void setTriggerState(int32_t v) { setValue(triggerState_, v, kTriggerStateKey); }
   uint64_t triggerOrderID() const { return triggerOrderID_; }
   void setTriggerOrderID(uint64_t v) { setValue(triggerOrderID_, v, "triggerOrderID"); }
   // JQHOrderType: 0 normal, 1 auction, 2 limit, 3 auction limit,
@@ -166,6 +175,8 @@ class JQHOrder : public JQOrder {
 // A US order, built from the JSON of the US trade commands.
 class JQUOrder : public JQOrder {
  public:
+  static constexpr const char* kTypeKey = "type";
+
   JQUOrder();
 
   static uint32_t defaultStockUnit() { return 1; }
@@ -178,7 +189,7 @@ class JQUOrder : public JQOrder {
   // JQUOrderType: 1 market, 2 normal, 3 stop, 4 stop limit, 5 market on
   // close, 6 limit on close.
   int32_t type() const { return type_; }
-  void setType(int32_t v) { setValue(type_, v, "type"); }
+  void setType(int32_t v) { setValue(type_, v, kTypeKey); }
   // JQUOrderStatus: 1 submitting, 2 working, 3 cancelled, 4 failed.
   int32_t status() const { return status_; }
   void setStatus(int32_t v) { setValue(status_, v, "status"); }

@@ -4,12 +4,13 @@
 
 #include "engine/core/JQOrderHandlerErrorTable.h"
 
-#include "engine/core/BoundedInflate.h"
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/NSPathEx.h"
-#include "engine/core/clt_crypt.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/BoundedInflate.h"
+#include "engine/wire/clt_crypt.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -91,7 +92,7 @@ void JQOrderHandler::login() {
   const auto version = static_cast<uint32_t>(platform::UserDefaults::standardUserDefaults().integerForKey(kJQErrorCodeVersion));
   if (loginName.size() > 255) LOG_ERROR("[{}] login name of {} bytes cannot be sent", name(), loginName.size());
   writeCommand(
-      1001, false, platform::Value(),
+      JQSessionCommandLogin, false, platform::Value(),
       [=](util_byteios_net& w) {
         // A name too long for its count fails the writer, so nothing is sent.
         w.write_str8(loginName)
@@ -336,7 +337,7 @@ void JQOrderHandler::writeUserRequest(uint16_t command) {
 
 // ---- keep-alive and key update
 
-void JQOrderHandler::keepAlive() { writeCommand(1003, true, platform::Value(), nullptr, nullptr); }
+void JQOrderHandler::keepAlive() { writeCommand(JQSessionCommandKeepAlive, true, platform::Value(), nullptr, nullptr); }
 
 void JQOrderHandler::keepAliveDecode(jw_packer& packer) {
   setKeepAliveReceived(true);
@@ -349,7 +350,7 @@ void JQOrderHandler::keepAliveDecode(jw_packer& packer) {
   }
 }
 
-void JQOrderHandler::keyUpdate() { writeCommand(1004, true, platform::Value(), nullptr, nullptr); }
+void JQOrderHandler::keyUpdate() { writeCommand(JQSessionCommandKeyUpdate, true, platform::Value(), nullptr, nullptr); }
 
 void JQOrderHandler::keyUpdateDecode(jw_packer& packer) {
   auto& r = packer.reader();
@@ -390,46 +391,46 @@ void JQOrderHandler::decodePacker(jw_packer& packer) {
     if (us) call(*us);
   };
   switch (c) {
-    case 1001: sessionLoginDecode(packer); break;
-    case 1003: keepAliveDecode(packer); break;
-    case 1004: keyUpdateDecode(packer); break;
-    case 1005: messageDecode(packer); break;
-    case 1010: getLastLoginDataDecode(packer); break;
-    case 1021:
-    case 1022: sessionChangePasswordDecode(packer); break;
-    case 1023: userAgreeToUseFreeQuoteDecode(packer); break;
-    case 1031: userInfoGetDecode(packer); break;
-    case 1032: userInfoPushDecode(packer); break;
-    case 1101: sessionSettingsUploadDecode(packer); break;
-    case 1102: sessionSettingsDownloadDecode(packer); break;
-    case 1103: sessionSettingsPushDecode(packer); break;
-    case 1151: tipListDecode(packer); break;
-    case 1152: tipMarkDecode(packer); break;
-    case 1161: quoteServerSwitchDecode(packer); break;
-    case 1201: pushNotificationTokenSetDecode(packer); break;
-    case 2006: orderPasswordDecode(packer); break;
-    case 2011: switchUserDecode(packer); break;
-    case 2221:
-    case 2251: errorMessageDecode(packer); break;
-    case 2511: withUS([&](auto& m) { m.switchUserDecode(packer); }); break;
-    case 2512: withUS([&](auto& m) { m.basicInfoRequestDecode(packer); }); break;
-    case 2513: withUS([&](auto& m) { m.basicInfoPushDecode(packer); }); break;
-    case 2521: withUS([&](auto& m) { m.cashInfoRequestDecode(packer); }); break;
-    case 2522: withUS([&](auto& m) { m.cashInfoPushDecode(packer); }); break;
-    case 2523: withUS([&](auto& m) { m.positionsRequestDecode(packer, context); }); break;
-    case 2524: withUS([&](auto& m) { m.positionPushDecode(packer); }); break;
-    case 2531: withUS([&](auto& m) { m.tradesRequestDecode(packer, context); }); break;
-    case 2532: withUS([&](auto& m) { m.tradesPushDecode(packer); }); break;
-    case 2533: withUS([&](auto& m) { m.ordersRequestDecode(packer, context); }); break;
-    case 2534: withUS([&](auto& m) { m.ordersPushDecode(packer); }); break;
-    case 2535: withUS([&](auto& m) { m.orderMakeDecode(packer); }); break;
-    case 2536: withUS([&](auto& m) { m.orderSettingDecode(packer); }); break;
-    case 2537: withUS([&](auto& m) { m.orderEditDecode(packer); }); break;
-    case 2541: withUS([&](auto& m) { m.statisticsRequestDecode(packer); }); break;
-    case 2542: withUS([&](auto& m) { m.statisticsPushDecode(packer); }); break;
-    case 4521: withUS([&](auto& m) { m.historyDatesRequestDecode(packer, context); }); break;
-    case 4522:
-    case 4523: withUS([&](auto& m) { m.historyRequestDecode(packer, context); }); break;
+    case JQSessionCommandLogin: sessionLoginDecode(packer); break;
+    case JQSessionCommandKeepAlive: keepAliveDecode(packer); break;
+    case JQSessionCommandKeyUpdate: keyUpdateDecode(packer); break;
+    case JQSessionCommandMessage: messageDecode(packer); break;
+    case JQSessionCommandLastLoginData: getLastLoginDataDecode(packer); break;
+    case JQSessionCommandChangePassword:
+    case JQSessionCommandChangeTradePassword: sessionChangePasswordDecode(packer); break;
+    case JQSessionCommandAgreeToUseFreeQuote: userAgreeToUseFreeQuoteDecode(packer); break;
+    case JQSessionCommandUserInfo: userInfoGetDecode(packer); break;
+    case JQSessionCommandUserInfoPush: userInfoPushDecode(packer); break;
+    case JQSessionCommandSettingsUpload: sessionSettingsUploadDecode(packer); break;
+    case JQSessionCommandSettingsDownload: sessionSettingsDownloadDecode(packer); break;
+    case JQSessionCommandSettingsPush: sessionSettingsPushDecode(packer); break;
+    case JQSessionCommandTipList: tipListDecode(packer); break;
+    case JQSessionCommandTipMark: tipMarkDecode(packer); break;
+    case JQSessionCommandQuoteServerSwitch: quoteServerSwitchDecode(packer); break;
+    case JQSessionCommandPushNotificationTokenSet: pushNotificationTokenSetDecode(packer); break;
+    case JQSessionCommandOrderPassword: orderPasswordDecode(packer); break;
+    case JQSessionCommandSwitchUser: switchUserDecode(packer); break;
+    case JQSessionCommandOrderErrorPush:
+    case JQSessionCommandTriggerOrderErrorPush: errorMessageDecode(packer); break;
+    case JQUTradeCommandSwitchUser: withUS([&](auto& m) { m.switchUserDecode(packer); }); break;
+    case JQUTradeCommandBasicInfo: withUS([&](auto& m) { m.basicInfoRequestDecode(packer); }); break;
+    case JQUTradeCommandBasicInfoPush: withUS([&](auto& m) { m.basicInfoPushDecode(packer); }); break;
+    case JQUTradeCommandCashInfo: withUS([&](auto& m) { m.cashInfoRequestDecode(packer); }); break;
+    case JQUTradeCommandCashInfoPush: withUS([&](auto& m) { m.cashInfoPushDecode(packer); }); break;
+    case JQUTradeCommandPositions: withUS([&](auto& m) { m.positionsRequestDecode(packer, context); }); break;
+    case JQUTradeCommandPositionPush: withUS([&](auto& m) { m.positionPushDecode(packer); }); break;
+    case JQUTradeCommandTrades: withUS([&](auto& m) { m.tradesRequestDecode(packer, context); }); break;
+    case JQUTradeCommandTradesPush: withUS([&](auto& m) { m.tradesPushDecode(packer); }); break;
+    case JQUTradeCommandOrders: withUS([&](auto& m) { m.ordersRequestDecode(packer, context); }); break;
+    case JQUTradeCommandOrdersPush: withUS([&](auto& m) { m.ordersPushDecode(packer); }); break;
+    case JQUTradeCommandOrderMake: withUS([&](auto& m) { m.orderMakeDecode(packer); }); break;
+    case JQUTradeCommandOrderSetting: withUS([&](auto& m) { m.orderSettingDecode(packer); }); break;
+    case JQUTradeCommandOrderEdit: withUS([&](auto& m) { m.orderEditDecode(packer); }); break;
+    case JQUTradeCommandStatistics: withUS([&](auto& m) { m.statisticsRequestDecode(packer); }); break;
+    case JQUTradeCommandStatisticsPush: withUS([&](auto& m) { m.statisticsPushDecode(packer); }); break;
+    case JQUTradeCommandHistoryDates: withUS([&](auto& m) { m.historyDatesRequestDecode(packer, context); }); break;
+    case JQUTradeCommandTradeHistory:
+    case JQUTradeCommandOrderHistory: withUS([&](auto& m) { m.historyRequestDecode(packer, context); }); break;
     default: JQSimulationHandler::decodePacker(packer); break;
   }
   commands().erase(serial);

@@ -3,6 +3,7 @@
 // password unlock, the free-quote offer, tips, quote-server switch, push
 // token and switch-user.
 
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQOrderHandler.h"
 
 #include "engine/core/JQAppData.h"
@@ -10,8 +11,8 @@
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
-#include "engine/core/clt_crypt.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_crypt.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/Log.h"
 
 #include <openssl/crypto.h>
@@ -62,7 +63,7 @@ void JQOrderHandler::postOnMain(std::string name, const void* object, platform::
 
 // ---- last login (1010)
 
-void JQOrderHandler::getLastLoginData() { writeUserRequest(1010); }
+void JQOrderHandler::getLastLoginData() { writeUserRequest(JQSessionCommandLastLoginData); }
 
 void JQOrderHandler::getLastLoginDataDecode(jw_packer& packer) {
   auto& r = packer.reader();
@@ -83,7 +84,7 @@ void JQOrderHandler::getLastLoginDataDecode(jw_packer& packer) {
 
 // ---- user information (1031, 1032)
 
-void JQOrderHandler::userInfoGet() { writeUserRequest(1031); }
+void JQOrderHandler::userInfoGet() { writeUserRequest(JQSessionCommandUserInfo); }
 
 void JQOrderHandler::userInfoGetDecode(jw_packer& packer) {
   uint8_t result = 0;
@@ -134,7 +135,7 @@ void JQOrderHandler::userInfoInnerDecode(util_byteios_net& r) {
 
 // ---- free quote (1023)
 
-void JQOrderHandler::userAgreeToUseFreeQuote() { writeUserRequest(1023); }
+void JQOrderHandler::userAgreeToUseFreeQuote() { writeUserRequest(JQSessionCommandAgreeToUseFreeQuote); }
 
 void JQOrderHandler::userAgreeToUseFreeQuoteDecode(jw_packer& packer) {
   uint8_t result = 0;
@@ -149,8 +150,8 @@ void JQOrderHandler::quoteServerSwitch(int server) {
   const uint64_t userID = sessionUserID();
   const auto choice = static_cast<uint8_t>(server);
   writeCommand(
-      1161, true, platform::Value(), [userID, choice](util_byteios_net& w) { w.write_be(userID).write_be(choice); },
-      nullptr);
+      JQSessionCommandQuoteServerSwitch, true, platform::Value(),
+      [userID, choice](util_byteios_net& w) { w.write_be(userID).write_be(choice); }, nullptr);
 }
 
 void JQOrderHandler::quoteServerSwitchDecode(jw_packer& packer) {
@@ -172,7 +173,8 @@ void JQOrderHandler::tipListDecode(jw_packer& packer) {
 void JQOrderHandler::tipMarkID(uint32_t tipID, int status) {
   const auto s = static_cast<uint8_t>(status);
   writeCommand(
-      1152, true, platform::Value(), [tipID, s](util_byteios_net& w) { w.write_be(tipID).write_be(s); }, nullptr);
+      JQSessionCommandTipMark, true, platform::Value(),
+      [tipID, s](util_byteios_net& w) { w.write_be(tipID).write_be(s); }, nullptr);
 }
 
 void JQOrderHandler::tipMarkDecode(jw_packer& packer) {
@@ -360,7 +362,7 @@ void JQOrderHandler::sessionChangePasswordFrom(const std::string& oldPassword, c
   }
   const uint64_t userID = sessionUserID();
   writeCommand(
-      tradding ? 1022 : 1021, true, platform::Value(),
+      tradding ? JQSessionCommandChangeTradePassword : JQSessionCommandChangePassword, true, platform::Value(),
       [userID, oldDigest, newDigest](util_byteios_net& w) mutable {
         w.write_be(userID).write_be(uint16_t{16}).write(oldDigest.data(), 16);
         w.write_be(uint16_t{16}).write(newDigest.data(), 16);
@@ -373,7 +375,7 @@ void JQOrderHandler::sessionChangePasswordFrom(const std::string& oldPassword, c
 }
 
 void JQOrderHandler::sessionChangePasswordDecode(jw_packer& packer) {
-  const bool trading = packer.incoming_head().command == 1022;
+  const bool trading = packer.incoming_head().command == JQSessionCommandChangeTradePassword;
   auto& r = packer.reader();
   uint8_t result = 0;
   uint64_t echo = 0;
@@ -409,8 +411,8 @@ void JQOrderHandler::sessionChangePasswordDecode(jw_packer& packer) {
 void JQOrderHandler::pushNotificationTokenSet(const std::string& token) {
   const uint64_t userID = sessionUserID();
   writeCommand(
-      1201, true, platform::Value(), [userID, token](util_byteios_net& w) { w.write_be(userID).write_str8(token); },
-      nullptr);
+      JQSessionCommandPushNotificationTokenSet, true, platform::Value(),
+      [userID, token](util_byteios_net& w) { w.write_be(userID).write_str8(token); }, nullptr);
 }
 
 void JQOrderHandler::pushNotificationTokenSetDecode(jw_packer& packer) {
@@ -418,7 +420,7 @@ void JQOrderHandler::pushNotificationTokenSetDecode(jw_packer& packer) {
   packer.reader().read_be(result);
 }
 
-void JQOrderHandler::switchUser() { writeUserRequest(2011); }
+void JQOrderHandler::switchUser() { writeUserRequest(JQSessionCommandSwitchUser); }
 
 void JQOrderHandler::switchUserDecode(jw_packer& packer) {
   uint8_t result = 0;
@@ -476,7 +478,7 @@ void JQOrderHandler::writeOrderPassword(const std::optional<PasswordDigest>& dig
   }
   const uint64_t userID = sessionUserID();
   writeCommand(
-      2006, true, platform::Value(attempt),
+      JQSessionCommandOrderPassword, true, platform::Value(attempt),
       [userID, digest = std::optional<PasswordDigest>(digest)](util_byteios_net& w) mutable {
         w.write_be(userID);
         if (digest) {

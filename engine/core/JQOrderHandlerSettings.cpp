@@ -1,6 +1,7 @@
 // Settings kept on the trade server: first values, upload (1101), download
 // (1102) and push (1103).
 
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQOrderHandler.h"
 
 #include <nlohmann/json.hpp>
@@ -56,7 +57,7 @@ void JQOrderHandler::initDefaultSettings() {
 
 void JQOrderHandler::sessionSettingsUpload(std::map<uint16_t, platform::Value> settings) {
   writeCommand(
-      1101, true, platform::Value(),
+      JQSessionCommandSettingsUpload, true, platform::Value(),
       [settings = std::move(settings)](util_byteios_net& w) {
         JQSessionSettings::writeUpload(w, settingsUserID(), JQSessionSettings::encodeUpload(settings));
       },
@@ -72,7 +73,7 @@ void JQOrderHandler::sessionSettingsUploadDecode(jw_packer& packer) {
 void JQOrderHandler::sessionSettingsDownload() {
   const uint64_t userID = settingsUserID();
   writeCommand(
-      1102, true, platform::Value(),
+      JQSessionCommandSettingsDownload, true, platform::Value(),
       [userID](util_byteios_net& w) {
         const auto& keys = JQSessionSettings::downloadKeys();
         w.write_be(userID).write_be(static_cast<uint16_t>(keys.size()));

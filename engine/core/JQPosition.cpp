@@ -105,8 +105,9 @@ void JQHPosition::setStock(std::shared_ptr<JQStock> stock) {
   priceToken_.reset();
   JQBaseModel::setStock(stock);
   if (stock) {
-    priceToken_ = stock->observe("price", platform::ObservingOptions::New | platform::ObservingOptions::Initial,
-                                 [this](const platform::ObservedChange&) { stockPriceChanged(); });
+    priceToken_ =
+        stock->observe(JQStock::kPriceKey, platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+                       [this](const platform::ObservedChange&) { stockPriceChanged(); });
   }
 }
 

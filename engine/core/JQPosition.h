@@ -22,15 +22,20 @@ inline constexpr const char* kJQNotifyProfitChanged = "kJQNotifyProfitChanged";
 
 class JQPosition : public JQBaseModel {
  public:
+  // The observed keys, beside JQBaseModel's.
+  static constexpr const char* kCostPriceKey = "costPrice";
+  static constexpr const char* kProfitKey = "profit";
+  static constexpr const char* kQuantityTradeableKey = "quantityTradeable";
+
   // Base keys, then "Qty", "Power", "CostPrice", "StockNominal", "Profit",
   // "ProfitRatio", "TodayBuyVol", "TodayBuyTurnover", "TodaySellVol",
   // "TodaySellTurnover", "TodayProfit"; value = price x quantity.
   void initWithDictionary(const nlohmann::json& dictionary);
 
   int64_t costPrice() const { return costPrice_; }
-  void setCostPrice(int64_t v) { setValue(costPrice_, v, "costPrice"); }
+  void setCostPrice(int64_t v) { setValue(costPrice_, v, kCostPriceKey); }
   int64_t profit() const { return profit_; }
-  void setProfit(int64_t v) { setValue(profit_, v, "profit"); }
+  void setProfit(int64_t v) { setValue(profit_, v, kProfitKey); }
   int64_t todayProfit() const { return todayProfit_; }
   void setTodayProfit(int64_t v) { setValue(todayProfit_, v, "todayProfit"); }
   int64_t todayBuyValue() const { return todayBuyValue_; }
@@ -40,7 +45,7 @@ class JQPosition : public JQBaseModel {
   double profitRate() const { return profitRate_; }
   void setProfitRate(double v) { setValue(profitRate_, v, "profitRate"); }
   int64_t quantityTradeable() const { return quantityTradeable_; }
-  void setQuantityTradeable(int64_t v) { setValue(quantityTradeable_, v, "quantityTradeable"); }
+  void setQuantityTradeable(int64_t v) { setValue(quantityTradeable_, v, kQuantityTradeableKey); }
   int64_t todayBuyQuantity() const { return todayBuyQuantity_; }
   void setTodayBuyQuantity(int64_t v) { setValue(todayBuyQuantity_, v, "todayBuyQuantity"); }
   int64_t todaySellQuantity() const { return todaySellQuantity_; }

@@ -1,5 +1,6 @@
 #include "engine/core/JQServerConfig.h"
 
+#include "platform/JsonInput.h"
 #include "platform/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -78,11 +79,9 @@ JQServerConfig JQServerConfig::defaults() {
 }
 
 std::optional<JQServerConfig> JQServerConfig::parse(std::string_view json, std::string* error) {
-  const auto root = nlohmann::json::parse(json, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) {
-    if (error) *error = "not a JSON object";
-    return std::nullopt;
-  }
+  const auto parsed = platform::jsonin::parseObject(json, error);
+  if (!parsed) return std::nullopt;
+  const auto& root = *parsed;
   JQServerConfig c = defaults();
   if (auto it = root.find("loginPort"); it != root.end()) {
     if (!it->is_number_unsigned() || it->get<uint64_t>() == 0 || it->get<uint64_t>() > 65535) {

@@ -5,7 +5,7 @@
 // settings body (1102 reply, 1103 push). Pure encoding and decoding; the
 // trade session handler applies what arrives.
 
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 #include "platform/Value.h"
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQDecodeHelper.h"
 #include "engine/core/NSPathEx.h"
 #include "engine/core/IssuerConfigFile.h"
@@ -27,9 +28,10 @@ std::string JQShortHandlerErrorText(const platform::ErrorPtr& error) {
 
 JQShortHandler::JQShortHandler(std::shared_ptr<platform::SerialQueue> queue)
     : JQBaseHandler(queue), queue_(std::move(queue)) {
-  auto stockList = std::make_shared<JQShortHandlerTask>(JQShortHandlerTaskTypeStockList, 6021);
-  auto spreads = std::make_shared<JQShortHandlerTask>(JQShortHandlerTaskTypeSpreads, 6502);
-  auto configFile = std::make_shared<JQShortHandlerTask>(JQShortHandlerTaskTypeConfigFileBrokers, 6901);
+  auto stockList = std::make_shared<JQShortHandlerTask>(JQShortHandlerTaskTypeStockList, JQShortDataCommandAllSequence);
+  auto spreads = std::make_shared<JQShortHandlerTask>(JQShortHandlerTaskTypeSpreads, JQShortDataCommandSpreads);
+  auto configFile =
+      std::make_shared<JQShortHandlerTask>(JQShortHandlerTaskTypeConfigFileBrokers, JQShortDataCommandConfigFile);
   stockList->setNextTask(spreads);
   spreads->setNextTask(configFile);
   currentTask_ = stockList;
@@ -186,8 +188,9 @@ void JQShortHandler::checkTask() {
 // ---- 6020
 
 void JQShortHandler::getDirectedServerForCommand(uint16_t command) {
-  writeCommand(6020, false, platform::Value(static_cast<int64_t>(command)),
-               [command](util_byteios_net& w) { w.write_be(static_cast<uint32_t>(command)); }, nullptr);
+  writeCommand(
+      JQShortDataCommandDirectedServer, false, platform::Value(static_cast<int64_t>(command)),
+      [command](util_byteios_net& w) { w.write_be(static_cast<uint32_t>(command)); }, nullptr);
 }
 
 void JQShortHandler::getDirectedServerDecode(jw_packer& packer) {
@@ -258,12 +261,12 @@ void JQShortHandler::socketDidDisconnect(const platform::ErrorPtr& error) {
 void JQShortHandler::decodePacker(jw_packer& packer) {
   const uint16_t command = packer.incoming_head().command;
   switch (command) {
-    case 6020: getDirectedServerDecode(packer); break;
-    case 6021: getAllSequenceDecode(packer); break;
-    case 6082: getStockIDsDecode(packer); break;
-    case 6083: getStocksDetailDecode(packer); break;
-    case 6502: getSpreadsDecode(packer); break;
-    case 6901: configFileGetDecode(packer); break;
+    case JQShortDataCommandDirectedServer: getDirectedServerDecode(packer); break;
+    case JQShortDataCommandAllSequence: getAllSequenceDecode(packer); break;
+    case JQShortDataCommandStockIDs: getStockIDsDecode(packer); break;
+    case JQShortDataCommandStocksDetail: getStocksDetailDecode(packer); break;
+    case JQShortDataCommandSpreads: getSpreadsDecode(packer); break;
+    case JQShortDataCommandConfigFile: configFileGetDecode(packer); break;
     default: LOG_WARN("command {} not handdled", command); break;
   }
 }

@@ -1,8 +1,9 @@
 // The issuer configuration file of the short data connection: 6901 in
 // chunks, optionally zlib-compressed, parsed into issuers.
 
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQDecodeHelper.h"
-#include "engine/core/BoundedInflate.h"
+#include "engine/wire/BoundedInflate.h"
 #include "engine/core/IssuerConfigFile.h"
 #include "engine/core/JQShortHandler.h"
 #include "platform/GlobalPool.h"
@@ -61,11 +62,14 @@ void JQShortHandler::configFileGetWithParameters(platform::Dictionary context) {
   const uint32_t total = context.getInteger<uint32_t>("Total").value_or(kUnknownTotal);
   std::string stamp = storedStamp(fileID);
   if (stamp.size() > 255) stamp.clear();
-  writeCommand(6901, false, platform::Value(std::move(context)), [=](util_byteios_net& w) {
-    w.write_be(fileID).write_be(static_cast<uint8_t>(stamp.size()));
-    w.write(stamp.data(), static_cast<uint32_t>(stamp.size()));
-    w.write_be(begin).write_be(total).write_be(kZlibCompression);
-  }, nullptr);
+  writeCommand(
+      JQShortDataCommandConfigFile, false, platform::Value(std::move(context)),
+      [=](util_byteios_net& w) {
+        w.write_be(fileID).write_be(static_cast<uint8_t>(stamp.size()));
+        w.write(stamp.data(), static_cast<uint32_t>(stamp.size()));
+        w.write_be(begin).write_be(total).write_be(kZlibCompression);
+      },
+      nullptr);
 }
 
 void JQShortHandler::restartConfigDownload(uint16_t fileID, const char* why) {

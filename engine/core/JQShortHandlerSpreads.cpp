@@ -1,5 +1,6 @@
 // The spread tables of the short data connection: 6502 and "spreads.dat".
 
+#include "engine/core/JQCommands.h"
 #include "engine/core/NSPathEx.h"
 #include "engine/core/JQShortHandler.h"
 #include "platform/KeyedArchive.h"
@@ -18,7 +19,9 @@ constexpr uint32_t kBandBytes = 6;
 void JQShortHandler::getSpreads() {
   const auto sequence =
       static_cast<uint32_t>(platform::UserDefaults::standardUserDefaults().integerForKey(kJQSpreadsClientSequence));
-  writeCommand(6502, false, platform::Value(), [sequence](util_byteios_net& w) { w.write_be(sequence); }, nullptr);
+  writeCommand(
+      JQShortDataCommandSpreads, false, platform::Value(), [sequence](util_byteios_net& w) { w.write_be(sequence); },
+      nullptr);
 }
 
 void JQShortHandler::getSpreadsDecode(jw_packer& packer) {

@@ -1,8 +1,9 @@
 // The stock-list refresh of the short data connection: 6021, 6082, 6083.
 
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQDecodeHelper.h"
 #include "engine/core/JQStock.h"
-#include "engine/core/BoundedInflate.h"
+#include "engine/wire/BoundedInflate.h"
 #include "engine/core/JQShortHandler.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -126,9 +127,9 @@ bool readDetailRecord(util_byteios_net& r, StockRow& row, uint8_t& error) {
 
 void JQShortHandler::getAllSequence() {
   const uint32_t local = JQAppData::shareInstance()->stocklistSequence();
-  writeCommand(6021, false, platform::Value(), [local](util_byteios_net& w) {
-    w.write_be(uint32_t{1}).write_be(uint16_t{1}).write_be(local);
-  }, nullptr);
+  writeCommand(
+      JQShortDataCommandAllSequence, false, platform::Value(),
+      [local](util_byteios_net& w) { w.write_be(uint32_t{1}).write_be(uint16_t{1}).write_be(local); }, nullptr);
 }
 
 void JQShortHandler::getAllSequenceDecode(jw_packer& packer) {
@@ -165,7 +166,9 @@ void JQShortHandler::getStockIDs() {
     return;
   }
   fetchStockSequence_ = server;
-  writeCommand(6082, false, platform::Value(), [local](util_byteios_net& w) { w.write_be(local); }, nullptr);
+  writeCommand(
+      JQShortDataCommandStockIDs, false, platform::Value(), [local](util_byteios_net& w) { w.write_be(local); },
+      nullptr);
 }
 
 void JQShortHandler::stockListEndWithoutChanges(const char* why) {
@@ -257,10 +260,13 @@ void JQShortHandler::getStocksDetail() {
   std::vector<uint64_t> page(fetchingSecurityIDs_.begin() + fetchingIndex_,
                              fetchingSecurityIDs_.begin() + fetchingIndex_ + n);
   fetchingIndex_ += n;
-  writeCommand(6083, false, platform::Value(), [page = std::move(page)](util_byteios_net& w) {
-    w.write_be(static_cast<uint32_t>(page.size()));
-    for (uint64_t ID : page) w.write_be(ID);
-  }, nullptr);
+  writeCommand(
+      JQShortDataCommandStocksDetail, false, platform::Value(),
+      [page = std::move(page)](util_byteios_net& w) {
+        w.write_be(static_cast<uint32_t>(page.size()));
+        for (uint64_t ID : page) w.write_be(ID);
+      },
+      nullptr);
 }
 
 void JQShortHandler::retryStocksDetailPage(const char* why) {

@@ -1,8 +1,9 @@
 #include "engine/core/JQSimulationHandler.h"
 
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQUserData.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/Log.h"
 
 namespace {
@@ -41,7 +42,7 @@ void JQSimulationHandler::login() {
   dropCommandsOfEarlierConnections();
   const LoginUser user = simulationUser();
   writeCommand(
-      4001, false, platform::Value(),
+      JQSessionCommandSimulationLogin, false, platform::Value(),
       [user](util_byteios_net& w) {
         w.write_be(user.userID).write_be(user.sessionID).write_be(uint32_t{0}).write_be(user.userID);
       },
@@ -49,8 +50,12 @@ void JQSimulationHandler::login() {
   if (connectionStatus() != JQHandlerConnectionStatusLoggingIn) reportStatus(JQHandlerConnectionStatusLoggingIn, nullptr);
 }
 
-void JQSimulationHandler::keepAlive() { writeCommand(4003, true, platform::Value(), nullptr, nullptr); }
-void JQSimulationHandler::keyUpdate() { writeCommand(4004, true, platform::Value(), nullptr, nullptr); }
+void JQSimulationHandler::keepAlive() {
+  writeCommand(JQSessionCommandSimulationKeepAlive, true, platform::Value(), nullptr, nullptr);
+}
+void JQSimulationHandler::keyUpdate() {
+  writeCommand(JQSessionCommandSimulationKeyUpdate, true, platform::Value(), nullptr, nullptr);
+}
 
 void JQSimulationHandler::loginDecode(jw_packer& packer) {
   auto& r = packer.reader();
@@ -164,9 +169,9 @@ void JQSimulationHandler::decodePacker(jw_packer& packer) {
     if (manager) call(*manager);
   };
   switch (command) {
-    case 4001: loginDecode(packer); break;
-    case 4003: keepAliveDecode(packer); break;
-    case 4004: keyUpdateDecode(packer); break;
+    case JQSessionCommandSimulationLogin: loginDecode(packer); break;
+    case JQSessionCommandSimulationKeepAlive: keepAliveDecode(packer); break;
+    case JQSessionCommandSimulationKeyUpdate: keyUpdateDecode(packer); break;
     case JQTradeCommandSwitchUser: hk([&](auto& m) { m.switchUserDecode(packer); }); break;
     case JQTradeCommandAccountInfo: hk([&](auto& m) { m.accountInfoRequestDecode(packer); }); break;
     case JQTradeCommandAccountInfoPush: hk([&](auto& m) { m.accountInfoPushDecode(packer); }); break;

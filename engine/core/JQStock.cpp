@@ -108,7 +108,7 @@ void JQStock::setLastClosePrice(uint32_t v) {
 
 void JQStock::setPrice(uint32_t v) {
   if (price() == v) return;
-  storePrices(v, lastClosePrice(), "price", v);
+  storePrices(v, lastClosePrice(), kPriceKey, v);
 }
 
 void JQStock::updatePercent() { storePrices(price(), lastClosePrice(), nullptr, 0); }
@@ -163,7 +163,7 @@ void JQStock::setName(std::string v) {
 
 std::optional<platform::Value> JQStock::valueForKey(std::string_view key) const {
   using platform::toValue;
-  if (key == "price") return toValue(price());
+  if (key == kPriceKey) return toValue(price());
   if (key == "lastClosePrice") return toValue(lastClosePrice());
   if (key == "change") return toValue(change());
   if (key == "percent") return toValue(percent());
@@ -171,22 +171,22 @@ std::optional<platform::Value> JQStock::valueForKey(std::string_view key) const 
   if (key == "watchIndex") return toValue(watchIndex_);
   if (key == "hasPosition") return toValue(hasPosition_);
   if (key == "suspended") return toValue(suspended_);
-  if (key == "simple") return toValue(simple_);
-  if (key == "spriteData") return toValue(spriteData_);
-  if (key == "clickRefreshCurrentPrice") return toValue(clickRefreshCurrentPrice_);
+  if (key == kSimpleKey) return toValue(simple_);
+  if (key == kSpriteDataKey) return toValue(spriteData_);
+  if (key == kClickRefreshCurrentPriceKey) return toValue(clickRefreshCurrentPrice_);
   if (key == "clickRefreshLastClosePrice") return toValue(clickRefreshLastClosePrice_);
   if (key == "clickRefreshSpriteData") return toValue(clickRefreshSpriteData_);
   return std::nullopt;
 }
 
-void JQStock::setSimple(std::shared_ptr<JQStockSimple> v) { setValue(simple_, std::move(v), "simple"); }
+void JQStock::setSimple(std::shared_ptr<JQStockSimple> v) { setValue(simple_, std::move(v), kSimpleKey); }
 
-void JQStock::setExtremum(std::shared_ptr<JQStockExtremum> v) { setValue(extremum_, std::move(v), "extremum"); }
+void JQStock::setExtremum(std::shared_ptr<JQStockExtremum> v) { setValue(extremum_, std::move(v), kExtremumKey); }
 
 void JQStock::setTickers(std::optional<Tickers> v) {
-  willChangeValueForKey("tickers");
+  willChangeValueForKey(kTickersKey);
   tickers_ = std::move(v);
-  didChangeValueForKey("tickers");
+  didChangeValueForKey(kTickersKey);
 }
 
 void JQStock::setSubscribedChartData(const std::string& chartType, ChartItems items) {

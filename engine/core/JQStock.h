@@ -39,6 +39,16 @@ enum JQStockMarketType : uint32_t {
 
 class JQStock : public platform::Observable, public platform::KeyedCoding {
  public:
+  // The observed keys: the setters report them, the screens and the quote
+  // subscription observe them.
+  static constexpr const char* kPriceKey = "price";
+  static constexpr const char* kSimpleKey = "simple";
+  static constexpr const char* kExtremumKey = "extremum";
+  static constexpr const char* kTickersKey = "tickers";
+  static constexpr const char* kSpriteDataKey = "spriteData";
+  static constexpr const char* kIssuerDataKey = "issuerData";
+  static constexpr const char* kClickRefreshCurrentPriceKey = "clickRefreshCurrentPrice";
+
   using Tickers = std::vector<std::shared_ptr<JQTicker>>;
   using ChartItems = std::vector<std::shared_ptr<platform::Object>>;
 
@@ -135,17 +145,19 @@ class JQStock : public platform::Observable, public platform::KeyedCoding {
   uint64_t tickerNextKey() const { return tickerNextKey_; }
   void setTickerNextKey(uint64_t v) { setValue(tickerNextKey_, v, "tickerNextKey"); }
   const std::shared_ptr<JQHandicapData<JQSprite>>& spriteData() const { return spriteData_; }
-  void setSpriteData(std::shared_ptr<JQHandicapData<JQSprite>> v) { setValue(spriteData_, std::move(v), "spriteData"); }
+  void setSpriteData(std::shared_ptr<JQHandicapData<JQSprite>> v) {
+    setValue(spriteData_, std::move(v), kSpriteDataKey);
+  }
   const std::shared_ptr<JQHandicapData<JQIssuerBroker>>& issuerData() const { return issuerData_; }
   void setIssuerData(std::shared_ptr<JQHandicapData<JQIssuerBroker>> v) {
-    setValue(issuerData_, std::move(v), "issuerData");
+    setValue(issuerData_, std::move(v), kIssuerDataKey);
   }
   // Chart type as decimal text -> the latest pushed items of that type.
   const std::map<std::string, ChartItems>& subscribedChartDataDic() const { return subscribedChartDataDic_; }
   // Replaces one entry; observers of "subscribedChartDataDic.<type>" hear it.
   void setSubscribedChartData(const std::string& chartType, ChartItems items);
   uint32_t clickRefreshCurrentPrice() const { return clickRefreshCurrentPrice_; }
-  void setClickRefreshCurrentPrice(uint32_t v) { setValue(clickRefreshCurrentPrice_, v, "clickRefreshCurrentPrice"); }
+  void setClickRefreshCurrentPrice(uint32_t v) { setValue(clickRefreshCurrentPrice_, v, kClickRefreshCurrentPriceKey); }
   uint32_t clickRefreshLastClosePrice() const { return clickRefreshLastClosePrice_; }
   void setClickRefreshLastClosePrice(uint32_t v) {
     setValue(clickRefreshLastClosePrice_, v, "clickRefreshLastClosePrice");

@@ -115,14 +115,14 @@ std::optional<platform::Value> JQSubAccount::valueForKey(std::string_view key) c
   if (key == "openCash") return toValue(openCash_);
   if (key == "openMarketVal") return toValue(openMarketVal_);
   if (key == "turnover") return toValue(turnover_);
-  if (key == "profit") return toValue(profit_);
+  if (key == kProfitKey) return toValue(profit_);
   if (key == "tradesCount") return toValue(tradesCount_);
   if (key == "profitRate") return toValue(profitRate_);
   if (key == "date") return toValue(date_);
-  if (key == "trades") return listValue(trades_);
-  if (key == "orders") return listValue(orders_);
-  if (key == "triggers") return toValue(triggers_);
-  if (key == "positions") return toValue(positions_);
+  if (key == kTradesKey) return listValue(trades_);
+  if (key == kOrdersKey) return listValue(orders_);
+  if (key == kTriggersKey) return toValue(triggers_);
+  if (key == kPositionsKey) return toValue(positions_);
   return std::nullopt;
 }
 

@@ -39,6 +39,13 @@ enum JQAccountMarketType : uint32_t {
 
 class JQSubAccount : public platform::Observable, public std::enable_shared_from_this<JQSubAccount> {
  public:
+  // The observed keys.
+  static constexpr const char* kProfitKey = "profit";
+  static constexpr const char* kTradesKey = "trades";
+  static constexpr const char* kOrdersKey = "orders";
+  static constexpr const char* kTriggersKey = "triggers";
+  static constexpr const char* kPositionsKey = "positions";
+
   // Newest first. A deque: a pushed order or execution goes in near the
   // front, which a vector pays for with a move of the whole list.
   using Orders = std::deque<std::shared_ptr<JQOrder>>;
@@ -98,7 +105,7 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   int64_t turnover() const { return turnover_; }
   void setTurnover(int64_t v) { setValue(turnover_, v, "turnover"); }
   int64_t profit() const { return profit_; }
-  void setProfit(int64_t v) { setValue(profit_, v, "profit"); }
+  void setProfit(int64_t v) { setValue(profit_, v, kProfitKey); }
   uint32_t tradesCount() const { return tradesCount_; }
   void setTradesCount(uint32_t v) { setValue(tradesCount_, v, "tradesCount"); }
   double profitRate() const { return profitRate_; }
@@ -112,7 +119,7 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   const Trades& trades() const { return trades_; }
   void setTrades(Trades v) {
     ++tradesGeneration_;
-    setValue(trades_, std::move(v), "trades");
+    setValue(trades_, std::move(v), kTradesKey);
   }
   template <std::ranges::input_range R>
     requires(!std::same_as<std::remove_cvref_t<R>, Trades>)
@@ -122,7 +129,7 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   const Orders& orders() const { return orders_; }
   void setOrders(Orders v) {
     ++ordersGeneration_;
-    setValue(orders_, std::move(v), "orders");
+    setValue(orders_, std::move(v), kOrdersKey);
   }
   template <std::ranges::input_range R>
     requires(!std::same_as<std::remove_cvref_t<R>, Orders>)
@@ -132,16 +139,16 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   // `edit` changes the list in place and returns whether it changed it; a
   // change notifies the key as the setter would. A merge that edits a long
   // list this way costs what it changes, not a copy of the list.
-  void editTrades(const std::function<bool(Trades&)>& edit) { editList(trades_, edit, "trades"); }
-  void editOrders(const std::function<bool(Orders&)>& edit) { editList(orders_, edit, "orders"); }
+  void editTrades(const std::function<bool(Trades&)>& edit) { editList(trades_, edit, kTradesKey); }
+  void editOrders(const std::function<bool(Orders&)>& edit) { editList(orders_, edit, kOrdersKey); }
   // Counts the setters' replacements (edits do not count), so a merge can
   // tell whether a list is still the one it left.
   uint64_t tradesGeneration() const { return tradesGeneration_; }
   uint64_t ordersGeneration() const { return ordersGeneration_; }
   const Triggers& triggers() const { return triggers_; }
-  void setTriggers(Triggers v) { setValue(triggers_, std::move(v), "triggers"); }
+  void setTriggers(Triggers v) { setValue(triggers_, std::move(v), kTriggersKey); }
   const Positions& positions() const { return positions_; }
-  void setPositions(Positions v) { setValue(positions_, std::move(v), "positions"); }
+  void setPositions(Positions v) { setValue(positions_, std::move(v), kPositionsKey); }
 
   // Nothing here; the Hong Kong account values itself.
   virtual void recaculateValue() {}

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 class JQOrder;
 
@@ -27,6 +29,10 @@ class JQTradeManager {
 
   // Main queue. Places the order, or changes it when it has an order ID.
   virtual void orderMake(const std::shared_ptr<JQOrder>& order) = 0;
+  // Main queue. Why the order cannot go out on this manager's wire as it
+  // stands (a value its fields cannot carry, or none where one is needed), as
+  // a text for the user; nothing when it can. orderMake sends no such order.
+  virtual std::optional<std::string> orderRefusal(const JQOrder& /*order*/) const { return std::nullopt; }
   // Main queue. A null order means every order.
   virtual void orderSetting(const std::shared_ptr<JQOrder>& order, JQOrderSettingAction actionType) = 0;
   // The days of a year that have history; a null context is none.

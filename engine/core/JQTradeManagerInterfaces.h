@@ -1,14 +1,13 @@
 #pragma once
 
 // What the trade session calls of the Hong Kong and US trade managers, on
-// top of the screens' JQTradeManager. The trade engine supplies the real
-// managers; until then the stand-ins of JQTradeManagerStandIns.h write the
-// requests with minimal bodies so the session's after-login sequence is
-// complete. Every decoder runs on the trade queue; the defaults only log
-// that nobody decoded the reply.
+// top of the screens' JQTradeManager. The trade engine supplies the managers
+// (engine/trade/JQEngineAssembly.h); without it the service has none and
+// sends no manager's request. Every decoder runs on the trade queue; the
+// defaults only log that nobody decoded the reply.
 
 #include "engine/core/JQTradeManager.h"
-#include "engine/core/jw_packer.h"
+#include "engine/wire/jw_packer.h"
 #include "platform/Value.h"
 
 #include <memory>

@@ -5,10 +5,9 @@
 #include "engine/core/JQDeviceInfo.h"
 #include "engine/core/JQServerConfig.h"
 #include "engine/core/JQSubAccount.h"
-#include "engine/core/JQTradeManagerStandIns.h"
 #include "engine/core/JQUserData.h"
-#include "engine/core/clt_crypt.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_crypt.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
@@ -120,14 +119,13 @@ JQTradeService::JQTradeService() {
     return simulated ? nullptr : weakOrder.lock();
   };
   auto usProvider = [weakOrder]() -> std::shared_ptr<JQBaseHandler> { return weakOrder.lock(); };
-  usTradeMananger_ = parts_.makeUTradeManager ? parts_.makeUTradeManager(usProvider)
-                                              : std::make_shared<JQUTradeManangerStandIn>(usProvider);
+  if (parts_.makeUTradeManager) usTradeMananger_ = parts_.makeUTradeManager(usProvider);
   orderHandler_->setUsTradeMananger(usTradeMananger_);
-  hkTradeMananger_ = parts_.makeHTradeManager ? parts_.makeHTradeManager(provider)
-                                              : std::make_shared<JQHTradeManangerStandIn>(provider);
+  if (parts_.makeHTradeManager) {
+    hkTradeMananger_ = parts_.makeHTradeManager(provider);
+    hkSimulationMananger_ = parts_.makeHTradeManager(provider);
+  }
   orderHandler_->setTradeManager(hkTradeMananger_);
-  hkSimulationMananger_ = parts_.makeHTradeManager ? parts_.makeHTradeManager(provider)
-                                                   : std::make_shared<JQHTradeManangerStandIn>(provider);
 
   // 12. The connection manager.
   netConnectionManager_ = JQNetConnectionManager::create();
@@ -183,8 +181,8 @@ void JQTradeService::sessionLoginWithUsername(const std::optional<std::string>& 
   auto user = std::make_shared<JQUserData>();
   data->setUser(user);
   orderHandler_->setSubAccount(user->hkAccount());
-  hkSimulationMananger_->setSubAccount(user->hkSimulationAccount());
-  hkTradeMananger_->setSubAccount(user->hkAccount());
+  if (hkSimulationMananger_) hkSimulationMananger_->setSubAccount(user->hkSimulationAccount());
+  if (hkTradeMananger_) hkTradeMananger_->setSubAccount(user->hkAccount());
 
   const bool production = !JQServerConfig::current()->isStaffLogin(*username);
   data->setAppProductEnv(production);
@@ -218,8 +216,8 @@ void JQTradeService::logoutRoutine() {
     data->setUser(nullptr);
   }
   orderHandler_->setSubAccount(nullptr);
-  hkSimulationMananger_->setSubAccount(nullptr);
-  hkTradeMananger_->setSubAccount(nullptr);
+  if (hkSimulationMananger_) hkSimulationMananger_->setSubAccount(nullptr);
+  if (hkTradeMananger_) hkTradeMananger_->setSubAccount(nullptr);
   netConnectionManager_->sessionLogout();
   // With the sessions down, no secret of this login stays in memory.
   orderHandler_->clearOrderPassword();

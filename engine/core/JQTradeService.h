@@ -10,7 +10,8 @@
 // and price-notice managers, the trade managers, the chart and trading-time
 // stores, the short data connection) come through JQTradeServiceParts,
 // installed before the first tradeService() by the engine assembly
-// (engine/trade/JQEngineAssembly.h); stand-ins serve until then. The facade
+// (engine/trade/JQEngineAssembly.h); without them the facade has no trade
+// managers and a bare quote session. The facade
 // hands those parts out with their own types, which this layer only names:
 // a caller that uses one includes its header.
 

@@ -170,7 +170,7 @@ std::string JQUserData::logUserQuoteState() const {
 // --- watch list ---
 
 void JQUserData::stopObserving(const std::shared_ptr<JQStock>& stock) {
-  if (!stock->removeObserver(this, "price")) {
+  if (!stock->removeObserver(this, JQStock::kPriceKey)) {
     LOG_ERROR("stock {} exception {}", stock->description(), "not observed at price");
   }
 }
@@ -181,7 +181,8 @@ void JQUserData::setWatchStocks(Stocks stocks) {
   for (const auto& stock : stocks) {
     if (stock && oldIDs.count(stock->ID()) == 0) {
       // Observing the price is what keeps a listed stock subscribed.
-      stock->addObserver(this, "price", platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+      stock->addObserver(this, JQStock::kPriceKey,
+                         platform::ObservingOptions::New | platform::ObservingOptions::Initial,
                          [](const platform::ObservedChange&) {});
     }
   }
@@ -191,9 +192,9 @@ void JQUserData::setWatchStocks(Stocks stocks) {
   for (size_t i = 0; i < stocks.size(); ++i) {
     if (stocks[i]) stocks[i]->setWatchIndex(static_cast<int>(i));
   }
-  willChangeValueForKey("watchStocks");
+  willChangeValueForKey(kWatchStocksKey);
   watchStocks_ = std::move(stocks);
-  didChangeValueForKey("watchStocks");
+  didChangeValueForKey(kWatchStocksKey);
 }
 
 bool JQUserData::saveWatchStocks() {
@@ -262,14 +263,14 @@ void JQUserData::onPasswordResponse(const platform::Notification& notification) 
 // --- observation ---
 
 bool JQUserData::keyHoldsObservable(std::string_view key) const {
-  return key == "hkAccount" || key == "usAccount" || key == "hkSimulationAccount";
+  return key == kHKAccountKey || key == kUSAccountKey || key == kHKSimulationAccountKey;
 }
 
 std::shared_ptr<platform::Observable> JQUserData::observableForKey(std::string_view key) const {
   // Fixed at construction, so any thread may read them.
-  if (key == "hkAccount") return hkAccount_;
-  if (key == "usAccount") return usAccount_;
-  if (key == "hkSimulationAccount") return hkSimulationAccount_;
+  if (key == kHKAccountKey) return hkAccount_;
+  if (key == kUSAccountKey) return usAccount_;
+  if (key == kHKSimulationAccountKey) return hkSimulationAccount_;
   return nullptr;
 }
 
@@ -282,13 +283,13 @@ std::optional<platform::Value> JQUserData::valueForKey(std::string_view key) con
   if (key == "name") return toValue(name_);
   if (key == "nickName") return toValue(nickName_);
   if (key == "vipLevel") return toValue(vipLevel_);
-  if (key == "quoteState") return toValue(quoteState_);
-  if (key == "quoteServerState") return toValue(quoteServerState_);
-  if (key == "watchStocks") return toValue(watchStocks_);
+  if (key == kQuoteStateKey) return toValue(quoteState_);
+  if (key == kQuoteServerStateKey) return toValue(quoteServerState_);
+  if (key == kWatchStocksKey) return toValue(watchStocks_);
   if (key == "hkHistoryStocks") return toValue(hkHistoryStocks_);
   if (key == "usHistoryStocks") return toValue(usHistoryStocks_);
-  if (key == "hkAccount") return toValue(hkAccount_);
-  if (key == "usAccount") return toValue(usAccount_);
-  if (key == "hkSimulationAccount") return toValue(hkSimulationAccount_);
+  if (key == kHKAccountKey) return toValue(hkAccount_);
+  if (key == kUSAccountKey) return toValue(usAccount_);
+  if (key == kHKSimulationAccountKey) return toValue(hkSimulationAccount_);
   return std::nullopt;
 }

@@ -46,6 +46,15 @@ enum JQQuoteServerState : int {
 
 class JQUserData : public platform::Observable, public std::enable_shared_from_this<JQUserData> {
  public:
+  // The observed keys; the three accounts hold JQSubAccount objects, so
+  // paths go on into their keys.
+  static constexpr const char* kWatchStocksKey = "watchStocks";
+  static constexpr const char* kQuoteStateKey = "quoteState";
+  static constexpr const char* kQuoteServerStateKey = "quoteServerState";
+  static constexpr const char* kHKAccountKey = "hkAccount";
+  static constexpr const char* kUSAccountKey = "usAccount";
+  static constexpr const char* kHKSimulationAccountKey = "hkSimulationAccount";
+
   using Stocks = std::vector<std::shared_ptr<JQStock>>;
   using Action = std::function<void()>;
 
@@ -122,12 +131,12 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
 
   // --- quote entitlement (main queue) ---
   int quoteState() const { return quoteState_; }
-  void setQuoteState(int v) { setValue(quoteState_, v, "quoteState"); }
+  void setQuoteState(int v) { setValue(quoteState_, v, kQuoteStateKey); }
   // Any queue (the trade login sends it); set on the main queue.
   JQQuoteServerState quoteServerState() const { return quoteServerStateSnapshot_.load(); }
   void setQuoteServerState(JQQuoteServerState v) {
     quoteServerStateSnapshot_.store(v);
-    setValue(quoteServerState_, v, "quoteServerState");
+    setValue(quoteServerState_, v, kQuoteServerStateKey);
   }
   const std::string& quoteCard() const { return quoteCard_; }
   void setQuoteCard(std::string v) { setValue(quoteCard_, std::move(v), "quoteCard"); }

@@ -39,9 +39,9 @@ void JQWarrantSimple::calculateValuesWithUnderlyingPrice(uint32_t underlyingPric
   const int64_t strike = static_cast<int64_t>(priceStrike_);
   const int64_t p = static_cast<int64_t>(underlyingPrice);
 
-  // The product of two u32 values needs 64 bits; a put whose cost would fall
-  // below zero shows 0.
-  const double perShare = static_cast<double>(price * ratio) / 1000.0;
+  // The product of two u32 values can pass the signed 64-bit range, so it is
+  // taken in double; a put whose cost would fall below zero shows 0.
+  const double perShare = static_cast<double>(price) * static_cast<double>(ratio) / 1000.0;
   const double cost = callLike ? static_cast<double>(strike) + perShare : static_cast<double>(strike) - perShare;
   strikeCost_ = cost <= 0 ? 0 : truncated<uint32_t>(cost);
 
@@ -49,7 +49,7 @@ void JQWarrantSimple::calculateValuesWithUnderlyingPrice(uint32_t underlyingPric
     const auto g = static_cast<float>((static_cast<double>(p) * 1000.0 / static_cast<double>(price)) /
                                       static_cast<double>(ratio));
     realGearing_ = truncated<int>(static_cast<double>(g * static_cast<float>(delta_)));
-    conversionPrice_ = truncated<uint32_t>(static_cast<double>(ratio * price) / 1000.0);
+    conversionPrice_ = truncated<uint32_t>(perShare);
     gearing_ = truncated<int>(static_cast<double>(g) * 1000.0);
   } else {
     gearing_ = 0;

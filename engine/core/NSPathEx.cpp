@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFiles.h"
 
 namespace {
 
@@ -12,9 +13,9 @@ std::string makeDocPath() {
   const std::filesystem::path folder = platform::documentsFolder() / "Local";
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) {
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-      LOG_ERROR("Fail to create {}: {}", folder.string(), ec.message());
+    std::string error;
+    if (!platform::createPrivateFolders(folder, &error)) {
+      LOG_ERROR("Fail to create {}: {}", folder.string(), error);
     } else if (!platform::excludeFromBackup(folder)) {
       LOG_ERROR("Fail to excluded from backup");
     }

@@ -1,6 +1,7 @@
 #include "engine/core/ShortDataServers.h"
 
 #include "engine/core/JQServerConfig.h"
+#include "platform/JsonInput.h"
 #include "platform/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -50,11 +51,9 @@ bool readPort(const nlohmann::json& node, uint16_t& out, std::string* error) {
 }  // namespace
 
 std::optional<ShortDataServers> ShortDataServers::parse(std::string_view json, std::string* error) {
-  const auto root = nlohmann::json::parse(json, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) {
-    if (error) *error = "not a JSON object";
-    return std::nullopt;
-  }
+  const auto parsed = platform::jsonin::parseObject(json, error);
+  if (!parsed) return std::nullopt;
+  const auto& root = *parsed;
   ShortDataServers s;
   if (auto it = root.find("production"); it != root.end() && !readHost(*it, "production", s.productionHost, error))
     return std::nullopt;

@@ -1,11 +1,12 @@
 #include "engine/quote/JQPriceNoticeManager.h"
 
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/JQTradeService.h"
-#include "engine/core/util_byteios_net.h"
 #include "engine/quote/JQPriceNotice.h"
 #include "engine/quote/JQQuoteHandler.h"
+#include "engine/wire/util_byteios_net.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
@@ -95,9 +96,9 @@ void JQPriceNoticeManager::sendPageRequest(uint32_t start, uint8_t zipMode) {
   if (!h) return;
   askedStarts_.insert(start);
   ++pages_;
-  h->writeCommand(6801, false, platform::Value(), [=](util_byteios_net& w) {
-    w.write_be(uint32_t{0}).write_be(start).write_be(zipMode);
-  }, nullptr);
+  h->writeCommand(
+      JQQuoteCommandPriceNotices, false, platform::Value(),
+      [=](util_byteios_net& w) { w.write_be(uint32_t{0}).write_be(start).write_be(zipMode); }, nullptr);
 }
 
 void JQPriceNoticeManager::failFetch(const char* why) {
@@ -186,10 +187,13 @@ void JQPriceNoticeManager::setPriceNotice(const std::shared_ptr<JQPriceNotice>& 
   const uint64_t ID = stock->ID();
   const bool repeat = notice->repeat();
   const auto pairs = notice->notices();
-  h->writeCommand(6802, false, platform::Value(), [=](util_byteios_net& w) {
-    w.write_be(ID).write_be(static_cast<uint8_t>(repeat ? 1 : 2)).write_be(static_cast<uint8_t>(pairs.size()));
-    for (const auto& [type, value] : pairs) w.write_be(type).write_be(value);
-  }, nullptr);
+  h->writeCommand(
+      JQQuoteCommandPriceNoticeSet, false, platform::Value(),
+      [=](util_byteios_net& w) {
+        w.write_be(ID).write_be(static_cast<uint8_t>(repeat ? 1 : 2)).write_be(static_cast<uint8_t>(pairs.size()));
+        for (const auto& [type, value] : pairs) w.write_be(type).write_be(value);
+      },
+      nullptr);
 }
 
 void JQPriceNoticeManager::setPriceNoticeDecode(jw_packer& packer) {

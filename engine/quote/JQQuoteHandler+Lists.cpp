@@ -3,6 +3,7 @@
 // context it gave with the request.
 
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQStock.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "engine/quote/JQSortedListContext.h"
@@ -32,15 +33,18 @@ void JQQuoteHandler::getSortedListDataForStock(const std::shared_ptr<JQStock>& s
   // Every request keeps an entry, so a reply without a caller's context
   // still finds (and removes) its own.
   platform::Value userData(std::make_shared<SortedListRequest>(std::move(context)));
-  writeCommand(6203, false, std::move(userData), [=](util_byteios_net& w) {
-    w.write_be(stockID)
-        .write_be(listType)
-        .write_be(static_cast<uint8_t>(filter & 0xFF))
-        .write_be(static_cast<uint8_t>(asc ? 1 : 2))
-        .write_be(static_cast<uint16_t>(sort))
-        .write_be(uint16_t{0})
-        .write_be(kRowCount);
-  }, nullptr);
+  writeCommand(
+      JQQuoteCommandSortedListData, false, std::move(userData),
+      [=](util_byteios_net& w) {
+        w.write_be(stockID)
+            .write_be(listType)
+            .write_be(static_cast<uint8_t>(filter & 0xFF))
+            .write_be(static_cast<uint8_t>(asc ? 1 : 2))
+            .write_be(static_cast<uint16_t>(sort))
+            .write_be(uint16_t{0})
+            .write_be(kRowCount);
+      },
+      nullptr);
 }
 
 void JQQuoteHandler::getSortedListDataForStockDecode(jw_packer& packer) {

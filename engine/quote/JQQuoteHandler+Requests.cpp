@@ -4,6 +4,7 @@
 // the plate list of a market (6401) and the hardware information (9001).
 
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQCommands.h"
 
 #include <nlohmann/json.hpp>
 
@@ -75,7 +76,7 @@ void JQQuoteHandler::requestTickers(uint64_t ID, uint64_t nextKey) {
   commands()[serialNumber() + 1] = platform::Value(std::move(context));
   auto w = util_byteios_net::growable(32);
   w.write_be(ID).write_be(uint32_t{0xFFFFFFFF}).write_be(nextKey).write_be(kTickerPage);
-  writeRequest(6126, std::vector<uint8_t>(w.data(), w.data() + w.write_position()));
+  writeRequest(JQQuoteCommandTickers, std::vector<uint8_t>(w.data(), w.data() + w.write_position()));
 }
 
 void JQQuoteHandler::getTickersDecode(jw_packer& packer) {
@@ -137,7 +138,9 @@ void JQQuoteHandler::getTickersDecode(jw_packer& packer) {
 // ---- click-to-refresh quota, 6511
 
 void JQQuoteHandler::getClickPriceInfo() {
-  writeCommand(6511, false, platform::Value(), [](util_byteios_net& w) { w.write_be(uint32_t{0}); }, nullptr);
+  writeCommand(
+      JQQuoteCommandClickPriceInfo, false, platform::Value(), [](util_byteios_net& w) { w.write_be(uint32_t{0}); },
+      nullptr);
 }
 
 void JQQuoteHandler::getClickPriceInfoDecode(jw_packer& packer) {
@@ -161,7 +164,9 @@ void JQQuoteHandler::getClickPriceInfoDecode(jw_packer& packer) {
 // ---- click-to-refresh quote, 6512
 
 void JQQuoteHandler::getClickPriceOfStockID(uint64_t ID) {
-  writeCommand(6512, false, platform::Value(), [=](util_byteios_net& w) { w.write_be(ID); }, nullptr);
+  writeCommand(
+      JQQuoteCommandClickPriceOfStockID, false, platform::Value(), [=](util_byteios_net& w) { w.write_be(ID); },
+      nullptr);
 }
 
 void JQQuoteHandler::getClickPriceOfStockIDDecode(jw_packer& packer) {
@@ -227,7 +232,8 @@ void JQQuoteHandler::getClickPriceOfStockIDDecode(jw_packer& packer) {
 // ---- warrants of a security, 6124
 
 void JQQuoteHandler::infoSecurityWarrant(uint64_t ID) {
-  writeCommand(6124, false, platform::Value(), [=](util_byteios_net& w) { w.write_be(ID); }, nullptr);
+  writeCommand(
+      JQQuoteCommandSecurityWarrants, false, platform::Value(), [=](util_byteios_net& w) { w.write_be(ID); }, nullptr);
 }
 
 void JQQuoteHandler::infoSecurityWarrantDecode(jw_packer& packer) {
@@ -251,14 +257,17 @@ void JQQuoteHandler::getTradeDayList() {
   const auto& calendar = JQCalendar::calendarWithMarketID(1);
   const auto now = calendar.components(static_cast<int64_t>(platform::clock()->secondsSince1970()));
   const int year = now.year, month = now.month;
-  writeCommand(6125, false, platform::Value(), [=](util_byteios_net& w) {
-    w.write_be(uint16_t{0});
-    if (month == 1) {
-      w.write_be(uint16_t{2}).write_be(static_cast<uint32_t>(year - 1)).write_be(static_cast<uint32_t>(year));
-    } else {
-      w.write_be(uint16_t{1}).write_be(static_cast<uint32_t>(year));
-    }
-  }, nullptr);
+  writeCommand(
+      JQQuoteCommandTradeDayList, false, platform::Value(),
+      [=](util_byteios_net& w) {
+        w.write_be(uint16_t{0});
+        if (month == 1) {
+          w.write_be(uint16_t{2}).write_be(static_cast<uint32_t>(year - 1)).write_be(static_cast<uint32_t>(year));
+        } else {
+          w.write_be(uint16_t{1}).write_be(static_cast<uint32_t>(year));
+        }
+      },
+      nullptr);
 }
 
 void JQQuoteHandler::getTradeDayListDecode(jw_packer& packer) {
@@ -285,8 +294,9 @@ void JQQuoteHandler::getTradeDayListDecode(jw_packer& packer) {
 void JQQuoteHandler::getStockInfoListForStockID(uint64_t ID, uint32_t localSequence) {
   auto stock = JQAppData::shareInstance()->stockByID(ID);
   LOG_WARN("getStockInfoListForStockID  stock {}  {}", stock ? stock->name() : std::string("(null)"), ID);
-  writeCommand(6501, false, platform::Value(ID), [=](util_byteios_net& w) { w.write_be(ID).write_be(localSequence); },
-               nullptr);
+  writeCommand(
+      JQQuoteCommandStockInfoList, false, platform::Value(ID),
+      [=](util_byteios_net& w) { w.write_be(ID).write_be(localSequence); }, nullptr);
 }
 
 void JQQuoteHandler::getStockInfoListDecode(jw_packer& packer) {
@@ -346,8 +356,9 @@ void JQQuoteHandler::getStockInfoListDecode(jw_packer& packer) {
 void JQQuoteHandler::getPlateListForMarket(uint16_t market) {
   const auto sequence =
       static_cast<uint32_t>(platform::UserDefaults::standardUserDefaults().integerForKey(plateSequenceKey(market)));
-  writeCommand(6401, false, platform::Value(market), [=](util_byteios_net& w) { w.write_be(market).write_be(sequence); },
-               nullptr);
+  writeCommand(
+      JQQuoteCommandPlateList, false, platform::Value(market),
+      [=](util_byteios_net& w) { w.write_be(market).write_be(sequence); }, nullptr);
 }
 
 void JQQuoteHandler::getPlateListDecode(jw_packer& packer) {
@@ -406,9 +417,12 @@ void JQQuoteHandler::uploadHardwareInfoWithDic(const platform::Dictionary& dicti
     records.emplace_back(static_cast<uint32_t>((*list)[0].asInt64().value_or(0)),
                          static_cast<uint16_t>((*list)[1].asInt64().value_or(0)));
   }
-  writeCommand(9001, false, platform::Value(), [userID, records = std::move(records)](util_byteios_net& w) {
-    // The count announces exactly the records that follow.
-    w.write_be(uint8_t{1}).write_be(userID).write_be(static_cast<uint32_t>(records.size()));
-    for (const auto& [a, b] : records) w.write_be(a).write_be(b);
-  }, nullptr);
+  writeCommand(
+      JQQuoteCommandHardwareInfo, false, platform::Value(),
+      [userID, records = std::move(records)](util_byteios_net& w) {
+        // The count announces exactly the records that follow.
+        w.write_be(uint8_t{1}).write_be(userID).write_be(static_cast<uint32_t>(records.size()));
+        for (const auto& [a, b] : records) w.write_be(a).write_be(b);
+      },
+      nullptr);
 }

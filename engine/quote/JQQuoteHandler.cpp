@@ -1,17 +1,18 @@
 #include "engine/quote/JQQuoteHandler.h"
 
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQHandicapData.h"
 #include "engine/core/JQIssuerBroker.h"
 #include "engine/core/JQSprite.h"
 #include "engine/core/JQSubscribeStock.h"
 #include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
-#include "engine/core/clt_key_store.h"
 #include "engine/quote/JQPriceNoticeManager.h"
 #include "engine/quote/JQStockMananger.h"
 #include "engine/quote/QuotePushDecoder.h"
 #include "engine/quote/SubscribeRequest.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -127,7 +128,7 @@ void JQQuoteHandler::login() {
     const uint64_t sessionID = user ? user->sessionID() : 0;
     auto w = util_byteios_net::growable(28);
     w.write_be(userID).write_be(sessionID).write_be(uint32_t{0}).write_be(userID);
-    self->writeRequest(6001, std::vector<uint8_t>(w.data(), w.data() + w.write_position()));
+    self->writeRequest(JQQuoteCommandLogin, std::vector<uint8_t>(w.data(), w.data() + w.write_position()));
   });
   if (connectionStatus() != JQHandlerConnectionStatusLoggingIn) reportStatus(JQHandlerConnectionStatusLoggingIn, nullptr);
 }
@@ -268,7 +269,7 @@ void JQQuoteHandler::socketDidDisconnect(const platform::ErrorPtr& error) {
   JQBaseHandler::socketDidDisconnect(error);
 }
 
-void JQQuoteHandler::keepAlive() { writeCommand(6003, true, platform::Value(), nullptr, nullptr); }
+void JQQuoteHandler::keepAlive() { writeCommand(JQQuoteCommandKeepAlive, true, platform::Value(), nullptr, nullptr); }
 
 void JQQuoteHandler::keepAliveDecode(jw_packer& packer) {
   setKeepAliveReceived(true);
@@ -276,7 +277,7 @@ void JQQuoteHandler::keepAliveDecode(jw_packer& packer) {
   packer.reader().read_be(unused);
 }
 
-void JQQuoteHandler::keyUpdate() { writeCommand(6004, true, platform::Value(), nullptr, nullptr); }
+void JQQuoteHandler::keyUpdate() { writeCommand(JQQuoteCommandKeyUpdate, true, platform::Value(), nullptr, nullptr); }
 
 void JQQuoteHandler::keyUpdateDecode(jw_packer& packer) {
   auto& r = packer.reader();
@@ -299,41 +300,46 @@ void JQQuoteHandler::decodePacker(jw_packer& packer) {
   const uint16_t command = packer.incoming_head().command;
   switch (command) {
     case 0: return;
-    case 5005: messageDecode(packer); return;
-    case 6001: loginDecode(packer); return;
-    case 6003: keepAliveDecode(packer); return;
-    case 6004: keyUpdateDecode(packer); return;
-    case 6201: subscribeDecode(packer); return;
-    case 6202: subscribePushDecode(packer); return;
-    case 6301: globalInfoDecode(packer, true); return;
-    case 6302: globalInfoDecode(packer, false); return;
-    case 6203: getSortedListDataForStockDecode(packer); return;
-    case 6126: getTickersDecode(packer); return;
-    case 6511: getClickPriceInfoDecode(packer); return;
-    case 6512: getClickPriceOfStockIDDecode(packer); return;
-    case 6124: infoSecurityWarrantDecode(packer); return;
-    case 6125: getTradeDayListDecode(packer); return;
-    case 6501: getStockInfoListDecode(packer); return;
-    case 6401: getPlateListDecode(packer); return;
-    case 5101:
-    case 5102:
-    case 5103:
+    case JQQuoteCommandMessage: messageDecode(packer); return;
+    case JQQuoteCommandLogin: loginDecode(packer); return;
+    case JQQuoteCommandKeepAlive: keepAliveDecode(packer); return;
+    case JQQuoteCommandKeyUpdate: keyUpdateDecode(packer); return;
+    case JQQuoteCommandSubscribe: subscribeDecode(packer); return;
+    case JQQuoteCommandSubscribePush: subscribePushDecode(packer); return;
+    case JQQuoteCommandGlobalInfoPush: globalInfoDecode(packer, true); return;
+    case JQQuoteCommandGlobalInfo: globalInfoDecode(packer, false); return;
+    case JQQuoteCommandSortedListData: getSortedListDataForStockDecode(packer); return;
+    case JQQuoteCommandTickers: getTickersDecode(packer); return;
+    case JQQuoteCommandClickPriceInfo: getClickPriceInfoDecode(packer); return;
+    case JQQuoteCommandClickPriceOfStockID: getClickPriceOfStockIDDecode(packer); return;
+    case JQQuoteCommandSecurityWarrants: infoSecurityWarrantDecode(packer); return;
+    case JQQuoteCommandTradeDayList: getTradeDayListDecode(packer); return;
+    case JQQuoteCommandStockInfoList: getStockInfoListDecode(packer); return;
+    case JQQuoteCommandPlateList: getPlateListDecode(packer); return;
+    case JQQuoteCommandWatchListDownload:
+    case JQQuoteCommandWatchListUpload:
+    case JQQuoteCommandWatchListPush:
       if (auto manager = stockManager()) {
-        if (command == 5101) manager->watchlistDownloadDecode(packer);
-        else if (command == 5102) manager->watchListUploadDecode(packer);
+        if (command == JQQuoteCommandWatchListDownload)
+          manager->watchlistDownloadDecode(packer);
+        else if (command == JQQuoteCommandWatchListUpload)
+          manager->watchListUploadDecode(packer);
         else manager->watchListPushDecode(packer);
       } else {
         LOG_WARN("handler {} command {} dropped: no stock manager", name(), command);
       }
       return;
-    case 6801:
-    case 6802:
-    case 6803:
-    case 6804:
+    case JQQuoteCommandPriceNotices:
+    case JQQuoteCommandPriceNoticeSet:
+    case JQQuoteCommandPriceNoticeChanged:
+    case JQQuoteCommandPriceNoticePush:
       if (auto manager = priceNoticeMananger()) {
-        if (command == 6801) manager->fetchPriceNoticesDecode(packer);
-        else if (command == 6802) manager->setPriceNoticeDecode(packer);
-        else if (command == 6803) manager->priceNoticeChangedDecode(packer);
+        if (command == JQQuoteCommandPriceNotices)
+          manager->fetchPriceNoticesDecode(packer);
+        else if (command == JQQuoteCommandPriceNoticeSet)
+          manager->setPriceNoticeDecode(packer);
+        else if (command == JQQuoteCommandPriceNoticeChanged)
+          manager->priceNoticeChangedDecode(packer);
         else manager->priceNoticePushDecode(packer);
       } else {
         LOG_WARN("handler {} command {} dropped: no price-notice manager", name(), command);
@@ -390,7 +396,7 @@ void JQQuoteHandler::subscribeStocks(std::vector<std::shared_ptr<JQSubscribeStoc
       }
       appendStockEntries(entries, stock->ID(), mask);
     }
-    for (const auto& body : subscribeRequestBodies(entries)) self->writeRequest(6201, body);
+    for (const auto& body : subscribeRequestBodies(entries)) self->writeRequest(JQQuoteCommandSubscribe, body);
   });
 }
 
@@ -410,7 +416,7 @@ void JQQuoteHandler::subscribeBroker(std::optional<int> subscribe, std::optional
   dispatchQueue()->async([weak, entries = std::move(entries)] {
     auto self = std::static_pointer_cast<JQQuoteHandler>(weak.lock());
     if (!self) return;
-    for (const auto& body : subscribeRequestBodies(entries)) self->writeRequest(6201, body);
+    for (const auto& body : subscribeRequestBodies(entries)) self->writeRequest(JQQuoteCommandSubscribe, body);
   });
 }
 
@@ -443,7 +449,8 @@ void JQQuoteHandler::globalInfoGet() {
   std::vector<uint8_t> body(w.data(), w.data() + w.write_position());
   std::weak_ptr<JQBaseHandler> weak = weak_from_this();
   dispatchQueue()->async([weak, body = std::move(body)] {
-    if (auto self = std::static_pointer_cast<JQQuoteHandler>(weak.lock())) self->writeRequest(6302, body);
+    if (auto self = std::static_pointer_cast<JQQuoteHandler>(weak.lock()))
+      self->writeRequest(JQQuoteCommandGlobalInfo, body);
   });
 }
 
@@ -453,7 +460,8 @@ void JQQuoteHandler::globalInfoGetStockList() {
   std::vector<uint8_t> body(w.data(), w.data() + w.write_position());
   std::weak_ptr<JQBaseHandler> weak = weak_from_this();
   dispatchQueue()->async([weak, body = std::move(body)] {
-    if (auto self = std::static_pointer_cast<JQQuoteHandler>(weak.lock())) self->writeRequest(6302, body);
+    if (auto self = std::static_pointer_cast<JQQuoteHandler>(weak.lock()))
+      self->writeRequest(JQQuoteCommandGlobalInfo, body);
   });
 }
 

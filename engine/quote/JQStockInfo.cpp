@@ -6,6 +6,7 @@
 #include "engine/core/JQTradeService.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
+#include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/TaskQueue.h"
 
@@ -111,14 +112,20 @@ std::vector<std::string> splitSymbols(const std::string& text) {
 
 // The news list of a stock from the news server's JSON; nullopt when the
 // answer has no "data" array.
-std::optional<JQStockInfo::Items> parseNewsList(const std::string& body, JQStockMarketType marketType) {
-  const auto root = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (!root.is_object()) return std::nullopt;
+std::optional<JQStockInfo::Items> parseNewsList(std::string_view body, JQStockMarketType marketType) {
+  std::string why;
+  const auto parsed = platform::jsonin::parseObject(body, &why);
+  if (!parsed) {
+    LOG_WARN("news list dropped: {}", why);
+    return std::nullopt;
+  }
+  const auto& root = *parsed;
   const auto data = root.find("data");
   if (data == root.end() || !data->is_array()) return std::nullopt;
   JQStockInfo::Items items;
-  items.reserve(data->size());
+  items.reserve(std::min(data->size(), JQStockInfo::kMostNewsItems));
   for (const auto& element : *data) {
+    if (items.size() == JQStockInfo::kMostNewsItems) break;
     if (!element.is_object()) continue;
     auto item = JQStockInfoNewsItem::infoItemWithType(0);
     const auto field = [&](const char* key) -> const nlohmann::json* {
@@ -127,14 +134,28 @@ std::optional<JQStockInfo::Items> parseNewsList(const std::string& body, JQStock
     };
     if (const auto* v = field("time")) item->setTime(integerValue(*v));
     item->setDate(static_cast<double>(item->time()));
-    if (const auto* v = field("title"); v && v->is_string()) item->setTitle(v->get<std::string>());
+    if (const auto title = platform::jsonin::text(field("title"), JQStockInfo::kLongestTitle, false))
+      item->setTitle(*title);
     if (const auto* v = field("id")) item->setInfoID(integerValue(*v));
     item->setStockMarketType(marketType);
-    if (const auto* v = field("symbol"); v && v->is_string()) item->setArySymbol(splitSymbols(v->get<std::string>()));
+    if (const auto* v = field("symbol"); v && v->is_string()) {
+      auto symbols = splitSymbols(v->get_ref<const std::string&>());
+      if (symbols.size() > JQStockInfo::kMostSymbols) symbols.resize(JQStockInfo::kMostSymbols);
+      for (auto& symbol : symbols) symbol = platform::jsonin::cutText(symbol, JQStockInfo::kLongestSymbol);
+      item->setArySymbol(std::move(symbols));
+    }
     items.push_back(std::move(item));
   }
   return items;
 }
+
+}  // namespace
+
+std::optional<JQStockInfo::Items> JQStockInfo::newsItemsOfBody(std::string_view body, JQStockMarketType marketType) {
+  return parseNewsList(body, marketType);
+}
+
+namespace {
 
 std::shared_ptr<platform::TaskQueue> fetchQueue() {
   {
@@ -176,16 +197,26 @@ void fetchNewsList(const JQStockInfo::Object& object, std::string code, uint64_t
     platform::HttpClient::Options options;
     options.timeout = fetchOptions.timeout;
     options.maxBytes = fetchOptions.maxBytes;
+    // A failure answers with the lists held before, marked as a failure on
+    // a copy (the held info is shared and never changed).
+    const auto answerFailure = [&] {
+      auto held = oldInfo();
+      if (held) {
+        held = std::make_shared<JQStockInfo>(*held);
+        held->setLastFetchFailed(true);
+      }
+      answerIfAlive(std::move(held));
+    };
     const auto result = platform::HttpClient::get(url, options);
     if (!result.ok()) {
       LOG_WARN("news list of {} not loaded: status {} {}", symbol, result.status, result.error);
-      answerIfAlive(oldInfo());
+      answerFailure();
       return;
     }
     auto items = parseNewsList(result.body, marketType);
     if (!items) {
       LOG_WARN("news list of {} has no data array", symbol);
-      answerIfAlive(oldInfo());
+      answerFailure();
       return;
     }
 

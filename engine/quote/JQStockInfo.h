@@ -59,6 +59,16 @@ class JQStockInfo {
   static constexpr uint32_t kReuseSeconds = 3600;
   static constexpr std::size_t kPoolTrimThreshold = 8;
   static constexpr std::size_t kPoolTrimCount = 4;
+  // What is kept of a news list: the items the request asks for, headlines
+  // cut to this many characters (a row shows far fewer), a few symbols each.
+  static constexpr std::size_t kMostNewsItems = 500;
+  static constexpr std::size_t kLongestTitle = 200;
+  static constexpr std::size_t kMostSymbols = 32;
+  static constexpr std::size_t kLongestSymbol = 32;
+
+  // The news items of a news-list body; nullopt when the body is not a
+  // JSON object with a "data" array.
+  static std::optional<Items> newsItemsOfBody(std::string_view body, JQStockMarketType marketType);
 
   JQStockInfo() = default;
   JQStockInfo(std::string stockCode, uint64_t stockID, JQStockMarketType stockMarketType);
@@ -75,6 +85,10 @@ class JQStockInfo {
   void setLastSucceeUpdatedTime(uint32_t v) { lastSucceeUpdatedTime_ = v; }
   uint32_t deactivatedTime() const { return deactivatedTime_; }
   void setDeactivatedTime(uint32_t v) { deactivatedTime_ = v; }
+  // Set on the copy of the held lists a failed fetch answers with, so a
+  // screen can tell a failure from an empty answer.
+  bool lastFetchFailed() const { return lastFetchFailed_; }
+  void setLastFetchFailed(bool v) { lastFetchFailed_ = v; }
 
   // Mutable lists: only for the maker of an info, before it is published.
   Items& mtAryNewsItem() { return news_; }
@@ -136,5 +150,6 @@ class JQStockInfo {
   uint32_t localSequence_ = 0;
   uint32_t lastSucceeUpdatedTime_ = 0;
   uint32_t deactivatedTime_ = 0;
+  bool lastFetchFailed_ = false;
   Items news_, bulletins_, reports_;
 };

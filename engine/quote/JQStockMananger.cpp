@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
@@ -117,7 +118,9 @@ void JQStockMananger::watchListDownload() {
   auto h = handler();
   if (!h) return;
   // The user rides along: a reply that comes after another login is not theirs.
-  h->writeCommand(5101, false, platform::Value(userID), [userID](util_byteios_net& w) { w.write_be(userID); }, nullptr);
+  h->writeCommand(
+      JQQuoteCommandWatchListDownload, false, platform::Value(userID),
+      [userID](util_byteios_net& w) { w.write_be(userID); }, nullptr);
 }
 
 void JQStockMananger::watchlistDownloadDecode(jw_packer& packer) {
@@ -165,10 +168,13 @@ void JQStockMananger::watchlistDownloadDecode(jw_packer& packer) {
 void JQStockMananger::upload(uint8_t action, std::vector<uint64_t> ids) {
   auto h = handler();
   if (!h) return;
-  h->writeCommand(5102, false, platform::Value(), [action, ids = std::move(ids)](util_byteios_net& w) {
-    w.write_be(uint8_t{1}).write_be(action).write_be(static_cast<uint32_t>(ids.size()));
-    for (uint64_t ID : ids) w.write_be(ID);
-  }, nullptr);
+  h->writeCommand(
+      JQQuoteCommandWatchListUpload, false, platform::Value(),
+      [action, ids = std::move(ids)](util_byteios_net& w) {
+        w.write_be(uint8_t{1}).write_be(action).write_be(static_cast<uint32_t>(ids.size()));
+        for (uint64_t ID : ids) w.write_be(ID);
+      },
+      nullptr);
 }
 
 void JQStockMananger::watchListUploadDecode(jw_packer& packer) {

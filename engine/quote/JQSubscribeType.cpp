@@ -1,5 +1,7 @@
 #include "engine/quote/JQSubscribeType.h"
 
+#include "engine/core/JQStock.h"
+
 const uint32_t chartTypeSubscribeMaskTable[10] = {
     0x100,       // 1 minute
     0x400,       // 2 day
@@ -13,13 +15,20 @@ const uint32_t chartTypeSubscribeMaskTable[10] = {
     0x200,       // 10 M1
 };
 
+namespace {
+// A path inside the holder `key` ("spriteData.askArray" inside "spriteData").
+bool isPathBelow(std::string_view keyPath, std::string_view key) {
+  return keyPath.size() > key.size() && keyPath.starts_with(key) && keyPath[key.size()] == '.';
+}
+}  // namespace
+
 uint32_t subscribeTypeForKeyPath(std::string_view keyPath) {
-  if (keyPath == "price") return kJQSubscribeMaskPrice;
-  if (keyPath.starts_with("simple")) return kJQSubscribeMaskSimple;
-  if (keyPath.starts_with("extremum")) return JQSubscribeTypeExtremum;
-  if (keyPath == "tickers") return JQSubscribeTypeTicker;
-  if (keyPath.starts_with("spriteData.")) return JQSubscribeTypeOrderQueue;
-  if (keyPath.starts_with("issuerData.")) return JQSubscribeTypeBroker;
+  if (keyPath == JQStock::kPriceKey) return kJQSubscribeMaskPrice;
+  if (keyPath.starts_with(JQStock::kSimpleKey)) return kJQSubscribeMaskSimple;
+  if (keyPath.starts_with(JQStock::kExtremumKey)) return JQSubscribeTypeExtremum;
+  if (keyPath == JQStock::kTickersKey) return JQSubscribeTypeTicker;
+  if (isPathBelow(keyPath, JQStock::kSpriteDataKey)) return JQSubscribeTypeOrderQueue;
+  if (isPathBelow(keyPath, JQStock::kIssuerDataKey)) return JQSubscribeTypeBroker;
   constexpr std::string_view kChart = "subscribedChartDataDic.";
   if (keyPath.starts_with(kChart)) {
     // Leading digits only; the value saturates so a long run of digits

@@ -266,9 +266,9 @@ bool decodeBroker(util_byteios_net& r, CellContext& c) {
 }
 
 void appendTicks(JQStock& stock, const std::shared_ptr<JQTicker>* ticks, size_t count) {
-  stock.willChangeValueForKey("tickers");
+  stock.willChangeValueForKey(JQStock::kTickersKey);
   if (auto* list = stock.tickers()) list->insert(list->end(), ticks, ticks + count);
-  stock.didChangeValueForKey("tickers");
+  stock.didChangeValueForKey(JQStock::kTickersKey);
 }
 
 bool decodeTickers(util_byteios_net& r, CellContext& c) {

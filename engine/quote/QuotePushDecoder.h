@@ -15,7 +15,7 @@
 // the next frame, and the levels or ticks of one cell share one block.
 
 #include "engine/core/JQAppData.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 #include "platform/Value.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "engine/quote/SubscribeRequest.h"
 
-#include "engine/core/util_byteios_net.h"
 #include "engine/quote/JQSubscribeType.h"
+#include "engine/wire/util_byteios_net.h"
 
 #include <algorithm>
 

@@ -680,10 +680,35 @@ OrderFields snapshot(JQHOrder& order) {
 
 }  // namespace
 
+std::optional<std::string> JQHTradeMananger::orderRefusal(const JQOrder& order) const {
+  const auto* h = dynamic_cast<const JQHOrder*>(&order);
+  if (!h) return std::string("这不是港股委托");
+  // The request carries the code with a one-byte length, the quantity as a
+  // u64, and the price and trigger price as u32 thousandths.
+  constexpr int64_t kMostFiveZero = int64_t{std::numeric_limits<uint32_t>::max()} * 100 + 99;
+  if (h->code().empty()) return std::string("股票代码不能为空");
+  if (h->code().size() > std::numeric_limits<uint8_t>::max()) return std::string("股票代码过长");
+  if (h->quantity() <= 0) return std::string("委托数量须大于0");
+  // An auction order goes without a price.
+  if (h->orderType() != 1) {
+    if (h->price() <= 0) return std::string("委托价格须大于0");
+    if (h->price() > kMostFiveZero) return std::string("委托价格超出可委托范围");
+  }
+  if (h->triggerOrder()) {
+    if (h->triggerPrice() == 0) return std::string("触发价须大于0");
+    if (h->triggerPrice() > static_cast<uint64_t>(kMostFiveZero)) return std::string("触发价超出可委托范围");
+  }
+  return std::nullopt;
+}
+
 void JQHTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
   auto h = std::dynamic_pointer_cast<JQHOrder>(order);
   if (!h) {
     LOG_ERROR("Hong Kong order expected; nothing placed");
+    return;
+  }
+  if (auto refusal = orderRefusal(*h)) {
+    LOG_ERROR("an order the request cannot carry is not sent: {}", *refusal);
     return;
   }
   if (auto stocks = JQTradeService::tradeService().stockMananger(); stocks && h->stock())

@@ -70,6 +70,7 @@ class JQHTradeMananger : public JQBaseMananger,
 
   // Order actions (main queue).
   void orderMake(const std::shared_ptr<JQOrder>& order) override;
+  std::optional<std::string> orderRefusal(const JQOrder& order) const override;
   void orderEdit(const std::shared_ptr<JQHOrder>& order);
   void orderSetting(const std::shared_ptr<JQOrder>& order, JQOrderSettingAction actionType) override;
   // History (any queue).

@@ -7,7 +7,7 @@
 // queue before they enter a sub-account.
 
 #include "engine/core/JQDecodeHelper.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 
 #include <memory>
 

@@ -5,6 +5,7 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQBaseHandler.h"
 #include "engine/core/JQCalendar.h"
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQModelValues.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQPosition.h"
@@ -15,6 +16,7 @@
 #include "engine/core/JQUserData.h"
 #include "engine/quote/JQStockMananger.h"
 #include "engine/trade/JQTradeNotifications.h"
+#include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
@@ -82,9 +84,9 @@ const char* decoderName(JQUPageLoad::Kind kind) {
 
 uint16_t pageCommand(JQUPageLoad::Kind kind) {
   switch (kind) {
-    case JQUPageLoad::Kind::kPositions: return 2523;
-    case JQUPageLoad::Kind::kTrades: return 2531;
-    case JQUPageLoad::Kind::kOrders: return 2533;
+    case JQUPageLoad::Kind::kPositions: return JQUTradeCommandPositions;
+    case JQUPageLoad::Kind::kTrades: return JQUTradeCommandTrades;
+    case JQUPageLoad::Kind::kOrders: return JQUTradeCommandOrders;
   }
   return 0;
 }
@@ -230,10 +232,14 @@ void JQUTradeMananger::writeDictionary(const json& dictionary, uint16_t command,
       nullptr);
 }
 
-void JQUTradeMananger::switchUser() { writeDictionary({{"UserId", currentUsUserID()}}, 2511); }
-void JQUTradeMananger::requestBasicInfo() { writeDictionary({{"UserId", currentUsUserID()}}, 2512); }
-void JQUTradeMananger::requestCashInfo() { writeDictionary({{"UserId", currentUsUserID()}}, 2521); }
-void JQUTradeMananger::requestStatistics() { writeDictionary({{"UserId", currentUsUserID()}}, 2541); }
+void JQUTradeMananger::switchUser() { writeDictionary({{"UserId", currentUsUserID()}}, JQUTradeCommandSwitchUser); }
+void JQUTradeMananger::requestBasicInfo() {
+  writeDictionary({{"UserId", currentUsUserID()}}, JQUTradeCommandBasicInfo);
+}
+void JQUTradeMananger::requestCashInfo() { writeDictionary({{"UserId", currentUsUserID()}}, JQUTradeCommandCashInfo); }
+void JQUTradeMananger::requestStatistics() {
+  writeDictionary({{"UserId", currentUsUserID()}}, JQUTradeCommandStatistics);
+}
 void JQUTradeMananger::requestOrders() { requestOrdersPage(0, nullptr); }
 void JQUTradeMananger::requestTrades() { requestTradesPage(0, nullptr); }
 void JQUTradeMananger::requestPositions() { requestPositionsPage(0, nullptr); }
@@ -278,10 +284,24 @@ json orderBody(const JQUOrder& order, uint64_t userID) {
 
 }  // namespace
 
+std::optional<std::string> JQUTradeMananger::orderRefusal(const JQOrder& order) const {
+  const auto* us = dynamic_cast<const JQUOrder*>(&order);
+  if (!us) return std::string("这不是美股委托");
+  if (us->symbol().empty()) return std::string("股票代码不能为空");
+  if (us->quantity() <= 0) return std::string("委托数量须大于0");
+  // A market order goes without a price.
+  if (us->type() != 1 && us->price() <= 0) return std::string("委托价格须大于0");
+  return std::nullopt;
+}
+
 void JQUTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
   auto us = std::dynamic_pointer_cast<JQUOrder>(order);
   if (!us) {
     LOG_ERROR("orderMake: not a US order");
+    return;
+  }
+  if (auto refusal = orderRefusal(*us)) {
+    LOG_ERROR("orderMake: an order the request cannot carry is not sent: {}", *refusal);
     return;
   }
   if (auto stocks = JQTradeService::tradeService().stockMananger(); stocks && us->stock())
@@ -293,7 +313,7 @@ void JQUTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
   }
   const json body = orderBody(*us, currentUsUserID());
   LOG_ERROR("{}", body.dump());
-  writeDictionary(body, 2535);
+  writeDictionary(body, JQUTradeCommandOrderMake);
 }
 
 void JQUTradeMananger::orderEdit(const std::shared_ptr<JQOrder>& order) {
@@ -304,7 +324,7 @@ void JQUTradeMananger::orderEdit(const std::shared_ptr<JQOrder>& order) {
   }
   json body = orderBody(*us, currentUsUserID());
   body["OrderId"] = us->orderID();
-  writeDictionary(body, 2537);
+  writeDictionary(body, JQUTradeCommandOrderEdit);
 }
 
 void JQUTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, JQOrderSettingAction actionType) {
@@ -321,13 +341,14 @@ void JQUTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, JQOrd
                      {"Action", 1},
                      {"ForAll", order ? 0 : 1}};
   LOG_WARN("orderSetting {}", body.dump());
-  writeDictionary(body, 2536);
+  writeDictionary(body, JQUTradeCommandOrderSetting);
 }
 
 void JQUTradeMananger::requestHistoryDatesInYear(uint16_t year, platform::Value context) {
   platform::Dictionary userData{{"Year", year}};
   if (!context.isNull()) userData.set("context", std::move(context));
-  writeDictionary({{"UserId", currentUsUserID()}, {"Year", year}}, 4521, platform::Value(std::move(userData)));
+  writeDictionary({{"UserId", currentUsUserID()}, {"Year", year}}, JQUTradeCommandHistoryDates,
+                  platform::Value(std::move(userData)));
 }
 
 void JQUTradeMananger::historyType(int32_t type, double fromDate, double toDate, int32_t page,
@@ -348,7 +369,7 @@ void JQUTradeMananger::historyType(int32_t type, double fromDate, double toDate,
                      {"TimeBegin", static_cast<uint64_t>(begin)},
                      {"TimeEnd", static_cast<uint64_t>(end)},
                      {"PageFlag", page}};
-  writeDictionary(body, type != 0 ? 4522 : 4523, std::move(context));
+  writeDictionary(body, type != 0 ? JQUTradeCommandTradeHistory : JQUTradeCommandOrderHistory, std::move(context));
 }
 
 // ---- reading replies
@@ -359,13 +380,9 @@ std::optional<json> JQUTradeMananger::jsonDicionaryFromPacker(util_byteios_net& 
   std::string text;
   text.resize(length);
   if (!reader.read(text.data(), length).ok()) return std::nullopt;
-  bool tooDeep = false;
-  json::parser_callback_t depthCheck = [&tooDeep](int depth, json::parse_event_t, json&) {
-    if (depth > kMaxJSONDepth) tooDeep = true;
-    return !tooDeep;
-  };
-  json parsed = json::parse(text, depthCheck, false);
-  if (tooDeep || parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  std::string why;
+  auto parsed = platform::jsonin::parseObject(text, &why);
+  if (!parsed) LOG_WARN("US trade reply dropped: {}", why);
   return parsed;
 }
 
@@ -691,7 +708,7 @@ void JQUTradeMananger::historyDatesRequestDecode(jw_packer& packer, const platfo
 }
 
 void JQUTradeMananger::historyRequestDecode(jw_packer& packer, const platform::Value& userData) {
-  const bool orders = packer.incoming_head().command == 4523;
+  const bool orders = packer.incoming_head().command == JQUTradeCommandOrderHistory;
   auto reply = jsonDicionaryFromPacker(packer.reader());
   const auto result = reply ? resultOf(*reply) : std::nullopt;
   const json* list = result == 0 ? listOf(*reply) : nullptr;

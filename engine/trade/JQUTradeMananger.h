@@ -71,6 +71,7 @@ class JQUTradeMananger : public JQBaseMananger,
   // A JQUOrder: places it, or modifies it when it has an orderID. A market
   // order (type 1) gets price 0 on the order itself.
   void orderMake(const std::shared_ptr<JQOrder>& order) override;
+  std::optional<std::string> orderRefusal(const JQOrder& order) const override;
   void orderEdit(const std::shared_ptr<JQOrder>& order);
   // Only cancel (0) exists here; nullptr cancels every open order.
   void orderSetting(const std::shared_ptr<JQOrder>& order, JQOrderSettingAction actionType) override;

@@ -39,6 +39,7 @@ TEST(DevBrokerProgram, HelpListsEveryOptionWithItsDefaultAndExitsZero) {
     EXPECT_NE(line.find("(default: "), std::string::npos) << line;
   }
   EXPECT_NE(end.out.find("(default: 127.0.0.1)"), std::string::npos);
+  EXPECT_NE(end.out.find("from 1 to 3600000 (an hour)"), std::string::npos) << "the push interval's bound";
   EXPECT_NE(end.out.find("devbroker/fixtures/accounts.json"), std::string::npos);
   EXPECT_TRUE(end.err.empty()) << end.err;
 }
@@ -54,6 +55,9 @@ TEST(DevBrokerProgram, UnknownOrMalformedOptionsAreNamedAndExitTwo) {
       {{"--trade-port", "70000"}, "--trade-port"},
       {{"--quote-port=12x"}, "--quote-port"},
       {{"--push-ms", "0"}, "--push-ms"},
+      {{"--push-ms", "3600001"}, "--push-ms"},
+      {{"--push-ms", "-5"}, "--push-ms"},
+      {{"--push-ms", "99999999999999999999999"}, "--push-ms"},
       {{"--accounts", "--universe", "x.json"}, "--accounts"},
       {{"stray"}, "stray"},
   };
@@ -133,6 +137,14 @@ TEST(BrokerCommandLine, ValuesLandInTheSettings) {
   ASSERT_EQ(defaults.parse(std::vector<std::string>{}).kind, platform::CommandLine::Result::kRun);
   EXPECT_FALSE(defaults.settings().accountsFile);
   EXPECT_EQ(defaults.settings().pushMilliseconds, 1000);
+
+  // Pushes may come as seldom as once an hour; a port's bound no longer holds.
+  for (const auto& [text, ms] : std::vector<std::pair<std::string, uint32_t>>{
+           {"1", 1}, {"65536", 65536}, {"90000", 90000}, {"3600000", 3600000}}) {
+    devbroker::BrokerCommandLine slow;
+    ASSERT_EQ(slow.parse({"--push-ms", text}).kind, platform::CommandLine::Result::kRun) << text;
+    EXPECT_EQ(slow.settings().pushMilliseconds, ms);
+  }
 }
 
 TEST(BrokerDataFiles, NextToTheProgramFirstThenAboveItThenTheWorkingFolder) {

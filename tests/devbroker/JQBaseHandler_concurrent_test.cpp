@@ -3,7 +3,7 @@
 
 #include "devbroker/DevBrokerServer.h"
 #include "engine/core/JQBaseHandler.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PumpedMainQueue.h"

@@ -3,8 +3,8 @@
 
 #include "devbroker/AccountBook.h"
 #include "devbroker/ServerFrameCodec.h"
-#include "engine/core/clt_key_store.h"
-#include "engine/core/jw_packer.h"
+#include "engine/wire/clt_key_store.h"
+#include "engine/wire/jw_packer.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>

@@ -102,3 +102,49 @@ TEST(TradingCalendar, AFewWholeDaySuspensionsPerStock) {
   }
   EXPECT_TRUE(cal.sessions(1, 0, TradingCalendar::kHistoryBegin - 86400).empty());
 }
+
+TEST(TradingCalendar, OneOpeningPerDayWeekMonthAndYear) {
+  TradingCalendar cal;
+  // Hong Kong, 24 June to 10 July 2024: Monday 1 July is a holiday, so that
+  // week opens on Tuesday and July's first opening is on the 2nd.
+  const int64_t from = utc(2024, 6, 24, 0, 0), to = utc(2024, 7, 10, 12, 0);
+  const auto days = cal.openings(1, 2, from, to);
+  ASSERT_EQ(days.size(), 12u);
+  EXPECT_EQ(days.front(), (TradingSession{utc(2024, 6, 24, 1, 30), utc(2024, 6, 24, 1, 30)}));
+  EXPECT_EQ(days[5].begin, utc(2024, 7, 2, 1, 30));
+  const auto weeks = cal.openings(1, 3, from, to);
+  ASSERT_EQ(weeks.size(), 3u);
+  EXPECT_EQ(weeks[0].begin, utc(2024, 6, 24, 1, 30));
+  EXPECT_EQ(weeks[1].begin, utc(2024, 7, 2, 1, 30));
+  EXPECT_EQ(weeks[2].begin, utc(2024, 7, 8, 1, 30));
+  const auto months = cal.openings(1, 4, utc(2024, 5, 15, 0, 0), to);
+  ASSERT_EQ(months.size(), 2u) << "May began before the range";
+  EXPECT_EQ(months[0].begin, utc(2024, 6, 3, 1, 30));
+  EXPECT_EQ(months[1].begin, utc(2024, 7, 2, 1, 30));
+  // New York years open on the first trading day after New Year's Day.
+  const auto years = cal.openings(10, 5, utc(2022, 1, 1, 0, 0), utc(2024, 12, 31, 0, 0));
+  ASSERT_EQ(years.size(), 3u);
+  EXPECT_EQ(years[0].begin, utc(2022, 1, 3, 14, 30));
+  EXPECT_EQ(years[2].begin, utc(2024, 1, 2, 14, 30));
+  // Nothing after the last day asked for; no other kinds.
+  EXPECT_TRUE(cal.openings(1, 2, utc(2024, 7, 13, 0, 0), utc(2024, 7, 14, 12, 0)).empty());
+  EXPECT_TRUE(cal.openings(1, 1, from, to).empty());
+}
+
+TEST(TradingCalendar, MinuteSlotsAsTheClientLaysThem) {
+  TradingCalendar cal;
+  const int32_t day = cal.localDay(1, utc(2024, 3, 13, 4, 0));
+  const auto slots = cal.minuteSlots(1, day);
+  ASSERT_EQ(slots.size(), 331u);
+  EXPECT_EQ(slots[0], utc(2024, 3, 13, 1, 30));     // 09:30
+  EXPECT_EQ(slots[150], utc(2024, 3, 13, 4, 0));    // 12:00
+  EXPECT_EQ(slots[151], utc(2024, 3, 13, 5, 1));    // 13:01
+  EXPECT_EQ(slots.back(), utc(2024, 3, 13, 8, 0));  // 16:00
+  EXPECT_EQ(cal.minuteSlots(10, cal.localDay(10, utc(2024, 3, 13, 15, 0))).size(), 391u);
+  EXPECT_TRUE(cal.minuteSlots(1, cal.localDay(1, utc(2024, 3, 16, 4, 0))).empty());
+  // The first trading day of a period, and the trading days around a day.
+  EXPECT_EQ(cal.firstTradingDayOfPeriod(1, 3, cal.localDay(1, utc(2024, 7, 4, 4, 0))),
+            cal.localDay(1, utc(2024, 7, 2, 4, 0)));
+  EXPECT_EQ(cal.previousTradingDay(1, cal.localDay(1, utc(2024, 7, 2, 4, 0))), cal.localDay(1, utc(2024, 6, 28, 4, 0)));
+  EXPECT_EQ(cal.nextTradingDay(1, cal.localDay(1, utc(2024, 6, 28, 4, 0))), cal.localDay(1, utc(2024, 7, 2, 4, 0)));
+}

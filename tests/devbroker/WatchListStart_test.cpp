@@ -86,3 +86,29 @@ TEST(WatchListStart, ShippedAccountsStartWithKnownStocksAndTheDemoWithTencentFir
   for (const auto& account : book->accounts())
     EXPECT_EQ(broker.service->watchList(account.userID).size(), account.watchList.size()) << account.loginName;
 }
+
+// The shipped universe carries what the quote screen's market value and P/E
+// are computed from, and the six codes the index panel shows.
+TEST(WatchListStart, ShippedUniverseHasSharesEarningsAndThePanelsIndices) {
+  std::string error;
+  const auto universe =
+      devbroker::SyntheticMarket::loadUniverse(testsupport::sourceFile("resources/universe.json"), &error);
+  ASSERT_FALSE(universe.empty()) << error;
+  auto find = [&](const std::string& code) -> const devbroker::MarketInstrument* {
+    for (const auto& i : universe)
+      if (i.code == code) return &i;
+    return nullptr;
+  };
+  for (const char* code : {"00700", "00005", "AAPL", "BABA"}) {
+    const auto* stock = find(code);
+    ASSERT_NE(stock, nullptr) << code;
+    EXPECT_GT(stock->shares, 0u) << code;
+    EXPECT_GT(stock->eps, 0u) << code;
+  }
+  for (const char* code : {"800000", "800100", "999000", ".DJI", ".IXIC", ".INX"}) {
+    const auto* index = find(code);
+    ASSERT_NE(index, nullptr) << code;
+    EXPECT_EQ(index->stockType, 6) << code;
+    EXPECT_GT(index->lastClose, 0u) << code;
+  }
+}

@@ -2,7 +2,7 @@
 // quote and short data connections, and the texts the broker composes in
 // that language.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/SessionFixture.h"
 
 #include "devbroker/BrokerTexts.h"
 #include "devbroker/QuoteSessionService.h"

@@ -14,7 +14,7 @@
 #include "engine/core/JQServerConfig.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/ShortDataServers.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/Clock.h"
 #include "platform/PumpedMainQueue.h"
 #include "platform/Reachability.h"

@@ -2,7 +2,7 @@
 // the development broker brings the quote session up, and a lost quote
 // connection comes back with every subscription.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/SessionFixture.h"
 
 #include "devbroker/QuoteSessionService.h"
 #include "engine/trade/JQEngineAssembly.h"
@@ -10,7 +10,7 @@
 #include "engine/core/JQSprite.h"
 #include "engine/core/JQSubscribeStock.h"
 #include "engine/core/JQUserData.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 #include "engine/quote/JQQuoteHandler.h"
 
 #include <mutex>

@@ -2,7 +2,7 @@
 // development broker: the quote handler and its managers without a cast,
 // and one trade-manager interface for the accounts of both markets.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/SessionFixture.h"
 
 #include "devbroker/HKTradeService.h"
 #include "devbroker/PriceNoticeService.h"

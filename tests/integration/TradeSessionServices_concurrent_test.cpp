@@ -1,7 +1,7 @@
 // The trade session's services end to end against the development broker:
 // its pushes, the trade-password gate and the settings kept on the server.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/SessionFixture.h"
 
 #include "devbroker/QuoteSessionService.h"
 #include "engine/trade/JQEngineAssembly.h"
@@ -11,8 +11,8 @@
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/JQUserDefaults.h"
-#include "engine/core/clt_crypt.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/clt_crypt.h"
+#include "engine/wire/util_byteios_net.h"
 #include "engine/quote/JQQuoteHandler.h"
 
 #include <zlib.h>

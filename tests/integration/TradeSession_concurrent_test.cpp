@@ -1,12 +1,13 @@
 // The trade session end to end: the trade service logs in to the development
 // broker over loopback; every delay runs on the manual clock.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/integration/TradeManagerStandIns.h"
+#include "tests/support/SessionFixture.h"
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JQUserData.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/UserDefaults.h"
 
 #include "tests/support/TestHome.h"
@@ -39,7 +40,11 @@ std::string percentDecode(const std::string& text) {
   return out;
 }
 
-class TradeSessionTest : public SessionFixture {};
+// Without the trade engine: the managers below write the after-login requests.
+class TradeSessionTest : public SessionFixture {
+ protected:
+  static void SetUpTestSuite() { installTradeManagerStandIns(); }
+};
 
 TEST_F(TradeSessionTest, LoginReportsConnectingThenSuccessAndSendsTheAfterLoginRequestsInOrder) {
   platform::UserDefaults::standardUserDefaults().removeObjectForKey(kJQErrorCodeVersion);
@@ -224,6 +229,14 @@ TEST_F(TradeSessionTest, LossRetriesTheLastGoodServerWithItsDelaysThenTheList) {
   ASSERT_TRUE(waitForLogin(0));
   auto manager = service().netConnectionManager();
   delegate_->logins.clear();
+  // What the network-status notification tells meanwhile: the status (1 not
+  // connected, 2 connecting) and the server index tried.
+  std::vector<std::pair<unsigned, int>> told;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyNetworkStatus, nullptr, [&](const platform::Notification& n) {
+        told.emplace_back(n.userInfo.getInteger<unsigned>(kJQKeyNetworkStatus).value_or(99),
+                          n.userInfo.getInteger<int>(kJQKeyNetworkStatusServerIndex).value_or(-1));
+      });
 
   broker_->stop();  // every later connect to it is refused
   struct Step {
@@ -246,6 +259,16 @@ TEST_F(TradeSessionTest, LossRetriesTheLastGoodServerWithItsDelaysThenTheList) {
   }
   ASSERT_TRUE(waitForLogin(7));
   EXPECT_FALSE(manager->hasPendingRetryForTesting());
+  // The loss was told at once, and the move to each server after it. (Whether
+  // an attempt is told as connecting or already as refused depends on how
+  // soon the refusal comes: the status is read from the handlers.)
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.front(), (std::pair<unsigned, int>{1, 0}));
+  for (int index : {1, 2}) {
+    const auto it = std::find_if(told.begin(), told.end(), [&](const auto& t) { return t.second == index; });
+    ASSERT_NE(it, told.end()) << index;
+    EXPECT_TRUE(it->first == 1 || it->first == 2) << index << ": " << it->first;
+  }
 }
 
 TEST_F(TradeSessionTest, RegainedReachabilityFollowsTheRules) {

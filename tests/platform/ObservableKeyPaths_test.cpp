@@ -428,4 +428,10 @@ TEST(ObservableKeyPaths, OldValuesOfExplicitChangesComeFromTheObject) {
   EXPECT_EQ(rec.calls.back().newValue, Value(150));
 }
 
+TEST(ObservableKeyPaths, KeyPathJoinsKeysWithDots) {
+  EXPECT_EQ(platform::keyPath("user"), "user");
+  EXPECT_EQ(platform::keyPath("user", "watchStocks"), "user.watchStocks");
+  EXPECT_EQ(platform::keyPath("order", "stock", std::string("price")), "order.stock.price");
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/chart/ChartNumerics.h"
 #include "ui/chart/JWQCrossInfoView.h"
+#include "ui/chart/JWQCrossInfoWindow.h"
 #include "ui/chart/JWTheme.h"
 #include "ui/kit/JWActivityIndicatorView.h"
 #include "ui/uikit/Button.h"
@@ -58,8 +59,9 @@ void JWQChartContentView::setStock(const std::shared_ptr<JQStock>& stock) {
   priceObservation_.reset();
   stock_ = stock;
   if (!stock) return;
-  priceObservation_ = stock->observe("price", platform::ObservingOptions::New | platform::ObservingOptions::Initial,
-                                     [this](const platform::ObservedChange&) { priceDidChange(); });
+  priceObservation_ =
+      stock->observe(JQStock::kPriceKey, platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+                     [this](const platform::ObservedChange&) { priceDidChange(); });
 }
 
 void JWQChartContentView::priceDidChange() {
@@ -135,6 +137,10 @@ void JWQChartContentView::setCrossLineInfoType(int kind) {
 }
 
 void JWQChartContentView::endChartCrossInfoSession() { endChartCrossInfoSessionWithType(crossLineInfoType_); }
+
+void JWQChartContentView::windowDidResignKey(const uikit::Window* window) {
+  if (window && window == this->window()) endChartCrossInfoSession();
+}
 
 void JWQChartContentView::willBeRemoveFromSuperView() { setStock(nullptr); }
 

@@ -37,6 +37,7 @@ class JQSnapshotItem;
 class JQStock;
 class JWActivityIndicatorView;
 class JWQCrossInfoView;
+class JWQCrossInfoWindow;
 
 // Posted (object none) when a single tap on a chart ends; userInfo
 // kChartViewType (the chart type) and "JQStock" (the stock, absent without).
@@ -141,6 +142,17 @@ class JWQChartContentView : public JWQChartAbstractView, public uikit::GestureRe
   const std::shared_ptr<JWActivityIndicatorView>& fetchingProgressView() const { return fetchingProgressView_; }
   const std::shared_ptr<JWQCrossInfoView>& crossInfoView() const { return crossInfoView_; }
   const std::shared_ptr<JWQCrossInfoView>& crossInfoDetailView() const { return crossInfoDetailView_; }
+  // Floating cross-hair windows of a host that uses them; the phone's hosts
+  // leave both unset and the charts then skip what they would tell them.
+  const std::shared_ptr<JWQCrossInfoWindow>& crossInfoWindow() const { return crossInfoWindow_; }
+  void setCrossInfoWindow(std::shared_ptr<JWQCrossInfoWindow> window) { crossInfoWindow_ = std::move(window); }
+  const std::shared_ptr<JWQCrossInfoWindow>& crossInfoDetailWindow() const { return crossInfoDetailWindow_; }
+  void setCrossInfoDetailWindow(std::shared_ptr<JWQCrossInfoWindow> window) {
+    crossInfoDetailWindow_ = std::move(window);
+  }
+  // A window that stops being the key window ends the cross-hair of a chart
+  // inside it (a host registers this where its windows can lose the keys).
+  void windowDidResignKey(const uikit::Window* window);
   int32_t crossInfoMatchedItemIndex() const { return crossInfoMatchedItemIndex_; }
   uikit::Point panGestureLastAppliedPoint() const { return panGestureLastAppliedPoint_; }
   const std::shared_ptr<uikit::GestureRecognizer>& longPressRecognizer() const { return longPressRecognizer_; }
@@ -256,6 +268,8 @@ class JWQChartContentView : public JWQChartAbstractView, public uikit::GestureRe
   std::shared_ptr<JWActivityIndicatorView> fetchingProgressView_;
   std::shared_ptr<JWQCrossInfoView> crossInfoView_;
   std::shared_ptr<JWQCrossInfoView> crossInfoDetailView_;
+  std::shared_ptr<JWQCrossInfoWindow> crossInfoWindow_;
+  std::shared_ptr<JWQCrossInfoWindow> crossInfoDetailWindow_;
   int32_t crossInfoMatchedItemIndex_ = 0;
   std::shared_ptr<uikit::GestureRecognizer> longPressRecognizer_, panRecognizer_, pinchRecognizer_, tapRecognizer_;
   uikit::Point panGestureLastAppliedPoint_;

@@ -348,6 +348,8 @@ void JWQChartView::switchBetweenKlineTimePeriod() {
   }
 }
 
+void JWQChartView::setNewChartType(int) {}
+
 int JWQChartView::nextKlineTypeOfType(int type) {
   switch (type) {
     case 2: return 3;

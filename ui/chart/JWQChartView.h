@@ -143,6 +143,9 @@ class JWQChartView : public JWQChartAbstractView, public JWQChartContentViewDele
   void didClickedBtnZoomOut() { zoomOut(); }
   void switchBetweenMinuteAndKline();
   void switchBetweenKlineTimePeriod();
+  // A tool bar's request for a new chart type: the type changes only
+  // through updateViewWithStock, so this changes nothing.
+  void setNewChartType(int type);
   // Day → week → month → 1 min → 5 → 15 → 30 → 60 min → day; others stay.
   static int nextKlineTypeOfType(int type);
 

@@ -87,6 +87,21 @@ std::shared_ptr<JWQCrossInfoView> JWQCrossInfoView::iOSCrossInfoView() {
   return *shared;
 }
 
+namespace {
+bool& themeChangedFlag() {
+  static bool changed = false;  // main thread only
+  return changed;
+}
+}  // namespace
+
+bool JWQCrossInfoView::themeChanged() { return themeChangedFlag(); }
+void JWQCrossInfoView::setThemeChanged(bool changed) { themeChangedFlag() = changed; }
+
+std::optional<uikit::TextStyle> JWQCrossInfoView::textLabelAttributesWithType(int32_t) { return std::nullopt; }
+std::optional<uikit::TextStyle> JWQCrossInfoView::headerTextAttributes() { return std::nullopt; }
+std::optional<uikit::TextStyle> JWQCrossInfoView::leftColumnTextAttributes() { return std::nullopt; }
+std::optional<uikit::TextStyle> JWQCrossInfoView::rightColumnTextAttributesWithType(int32_t) { return std::nullopt; }
+
 void JWQCrossInfoView::setShowDetailInfo(bool v) {
   showDetailInfo_ = v;
   if (v) setNeedsDisplay(true);

@@ -103,6 +103,20 @@ class JWQCrossInfoView : public JWQChartAbstractView {
   uikit::Size rightValueSize() const { return rightValueSize_; }
   void setRightValueSize(uikit::Size s) { rightValueSize_ = s; }
   uikit::Point animateDotPoint() const { return animateDotPoint_; }
+  // Where a floating host may keep the cross-hair; the drawing does not read it.
+  uikit::Rect restrictedRectInScreen() const { return restrictedRectInScreen_; }
+  void setRestrictedRectInScreen(const uikit::Rect& r) { restrictedRectInScreen_ = r; }
+
+  // A process-wide flag for hosts that restyle after a theme change.
+  static bool themeChanged();
+  static void setThemeChanged(bool changed);
+  // Text attributes for hosts that style the panel's texts themselves. The
+  // overlay draws with the chart theme's font and colours, so these offer
+  // none: every answer is empty.
+  static std::optional<uikit::TextStyle> textLabelAttributesWithType(int32_t type);
+  static std::optional<uikit::TextStyle> headerTextAttributes();
+  static std::optional<uikit::TextStyle> leftColumnTextAttributes();
+  static std::optional<uikit::TextStyle> rightColumnTextAttributesWithType(int32_t type);
 
   // Shows the flashing dot at `point` (flipped space) and hides it after
   // `seconds` on the main queue's clock; a negative coordinate hides it now.
@@ -167,5 +181,6 @@ class JWQCrossInfoView : public JWQChartAbstractView {
   uikit::Point crossPoint_;
   uikit::Size leftValueSize_, bottomValueSize_, rightValueSize_;
   uikit::Point animateDotPoint_;
+  uikit::Rect restrictedRectInScreen_;
   platform::Timer animateDotTimer_;
 };

@@ -44,6 +44,9 @@ bool JWQKlineGraphView::shouldDrawWithDirtyRect(const Rect& dirty) {
 
 double JWQKlineGraphView::updateCrossInfoOfItemAtIndex(int32_t, double) { return kNoValue; }
 
+std::optional<std::string> JWQKlineGraphView::matchedLeftValueAtPoint(uikit::Point) const { return std::nullopt; }
+std::optional<std::string> JWQKlineGraphView::matchedRightValueAtPoint(uikit::Point) const { return std::nullopt; }
+
 void JWQKlineGraphView::chartHeaderViewDidClickedBtnZoom(JWQChartHeaderView&, int direction) {
   if (!graphDelegate_) return;
   if (direction == -1) graphDelegate_->clickZoomOutButtton(*this);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "ui/chart/JWQChartAbstractView.h"
 #include "ui/chart/JWQChartHeaderView.h"
@@ -54,6 +56,11 @@ class JWQKlineGraphView : public JWQChartAbstractView, public JWQChartHeaderView
 
   // The value at height y for item `index`; kNoValue in the base.
   virtual double updateCrossInfoOfItemAtIndex(int32_t index, double y);
+  // The value texts at a point of the pane, for hosts that track the
+  // pointer without a cross-hair; the panes offer none (the cross-hair asks
+  // updateCrossInfoOfItemAtIndex instead).
+  virtual std::optional<std::string> matchedLeftValueAtPoint(uikit::Point point) const;
+  virtual std::optional<std::string> matchedRightValueAtPoint(uikit::Point point) const;
   // The value range of the visible items; every pane has its own.
   virtual void updateHighestLowestValue() = 0;
 

@@ -149,7 +149,16 @@ void JWQKlineIndicatorView::drawValueLabels(uikit::GraphicsContext& context, con
     style.color = theme.chartValueNormalColor0();
     style.alignment = isPriceRectOnLeft() ? uikit::TextAlignment::Right : uikit::TextAlignment::Left;
     style.lineBreak = uikit::LineBreakMode::CharWrap;
-    for (const auto& label : labels) context.drawText(label.text, label.rect, style);
+    // A line of the chart font is taller than a label's 10-point box: a text
+    // in the box at the bottom edge is lifted to end there, or the pane
+    // below, drawn later, would cover its lower part.
+    const double line = style.font.lineHeight();
+    const double H = bounds().height();
+    for (const auto& label : labels) {
+      Rect r = label.rect;
+      if (r.minY() + std::max(r.height(), line) > H) r.origin.y = std::max(0.0, H - std::max(r.height(), line));
+      context.drawText(label.text, r, style);
+    }
   });
 }
 

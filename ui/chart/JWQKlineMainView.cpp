@@ -216,6 +216,9 @@ void JWQKlineMainView::drawCandles(uikit::GraphicsContext& context, size_t count
     if (!isExactlyKLineItem(any.get())) continue;
     const auto& item = static_cast<const JQKLineItem&>(*any);
     if (!item.priceValid()) break;
+    // A slot the server sent no bar for holds only a carried price: no
+    // candle is made up for it.
+    if (!item.hasRealData()) continue;
     const uint32_t open = item.openPrice(), close = item.price();
     if (close > open) {
       rising = true;
@@ -438,9 +441,10 @@ void JWQKlineMainView::updateHeaderLayout() {
   const int32_t type = indicatorType();
   const auto s = klinedraw::setting(type);
   if (type == 0 || !s) {
+    // The setters take the title and the name fields off the header; a
+    // relayout here would bring back the names the header still keeps.
     header->setTitle1(std::nullopt);
     header->setAryButtonTitle({});
-    header->updateHeaderLayout();
     return;
   }
   header->setTitle1(headerTitle1());

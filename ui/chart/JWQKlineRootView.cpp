@@ -13,6 +13,7 @@
 #include "engine/core/JQStock.h"
 #include "ui/chart/ChartNumerics.h"
 #include "ui/chart/JWQCrossInfoView.h"
+#include "ui/chart/JWQCrossInfoWindow.h"
 #include "ui/chart/JWQKlineSnapshotView.h"
 #include "ui/chart/JWTheme.h"
 
@@ -330,6 +331,7 @@ void JWQKlineRootView::updateCrossInfoOfItemAtIndex(int32_t index, double y) {
       detail->setRightValueSize(overlay->rightValueSize());
       detail->setBottomValueSize(overlay->bottomValueSize());
     }
+    if (const auto& window = crossInfoDetailWindow()) window->updateDetailInfoWindowPositionInRect(graphRect());
     overlay->setNeedsDisplay(true);
   }
   currentCrossInfoItemTime_ = item.time();

@@ -19,6 +19,7 @@
 #include "ui/chart/ChartNumerics.h"
 #include "ui/chart/JWQChartCommon.h"
 #include "ui/chart/JWQCrossInfoView.h"
+#include "ui/chart/JWQCrossInfoWindow.h"
 #include "ui/chart/JWTheme.h"
 #include "ui/uikit/Localization.h"
 
@@ -584,6 +585,8 @@ std::vector<JWQMinuteView::AxisLabel> JWQMinuteView::axisLabels() const {
   return labels;
 }
 
+void JWQMinuteView::drawPriceLabelOnMac(uikit::GraphicsContext&) const {}
+
 void JWQMinuteView::drawPriceLabelOniOS(uikit::GraphicsContext& context) const {
   uikit::TextStyle style;
   style.font = JWTheme::currentTheme().chartFont();
@@ -882,5 +885,6 @@ void JWQMinuteView::updateCrossInfoOfItemAtIndex(int32_t index, double y) {
   const bool oneDay = currentDisplayDayCount_ == 1;
   cross->setBottomValue(JWQCrossInfoView::bottomValueStringWithTime(minute.time(), oneDay ? 1 : 11, calendar()));
   cross->setBottomValueSize(oneDay ? uikit::Size{32, 14} : uikit::Size{60, 14});
+  if (const auto& window = crossInfoDetailWindow()) window->updateDetailInfoWindowPositionInRect(graphRect());
   cross->setNeedsDisplay(true);
 }

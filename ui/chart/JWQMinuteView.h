@@ -177,13 +177,17 @@ class JWQMinuteView : public JWQChartContentView, public JWQChartHeaderViewDeleg
   std::optional<JWQMinutePlot> currentPlot() const;
 
   void drawInContext(uikit::GraphicsContext& context) override;
+  // The axis labels of the phone's layout, drawn by every pass.
+  void drawPriceLabelOniOS(uikit::GraphicsContext& context) const;
+  // The other layout's labels: the phone's are drawPriceLabelOniOS's, so
+  // this draws nothing.
+  void drawPriceLabelOnMac(uikit::GraphicsContext& context) const;
 
  private:
   // The latest days of the chart data (or the history day and the days
   // before it), as many as the day count allows.
   void updateDataRangeItemWithCurrentDisplayDayCount();
   void updateItemWidthWithCurrentItemCount();
-  void drawPriceLabelOniOS(uikit::GraphicsContext& context) const;
   uikit::Rect graphRectInView() const;
   bool rememberedCloseIsFreshFor(uint64_t stockID) const;
   void forgetRememberedClose() const;

@@ -33,25 +33,25 @@ bool JWIPOData::listBringsNews(const Stocks& current, const Stocks& next) {
 void JWIPOData::setEnableSubscribeStocks(std::optional<Stocks> stocks) {
   Stocks next = stocks ? std::move(*stocks) : Stocks{};
   const bool news = listBringsNews(enableSubscribeStocks_, next);
-  willChangeValueForKey("enableSubscribeStocks");
+  willChangeValueForKey(kEnableSubscribeStocksKey);
   enableSubscribeStocks_ = std::move(next);
-  didChangeValueForKey("enableSubscribeStocks");
-  willChangeValueForKey("shouldShowTips");
+  didChangeValueForKey(kEnableSubscribeStocksKey);
+  willChangeValueForKey(kShouldShowTipsKey);
   shouldShowTips_ = news;
-  didChangeValueForKey("shouldShowTips");
+  didChangeValueForKey(kShouldShowTipsKey);
 }
 
 void JWIPOData::setShouldShowTips(bool show) {
-  willChangeValueForKey("shouldShowTips");
+  willChangeValueForKey(kShouldShowTipsKey);
   shouldShowTips_ = show;
-  didChangeValueForKey("shouldShowTips");
+  didChangeValueForKey(kShouldShowTipsKey);
 }
 
 void JWIPOData::setUserData(std::shared_ptr<JWUserIposData> userData) {
   if (!userData) userData = std::make_shared<JWUserIposData>();
-  willChangeValueForKey("userData");
+  willChangeValueForKey(kUserDataKey);
   userData_.set(std::move(userData));
-  didChangeValueForKey("userData");
+  didChangeValueForKey(kUserDataKey);
 }
 
 std::shared_ptr<JWIPOStock> JWIPOData::retrieveIPOStockWithCode(const std::string& code) const {
@@ -61,16 +61,16 @@ std::shared_ptr<JWIPOStock> JWIPOData::retrieveIPOStockWithCode(const std::strin
   return nullptr;
 }
 
-bool JWIPOData::keyHoldsObservable(std::string_view key) const { return key == "userData"; }
+bool JWIPOData::keyHoldsObservable(std::string_view key) const { return key == kUserDataKey; }
 
 std::shared_ptr<platform::Observable> JWIPOData::observableForKey(std::string_view key) const {
-  if (key == "userData") return userData_.get();
+  if (key == kUserDataKey) return userData_.get();
   return nullptr;
 }
 
 std::optional<platform::Value> JWIPOData::valueForKey(std::string_view key) const {
-  if (key == "enableSubscribeStocks") return platform::toValue(enableSubscribeStocks_);
-  if (key == "shouldShowTips") return platform::Value(shouldShowTips_);
-  if (key == "userData") return platform::Value(userData_.get());
+  if (key == kEnableSubscribeStocksKey) return platform::toValue(enableSubscribeStocks_);
+  if (key == kShouldShowTipsKey) return platform::Value(shouldShowTips_);
+  if (key == kUserDataKey) return platform::Value(userData_.get());
   return std::nullopt;
 }

@@ -24,6 +24,11 @@
 
 class JWIPOData : public platform::Observable {
  public:
+  static constexpr const char* kEnableSubscribeStocksKey = "enableSubscribeStocks";
+  static constexpr const char* kShouldShowTipsKey = "shouldShowTips";
+  // Holds the JWUserIposData: paths go on into its keys.
+  static constexpr const char* kUserDataKey = "userData";
+
   using Stocks = std::vector<std::shared_ptr<JWIPOStock>>;
 
   // Made on first use and kept for the life of the process.

@@ -41,4 +41,30 @@ bool truthValue(const Json* value);
 // The integer reading of a text alone (see integer()).
 int64_t integerOfText(std::string_view text);
 
+// ---- what a reply may carry
+
+// Beyond these an issue or a record is not shown: quantities of shares
+// (lot sizes, subscribed counts, the quantities offered), amounts in
+// thousandths of the currency unit, and times, in seconds and no later than
+// 2100 (a time in milliseconds is out).
+inline constexpr uint64_t kMostShares = 1'000'000'000'000ull;
+inline constexpr uint64_t kMostAmount = 1'000'000'000'000'000ull;
+inline constexpr uint64_t kLatestTime = 4102444800ull;
+// The quantities an issue may offer (each one a row of the quantity list).
+inline constexpr size_t kMostQuantities = 1000;
+// What a row or a label shows of a text; addresses and the handles sent back
+// to the server (codes, trade IDs) are not cut but refused beyond these.
+inline constexpr size_t kShownText = 64;
+inline constexpr size_t kLongestURL = 2048;
+inline constexpr size_t kLongestHandle = 64;
+
+// Text of a value cut to what a row shows.
+std::string shownText(const Json* value);
+
+// Why an issue of the list reply, or a record of the records reply, cannot
+// be shown (a field missing, of another kind or out of range); nullopt when
+// it can.
+std::optional<std::string> problemOfIssue(const Json& issue);
+std::optional<std::string> problemOfRecord(const Json& record);
+
 }  // namespace jwipojson

@@ -84,6 +84,7 @@ void JWIPOManager::logoutResponsed() {
   ++listRequestSerial_;
   ++recordsRequestSerial_;
   ipoStockListRequestTimes_ = 0;
+  recordsRequestFailed_ = false;
 }
 
 // ---- activation
@@ -212,24 +213,55 @@ void JWIPOManager::successIpoStockListResponse(const Json& reply) {
 void JWIPOManager::failedIpoStockListResponse(const std::optional<JWIPOError>& error) {
   LOG_ERROR("requestIpoStockList failed:[{}]", describe(error));
   ++ipoStockListRequestTimes_;
+  post(kNotifyEnableSubscribeUpdateFailed);
   if (ipoStockListRequestTimes_ < kListRetryLimit) {
     retry_ = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(kListRetryDelay),
                                       [this] { requestIpoStockList(); });
   }
 }
 
-bool JWIPOManager::parseIPOStockListResponse(const Json& reply) {
+std::optional<std::vector<std::shared_ptr<JWIPOStock>>> JWIPOManager::stocksOfListReply(const Json& reply) {
   const Json* all = jwipojson::member(reply, "stock_all");
-  if (!all || !all->is_object()) {
+  if (!all || !all->is_object()) return std::nullopt;
+  std::vector<std::shared_ptr<JWIPOStock>> stocks;
+  for (const auto& [name, issue] : all->items()) {
+    if (!issue.is_object()) continue;
+    // An issue shown with a made-up state or quantity offers actions the
+    // user never had: it is left out.
+    if (const auto problem = jwipojson::problemOfIssue(issue)) {
+      LOG_WARN("IPO issue dropped: {}", *problem);
+      continue;
+    }
+    stocks.push_back(JWIPOStock::stockWithJSON(issue));
+  }
+  return stocks;
+}
+
+std::vector<std::shared_ptr<JWIPOOrder>> JWIPOManager::ordersOfRecordsReply(const Json& reply) {
+  std::vector<std::shared_ptr<JWIPOOrder>> orders;
+  const Json* list = jwipojson::member(reply, "order_list");
+  if (!list || !list->is_array()) {
+    LOG_WARN("IPO records reply without an array \"order_list\"");
+    return orders;
+  }
+  for (const auto& record : *list) {
+    if (!record.is_object()) continue;
+    if (const auto problem = jwipojson::problemOfRecord(record)) {
+      LOG_WARN("IPO record dropped: {}", *problem);
+      continue;
+    }
+    orders.push_back(JWIPOOrder::orderWithJSON(record));
+  }
+  return orders;
+}
+
+bool JWIPOManager::parseIPOStockListResponse(const Json& reply) {
+  auto stocks = stocksOfListReply(reply);
+  if (!stocks) {
     LOG_WARN("IPO list reply without an object \"stock_all\"; the list stays");
     return false;
   }
-  JWIPOData::Stocks stocks;
-  for (const auto& [name, issue] : all->items()) {
-    if (!issue.is_object()) continue;
-    stocks.push_back(JWIPOStock::stockWithJSON(issue));
-  }
-  JWIPOData::sharedInstance()->setEnableSubscribeStocks(std::move(stocks));
+  JWIPOData::sharedInstance()->setEnableSubscribeStocks(std::move(*stocks));
   post(kNotifyEnableSubscribeUpdateSuccess);
   return true;
 }
@@ -328,21 +360,16 @@ void JWIPOManager::successRequestSubscribedListResponse(const Json& reply, int32
 
 void JWIPOManager::failedRequestSubscribedListResponse(const std::optional<JWIPOError>& error, int32_t page) {
   LOG_ERROR("RequestSubscribedList failed:[{}], page = [{}]", describe(error), page);
+  recordsRequestFailed_ = true;
+  post(kNotifySubscribeHistoryUpdateFailed);
 }
 
 void JWIPOManager::parseSubscribedListResponse(const Json& reply) {
   auto* store = JWIPOData::sharedInstance().get();
+  recordsRequestFailed_ = false;
   auto userData = std::make_shared<JWUserIposData>();
   store->setUserData(userData);
-  JWUserIposData::Orders orders;
-  if (const Json* list = jwipojson::member(reply, "order_list"); list && list->is_array()) {
-    for (const auto& record : *list) {
-      if (record.is_object()) orders.push_back(JWIPOOrder::orderWithJSON(record));
-    }
-  } else {
-    LOG_WARN("IPO records reply without an array \"order_list\"");
-  }
-  userData->setSubscribeOrders(std::move(orders));
+  userData->setSubscribeOrders(ordersOfRecordsReply(reply));
   post(kNotifySubscribeHistoryUpdateSuccess);
 }
 

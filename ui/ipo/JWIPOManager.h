@@ -30,6 +30,10 @@
 // Posted on the main queue without object or userInfo.
 inline constexpr const char* kNotifyEnableSubscribeUpdateSuccess = "kNotifyEnableSubscribeUpdateSuccess";
 inline constexpr const char* kNotifySubscribeHistoryUpdateSuccess = "kNotifySubscribeHistoryUpdateSuccess";
+// A list or records request failed, so the screens can tell a failure from
+// an empty answer.
+inline constexpr const char* kNotifyEnableSubscribeUpdateFailed = "kNotifyEnableSubscribeUpdateFailed";
+inline constexpr const char* kNotifySubscribeHistoryUpdateFailed = "kNotifySubscribeHistoryUpdateFailed";
 
 class JWIPOManager {
  public:
@@ -58,6 +62,9 @@ class JWIPOManager {
   // List failures since the last list reply whose result was 0.
   int32_t ipoStockListRequestTimes() const { return ipoStockListRequestTimes_; }
   bool retryPending() const { return retry_.isActive(); }
+  // Whether the latest list, or records, request failed (until one succeeds).
+  bool listRequestFailed() const { return ipoStockListRequestTimes_ > 0; }
+  bool recordsRequestFailed() const { return recordsRequestFailed_; }
 
   virtual void requestIpoStockList();
   // Subscribes the stock's localSubscribeQuant.
@@ -103,11 +110,18 @@ class JWIPOManager {
   bool parseIPOStockListResponse(const jwipojson::Json& reply);
   void parseSubscribedListResponse(const jwipojson::Json& reply);
 
+  // The issues of a list reply that can be shown, in the reply's order, and
+  // the records of a records reply; each one dropped is logged with why.
+  // nullopt when "stock_all" is not an object.
+  static std::optional<std::vector<std::shared_ptr<JWIPOStock>>> stocksOfListReply(const jwipojson::Json& reply);
+  static std::vector<std::shared_ptr<JWIPOOrder>> ordersOfRecordsReply(const jwipojson::Json& reply);
+
  private:
   void logoutResponsed();
 
   std::shared_ptr<JWIPONetworkClient> netClient_;
   int32_t ipoStockListRequestTimes_ = 0;
+  bool recordsRequestFailed_ = false;
   // Numbers of the latest list and records requests.
   uint64_t listRequestSerial_ = 0;
   uint64_t recordsRequestSerial_ = 0;

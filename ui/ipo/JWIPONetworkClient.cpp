@@ -6,6 +6,7 @@
 #include "engine/core/JQServerConfig.h"
 #include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
+#include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "ui/ipo/JWIPOStock.h"
@@ -123,6 +124,10 @@ void JWIPONetworkClient::deleteSubscribeHistoryWithTradeID(const std::string& tr
   send(platform::HttpClient::Method::kGet, deletePath(tradeID), std::move(block));
 }
 
+std::optional<jwipojson::Json> JWIPONetworkClient::replyOfBody(std::string_view body, std::string* why) {
+  return platform::jsonin::parseOrderedObject(body, why);
+}
+
 void JWIPONetworkClient::send(platform::HttpClient::Method method, const std::string& relativePath, Block block) {
   platform::HttpClient::Request request;
   request.method = method;
@@ -142,13 +147,14 @@ void JWIPONetworkClient::send(platform::HttpClient::Method method, const std::st
                                          describeRequest(result)});
           return;
         }
-        auto reply = jwipojson::Json::parse(result.body, nullptr, false);
-        if (reply.is_discarded() || !reply.is_object()) {
-          LOG_WARN("IPO reply is not a JSON object ({} bytes)", result.body.size());
+        std::string why;
+        auto reply = replyOfBody(result.body, &why);
+        if (!reply) {
+          LOG_WARN("IPO reply dropped ({} bytes): {}", result.body.size(), why);
           block(std::nullopt, JWIPOError{kTransportErrorDomain, -100, "reply is not a JSON object"});
           return;
         }
-        block(std::move(reply), std::nullopt);
+        block(std::move(*reply), std::nullopt);
       });
   if (!call->cancelled()) calls_.emplace(id, std::move(call));
 }

@@ -80,6 +80,10 @@ class JWIPONetworkClient {
   // GET "del-new-stock?" with tid.
   void deleteSubscribeHistoryWithTradeID(const std::string& tradeID, Block block);
 
+  // The JSON object of a reply's body, bounded in size and depth; nullopt
+  // (with why) for anything else.
+  static std::optional<jwipojson::Json> replyOfBody(std::string_view body, std::string* why = nullptr);
+
   // Drops every completion still to come.
   void cancelAll();
   std::size_t requestsUnderWay() const { return calls_.size(); }

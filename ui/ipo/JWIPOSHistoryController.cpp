@@ -46,11 +46,14 @@ void JWIPOSHistoryController::viewDidLoad() {
   tableView_->addSubview(refreshView_);
 
   ordersToken_ = JWIPOData::sharedInstance()->observe(
-      "userData.subscribeOrders", platform::ObservingOptions::Initial | platform::ObservingOptions::New,
+      platform::keyPath(JWIPOData::kUserDataKey, JWUserIposData::kSubscribeOrdersKey),
+      platform::ObservingOptions::Initial | platform::ObservingOptions::New,
       [this](const platform::ObservedChange&) { handleNotify(); });
   // A deletion changes the list in place, which only the notification tells.
   updateToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kNotifySubscribeHistoryUpdateSuccess, nullptr, [this](const platform::Notification&) { handleNotify(); });
+  failureToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifySubscribeHistoryUpdateFailed, nullptr, [this](const platform::Notification&) { handleNotify(); });
 }
 
 void JWIPOSHistoryController::handleNotify() {
@@ -64,7 +67,9 @@ int JWIPOSHistoryController::numberOfRowsInSection(TableView&, int) {
 }
 
 std::shared_ptr<TableViewCell> JWIPOSHistoryController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
-  if (recoredOrders_.empty()) return JWTableViewCell::noDataCell(table);
+  if (recoredOrders_.empty())
+    return JWIPOManager::sharedInstance().recordsRequestFailed() ? JWTableViewCell::loadFailedCell(table)
+                                                                 : JWTableViewCell::noDataCell(table);
   auto cell = std::dynamic_pointer_cast<JWIPOOrderCell>(table.dequeueReusableCellWithIdentifier(JWIPOOrderCell::kReuseIdentifier));
   if (!cell) cell = std::make_shared<JWIPOOrderCell>();
   cell->setBackgroundColor(Color::clear());

@@ -54,4 +54,5 @@ class JWIPOSHistoryController : public JWBaseViewController,
   platform::Timer doneReload_;
   platform::ObserverToken ordersToken_;
   platform::ObserverToken updateToken_;
+  platform::ObserverToken failureToken_;
 };

@@ -78,10 +78,12 @@ void JWIPOSSubscribeController::viewDidLoad() {
   tableView_->addSubview(refreshView_);
 
   listToken_ = JWIPOData::sharedInstance()->observe(
-      "enableSubscribeStocks", platform::ObservingOptions::Initial | platform::ObservingOptions::New,
+      JWIPOData::kEnableSubscribeStocksKey, platform::ObservingOptions::Initial | platform::ObservingOptions::New,
       [this](const platform::ObservedChange&) { reloadData(); });
   updateToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kNotifyEnableSubscribeUpdateSuccess, nullptr, [this](const platform::Notification&) { reloadData(); });
+  failureToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyEnableSubscribeUpdateFailed, nullptr, [this](const platform::Notification&) { reloadData(); });
 }
 
 void JWIPOSSubscribeController::reloadData() {
@@ -104,7 +106,9 @@ int JWIPOSSubscribeController::numberOfRowsInSection(TableView& table, int) {
 
 std::shared_ptr<TableViewCell> JWIPOSSubscribeController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
   if (table.tag() == kIssuesTag) {
-    if (enableSubscribeIPOStocks_.empty()) return JWTableViewCell::noDataCell(table);
+    if (enableSubscribeIPOStocks_.empty())
+      return JWIPOManager::sharedInstance().listRequestFailed() ? JWTableViewCell::loadFailedCell(table)
+                                                                : JWTableViewCell::noDataCell(table);
     auto cell = std::dynamic_pointer_cast<JWIPOStockCell>(table.dequeueReusableCellWithIdentifier(JWIPOStockCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<JWIPOStockCell>();
     cell->setDelegate(std::static_pointer_cast<JWIPOSSubscribeController>(shared_from_this()));
@@ -112,7 +116,8 @@ std::shared_ptr<TableViewCell> JWIPOSSubscribeController::cellForRowAtIndexPath(
     cell->setStock(enableSubscribeIPOStocks_[row]);
     return cell;
   }
-  auto cell = std::dynamic_pointer_cast<JWIPOQuantListCell>(table.dequeueReusableCellWithIdentifier(JWIPOQuantListCell::kReuseIdentifier));
+  auto cell = std::dynamic_pointer_cast<JWIPOQuantListCell>(
+      table.dequeueReusableCellWithIdentifier(JWIPOQuantListCell::kReuseIdentifier));
   if (!cell) cell = std::make_shared<JWIPOQuantListCell>();
   if (subscribeStockQuantList_.empty() || !subscribeStock_) {
     cell->setQuant({});

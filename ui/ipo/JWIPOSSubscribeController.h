@@ -116,4 +116,5 @@ class JWIPOSSubscribeController : public JWBaseViewController,
   platform::Timer doneReload_;
   platform::ObserverToken listToken_;
   platform::ObserverToken updateToken_;
+  platform::ObserverToken failureToken_;
 };

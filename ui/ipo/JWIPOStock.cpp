@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "platform/JsonInput.h"
 #include "ui/ipo/JWIPOJson.h"
 #include "ui/uikit/Localization.h"
 
@@ -63,29 +64,33 @@ std::shared_ptr<JWIPOStock> JWIPOStock::stockWithJSON(const jwipojson::Json& iss
   if (!issue.is_object()) return s;
   auto m = [&issue](std::string_view key) { return member(issue, key); };
   s->setCode(text(m("stock_code")));
-  s->setName(text(m("stock_name")));
+  s->setName(shownText(m("stock_name")));
   s->setCompanyInfoURLString(text(m("company_info")));
-  s->setHangye(text(m("hangye")));
+  s->setHangye(shownText(m("hangye")));
   s->setLotSize(unsignedInteger(m("lot_size")));
   s->setPrice(unsignedInteger(m("price")));
   s->setAddmission(unsignedInteger(m("admission")));
-  s->setAddmissionString(text(m("admission_s")));
+  s->setAddmissionString(shownText(m("admission_s")));
   s->setBoardTimestamp(unsignedInteger(m("board_time")));
-  s->setBoardTimeString(text(m("board_time_s")));
+  s->setBoardTimeString(shownText(m("board_time_s")));
   s->setEndTimestamp(unsignedInteger(m("end_time")));
-  s->setEndTimeString(text(m("end_time_s")));
-  s->setEndDateZHString(text(m("end_date")));
+  s->setEndTimeString(shownText(m("end_time_s")));
+  s->setEndDateZHString(shownText(m("end_date")));
   s->setCreated(unsignedInteger(m("created")));
-  s->setCurrency(optionalText(m("currency")));
+  if (auto currency = optionalText(m("currency"))) {
+    s->setCurrency(platform::jsonin::cutText(*currency, kShownText));
+  } else {
+    s->setCurrency(std::nullopt);
+  }
   s->setDisplay(truthValue(m("display")));
-  s->setPriceEarningString(text(m("pe")));
+  s->setPriceEarningString(shownText(m("pe")));
   std::map<std::string, uint64_t> prices;
   if (const auto* list = m("price_list"); list && list->is_object()) {
     for (const auto& [quantity, amount] : list->items()) prices[quantity] = unsignedInteger(&amount);
   }
   s->setPriceListDic(std::move(prices));
-  s->setPriceMaxString(text(m("price_max")));
-  s->setPriceMinString(text(m("price_min")));
+  s->setPriceMaxString(shownText(m("price_max")));
+  s->setPriceMinString(shownText(m("price_min")));
   s->setProspectusString(text(m("prospectus")));
   s->setPublishTimestamp(unsignedInteger(m("publish_time")));
   s->setSort(uint8_t(uint64_t(integer(m("sort"))) & 0xFF));
@@ -95,7 +100,7 @@ std::shared_ptr<JWIPOStock> JWIPOStock::stockWithJSON(const jwipojson::Json& iss
   s->setTidStr(text(m("tid")));
   if (s->stockState() != -1) {
     s->setOrderQuant(text(m("buy_count")));
-    s->setOrderAmount(text(m("buy_amount")));
+    s->setOrderAmount(shownText(m("buy_amount")));
   }
   return s;
 }

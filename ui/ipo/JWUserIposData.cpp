@@ -3,9 +3,9 @@
 #include <algorithm>
 
 void JWUserIposData::setSubscribeOrders(Orders orders) {
-  willChangeValueForKey("subscribeOrders");
+  willChangeValueForKey(kSubscribeOrdersKey);
   subscribeOrders_ = std::move(orders);
-  didChangeValueForKey("subscribeOrders");
+  didChangeValueForKey(kSubscribeOrdersKey);
 }
 
 bool JWUserIposData::removeSubscribeOrder(const JWIPOOrder* order) {
@@ -17,6 +17,6 @@ bool JWUserIposData::removeSubscribeOrder(const JWIPOOrder* order) {
 }
 
 std::optional<platform::Value> JWUserIposData::valueForKey(std::string_view key) const {
-  if (key == "subscribeOrders") return platform::toValue(subscribeOrders_);
+  if (key == kSubscribeOrdersKey) return platform::toValue(subscribeOrders_);
   return std::nullopt;
 }

@@ -12,6 +12,8 @@
 
 class JWUserIposData : public platform::Observable {
  public:
+  static constexpr const char* kSubscribeOrdersKey = "subscribeOrders";
+
   using Orders = std::vector<std::shared_ptr<JWIPOOrder>>;
 
   const Orders& subscribeOrders() const { return subscribeOrders_; }

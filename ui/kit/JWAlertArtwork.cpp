@@ -153,6 +153,9 @@ struct TipArt {
   Rect area;  // in the picture; empty: no window onto the screen
   const char* text;
   double height = 460;
+  // A tip of the landscape chart: its texts are turned a quarter turn
+  // clockwise, as that screen's own are, and stand beside the area.
+  bool turned = false;
 };
 
 Image paintTip(const TipArt& art) {
@@ -179,6 +182,37 @@ Image paintTip(const TipArt& art) {
                           LineBreakMode::WordWrap, 0, {}, {0, -1}};
     const Size text = style.font.sizeOfText(art.text, 240, 0);
     const double w = std::min(260.0, text.width + 32), h = text.height + 20;
+    const TextStyle hint{Font::systemFont(12), Color::white(1, 0.8), TextAlignment::Center,
+                         LineBreakMode::TruncateTail, 1, {}, {0, -1}};
+    const auto drawBubble = [&](const Rect& bubble) {
+      const Path shape = Path::roundedRect(bubble, 10);
+      c.setFillColor(Color::rgb(14, 117, 216).withAlpha(0.92));
+      c.fillPath(shape);
+      c.setStrokeColor(Color::whiteColor());
+      c.setLineWidth(1.5);
+      c.strokePath(shape);
+      c.drawText(art.text, bubble.insetBy(16, 10), style);
+    };
+    if (art.turned && window) {
+      // Turned, the bubble is h wide and w tall in the picture: beside the
+      // area towards the middle, centred on it as far as the picture's end
+      // and the row that stretches allow; the hint further out.
+      const bool areaOnRight = art.area.midX() > size.width / 2;
+      const double cx = areaOnRight ? art.area.minX() - 14 - h / 2 : art.area.maxX() + 14 + h / 2;
+      const double cy = std::max(kStretchRow + 4 + w / 2, std::min(art.area.midY(), size.height - 8 - w / 2));
+      const double hintX = areaOnRight ? cx - h / 2 - 14 : cx + h / 2 + 14;
+      c.save();
+      c.translate(cx, cy);
+      c.rotate(std::numbers::pi / 2);
+      drawBubble({-w / 2, -h / 2, w, h});
+      c.restore();
+      c.save();
+      c.translate(hintX, cy);
+      c.rotate(std::numbers::pi / 2);
+      c.drawText("点击任意处关闭", {-w / 2 - 20, -8, w + 40, 16}, hint);
+      c.restore();
+      return;
+    }
     double y;
     if (!window) {
       y = 120;
@@ -189,17 +223,7 @@ Image paintTip(const TipArt& art) {
       y = art.area.y() - h - 14;
       if (y < kStretchRow + 4) y = std::min(size.height - h - 8, art.area.maxY() + 14);
     }
-    const Rect bubble{(size.width - w) / 2, y, w, h};
-    const Path shape = Path::roundedRect(bubble, 10);
-    c.setFillColor(Color::rgb(14, 117, 216).withAlpha(0.92));
-    c.fillPath(shape);
-    c.setStrokeColor(Color::whiteColor());
-    c.setLineWidth(1.5);
-    c.strokePath(shape);
-    c.drawText(art.text, bubble.insetBy(16, 10), style);
-
-    const TextStyle hint{Font::systemFont(12), Color::white(1, 0.8), TextAlignment::Center,
-                         LineBreakMode::TruncateTail, 1, {}, {0, -1}};
+    drawBubble({(size.width - w) / 2, y, w, h});
     const double hintY = y < kStretchRow ? y + h + 6 : y - 22;
     c.drawText("点击任意处关闭", {0, hintY, size.width, 16}, hint);
   });
@@ -247,11 +271,11 @@ void registerAlertArtwork() {
       {"tips_sort.png", tipArea(0, 44, 240, 36), "点击这里切换排序方式"},
       {"tips_landscape.png", tipArea(0, 180, 320, 150), "点击走势图可横屏查看"},
       {"tips_landscape_4.png", tipArea(0, 180, 320, 150), "点击走势图可横屏查看", 548},
-      {"tips_back.png", tipArea(270, 430, 50, 50), "点击这里返回"},
+      {"tips_back.png", tipArea(270, 430, 50, 50), "点击这里返回", 460, true},
       {"tips_trade.png", tipArea(260, 0, 60, 40), "点击这里进入交易"},
       {"tips_trade_sprite.png", tipArea(0, 340, 320, 120), "点击买卖盘的价格可直接填入"},
       {"tips_today_order.png", tipArea(260, 0, 60, 44), "点击这里查看今日订单"},
-      {"tips_indicator.png", tipArea(0, 440, 50, 40), "点击这里切换技术指标"},
+      {"tips_indicator.png", tipArea(0, 440, 50, 40), "点击这里切换技术指标", 460, true},
       {"tips_today_share.png", {}, "点击分享今日的交易成果"},
       {"tips_edit.png", tipArea(0, 70, 320, 55), "向左滑动可编辑自选股"},
       {"tips_account_details.png", {}, "点击持仓可查看账户明细"},

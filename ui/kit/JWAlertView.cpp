@@ -228,8 +228,9 @@ void JWAlertView::setCornerRadius(float radius) {
 }
 
 void JWAlertView::setShadowRadius(float radius) {
-  // Kept for the callers; the toolkit draws shadows without blur.
+  if (radius == shadowRadius_) return;
   shadowRadius_ = radius;
+  if (containerView_) containerView_->setShadowRadius(radius);
 }
 
 void JWAlertView::addButtonWithTitle(std::string title, int type, Handler handler) {
@@ -252,6 +253,7 @@ void JWAlertView::setupContainerView() {
   containerView_->setBackgroundColor(viewBackgroundColor_);
   containerView_->setCornerRadius(cornerRadius_);
   containerView_->setShadowOffset({0, 0});
+  containerView_->setShadowRadius(shadowRadius_);
   containerView_->setShadowOpacity(0.5);
   addSubview(containerView_);
 }
@@ -281,6 +283,7 @@ void JWAlertView::setupTopView() {
   topView_->setBackgroundColor(m::kTitleBarColor);
   topView_->setCornerRadius(cornerRadius_);
   topView_->setShadowOffset({0, 0});
+  topView_->setShadowRadius(shadowRadius_);
   topView_->setShadowOpacity(0.5);
   // Squares off the bar's lower corners.
   topStrip_ = std::make_shared<View>(m::kTitleBarStripFrame);
@@ -320,8 +323,13 @@ void JWAlertView::setupMiddleView() {
       messageLabel_->setTextColor(m::kMessageColor);
       messageLabel_->setFont(Font::fontWithName("STHeitiTC-Medium", 18));
       messageLabel_->setText(message_);
+      // One line each: the whole sentence, and the whole address the user confirms.
+      messageLabel_->setAdjustsFontSizeToFitWidth(true);
+      messageLabel_->setMinimumScaleFactor(0.75);
       middleView_->addSubview(messageLabel_);
       showyMessagelabel_ = std::make_shared<Label>(m::kEmailAddressFrame);
+      showyMessagelabel_->setAdjustsFontSizeToFitWidth(true);
+      showyMessagelabel_->setMinimumScaleFactor(0.5);
       showyMessagelabel_->setTextAlignment(TextAlignment::Left);
       showyMessagelabel_->setTextColor(m::kEmailAddressColor);
       showyMessagelabel_->setFont(Font::fontWithName("Helvetica-Bold", 18));
@@ -391,6 +399,12 @@ std::shared_ptr<Button> JWAlertView::buttonForItemIndex(std::size_t index) {
       },
       ControlEventTouchUpInside);
   return button;
+}
+
+void JWAlertView::resetTransition() {
+  // The transition's animations stop with the box where it is meant to be;
+  // their completions run at once, so the show or dismissal goes on.
+  if (containerView_) Animator::removeAllAnimations(*containerView_);
 }
 
 void JWAlertView::invaliadateLayout() {

@@ -202,6 +202,8 @@ class JWAlertView : public uikit::View, private uikit::TextFieldDelegate {
   void setup();
   // Drops the box, its parts and the window.
   void teardown();
+  // Stops the running transition of the box (its completion still runs).
+  void resetTransition();
   void invaliadateLayout();
   // Lays the box and its buttons out when the layout is marked dirty.
   void validateLayout();

@@ -18,13 +18,13 @@ void JWBaseNavController::bePresentedAsModalViewControllerBeginFrame(const Rect&
 }
 
 void JWBaseNavController::dismissedSelf() {
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  std::weak_ptr<View> slid = view();
-  jwslide::slideOut(view(), [weak, slid] {
-    // Gone from the root screen, unless it was slid in again meanwhile.
-    if (auto v = slid.lock(); v && v->frame() == jwslide::dismissedFrame()) v->removeFromSuperview();
-    if (auto self = std::static_pointer_cast<JWBaseNavController>(weak.lock())) self->dismissAnimationDidStop(true);
-  });
+  auto self = std::static_pointer_cast<JWBaseNavController>(shared_from_this());
+  jwslide::slideOut(view(), [self] { self->dismissAnimationDidStop(true); });
+}
+
+void JWBaseNavController::dismissAnimationDidStop(bool) {
+  // Unless it was slid in again meanwhile.
+  if (view()->frame() == jwslide::dismissedFrame()) view()->removeFromSuperview();
 }
 
 void JWBaseNavController::handleBackButton() {

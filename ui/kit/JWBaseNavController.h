@@ -19,11 +19,13 @@ class JWBaseNavController : public JWPanNavController {
   bool shouldAutorotateToInterfaceOrientation(int) const override { return false; }
 
   void bePresentedAsModalViewControllerBeginFrame(const uikit::Rect& beginFrame, const uikit::Rect& toFrame);
+  // Slides the view out; the controller keeps itself until the slide ends,
+  // so whoever let go of it right after still sees it leave.
   void dismissedSelf();
   virtual void presentAnimationDidStop(bool) {}
-  // Nothing: the slide-out itself takes the view out of the root screen
-  // when it ends, since the owner usually lets go of the controller at once.
-  virtual void dismissAnimationDidStop(bool) {}
+  // Takes the slid-out view off the root screen, as the screen base does,
+  // unless it was slid in again meanwhile.
+  virtual void dismissAnimationDidStop(bool);
 
   void handleBackButton() override;
 };

@@ -105,6 +105,22 @@ Image pickerGlass() {
   });
 }
 
+// The order tickets' fold button: a chevron up (unfold the pages) or down
+// (fold them away), in the captions' grey.
+Image foldChevron(bool up) {
+  return QPainterContext::renderImage({20, 14}, kControlsScale, false, [up](GraphicsContext& c) {
+    Path chevron;
+    chevron.moveTo({4, up ? 10.0 : 4.0});
+    chevron.lineTo({10, up ? 4.0 : 10.0});
+    chevron.lineTo({16, up ? 10.0 : 4.0});
+    c.setStrokeColor(Color::rgb(185, 188, 195));
+    c.setLineWidth(2);
+    c.setLineCap(LineCap::Round);
+    c.setLineJoin(LineJoin::Round);
+    c.strokePath(chevron);
+  });
+}
+
 }  // namespace
 
 void registerControlsArtwork() {
@@ -138,6 +154,11 @@ void registerControlsArtwork() {
   Image::registerNamed("login_sec_bg.png", [] {
     return panel({22, 22}, 10.5, Color::rgb(20, 22, 27), Color::rgb(30, 33, 39), Color::rgb(10, 11, 13));
   });
+  Image::registerNamed("moving_seg_mov_blue.png", [] {
+    return panel({22, 22}, 5, Color::rgb(45, 118, 208), Color::rgb(27, 84, 164), Color::rgb(16, 40, 80));
+  });
+  Image::registerNamed("under_toolbar_Unfold.png", [] { return foldChevron(true); });
+  Image::registerNamed("under_toolbar_Collapse.png", [] { return foldChevron(false); });
   Image::registerNamed("moving_seg_mov_gray.png", [] {
     return panel({22, 22}, 5, Color::rgb(84, 90, 104), Color::rgb(62, 67, 78), Color::rgb(18, 20, 24));
   });

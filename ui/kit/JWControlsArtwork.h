@@ -1,8 +1,8 @@
 #pragma once
 
 // The images of the keyboards, text fields, segments, switches, picker and
-// popup buttons, painted in code and registered by name with the image
-// catalogue. Safe to call more than once.
+// popup buttons, and the order tickets' fold button, painted in code and
+// registered by name with the image catalogue. Safe to call more than once.
 
 #include "ui/uikit/Image.h"
 

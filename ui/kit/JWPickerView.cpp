@@ -43,7 +43,10 @@ void JWPickerViewColumn::reloadData() {
   rowsCount_ = 0;
   defaultColor_ = Color::white(0.5, 1);
   selectedColor_ = Color::whiteColor();
-  for (const auto& label : labels_) label->removeFromSuperview();
+  for (auto& label : labels_) {
+    label->removeFromSuperview();
+    if (recycled_.size() < kMostRecycledRows) recycled_.push_back(std::move(label));
+  }
   labels_.clear();
   auto source = dataSource_.lock();
   unsigned count = source ? source->numberOfRowsInPickerViewColumn(*this) : 0;
@@ -54,18 +57,55 @@ void JWPickerViewColumn::reloadData() {
   rowsCount_ = count;
   labels_.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
-    auto label = std::make_shared<Label>(Rect{kRowIndent, kPadding + kRowHeight * i, 100, kRowHeight});
-    label->setText(source->titleForRow(*this, i));
-    label->setTextAlignment(TextAlignment::Left);
-    label->setFont(rowFont_);
-    label->setBackgroundColor(Color::clear());
-    label->setTextColor(i == 0 ? selectedColor_ : defaultColor_);
-    scroll_->addSubview(label);
+    auto label = dequeueRecycleView();
+    if (!label) {
+      label = std::make_shared<Label>();
+      label->setTextAlignment(TextAlignment::Left);
+      label->setBackgroundColor(Color::clear());
+    }
     labels_.push_back(label);
+    configureView(*label, i);
+    scroll_->addSubview(label);
   }
   scroll_->setContentOffset({0, 0});
   scroll_->setContentSize({scroll_->bounds().width(), kRowHeight * count + 2 * kPadding});
   tileViews();
+}
+
+std::shared_ptr<Label> JWPickerViewColumn::dequeueRecycleView() {
+  if (recycled_.empty()) return nullptr;
+  auto label = std::move(recycled_.back());
+  recycled_.pop_back();
+  return label;
+}
+
+bool JWPickerViewColumn::isDisplayingViewForIndex(unsigned row) const {
+  return row < labels_.size() && labels_[row] && labels_[row]->superview() == scroll_.get();
+}
+
+void JWPickerViewColumn::configureView(Label& label, unsigned row) {
+  label.setFrame({rowIndent_, kPadding + kRowHeight * row, 100, kRowHeight});
+  auto source = dataSource_.lock();
+  label.setText(source ? source->titleForRow(*this, row) : std::string());
+  label.setFont(rowFont_);
+  label.setTextColor(row == selectedRow_ ? selectedColor_ : defaultColor_);
+}
+
+void JWPickerViewColumn::setRowFont(const Font& font) {
+  rowFont_ = font;
+  for (const auto* set : {&labels_, &recycled_})
+    for (const auto& label : *set) label->setFont(font);
+}
+
+void JWPickerViewColumn::setRowIndent(double indent) {
+  rowIndent_ = indent;
+  for (const auto* set : {&labels_, &recycled_}) {
+    for (const auto& label : *set) {
+      Rect frame = label->frame();
+      frame.origin.x = indent;
+      label->setFrame(frame);
+    }
+  }
 }
 
 Label* JWPickerViewColumn::labelForRow(unsigned row) const {

@@ -7,6 +7,7 @@
 // columns from its data source and reports selections to its delegate.
 // Main thread only.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,20 @@ class JWPickerViewColumn : public uikit::View, public uikit::ScrollViewDelegate 
   std::weak_ptr<JWPickerViewColumnDelegate> delegate() const { return delegate_; }
   void setDelegate(std::weak_ptr<JWPickerViewColumnDelegate> delegate) { delegate_ = std::move(delegate); }
 
+  // Row labels are reused: a reload puts the labels it shows into the
+  // recycled set and takes the new rows' labels from it before it makes any.
+  static constexpr std::size_t kMostRecycledRows = 16;
+  std::shared_ptr<uikit::Label> dequeueRecycleView();
+  bool isDisplayingViewForIndex(unsigned row) const;
+  // Places a row's label and gives it the row's title, font and colour.
+  void configureView(uikit::Label& label, unsigned row);
+  std::size_t recycledViewCount() const { return recycled_.size(); }
+  // The font and left indent of the rows, for the labels shown and recycled
+  // now and for every reload after.
+  void setRowFont(const uikit::Font& font);
+  double rowIndent() const { return rowIndent_; }
+  void setRowIndent(double indent);
+
   uikit::ScrollView* contentScrollView() const { return scroll_.get(); }
   uikit::ImageView* middleGlassImageView() const { return glass_.get(); }
   const uikit::Font& rowFont() const { return rowFont_; }
@@ -106,13 +121,16 @@ class JWPickerViewColumn : public uikit::View, public uikit::ScrollViewDelegate 
 
   std::shared_ptr<uikit::ScrollView> scroll_;
   std::shared_ptr<uikit::ImageView> glass_;
+  // The visible set, by row, and the recycled set.
   std::vector<std::shared_ptr<uikit::Label>> labels_;
+  std::vector<std::shared_ptr<uikit::Label>> recycled_;
   unsigned rowsCount_ = 0;
   unsigned selectedRow_ = 0;
   unsigned flag_ = 0;
   std::weak_ptr<JWPickerViewColumnDataSource> dataSource_;
   std::weak_ptr<JWPickerViewColumnDelegate> delegate_;
   uikit::Font rowFont_;
+  double rowIndent_ = kRowIndent;
   uikit::Color defaultColor_;
   uikit::Color selectedColor_;
   platform::Timer recolour_;

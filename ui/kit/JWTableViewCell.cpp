@@ -75,6 +75,18 @@ std::shared_ptr<JWTableViewCell> JWTableViewCell::noDataStyle(std::shared_ptr<JW
   return cell;
 }
 
+std::shared_ptr<JWTableViewCell> JWTableViewCell::loadFailedCell() {
+  auto cell = noDataCell();
+  cell->textLabel()->setText(localized(kLoadFailedText));
+  return cell;
+}
+
+std::shared_ptr<JWTableViewCell> JWTableViewCell::loadFailedCell(TableView& table) {
+  auto cell = noDataCell(table);
+  cell->textLabel()->setText(localized(kLoadFailedText));
+  return cell;
+}
+
 void JWTableViewCell::drawRect(GraphicsContext& context, const Rect&) {
   jwcell::drawRow(context, bounds(), jwcell::rowFill(), true);
 }
@@ -86,6 +98,9 @@ void JWTableViewCell::layoutSubviews() {
   View* content = contentView();
   const Rect c = content->frame();
   content->setFrame({0, c.y(), b.width(), c.height()});
+  // The content keeps the full width in editing mode, with no reorder grip
+  // over its right end (the toolkit shows one only while editing a movable row).
+  if (isEditing() && showsReorderControl()) reorderControl()->setHidden(true);
   label->setCenter({b.midX(), b.midY()});
 }
 

@@ -59,6 +59,12 @@ class JWTableViewCell : public uikit::TableViewCell {
   // A caller that restyles it passes an identifier of its own.
   static std::shared_ptr<JWTableViewCell> noDataCell(uikit::TableView& table,
                                                      const std::string& identifier = kNoDataIdentifier);
+  // The same row where the list could not be loaded, so a failure does not
+  // read as an empty answer.
+  static constexpr const char* kLoadFailedText = "加载失败，请稍后重试";
+  static std::shared_ptr<JWTableViewCell> loadFailedCell();
+  // The same, taken from the table's pool of no-data rows.
+  static std::shared_ptr<JWTableViewCell> loadFailedCell(uikit::TableView& table);
 
   void drawRect(uikit::GraphicsContext& context, const uikit::Rect& rect) override;
   // Keeps the content full-width and the text label centred.

@@ -2,6 +2,7 @@
 
 #include "platform/MainQueue.h"
 #include "ui/kit/JWControlsArtwork.h"
+#include "ui/kit/JWSystemVersion.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -26,7 +27,7 @@ void drawGreyPlaceholder(GraphicsContext& context, const std::string& placeholde
 double JWTextField::placeholderOffset(const std::string& systemVersion) { return isVersion7(systemVersion) ? 4 : 2; }
 
 void JWTextField::drawPlaceholderInRect(GraphicsContext& context, const Rect& rect) {
-  drawGreyPlaceholder(context, placeholder(), rect, placeholderOffset(kJWSystemVersion));
+  drawGreyPlaceholder(context, placeholder(), rect, placeholderOffset(jwSystemVersion()));
 }
 
 double JW44HeightTextField::placeholderOffset(const std::string& systemVersion) {
@@ -34,7 +35,7 @@ double JW44HeightTextField::placeholderOffset(const std::string& systemVersion) 
 }
 
 void JW44HeightTextField::drawPlaceholderInRect(GraphicsContext& context, const Rect& rect) {
-  drawGreyPlaceholder(context, placeholder(), rect, placeholderOffset(kJWSystemVersion));
+  drawGreyPlaceholder(context, placeholder(), rect, placeholderOffset(jwSystemVersion()));
 }
 
 JWCustomInputViewTextField::JWCustomInputViewTextField(const Rect& frame)

@@ -5,7 +5,7 @@
 // JWTextField and JW44HeightTextField are the toolkit's text field with the
 // placeholder drawn in the system's grey and typeface, moved down from the
 // top of the placeholder rectangle by an offset that depends on the system
-// version (the second is the field of 44-point rows).
+// version the kit reports (the second is the field of 44-point rows).
 //
 // JWCustomInputViewTextField is a plain view that draws a one-line text, a
 // placeholder and a caret blinking once a second itself, and shows its input
@@ -19,9 +19,6 @@
 #include "ui/uikit/Font.h"
 #include "ui/uikit/TextField.h"
 #include "ui/uikit/View.h"
-
-// The system version the screens were laid out for.
-inline constexpr const char* kJWSystemVersion = "7.0";
 
 class JWTextField : public uikit::TextField {
  public:

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "engine/core/JQAppData.h"
+#include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
@@ -144,7 +146,8 @@ std::map<std::string, bool> JWTipsView::versionTable() {
   const auto path = JQAppData::resourcePath("TipsFlagForVersion", "plist");
   if (!path) return table;
   std::ifstream in(*path, std::ios::binary);
-  const auto json = nlohmann::json::parse(in, nullptr, false);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto json = platform::jsonin::parseObject(text).value_or(nlohmann::json());
   if (!json.is_object()) {
     LOG_WARN("the tips version table is not an object");
     return table;
@@ -206,8 +209,26 @@ void JWTipsView::removeSelf() {
 }
 
 void JWTipsView::removeFromSuperview() {
-  auto self = std::static_pointer_cast<JWTipsView>(weak_from_this().lock());
+  removingItself_ = true;
   View::removeFromSuperview();
+  removingItself_ = false;
+  markShownAndAnnounce();
+}
+
+void JWTipsView::didMoveToSuperview() {
+  View::didMoveToSuperview();
+  if (removingItself_ || superview()) return;
+  auto self = std::static_pointer_cast<JWTipsView>(weak_from_this().lock());
+  if (!self) return;
+  // A move to another view passes through no superview at all: only a tip
+  // still without one once the change is done has left the screen.
+  platform::mainQueue()->async([self] {
+    if (!self->superview()) self->markShownAndAnnounce();
+  });
+}
+
+void JWTipsView::markShownAndAnnounce() {
+  auto self = std::static_pointer_cast<JWTipsView>(weak_from_this().lock());
   auto& defaults = platform::UserDefaults::standardUserDefaults();
   defaults.setBool(true, tipsKey_);
   defaults.synchronize();

@@ -11,8 +11,9 @@
 //   JWTipsView::eligibleDisplayWithID(3);
 //   if (JWTipsView::shouldShowTipsWithTipsID(3)) view->addSubview(JWTipsView::initWithTipsID(3));
 //
-// A tip is taken off the screen through this class (a tap, removeSelf,
-// removeAllTips, or its own removeFromSuperview), which marks it shown.
+// However a tip leaves the screen (a tap, removeSelf, removeAllTips, its own
+// removeFromSuperview, or its superview taking it off), it marks itself
+// shown and announces its end; a move to another view is no removal.
 // Main thread only.
 
 #include <map>
@@ -83,7 +84,15 @@ class JWTipsView : public uikit::View, public uikit::GestureRecognizerDelegate {
   void removeFromSuperview();
   void postNotifyToViewTheNextTips();
 
+ protected:
+  // A removal that did not come through removeFromSuperview above counts too.
+  void didMoveToSuperview() override;
+
  private:
+  // Marks the tip shown and announces its end 1 s later.
+  void markShownAndAnnounce();
+  // Set while removeFromSuperview does its own marking.
+  bool removingItself_ = false;
   unsigned tipsID_;
   std::string tipsKey_;
   std::shared_ptr<uikit::ImageView> imageView_;

@@ -43,14 +43,17 @@ class JWOrderTicket {
 };
 
 // What the screens ask of the root container: sliding the centre panel back
-// in (so a coach-mark tip is seen), sliding today's orders in, and switching
-// the user's quotes to real time.
+// in (so a coach-mark tip is seen), sliding today's orders in, switching
+// the user's quotes to real time, and asking the open-platform manager which
+// platforms the user has bound, before a screen offers sharing (the manager
+// lives with the shell, which the screens below it do not reach).
 class JWRootContainerPresenting {
  public:
   virtual ~JWRootContainerPresenting() = default;
   virtual void showCenterPanelControllerAnimated(bool animated) = 0;
   virtual void showTodayOrders() = 0;
   virtual void exchangeQuoteToRealtime() = 0;
+  virtual void getWhetherBindingOpenPlatforms() = 0;
 
   // The application window's root, when it is such a container.
   static JWRootContainerPresenting* windowRoot() {

@@ -6,9 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <iterator>
 
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQSessionSettings.h"
+#include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
@@ -19,7 +21,8 @@ std::map<std::string, std::string> readStringTable(const std::filesystem::path& 
   std::map<std::string, std::string> table;
   std::ifstream in(path, std::ios::binary);
   if (!in) return table;
-  const auto json = nlohmann::json::parse(in, nullptr, false);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto json = platform::jsonin::parseObject(text).value_or(nlohmann::json());
   if (!json.is_object()) {
     LOG_WARN("theme table {} is not an object of texts", path.filename().string());
     return table;

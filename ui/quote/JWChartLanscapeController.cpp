@@ -25,6 +25,7 @@
 #include "ui/kit/JWControlsArtwork.h"
 #include "ui/kit/JWKitArtwork.h"
 #include "ui/quote/QuoteText.h"
+#include "ui/quote/QuoteScreenArtwork.h"
 
 using namespace uikit;
 
@@ -119,6 +120,7 @@ void JWChartLanscapeController::replaceView(const std::shared_ptr<View>& outgoin
 JWChartLanscapeController::JWChartLanscapeController() = default;
 
 JWChartLanscapeController::~JWChartLanscapeController() {
+  if (showing_) Screen::setDisplayTurned(false);
   priceObservation_.reset();
   simpleObservation_.reset();
   tipsObservation_.reset();
@@ -141,6 +143,7 @@ void JWChartLanscapeController::loadView() {
 void JWChartLanscapeController::viewDidLoad() {
   jwartwork::registerKitArtwork();
   jwartwork::registerControlsArtwork();
+  quoteartwork::registerQuoteScreenArtwork();
   View& root = *view();
   root.setBackgroundColor(quotestyle::kScreenBackground);
   const double h = screenHeight();
@@ -181,12 +184,18 @@ void JWChartLanscapeController::viewDidLoad() {
   const char* const captions[] = {"最高:", "最低:", "今开:", "昨收:", "成交量:", "成交额:"};
   std::shared_ptr<Label>* values[] = {&highLabel_, &lowLabel_, &openPriceLabel_, &closePriceLabel_, &volumnLabel_,
                                       &turnoverLabel_};
-  // The figures take the whole second line, under the back button too.
-  const double step = (h - 16) / 6;
+  // The figures share the second line up to the back button's column, so
+  // that none of them stands under "返回"; each caption is as wide as its text.
+  const Font captionFont = Font::systemFont(10);
+  const double rowEnd = backButton_->frame().minX() - 6;
+  const double step = (rowEnd - 8) / 6;
   for (int i = 0; i < 6; ++i) {
-    auto caption = label({8 + i * step, 26, 38, 18}, Font::systemFont(10), quotestyle::kCaption);
-    caption->setText(localized(captions[i]));
-    *values[i] = label({46 + i * step, 26, step - 40, 18}, Font::fontWithName("Helvetica-Bold", 11),
+    const std::string text = localized(captions[i]);
+    const double captionWidth = std::ceil(captionFont.sizeOfText(text).width) + 2;
+    const double x = 8 + i * step;
+    auto caption = label({x, 26, captionWidth, 18}, captionFont, quotestyle::kCaption);
+    caption->setText(text);
+    *values[i] = label({x + captionWidth, 26, step - captionWidth - 2, 18}, Font::fontWithName("Helvetica-Bold", 11),
                        quotestyle::kNeutral);
     (*values[i])->setMinimumScaleFactor(0.6);
     topView_->addSubview(caption);
@@ -252,6 +261,10 @@ void JWChartLanscapeController::viewDidLoad() {
   mainIndicatorSeg_->addTarget(std::weak_ptr<const void>(me), [self](View*) {
     if (auto s = self()) s->mainIndicatorTypeChanged();
   });
+  // The narrower screen's root buttons keep their titles a point off the right.
+  if (!tall) {
+    for (Button* b : {chartTypeRootButton_.get(), indicatorRootButton_.get()}) b->setTitleEdgeInsets({0, 0, 0, 1});
+  }
   bottomView_->addSubview(chartTypesView_);
   bottomView_->addSubview(indicatorTypesView_);
   indicatorTypesView_->setFrame(indicatorOutFrame());
@@ -303,10 +316,10 @@ void JWChartLanscapeController::setStock(std::shared_ptr<JQStock> stock) {
   if (stock_) {
     std::weak_ptr<ViewController> weak = weak_from_this();
     const auto opts = platform::ObservingOptions::Initial | platform::ObservingOptions::New;
-    priceObservation_ = stock_->observe("price", opts, [weak](const platform::ObservedChange&) {
+    priceObservation_ = stock_->observe(JQStock::kPriceKey, opts, [weak](const platform::ObservedChange&) {
       if (auto s = std::static_pointer_cast<JWChartLanscapeController>(weak.lock())) s->priceChanged();
     });
-    simpleObservation_ = stock_->observe("simple", opts, [weak](const platform::ObservedChange&) {
+    simpleObservation_ = stock_->observe(JQStock::kSimpleKey, opts, [weak](const platform::ObservedChange&) {
       if (auto s = std::static_pointer_cast<JWChartLanscapeController>(weak.lock())) s->simpleChanged();
     });
   }
@@ -357,6 +370,8 @@ void JWChartLanscapeController::simpleChanged() {
 
 void JWChartLanscapeController::viewWillAppear(bool) {
   Screen::setStatusBarHidden(true);
+  // The screen draws itself turned; the desktop window turns with it.
+  Screen::setDisplayTurned(true);
   showing_ = true;
   // Selecting sends the segment's action, as a touch would.
   klineTypeSeg_->setSelectedSegmentIndex(segmentIndexForChartType(chartAppearType_));
@@ -371,6 +386,8 @@ void JWChartLanscapeController::viewWillAppear(bool) {
     indicatorTypesView_->setHidden(true);
   }
 }
+
+void JWChartLanscapeController::viewWillDisappear(bool) { Screen::setDisplayTurned(false); }
 
 void JWChartLanscapeController::viewDidDisappear(bool) {
   if (chartView_) chartView_->updateViewWithStock(nullptr, currentChartType());

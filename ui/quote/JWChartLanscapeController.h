@@ -70,6 +70,7 @@ class JWChartLanscapeController : public JWBaseViewController {
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
 
   JWQChartView* chartView() const { return chartView_.get(); }

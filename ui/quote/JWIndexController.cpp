@@ -123,7 +123,7 @@ void JWIndexController::viewDidLoad() {
 
   hengzhiStock_ = JQAppData::shareInstance()->stockByCode(kHengSengCode);
   if (hengzhiStock_) {
-    hengzhiObservation_ = hengzhiStock_->observe("price", ObservingOptions::Initial | ObservingOptions::New,
+    hengzhiObservation_ = hengzhiStock_->observe(JQStock::kPriceKey, ObservingOptions::Initial | ObservingOptions::New,
                                                  [this](const platform::ObservedChange&) { priceChanged(); });
   }
 
@@ -355,10 +355,12 @@ void JWIndexController::segmentSelected(View*) {
     for (Label* label : {upLabel_.get(), sameLabel_.get(), downLabel_.get()}) label->setText("-");
   }
   if (selectedIndexStock_) {
-    selectedObservations_.push_back(selectedIndexStock_->observe(
-        "simple", ObservingOptions::Initial | ObservingOptions::New, [this](const auto&) { simpleChanged(); }));
-    selectedObservations_.push_back(selectedIndexStock_->observe(
-        "price", ObservingOptions::Initial | ObservingOptions::New, [this](const auto&) { priceChanged(); }));
+    selectedObservations_.push_back(selectedIndexStock_->observe(JQStock::kSimpleKey,
+                                                                 ObservingOptions::Initial | ObservingOptions::New,
+                                                                 [this](const auto&) { simpleChanged(); }));
+    selectedObservations_.push_back(selectedIndexStock_->observe(JQStock::kPriceKey,
+                                                                 ObservingOptions::Initial | ObservingOptions::New,
+                                                                 [this](const auto&) { priceChanged(); }));
   } else {
     // An index the stock table lacks: nothing to show, rather than the
     // figures of the index chosen before.

@@ -12,6 +12,7 @@
 #include "ui/quote/JWChartLanscapeController.h"
 #include "ui/quote/JWTransactionView.h"
 #include "ui/quote/QuoteStyle.h"
+#include "ui/quote/QuoteScreenArtwork.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/ImageView.h"
 #include "ui/uikit/Localization.h"
@@ -53,6 +54,7 @@ void JWKLineController::loadView() {
 void JWKLineController::viewDidLoad() {
   jwartwork::registerKitArtwork();
   jwartwork::registerControlsArtwork();
+  quoteartwork::registerQuoteScreenArtwork();
   View& root = *view();
   root.setBackgroundColor(quotestyle::kScreenBackground);
 

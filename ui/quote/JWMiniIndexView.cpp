@@ -61,8 +61,9 @@ void JWMiniIndexView::setStock(std::shared_ptr<JQStock> stock) {
     for (Label* label : {priceLabel_.get(), changeLabel_.get(), percentLabel_.get()}) label->setText({});
     return;
   }
-  observation_ = stock_->observe("price", platform::ObservingOptions::Initial | platform::ObservingOptions::New,
-                                 [this](const platform::ObservedChange&) { priceChanged(); });
+  observation_ =
+      stock_->observe(JQStock::kPriceKey, platform::ObservingOptions::Initial | platform::ObservingOptions::New,
+                      [this](const platform::ObservedChange&) { priceChanged(); });
 }
 
 void JWMiniIndexView::loginSuccessed() { setStock(stock_); }

@@ -69,9 +69,9 @@ void JWMiniQuoteView::setStock(std::shared_ptr<JQStock> stock) {
   stock_ = std::move(stock);
   if (stock_) {
     // The platform paints only what was invalidated; here, all of it.
-    priceObservation_ = stock_->observe("price", ObservingOptions::Initial | ObservingOptions::New,
+    priceObservation_ = stock_->observe(JQStock::kPriceKey, ObservingOptions::Initial | ObservingOptions::New,
                                         [this](const platform::ObservedChange&) { setNeedsDisplay(); });
-    simpleObservation_ = stock_->observe("simple", ObservingOptions::Initial | ObservingOptions::New,
+    simpleObservation_ = stock_->observe(JQStock::kSimpleKey, ObservingOptions::Initial | ObservingOptions::New,
                                          [this](const platform::ObservedChange&) { setNeedsDisplay(); });
   }
   chartView_->updateViewWithStock(stock_, 1, nullptr);

@@ -52,8 +52,9 @@ void JWMiniStockPriceView::setStock(std::shared_ptr<JQStock> stock) {
   stock_ = std::move(stock);
   if (!stock_) return;
   codeLabel_->setText(stock_->symbol());
-  observation_ = stock_->observe("price", platform::ObservingOptions::Initial | platform::ObservingOptions::New,
-                                 [this](const platform::ObservedChange&) { refreshDataForStockInfo(); });
+  observation_ =
+      stock_->observe(JQStock::kPriceKey, platform::ObservingOptions::Initial | platform::ObservingOptions::New,
+                      [this](const platform::ObservedChange&) { refreshDataForStockInfo(); });
 }
 
 // The stock reports its price before it brings its change and percent in

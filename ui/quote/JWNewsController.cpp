@@ -165,7 +165,11 @@ int JWNewsController::numberOfRowsInSection(TableView&, int) {
 }
 
 std::shared_ptr<TableViewCell> JWNewsController::cellForRowAtIndexPath(TableView& table, IndexPath indexPath) {
-  if (newsItems_.empty()) return JWTableViewCell::noDataCell(table);
+  if (newsItems_.empty()) {
+    // A list that could not be loaded says so rather than "no news".
+    const bool failed = !isMoreNewsController_ && stockInfo_ && stockInfo_->lastFetchFailed();
+    return failed ? JWTableViewCell::loadFailedCell(table) : JWTableViewCell::noDataCell(table);
+  }
   auto cell = std::dynamic_pointer_cast<JWNewsTableViewCell>(table.dequeueReusableCellWithIdentifier("NewsCell"));
   if (!cell) cell = std::make_shared<JWNewsTableViewCell>("NewsCell");
   const auto* item = itemAtRow(indexPath.row);

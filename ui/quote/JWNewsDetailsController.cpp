@@ -24,6 +24,12 @@ void JWNewsDetailsController::registerScreen() {
   ScreenRegistry::registerScreen(kIdentifier, [] { return std::make_shared<JWNewsDetailsController>(); });
 }
 
+std::shared_ptr<ViewController> JWNewsDetailsShowing::makeNewsDetailsController() {
+  if (ScreenRegistry::contains(kIdentifier))
+    return ScreenRegistry::instantiateViewControllerWithIdentifier(kIdentifier);
+  return std::make_shared<JWNewsDetailsController>();
+}
+
 JWNewsDetailsController::JWNewsDetailsController() {
   jwartwork::registerKitArtwork();
   jwartwork::registerControlsArtwork();

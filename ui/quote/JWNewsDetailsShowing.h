@@ -1,8 +1,8 @@
 #pragma once
 
 // What the news list asks of the article screen: show one item under a
-// title. The article screen registers itself with the screen registry under
-// kIdentifier; until it does, a stand-in that names the article answers.
+// title. The article screen (JWNewsDetailsController) registers itself with
+// the screen registry under kIdentifier.
 
 #include <memory>
 #include <string>
@@ -19,6 +19,6 @@ class JWNewsDetailsShowing {
   // The screen's title is "<conTitle>-资讯".
   virtual void setNewsItem(std::shared_ptr<JQStockInfoItem> item, const std::string& conTitle) = 0;
 
-  // A new article screen: the registered one, or the stand-in when none is.
+  // A new article screen: the registered one, else a JWNewsDetailsController.
   static std::shared_ptr<uikit::ViewController> makeNewsDetailsController();
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the quote screen asks of its position panel: show the positions in
-// one stock. The panel registers itself with the screen registry under
-// kIdentifier; until it does, a stand-in that names the stock answers.
+// one stock. The panel (ui/trade) registers itself with the screen registry
+// under kIdentifier; without it the position button opens nothing.
 
 #include <memory>
 
@@ -17,6 +17,6 @@ class JWQMiniPositionShowing {
   virtual ~JWQMiniPositionShowing() = default;
   virtual void setStock(std::shared_ptr<JQStock> stock) = 0;
 
-  // A new panel: the registered one, or the stand-in when none is.
+  // A new panel: the registered one, or null when none is.
   static std::shared_ptr<uikit::ViewController> makePositionController();
 };

@@ -21,7 +21,6 @@
 #include "ui/quote/JWMiniStockPriceScrollView.h"
 #include "ui/quote/JWNewsController.h"
 #include "ui/quote/JWQMiniPositionShowing.h"
-#include "ui/quote/JWQuotePanelStandIn.h"
 #include "ui/quote/JWQuoteTopController.h"
 #include "ui/quote/JWStockNameLabel.h"
 #include "ui/quote/JWTickerController.h"
@@ -117,13 +116,14 @@ JWQuoteController::~JWQuoteController() {
     indexPanel_->setDelegate({});
     indexPanel_->invalidateTimer();
   }
+  if (auto* panel = dynamic_cast<JWQSharedShowing*>(sharedController_.get())) panel->setQuoteDelegate({});
   if (refreshView_) refreshView_->setDelegate(nullptr);
   if (tableView_) {
     tableView_->panGestureRecognizer()->setDelegate(nullptr);
     tableView_->setDataSource(nullptr);
     tableView_->setTableDelegate(nullptr);
   }
-  if (auto nav = quoteNav_.lock()) {
+  if (auto nav = quoteNav_.lock(); nav && ownsStockSwitching(*nav)) {
     nav->setQuoteDelegate({});
     nav->setLeftNavBtn({});
     nav->setRightNavBtn({});
@@ -135,6 +135,10 @@ JWQuoteController::~JWQuoteController() {
   if (detailsTab_) detailsTab_->setStock(nullptr);
   if (newsTab_) newsTab_->setStock(nullptr);
   if (underlyingStrip_) underlyingStrip_->setUnderylingStock(nullptr);
+}
+
+bool JWQuoteController::ownsStockSwitching(const JWQuoteNavController& nav) const {
+  return nav.quoteDelegate().get() == static_cast<const JWQuoteNavDelegate*>(this);
 }
 
 double JWQuoteController::screenHeight() const { return Screen::isTall() ? 568 : 480; }
@@ -243,18 +247,18 @@ void JWQuoteController::viewDidLoad() {
   indexPanel_->setMiniViewFrame({0, indexTop, 320, kIndexBarHeight});
   indexPanel_->setDetailsViewFrame({0, indexTop + kIndexBarHeight - 236, 320, 236});
   indexPanel_->view()->setFrame(indexPanel_->miniViewFrame());
-  indexPanel_->setDelegate(std::shared_ptr<JWIndexControllerDelegate>(
-      shared_from_this(), static_cast<JWIndexControllerDelegate*>(this)));
+  // The panel's delegate stays empty here: a tap on it opens nothing.
   root.insertSubviewBelow(indexPanel_->view(), quoteToolBar_.get());
 
   // A screen opened by name alone shows the default stock.
   if (!stock_ && !stockGiven_) stock_ = defaultStock();
 
   const auto opts = platform::ObservingOptions::Initial | platform::ObservingOptions::New;
-  watchStocksObservation_ = JQAppData::shareInstance()->observe("user.watchStocks", opts,
-                                                                [self](const platform::ObservedChange&) {
-                                                                  if (auto me = self()) me->watchStocksChanged();
-                                                                });
+  watchStocksObservation_ =
+      JQAppData::shareInstance()->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kWatchStocksKey), opts,
+                                          [self](const platform::ObservedChange&) {
+                                            if (auto me = self()) me->watchStocksChanged();
+                                          });
   stockChanged();
 }
 
@@ -291,7 +295,7 @@ void JWQuoteController::stockChanged() {
   nameLabel_->setText(stock_ ? stock_->name() : std::string());
   nameLabel_->setNeedsDisplay();
   priceLine_->setStock(stock_);
-  if (auto nav = quoteNav_.lock()) nav->setupWithStocks(stocks(), stock_);
+  if (auto nav = quoteNav_.lock(); nav && ownsStockSwitching(*nav)) nav->setupWithStocks(stocks(), stock_);
   updateButtonState();
 }
 
@@ -417,16 +421,41 @@ void JWQuoteController::onPositionButton(View*) {
 
 void JWQuoteController::onSharedButton(View*) {
   hideIndexController();
-  // The share panel comes with the sharing screens; until then a stand-in.
-  std::shared_ptr<ViewController> panel;
-  if (ScreenRegistry::contains("JWSharedController"))
-    panel = ScreenRegistry::instantiateViewControllerWithIdentifier("JWSharedController");
-  if (!panel) panel = std::make_shared<JWQuotePanelStandIn>("分享个股", "分享面板尚未提供");
-  panel->view()->setFrame({0, Screen::isTall() ? 504.0 : 416.0, 320, 200});
-  if (auto* standIn = dynamic_cast<JWQuotePanelStandIn*>(panel.get())) standIn->setStock(stock_);
-  addChildViewController(panel);
-  view()->insertSubviewAbove(panel->view(), quoteToolBar_.get());
-  slidePanelUp(*panel->view());
+  const bool tall = Screen::isTall();
+  if (!sharedController_) {
+    sharedController_ = JWQSharedShowing::makeSharedController();
+    if (!sharedController_) return;
+    if (auto* panel = dynamic_cast<JWQSharedShowing*>(sharedController_.get()))
+      panel->setQuoteDelegate(std::shared_ptr<JWQSharedPanelDelegate>(
+          shared_from_this(), static_cast<JWQSharedPanelDelegate*>(this)));
+    sharedController_->view()->setFrame({0, tall ? 504.0 : 416.0, 320, 200});
+  }
+  ++sharedPanelMoves_;
+  view()->insertSubviewAbove(sharedController_->view(), quoteToolBar_.get());
+  // The picture shared is this screen's, taken before the panel comes up.
+  if (auto platforms = JWQOpenPlatformsSharing::sharedInstance()) {
+    if (Window* window = Window::keyWindow()) platforms->creatImageForSharedWithView(*window, {640, tall ? 1136.0 : 960.0});
+    platforms->getWhetherBindingOpenPlatforms();
+  }
+  slidePanelUp(*sharedController_->view());
+}
+
+void JWQuoteController::sharedControllerDidTouchedCancelButton(ViewController& panel) {
+  if (&panel != sharedController_.get()) return;
+  const unsigned moves = ++sharedPanelMoves_;
+  const double h = view()->bounds().height();
+  auto panelView = sharedController_->view();
+  const double top = Screen::isTall() ? 504 : 416;
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  Animator::animate(
+      kPanelDuration, 0, AnimationOptions{AnimationCurve::EaseInOut, true},
+      [panelView, top, h] { panelView->setFrame({0, top, 320, h}); },
+      [weak, panelView, moves](bool) {
+        auto me = std::static_pointer_cast<JWQuoteController>(weak.lock());
+        // Opened again meanwhile: it stays.
+        if (me && me->sharedPanelMoves_ != moves) return;
+        panelView->removeFromSuperview();
+      });
 }
 
 void JWQuoteController::hideIndexController() {
@@ -468,16 +497,6 @@ void JWQuoteController::quoteNavController(JWQuoteNavController&, const std::sha
 
 void JWQuoteController::underylingStockViewDidTouched(JWWarrantUnderylingStockInfoView& strip) {
   if (auto underlying = strip.underylingStock()) setStock(underlying);
-}
-
-void JWQuoteController::indexControllerTapped(JWIndexController& controller) {
-  auto index = controller.selectedIndexStock();
-  NavigationController* nav = navigationController();
-  if (!index || !nav) return;
-  auto quote = fromRegistry<JWQuoteController>(kIdentifier);
-  if (!quote) return;
-  quote->setStock(index);
-  nav->pushViewController(quote, true);
 }
 
 void JWQuoteController::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView&) {
@@ -624,7 +643,7 @@ void JWQuoteController::viewDidAppear(bool animated) {
 
 void JWQuoteController::viewDidDisappear(bool animated) {
   JWBaseViewController::viewDidDisappear(animated);
-  if (auto nav = quoteNav_.lock()) nav->setEnabledSwitchStock(false);
+  if (auto nav = quoteNav_.lock(); nav && ownsStockSwitching(*nav)) nav->setEnabledSwitchStock(false);
   // Hidden, the screen holds no stock: every observation below it ends.
   oldStock_ = stock_;
   setStock(nullptr);

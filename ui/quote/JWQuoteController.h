@@ -17,6 +17,7 @@
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/quote/JWIndexController.h"
 #include "ui/quote/JWQuoteNavController.h"
+#include "ui/quote/JWQSharedShowing.h"
 #include "ui/quote/JWWarrantUnderylingStockInfoView.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/GestureRecognizer.h"
@@ -39,7 +40,7 @@ class JWQuoteController : public JWBaseViewController,
                           public uikit::RefreshTableHeaderDelegate,
                           public JWUnderylingStockInfoViewDelegate,
                           public JWQuoteNavDelegate,
-                          public JWIndexControllerDelegate,
+                          public JWQSharedPanelDelegate,
                           public uikit::GestureRecognizerDelegate {
  public:
   using Stocks = std::vector<std::shared_ptr<JQStock>>;
@@ -87,8 +88,8 @@ class JWQuoteController : public JWBaseViewController,
   // Delegates.
   void quoteNavController(JWQuoteNavController& controller, const std::shared_ptr<JQStock>& newStock) override;
   void underylingStockViewDidTouched(JWWarrantUnderylingStockInfoView& view) override;
-  // The index chosen on the index panel opens its own quote screen.
-  void indexControllerTapped(JWIndexController& controller) override;
+  // Closes the share panel: slides it down and takes it off the screen.
+  void sharedControllerDidTouchedCancelButton(uikit::ViewController& panel) override;
   void refreshTableHeaderDidTriggerRefresh(uikit::RefreshTableHeaderView& header) override;
   bool refreshTableHeaderDataSourceIsLoading(uikit::RefreshTableHeaderView& header) override;
   std::optional<platform::Clock::WallTime> refreshTableHeaderDataSourceLastUpdated(
@@ -134,6 +135,8 @@ class JWQuoteController : public JWBaseViewController,
   JWWarrantUnderylingStockInfoView* underlyingStrip() const { return underlyingStrip_.get(); }
   uikit::RefreshTableHeaderView* refreshView() const { return refreshView_.get(); }
   uikit::ViewController* positionPanel() const { return positionPanel_.lock().get(); }
+  // Made on the first share, kept for the next.
+  uikit::ViewController* sharedController() const { return sharedController_.get(); }
   JWQuoteNavController* quoteNavController() const { return quoteNav_.lock().get(); }
   double screenHeight() const;
 
@@ -145,6 +148,9 @@ class JWQuoteController : public JWBaseViewController,
   void doneLoadingTableViewData();
   void slidePanelUp(uikit::View& panel);
   std::shared_ptr<JQStock> defaultStock() const;
+  // Whether the held navigation controller's switching is this screen's:
+  // a quote screen pushed above or left below does not touch it.
+  bool ownsStockSwitching(const JWQuoteNavController& nav) const;
 
   std::shared_ptr<JQStock> stock_;
   std::shared_ptr<JQStock> oldStock_;
@@ -166,6 +172,8 @@ class JWQuoteController : public JWBaseViewController,
   std::shared_ptr<JWSegment> segment_;
   std::shared_ptr<JWIndexController> indexPanel_;
   std::weak_ptr<uikit::ViewController> positionPanel_;
+  std::shared_ptr<uikit::ViewController> sharedController_;
+  unsigned sharedPanelMoves_ = 0;
   std::weak_ptr<JWQuoteNavController> quoteNav_;
 
   std::shared_ptr<uikit::TableView> tableView_;

@@ -7,6 +7,7 @@
 #include "platform/MainQueue.h"
 #include "ui/kit/JWSystemVersion.h"
 #include "ui/quote/QuoteStyle.h"
+#include "ui/quote/QuoteScreenArtwork.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/PanGestureRecognizer.h"
@@ -42,6 +43,7 @@ bool systemIsAtLeast7() {
 // ---- veil
 
 void JWQuoteVeilController::viewDidLoad() {
+  quoteartwork::registerQuoteScreenArtwork();
   View& root = *view();
   root.setBackgroundColor(quotestyle::kScreenBackground);
   const bool seven = systemIsAtLeast7();
@@ -97,7 +99,9 @@ std::shared_ptr<JWQuoteNavController> JWQuoteNavController::initWithCoder(std::s
   return nav;
 }
 
-JWQuoteNavController::~JWQuoteNavController() = default;
+JWQuoteNavController::~JWQuoteNavController() {
+  if (veilPan_ && veilPan_->view()) veilPan_->view()->removeGestureRecognizer(veilPan_.get());
+}
 
 std::shared_ptr<JWQuoteVeilController> JWQuoteNavController::sharedVeil() {
   auto& veil = veilSlot();
@@ -143,12 +147,24 @@ std::shared_ptr<JQStock> JWQuoteNavController::neighbourForOffset(double x) cons
 }
 
 void JWQuoteNavController::handlePanGes(PanGestureRecognizer& recognizer) {
-  if (!enabledSwitchStock_ || switching_) {
-    if (!switching_) JWBaseNavController::handlePanGes(recognizer);
+  const auto state = recognizer.state();
+  // A pan while the veil covers the screen ends the cover at once: the
+  // stock is already the screen's, and the swipe goes on from it.
+  if (state == GestureRecognizer::State::Began && covering_) {
+    resetTimer_.cancel();
+    resetSelfWithStock(currentStock_);
+  }
+  // One begun while the screen slides out is let go whole.
+  if (state == GestureRecognizer::State::Began) ignoringPan_ = switching_;
+  if (ignoringPan_) {
+    if (state == GestureRecognizer::State::Ended || state == GestureRecognizer::State::Cancelled) ignoringPan_ = false;
+    return;
+  }
+  if (!enabledSwitchStock_) {
+    JWBaseNavController::handlePanGes(recognizer);
     return;
   }
   const Point location = recognizer.locationInView(Window::keyWindow());
-  const auto state = recognizer.state();
   if (state == GestureRecognizer::State::Began) {
     if (hadNoPrevious_) JWBaseNavController::handlePanGes(recognizer);
     setStartPoint(location);
@@ -279,6 +295,25 @@ void JWQuoteNavController::moveWithOffSetX(double x) {
 
 void JWQuoteNavController::completeSwitch(std::shared_ptr<JQStock> stock) {
   currentStock_ = stock;
+  covering_ = true;
+  if (!veilPan_) {
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    veilPan_ = std::make_shared<PanGestureRecognizer>([weak](GestureRecognizer& r) {
+      auto self = std::static_pointer_cast<JWQuoteNavController>(weak.lock());
+      if (!self) return;
+      // Only a pan that began while this controller's veil covered the screen.
+      if (r.state() == GestureRecognizer::State::Began) self->veilPanTracking_ = self->covering_;
+      if (!self->veilPanTracking_) return;
+      if (r.state() == GestureRecognizer::State::Ended || r.state() == GestureRecognizer::State::Cancelled)
+        self->veilPanTracking_ = false;
+      self->handlePanGes(static_cast<PanGestureRecognizer&>(r));
+    });
+  }
+  View& veilView = *sharedVeil()->view();
+  if (veilPan_->view() != &veilView) {
+    if (veilPan_->view()) veilPan_->view()->removeGestureRecognizer(veilPan_.get());
+    veilView.addGestureRecognizer(veilPan_);
+  }
   if (auto delegate = delegate_.lock()) delegate->quoteNavController(*this, stock);
   std::weak_ptr<ViewController> weak = weak_from_this();
   resetTimer_ = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(kVeilCoverSeconds), [weak, stock] {
@@ -293,6 +328,7 @@ void JWQuoteNavController::resetSelfWithStock(std::shared_ptr<JQStock> stock) {
   setCurrentStock(std::move(stock));
   endMoving();
   switching_ = false;
+  covering_ = false;
 }
 
 void JWQuoteNavController::endMoving() {

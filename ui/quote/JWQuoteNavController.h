@@ -5,7 +5,8 @@
 // of a quote screen with the neighbour's name and code) slides in from the
 // other side. A pan of 100 points or more switches; with no neighbour the
 // screen slides back; a rightward pan on the first stock is the ordinary
-// back swipe.
+// back swipe. A pan made while the veil still covers the new stock's screen
+// takes the veil away and goes on from that stock.
 
 #include <memory>
 #include <vector>
@@ -40,6 +41,7 @@ class JWQuoteVeilController : public JWBaseViewController {
   void viewDidLoad() override;
   uikit::Label* nameLabel() const { return nameLabel_.get(); }
   uikit::Label* codeLabel() const { return codeLabel_.get(); }
+  uikit::ImageView* backgroundImageView() const { return backgroundImageView_.get(); }
 
  private:
   std::shared_ptr<JQStock> stock_;
@@ -104,11 +106,17 @@ class JWQuoteNavController : public JWBaseNavController {
   bool hadNoPrevious_ = true;
   bool hadNoNext_ = true;
   bool hadVeil_ = false;
-  bool switching_ = false;
+  bool switching_ = false;  // from a switching release until the veil is gone
+  bool covering_ = false;   // the switch is done and the veil covers the screen
+  bool ignoringPan_ = false;
   std::shared_ptr<uikit::View> barCopy_;
   std::weak_ptr<uikit::View> leftNavBtn_;
   std::weak_ptr<uikit::View> rightNavBtn_;
   bool enabledSwitchStock_ = false;
   std::weak_ptr<JWQuoteNavDelegate> delegate_;
   platform::Timer resetTimer_;
+  // The veil takes the touches while it covers the screen: a pan on it
+  // comes here as one on this controller's view would.
+  std::shared_ptr<uikit::PanGestureRecognizer> veilPan_;
+  bool veilPanTracking_ = false;
 };

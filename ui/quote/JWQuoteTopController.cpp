@@ -84,10 +84,10 @@ void JWQuoteTopController::setStock(std::shared_ptr<JQStock> stock) {
   // Observing subscribes the stock's summary and snapshot.
   std::weak_ptr<ViewController> weak = weak_from_this();
   const auto opts = platform::ObservingOptions::Initial | platform::ObservingOptions::New;
-  priceObservation_ = stock_->observe("price", opts, [this, weak](const platform::ObservedChange&) {
+  priceObservation_ = stock_->observe(JQStock::kPriceKey, opts, [this, weak](const platform::ObservedChange&) {
     if (weak.lock()) priceChanged();
   });
-  simpleObservation_ = stock_->observe("simple", opts, [this, weak](const platform::ObservedChange&) {
+  simpleObservation_ = stock_->observe(JQStock::kSimpleKey, opts, [this, weak](const platform::ObservedChange&) {
     if (weak.lock()) simpleChanged();
   });
 }

@@ -39,12 +39,14 @@ JWSearchStockCell::JWSearchStockCell(std::string reuseIdentifier) : JWAnoleTable
     hadAddLabel_->setTextColor(searchstyle::kHadAdd);
     hadAddLabel_->setFont(searchstyle::kHadAddFont);
     hadAddLabel_->setText(localized("已添加"));
-    addSubview(hadAddLabel_);
+    contentView()->addSubview(hadAddLabel_);
   } else {
     addButton_ = std::make_shared<Button>(searchstyle::kAddButton);
     addButton_->setImage(Image::named(quoteartwork::kSearchAdd), ControlStateNormal);
     addButton_->addTarget([this](Control&) { onAddButton(); }, ControlEventTouchUpInside);
-    addSubview(addButton_);
+    // In the content view, which lies over the row's own subviews: a button
+    // beside it would never see its taps.
+    contentView()->addSubview(addButton_);
   }
 }
 
@@ -101,5 +103,5 @@ JWSearchHistoryHeaderCell::JWSearchHistoryHeaderCell() : TableViewCell(kIdentifi
   titleLabel_->setFont(searchstyle::kHeaderFont);
   titleLabel_->setTextColor(searchstyle::kBase);
   titleLabel_->setText(localized("以下是历史搜索记录"));
-  addSubview(titleLabel_);
+  contentView()->addSubview(titleLabel_);
 }

@@ -41,8 +41,8 @@ void JWSpriteStrengthView::setStock(std::shared_ptr<JQStock> stock) {
     observations_.clear();
     stock_ = std::move(stock);
     if (stock_) {
-      for (const char* path : {"spriteData.askArray", "spriteData.buyArray"}) {
-        observations_.push_back(stock_->observe(path,
+      for (const char* side : {JQHandicapData<JQSprite>::kAskArrayKey, JQHandicapData<JQSprite>::kBuyArrayKey}) {
+        observations_.push_back(stock_->observe(platform::keyPath(JQStock::kSpriteDataKey, side),
                                                 platform::ObservingOptions::Initial | platform::ObservingOptions::New,
                                                 [this](const auto&) { setSpriteData(stock_->spriteData()); }));
       }

@@ -13,7 +13,8 @@ using namespace uikit;
 using platform::ObservingOptions;
 
 namespace {
-const char* const kLivePaths[] = {"spriteData.buyArray", "spriteData.askArray"};
+const std::string kLivePaths[] = {platform::keyPath(JQStock::kSpriteDataKey, JQHandicapData<JQSprite>::kBuyArrayKey),
+                                  platform::keyPath(JQStock::kSpriteDataKey, JQHandicapData<JQSprite>::kAskArrayKey)};
 const char* const kClickRefreshPaths[] = {"clickRefreshSpriteData.buyArray", "clickRefreshSpriteData.askArray"};
 }  // namespace
 

@@ -112,12 +112,15 @@ void JWStockSimpleView::setStock(std::shared_ptr<JQStock> stock) {
   if (kind == Kind::IndexFutures) {
     hengzhiStock_ = JQAppData::shareInstance()->stockByCode(kHengSengCode);
     if (hengzhiStock_) {
-      indexObservation_ = hengzhiStock_->observe("price", ObservingOptions::Initial | ObservingOptions::New, redraw);
+      indexObservation_ =
+          hengzhiStock_->observe(JQStock::kPriceKey, ObservingOptions::Initial | ObservingOptions::New, redraw);
     }
   }
   simpleObservation_.reset();
   stock_ = std::move(stock);
-  if (stock_) simpleObservation_ = stock_->observe("simple", ObservingOptions::Initial | ObservingOptions::New, redraw);
+  if (stock_)
+    simpleObservation_ =
+        stock_->observe(JQStock::kSimpleKey, ObservingOptions::Initial | ObservingOptions::New, redraw);
   setNeedsDisplay();
 }
 
@@ -212,9 +215,23 @@ void JWStockSimpleView::drawKeyPathAtIndex(GraphicsContext& context, std::size_t
   const double labelWidth = gridstyle::kLabelFont.sizeOfText(value.label).width;
   context.drawText(value.label, {point.x, point.y, labelWidth + gridstyle::kLabelGap, gridstyle::kRowStep}, label);
   if (!value.text) return;
+  const ValuePlacement place = valuePlacement(value, point);
   TextStyle text;
-  text.font = value.dateFont ? gridstyle::kDateFont : gridstyle::kValueFont;
+  text.font = place.font;
   text.color = value.color;
+  context.drawText(*value.text, place.rect, text);
+}
+
+JWStockSimpleView::ValuePlacement JWStockSimpleView::valuePlacement(const CellValue& value, Point point) const {
+  const double labelWidth = gridstyle::kLabelFont.sizeOfText(value.label).width;
   const double x = point.x + std::max(gridstyle::kValueOffset, labelWidth + gridstyle::kLabelGap);
-  context.drawText(*value.text, {x, point.y, gridstyle::kColumnStep, gridstyle::kRowStep}, text);
+  const double right = std::min(point.x + gridstyle::kColumnStep, bounds().width()) - gridstyle::kValueGap;
+  ValuePlacement place{{x, point.y, std::max(0.0, right - x), gridstyle::kRowStep},
+                       value.dateFont ? gridstyle::kDateFont : gridstyle::kValueFont};
+  if (!value.text) return place;
+  // A large turnover or market value would run into the next column's label.
+  const double smallest = place.font.pointSize * gridstyle::kValueMinimumScale;
+  while (place.font.pointSize > smallest && place.font.sizeOfText(*value.text).width > place.rect.width())
+    place.font = place.font.withSize(std::max(smallest, place.font.pointSize - 0.25));
+  return place;
 }

@@ -59,6 +59,15 @@ class JWStockSimpleView : public uikit::View {
   static Kind kindOfStock(const JQStock* stock);
   static std::vector<JWStockSimpleCell> cellsForKind(Kind kind);
 
+  // Where the value of a cell labelled `label` that starts at `point` is
+  // drawn, and in what font: it keeps to its column (up to the next one, or
+  // the view's edge), shrinking to as little as 0.7 of its size to fit.
+  struct ValuePlacement {
+    uikit::Rect rect;
+    uikit::Font font;
+  };
+  ValuePlacement valuePlacement(const CellValue& value, uikit::Point point) const;
+
   void drawRect(uikit::GraphicsContext& context, const uikit::Rect& rect) override;
   void drawKeyPathAtIndex(uikit::GraphicsContext& context, std::size_t index, uikit::Point point);
 

@@ -101,9 +101,10 @@ JWSymbolCell::JWSymbolCell() : JWAnoleTableViewCell(kIdentifier) {
                                       [this](const platform::Notification& n) { handleNotify(n); });
   themeNotice_ = center.addObserver(kJWNotificationThemeChanged, nullptr,
                                     [this](const platform::Notification& n) { handleNotify(n); });
-  accountObservation_ = JQAppData::shareInstance()->observe(
-      "user.hkAccount", platform::ObservingOptions::New | platform::ObservingOptions::Initial,
-      [this](const platform::ObservedChange&) { updatePositionIndicator(); });
+  accountObservation_ =
+      JQAppData::shareInstance()->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kHKAccountKey),
+                                          platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+                                          [this](const platform::ObservedChange&) { updatePositionIndicator(); });
 }
 
 JWSymbolCell::~JWSymbolCell() {
@@ -147,7 +148,7 @@ void JWSymbolCell::setStock(std::shared_ptr<JQStock> stock) {
       const std::string market = imageForMaketIndicator(*stock_);
       marketIndicator_->setImage(market.empty() ? Image() : Image::named(market));
       priceObservation_ = stock_->observe(
-          "price",
+          JQStock::kPriceKey,
           platform::ObservingOptions::New | platform::ObservingOptions::Old | platform::ObservingOptions::Initial,
           [this](const platform::ObservedChange& change) { priceChanged(change); });
     } else {
@@ -177,7 +178,7 @@ void JWSymbolCell::priceChanged(const platform::ObservedChange& change) {
   if (!stock_) return;
   priceLabel_->setText(priceText(*stock_));
   priceLabel_->setTextColor(JWPhoneTheme::colorForValue(float(stock_->change())));
-  if (change.isInitial || !change.oldValue || stock_->suspended()) return;
+  if (change.isInitial || !change.oldValue) return;
   const uint64_t before = change.oldValue->asUInt64().value_or(0);
   const uint64_t now = stock_->price();
   if (before == 0 || now == before) return;

@@ -116,8 +116,8 @@ void JWSymbolPickerController::viewDidLoad() {
 
   std::weak_ptr<ViewController> weak = weak_from_this();
   watchStocksObservation_ = JQAppData::shareInstance()->observe(
-      "user.watchStocks", platform::ObservingOptions::New | platform::ObservingOptions::Initial,
-      [weak](const platform::ObservedChange&) {
+      platform::keyPath(JQAppData::kUserKey, JQUserData::kWatchStocksKey),
+      platform::ObservingOptions::New | platform::ObservingOptions::Initial, [weak](const platform::ObservedChange&) {
         if (auto me = std::static_pointer_cast<JWSymbolPickerController>(weak.lock())) me->tableView_->reloadData();
       });
   textChanged();
@@ -127,6 +127,12 @@ void JWSymbolPickerController::fitTable(bool editing) {
   const bool tall = Screen::isTall();
   const double height = editing ? (tall ? 323 : 235) : (tall ? 504 : 416);
   tableView_->setFrame({0, 0, 320, height});
+}
+
+void JWSymbolPickerController::viewWillAppear(bool animated) {
+  JWBaseViewController::viewWillAppear(animated);
+  // The bar took this screen's items before its view loaded them: shows the search field.
+  setTitle(title());
 }
 
 void JWSymbolPickerController::viewDidAppear(bool animated) {

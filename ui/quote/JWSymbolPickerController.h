@@ -72,6 +72,7 @@ class JWSymbolPickerController : public JWBaseViewController,
   void didSelectRowAtIndexPath(uikit::TableView& table, uikit::IndexPath indexPath) override;
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 

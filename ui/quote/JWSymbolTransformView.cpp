@@ -71,8 +71,9 @@ void JWSymbolTransformView::setStock(std::shared_ptr<JQStock> stock) {
   priceObservation_.reset();
   stock_ = std::move(stock);
   if (stock_) {
-    priceObservation_ = stock_->observe("price", platform::ObservingOptions::New | platform::ObservingOptions::Initial,
-                                        [this](const platform::ObservedChange&) { setNeedsDisplay(); });
+    priceObservation_ =
+        stock_->observe(JQStock::kPriceKey, platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+                        [this](const platform::ObservedChange&) { setNeedsDisplay(); });
   }
   setNeedsDisplay();
 }

@@ -127,19 +127,20 @@ void JWSymbolsController::viewDidLoad() {
   auto self = [weak] { return std::static_pointer_cast<JWSymbolsController>(weak.lock()); };
   JQAppData* data = JQAppData::shareInstance();
   using platform::ObservingOptions;
-  watchStocksObservation_ =
-      data->observe("user.watchStocks", ObservingOptions::New | ObservingOptions::Old | ObservingOptions::Initial,
-                    [self](const platform::ObservedChange& change) {
-                      if (auto me = self()) me->watchStocksChanged(change);
-                    });
+  watchStocksObservation_ = data->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kWatchStocksKey),
+                                          ObservingOptions::New | ObservingOptions::Old | ObservingOptions::Initial,
+                                          [self](const platform::ObservedChange& change) {
+                                            if (auto me = self()) me->watchStocksChanged(change);
+                                          });
   const auto bannerOptions = ObservingOptions::New | ObservingOptions::Initial;
-  quoteStateObservation_ = data->observe("user.quoteState", bannerOptions, [self](const platform::ObservedChange&) {
-    if (auto me = self()) me->updateDelayedBanner();
-  });
-  quoteServerStateObservation_ =
-      data->observe("user.quoteServerState", bannerOptions, [self](const platform::ObservedChange&) {
-        if (auto me = self()) me->updateDelayedBanner();
-      });
+  quoteStateObservation_ = data->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kQuoteStateKey),
+                                         bannerOptions, [self](const platform::ObservedChange&) {
+                                           if (auto me = self()) me->updateDelayedBanner();
+                                         });
+  quoteServerStateObservation_ = data->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kQuoteServerStateKey),
+                                               bannerOptions, [self](const platform::ObservedChange&) {
+                                                 if (auto me = self()) me->updateDelayedBanner();
+                                               });
   auto& center = platform::NotificationCenter::defaultCenter();
   cellNotice_ = center.addObserver(kNotifySymbolsCellResponse, nullptr, [self](const platform::Notification& n) {
     auto me = self();
@@ -233,7 +234,8 @@ std::shared_ptr<TableViewCell> JWSymbolsController::cellForRowAtIndexPath(TableV
     return cell;
   }
   // Taken back as it is: styled once, so a reload draws nothing here.
-  if (auto kept = std::dynamic_pointer_cast<JWTableViewCell>(table.dequeueReusableCellWithIdentifier(kAddRowIdentifier)))
+  if (auto kept =
+          std::dynamic_pointer_cast<JWTableViewCell>(table.dequeueReusableCellWithIdentifier(kAddRowIdentifier)))
     return kept;
   auto add = JWTableViewCell::noDataCell(table, kAddRowIdentifier);
   add->textLabel()->setText(localized("+ 添加股票"));

@@ -212,11 +212,17 @@ void JWTextWebView::fetch(const std::string& url) {
                                           self->showHtml(result.body);
                                           self->didFinishLoad();
                                         } else {
-                                          self->showHtml("<p>" + localized("页面加载失败") + "</p>");
+                                          self->showLoadFailure();
                                           self->didFailLoad(result.error);
                                         }
                                       });
   didStartLoad();
+}
+
+void JWTextWebView::showLoadFailure() {
+  if (call_) call_->cancel();
+  call_.reset();
+  showHtml("<p>" + localized(kLoadFailedText) + "</p>");
 }
 
 void JWTextWebView::showHtml(const std::string& html) {

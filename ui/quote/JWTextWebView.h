@@ -55,6 +55,7 @@ class JWTextWebView : public uikit::WebView {
 
  protected:
   void startLoad(const std::string& url) override;
+  void showLoadFailure() override;
 
  private:
   void layoutPage();

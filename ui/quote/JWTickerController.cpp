@@ -109,9 +109,11 @@ void JWTickerController::setStock(std::shared_ptr<JQStock> stock) {
   stock_ = std::move(stock);
   if (stock_) {
     for (const bool ask : {true, false}) {
-      observations_.push_back(stock_->observe(ask ? "issuerData.askArray" : "issuerData.buyArray",
-                                              platform::ObservingOptions::Initial | platform::ObservingOptions::New,
-                                              [this, ask](const auto&) { issuersChanged(ask); }));
+      observations_.push_back(stock_->observe(
+          platform::keyPath(JQStock::kIssuerDataKey, ask ? JQHandicapData<JQIssuerBroker>::kAskArrayKey
+                                                         : JQHandicapData<JQIssuerBroker>::kBuyArrayKey),
+          platform::ObservingOptions::Initial | platform::ObservingOptions::New,
+          [this, ask](const auto&) { issuersChanged(ask); }));
     }
   }
   if (spriteView_) spriteView_->updateSpriteViewWithStock(stock_, 8);

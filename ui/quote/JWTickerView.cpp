@@ -42,8 +42,9 @@ void JWTickerView::setStock(std::shared_ptr<JQStock> stock) {
   stock_ = std::move(stock);
   ticksBefore_ = 0;
   if (!stock_) return;
-  observation_ = stock_->observe("tickers", platform::ObservingOptions::Initial | platform::ObservingOptions::New,
-                                 [this](const platform::ObservedChange& change) { ticksChanged(change.isInitial); });
+  observation_ =
+      stock_->observe(JQStock::kTickersKey, platform::ObservingOptions::Initial | platform::ObservingOptions::New,
+                      [this](const platform::ObservedChange& change) { ticksChanged(change.isInitial); });
 }
 
 void JWTickerView::ticksChanged(bool initial) {

@@ -101,7 +101,7 @@ void JWTransactionView::setStock(std::shared_ptr<JQStock> stock) {
   firstDisplay_ = true;
   if (!stock_) return;
   observation_ =
-      stock_->observe("tickers", ObservingOptions::Initial | ObservingOptions::New | ObservingOptions::Old,
+      stock_->observe(JQStock::kTickersKey, ObservingOptions::Initial | ObservingOptions::New | ObservingOptions::Old,
                       [this](const platform::ObservedChange& change) { tickersChanged(change); });
 }
 
@@ -156,7 +156,8 @@ std::shared_ptr<TableViewCell> JWTransactionView::cellForRowAtIndexPath(TableVie
   // A row past the ticks (never asked for) stays a plain, empty cell.
   if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= ticks_.size())
     return std::make_shared<TableViewCell>();
-  auto cell = std::dynamic_pointer_cast<JWTransactionCell>(table.dequeueReusableCellWithIdentifier(JWTransactionCell::kIdentifier));
+  auto cell = std::dynamic_pointer_cast<JWTransactionCell>(
+      table.dequeueReusableCellWithIdentifier(JWTransactionCell::kIdentifier));
   if (!cell) cell = std::make_shared<JWTransactionCell>();
   cell->setTicker(ticks_[static_cast<std::size_t>(indexPath.row)]);
   return cell;

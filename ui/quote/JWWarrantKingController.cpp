@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWFactory.h"
+#include "ui/kit/SidePanelNotifications.h"
 #include "ui/kit/JWTableViewCell.h"
 #include "ui/quote/QuoteBackground.h"
 #include "ui/quote/WatchListStyle.h"
@@ -27,8 +28,6 @@ using namespace uikit;
 
 namespace {
 
-// The side-panel container's notice; the finder gives up the keyboard on it.
-constexpr const char* kFinderSidePanelChanged = "kNotifySidePanelControllerChangeState";
 constexpr const char* kFinderPopoverBackground = "popover_bg.png";
 constexpr const char* kFinderRowIdentifier = "WarrantSelectCell";
 constexpr int kFinderNeverChosenType = 7;
@@ -96,7 +95,7 @@ JWWarrantKingController::JWWarrantKingController()
   const double height = (Screen::isTall() ? 504 : 416) - 70;
   tableView_ = std::make_shared<JWWarrantsTableView>(Rect{0, 70, 320, height});
   sidePanelNotice_ = platform::NotificationCenter::defaultCenter().addObserver(
-      kFinderSidePanelChanged, nullptr, [this](const platform::Notification&) { hideKeyboard(); });
+      kNotifySidePanelControllerChangeState, nullptr, [this](const platform::Notification&) { hideKeyboard(); });
 }
 
 JWWarrantKingController::~JWWarrantKingController() {
@@ -317,7 +316,8 @@ int JWWarrantKingController::numberOfRowsInSection(TableView& table, int) {
 }
 
 std::shared_ptr<TableViewCell> JWWarrantKingController::cellForRowAtIndexPath(TableView& table, IndexPath p) {
-  auto row = std::dynamic_pointer_cast<JWPopoverTableViewCell>(table.dequeueReusableCellWithIdentifier(kFinderRowIdentifier));
+  auto row =
+      std::dynamic_pointer_cast<JWPopoverTableViewCell>(table.dequeueReusableCellWithIdentifier(kFinderRowIdentifier));
   if (!row) row = std::make_shared<JWPopoverTableViewCell>(kFinderRowIdentifier);
   row->setBackgroundColor(Color::clear());
   row->setSelectionStyle(TableViewCellSelectionStyle::None);

@@ -29,9 +29,9 @@ void JWWarrantUnderylingStockInfoView::setUnderylingStock(std::shared_ptr<JQStoc
   observation_.reset();
   underylingStock_ = std::move(stock);
   if (underylingStock_) {
-    observation_ = underylingStock_->observe(
-        "price", platform::ObservingOptions::Initial | platform::ObservingOptions::New,
-        [this](const platform::ObservedChange&) { setNeedsDisplay(); });
+    observation_ = underylingStock_->observe(JQStock::kPriceKey,
+                                             platform::ObservingOptions::Initial | platform::ObservingOptions::New,
+                                             [this](const platform::ObservedChange&) { setNeedsDisplay(); });
   }
   setNeedsDisplay();
 }

@@ -79,9 +79,9 @@ void JWWarrantScrollContentView::setWarrant(std::shared_ptr<JQStock> warrant, bo
     simpleObservation_.reset();
     warrant_ = std::move(warrant);
     if (warrant_) {
-      simpleObservation_ = warrant_->observe(
-          "simple", platform::ObservingOptions::New | platform::ObservingOptions::Initial,
-          [this](const platform::ObservedChange&) { setNeedsDisplay(); });
+      simpleObservation_ =
+          warrant_->observe(JQStock::kSimpleKey, platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+                            [this](const platform::ObservedChange&) { setNeedsDisplay(); });
     }
   }
   setNeedsDisplay();
@@ -324,7 +324,8 @@ int JWWarrantsTableView::numberOfRowsInSection(TableView&, int) {
 std::shared_ptr<TableViewCell> JWWarrantsTableView::cellForRowAtIndexPath(TableView& table, IndexPath p) {
   if (filtedWarrants_.empty()) return JWTableViewCell::noDataCell(table);
   // A row holds its warrant's subscription while it is on the table only.
-  auto row = std::dynamic_pointer_cast<JWWarrantScrollCell>(table.dequeueReusableCellWithIdentifier(JWWarrantScrollCell::kIdentifier));
+  auto row = std::dynamic_pointer_cast<JWWarrantScrollCell>(
+      table.dequeueReusableCellWithIdentifier(JWWarrantScrollCell::kIdentifier));
   if (!row) row = std::make_shared<JWWarrantScrollCell>();
   if (row->scrollView()->contentOffset().x != JWWarrantScrollCell::sharedLastOffset())
     row->setContentOffSetX(JWWarrantScrollCell::sharedLastOffset());

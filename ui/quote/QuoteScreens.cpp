@@ -5,18 +5,19 @@
 #include "ui/quote/JWNewsDetailsController.h"
 #include "ui/quote/JWQuoteController.h"
 #include "ui/quote/JWQuoteNavController.h"
-#include "ui/quote/JWQuotePanelStandIn.h"
 #include "ui/quote/JWQuoteTopController.h"
 #include "ui/quote/JWSymbolPickerController.h"
 #include "ui/quote/JWSymbolsController.h"
 #include "ui/quote/JWTextWebView.h"
 #include "ui/quote/JWTickerController.h"
 #include "ui/quote/JWWarrantKingController.h"
+#include "ui/quote/QuoteScreenArtwork.h"
 #include "ui/uikit/ScreenRegistry.h"
 
 using uikit::ScreenRegistry;
 
 void registerQuoteScreens() {
+  quoteartwork::registerQuoteScreenArtwork();
   ScreenRegistry::registerScreen(JWQuoteController::kIdentifier, [] { return std::make_shared<JWQuoteController>(); });
   ScreenRegistry::registerScreen(JWQuoteTopController::kIdentifier,
                                  [] { return std::make_shared<JWQuoteTopController>(); });
@@ -30,6 +31,5 @@ void registerQuoteScreens() {
   JWSymbolsController::registerScreens();
   JWSymbolPickerController::registerScreen();
   JWWarrantKingController::registerScreens();
-  JWQuotePanelStandIn::registerIfAbsent();
   if (!uikit::WebView::hasMaker()) JWTextWebView::registerAsWebView();
 }

@@ -70,6 +70,8 @@ inline const Font kValueFont = Font::boldSystemFont(12);
 inline const Font kDateFont = Font::boldSystemFont(11);
 inline constexpr double kLeft = 7, kColumnStep = 103, kRowStep = 17;
 inline constexpr double kValueOffset = 45, kLabelGap = 2;
+// Room kept between a value and the next column; how far a value may shrink.
+inline constexpr double kValueGap = 3, kValueMinimumScale = 0.7;
 }  // namespace grid
 
 // The details tab.

@@ -23,12 +23,14 @@
 #include "ui/shell/JWMenuController.h"
 #include "ui/uikit/IdleTimer.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
+#include "ui/shell/JWShellArtwork.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/shell/JWShellScreens.h"
 #include "ui/trade/TradeScreens.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/ApplicationExit.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/NavigationBar.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
@@ -187,7 +189,10 @@ JWAppDelegate::~JWAppDelegate() {
 // ---- launch
 
 bool JWAppDelegate::didFinishLaunchingWithOptions() {
-  // 1. The bar appearance is the navigation bar's own here.
+  // 1. The bar appearance: every navigation bar draws "nav_bg.png" (the
+  //    toolkit has no tab bars).
+  jwartwork::registerShellArtwork();
+  NavigationBar::setAppearanceBackgroundImage(Image::named("nav_bg.png").stretchableImage(5, 5));
   // 2. The device identifier; the data singleton opens its database on this first use.
   const auto vendor = vendorIdentifier_();
   deviceIdentifier_ = vendor ? md5Digest(*vendor) : JWCreateUUIDString();
@@ -197,6 +202,12 @@ bool JWAppDelegate::didFinishLaunchingWithOptions() {
       *this, [this] { return launchTimeInterval(); }, [this] { return becomeActiveTimeInterval(); });
   // 3. The engine, reporting every login status to this delegate.
   engine_->start(std::static_pointer_cast<JQNetConnectionManagerDelegate>(shared_from_this()));
+  std::weak_ptr<JWAppDelegate> weakSelf = weak_from_this();
+  networkStatusToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyNetworkStatus, nullptr, [weakSelf](const platform::Notification& note) {
+        const auto status = note.userInfo.getInteger<unsigned>(kJQKeyNetworkStatus);
+        if (auto self = weakSelf.lock(); self && status) self->networkStatusChanged(*status);
+      });
   // 4. Automatic login, when the remembered account has it and its password
   // is in the keychain. The keychain answers off the main queue.
   auto account = launchAccount();
@@ -309,6 +320,26 @@ void JWAppDelegate::guideControllerDidFinishGuiding(JWGuideViewController& guide
 }
 
 // ---- login statuses
+
+void JWAppDelegate::networkStatusChanged(unsigned status) {
+  const unsigned before = networkStatus_;
+  networkStatus_ = status;
+  if (status == JQNetConnectionStatusLoggedIn) {
+    connectionLost_ = false;
+    return;
+  }
+  const bool lostNow = before == JQNetConnectionStatusLoggedIn;
+  if (lostNow) connectionLost_ = true;
+  // Only a session the user is in: the login screen shows its own outcome.
+  if (mainIsLoginVC_ || !window_) return;
+  if (lostNow) {
+    LOG_WARN("connection lost (network status {}); the connection manager retries", status);
+    JWStatusBarWindow::displayMessage(JWStatusMessage(localized(kConnectionLostNotice), JWStatusMessageTypeFailure));
+  } else if (connectionLost_ && status == JQNetConnectionStatusConnecting &&
+             before != JQNetConnectionStatusConnecting) {
+    JWStatusBarWindow::displayMessage(localized(kReconnectingNotice));
+  }
+}
 
 void JWAppDelegate::userLoginResult(int status, const std::optional<std::string>& message) {
   sessionConnectionDidChangedLoginStatus(status, message);

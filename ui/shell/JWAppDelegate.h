@@ -20,6 +20,7 @@
 
 #include "engine/core/JQNetConnectionManager.h"
 #include "platform/Observable.h"
+#include "platform/ObserverToken.h"
 #include "ui/shell/JWGuideViewController.h"
 #include "ui/shell/JWShellEngine.h"
 #include "ui/uikit/Window.h"
@@ -109,6 +110,14 @@ class JWAppDelegate final : public JQNetConnectionManagerDelegate,
   JWShellEngine& engine() const { return *engine_; }
 
   // ---- login statuses
+  // While the connection manager retries a lost connection the user is told
+  // so in the status bar: the loss once, then each new attempt. The
+  // manager's network-status notification (kJQNotifyNetworkStatus) brings
+  // the status (kJQKeyNetworkStatus: 1 not connected, 2 connecting, 3 both
+  // sessions logged in) and the login server index it tries.
+  static constexpr const char* kConnectionLostNotice = "与服务器的连接已断开";
+  static constexpr const char* kReconnectingNotice = "正在重新连接服务器…";
+  void networkStatusChanged(unsigned status);
   void sessionConnectionDidChangedLoginStatus(int status, const std::optional<std::string>& message) override;
   void userLoginResult(int status, const std::optional<std::string>& message);
   void netConnection(JQBaseHandler&, int, const platform::ErrorPtr&) override {}
@@ -152,4 +161,7 @@ class JWAppDelegate final : public JQNetConnectionManagerDelegate,
   std::string deviceIdentifier_;
   bool launchFinished_ = false;
   std::function<void()> onLaunched_;
+  platform::ObserverToken networkStatusToken_;
+  unsigned networkStatus_ = 0;
+  bool connectionLost_ = false;  // since the last time both sessions were logged in
 };

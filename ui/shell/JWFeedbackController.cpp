@@ -151,7 +151,9 @@ void JWFeedbackController::endConnection() {
 void JWFeedbackController::handleReply(const platform::HttpClient::Result& result, const std::string& url) {
   call_.reset();
   const jwmember::Reply reply = jwmember::readReply(result, "feedback", url);
-  if (reply.transportFailed) {
+  // An error status is a failed request like a lost connection: its alert
+  // says what happened rather than showing an empty refusal.
+  if (reply.transportFailed || reply.httpFailed) {
     endConnection();
     showFeedbackAlert(localized("提交失败。。"), localized("发生错误，请您稍后再试，我们期待收到您宝贵的意见。"));
     return;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <cmath>
 #include <numbers>
@@ -23,6 +25,7 @@
 #include "ui/shell/JWShellArtwork.h"
 #include "ui/trade/JWMiniAccountController.h"
 #include "ui/uikit/Animator.h"
+#include "ui/uikit/BoundedImage.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
@@ -208,6 +211,13 @@ std::string JWLeftMenuController::avatarURL(const std::string& webHost, uint64_t
 
 const std::shared_ptr<ViewController>& JWLeftMenuController::defaultCenterController() const { return defaultCenter_; }
 
+void JWLeftMenuController::setDefaultCenterController(std::shared_ptr<ViewController> controller) {
+  defaultCenter_ = std::move(controller);
+  for (const auto& section : items_)
+    for (const auto& row : section)
+      if (row->attributeDic().identifier == "kMenuItemWatchList") row->setTargetController(defaultCenter_);
+}
+
 JWMenuController* JWLeftMenuController::root() const {
   // The root holds the container that holds this menu.
   for (ViewController* p = parentViewController(); p; p = p->parentViewController())
@@ -292,13 +302,27 @@ void JWLeftMenuController::updateUserLabels() {
   userIDLabel_->setText(user ? user->identifier().value_or("") : std::string());
 }
 
+std::optional<QImage> JWLeftMenuController::avatarPicture(std::string_view data) {
+  if (data.size() > kAvatarMaxBytes) return std::nullopt;
+  auto picture = uikit::decodeImageWithin(data, kAvatarMostPixels, kAvatarStoredSide);
+  if (!picture && !data.empty()) LOG_INFO("avatar of {} bytes refused: no picture, or a picture too large", data.size());
+  return picture;
+}
+
+std::vector<uint8_t> JWLeftMenuController::avatarFileData(const QImage& picture) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
 void JWLeftMenuController::loadStoredAvatar() {
   Image avatar;
   if (auto stored = JWFiles::getAvatorDataForCurrentAccount()) {
-    QImage pixels;
-    if (!stored->empty() && stored->size() <= kAvatarMaxBytes &&
-        pixels.loadFromData(stored->data(), int(stored->size())))
-      avatar = Image(pixels, 1.0);
+    // An earlier version stored the answer as it came: it passes the same bound.
+    if (auto picture = avatarPicture(std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size())))
+      avatar = Image(*picture, 1.0);
   }
   userImageView_->setImage(avatar ? avatar : Image::named("menu_user_avator.png"));
 }
@@ -325,13 +349,14 @@ void JWLeftMenuController::startAvatarDownload() {
           LOG_INFO("avatar not loaded: {}", result.error);
           return;
         }
-        QImage pixels;
-        if (!pixels.loadFromData(reinterpret_cast<const uchar*>(result.body.data()), int(result.body.size()))) {
-          LOG_INFO("avatar answer is not an image ({} bytes)", result.body.size());
+        const auto picture = avatarPicture(result.body);
+        if (!picture) {
+          LOG_INFO("avatar answer is not a usable image ({} bytes)", result.body.size());
           return;
         }
-        self->userImageView_->setImage(Image(pixels, 1.0));
-        JWFiles::setAvatarDataForCurrenAccount(std::vector<uint8_t>(result.body.begin(), result.body.end()));
+        self->userImageView_->setImage(Image(*picture, 1.0));
+        // The scaled picture is kept, so no later start decodes the large one.
+        JWFiles::setAvatarDataForCurrenAccount(avatarFileData(*picture));
       });
 }
 
@@ -345,6 +370,7 @@ void JWLeftMenuController::loadMenuItems() {
     if (item.section < 0 || item.section > 3) continue;
     auto cell = std::make_shared<JWMenuItem>();
     cell->setupWithAttributes(item);
+    if (item.identifier == "kMenuItemWatchList") cell->setTargetController(defaultCenter_);
     items_[std::size_t(item.section)].push_back(cell);
   }
   if (table_) table_->reloadData();
@@ -385,7 +411,8 @@ void JWLeftMenuController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
     if (menu) menu->showCenterPanelControllerAnimated(true);
     return;
   }
-  const std::string id = items_[std::size_t(path.section)][std::size_t(path.row)]->attributeDic().identifier;
+  JWMenuItem& row = *items_[std::size_t(path.section)][std::size_t(path.row)];
+  const std::string id = row.attributeDic().identifier;
   auto user = JQAppData::shareInstance()->user();
   std::shared_ptr<ViewController> screen;
   std::shared_ptr<JQSubAccount> account;
@@ -399,7 +426,8 @@ void JWLeftMenuController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
     return std::shared_ptr<ViewController>(JWBaseNavController::initWithCoder(root));
   };
   if (id == "kMenuItemWatchList") {
-    screen = defaultCenter_;
+    if (!row.targetController()) row.setTargetController(defaultCenter_);
+    screen = row.targetController();
   } else if (id == "kMenuItemTradeHK") {
     if (menu) menu->showTradeViewWithOrder(std::make_shared<JQHOrder>());
   } else if (id == "kMenuItemTradeUS") {
@@ -420,7 +448,7 @@ void JWLeftMenuController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
     screen = make("JWUHistoryController_nav");
   } else if (id == "kMenuItemIpoSubscribe") {
     screen = make("JWIPOSSubscribeController_nav");
-    items_[std::size_t(path.section)][std::size_t(path.row)]->hideTips();
+    row.hideTips();
   } else if (id == "kMenuItemUserNotifications") {
     screen = make("JWMailBoxController_nav");
   } else if (id == "kMenuItemAbout") {
@@ -429,6 +457,11 @@ void JWLeftMenuController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
     screen = make("JWSettingController_nav");
   }
   if (screen) {
+    // The row keeps the screen it put in the centre; the row that had the
+    // centre before lets its screen go (the watch list's is kept anyway).
+    if (JWMenuItem* before = selectedRow(); before && before != &row && before->targetController() != defaultCenter_)
+      before->setTargetController(nullptr);
+    row.setTargetController(screen);
     if (menu) menu->setCenterPanelController(screen);
     selectedIndex_ = path;
   } else {
@@ -439,7 +472,16 @@ void JWLeftMenuController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
   }
 }
 
+JWMenuItem* JWLeftMenuController::selectedRow() const {
+  if (!selectedIndex_) return nullptr;
+  const auto s = std::size_t(selectedIndex_->section), r = std::size_t(selectedIndex_->row);
+  if (s >= items_.size() || r >= items_[s].size()) return nullptr;
+  return items_[s][r].get();
+}
+
 void JWLeftMenuController::handleSettingButton() {
+  if (JWMenuItem* before = selectedRow(); before && before->targetController() != defaultCenter_)
+    before->setTargetController(nullptr);
   if (selectedIndex_) table_->deselectRowAtIndexPath(*selectedIndex_, true);
   selectedIndex_.reset();
   if (auto screen = ScreenRegistry::instantiateViewControllerWithIdentifier("JWSettingController_nav"))

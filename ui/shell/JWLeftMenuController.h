@@ -8,10 +8,14 @@
 // headers show the market's clock and trading state. Main thread only,
 // except the avatar download, whose answer comes back on the main queue.
 
+#include <QImage>
+
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/HttpClient.h"
@@ -81,6 +85,18 @@ class JWLeftMenuController : public JWBaseViewController,
   static constexpr double kMiniAccountDuration = 0.25;
   static constexpr double kAvatarTimeoutSeconds = 15;
   static constexpr std::size_t kAvatarMaxBytes = 512 * 1024;
+  // A picture larger than this many pixels is not decoded at all (a 122 KB
+  // PNG of 5600 x 5600 would take 120 MB); the one kept is scaled to the
+  // avatar's 50 points at twice the density.
+  static constexpr long long kAvatarMostPixels = 1024 * 1024;
+  static constexpr int kAvatarStoredSide = 100;
+
+  // The picture of an avatar answer (or of the stored avatar), decoded only
+  // when its size is within the bound and scaled down to the stored side;
+  // nullopt for anything else.
+  static std::optional<QImage> avatarPicture(std::string_view data);
+  // What is stored of a picture: PNG.
+  static std::vector<uint8_t> avatarFileData(const QImage& picture);
 
   JWLeftMenuController();
   ~JWLeftMenuController() override;
@@ -94,7 +110,8 @@ class JWLeftMenuController : public JWBaseViewController,
   static std::string avatarURL(const std::string& webHost, uint64_t userID, int64_t unixSeconds);
 
   const std::shared_ptr<uikit::ViewController>& defaultCenterController() const;
-  void setDefaultCenterController(std::shared_ptr<uikit::ViewController> controller) { defaultCenter_ = controller; }
+  // Also the watch-list row's screen.
+  void setDefaultCenterController(std::shared_ptr<uikit::ViewController> controller);
   const std::optional<uikit::IndexPath>& selectedIndex() const { return selectedIndex_; }
 
   void loadView() override;
@@ -139,6 +156,8 @@ class JWLeftMenuController : public JWBaseViewController,
   void startAvatarDownload();
   void selectCurrentRow();
   void closeMiniAccount();
+  // The row of selectedIndex, if any.
+  JWMenuItem* selectedRow() const;
 
   std::weak_ptr<uikit::ViewController> defaultCenterWeak_;
   std::shared_ptr<uikit::ViewController> defaultCenter_;

@@ -383,11 +383,13 @@ void JWLoginViewController::succussLogin() {
     account->setLogin(user ? user->identifier : "");
     account->setAutoLogin(false);
     if (!appeared_ && !isOpenPlatformsLogin_) {
-      // A login made from the login-and-bind screen: bind the waiting identity.
-      std::weak_ptr<JWLoginViewController> weak = std::static_pointer_cast<JWLoginViewController>(shared_from_this());
-      bindTimer_ = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(2.0), [weak] {
-        if (auto self = weak.lock()) self->bindOpenPlatformsAfterLoginSuccessed();
-      });
+      // A login made from the login-and-bind screen: bind the waiting
+      // identity. This screen goes with the root switch above, so the bind
+      // waits on the main queue with what it needs.
+      platform::mainQueue()->after(platform::Seconds(kBindAfterLoginSeconds),
+                                   [openID = openID_, token = token_, bindType = bindType_] {
+                                     bindOpenPlatformsAfterLoginSuccessed(openID, token, bindType);
+                                   });
     }
   }
   account->setUserID(user ? user->userID : 0);
@@ -398,8 +400,12 @@ void JWLoginViewController::succussLogin() {
   JQAccount::setCurrentAccount(account);
 }
 
-void JWLoginViewController::bindOpenPlatformsAfterLoginSuccessed() {
-  JWOpenPlatformsManager::sharedInstance()->bindingOpenID(openID_, token_, bindType_);
+void JWLoginViewController::bindOpenPlatformsAfterLoginSuccessed(const std::string& openID, const std::string& token,
+                                                                 int bindType) {
+  // Logged out meanwhile: there is no account to bind to.
+  auto* delegate = appDelegate();
+  if (!delegate || !delegate->engine().user()) return;
+  JWOpenPlatformsManager::sharedInstance()->bindingOpenID(openID, token, bindType);
 }
 
 void JWLoginViewController::onRegister() {

@@ -15,7 +15,6 @@
 
 #include "engine/core/JQAccount.h"
 #include "platform/ObserverToken.h"
-#include "platform/Timer.h"
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/kit/JWKnobToggle.h"
 #include "ui/shell/JWAccountCell.h"
@@ -37,6 +36,9 @@ class JWLoginViewController : public JWBaseViewController,
                               private uikit::TableViewDataSource,
                               private uikit::TableViewDelegate {
  public:
+  // A login made from the login-and-bind screen binds the waiting identity this much later.
+  static constexpr double kBindAfterLoginSeconds = 2.0;
+
   JWLoginViewController();
   ~JWLoginViewController() override;
 
@@ -91,7 +93,7 @@ class JWLoginViewController : public JWBaseViewController,
  private:
   void handleNotify(const platform::Notification& notification);
   void succussLogin();
-  void bindOpenPlatformsAfterLoginSuccessed();
+  static void bindOpenPlatformsAfterLoginSuccessed(const std::string& openID, const std::string& token, int bindType);
   void hideHistory();
 
   // TextFieldDelegate
@@ -133,5 +135,4 @@ class JWLoginViewController : public JWBaseViewController,
   std::shared_ptr<uikit::View> processView_;
   std::shared_ptr<JWSwith> secureSwitch_;
   std::vector<platform::ObserverToken> observers_;
-  platform::Timer bindTimer_;
 };

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <set>
 
 #include "engine/core/JQDateFormatter.h"
 #include "engine/core/JWFiles.h"
 #include "platform/Clock.h"
+#include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "ui/kit/JWFactory.h"
@@ -59,6 +61,95 @@ int64_t created(const Json& notice) {
   return std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max());
 }
 
+std::optional<Json> keptNotice(const Json& notice, int64_t now, std::string* why) {
+  auto fail = [why](std::string text) -> std::optional<Json> {
+    if (why) *why = std::move(text);
+    return std::nullopt;
+  };
+  if (!notice.is_object()) return fail("not an object");
+  Json kept = Json::object();
+  if (const Json* id = platform::jsonin::member(notice, "id"); id && !id->is_null()) {
+    if (id->is_string()) {
+      const auto text = platform::jsonin::text(id, kLongestID + 1);
+      if (!text || text->empty() || platform::jsonin::cutText(*text, kLongestID) != *text) return fail("id unusable");
+      kept["id"] = *text;
+    } else {
+      const auto number = platform::jsonin::integer(id, 0, std::numeric_limits<int64_t>::max(),
+                                                    platform::jsonin::NumericText::kRefused);
+      if (!number) return fail(std::string("id ") + platform::jsonin::describeProblem(number.problem()));
+      kept["id"] = *number;
+    }
+  }
+  const auto time = platform::jsonin::integer(notice, "created", std::numeric_limits<int64_t>::min(),
+                                              std::numeric_limits<int64_t>::max());
+  if (!time) return fail(std::string("created ") + platform::jsonin::describeProblem(time.problem()));
+  if (!platform::jsonin::isSaneServerTime(*time, now)) return fail("created out of range: " + std::to_string(*time));
+  kept["created"] = *time;
+  const auto content = platform::jsonin::text(notice, "content", kLongestContent, false);
+  if (!content) return fail(std::string("content ") + platform::jsonin::describeProblem(content.problem()));
+  if (content->empty()) return fail("content empty");
+  kept["content"] = *content;
+  return kept;
+}
+
+namespace {
+// What tells two notices apart: the id, else the time and the text.
+std::string mailNoticeIdentity(const Json& kept) {
+  if (const auto it = kept.find("id"); it != kept.end()) return "id:" + it->dump();
+  return "at:" + std::to_string(created(kept)) + ":" + kept.value("content", std::string());
+}
+}  // namespace
+
+std::vector<Json> keptList(const std::vector<Json>& notices, int64_t now) {
+  std::vector<Json> out;
+  std::set<std::string> seen;
+  for (const auto& notice : notices) {
+    std::string why;
+    auto kept = keptNotice(notice, now, &why);
+    if (!kept) {
+      LOG_WARN("notice dropped: {}", why);
+      continue;
+    }
+    if (!seen.insert(mailNoticeIdentity(*kept)).second) {
+      LOG_WARN("notice dropped: a repeat");
+      continue;
+    }
+    if (out.size() == kMostKept) {
+      LOG_WARN("notices beyond the newest {} dropped", kMostKept);
+      break;
+    }
+    out.push_back(std::move(*kept));
+  }
+  return out;
+}
+
+std::optional<std::vector<Json>> receivedNotices(std::string_view body, const std::vector<Json>& kept, int64_t now) {
+  std::string why;
+  const auto reply = platform::jsonin::parseObject(body, &why);
+  if (!reply) {
+    LOG_WARN("notices reply dropped: {}", why);
+    return std::nullopt;
+  }
+  std::vector<Json> received;
+  const Json* list = platform::jsonin::member(*reply, "notice_list");
+  if (!list || !list->is_array()) return received;
+  std::set<std::string> seen;
+  for (const auto& n : kept) seen.insert(mailNoticeIdentity(n));
+  for (const auto& notice : *list) {
+    auto one = keptNotice(notice, now, &why);
+    if (!one) {
+      LOG_WARN("notice dropped: {}", why);
+      continue;
+    }
+    if (!seen.insert(mailNoticeIdentity(*one)).second) {
+      LOG_WARN("notice dropped: already kept");
+      continue;
+    }
+    received.push_back(std::move(*one));
+  }
+  return received;
+}
+
 std::string shownDate(int64_t unixSeconds) {
   static JQHKTDateFormatter* formatter = [] {
     auto* f = new JQHKTDateFormatter;
@@ -72,8 +163,9 @@ std::string shownDate(int64_t unixSeconds) {
 
 namespace {
 
-Json mailBoxPlaceholder() {
-  return Json{{"content", localized("您的系统通知还是空空的哦.")},
+// The one row of an empty list; after a failed request it says so.
+Json mailBoxPlaceholder(bool failed) {
+  return Json{{"content", localized(failed ? JWTableViewCell::kLoadFailedText : "您的系统通知还是空空的哦.")},
               {"created", int64_t(platform::clock()->secondsSince1970())}};
 }
 
@@ -87,6 +179,28 @@ void mailShakeStep(std::shared_ptr<Label> label, int step) {
       [label, step](bool) { mailShakeStep(label, step + 1); });
 }
 
+// The mark at the head of a row: a small envelope in the captions' grey.
+// Nothing marks a notice as read, so the mark must not look like an unread
+// dot (a coloured dot would stay on notices the user has read).
+class JWMailRowMark final : public View {
+ public:
+  explicit JWMailRowMark(const Rect& frame) : View(frame) {
+    setBackgroundColor(Color::clear());
+    setUserInteractionEnabled(false);
+  }
+  void drawRect(GraphicsContext& context, const Rect&) override {
+    const Rect b = bounds().insetBy(0.5, 0.5);
+    context.setStrokeColor(Color::rgb(112, 120, 139));
+    context.setLineWidth(1);
+    context.strokeRect(b);
+    Path flap;
+    flap.moveTo({b.minX(), b.minY()});
+    flap.lineTo({b.midX(), b.midY()});
+    flap.lineTo({b.maxX(), b.minY()});
+    context.strokePath(flap);
+  }
+};
+
 int64_t mailBoxNewest(const std::vector<Json>& notices) {
   int64_t newest = 0;
   for (const auto& n : notices) newest = std::max(newest, jwnotice::created(n));
@@ -99,9 +213,7 @@ int64_t mailBoxNewest(const std::vector<Json>& notices) {
 
 JWMailBoxCell::JWMailBoxCell() : JWAnoleTableViewCellNoSeparator(kReuseIdentifier) {
   setBackgroundColor(Color::clear());
-  headerView_ = std::make_shared<View>(Rect{12, 14, 8, 8});
-  headerView_->setBackgroundColor(Color::rgb(66, 153, 254));
-  headerView_->setCornerRadius(4);
+  headerView_ = std::make_shared<JWMailRowMark>(Rect{9, 13, 13, 10});
   contentView()->addSubview(headerView_);
   titleLabel_ = std::make_shared<Label>(Rect{28, 8, 280, 44});
   titleLabel_->setFont(Font::systemFont(15));
@@ -208,16 +320,16 @@ void JWMailBoxController::pullNotice() {
   // 1.
   fileKey_ = fileKeyForUser(session.userID);
   notices_.clear();
+  const int64_t now = int64_t(platform::clock()->secondsSince1970());
+  // What an earlier run stored passes the checks a reply does: a notice it
+  // kept unchecked must not poison the list or the time line for good.
   if (auto cached = JWFiles::getArrayForKey(fileKey_)) {
-    for (auto& n : *cached)
-      if (n.is_object()) notices_.push_back(std::move(n));
+    std::vector<Json> stored(cached->begin(), cached->end());
+    notices_ = jwnotice::keptList(stored, now);
+    if (notices_ != stored) writeCache(session.userID);
   }
   // The time line is the newest notice ever seen, so a deleted one stays deleted.
-  int64_t timeline = mailBoxNewest(notices_);
-  if (auto seen = JWFiles::getDicForKey(timelineKeyForUser(session.userID))) {
-    const auto it = seen->find("created");
-    if (it != seen->end() && it->is_number_integer()) timeline = std::max(timeline, it->get<int64_t>());
-  }
+  const int64_t timeline = timelineOf(notices_, session.userID, now);
   // 2.
   tableView_->reloadData();
   // 3. A request under way is dropped: its late reply must not change the list.
@@ -250,36 +362,41 @@ void JWMailBoxController::stopActivityView() {
 void JWMailBoxController::handleReply(const platform::HttpClient::Result& result, const std::string& url,
                                       int64_t userID) {
   call_.reset();
-  const jwmember::Reply reply = jwmember::readReply(result, "notices", url);
-  if (reply.transportFailed) {
+  if (result.failure != platform::HttpClient::Failure::kNone || !result.ok()) {
+    LOG_WARN("notices not loaded ({}): {} {}", jwmember::loggableURL(url), result.status, result.error);
+    requestFailed_ = true;
+    tableView_->reloadData();
     stopActivityView();
     return;
   }
-  std::vector<Json> received;
-  if (reply.parsed) {
-    const auto body = Json::parse(reply.body, nullptr, false);
-    const auto it = body.find("notice_list");
-    if (it != body.end() && it->is_array()) {
-      for (const auto& n : *it) {
-        if (n.is_object()) received.push_back(n);
-        else LOG_WARN("notice dropped: not an object");
-      }
-    }
+  const int64_t now = int64_t(platform::clock()->secondsSince1970());
+  const auto received = jwnotice::receivedNotices(result.body, notices_, now);
+  requestFailed_ = !received;
+  if (received) {
+    // Newest first, above the older ones, in the order of the reply.
+    notices_.insert(notices_.begin(), received->begin(), received->end());
+    if (notices_.size() > jwnotice::kMostKept) notices_.resize(jwnotice::kMostKept);
   }
-  // Newest first, above the older ones, in the order of the reply.
-  notices_.insert(notices_.begin(), received.begin(), received.end());
   writeCache(userID);
   tableView_->reloadData();
   stopActivityView();
 }
 
+int64_t JWMailBoxController::timelineOf(const std::vector<Json>& notices, int64_t userID, int64_t now) {
+  int64_t newest = mailBoxNewest(notices);
+  if (auto seen = JWFiles::getDicForKey(timelineKeyForUser(userID))) {
+    // One an earlier run stored out of the window (years ahead) is ignored.
+    const auto stored = platform::jsonin::integer(*seen, "created", platform::jsonin::kEarliestServerTime,
+                                                  now + platform::jsonin::kServerTimeSlack,
+                                                  platform::jsonin::NumericText::kRefused);
+    if (stored) newest = std::max(newest, *stored);
+  }
+  return newest;
+}
+
 void JWMailBoxController::writeCache(int64_t userID) {
   if (!JWFiles::setArray(Json(notices_), fileKeyForUser(userID))) LOG_WARN("notice cache not written");
-  int64_t newest = mailBoxNewest(notices_);
-  if (auto seen = JWFiles::getDicForKey(timelineKeyForUser(userID))) {
-    const auto it = seen->find("created");
-    if (it != seen->end() && it->is_number_integer()) newest = std::max(newest, it->get<int64_t>());
-  }
+  const int64_t newest = timelineOf(notices_, userID, int64_t(platform::clock()->secondsSince1970()));
   if (newest > 0) JWFiles::setDic(Json{{"created", newest}}, timelineKeyForUser(userID));
 }
 
@@ -309,7 +426,7 @@ std::shared_ptr<TableViewCell> JWMailBoxController::cellForRowAtIndexPath(TableV
   auto cell = std::dynamic_pointer_cast<JWMailBoxCell>(table.dequeueReusableCellWithIdentifier(JWMailBoxCell::kReuseIdentifier));
   if (!cell) cell = std::make_shared<JWMailBoxCell>();
   const bool placeholder = notices_.empty() || path.row < 0 || path.row >= int(notices_.size());
-  cell->setNotice(placeholder ? mailBoxPlaceholder() : notices_[std::size_t(path.row)]);
+  cell->setNotice(placeholder ? mailBoxPlaceholder(requestFailed_) : notices_[std::size_t(path.row)]);
   cell->setEnableShowHighlighted(true);
   cell->deleteButton()->removeAllTargets();
   if (!placeholder) {

@@ -26,14 +26,36 @@
 #include "ui/uikit/RefreshTableHeaderView.h"
 #include "ui/uikit/TableView.h"
 
-// What the mail box reads of a notice.
+// What the mail box reads of a notice, and what it keeps of one.
 namespace jwnotice {
+// The list kept for a user holds the newest this many notices.
+inline constexpr std::size_t kMostKept = 200;
+// What the details screen can show of a notice's text.
+inline constexpr std::size_t kLongestContent = 1000;
+inline constexpr std::size_t kLongestID = 64;
+
 // The content up to the first "<br" (the whole of it without one).
 std::string shownContent(const nlohmann::json& notice);
 // "created" as Unix seconds (a number or a numeric text), 0 when unreadable.
 int64_t created(const nlohmann::json& notice);
 // "yyyy/MM/dd HH:mm:ss" in Hong Kong time.
 std::string shownDate(int64_t unixSeconds);
+
+// The notice as it is kept and shown: its "id" when it has one (a
+// non-negative integer or a short text), its "created" as Unix seconds within
+// the sane window around `now` (never milliseconds, never years ahead, since
+// the newest one is the time line of every later request), and its
+// "content", a text that is not empty, cut to kLongestContent characters.
+// nullopt (with why) for a notice that fails any of these.
+std::optional<nlohmann::json> keptNotice(const nlohmann::json& notice, int64_t now, std::string* why = nullptr);
+// The notices worth keeping of a list, in its order: valid ones, each once
+// (by "id", else by time and text), at most kMostKept; each one dropped is
+// logged.
+std::vector<nlohmann::json> keptList(const std::vector<nlohmann::json>& notices, int64_t now);
+// The notices of a "get-notice" reply's body that are new to `kept`, in the
+// reply's order (newest first); nullopt when the body is not a JSON object.
+std::optional<std::vector<nlohmann::json>> receivedNotices(std::string_view body, const std::vector<nlohmann::json>& kept,
+                                                           int64_t now);
 }  // namespace jwnotice
 
 class JWMailBoxController;
@@ -92,6 +114,7 @@ class JWMailBoxController : public JWBaseViewController,
   const std::vector<nlohmann::json>& notices() const { return notices_; }
   const std::string& fileKey() const { return fileKey_; }
   bool isLoading() const { return call_ != nullptr; }
+  bool requestFailed() const { return requestFailed_; }
   bool reloading() const { return reloading_; }
   uikit::TableView* tableView() const { return tableView_.get(); }
   JWActivityIndicatorView* activityView() const { return activityView_.get(); }
@@ -103,6 +126,8 @@ class JWMailBoxController : public JWBaseViewController,
 
  private:
   void handleReply(const platform::HttpClient::Result& result, const std::string& url, int64_t userID);
+  // The newest time of the kept list and of the time line kept apart.
+  static int64_t timelineOf(const std::vector<nlohmann::json>& notices, int64_t userID, int64_t now);
   void writeCache(int64_t userID);
 
   // TableViewDataSource / TableViewDelegate
@@ -121,6 +146,8 @@ class JWMailBoxController : public JWBaseViewController,
   std::vector<nlohmann::json> notices_;
   std::string fileKey_;
   bool reloading_ = false;
+  // The latest request failed (the empty list then says so, not "empty").
+  bool requestFailed_ = false;
   std::shared_ptr<platform::HttpClient::Call> call_;
   platform::Timer pullTimer_;
   std::shared_ptr<uikit::TableView> tableView_;

@@ -4,6 +4,9 @@
 
 #include "engine/core/JQServerConfig.h"
 #include "engine/core/JQTradeService.h"
+#include <limits>
+
+#include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "ui/shell/JWShellEngine.h"
 
@@ -54,29 +57,45 @@ Reply readReply(const platform::HttpClient::Result& result, std::string_view wha
   }
   if (!result.ok()) {
     LOG_WARN("{} answered HTTP {} ({})", what, result.status, loggableURL(url));
+    reply.httpFailed = true;
     return reply;
   }
-  auto json = nlohmann::json::parse(result.body, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) {
-    LOG_WARN("{} reply is not a JSON object ({} bytes)", what, result.body.size());
+  return replyOfBody(result.body, what);
+}
+
+Reply replyOfBody(std::string_view body, std::string_view what) {
+  Reply reply;
+  std::string why;
+  auto json = platform::jsonin::parseObject(body, &why);
+  if (!json) {
+    LOG_WARN("{} reply dropped ({} bytes): {}", what, body.size(), why);
     return reply;
   }
   reply.parsed = true;
-  reply.body = result.body;
-  const auto& code = json["result"];
-  if (code.is_number_integer()) {
-    reply.result = code.get<int64_t>();
-  } else if (code.is_number_unsigned()) {
-    reply.result = int64_t(code.get<uint64_t>() & 0x7FFFFFFFFFFFFFFFull);
-  } else if (code.is_string()) {
-    // A numeric text counts as its number; anything else as unreadable.
-    const std::string text = code.get<std::string>();
-    char* end = nullptr;
-    const long long value = text.empty() ? 0 : std::strtoll(text.c_str(), &end, 10);
-    if (!text.empty() && end && *end == '\0') reply.result = value;
-  }
-  if (json["ret_msg"].is_string()) reply.retMsg = json["ret_msg"].get<std::string>();
+  // A numeric text counts as its number; anything else as unreadable.
+  if (const auto code = platform::jsonin::integer(*json, "result", std::numeric_limits<int64_t>::min(),
+                                                  std::numeric_limits<int64_t>::max()))
+    reply.result = *code;
+  if (const auto message = platform::jsonin::text(*json, "ret_msg", kLongestMessage, false)) reply.retMsg = *message;
+  reply.json = std::move(*json);
   return reply;
+}
+
+bool flagOf(const nlohmann::json& object, std::string_view key) {
+  const nlohmann::json* v = platform::jsonin::member(object, key);
+  if (!v) return false;
+  if (v->is_boolean()) return v->get<bool>();
+  if (v->is_number()) return v->get<double>() != 0;
+  if (v->is_string()) return *v == "1" || *v == "true";
+  return false;
+}
+
+std::optional<std::string> handleOf(const nlohmann::json& object, std::string_view key, std::size_t longest) {
+  const nlohmann::json* v = platform::jsonin::member(object, key);
+  if (!v || !(v->is_string() || v->is_number_integer())) return std::nullopt;
+  auto text = platform::jsonin::text(v, longest + 1);
+  if (!text || platform::jsonin::cutText(*text, longest) != *text) return std::nullopt;
+  return *text;
 }
 
 }  // namespace jwmember

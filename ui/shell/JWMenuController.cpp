@@ -17,6 +17,7 @@
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/shell/JWLeftMenuController.h"
+#include "ui/shell/JWOpenPlatformsManager.h"
 #include "ui/shell/JWSetPswController.h"
 #include "ui/shell/JWShellEngine.h"
 #include "ui/shell/JWWebPages.h"
@@ -99,7 +100,7 @@ void JWMenuController::viewDidLoad() {
   }));
   auto* data = JQAppData::shareInstance();
   for (bool us : {false, true}) {
-    tokens_.push_back(data->observe(us ? "usMarketStateString" : "marketStateString",
+    tokens_.push_back(data->observe(us ? JQAppData::kUSMarketStateStringKey : JQAppData::kMarketStateStringKey,
                                     platform::ObservingOptions::New | platform::ObservingOptions::Initial,
                                     [weak, us](const platform::ObservedChange&) {
                                       if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock()))
@@ -398,6 +399,10 @@ void JWMenuController::onQuoteStateChangeNotify(const platform::Notification& n)
 
 void JWMenuController::showTodayOrders() {
   if (panController_) panController_->showRightPanelAnimated(true);
+}
+
+void JWMenuController::getWhetherBindingOpenPlatforms() {
+  JWOpenPlatformsManager::sharedInstance()->getWhetherBindingOpenPlatforms();
 }
 
 void JWMenuController::exchangeQuoteToRealtime() {

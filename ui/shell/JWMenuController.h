@@ -69,6 +69,7 @@ class JWMenuController : public JWBaseViewController,
   void dismissTradeController() override;
   void exchangeQuoteToRealtime() override;
   void showTodayOrders() override;
+  void getWhetherBindingOpenPlatforms() override;
   void showTelSheet();
 
   void actionSheetClickedButtonAtIndex(uikit::ActionSheet& sheet, int buttonIndex) override;

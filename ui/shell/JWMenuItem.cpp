@@ -89,7 +89,8 @@ void JWMenuItem::setupWithAttributes(const JWMenuItemAttributes& attributes) {
   const auto& data = JWIPOData::sharedInstance();
   if (!data) return;
   std::weak_ptr<View> weak = weak_from_this();
-  ipoToken_ = data->observe("shouldShowTips", platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+  ipoToken_ = data->observe(JWIPOData::kShouldShowTipsKey,
+                            platform::ObservingOptions::New | platform::ObservingOptions::Initial,
                             [weak](const platform::ObservedChange&) {
                               if (auto self = std::static_pointer_cast<JWMenuItem>(weak.lock())) self->updateTips();
                             });

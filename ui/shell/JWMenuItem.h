@@ -13,6 +13,7 @@
 #include "ui/uikit/ImageView.h"
 #include "ui/uikit/Label.h"
 #include "ui/uikit/TableViewCell.h"
+#include "ui/uikit/ViewController.h"
 
 // Keys of a menu item's attributes; each key's text is its own name.
 inline constexpr const char* kKeyMenuItemIndentifierSting = "kKeyMenuItemIndentifierSting";
@@ -44,6 +45,11 @@ class JWMenuItem : public uikit::TableViewCell {
   bool showSeparator() const { return showSeparator_; }
   void setShowSeparator(bool show);
   int section() const { return attributes_.section; }
+  // The screen the row opened, kept for the menu, which sets and reads it.
+  const std::shared_ptr<uikit::ViewController>& targetController() const { return targetController_; }
+  void setTargetController(std::shared_ptr<uikit::ViewController> controller) {
+    targetController_ = std::move(controller);
+  }
 
   uikit::Label* titleLabel() const { return title_.get(); }
   uikit::ImageView* iconView() const { return icon_.get(); }
@@ -61,6 +67,7 @@ class JWMenuItem : public uikit::TableViewCell {
   void updateTips();
 
   JWMenuItemAttributes attributes_;
+  std::shared_ptr<uikit::ViewController> targetController_;
   bool shouldShowNotifyTips_ = false;
   bool showSeparator_ = true;
   std::shared_ptr<uikit::Label> title_;

@@ -7,16 +7,19 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQServerConfig.h"
 #include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
+#include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWFactory.h"
 #include "ui/kit/JWStatusBarWindow.h"
+#include "ui/shell/JWMemberWebAPI.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/Screen.h"
 
@@ -58,35 +61,12 @@ void openPlatformsNotice(const std::string& text, int type = JWStatusMessageType
 }
 
 // The reply's "result" as an integer, when it has a readable one.
-std::optional<int64_t> openPlatformsResult(const Json& reply) {
-  if (!reply.is_object()) return std::nullopt;
-  const auto it = reply.find("result");
-  if (it == reply.end()) return std::nullopt;
-  if (it->is_number_integer()) return it->get<int64_t>();
-  if (it->is_number_float()) return static_cast<int64_t>(it->get<double>());
-  if (it->is_string()) {
-    const std::string& s = it->get_ref<const std::string&>();
-    if (!s.empty() && s.find_first_not_of("-0123456789") == std::string::npos && s.size() < 18) return std::stoll(s);
-  }
-  return std::nullopt;
-}
+std::optional<int64_t> openPlatformsResult(const jwmember::Reply& reply) { return reply.result; }
 
-bool openPlatformsBool(const Json& reply, const char* key) {
-  const auto it = reply.find(key);
-  if (it == reply.end()) return false;
-  if (it->is_boolean()) return it->get<bool>();
-  if (it->is_number()) return it->get<double>() != 0;
-  if (it->is_string()) return *it == "1" || *it == "true";
-  return false;
-}
+bool openPlatformsBool(const Json& reply, const char* key) { return jwmember::flagOf(reply, key); }
 
 std::optional<std::string> openPlatformsText(const Json& object, const char* key) {
-  if (!object.is_object()) return std::nullopt;
-  const auto it = object.find(key);
-  if (it == object.end()) return std::nullopt;
-  if (it->is_string()) return it->get<std::string>();
-  if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
-  return std::nullopt;
+  return jwmember::handleOf(object, key, jwmember::kLongestToken);
 }
 
 std::string openPlatformsEncoded(const uikit::Image& image, const char* format, int quality) {
@@ -102,8 +82,8 @@ std::string openPlatformsEncoded(const uikit::Image& image, const char* format, 
 
 struct JWOpenPlatformsManager::Reply {
   std::optional<std::string> failure;  // transport failure or time-out
-  Json json;                           // discarded when it did not parse
-  bool parsed() const { return !failure && !json.is_discarded() && json.is_object(); }
+  jwmember::Reply body;                // what the answer's body says
+  bool parsed() const { return !failure && body.parsed; }
 };
 
 // ---- the shared instance
@@ -207,10 +187,14 @@ void JWOpenPlatformsManager::sendSharedType(int sharedType, std::function<void()
   switch (sharedType) {
     case JWSharedTypeWeChatSession:
     case JWSharedTypeWeChatTimeline:
-      weChat_->sendImage(jpegData(bigImage_), thumbImage_, uikit::localized("岚衡鸥鸥－quelmo.com"),
-                         sharedType == JWSharedTypeWeChatSession ? 0 : 1);
+    case JWSharedTypeQQFriend:
+      if (sharedType == JWSharedTypeQQFriend)
+        qq_->sendImage(pngData(bigImage_), contentString_, "股票描述");
+      else
+        weChat_->sendImage(jpegData(bigImage_), thumbImage_, uikit::localized("岚衡鸥鸥－quelmo.com"),
+                           sharedType == JWSharedTypeWeChatSession ? 0 : 1);
+      forgetPicture();
       return;
-    case JWSharedTypeQQFriend: qq_->sendImage(pngData(bigImage_), contentString_, "股票描述"); return;
     case JWSharedTypeQZone:
     case JWSharedTypeTencentWeibo:
       if (hadBindedQQ_) {
@@ -228,6 +212,11 @@ void JWOpenPlatformsManager::sendSharedType(int sharedType, std::function<void()
       return;
     default: return;
   }
+}
+
+void JWOpenPlatformsManager::forgetPicture() {
+  bigImage_ = {};
+  thumbImage_ = {};
 }
 
 void JWOpenPlatformsManager::creatImageForSharedWithView(const uikit::View& view, uikit::Size size) {
@@ -319,8 +308,7 @@ void JWOpenPlatformsManager::send(Slot slot, platform::HttpClient::Request reque
         } else if (!result.ok()) {
           reply.failure = "HTTP status " + std::to_string(result.status);
         } else {
-          reply.json = Json::parse(result.body, nullptr, /*allow_exceptions=*/false);
-          if (reply.json.is_discarded()) LOG_WARN("open-platform reply is not JSON ({} bytes)", result.body.size());
+          reply.body = jwmember::replyOfBody(result.body, "open-platform");
         }
         self->finished(slot, reply);
       });
@@ -445,7 +433,7 @@ void JWOpenPlatformsManager::finished(Slot slot, const Reply& reply) {
     case Slot::BindQQ:
     case Slot::BindSina: {
       if (reply.failure) return;  // nothing waits on a bind but its share, which the user may retry
-      if (reply.parsed() && openPlatformsResult(reply.json) == 0) {
+      if (reply.parsed() && openPlatformsResult(reply.body) == 0) {
         getUserInfoWithSharedType(sharedType_);
         (slot == Slot::BindQQ ? hadBindedQQ_ : hadBindedSina_) = true;
         platform::Dictionary info;
@@ -460,9 +448,9 @@ void JWOpenPlatformsManager::finished(Slot slot, const Reply& reply) {
     }
     case Slot::Binded: {
       if (!reply.parsed()) return;
-      hadBindedQQ_ = openPlatformsBool(reply.json, "binded_qq");
+      hadBindedQQ_ = openPlatformsBool(reply.body.json, "binded_qq");
       if (hadBindedQQ_) getUserInfoWithSharedType(JWSharedTypeTencentWeibo);
-      hadBindedSina_ = openPlatformsBool(reply.json, "binded_sina");
+      hadBindedSina_ = openPlatformsBool(reply.body.json, "binded_sina");
       if (hadBindedSina_) getUserInfoWithSharedType(JWSharedTypeSinaWeibo);
       return;
     }
@@ -470,15 +458,18 @@ void JWOpenPlatformsManager::finished(Slot slot, const Reply& reply) {
       platform::Dictionary info;
       if (reply.failure) {
         info.set(kKeyFailure, *reply.failure);
-      } else if (const auto result = reply.parsed() ? openPlatformsResult(reply.json) : std::nullopt) {
+      } else if (const auto result = reply.parsed() ? openPlatformsResult(reply.body) : std::nullopt) {
         info.set(kKeyResultCode, *result);
       }
       center.post(kNotifySharedResultRespons, nullptr, info);
-      if (!reply.failure && reply.parsed() && openPlatformsResult(reply.json) == 0) openPlatformsNotice("分享成功");
+      if (!reply.failure && reply.parsed() && openPlatformsResult(reply.body) == 0) {
+        forgetPicture();
+        openPlatformsNotice("分享成功");
+      }
       return;
     }
     case Slot::CheckOpenID: {
-      const bool answered = reply.parsed() && openPlatformsResult(reply.json) == 0;
+      const bool answered = reply.parsed() && openPlatformsResult(reply.body) == 0;
       if (!answered) {
         // A recurrent check tries again at its next firing; a single one
         // reports the failure so the screen waiting for it can go on.
@@ -488,9 +479,11 @@ void JWOpenPlatformsManager::finished(Slot slot, const Reply& reply) {
         center.post(kNotifyCheckOpenIDResultRespons, nullptr, info);
         return;
       }
-      const Json& json = reply.json;
+      const Json& json = reply.body.json;
       int exists = 0;
-      if (const auto it = json.find("user_exist"); it != json.end() && it->is_number()) exists = int(it->get<double>());
+      if (const auto v = platform::jsonin::integer(json, "user_exist", INT32_MIN, INT32_MAX,
+                                                   platform::jsonin::NumericText::kRefused))
+        exists = int(*v);
       if (exists == 1) stopCheck();
       platform::Dictionary info;
       info.set("user_exist", exists);
@@ -506,10 +499,10 @@ void JWOpenPlatformsManager::finished(Slot slot, const Reply& reply) {
     }
     case Slot::QQUserInfo:
     case Slot::SinaUserInfo: {
-      if (!reply.parsed() || openPlatformsResult(reply.json) != 0) return;
-      const auto user = reply.json.find("user");
-      if (user == reply.json.end() || !user->is_object()) return;
-      const auto name = openPlatformsText(*user, slot == Slot::QQUserInfo ? "nickname" : "name");
+      if (!reply.parsed() || openPlatformsResult(reply.body) != 0) return;
+      const auto user = reply.body.json.find("user");
+      if (user == reply.body.json.end() || !user->is_object()) return;
+      const auto name = jwmember::handleOf(*user, slot == Slot::QQUserInfo ? "nickname" : "name", jwmember::kLongestName);
       if (!name) return;
       (slot == Slot::QQUserInfo ? qqNickName_ : sinaNickName_) = *name;
       nickNamesChanged();

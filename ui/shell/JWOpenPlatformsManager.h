@@ -12,7 +12,11 @@
 // from an answer: its notification carries kKeyFailure (text) instead of
 // the answer's keys. Releasing the shared manager stops its check timer and
 // cancels its requests, whose late completions touch nothing. URLs holding
-// the session key or tokens are never logged. Main thread only.
+// the session key or tokens are never logged.
+//
+// The picture to share is used once: a share straight to a platform, or a
+// post through the web API that went through, forgets it, so no later share
+// sends a picture another screen made. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +30,7 @@
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/Timer.h"
+#include "ui/quote/JWQSharedShowing.h"
 #include "ui/uikit/Image.h"
 
 namespace uikit {
@@ -79,7 +84,8 @@ class JWWeChatClient {
                          int scene) = 0;
 };
 
-class JWOpenPlatformsManager : public std::enable_shared_from_this<JWOpenPlatformsManager> {
+class JWOpenPlatformsManager : public JWQOpenPlatformsSharing,
+                               public std::enable_shared_from_this<JWOpenPlatformsManager> {
  public:
   static constexpr const char* kWeChatAppID = "wx5b7e0a93c2d8e61f";
   static constexpr const char* kQQAppID = "207418953";
@@ -116,7 +122,7 @@ class JWOpenPlatformsManager : public std::enable_shared_from_this<JWOpenPlatfor
   static int instancesMade();
 
   explicit JWOpenPlatformsManager(Settings settings);
-  virtual ~JWOpenPlatformsManager();
+  ~JWOpenPlatformsManager() override;
   JWOpenPlatformsManager(const JWOpenPlatformsManager&) = delete;
   JWOpenPlatformsManager& operator=(const JWOpenPlatformsManager&) = delete;
 
@@ -126,13 +132,13 @@ class JWOpenPlatformsManager : public std::enable_shared_from_this<JWOpenPlatfor
   void requestTokenWithBindType(int bindType);
   void sendSharedType(int sharedType, std::function<void()> action);
   // Makes bigImage (the view at `size`) and thumbImage.
-  void creatImageForSharedWithView(const uikit::View& view, uikit::Size size);
+  void creatImageForSharedWithView(const uikit::View& view, uikit::Size size) override;
 
   // The web API.
   virtual void checkOpenIDWhetherActivatedWithOpenID(const std::string& openID, const std::string& tokenType,
                                                      bool recurrently);
   void getUserInfoWithSharedType(int sharedType);
-  void getWhetherBindingOpenPlatforms();
+  void getWhetherBindingOpenPlatforms() override;
   void bindingOpenID(const std::string& openID, const std::string& accessToken, int bindType);
   void sharedMessageDirectlyWithSharedType(int sharedType);
 
@@ -175,6 +181,7 @@ class JWOpenPlatformsManager : public std::enable_shared_from_this<JWOpenPlatfor
   void fireCheck(const std::string& openID, const std::string& tokenType);
   void stopCheck();
   void nickNamesChanged();
+  void forgetPicture();
 
   Settings settings_;
   std::unique_ptr<JWQQClient> qq_;

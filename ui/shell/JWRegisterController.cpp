@@ -14,6 +14,7 @@
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMemberWebAPI.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
+#include "ui/shell/JWShellArtwork.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/GraphicsContext.h"
@@ -140,6 +141,7 @@ JWRegisterController::~JWRegisterController() {
 
 void JWRegisterController::loadView() {
   jwartwork::registerFormsArtwork();
+  jwartwork::registerShellArtwork();  // the drop-down's panel
   auto root = std::make_shared<View>(Screen::bounds());
   emailLabel_ = registerCaption(kRegisterRowY[0], "电子邮箱");
   userNameLabel_ = registerCaption(kRegisterRowY[1], "用 户 名");
@@ -222,6 +224,8 @@ void JWRegisterController::viewDidLoad() {
   registerButton_->setBackgroundImage(Image::named("btn_normal.png").stretchableImage(7, 7), ControlStateNormal);
   registerButton_->setTitle(localized("提交注册"), ControlStateNormal);
   registerButton_->setTitleColor(Color::whiteColor(), ControlStateNormal);
+  // Dimmed while the form cannot be sent, so a tap that does nothing is no surprise.
+  registerButton_->setTitleColor(m::kGrey, ControlStateDisabled);
   registerButton_->setEnabled(false);
   // 5.
   candicateImageView_->setImage(Image::named("pull_down_bg.png").stretchableImage(20, 20));
@@ -287,8 +291,14 @@ void JWRegisterController::updateRegisterButton() {
 
 void JWRegisterController::onTextFieldChangeResponse(TextField& field) {
   if (&field == emailTextField_.get()) {
-    candicateEmailsView_->setHidden(field.text().empty());
     reloadCandicateView();
+    // Open only while there is something to complete: an address typed in
+    // full (or one no provider completes) leaves the fields below it free
+    // for the taps meant for them.
+    const std::string& typed = field.text();
+    candicateEmailsView_->setHidden(
+        typed.empty() || candicateEmails_.empty() ||
+        std::find(candicateEmails_.begin(), candicateEmails_.end(), typed) != candicateEmails_.end());
     showIndicator(*emailIndicator_, isValidateEmail(), field);
   } else if (&field == userNameTextField_.get()) {
     showIndicator(*userNameIndicator_, isValidateUserName(), field);

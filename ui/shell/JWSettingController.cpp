@@ -197,6 +197,13 @@ void JWAboutController::viewDidLoad() {
   aboutCell_ = textRow("岚衡证券有限公司（证监会持牌法团）");
   detailButton1_ = linkButton(&JWAboutController::onDetailsButton);
   aboutCell_->contentView()->addSubview(detailButton1_);
+  // The broker's full name reaches up to its button, shrinking to fit there.
+  Label& company = *aboutCell_->functionLabel();
+  Rect companyFrame = company.frame();
+  companyFrame.size.width = detailButton1_->frame().x() - 2 - companyFrame.x();
+  company.setFrame(companyFrame);
+  company.setAdjustsFontSizeToFitWidth(true);
+  company.setMinimumScaleFactor(0.75);
   realmNameCell_ = textRow("岚衡证券官网");
   detailButton2_ = linkButton(&JWAboutController::onRealmNameButton);
   realmNameCell_->contentView()->addSubview(detailButton2_);

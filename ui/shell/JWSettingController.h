@@ -89,6 +89,7 @@ class JWAboutController : public JWStaticTableController, public uikit::ActionSh
   static constexpr int kWebSiteTag = 11;
   JWAboutController();
 
+  JWSettingCell* aboutCell() const { return aboutCell_.get(); }
   JWSettingCell* realmNameCell() const { return realmNameCell_.get(); }
   JWSettingCell* weixinCell() const { return weixinCell_.get(); }
   JWSettingCell* versionCell() const { return versionCell_.get(); }

@@ -16,6 +16,26 @@ struct SharedTarget {
   int type;
   const char* title;
 };
+// Passes the panel's calls on to a quote screen, which cannot name the panel.
+class SharedPanelQuoteBridge final : public JWSharedControllerDelegate {
+ public:
+  explicit SharedPanelQuoteBridge(std::weak_ptr<JWQSharedPanelDelegate> opener) : opener_(std::move(opener)) {}
+  void sharedControllerDidTouchedCancelButton(JWSharedController& panel) override {
+    if (auto opener = opener_.lock()) opener->sharedControllerDidTouchedCancelButton(panel);
+  }
+
+ private:
+  std::weak_ptr<JWQSharedPanelDelegate> opener_;
+};
+
+// The panel whose share is under way: it alone answers the authorisation
+// request and binds the identity granted, when more than one panel lives
+// (a quote screen's and a today card's).
+std::weak_ptr<JWSharedController>& sharingPanel() {
+  static std::weak_ptr<JWSharedController> panel;
+  return panel;
+}
+
 constexpr SharedTarget kSharedTargets[] = {
     {JWSharedTypeWeChatSession, "微信好友"}, {JWSharedTypeWeChatTimeline, "朋友圈"}, {JWSharedTypeQQFriend, "QQ好友"},
     {JWSharedTypeQZone, "QQ空间"},           {JWSharedTypeTencentWeibo, "腾讯微博"}, {JWSharedTypeSinaWeibo, "新浪微博"},
@@ -23,6 +43,21 @@ constexpr SharedTarget kSharedTargets[] = {
 }  // namespace
 
 JWSharedController::JWSharedController() = default;
+
+JWSharedController::~JWSharedController() = default;
+
+void JWSharedController::setQuoteDelegate(std::weak_ptr<JWQSharedPanelDelegate> delegate) {
+  if (delegate.expired()) {
+    quoteBridge_.reset();
+    delegate_.reset();
+    return;
+  }
+  auto bridge = std::make_shared<SharedPanelQuoteBridge>(std::move(delegate));
+  quoteBridge_ = bridge;
+  delegate_ = bridge;
+}
+
+int JWSharedController::getBindTypeWithSharedTyep(int) const { return JWBindTypeSina; }
 
 void JWSharedController::viewDidLoad() {
   JWBaseViewController::viewDidLoad();
@@ -73,8 +108,10 @@ bool JWSharedController::isUserLoggedIn() {
 }
 
 void JWSharedController::onSharedButton(int sharedType) {
+  auto self = std::static_pointer_cast<JWSharedController>(shared_from_this());
+  sharingPanel() = self;
   if (auto d = delegate_.lock()) d->sharedControllerDidTouchedSharedButton(*this);
-  std::weak_ptr<ViewController> weak = weak_from_this();
+  std::weak_ptr<ViewController> weak = self;
   JWOpenPlatformsManager::sharedInstance()->sendSharedType(sharedType, [weak, sharedType] {
     if (auto self = std::static_pointer_cast<JWSharedController>(weak.lock())) self->openEditor(sharedType);
   });
@@ -92,9 +129,25 @@ void JWSharedController::present(std::shared_ptr<ViewController> screen) {
     navController_->pushViewController(std::move(screen), true);
   }
   if (navController_->view()->window()) return;
+  Window* window = Window::applicationWindow();
+  const auto root = window ? window->rootViewController() : nullptr;
+  if (root && !parentViewController()) {
+    root->addChildViewController(shared_from_this());
+    heldByRoot_ = true;
+  }
   const bool tall = Screen::isTall();
   navController_->bePresentedAsModalViewControllerBeginFrame({0, tall ? 568.0 : 480.0, 320, tall ? 548.0 : 460.0},
                                                              {0, 20, 320, tall ? 548.0 : 460.0});
+}
+
+void JWSharedController::dismissPresented() {
+  if (navController_) navController_->dismissedSelf();
+  navController_.reset();
+  bindController_.reset();
+  if (heldByRoot_) {
+    heldByRoot_ = false;
+    removeFromParentViewController();
+  }
 }
 
 void JWSharedController::openEditor(int sharedType) {
@@ -108,6 +161,7 @@ void JWSharedController::openEditor(int sharedType) {
 
 void JWSharedController::handle(const platform::Notification& n) {
   if (!isUserLoggedIn()) return;
+  if (sharingPanel().lock().get() != this) return;
   if (n.name == kNotifyShowSharedBindRequst) {
     if (bindController_) {
       if (auto* web = bindController_->webView()) web->goBack();
@@ -128,14 +182,14 @@ void JWSharedController::handle(const platform::Notification& n) {
 }
 
 bool JWSharedController::sharedEditControllerShouldDismiss(JWSharedEditController&) {
-  if (navController_) navController_->dismissedSelf();
+  auto keep = shared_from_this();
+  // The page the editor came after (an authorisation) leaves with it.
+  dismissPresented();
   onCancelButton();
-  navController_.reset();
   return true;
 }
 
 void JWSharedController::bindControllerShouldDismiss(JWSharedBindController&) {
-  if (navController_) navController_->dismissedSelf();
-  navController_.reset();
-  bindController_.reset();
+  auto keep = shared_from_this();
+  dismissPresented();
 }

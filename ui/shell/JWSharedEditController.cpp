@@ -1,7 +1,9 @@
 #include "ui/shell/JWSharedEditController.h"
 
 #include "platform/NotificationCenter.h"
+#include "ui/shell/JWFormsArtwork.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
+#include "ui/shell/JWShellArtwork.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Localization.h"
@@ -37,7 +39,16 @@ void JWSharedEditController::loadView() {
 void JWSharedEditController::viewDidLoad() {
   JWBaseViewController::viewDidLoad();
   auto manager = JWOpenPlatformsManager::sharedInstance();
+  jwartwork::registerFormsArtwork();
+  jwartwork::registerShellArtwork();
   view()->setBackgroundColor(Color::rgb(30, 33, 39));
+  // The box behind the text and the thumbnail, and the strip behind the name.
+  backgroundImageView_ = std::make_shared<ImageView>(Rect{6, 30, 308, 160});
+  backgroundImageView_->setImage(Image::named("Login_box.png").stretchableImage(10, 10));
+  topBgImageView_ = std::make_shared<ImageView>(Rect{0, 0, 320, 30});
+  topBgImageView_->setImage(Image::named("menu_bg.png").stretchableImage(10, 10));
+  view()->addSubview(backgroundImageView_);
+  view()->addSubview(topBgImageView_);
   nameLabel_ = std::make_shared<Label>(Rect{12, 8, 296, 22});
   nameLabel_->setBackgroundColor(Color::clear());
   nameLabel_->setTextColor(Color::rgb(167, 172, 184));

@@ -41,6 +41,10 @@ class JWSharedEditController : public JWBaseViewController {
 
   uikit::TextView* textView() const { return textView_.get(); }
   uikit::Label* nameLabel() const { return nameLabel_.get(); }
+  // The strip behind the nickname and the box behind the text and thumbnail.
+  uikit::ImageView* topBgImageView() const { return topBgImageView_.get(); }
+  uikit::ImageView* backgroundImageView() const { return backgroundImageView_.get(); }
+  uikit::ImageView* thumbImageView() const { return thumbImageView_.get(); }
   uikit::Button* shareButton() const { return shareButton_.get(); }
   uikit::Button* cancelButton() const { return cancelButton_.get(); }
   bool isProgressShown() const { return progressView_ && !progressView_->isHidden(); }
@@ -61,6 +65,8 @@ class JWSharedEditController : public JWBaseViewController {
   std::weak_ptr<JWSharedEditControllerDelegate> delegate_;
   int sharedType_ = 0;
   std::shared_ptr<uikit::TextView> textView_;
+  std::shared_ptr<uikit::ImageView> topBgImageView_;
+  std::shared_ptr<uikit::ImageView> backgroundImageView_;
   std::shared_ptr<uikit::Label> nameLabel_;
   std::shared_ptr<uikit::ImageView> thumbImageView_;
   std::shared_ptr<uikit::View> progressView_;

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "ui/kit/JWAlertArtwork.h"
+#include "ui/shell/JWMenuIconArtwork.h"
 #include "ui/shell/JWShellMetrics.h"
+#include "ui/trade/JWOrdersArtwork.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/QPainterContext.h"
 
@@ -175,6 +177,9 @@ void registerShellArtwork() {
   if (done) return;
   done = true;
   registerAlertArtwork();  // "btn_normal.png" of the login button
+  registerMenuIconArtwork();
+  // "topbtn_edit.png", the plain bar button of the shell's pages and panels.
+  registerOrdersArtwork();
   for (bool tall : {false, true}) {
     const std::string suffix = tall ? "_long" : "";
     Image::registerNamed("guide_bg" + suffix + ".png", [tall] { return paintGuideBackground(tall); });

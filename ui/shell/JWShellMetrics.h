@@ -48,10 +48,6 @@ inline constexpr double kHistoryRowHeight = 36;
 inline const uikit::Color kRegisterTitle = uikit::Color::rgb(66, 153, 254);
 inline constexpr double kProcessCornerRadius = 5.0;
 
-// The stand-in main screen's title bar.
-inline constexpr double kTitleBarHeight = 44;
-inline const uikit::Color kTitleBarFill = uikit::Color::rgb(38, 42, 50);
-
 // Account row of the drop-down.
 inline const uikit::Rect kAccountLabel{12, 0, 220, 36};
 inline const uikit::Rect kAccountDeleteButton{244, 3, 30, 30};

@@ -6,6 +6,7 @@
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMailBoxController.h"
 #include "ui/shell/JWMenuController.h"
+#include "ui/shell/JWOpenPlatformsManager.h"
 #include "ui/shell/JWRegisterController.h"
 #include "ui/shell/JWSetPswController.h"
 #include "ui/shell/JWSettingController.h"
@@ -41,6 +42,9 @@ void registerShellScreens() {
   ScreenRegistry::registerScreen("JWTodaySharedController", [] { return std::make_shared<JWTodaySharedController>(); });
   ScreenRegistry::registerScreen("JWSharedEditController", [] { return std::make_shared<JWSharedEditController>(); });
   ScreenRegistry::registerScreen("JWSharedController", [] { return std::make_shared<JWSharedController>(); });
+  // The quote screen shares through the same manager.
+  JWQOpenPlatformsSharing::setProvider(
+      []() -> std::shared_ptr<JWQOpenPlatformsSharing> { return JWOpenPlatformsManager::sharedInstance(); });
   ScreenRegistry::registerScreen("JWWebViewController", [] { return std::make_shared<JWWebViewController>(); });
   registerSettingScreens();
 }

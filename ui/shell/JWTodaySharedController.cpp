@@ -4,7 +4,9 @@
 
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQSubAccount.h"
+#include "ui/kit/JWSystemVersion.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
+#include "ui/shell/JWTodayArtwork.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Localization.h"
@@ -99,35 +101,80 @@ JWSharedComponent JWSharedComponent::trades(uint32_t n) {
   return todayComponent(badge, std::to_string(n) + " " + uikit::localized("笔"), kTodayTrades);
 }
 
-JWTodaySharedController::JWTodaySharedController() = default;
+JWTodaySharedController::JWTodaySharedController() { jwartwork::registerTodayArtwork(); }
+
+JWTodaySharedController::~JWTodaySharedController() {
+  if (sharedController_) sharedController_->setDelegate({});
+}
 
 void JWTodaySharedController::loadView() {
   setView(std::make_shared<View>(Rect{0, 0, 320, Screen::isTall() ? 548.0 : 460.0}));
 }
 
+namespace {
+
+std::shared_ptr<Label> todayLabel(const Rect& frame, const Font& font, Color colour, int lines = 1) {
+  auto label = std::make_shared<Label>(frame);
+  label->setFont(font);
+  label->setTextColor(colour);
+  label->setBackgroundColor(Color::clear());
+  label->setTextAlignment(TextAlignment::Center);
+  label->setNumberOfLines(lines);
+  return label;
+}
+
+const Color kTodayCaption = Color::rgb(217, 217, 217);
+const Color kTodayBottom = Color::rgb(112, 120, 139);
+constexpr const char* kTodayBottomText = "岚衡鸥鸥 quelmo.com";
+
+}  // namespace
+
 void JWTodaySharedController::viewDidLoad() {
   JWSubAccountViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgb(30, 33, 39));
-  // The card as it is captured for sharing.
-  displayView_ = std::make_shared<View>(Rect{0, 0, 320, 220});
-  displayView_->setBackgroundColor(Color::rgb(30, 33, 39));
-  view()->addSubview(displayView_);
-  caption_ = std::make_shared<Label>(Rect{20, 40, 280, 24});
-  value_ = std::make_shared<Label>(Rect{20, 72, 280, 40});
-  value_->setFont(Font::boldSystemFont(28));
-  designation_ = std::make_shared<Label>(Rect{20, 120, 280, 24});
-  designation_->setFont(Font::boldSystemFont(17));
-  caption_->setTextColor(Color::rgb(217, 217, 217));
-  for (const auto& label : {caption_, value_, designation_}) {
-    label->setBackgroundColor(Color::clear());
-    label->setTextAlignment(TextAlignment::Center);
-    displayView_->addSubview(label);
-  }
+  View& root = *view();
+  root.setBackgroundColor(Color::rgb(30, 33, 39));
+  const bool seven = jwIsSystemVersion7();
+  const bool tall = Screen::isTall();
+
+  // The visible card.
+  displayView_ = std::make_shared<View>(Rect{10, 30, 300, 180});
+  displayView_->setBackgroundColor(Color::clear());
+  background_ = std::make_shared<ImageView>(Rect{0, 0, 300, 180});
+  background_->setImage(Image::named("shared_bg.png").stretchableImage(10, 10));
+  badge_ = std::make_shared<ImageView>(Rect{12, 22, 80, 80});
+  designation_ = todayLabel({100, 16, 190, 28}, Font::boldSystemFont(20), kTodayGain);
+  caption_ = todayLabel({100, 48, 190, 38}, Font::systemFont(14), kTodayCaption, 2);
+  value_ = todayLabel({100, 90, 190, 36}, Font::boldSystemFont(24), kTodayGain);
+  bottom_ = todayLabel({12, 150, 276, 20}, Font::systemFont(12), kTodayBottom);
+  bottom_->setText(localized(kTodayBottomText));
+  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{background_, badge_, designation_, caption_, value_,
+                                                                     bottom_})
+    displayView_->addSubview(v);
+  root.addSubview(displayView_);
+
+  // The picture shared, made from its own views at twice the points.
+  screenShotView_ = std::make_shared<View>(Rect{320, 0, kPictureWidth, kPictureHeight});
+  screenShotView_->setBackgroundColor(Color::rgb(30, 33, 39));
+  pictureBackground_ = std::make_shared<ImageView>(Rect{10, 10, 300, 420});
+  pictureBackground_->setImage(Image::named("shared_bg_big.png").stretchableImage(10, 10));
+  pictureBadge_ = std::make_shared<ImageView>(Rect{80, 40, 160, 160});
+  pictureDesignation_ = todayLabel({20, 212, 280, 36}, Font::boldSystemFont(26), kTodayGain);
+  pictureCaption_ = todayLabel({30, 254, 260, 44}, Font::systemFont(16), kTodayCaption, 2);
+  pictureValue_ = todayLabel({20, 304, 280, 44}, Font::boldSystemFont(32), kTodayGain);
+  pictureBottom_ = todayLabel({20, 396, 280, 22}, Font::systemFont(13), kTodayBottom);
+  for (const auto& v : std::initializer_list<std::shared_ptr<View>>{pictureBackground_, pictureBadge_,
+                                                                     pictureDesignation_, pictureCaption_,
+                                                                     pictureValue_, pictureBottom_})
+    screenShotView_->addSubview(v);
+  root.addSubview(screenShotView_);
+
+  // 1. (the backgrounds above) 2. The choice buttons.
   const char* titles[] = {"分享盈亏", "分享比例", "分享笔数"};
   std::weak_ptr<ViewController> weak = weak_from_this();
   for (uint32_t i = 0; i < 3; ++i) {
-    auto button = std::make_shared<Button>(Rect{20 + i * 96.0, 170, 88, 30});
+    auto button = std::make_shared<Button>(Rect{20 + i * 96.0, 220, 88, 30});
     button->setTitle(localized(titles[i]), ControlStateNormal);
+    button->setTitleColor(kTodayCaption, ControlStateNormal);
     button->titleLabel()->setFont(Font::boldSystemFont(15));
     button->addTarget(
         [weak, figure = i + 1](Control&) {
@@ -136,39 +183,83 @@ void JWTodaySharedController::viewDidLoad() {
         },
         ControlEventTouchUpInside);
     buttons_.push_back(button);
-    view()->addSubview(button);
+    root.addSubview(button);
   }
+  // 3. The share panel at the bottom.
   sharedController_ = std::make_shared<JWSharedController>();
-  sharedController_->view()->setFrame({0, Screen::isTall() ? 348.0 : 260.0, 320, 200});
+  const double panelTop = seven ? (tall ? 368.0 : 280.0) : (tall ? 348.0 : 260.0);
+  sharedController_->view()->setFrame({0, panelTop, 320, 200});
   sharedController_->setDelegate(std::shared_ptr<JWSharedControllerDelegate>(
       std::static_pointer_cast<JWTodaySharedController>(shared_from_this()),
       static_cast<JWSharedControllerDelegate*>(this)));
   sharedController_->setFitTodaySharedStyle();
-  view()->addSubview(sharedController_->view());
-  subAccountChanged();
+  root.addSubview(sharedController_->view());
+  // 4.
+  if (!seven) {
+    Rect f = displayView_->frame();
+    f.origin.y -= 20;
+    displayView_->setFrame(f);
+    for (const auto& button : buttons_) {
+      Rect b = button->frame();
+      b.origin.y -= 20;
+      button->setFrame(b);
+    }
+  }
+  // 5. The figures follow the account from here on; the profit shows first.
+  observeAccount();
   onSharedContentButton(kProfit);
 }
 
+void JWTodaySharedController::setSubAccount(std::shared_ptr<JQSubAccount> subAccount) {
+  JWSubAccountViewController::setSubAccount(std::move(subAccount));
+  if (isViewLoaded()) observeAccount();
+}
+
+void JWTodaySharedController::observeAccount() {
+  profitObservation_.reset();
+  tradesObservation_.reset();
+  const auto account = subAccount();
+  if (!account) {
+    subAccountChanged();
+    return;
+  }
+  const auto opts = platform::ObservingOptions::Initial | platform::ObservingOptions::New;
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  profitObservation_ = account->observe(JQSubAccount::kProfitKey, opts, [weak](const platform::ObservedChange&) {
+    if (auto self = std::static_pointer_cast<JWTodaySharedController>(weak.lock())) self->profitChanged();
+  });
+  tradesObservation_ = account->observe(JQSubAccount::kTradesKey, opts, [weak](const platform::ObservedChange&) {
+    if (auto self = std::static_pointer_cast<JWTodaySharedController>(weak.lock())) self->tradesChanged();
+  });
+}
+
+void JWTodaySharedController::profitChanged() {
+  const auto account = subAccount();
+  const int64_t p = account ? account->profit() : 0;
+  profit_ = JWSharedComponent::profit(p, account ? account->currency() : std::string());
+  if (selectedIndex_ == kProfit) show(profit_);
+  ratio_ = JWSharedComponent::ratio(p, account ? account->openCash() : 0, account ? account->openMarketVal() : 0);
+  if (selectedIndex_ == kRatio) show(ratio_);
+}
+
+void JWTodaySharedController::tradesChanged() {
+  const auto account = subAccount();
+  trades_ = JWSharedComponent::trades(account ? uint32_t(account->trades().size()) : 0);
+  if (selectedIndex_ == kTrades) show(trades_);
+}
+
 void JWTodaySharedController::sharedControllerDidTouchedSharedButton(JWSharedController&) {
-  JWOpenPlatformsManager::sharedInstance()->creatImageForSharedWithView(*displayView_, {640, 880});
+  JWOpenPlatformsManager::sharedInstance()->creatImageForSharedWithView(*screenShotView_,
+                                                                        {kPictureWidth * 2, kPictureHeight * 2});
 }
 
 void JWTodaySharedController::sharedControllerDidTouchedCancelButton(JWSharedController&) {
   dismissViewController(true);
 }
 
-void JWTodaySharedController::viewWillAppear(bool animated) {
-  JWSubAccountViewController::viewWillAppear(animated);
-  subAccountChanged();
-}
-
 void JWTodaySharedController::subAccountChanged() {
-  const auto account = subAccount();
-  const int64_t p = account ? account->profit() : 0;
-  profit_ = JWSharedComponent::profit(p, account ? account->currency() : std::string());
-  ratio_ = JWSharedComponent::ratio(p, account ? account->openCash() : 0, account ? account->openMarketVal() : 0);
-  trades_ = JWSharedComponent::trades(account ? uint32_t(account->trades().size()) : 0);
-  if (selectedIndex_ != kNone) show(component(selectedIndex_));
+  profitChanged();
+  tradesChanged();
 }
 
 const JWSharedComponent& JWTodaySharedController::component(uint32_t figure) const {
@@ -192,4 +283,12 @@ void JWTodaySharedController::show(const JWSharedComponent& c) {
   value_->setTextColor(c.color);
   designation_->setText(c.designation);
   designation_->setTextColor(c.color);
+  badge_->setImage(Image::named(c.imageName));
+  pictureBadge_->setImage(Image::named(c.bigImageName));
+  pictureCaption_->setText(caption_->text());
+  pictureValue_->setText(value_->text());
+  pictureValue_->setTextColor(value_->textColor());
+  pictureDesignation_->setText(designation_->text());
+  pictureDesignation_->setTextColor(designation_->textColor());
+  pictureBottom_->setText(bottom_->text());
 }

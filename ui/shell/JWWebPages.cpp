@@ -91,8 +91,9 @@ void JWWebViewController::viewWillAppear(bool animated) {
   // Loaded again at every appearance.
   setTitle(urlToLoad_);
   currentURL_ = urlToLoad_;
-  webView_->loadRequest(urlToLoad_);
+  // The loading state first: a load refused at once shows the idle one.
   updateToolbar(true);
+  webView_->loadRequest(urlToLoad_);
 }
 
 void JWWebViewController::viewWillDisappear(bool animated) {

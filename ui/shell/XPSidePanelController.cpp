@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/NotificationCenter.h"
 #include "ui/shell/JWShellArtwork.h"
@@ -9,6 +10,7 @@
 #include "ui/uikit/Button.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/PanGestureRecognizer.h"
+#include "ui/uikit/ScrollView.h"
 #include "ui/uikit/TapGestureRecognizer.h"
 
 using namespace uikit;
@@ -154,6 +156,7 @@ void XPSidePanelController::styleContainer(View& container) {
   container.setShadowColor(Color::black());
   container.setShadowOpacity(0.75);
   container.setShadowOffset({0, 0});
+  container.setShadowRadius(10);
   container.setClipsToBounds(false);
 }
 
@@ -184,11 +187,8 @@ void XPSidePanelController::viewDidLoad() {
 
 void XPSidePanelController::viewWillAppear(bool animated) {
   JWBaseViewController::viewWillAppear(animated);
-  const Rect bounds = view()->bounds();
-  leftContainer_->setFrame(bounds);
-  rightContainer_->setFrame(bounds);
-  if (leftPanel_ && leftPanel_->isViewLoaded()) leftPanel_->view()->setFrame(leftContainer_->bounds());
-  if (rightPanel_ && rightPanel_->isViewLoaded()) rightPanel_->view()->setFrame(rightPanelFrame());
+  layoutSideContainers();
+  layoutSidePanels();
   adjustCenterFrame();
   centerContainer_->setFrame(centerPanelRestingFrame_);
   styleContainer(*centerContainer_);
@@ -213,31 +213,83 @@ void XPSidePanelController::viewDidDisappear(bool animated) {
 }
 
 double XPSidePanelController::leftVisibleWidth() {
+  const double width = view()->bounds().width();
+  if (centerPanelHidden_ && shouldResizeLeftPanel) return width;
   if (leftFixedWidth != 0) return leftFixedWidth;
-  return std::floor(view()->bounds().width() * leftGapPercentage);
+  return std::floor(width * leftGapPercentage);
 }
 
 double XPSidePanelController::rightVisibleWidth() {
+  const double width = view()->bounds().width();
+  if (centerPanelHidden_ && shouldResizeRightPanel) return width;
   if (rightFixedWidth != 0) return rightFixedWidth;
-  return std::floor(view()->bounds().width() * rightGapPercentage);
+  return std::floor(width * rightGapPercentage);
 }
 
 uikit::Rect XPSidePanelController::rightPanelFrame() {
   Rect frame = rightContainer_->bounds();
   if (!shouldResizeRightPanel) return frame;
   const double width = std::min(frame.width(), rightVisibleWidth());
-  return {frame.width() - width, 0, width, frame.height()};
+  return {pushesSidePanels ? 0 : frame.width() - width, 0, width, frame.height()};
 }
 
 void XPSidePanelController::adjustCenterFrame() {
   Rect frame = view()->bounds();
-  if (state_ == StateLeftVisible)
+  const double width = frame.width();
+  if (state_ == StateLeftVisible) {
     frame.origin.x = leftVisibleWidth();
-  else if (state_ == StateRightVisible)
+    if (style == StyleMultipleActive) frame.size.width = width - leftVisibleWidth();
+  } else if (state_ == StateRightVisible) {
     frame.origin.x = -rightVisibleWidth();
-  else
+    if (style == StyleMultipleActive) {
+      frame.origin.x = 0;
+      frame.size.width = width - rightVisibleWidth();
+    }
+  } else {
     frame.origin.x = 0;
+  }
   centerPanelRestingFrame_ = frame;
+}
+
+void XPSidePanelController::layoutSideContainers() {
+  const Rect bounds = view()->bounds();
+  Rect left = bounds, right = bounds;
+  const Rect centre = centerContainer_->frame();
+  if (style == StyleMultipleActive) {
+    left.size.width = leftVisibleWidth();
+    left.origin.x = centre.x() - left.width();
+    right.size.width = rightVisibleWidth();
+    right.origin.x = centre.maxX();
+  } else if (pushesSidePanels && !centerPanelHidden_) {
+    left.origin.x = centre.x() - leftVisibleWidth();
+    right.origin.x = centre.maxX();
+  }
+  leftContainer_->setFrame(left);
+  rightContainer_->setFrame(right);
+  styleContainer(*leftContainer_);
+  styleContainer(*rightContainer_);
+}
+
+void XPSidePanelController::layoutSidePanels() {
+  if (leftPanel_ && leftPanel_->isViewLoaded()) {
+    Rect frame = leftContainer_->bounds();
+    if (shouldResizeLeftPanel) frame.size.width = leftVisibleWidth();
+    leftPanel_->view()->setFrame(frame);
+  }
+  if (rightPanel_ && rightPanel_->isViewLoaded()) rightPanel_->view()->setFrame(rightPanelFrame());
+}
+
+void XPSidePanelController::toggleScrollsToTop(bool center, bool left, bool right) {
+  const std::function<ScrollView*(View&)> firstScrollView = [&](View& v) -> ScrollView* {
+    if (auto* scroll = dynamic_cast<ScrollView*>(&v)) return scroll;
+    for (const auto& child : v.subviews())
+      if (ScrollView* found = firstScrollView(*child)) return found;
+    return nullptr;
+  };
+  const std::pair<View*, bool> containers[] = {
+      {centerContainer_.get(), center}, {leftContainer_.get(), left}, {rightContainer_.get(), right}};
+  for (const auto& [container, on] : containers)
+    if (ScrollView* scroll = container ? firstScrollView(*container) : nullptr) scroll->setScrollsToTop(on);
 }
 
 // ---- showing
@@ -246,7 +298,10 @@ void XPSidePanelController::postChange() {
   platform::NotificationCenter::defaultCenter().post(kNotifySidePanelControllerChangeState);
 }
 
-void XPSidePanelController::loadLeftPanel() { loadPanel(leftPanel_, *leftContainer_, *rightContainer_); }
+void XPSidePanelController::loadLeftPanel() {
+  loadPanel(leftPanel_, *leftContainer_, *rightContainer_);
+  if (shouldResizeLeftPanel) layoutSidePanels();
+}
 
 void XPSidePanelController::loadRightPanel() {
   loadPanel(rightPanel_, *rightContainer_, *leftContainer_);
@@ -269,6 +324,8 @@ void XPSidePanelController::loadPanel(const std::shared_ptr<ViewController>& pan
 void XPSidePanelController::unloadPanels() {
   leftContainer_->setHidden(true);
   rightContainer_->setHidden(true);
+  if (canUnloadLeftPanel && leftPanel_ && leftPanel_->isViewLoaded()) leftPanel_->view()->removeFromSuperview();
+  if (canUnloadRightPanel && rightPanel_ && rightPanel_->isViewLoaded()) rightPanel_->view()->removeFromSuperview();
 }
 
 void XPSidePanelController::showLeftPanelAnimated(bool animated) {
@@ -283,7 +340,13 @@ void XPSidePanelController::showRightPanelAnimated(bool animated) {
 
 void XPSidePanelController::showCenterPanelAnimated(bool animated) {
   view()->endEditing(true);
+  if (centerPanelHidden_) setCenterPanelHidden(false, animated, maximumAnimationDuration);
   showCenter(animated, false);
+}
+
+void XPSidePanelController::showLeftPanel(bool animated) {
+  view()->endEditing(true);
+  showLeftPanelAnimated(animated);
 }
 
 void XPSidePanelController::toggleLeftPanel() {
@@ -320,8 +383,11 @@ void XPSidePanelController::showSide(State side, bool animated, bool bounce) {
   } else {
     ++slideGeneration_;
     centerContainer_->setFrame(centerPanelRestingFrame_);
+    styleContainer(*centerContainer_);
+    if (style == StyleMultipleActive || pushesSidePanels) layoutSideContainers();
   }
-  setTapViewShown(true);
+  if (style == StyleSingleActive) setTapViewShown(true);
+  toggleScrollsToTop(false, side == StateLeftVisible, side == StateRightVisible);
   postChange();
 }
 
@@ -338,15 +404,20 @@ void XPSidePanelController::showCenter(bool animated, bool bounce) {
   } else {
     ++slideGeneration_;
     centerContainer_->setFrame(centerPanelRestingFrame_);
+    styleContainer(*centerContainer_);
+    if (style == StyleMultipleActive || pushesSidePanels) layoutSideContainers();
     unloadPanels();
   }
   setTapViewShown(false);
+  toggleScrollsToTop(true, false, false);
   postChange();
 }
 
 void XPSidePanelController::animateCenterPanel(bool shouldBounce, std::function<void()> completion) {
   const unsigned generation = ++slideGeneration_;
   const Rect resting = centerPanelRestingFrame_;
+  // A centre that grows into its place does not bounce.
+  if (resting.width() > centerContainer_->frame().width()) shouldBounce = false;
   const double x = centerContainer_->frame().x();
   const double bounceDistance = (resting.x() - x) * bouncePercentage;
   const double remaining = std::fabs(x - resting.x());
@@ -357,8 +428,13 @@ void XPSidePanelController::animateCenterPanel(bool shouldBounce, std::function<
   std::weak_ptr<ViewController> weak = weak_from_this();
   AnimationOptions linear;
   linear.curve = AnimationCurve::Linear;
+  const bool sidesMove = style == StyleMultipleActive || pushesSidePanels;
   Animator::animate(
-      duration, 0, linear, [container, resting] { container->setFrame(resting); },
+      duration, 0, linear,
+      [this, container, resting, sidesMove] {
+        container->setFrame(resting);
+        if (sidesMove) layoutSideContainers();
+      },
       [weak, generation, shouldBounce, bounceDistance, container, resting, completion](bool) {
         auto self = std::static_pointer_cast<XPSidePanelController>(weak.lock());
         if (!self || generation != self->slideGeneration_) return;
@@ -448,9 +524,29 @@ bool XPSidePanelController::gestureRecognizerShouldBegin(GestureRecognizer& reco
 }
 
 double XPSidePanelController::correctMovement(double movement) {
-  const double position = centerPanelRestingFrame_.x() + movement;
-  if (state_ == StateCenterVisible) {
-    if ((position > 0 && !leftPanel_) || (position < 0 && !rightPanel_)) return 0;
+  const double resting = centerPanelRestingFrame_.x();
+  const double position = resting + movement;
+  switch (state_) {
+    case StateCenterVisible:
+      if ((position > 0 && !leftPanel_) || (position < 0 && !rightPanel_)) return 0;
+      if (!allowLeftOverpan && position > leftVisibleWidth()) return leftVisibleWidth();
+      if (!allowRightOverpan && position < -rightVisibleWidth()) return -rightVisibleWidth();
+      break;
+    case StateRightVisible:
+      if (!allowRightOverpan) {
+        if (position < -rightVisibleWidth()) return 0;
+        if (position > rightContainer_->frame().x()) return rightContainer_->frame().x() - resting;
+      }
+      break;
+    case StateLeftVisible:
+      if (!allowLeftOverpan) {
+        if (position > leftVisibleWidth()) return 0;
+        if ((style == StyleMultipleActive || pushesSidePanels) && position < 0) return -resting;
+        if (position < leftContainer_->frame().x()) return leftContainer_->frame().x() - resting;
+      }
+      break;
+    default:
+      break;
   }
   return movement;
 }
@@ -478,6 +574,7 @@ void XPSidePanelController::handlePan(GestureRecognizer& recognizer) {
   }
   Rect frame = centerPanelRestingFrame_;
   frame.origin.x += std::round(correctMovement(pan->translationInView(centerContainer_.get()).x));
+  if (style == StyleMultipleActive) frame.size.width = view()->bounds().width() - frame.x();
   centerContainer_->setFrame(frame);
   if (state_ == StateCenterVisible) {
     if (frame.x() > 0)
@@ -485,6 +582,7 @@ void XPSidePanelController::handlePan(GestureRecognizer& recognizer) {
     else if (frame.x() < 0)
       loadRightPanel();
   }
+  if (style == StyleMultipleActive || pushesSidePanels) layoutSideContainers();
   if (state == GestureRecognizer::State::Ended) {
     const double movement = frame.x() - locationBeforePan_.x;
     if (validateThreshold(movement)) {
@@ -510,6 +608,51 @@ void XPSidePanelController::handlePan(GestureRecognizer& recognizer) {
     else
       showCenter(true, false);
   }
+}
+
+void XPSidePanelController::setCenterPanelHidden(bool hidden, bool animated, double duration) {
+  if (hidden == centerPanelHidden_ || state_ == StateCenterVisible) return;
+  centerPanelHidden_ = hidden;
+  if (!animated) duration = 0;
+  auto container = centerContainer_;
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  if (hidden) {
+    const double width = container->frame().width();
+    Rect frame = container->frame();
+    frame.origin.x = state_ == StateLeftVisible ? width : -width;
+    Animator::animate(duration, [this, container, frame] {
+      container->setFrame(frame);
+      layoutSideContainers();
+      if (shouldResizeLeftPanel || shouldResizeRightPanel) layoutSidePanels();
+    }, [weak](bool) {
+      auto self = std::static_pointer_cast<XPSidePanelController>(weak.lock());
+      if (!self || !self->centerPanelHidden_) return;
+      self->centerContainer_->setHidden(true);
+      if (self->centerPanel_ && self->centerPanel_->isViewLoaded()) self->centerPanel_->view()->removeFromSuperview();
+    });
+    return;
+  }
+  if (centerPanel_) {
+    const auto& panelView = centerPanel_->view();
+    panelView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    panelView->setFrame(container->bounds());
+    stylePanel(*panelView);
+    if (panelView->superview() != container.get()) container->insertSubview(panelView, 0);
+  }
+  container->setHidden(false);
+  Animator::animate(duration, [this] {
+    if (state_ == StateLeftVisible)
+      showLeft(false, false);
+    else
+      showRight(false, false);
+    if (shouldResizeLeftPanel || shouldResizeRightPanel) layoutSidePanels();
+  });
+}
+
+bool XPSidePanelController::shouldAutorotateToInterfaceOrientation(int orientation) const {
+  if (!shouldDelegateAutorotateToVisiblePanel) return true;
+  const auto visible = visiblePanel_.lock();
+  return visible ? visible->shouldAutorotateToInterfaceOrientation(orientation) : true;
 }
 
 XPSidePanelController* sidePanelController(ViewController* controller) {

@@ -7,16 +7,20 @@
 // show of a panel posts "kNotifySidePanelControllerChangeState" as soon as
 // its slide starts (the order tickets close their keyboards on it).
 //
-// Only the single-active style is offered: the side panels lie full-size
-// under the centre, which slides over them. Main thread only.
+// The system uses the single-active style with its defaults (the side panels
+// lie full-size under the centre, which slides over them); the other options
+// stand ready: the multiple-active style (the side panels take their visible
+// widths and the centre narrows beside them), side panels pushed along with
+// the centre, side panels resized to their visible widths or unloaded when
+// the centre comes back, overpanning limits, and hiding the centre.
+// Main thread only.
 
 #include <memory>
 
 #include "ui/kit/JWBaseViewController.h"
+#include "ui/kit/SidePanelNotifications.h"
 #include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/Image.h"
-
-inline constexpr const char* kNotifySidePanelControllerChangeState = "kNotifySidePanelControllerChangeState";
 
 namespace uikit {
 class PanGestureRecognizer;
@@ -25,6 +29,7 @@ class PanGestureRecognizer;
 class XPSidePanelController : public JWBaseViewController, public uikit::GestureRecognizerDelegate {
  public:
   enum State : int { StateNone = 0, StateCenterVisible = 1, StateLeftVisible = 2, StateRightVisible = 3 };
+  enum Style : int { StyleSingleActive = 0, StyleMultipleActive = 1 };
   static constexpr int kMenuButtonTag = 67431;
 
   XPSidePanelController();
@@ -58,6 +63,17 @@ class XPSidePanelController : public JWBaseViewController, public uikit::Gesture
   // The right panel's view takes the right visible width, at the right edge,
   // instead of lying full-width under the slid-aside centre.
   bool shouldResizeRightPanel = false;
+  bool shouldResizeLeftPanel = false;
+  int style = StyleSingleActive;
+  // The side containers move with the centre.
+  bool pushesSidePanels = false;
+  // A pan may move the centre past the side's visible width.
+  bool allowLeftOverpan = true;
+  bool allowRightOverpan = true;
+  // A side panel's view leaves its container when the centre comes back.
+  bool canUnloadLeftPanel = false;
+  bool canUnloadRightPanel = false;
+  bool shouldDelegateAutorotateToVisiblePanel = true;
 
   double leftVisibleWidth();
   double rightVisibleWidth();
@@ -73,12 +89,23 @@ class XPSidePanelController : public JWBaseViewController, public uikit::Gesture
   void showLeftPanelAnimated(bool animated);
   void showRightPanelAnimated(bool animated);
   void showCenterPanelAnimated(bool animated);
+  void showLeftPanel(bool animated);
+  void showRightPanel(bool animated) { showRightPanelAnimated(animated); }
+  void showCenterPanel(bool animated) { showCenterPanelAnimated(animated); }
   void toggleLeftPanel();
   void toggleRightPanel();
+
+  // Hiding the centre: only while a side panel is open, and only on a change.
+  bool centerPanelHidden() const { return centerPanelHidden_; }
+  void setCenterPanelHidden(bool hidden) { setCenterPanelHidden(hidden, false, 0); }
+  void setCenterPanelHidden(bool hidden, bool animated, double duration);
+
+  bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
 
   // A bar item with the menu button (tag 67431) that toggles the left panel.
   std::shared_ptr<uikit::BarButtonItem> leftButtonForCenterPanel();
   static void stylePanel(uikit::View& view);
+  // A shadow round the container (radius 10), its path the container's bounds.
   static void styleContainer(uikit::View& container);
 
   void viewDidLoad() override;
@@ -105,6 +132,12 @@ class XPSidePanelController : public JWBaseViewController, public uikit::Gesture
   // Shows one side's container with its panel's view in it and hides the other.
   void loadPanel(const std::shared_ptr<uikit::ViewController>& panel, uikit::View& container, uikit::View& other);
   void unloadPanels();
+  // The side containers by style and pushing; the side panels by resizing.
+  void layoutSideContainers();
+  void layoutSidePanels();
+  // The first scroll view of each container (depth first) scrolls to the top
+  // on a tap on the status bar; only the shown panel's.
+  void toggleScrollsToTop(bool center, bool left, bool right);
   void adjustCenterFrame();
   void animateCenterPanel(bool shouldBounce, std::function<void()> completion);
   void swapCenter(const std::shared_ptr<uikit::ViewController>& previous,
@@ -127,6 +160,7 @@ class XPSidePanelController : public JWBaseViewController, public uikit::Gesture
   std::shared_ptr<uikit::View> tapView_;
   uikit::Rect centerPanelRestingFrame_;
   uikit::Point locationBeforePan_;
+  bool centerPanelHidden_ = false;
   // Drops completions of slides that a later one replaced.
   unsigned slideGeneration_ = 0;
 };

@@ -314,6 +314,8 @@ void JWCapitalAccountController::handleUseRealtimeButton() {
 }
 
 void JWCapitalAccountController::onTodaySharedButton() {
+  // The card's share targets need to know what the user has bound.
+  if (auto* root = JWRootContainerPresenting::windowRoot()) root->getWhetherBindingOpenPlatforms();
   auto card = ScreenRegistry::instantiateViewControllerWithIdentifier("JWTodaySharedController");
   if (!card) return;
   if (auto* based = dynamic_cast<JQSubAccountBased*>(card.get())) based->setSubAccount(subAccount());

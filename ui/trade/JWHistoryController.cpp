@@ -88,7 +88,8 @@ void JWHistoryController::viewDidLoad() {
 
   if (us_) setSubAccount(orderactions::userAccount(true));
   if (auto account = subAccount()) {
-    ordersToken_ = account->observe("orders", platform::ObservingOptions::Initial | platform::ObservingOptions::New,
+    ordersToken_ = account->observe(JQSubAccount::kOrdersKey,
+                                    platform::ObservingOptions::Initial | platform::ObservingOptions::New,
                                     [weak](const platform::ObservedChange&) {
                                       if (auto self = std::static_pointer_cast<JWHistoryController>(weak.lock()))
                                         self->demineShowOrdersOrTrade();

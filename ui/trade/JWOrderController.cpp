@@ -96,11 +96,11 @@ void JWOrderController::observeOrders() {
     return;
   }
   std::weak_ptr<ViewController> weak = weak_from_this();
-  ordersToken_ = account->observe("orders", platform::ObservingOptions::Initial | platform::ObservingOptions::New,
-                                  [weak](const platform::ObservedChange&) {
-                                    if (auto self = std::static_pointer_cast<JWOrderController>(weak.lock()))
-                                      self->refilter();
-                                  });
+  ordersToken_ =
+      account->observe(JQSubAccount::kOrdersKey, platform::ObservingOptions::Initial | platform::ObservingOptions::New,
+                       [weak](const platform::ObservedChange&) {
+                         if (auto self = std::static_pointer_cast<JWOrderController>(weak.lock())) self->refilter();
+                       });
 }
 
 void JWOrderController::setNavController(std::weak_ptr<NavigationController> nav) { navController_ = std::move(nav); }
@@ -121,7 +121,8 @@ int JWOrderController::numberOfRowsInSection(TableView&, int) {
 }
 
 std::shared_ptr<TableViewCell> JWOrderController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
-  if (todayOrders_.empty() || path.row < 0 || path.row >= int(todayOrders_.size())) return JWTableViewCell::noDataCell(table);
+  if (todayOrders_.empty() || path.row < 0 || path.row >= int(todayOrders_.size()))
+    return JWTableViewCell::noDataCell(table);
   auto cell = std::dynamic_pointer_cast<JWOrderCell>(table.dequeueReusableCellWithIdentifier(JWOrderCell::kReuseIdentifier));
   if (!cell || (dynamic_cast<JWUOrderCell*>(cell.get()) != nullptr) != us_)
     cell = us_ ? std::make_shared<JWUOrderCell>() : std::make_shared<JWOrderCell>();

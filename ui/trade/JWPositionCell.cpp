@@ -15,12 +15,16 @@ using namespace uikit;
 namespace {
 
 // Column frames of a row and of the header: name over code, held over
-// price, sellable over cost, profit, and the sell button at the right.
+// price, sellable over cost, profit, and the sell button at the right. The
+// widths follow the longest texts of their forms: a cost with five decimals,
+// a profit up to 9,998.99999.
 constexpr double kPositionNameX = 8, kPositionNameW = 84;
-constexpr double kPositionHeldX = 94, kPositionHeldW = 66;
-constexpr double kPositionSellableX = 162, kPositionSellableW = 66;
-constexpr double kPositionProfitX = 230, kPositionProfitW = 50;
-constexpr double kPositionSellX = 282, kPositionSellW = 34;
+constexpr double kPositionHeldX = 94, kPositionHeldW = 56;
+constexpr double kPositionSellableX = 152, kPositionSellableW = 66;
+constexpr double kPositionProfitX = 220, kPositionProfitW = 62;
+constexpr double kPositionSellX = 284, kPositionSellW = 32;
+// How far the figures may shrink to stay in their columns.
+constexpr double kPositionPriceMinimumScale = 0.75, kPositionProfitMinimumScale = 0.55;
 
 std::shared_ptr<Label> positionCellLabel(View& parent, const Rect& frame, const Font& font, const Color& color,
                                          TextAlignment alignment = TextAlignment::Left) {
@@ -53,14 +57,18 @@ JWPositionCell::JWPositionCell(std::string reuseIdentifier) : TableViewCell(std:
                                 TextAlignment::Right);
   price_ = positionCellLabel(content, {kPositionHeldX, 24, kPositionHeldW, 16}, small, positionstyle::kAccountCaption,
                              TextAlignment::Right);
+  price_->setAdjustsFontSizeToFitWidth(true);
+  price_->setMinimumScaleFactor(kPositionPriceMinimumScale);
   tradeable_ = positionCellLabel(content, {kPositionSellableX, 3, kPositionSellableW, 20}, bold,
                                  positionstyle::kNeutral, TextAlignment::Right);
   cost_ = positionCellLabel(content, {kPositionSellableX, 24, kPositionSellableW, 16}, small,
                             positionstyle::kAccountCaption, TextAlignment::Right);
+  cost_->setAdjustsFontSizeToFitWidth(true);
+  cost_->setMinimumScaleFactor(kPositionPriceMinimumScale);
   profit_ = positionCellLabel(content, {kPositionProfitX, 12, kPositionProfitW, 20}, bold, positionstyle::kNeutral,
                               TextAlignment::Right);
   profit_->setAdjustsFontSizeToFitWidth(true);
-  profit_->setMinimumScaleFactor(0.7);
+  profit_->setMinimumScaleFactor(kPositionProfitMinimumScale);
   placeHolder_ = positionCellLabel(content, {0, 12, 320, 20}, Font::systemFont(14), positionstyle::kCaption,
                                    TextAlignment::Center);
   sell_ = std::make_shared<Button>(Rect{kPositionSellX, 8, kPositionSellW, 28});
@@ -91,22 +99,23 @@ void JWPositionCell::setPosition(std::shared_ptr<JQPosition> position) {
   if (!position_) return;
   name_->setText(position_->name());
   code_->setText(position_->symbol());
-  for (const char* key : {"quantity", "price", "quantityTradeable", "costPrice", "profit"})
+  for (const char* key : {JQPosition::kQuantityKey, JQPosition::kPriceKey, JQPosition::kQuantityTradeableKey,
+                          JQPosition::kCostPriceKey, JQPosition::kProfitKey})
     tokens_.push_back(position_->observe(key, platform::ObservingOptions::Initial | platform::ObservingOptions::New,
                                          [this](const platform::ObservedChange& change) { keyPathChanged(change.keyPath); }));
 }
 
 void JWPositionCell::keyPathChanged(const std::string& keyPath) {
   const JQPosition& p = *position_;
-  if (keyPath == "quantity") {
+  if (keyPath == JQPosition::kQuantityKey) {
     quantity_->setText(jwKMBString(p.quantity()));
-  } else if (keyPath == "price") {
+  } else if (keyPath == JQPosition::kPriceKey) {
     price_->setText("@" + jwFiveZeroMiniTwoFractionString(p.price()));
-  } else if (keyPath == "quantityTradeable") {
+  } else if (keyPath == JQPosition::kQuantityTradeableKey) {
     tradeable_->setText(jwKMBString(p.quantityTradeable()));
-  } else if (keyPath == "costPrice") {
+  } else if (keyPath == JQPosition::kCostPriceKey) {
     cost_->setText("@" + jwFiveZeroAutoFractionString(p.costPrice()));
-  } else if (keyPath == "profit") {
+  } else if (keyPath == JQPosition::kProfitKey) {
     profit_->setText(positiontexts::rowProfitText(p.profit()));
     profit_->setTextColor(JWPhoneTheme::colorForValue(static_cast<float>(p.profit())));
     tradeable_->setText(jwKMBString(p.quantityTradeable()));

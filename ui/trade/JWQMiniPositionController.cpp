@@ -148,9 +148,10 @@ void JWQMiniPositionController::observeSubAccount() {
   auto account = subAccount();
   if (!account) return;
   std::weak_ptr<ViewController> weak = weak_from_this();
-  positionsToken_ = account->observe("positions", ObservingOptions::Initial, [weak](const platform::ObservedChange&) {
-    if (auto self = std::static_pointer_cast<JWQMiniPositionController>(weak.lock())) self->findPosition();
-  });
+  positionsToken_ =
+      account->observe(JQSubAccount::kPositionsKey, ObservingOptions::Initial, [weak](const platform::ObservedChange&) {
+        if (auto self = std::static_pointer_cast<JWQMiniPositionController>(weak.lock())) self->findPosition();
+      });
 }
 
 void JWQMiniPositionController::subAccountChanged() {
@@ -172,10 +173,11 @@ void JWQMiniPositionController::setStock(std::shared_ptr<JQStock> stock) {
       setSubAccount(user->usAccount());
     std::weak_ptr<ViewController> weak = weak_from_this();
     // Holds the stock's live quote while the panel shows it.
-    priceToken_ = stock_->observe("price", ObservingOptions::Initial, [weak](const platform::ObservedChange&) {
-      auto self = std::static_pointer_cast<JWQMiniPositionController>(weak.lock());
-      if (self && self->isViewLoaded()) self->redraw();
-    });
+    priceToken_ =
+        stock_->observe(JQStock::kPriceKey, ObservingOptions::Initial, [weak](const platform::ObservedChange&) {
+          auto self = std::static_pointer_cast<JWQMiniPositionController>(weak.lock());
+          if (self && self->isViewLoaded()) self->redraw();
+        });
   }
   if (isViewLoaded()) findPosition();
 }

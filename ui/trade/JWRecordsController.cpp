@@ -89,6 +89,9 @@ void JWRecordsController::viewDidLoad() {
   JWSubAccountViewController::viewDidLoad();
   jwartwork::registerOrdersArtwork();
   View* root = view().get();
+  // The date panel waits above the view's top edge; unclipped it would
+  // paint over the orders screen's tab row.
+  root->setClipsToBounds(true);
   root->setBackgroundColor(jworders::screenBackground());
   const Rect b = root->bounds();
   std::weak_ptr<ViewController> weak = weak_from_this();

@@ -132,7 +132,7 @@ void JWTriggerCell::setTrigger(std::shared_ptr<JQHOrder> trigger) {
     stateToken_.reset();
     trigger_ = std::move(trigger);
     if (trigger_)
-      stateToken_ = trigger_->observe("triggerState", platform::ObservingOptions::New,
+      stateToken_ = trigger_->observe(JQHOrder::kTriggerStateKey, platform::ObservingOptions::New,
                                       [this](const platform::ObservedChange&) {
                                         if (trigger_) statusLabel_->setText(trigger_->statusText().value_or(""));
                                       });
@@ -303,7 +303,8 @@ void JWTriggersController::viewDidLoad() {
 
   setSubAccount(orderactions::userAccount(false));
   if (auto account = subAccount())
-    triggersToken_ = account->observe("triggers", platform::ObservingOptions::Initial | platform::ObservingOptions::New,
+    triggersToken_ = account->observe(JQSubAccount::kTriggersKey,
+                                      platform::ObservingOptions::Initial | platform::ObservingOptions::New,
                                       [weak](const platform::ObservedChange&) {
                                         auto s = std::static_pointer_cast<JWTriggersController>(weak.lock());
                                         if (!s) return;
@@ -450,7 +451,7 @@ void JWTriggersController::didSelectRowAtIndexPath(TableView& table, IndexPath p
   table.reloadData();
   const Rect row = table.rectForRowAtIndexPath(path);
   if (row.y() + kTriggerOpenRowHeight > table.contentOffset().y + table.bounds().height())
-    table.setContentOffset({0, row.y() + 90 - table.bounds().height()});
+    table.setContentOffset({0, row.y() + 90 - table.bounds().height()}, true);
 }
 
 void JWTriggersController::onTabTableView() {

@@ -1,5 +1,5 @@
 #pragma once
 
 // Registers the trade screens (order tickets, orders, positions, accounts)
-// under their class names; the shell's stand-ins hold the names not yet here.
+// under their class names, the quote screen's position panel among them.
 void registerTradeScreens();

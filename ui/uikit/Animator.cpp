@@ -84,6 +84,8 @@ struct Engine {
   std::vector<Recording> open;
   std::vector<Track> tracks;  // ordered by start
   std::map<std::uint64_t, platform::Timer> completions;
+  // The blocks the completion timers run (taken out when one ends early).
+  std::map<std::uint64_t, Animator::Completion> completionBlocks;
   std::uint64_t nextGroup = 1;
   platform::Timer ticker;
   std::weak_ptr<platform::Clock> tickerClock;  // timers stay on the clock they were armed with
@@ -167,9 +169,12 @@ void commit(Recording& r) {
 
 void scheduleCompletion(std::uint64_t group, double after, Animator::Completion completion) {
   auto& e = engine();
-  e.completions[group] = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(after), [group, completion] {
+  if (completion) e.completionBlocks[group] = std::move(completion);
+  e.completions[group] = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(after), [group] {
     auto& e = engine();
     e.completions.erase(group);
+    Animator::Completion completion;
+    if (auto block = e.completionBlocks.extract(group)) completion = std::move(block.mapped());
     // The group's views arrive exactly, whatever frame the last tick showed.
     std::vector<std::shared_ptr<View>> arrived;
     std::erase_if(e.tracks, [&](const Track& t) {
@@ -270,6 +275,31 @@ void Animator::addKeyframe(double relativeStart, double relativeDuration, Block 
   Recording r = std::move(e.open.back());
   e.open.pop_back();
   commit(r);
+}
+
+void Animator::removeAllAnimations(View& view) {
+  auto& e = engine();
+  std::vector<std::uint64_t> groups;
+  std::erase_if(e.tracks, [&](const Track& t) {
+    if (t.key != &view) return false;
+    groups.push_back(t.group);
+    return true;
+  });
+  view.setPresentationState(std::nullopt);
+  if (e.tracks.empty()) e.ticker.cancel();
+  requestRedraw();
+  for (const std::uint64_t group : groups) {
+    const bool moving = std::any_of(e.tracks.begin(), e.tracks.end(), [&](const Track& t) { return t.group == group; });
+    auto pending = e.completions.find(group);
+    if (moving || pending == e.completions.end()) continue;
+    // Ends now: its completion runs early, as unfinished.
+    e.completions.erase(pending);
+    if (auto block = e.completionBlocks.extract(group)) {
+      platform::mainQueue()->async([done = std::move(block.mapped())] {
+        if (done) done(false);
+      });
+    }
+  }
 }
 
 void Animator::setAnimationsEnabled(bool enabled) { engine().enabled = enabled; }

@@ -52,6 +52,11 @@ class Animator {
   // Animations still running.
   static std::size_t runningCount();
 
+  // Stops what runs on `view`: it shows its model values at once, and an
+  // animation left with nothing to move ends now, its completion told that
+  // it did not finish.
+  static void removeAllAnimations(View& view);
+
   // Called by views before an animatable property changes.
   static void viewWillChange(View& view);
 };

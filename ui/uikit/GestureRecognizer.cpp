@@ -47,7 +47,7 @@ Point GestureRecognizer::locationInView(const View* view) const {
 void GestureRecognizer::setState(State state) {
   const bool starting = state_ == State::Possible && (state == State::Began || state == State::Ended);
   if (starting) {
-    if (delegate_ && !delegate_->gestureRecognizerShouldBegin(*this)) {
+    if ((beginCondition_ && !beginCondition_()) || (delegate_ && !delegate_->gestureRecognizerShouldBegin(*this))) {
       state_ = State::Failed;
       return;
     }

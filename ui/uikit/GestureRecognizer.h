@@ -45,6 +45,9 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   void setEnabled(bool enabled);
   bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
   void setCancelsTouchesInView(bool cancels) { cancelsTouchesInView_ = cancels; }
+  // The recogniser's own condition to begin, asked before its delegate (a
+  // scroll view's pan asks whether its view can take the drag).
+  void setBeginCondition(std::function<bool()> condition) { beginCondition_ = std::move(condition); }
   // Not owned; the owner clears it before it goes.
   GestureRecognizerDelegate* delegate() const { return delegate_; }
   void setDelegate(GestureRecognizerDelegate* delegate) { delegate_ = delegate; }
@@ -85,6 +88,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   bool enabled_ = true;
   bool cancelsTouchesInView_ = true;
   GestureRecognizerDelegate* delegate_ = nullptr;
+  std::function<bool()> beginCondition_;
   std::vector<Action> actions_;
   TouchList touches_;
   Point lastCentroid_;

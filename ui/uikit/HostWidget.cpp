@@ -7,6 +7,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QResizeEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
@@ -42,9 +45,29 @@ std::size_t characterCount(const QString& text, int utf16) {
 }
 }  // namespace
 
-HostWidget::HostWidget(Size points, double zoom, QWidget* parent) : QWidget(parent), zoom_(zoom > 0 ? zoom : 1) {
+DisplayPlacement DisplayPlacement::fitting(QSizeF widget, Size points, bool turned) {
+  DisplayPlacement p;
+  const double w = turned ? points.height : points.width;
+  const double h = turned ? points.width : points.height;
+  if (!(w > 0 && h > 0) || !(widget.width() > 0 && widget.height() > 0)) return p;
+  p.scale = std::min(widget.width() / w, widget.height() / h);
+  const QSizeF size(w * p.scale, h * p.scale);
+  p.picture = QRectF(QPointF((widget.width() - size.width()) / 2, (widget.height() - size.height()) / 2), size);
+  if (turned) {
+    // Portrait (x, y) shows at (left + y, top + (width − x)) times the scale.
+    p.toWidget = QTransform(0, -p.scale, p.scale, 0, p.picture.left(), p.picture.top() + points.width * p.scale);
+  } else {
+    p.toWidget = QTransform::fromScale(p.scale, p.scale) * QTransform::fromTranslate(p.picture.left(), p.picture.top());
+  }
+  p.toScreen = p.toWidget.inverted();
+  return p;
+}
+
+HostWidget::HostWidget(Size points, double zoom, QWidget* parent) : QWidget(parent), points_(points) {
+  if (!(zoom > 0)) zoom = 1;
   Screen::setBounds(points);
-  setFixedSize(int(std::lround(points.width * zoom_)), int(std::lround(points.height * zoom_)));
+  resize(int(std::lround(points.width * zoom)), int(std::lround(points.height * zoom)));
+  setMinimumSize(std::max(1, int(points.width / 4)), std::max(1, int(points.width / 4)));
   setAttribute(Qt::WA_AcceptTouchEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
@@ -52,33 +75,73 @@ HostWidget::HostWidget(Size points, double zoom, QWidget* parent) : QWidget(pare
   setRedrawRequestHandler([this] {
     // Only the part of the widget that shows what changed is painted again.
     if (const auto part = pendingRedrawBounds()) {
-      update(QRectF(part->x() * zoom_, part->y() * zoom_, part->width() * zoom_, part->height() * zoom_)
-                 .toAlignedRect()
-                 .adjusted(-1, -1, 1, 1));
+      update(toWidget(*part).toAlignedRect().adjusted(-1, -1, 1, 1));
     } else {
       update();
     }
   });
   TextInput::setListener([this](TextInput& input, TextInput::Change change) { textInputChanged(input, change); });
   setAttribute(Qt::WA_InputMethodEnabled, currentTextInput() != nullptr);
+  turnObservation_ = Screen::observeDisplayTurned([this](bool turned) { displayTurned(turned); }, true);
 }
 
 HostWidget::~HostWidget() {
+  turnObservation_.reset();
   TextInput::setListener({});
   setRedrawRequestHandler({});
 }
 
-Point HostWidget::toPoints(const QPointF& p) const { return {p.x() / zoom_, p.y() / zoom_}; }
+DisplayPlacement HostWidget::placement() const {
+  return DisplayPlacement::fitting(QSizeF(size()), points_, turned_);
+}
 
-void HostWidget::paintEvent(QPaintEvent*) {
+Point HostWidget::toPoints(const QPointF& p) const {
+  const QPointF q = placement().toScreen.map(p);
+  return {q.x(), q.y()};
+}
+
+QRectF HostWidget::toWidget(const Rect& r) const {
+  return placement().toWidget.mapRect(QRectF(r.x(), r.y(), r.width(), r.height()));
+}
+
+void HostWidget::displayTurned(bool turned) {
+  if (turned == turned_) return;
+  // The window turns and keeps the size of its picture.
+  const double scale = placement().scale;
+  turned_ = turned;
+  const double w = turned ? points_.height : points_.width;
+  const double h = turned ? points_.width : points_.height;
+  resize(int(std::lround(w * scale)), int(std::lround(h * scale)));
+  if (mouseDown_) {
+    // A press across the turn cannot end where it began.
+    mouseDown_ = false;
+    TouchDispatcher::instance().touchCancelled(kMouseFinger, {-1, -1});
+  }
+  update();
+}
+
+void HostWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  update();
+}
+
+void HostWidget::paintEvent(QPaintEvent* event) {
   // Drawn on a 72-dpi image so font points are screen points, as in headless
-  // renders; the picture is kept and only what was asked for is redrawn.
-  const double pixelsPerPoint = zoom_ * devicePixelRatioF();
+  // renders; the picture is kept and only what was asked for is redrawn. A
+  // resized window gets a picture drawn afresh at its size.
+  const DisplayPlacement place = placement();
+  const double pixelsPerPoint = place.scale * devicePixelRatioF();
   if (!compositor_ || compositor_->scale() != pixelsPerPoint)
     compositor_ = std::make_unique<ScreenCompositor>(pixelsPerPoint);
   compositor_->update();
   QPainter painter(this);
-  if (!compositor_->frame().isNull()) painter.drawImage(rect(), compositor_->frame());
+  const QRegion outside = QRegion(rect()).subtracted(QRegion(place.picture.toAlignedRect()));
+  if (!outside.intersected(event->region()).isEmpty()) {
+    for (const QRect& r : outside) painter.fillRect(r, Qt::black);
+  }
+  if (compositor_->frame().isNull()) return;
+  painter.setTransform(place.toWidget);
+  painter.drawImage(QRectF(0, 0, points_.width, points_.height), compositor_->frame());
 }
 
 void HostWidget::mousePressEvent(QMouseEvent* e) {
@@ -97,14 +160,16 @@ void HostWidget::mouseReleaseEvent(QMouseEvent* e) {
   TouchDispatcher::instance().touchEnded(kMouseFinger, toPoints(e->position()));
 }
 
-// A wheel turn is a short drag in its direction, so scroll views follow it.
+// A wheel turn is a short drag in its direction on the picture, so scroll
+// views follow it (turned with the display).
 void HostWidget::wheelEvent(QWheelEvent* e) {
   const Point at = toPoints(e->position());
   const QPoint delta = e->pixelDelta().isNull() ? e->angleDelta() / 4 : e->pixelDelta();
+  const Point to = toPoints(e->position() + QPointF(delta));
   auto& touches = TouchDispatcher::instance();
   touches.touchBegan(kWheelFinger, at);
-  touches.touchMoved(kWheelFinger, {at.x + delta.x() / zoom_, at.y + delta.y() / zoom_});
-  touches.touchEnded(kWheelFinger, {at.x + delta.x() / zoom_, at.y + delta.y() / zoom_});
+  touches.touchMoved(kWheelFinger, to);
+  touches.touchEnded(kWheelFinger, to);
 }
 
 void HostWidget::keyPressEvent(QKeyEvent* e) {
@@ -232,7 +297,7 @@ QVariant HostWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
       View& view = input->textInputView();
       Rect r = view.convertRectToView(input->caretRect(), nullptr);
       if (Window* window = view.window()) r = View::transformFor(window->modelState()).apply(r);
-      return QRectF(r.x() * zoom_, r.y() * zoom_, r.width() * zoom_, r.height() * zoom_);
+      return toWidget(r);
     }
     case Qt::ImSurroundingText: return text;
     case Qt::ImCursorPosition: return cursor;

@@ -40,6 +40,19 @@ void NavigationBar::setBackgroundImage(const Image& image) {
   setNeedsDisplay();
 }
 
+namespace {
+Image& barAppearanceImage() {
+  static auto* image = new Image();  // main thread only; lives for the process
+  return *image;
+}
+}  // namespace
+
+Image NavigationBar::appearanceBackgroundImage() { return barAppearanceImage(); }
+void NavigationBar::setAppearanceBackgroundImage(const Image& image) {
+  barAppearanceImage() = image;
+  requestRedraw();
+}
+
 void NavigationBar::refresh() {
   for (View* v : std::initializer_list<View*>{titleLabel_.get(), backButton_.get(), titleView_.get(), left_.get(), right_.get()}) {
     if (v && v->superview() == this) v->removeFromSuperview();
@@ -90,8 +103,10 @@ void NavigationBar::layoutSubviews() {
 }
 
 void NavigationBar::drawRect(GraphicsContext& context, const Rect& rect) {
-  if (!background_.isNull()) {
-    context.drawImage(background_, rect);
+  const Image& image = background_.isNull() ? barAppearanceImage() : background_;
+  if (!image.isNull()) {
+    // The whole bar, also when only part of it is redrawn.
+    context.drawImage(image, bounds());
     return;
   }
   context.save();

@@ -25,6 +25,10 @@ class NavigationBar : public View {
   void setTintColor(const Color& color);
   Image backgroundImage() const { return background_; }
   void setBackgroundImage(const Image& image);
+  // The class-wide look (the toolkit's appearance proxy): bars without an
+  // image of their own draw this one; none by default.
+  static Image appearanceBackgroundImage();
+  static void setAppearanceBackgroundImage(const Image& image);
 
   void layoutSubviews() override;
   void drawRect(GraphicsContext& context, const Rect& rect) override;

@@ -79,13 +79,14 @@ void NavigationController::viewDidDisappear(bool) {
 void NavigationController::transition(const std::shared_ptr<ViewController>& from,
                                       const std::shared_ptr<ViewController>& to, bool forward, bool animated) {
   if (!isViewLoaded()) return;  // the views are placed when the container loads
+  // Loaded first: a screen sets its bar items as its view loads.
+  std::shared_ptr<View> toView = to ? to->view() : nullptr;
   navigationBar()->refresh();
   if (from == to) return;
   const bool onScreen = isVisible();
   const Rect content = contentFrame();
   const double width = content.width();
   std::shared_ptr<View> fromView = from && from->isViewLoaded() ? from->view() : nullptr;
-  std::shared_ptr<View> toView = to ? to->view() : nullptr;
   if (onScreen) {
     if (from) from->beginAppearanceTransition(false, animated);
     if (to) to->beginAppearanceTransition(true, animated);

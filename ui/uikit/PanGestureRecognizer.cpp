@@ -62,6 +62,8 @@ void PanGestureRecognizer::touchesMoved(const TouchList& touches) {
 
 void PanGestureRecognizer::touchesEnded(const TouchList& touches) {
   if (numberOfTouches() > touches.size()) return;  // fingers left on the screen keep the pan going
+  // No move arrives while a finger rests: its last speed is long gone.
+  if (touchTime(touches) - lastTime_ > kStillBeforeLift) velocity_ = {};
   if (state() == State::Began || state() == State::Changed) {
     setState(State::Ended);
   } else {

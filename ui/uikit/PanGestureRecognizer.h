@@ -11,6 +11,8 @@ namespace uikit {
 class PanGestureRecognizer : public GestureRecognizer {
  public:
   static constexpr double kHysteresis = 10;
+  // A finger held still this long before it lifts leaves with no speed.
+  static constexpr double kStillBeforeLift = 0.1;
 
   using GestureRecognizer::GestureRecognizer;
 
@@ -21,7 +23,8 @@ class PanGestureRecognizer : public GestureRecognizer {
 
   Point translationInView(const View* view) const;
   void setTranslation(Point translation, const View* view);
-  // Points a second, in the view's coordinates, over the last move.
+  // Points a second, in the view's coordinates, over the last move; none
+  // once the fingers lifted after holding still.
   Point velocityInView(const View* view) const;
 
  protected:

@@ -435,8 +435,9 @@ void QPainterContext::drawImage(const Image& image, const Rect& r) {
     const Rect shown = part ? r.intersection(*part) : r;
     if (part && !(shown == r) && !shown.isEmpty()) {
       const double fx = pixels->width() / r.width(), fy = pixels->height() / r.height();
-      painter_->drawImage(toQt(shown), *pixels,
-                          QRectF((shown.x() - r.x()) * fx, (shown.y() - r.y()) * fy, shown.width() * fx, shown.height() * fy));
+      painter_->drawImage(
+          toQt(shown), *pixels,
+          QRectF((shown.x() - r.x()) * fx, (shown.y() - r.y()) * fy, shown.width() * fx, shown.height() * fy));
       return;
     }
     painter_->drawImage(toQt(r), *pixels, QRectF(0, 0, pixels->width(), pixels->height()));

@@ -23,6 +23,31 @@ std::vector<StatusBarObserver>& statusBarObservers() {
   return *observers;
 }
 std::uint64_t gNextObserver = 1;
+bool gDisplayTurned = false;
+std::vector<StatusBarObserver>& displayTurnObservers() {
+  static auto* observers = new std::vector<StatusBarObserver>;
+  return *observers;
+}
+
+// A copy: an observer may add or drop observers, itself included.
+void notifyObservers(std::vector<StatusBarObserver>& (*list)(), bool value) {
+  const auto observers = list();
+  for (const auto& o : observers) {
+    const auto& live = list();
+    if (std::none_of(live.begin(), live.end(), [&](const StatusBarObserver& l) { return l.id == o.id; })) continue;
+    (*o.callback)(value);
+  }
+}
+
+platform::ObserverToken addObserver(std::vector<StatusBarObserver>& (*list)(), std::function<void(bool)> callback,
+                                    bool initial, bool now) {
+  if (!callback) return {};
+  const std::uint64_t id = gNextObserver++;
+  auto shared = std::make_shared<std::function<void(bool)>>(std::move(callback));
+  list().push_back({id, shared});
+  if (initial) (*shared)(now);
+  return platform::ObserverToken([id, list] { std::erase_if(list(), [id](const StatusBarObserver& o) { return o.id == id; }); });
+}
 }  // namespace
 
 Rect Screen::bounds() { return {{0, 0}, gSize}; }
@@ -41,22 +66,22 @@ bool Screen::isStatusBarHidden() { return gStatusBarHidden; }
 void Screen::setStatusBarHidden(bool hidden) {
   if (gStatusBarHidden == hidden) return;
   gStatusBarHidden = hidden;
-  // A copy: an observer may add or drop observers, itself included.
-  const auto observers = statusBarObservers();
-  for (const auto& o : observers) {
-    const auto& live = statusBarObservers();
-    if (std::none_of(live.begin(), live.end(), [&](const StatusBarObserver& l) { return l.id == o.id; })) continue;
-    (*o.callback)(hidden);
-  }
+  notifyObservers(statusBarObservers, hidden);
 }
 
 platform::ObserverToken Screen::observeStatusBarHidden(std::function<void(bool)> callback, bool initial) {
-  if (!callback) return {};
-  const std::uint64_t id = gNextObserver++;
-  auto shared = std::make_shared<std::function<void(bool)>>(std::move(callback));
-  statusBarObservers().push_back({id, shared});
-  if (initial) (*shared)(gStatusBarHidden);
-  return platform::ObserverToken([id] { std::erase_if(statusBarObservers(), [id](const StatusBarObserver& o) { return o.id == id; }); });
+  return addObserver(statusBarObservers, std::move(callback), initial, gStatusBarHidden);
+}
+
+bool Screen::isDisplayTurned() { return gDisplayTurned; }
+void Screen::setDisplayTurned(bool turned) {
+  if (gDisplayTurned == turned) return;
+  gDisplayTurned = turned;
+  notifyObservers(displayTurnObservers, turned);
+}
+
+platform::ObserverToken Screen::observeDisplayTurned(std::function<void(bool)> callback, bool initial) {
+  return addObserver(displayTurnObservers, std::move(callback), initial, gDisplayTurned);
 }
 
 }  // namespace uikit

@@ -29,6 +29,16 @@ class Screen {
   // changes (and once at once when `initial`), until the token is dropped.
   [[nodiscard]] static platform::ObserverToken observeStatusBarHidden(std::function<void(bool hidden)> callback,
                                                                       bool initial = false);
+
+  // A screen that draws itself turned a quarter turn clockwise (the
+  // landscape chart) asks for the display to be turned while it shows: the
+  // host then shows the phone's picture a quarter turn the other way, in a
+  // landscape window, so that it stands upright, and turns its input back.
+  // The view tree keeps its portrait geometry either way.
+  static bool isDisplayTurned();
+  static void setDisplayTurned(bool turned);
+  [[nodiscard]] static platform::ObserverToken observeDisplayTurned(std::function<void(bool turned)> callback,
+                                                                    bool initial = false);
 };
 
 }  // namespace uikit

@@ -81,6 +81,7 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
   setClipsToBounds(true);
   pan_ = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer& r) { handlePan(static_cast<PanGestureRecognizer&>(r)); });
   pan_->setCancelsTouchesInView(true);
+  pan_->setBeginCondition([this] { return panShouldBegin(); });
   addGestureRecognizer(pan_);
 }
 
@@ -209,8 +210,23 @@ Point ScrollView::restingOffset(Point offset, Point velocity) const {
   return {fx.restingFree(), fy.restingFree()};
 }
 
+bool ScrollView::panShouldBegin() const {
+  const ScrollView* outer = nullptr;
+  for (const View* v = superview(); v && !outer; v = v->superview()) outer = dynamic_cast<const ScrollView*>(v);
+  if (!outer) return true;
+  const Point t = pan_->translationInView(nullptr);
+  const bool vertical = std::abs(t.y) >= std::abs(t.x);
+  if (vertical ? !canScrollVertically() : !canScrollHorizontally()) return false;
+  if (vertical ? !outer->canScrollVertically() : !outer->canScrollHorizontally()) return true;
+  const double towards = vertical ? t.y : t.x;  // > 0: dragged down (right), towards the start
+  const double at = vertical ? contentOffset().y : contentOffset().x;
+  const double low = vertical ? minimumOffset().y : minimumOffset().x;
+  const double high = vertical ? maximumOffset().y : maximumOffset().x;
+  return !((towards > 0 && at <= low) || (towards < 0 && at >= high));
+}
+
 void ScrollView::handlePan(PanGestureRecognizer& pan) {
-  const Point lo = minimumOffset(), hi = maximumOffset();
+  Point lo = minimumOffset(), hi = maximumOffset();
   switch (pan.state()) {
     case GestureRecognizer::State::Began:
       stopMotion();
@@ -240,6 +256,30 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
       Point v = pan.velocityInView(nullptr);
       v = {canScrollHorizontally() ? -v.x : 0, canScrollVertically() ? -v.y : 0};
       if (pan.state() == GestureRecognizer::State::Cancelled) v = {};
+      if (delegate_ && pan.state() == GestureRecognizer::State::Ended) {
+        const Point at = contentOffset();
+        const Point free = restingOffset(at, v);
+        const Point resting{std::clamp(free.x, lo.x, hi.x), std::clamp(free.y, lo.y, hi.y)};
+        Point target = resting;
+        delegate_->scrollViewWillEndDragging(*this, v, &target);
+        if (motion_ != Motion::None) {
+          // The delegate moved the content itself.
+          delegate_->scrollViewDidEndDragging(*this, true);
+          return;
+        }
+        if (target != resting) {
+          delegate_->scrollViewDidEndDragging(*this, true);
+          decelerating_ = true;
+          delegate_->scrollViewWillBeginDecelerating(*this);
+          beginAnimation(target);
+          motion_ = Motion::Decelerating;
+          return;
+        }
+        // The delegate may have changed the insets, and with them the
+        // offsets the content may rest at.
+        lo = minimumOffset();
+        hi = maximumOffset();
+      }
       const Point at = contentOffset();
       const bool outside = at.x < lo.x || at.x > hi.x || at.y < lo.y || at.y > hi.y;
       if (paging_) {

@@ -24,6 +24,11 @@ class ScrollViewDelegate {
   virtual ~ScrollViewDelegate() = default;
   virtual void scrollViewDidScroll(ScrollView&) {}
   virtual void scrollViewWillBeginDragging(ScrollView&) {}
+  // The finger has left: `velocity` is how fast the offset was changing at
+  // release (points a second; y above 0 when the content was pushed up) and
+  // `*targetContentOffset` where the content would come to rest. The delegate
+  // may change the target; the content then moves there.
+  virtual void scrollViewWillEndDragging(ScrollView&, Point /*velocity*/, Point* /*targetContentOffset*/) {}
   virtual void scrollViewDidEndDragging(ScrollView&, bool /*willDecelerate*/) {}
   virtual void scrollViewWillBeginDecelerating(ScrollView&) {}
   virtual void scrollViewDidEndDecelerating(ScrollView&) {}
@@ -104,6 +109,10 @@ class ScrollView : public View {
   void applyOffset(Point offset);
   bool canScrollHorizontally() const;
   bool canScrollVertically() const;
+  // Whether a drag starting now is this view's; inside another scroll view
+  // it is not along an axis this one cannot scroll, nor past the edge it
+  // rests at when the outer one can go on that way.
+  bool panShouldBegin() const;
   void showIndicators();
   void hideIndicatorsSoon();
 

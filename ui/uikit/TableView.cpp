@@ -195,8 +195,8 @@ void TableView::computeLayout() {
     if (section.header) {
       // Straight where pinning keeps it: a header that comes back pinned
       // does not move down and up again, and so draws nothing.
-      const double pinned = std::max(section.top, std::min(bounds().minY() + contentInset().top,
-                                                          section.bottom - section.headerHeight));
+      const double pinned =
+          std::max(section.top, std::min(bounds().minY() + contentInset().top, section.bottom - section.headerHeight));
       section.header->setFrame({0, pinned, width, section.headerHeight});
       if (section.header->superview() != this) addSubview(section.header);
     }

@@ -207,6 +207,10 @@ void View::setShadowOffset(Size offset) {
   shadowOffset_ = offset;
   requestRedraw();
 }
+void View::setShadowRadius(double radius) {
+  shadowRadius_ = std::isfinite(radius) ? std::max(0.0, radius) : 0.0;
+  requestRedraw();
+}
 
 // Margins and size share a change of the superview's size in proportion to
 // their current lengths, among those that are flexible.
@@ -382,7 +386,10 @@ void View::drawRect(GraphicsContext&, const Rect&) {}
 Rect View::treeBounds() const {
   const LayerState& s = presentationState();
   Rect r = s.bounds;
-  if (shadowOpacity_ > 0) r = r.unionWith(s.bounds.offsetBy(shadowOffset_.width, shadowOffset_.height));
+  if (shadowOpacity_ > 0) {
+    const Rect shadow = s.bounds.offsetBy(shadowOffset_.width, shadowOffset_.height);
+    r = r.unionWith(shadow.insetBy(-shadowRadius_, -shadowRadius_));
+  }
   if (clipsToBounds_) return r;
   for (const auto& child : subviews_) {
     if (child->hidden_) continue;
@@ -470,8 +477,9 @@ bool clearOfCorners(const GraphicsContext& context, const Rect& bounds, double r
   if (!area || t.b != 0 || t.c != 0 || !t.invert(back)) return false;
   const Rect part = back.apply(area->insetBy(-1, -1));
   const double r = radius + 1;
-  for (const Rect& corner : {Rect{bounds.minX(), bounds.minY(), r, r}, Rect{bounds.maxX() - r, bounds.minY(), r, r},
-                             Rect{bounds.minX(), bounds.maxY() - r, r, r}, Rect{bounds.maxX() - r, bounds.maxY() - r, r, r}}) {
+  for (const Rect& corner :
+       {Rect{bounds.minX(), bounds.minY(), r, r}, Rect{bounds.maxX() - r, bounds.minY(), r, r},
+        Rect{bounds.minX(), bounds.maxY() - r, r, r}, Rect{bounds.maxX() - r, bounds.maxY() - r, r, r}}) {
     if (corner.intersects(part)) return false;
   }
   return true;
@@ -502,9 +510,9 @@ void View::renderContents(GraphicsContext& context) const {
     const auto& child = subviews_[i];
     const LayerState& cs = child->presentationState();
     if (child->hidden_ || cs.alpha < kInvisibleAlpha) continue;
-    if (i < firstShown || (context.isScreenRender() && child->drawnOnScreen_ && !child->treeChanged_ &&
-                           movedBeingDrawn() == 0 && context.redrawArea() &&
-                           !child->treeArea_.intersects(*context.redrawArea()))) {
+    if (i < firstShown ||
+        (context.isScreenRender() && child->drawnOnScreen_ && !child->treeChanged_ && movedBeingDrawn() == 0 &&
+         context.redrawArea() && !child->treeArea_.intersects(*context.redrawArea()))) {
       subviewsArea = subviewsArea.unionWith(child->treeArea_);
       // Still to be drawn where it moved: this tree is not done either.
       if (child->treeChanged_) const_cast<View*>(this)->treeChanged_ = true;
@@ -523,6 +531,43 @@ void View::renderContents(GraphicsContext& context) const {
   const_cast<View*>(this)->drawOverSubviews(context, bounds);
   context.restore();
   context.restore();
+}
+
+namespace {
+// Appends `from`'s elements to `to`.
+void appendPath(Path& to, const Path& from) {
+  for (const auto& e : from.elements()) {
+    switch (e.kind) {
+      case Path::Kind::MoveTo: to.moveTo(e.p1); break;
+      case Path::Kind::LineTo: to.lineTo(e.p1); break;
+      case Path::Kind::QuadTo: to.quadTo(e.p1, e.p2); break;
+      case Path::Kind::CurveTo: to.curveTo(e.p1, e.p2, e.p3); break;
+      case Path::Kind::Close: to.close(); break;
+    }
+  }
+}
+constexpr int kMostShadowRings = 12;
+}  // namespace
+
+// The shape's shadow at full strength, and with a radius rings around it
+// that fade out over that distance: where the rings overlap most, next to
+// the shape, the shadow is as strong as under it.
+void View::drawShadow(GraphicsContext& context, const Rect& bounds) const {
+  const double strength = shadowColor_.alpha * shadowOpacity_;
+  const Rect shape = bounds.offsetBy(shadowOffset_.width, shadowOffset_.height);
+  const Path shapePath = Path::roundedRect(shape, cornerRadius_);
+  context.setFillColor(shadowColor_.withAlpha(strength));
+  context.fillPath(shapePath);
+  if (!(shadowRadius_ > 0)) return;
+  const int rings = std::clamp(static_cast<int>(std::ceil(shadowRadius_)), 1, kMostShadowRings);
+  const double each = 1 - std::pow(1 - std::min(strength, 0.999), 1.0 / rings);
+  context.setFillColor(shadowColor_.withAlpha(each));
+  for (int k = 1; k <= rings; ++k) {
+    const double grow = shadowRadius_ * k / rings;
+    Path ring = Path::roundedRect(shape.insetBy(-grow, -grow), cornerRadius_ + grow);
+    appendPath(ring, shapePath);
+    context.fillPath(ring, true);
+  }
 }
 
 // Shadow, background, content and subviews, border: the layer's order.
@@ -549,15 +594,7 @@ void View::renderInContext(GraphicsContext& context) const {
   } else {
     context.setAlpha(context.alpha() * s.alpha);
   }
-  if (shadowOpacity_ > 0 && !shadowColor_.isClear()) {
-    context.setFillColor(shadowColor_.withAlpha(shadowColor_.alpha * shadowOpacity_));
-    const Rect shadow = bounds.offsetBy(shadowOffset_.width, shadowOffset_.height);
-    if (cornerRadius_ > 0) {
-      context.fillPath(Path::roundedRect(shadow, cornerRadius_));
-    } else {
-      context.fillRect(shadow);
-    }
-  }
+  if (shadowOpacity_ > 0 && !shadowColor_.isClear()) drawShadow(context, bounds);
   if (!s.backgroundColor.isClear()) {
     context.setFillColor(s.backgroundColor);
     if (cornerRadius_ > 0) {

@@ -84,6 +84,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void setShadowOpacity(double opacity);
   Size shadowOffset() const { return shadowOffset_; }
   void setShadowOffset(Size offset);
+  // How far the shadow fades out beyond the view's shape (0: a hard edge).
+  double shadowRadius() const { return shadowRadius_; }
+  void setShadowRadius(double radius);
   bool isOpaque() const { return opaque_; }
   void setOpaque(bool opaque) { opaque_ = opaque; }
 
@@ -206,6 +209,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // The tree's extent in bounds coordinates, as shown now.
   Rect treeBounds() const;
   std::size_t firstUncovered(const GraphicsContext& context) const;
+  void drawShadow(GraphicsContext& context, const Rect& bounds) const;
   AffineTransform transformToSuperview() const;
 
   LayerState model_;
@@ -218,6 +222,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   Color shadowColor_ = Color::black();
   double shadowOpacity_ = 0;
   Size shadowOffset_{0, -3};
+  double shadowRadius_ = 0;
   bool opaque_ = true;
   bool userInteractionEnabled_ = true;
   bool multipleTouchEnabled_ = false;

@@ -3,14 +3,19 @@
 // The in-app web page: a view that loads an address, keeps a history to go
 // back and forward in, tells its delegate when a load starts, finishes or
 // fails, and asks it before every navigation (the first load, link taps,
-// form posts and history moves alike) whether it goes ahead. Implementations
-// register a maker; screens make theirs with make(), which answers nullptr
-// while none is registered. Main thread only.
+// form posts and history moves alike) whether it goes ahead. Only web pages
+// (http and https) load: an address of another scheme that a page or a
+// server hands over (a file, a script, an application) is refused after the
+// delegate has seen it, and the view shows its failure text instead.
+// Implementations register a maker; screens make theirs with make(), which
+// answers nullptr while none is registered. Main thread only.
 
 #include <functional>
 #include <memory>
+#include <cctype>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "ui/uikit/View.h"
@@ -36,7 +41,21 @@ class WebView : public View {
   // The result of a page script as text; nullopt when it yields none.
   using ScriptCompletion = std::function<void(const std::optional<std::string>&)>;
 
+  // What a page that could not be loaded shows.
+  static constexpr const char* kLoadFailedText = "页面加载失败";
+
   explicit WebView(const Rect& frame) : View(frame) {}
+
+  // An http or https address (the scheme in any case).
+  static bool isWebAddress(const std::string& url) {
+    auto startsWith = [&url](std::string_view scheme) {
+      if (url.size() < scheme.size()) return false;
+      for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (char(std::tolower(static_cast<unsigned char>(url[i]))) != scheme[i]) return false;
+      return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+  }
 
   static void registerMaker(Maker maker) { maker_() = std::move(maker); }
   static bool hasMaker() { return bool(maker_()); }
@@ -67,11 +86,18 @@ class WebView : public View {
   // The load itself, once allowed.
   virtual void startLoad(const std::string& url) = 0;
 
+  // Shows the failure text in place of the page.
+  virtual void showLoadFailure() = 0;
+
   // For implementations: the delegate's say on a navigation, and the news of
-  // a load. A delegate gone allows everything.
+  // a load. A delegate gone allows everything but addresses that are no web
+  // pages, which fail.
   bool shouldNavigate(const std::string& url, int navigationType) {
-    auto d = delegate_.lock();
-    return !d || d->shouldStartLoadWithRequest(*this, url, navigationType);
+    if (auto d = delegate_.lock(); d && !d->shouldStartLoadWithRequest(*this, url, navigationType)) return false;
+    if (isWebAddress(url)) return true;
+    showLoadFailure();
+    didFailLoad("not a web page address");
+    return false;
   }
   void didStartLoad() {
     if (auto d = delegate_.lock()) d->webViewDidStartLoad(*this);

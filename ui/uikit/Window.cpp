@@ -1,6 +1,14 @@
 #include "ui/uikit/Window.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
+#include "platform/Timer.h"
 
 #include "ui/uikit/QPainterContext.h"
 #include "ui/uikit/Screen.h"
@@ -22,6 +30,26 @@ Registry& registry() {
 // The bar's text may reach below the bar by a line's height at most.
 constexpr double kBarTextReach = 20;
 
+// The bar shows the machine's local time, as a phone's does; a timer asks for
+// the bar again when the minute turns (only once the bar has been drawn).
+std::string statusBarTime(double secondsSince1970) {
+  const auto t = static_cast<std::time_t>(std::floor(secondsSince1970));
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return "--:--";
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
+  return text;
+}
+
+void redrawStatusBarAtTheNextMinute(double now) {
+  static platform::Timer* const minuteTurn = new platform::Timer;  // main thread; lives as long as the process
+  if (minuteTurn->isActive()) return;
+  const double toNextMinute = 60.0 - std::fmod(std::max(now, 0.0), 60.0);
+  *minuteTurn = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(toNextMinute + 0.05), [] {
+    requestRedraw({0, 0, Screen::bounds().width(), Screen::kStatusBarHeight}, {});
+  });
+}
+
 void drawStatusBar(GraphicsContext& context) {
   const Rect bar{0, 0, Screen::bounds().width(), Screen::kStatusBarHeight};
   context.setFillColor(Color::black());
@@ -30,7 +58,9 @@ void drawStatusBar(GraphicsContext& context) {
   style.font = Font::boldSystemFont(12);
   style.color = Color::whiteColor();
   style.alignment = TextAlignment::Center;
-  context.drawText("12:00", bar.offsetBy(0, 2), style);
+  const double now = platform::clock()->secondsSince1970();
+  context.drawText(statusBarTime(now), bar.offsetBy(0, 2), style);
+  redrawStatusBarAtTheNextMinute(now);
 }
 }  // namespace
 

@@ -1,21 +1,41 @@
 #include "ui/webengine/QtWebEngineView.h"
 
+#include <QEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "ui/uikit/GraphicsContext.h"
 #include "ui/uikit/HostWidget.h"
+#include "ui/uikit/Localization.h"
 #include "ui/uikit/Window.h"
 
 namespace webengine {
 
 namespace {
+
+// The resident memory of a process, in bytes; 0 when it cannot be read.
+long long residentBytesOf(qint64 pid) {
+  if (pid <= 0) return 0;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%lld/statm", static_cast<long long>(pid));
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) return 0;
+  long long size = 0, resident = 0;
+  const int read = std::fscanf(file, "%lld %lld", &size, &resident);
+  std::fclose(file);
+  return read == 2 ? resident * static_cast<long long>(::sysconf(_SC_PAGESIZE)) : 0;
+}
 
 // Hands each main-frame navigation to its view's delegate.
 class WebEngineAskingPage final : public QWebEnginePage {
@@ -25,7 +45,12 @@ class WebEngineAskingPage final : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    if (!isMainFrame || !*alive_) return true;
+    if (!*alive_) return true;
+    // A frame inside a page loads web pages only (an empty frame too).
+    if (!isMainFrame) {
+      const QString scheme = url.scheme().toLower();
+      return scheme == "http" || scheme == "https" || scheme == "about" || scheme == "data";
+    }
     int kind = uikit::WebViewDelegate::kOther;
     switch (type) {
       case NavigationTypeLinkClicked: kind = uikit::WebViewDelegate::kLinkClicked; break;
@@ -35,6 +60,21 @@ class WebEngineAskingPage final : public QWebEnginePage {
       default: break;
     }
     return owner_->allowNavigation(url.toString(QUrl::FullyEncoded).toStdString(), kind);
+  }
+
+ private:
+  QtWebEngineView* owner_;
+  std::shared_ptr<bool> alive_;
+};
+
+// Places the page before each frame the host draws.
+class WebEnginePagePlacer final : public QObject {
+ public:
+  WebEnginePagePlacer(QtWebEngineView* owner, std::shared_ptr<bool> alive, QObject* parent)
+      : QObject(parent), owner_(owner), alive_(std::move(alive)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && *alive_) owner_->placePage();
+    return false;
   }
 
  private:
@@ -53,19 +93,34 @@ void QtWebEngineView::install(uikit::HostWidget& host) {
 }
 
 QtWebEngineView::QtWebEngineView(const uikit::Rect& frame, uikit::HostWidget& host) : WebView(frame), host_(&host) {
-  page_ = new QWebEngineView(&host);
+  makePage();
+}
+
+void QtWebEngineView::makePage() {
+  if (!host_) return;
+  page_ = new QWebEngineView(host_);
   page_->setPage(new WebEngineAskingPage(this, alive_, page_));
   page_->setAttribute(Qt::WA_NativeWindow);
   page_->hide();
+  host_->installEventFilter(new WebEnginePagePlacer(this, alive_, page_));
+  memoryTimer_ = new QTimer(page_);
+  memoryTimer_->setInterval(kMemoryCheckMs);
   auto alive = alive_;
+  QObject::connect(memoryTimer_, &QTimer::timeout, [this, alive] {
+    if (*alive) checkPageMemory();
+  });
   QObject::connect(page_, &QWebEngineView::loadStarted, [this, alive] {
     if (!*alive) return;
     loading_ = true;
+    if (memoryTimer_) memoryTimer_->start();
     didStartLoad();
   });
   QObject::connect(page_, &QWebEngineView::loadFinished, [this, alive](bool ok) {
     if (!*alive) return;
     loading_ = false;
+    if (memoryTimer_) memoryTimer_->stop();
+    checkPageMemory();
+    if (!page_) return;  // dropped: its failure is told already
     if (ok)
       didFinishLoad();
     else
@@ -78,6 +133,29 @@ QtWebEngineView::~QtWebEngineView() {
   if (page_) page_->deleteLater();
 }
 
+void QtWebEngineView::checkPageMemory() {
+  if (!page_) return;
+  const long long resident = residentBytesOf(page_->page()->renderProcessPid());
+  if (resident <= kMostPageMemory) return;
+  LOG_WARN("web page dropped: its page process holds {} MB", resident >> 20);
+  // Deleting the page ends its process's work on it and gives the memory back.
+  page_->hide();
+  page_->deleteLater();
+  page_ = nullptr;
+  loading_ = false;
+  showLoadFailure();
+  didFailLoad("the page is too large");
+}
+
+void QtWebEngineView::showLoadFailure() {
+  failed_ = true;
+  if (page_) {
+    page_->stop();
+    page_->hide();
+  }
+  setNeedsDisplay();
+}
+
 bool QtWebEngineView::allowNavigation(const std::string& url, int navigationType) {
   if (!allowedOnce_.empty() && url == allowedOnce_) {
     allowedOnce_.clear();
@@ -88,7 +166,10 @@ bool QtWebEngineView::allowNavigation(const std::string& url, int navigationType
 }
 
 void QtWebEngineView::startLoad(const std::string& url) {
+  if (!page_) makePage();
   if (!page_) return;
+  failed_ = false;
+  setNeedsDisplay();
   const QUrl target(QString::fromStdString(url));
   allowedOnce_ = target.toString(QUrl::FullyEncoded).toStdString();
   page_->load(target);
@@ -129,21 +210,31 @@ void QtWebEngineView::evaluateJavaScript(const std::string& script, ScriptComple
 void QtWebEngineView::placePage() {
   if (!page_ || !host_) return;
   uikit::Window* w = window();
-  if (!w || isHidden() || w->isHidden()) {
+  if (!w || isHidden() || w->isHidden() || failed_) {
     page_->hide();
     return;
   }
   const uikit::Rect inWindow = convertRectToView(bounds(), nullptr);
   const uikit::Rect onScreen{inWindow.x() + w->frame().x(), inWindow.y() + w->frame().y(), inWindow.width(),
                              inWindow.height()};
+  // Where the host shows these points now (the window may have been resized).
+  // Runs before every frame: only changes are passed on to the page.
+  const QRect placed = host_->toWidget(onScreen).toRect();
+  if (page_->geometry() != placed) page_->setGeometry(placed);
   const double zoom = host_->zoom();
-  page_->setGeometry(int(std::lround(onScreen.x() * zoom)), int(std::lround(onScreen.y() * zoom)),
-                     int(std::lround(onScreen.width() * zoom)), int(std::lround(onScreen.height() * zoom)));
-  page_->setZoomFactor(zoom);
-  page_->show();
+  if (page_->zoomFactor() != zoom) page_->setZoomFactor(zoom);
+  if (page_->isHidden()) page_->show();
 }
 
-void QtWebEngineView::drawRect(uikit::GraphicsContext&, const uikit::Rect&) { placePage(); }
+void QtWebEngineView::drawRect(uikit::GraphicsContext& context, const uikit::Rect&) {
+  placePage();
+  if (!failed_) return;
+  uikit::TextStyle style;
+  style.font = uikit::Font::systemFont(15);
+  style.color = uikit::Color::rgb(185, 188, 195);
+  style.alignment = uikit::TextAlignment::Center;
+  context.drawText(uikit::localized(kLoadFailedText), bounds().insetBy(10, bounds().height() / 2 - 12), style);
+}
 void QtWebEngineView::didMoveToWindow() { placePage(); }
 void QtWebEngineView::layoutSubviews() { placePage(); }
 

@@ -2,9 +2,13 @@
 
 // The in-app web page on Qt WebEngine: the page shows as a native child
 // widget of the host widget, placed over the view's frame on screen (times
-// the host's zoom) and hidden while the view is off screen. Every main-frame
+// the host's zoom) before every frame the host draws, and hidden while the
+// view is off screen. Every main-frame
 // navigation the page starts asks the delegate first; a load we start has
-// asked already. Main thread only.
+// asked already; frames inside a page load web pages only. While a page
+// loads, the memory of its page process is watched: a page that takes more
+// than kMostPageMemory (a page of hundreds of megabytes) is dropped and the
+// view shows its failure text. Main thread only.
 
 #include <QPointer>
 
@@ -13,6 +17,7 @@
 
 #include "ui/uikit/WebView.h"
 
+class QTimer;
 class QWebEngineView;
 
 namespace uikit {
@@ -25,6 +30,9 @@ class QtWebEngineView : public uikit::WebView {
  public:
   // Makes every web view of the program one of these, inside `host`.
   static void install(uikit::HostWidget& host);
+
+  static constexpr long long kMostPageMemory = 512ll << 20;
+  static constexpr int kMemoryCheckMs = 250;
 
   QtWebEngineView(const uikit::Rect& frame, uikit::HostWidget& host);
   ~QtWebEngineView() override;
@@ -45,17 +53,25 @@ class QtWebEngineView : public uikit::WebView {
 
   // The page's own navigations (called by its page object).
   bool allowNavigation(const std::string& url, int navigationType);
+  // Puts the page where the view is now (also before each frame of the host:
+  // a screen that slid in while another covered it draws nothing of its own).
+  void placePage();
 
  protected:
   void startLoad(const std::string& url) override;
+  void showLoadFailure() override;
 
  private:
-  void placePage();
+  void makePage();
+  // Drops a page over its memory bound.
+  void checkPageMemory();
 
   QPointer<uikit::HostWidget> host_;
   QPointer<QWebEngineView> page_;
   std::string allowedOnce_;  // a load we started: already asked
   bool loading_ = false;
+  bool failed_ = false;  // the failure text shows in place of a page
+  QPointer<QTimer> memoryTimer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -9,7 +9,7 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQCalendar.h"
 #include "engine/core/JQSubscribeStock.h"
-#include "engine/core/jw_packer.h"
+#include "engine/wire/jw_packer.h"
 
 #include <cstdint>
 #include "tests/engine/chart/ChartTestTimes.h"

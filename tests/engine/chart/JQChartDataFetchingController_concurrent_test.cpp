@@ -6,9 +6,7 @@
 #include "engine/chart/JQChartDataFetchingController.h"
 
 #include "devbroker/ChartDataService.h"
-#include "devbroker/DevBrokerServer.h"
 #include "devbroker/QuotePushBuilder.h"
-#include "devbroker/QuoteSessionService.h"
 #include "engine/chart/JQMinuteItem.h"
 #include "engine/chart/JQChartDataSectionRangeItem.h"
 #include "engine/chart/JQQuoteHandlerChartData.h"
@@ -17,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/PumpedMainQueue.h"
 #include "tests/engine/chart/ChartDataTestSupport.h"
+#include "tests/support/LoopbackQuoteSession.h"
 
 #include <gtest/gtest.h>
 
@@ -89,27 +88,15 @@ class FetchingTest : public ::testing::Test {
     stock_ = charttest::installStock(kStock);
     stock_->setLastClosePrice(0);
 
-    tradeKey_.fill(0x3C);
-    set_trade_session_key(tradeKey_.data());
-    devbroker::DevBrokerOptions options;
-    options.enableHttp = false;
-    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
-    session_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
-    session_->setTradeSessionKey(tradeKey_);
-    charts_ = std::make_unique<devbroker::ChartDataService>(*broker_);
+    charts_ = &quote_.add<devbroker::ChartDataService>();
     const uint32_t now = now_;
     charts_->setNow([now] { return now; });
-    ASSERT_TRUE(broker_->start());
-
-    handler_ = JQQuoteHandler::createInstalled(platform::SerialQueue::create("cn.quelmo.quote"));
-    handler_->setShouldLogConnectionStatus(false);
-    handler_->setServer("127.0.0.1");
-    handler_->setPort(broker_->port(devbroker::PortKind::kQuote));
+    ASSERT_TRUE(quote_.start());
+    quote_.openHandler();
     JQQuoteHandlerChartData::installDecoder(handler_);
     std::weak_ptr<JQQuoteHandler> weak = handler_;
     JQChartDataFetchingController::setQuoteHandlerProvider([weak] { return weak.lock(); });
-    handler_->connect();
-    ASSERT_TRUE(main_->runUntil([&] { return !session_->loggedInConnections().empty() && handler_->isLoginSuccess(); }, kWait));
+    ASSERT_TRUE(quote_.logIn([&](const std::function<bool()>& p) { return waitFor(p); }));
 
     charttest::installTables({{1, charttest::hkMinuteTable({{2021, 1, 4}, {2021, 1, 5}, {2021, 1, 6}})},
                               {2, charttest::hkDayTable({{hk(2021, 1, 4, 9, 30), hk(2021, 1, 6, 9, 30)}})}},
@@ -118,15 +105,8 @@ class FetchingTest : public ::testing::Test {
 
   void TearDown() override {
     controller_.reset();
-    JQSubscribeStock::setSubscriptionSink(nullptr);
     JQChartDataFetchingController::setQuoteHandlerProvider(nullptr);
-    handler_->disconnect();
-    broker_->stop();
-    main_->runUntilIdle();
-    handler_.reset();
-    charts_.reset();
-    session_.reset();
-    broker_.reset();
+    quote_.stop([&] { main_->runUntilIdle(); });
     ChartTimeTableSource::setProvider({});
     platform::setMainQueue(previousMain_);
   }
@@ -149,11 +129,9 @@ class FetchingTest : public ::testing::Test {
   JQAppData* data_ = nullptr;
   uint32_t now_ = 0;
   std::shared_ptr<JQSubscribeStock> stock_;
-  clt_key tradeKey_{};
-  std::unique_ptr<devbroker::DevBrokerServer> broker_;
-  std::unique_ptr<devbroker::QuoteSessionService> session_;
-  std::unique_ptr<devbroker::ChartDataService> charts_;
-  std::shared_ptr<JQQuoteHandler> handler_;
+  sessiontest::LoopbackQuoteSession quote_;
+  devbroker::ChartDataService* charts_ = nullptr;
+  std::shared_ptr<JQQuoteHandler>& handler_ = quote_.handler;
   std::shared_ptr<JQChartDataFetchingController> controller_;
   Forwarder forwarder_;
 };
@@ -250,10 +228,10 @@ TEST_F(FetchingTest, PushedMinutesReachTheViewsAndGapsRefetchTheNewestSection) {
   clock_->advance(std::chrono::seconds(1));
   uint64_t connection = 0;
   ASSERT_TRUE(waitFor([&] {
-    const auto ids = session_->loggedInConnections();
+    const auto ids = quote_.session->loggedInConnections();
     if (ids.empty()) return false;
     connection = ids.back();
-    const auto subs = session_->subscriptions(connection);
+    const auto subs = quote_.session->subscriptions(connection);
     auto it = subs.find(kStock);
     return it != subs.end() && (it->second & 0x100);
   }));
@@ -261,7 +239,7 @@ TEST_F(FetchingTest, PushedMinutesReachTheViewsAndGapsRefetchTheNewestSection) {
   auto& items = data->aryDataSections()[2]->aryItems();
   devbroker::QuotePushBuilder push;
   push.stock(kStock).cell(0x100, devbroker::QuotePushBuilder::minutes({{2, now_, 123450, 10, 1234500, 10, 1234500}}));
-  ASSERT_TRUE(session_->push(connection, push.build()));
+  ASSERT_TRUE(quote_.session->push(connection, push.build()));
   ASSERT_TRUE(waitFor([&] { return view->subscribed == 1; }));
   EXPECT_EQ(items[30]->price(), 123450u);
   const size_t fetched = charts_->requestCount();
@@ -275,7 +253,7 @@ TEST_F(FetchingTest, PushedMinutesReachTheViewsAndGapsRefetchTheNewestSection) {
   data_->setServerTime(now_);
   devbroker::QuotePushBuilder again;
   again.stock(kStock).cell(0x100, devbroker::QuotePushBuilder::minutes({{2, items[30]->time(), 123460, 11, 1234600, 11, 1234600}}));
-  ASSERT_TRUE(session_->push(connection, again.build()));
+  ASSERT_TRUE(quote_.session->push(connection, again.build()));
   ASSERT_TRUE(waitFor([&] { return charts_->requestCount() > fetched && view->chartData == 2; }));
   EXPECT_EQ(data->aryDataSections()[2]->aryItems()[5]->itemType(), JQChartDataItemTypeNormal);
 

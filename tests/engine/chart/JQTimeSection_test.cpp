@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/chart/JQGroupedTimeSection.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 #include "platform/KeyedArchive.h"
 
 namespace {

@@ -117,7 +117,9 @@ TEST_F(ControllerTest, FreshStoreTakesTheFullPathThenTheShortOneTheSameDay) {
   EXPECT_EQ(m5->aryTimeSection().size(), minute->aryTimeSection().size());
   EXPECT_EQ(m5->aryGroupedTimeSection().back()->itemCount(), 66u);
   auto day = controller_->getCachedTradeTimeTableWithMarketID(1, JQChartDataTypeKDay);
-  EXPECT_EQ(day->aryTimeSection().back()->endTime(), hk(2024, 3, 13, 16, 0));
+  // One instant a day, its opening: the day's bar is laid there.
+  EXPECT_EQ(day->aryTimeSection().back()->beginTime(), hk(2024, 3, 13, 9, 30));
+  EXPECT_EQ(day->aryTimeSection().back()->endTime(), hk(2024, 3, 13, 9, 30));
   EXPECT_EQ(day->aryTimeSection().front()->beginTime(), hk(2004, 1, 2, 9, 30));
 
   EXPECT_EQ(controller_->latestMinuteTimeForMarket(3), hk(2024, 3, 13, 16, 0));

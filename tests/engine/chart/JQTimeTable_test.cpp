@@ -8,7 +8,7 @@
 #include "engine/chart/JQTimeTablePage.h"
 #include "engine/chart/JQTimeTableSuspend.h"
 #include "engine/chart/JQTimeTableTrade.h"
-#include "engine/core/util_byteios_net.h"
+#include "engine/wire/util_byteios_net.h"
 #include "platform/Clock.h"
 #include "tests/engine/chart/ChartTestTimes.h"
 

@@ -29,7 +29,7 @@ int64_t sequenceScalar(const char* sql) {
 
 TEST(JQAppDataSequenceTest, SequenceIsStoredAndZeroEmptiesTheTable) {
   JQAppData* data = JQAppData::shareInstance();
-  ASSERT_EQ(data->stocklistSequence(), 1000u);
+  ASSERT_EQ(data->stocklistSequence(), 1001u);
   ASSERT_GT(sequenceScalar("SELECT count(*) FROM Stock"), 300);
 
   data->setStocklistSequence(1200);

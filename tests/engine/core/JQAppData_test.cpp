@@ -54,7 +54,7 @@ void exec(const std::string& sql) {
 
 TEST(JQAppDataTest, OpensTheSeedIntoLocalWithItsSequence) {
   EXPECT_TRUE(data()->isDatabaseOpen());
-  EXPECT_EQ(data()->stocklistSequence(), 1000u);
+  EXPECT_EQ(data()->stocklistSequence(), 1001u);
   EXPECT_TRUE(data()->appProductEnv());
   EXPECT_EQ(data()->clientVersion(), 209);
 }
@@ -107,8 +107,15 @@ TEST(JQAppDataTest, SearchCases) {
   EXPECT_EQ(codes(data()->matchedStockWithPattern("tx")), (std::vector<std::string>{"00700"}));
   EXPECT_EQ(codes(data()->matchedStockWithPattern("aapl")), (std::vector<std::string>{"AAPL"}));
   EXPECT_EQ(codes(data()->matchedStockWithPattern("腾讯控股")), (std::vector<std::string>{"00700"}));
-  // BABA matches its code and its keyword: listed once.
-  EXPECT_EQ(codes(data()->matchedStockWithPattern("BABA")), (std::vector<std::string>{"BABA"}));
+  // BABA matches its code and its keyword: listed once, after the code
+  // matches; the Hong Kong listing follows through its full pinyin ALIBABA.
+  EXPECT_EQ(codes(data()->matchedStockWithPattern("BABA")), (std::vector<std::string>{"BABA", "09988"}));
+  // Full pinyin finds the stock through its keyword.
+  const auto tencent = codes(data()->matchedStockWithPattern("tengxun"));
+  ASSERT_FALSE(tencent.empty());
+  EXPECT_EQ(tencent.front(), "00700");
+  EXPECT_NE(std::find(tencent.begin(), tencent.end(), "TME"), tencent.end()) << "腾讯音乐";
+  EXPECT_EQ(codes(data()->matchedStockWithPattern("jianshe")), (std::vector<std::string>{"00939"}));
   // The search screens' filter keeps indices out and everything else in.
   auto all = data()->matchedStockWithPattern("恒生");
   auto noIndex = data()->matchedStockWithPattern("恒生", JQAppData::StockFilter::excludingType(6));
@@ -277,11 +284,11 @@ TEST(JQAppDataTest, SearchReturnsCachedObjectsAndLeavesNewOnesUncached) {
 }
 
 TEST(JQAppDataTest, TestRowsAreSearchedOnlyInTheTestEnvironment) {
-  const std::vector<std::string> futures{"999010", "999011"};
+  const std::vector<std::string> futures{"999000", "999010", "999011"};
   EXPECT_EQ(codes(data()->matchedStockWithPattern("9990")), futures);
   data()->setAppProductEnv(false);
   EXPECT_EQ(codes(data()->matchedStockWithPattern("9990")),
-            (std::vector<std::string>{"99901", "999010", "999011", "99902", "99903", "99904"}));
+            (std::vector<std::string>{"999000", "99901", "999010", "999011", "99902", "99903", "99904"}));
   auto testRow = data()->stockByCode("TSTA");
   ASSERT_NE(testRow, nullptr);
   EXPECT_EQ(testRow->spreadKey(), 1);

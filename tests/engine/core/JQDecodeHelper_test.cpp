@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/engine/core/WireTestHex.h"
+#include "tests/engine/wire/WireTestHex.h"
 
 using wiretest::fromHex;
 

@@ -11,7 +11,7 @@
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/JQUserDefaults.h"
-#include "engine/core/clt_crypt.h"
+#include "engine/wire/clt_crypt.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PumpedMainQueue.h"
 

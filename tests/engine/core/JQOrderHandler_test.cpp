@@ -9,7 +9,7 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/NSPathEx.h"
-#include "engine/core/clt_key_store.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/PumpedMainQueue.h"

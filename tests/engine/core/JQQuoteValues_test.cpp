@@ -78,6 +78,8 @@ TEST(JQWarrantSimpleTest, Figures) {
       {1, 250, 10000, 0, 0, 40000, 2500, 0, 0, 16000},
       // the product needs more than 32 bits
       {1, 4000000, 1000000, 1000, 0, 40000, 4000001000u, 3900000, 0, 0},
+      // the product passes the signed 64-bit range: the cost saturates
+      {1, 4294967039u, 2593823386u, 1000, 0, 40000, 4294967295u, 3900000, 0, 0},
   };
   for (const auto& c : cases) {
     auto w = warrant(c.type, c.price, c.ratio, c.strike, c.recovery);

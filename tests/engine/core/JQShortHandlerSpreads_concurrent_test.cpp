@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "devbroker/MarketHistory.h"
+#include "engine/core/JQOrder.h"
+#include "engine/core/JQStock.h"
 #include "platform/KeyedArchive.h"
 
 using namespace shortdatatest;
@@ -65,4 +68,38 @@ TEST_F(ShortDataTest, SpreadResultsStoreReplaceOrKeepTheTables) {
   ASSERT_TRUE(run());
   EXPECT_EQ(*JQAppData::shareInstance()->spreads(), nlohmann::json::object());
   EXPECT_EQ(platform::KeyedArchive::unarchiveValueWithFile(spreadsFile()), nlohmann::json::object());
+}
+
+// The tables the broker serves by default, read by the client's decoder,
+// step prices as the broker's market moves them and as the Hong Kong
+// exchange does: each band's price is its upper bound.
+TEST_F(ShortDataTest, TheServedTablesStepPricesOnTheMarketsGrid) {
+  ASSERT_TRUE(run());
+  ASSERT_TRUE(JQAppData::shareInstance()->spreads());
+  auto stock = std::make_shared<JQStock>();
+  stock->setSpreadKey(1);
+  struct Case {
+    uint32_t price;  // thousandths
+    bool up;
+    int32_t step;  // thousandths
+  };
+  const std::vector<Case> cases = {
+      {380000, true, 200}, {380000, false, 200},  {500000, true, 500},   {500000, false, 200},
+      {200000, true, 200}, {200000, false, 100},  {250, true, 5},        {250, false, 1},
+      {9990, true, 10},    {10000, true, 20},     {10000, false, 10},    {62000, true, 50},
+      {3500, true, 10},    {1200000, true, 1000}, {9990000, true, 5000}, {1, true, 1},
+  };
+  const devbroker::MarketInstrument hongKong{1, "", 1, 1, 1, 0};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.price) + (c.up ? " up" : " down"));
+    EXPECT_EQ(JQHOrder::priceStepForStock(stock, uint64_t{c.price} * 100, c.up), c.step * 100);
+    // The broker's market moves by the step of the band a price lies in.
+    const uint32_t inBand = c.up ? c.price + 1 : c.price;
+    EXPECT_EQ(devbroker::MarketHistory::tickSize(hongKong, inBand > 9995000 ? 9995000 : inBand),
+              static_cast<uint32_t>(c.step));
+  }
+  // US stocks: a thousandth up to a dollar, a cent above.
+  stock->setSpreadKey(4);
+  EXPECT_EQ(JQHOrder::priceStepForStock(stock, 190000ull * 100, true), 10 * 100);
+  EXPECT_EQ(JQHOrder::priceStepForStock(stock, 800ull * 100, true), 1 * 100);
 }

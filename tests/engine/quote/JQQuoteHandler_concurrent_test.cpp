@@ -4,9 +4,7 @@
 
 #include "engine/quote/JQQuoteHandler.h"
 
-#include "devbroker/DevBrokerServer.h"
 #include "devbroker/QuotePushBuilder.h"
-#include "devbroker/QuoteSessionService.h"
 #include "devbroker/SyntheticMarket.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQHandicapData.h"
@@ -16,7 +14,9 @@
 #include "engine/core/JQTicker.h"
 #include "engine/core/JQUserData.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/PumpedMainQueue.h"
+#include "tests/support/LoopbackQuoteSession.h"
 #include "tests/support/TestHome.h"
 
 #include <fstream>
@@ -88,22 +88,8 @@ class QuoteSessionTest : public ::testing::Test {
     user_->setQuoteState(JQUserData::kQuoteStateRealTime);
     data_->setUser(user_);
 
-    // As if the trade login had just installed its session key.
-    tradeKey_.fill(0x3C);
-    set_trade_session_key(tradeKey_.data());
-
-    devbroker::DevBrokerOptions options;
-    options.enableHttp = false;
-    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
-    service_ = std::make_unique<QuoteSessionService>(*broker_);
-    service_->setTradeSessionKey(tradeKey_);
-    ASSERT_TRUE(broker_->start());
-
-    handler_ = JQQuoteHandler::createInstalled(platform::SerialQueue::create("cn.quelmo.quote"));
-    handler_->setShouldLogConnectionStatus(false);
-    handler_->setStatusDelegate(&recorder_);
-    handler_->setServer("127.0.0.1");
-    handler_->setPort(broker_->port(devbroker::PortKind::kQuote));
+    ASSERT_TRUE(quote_.start());
+    quote_.openHandler(true, &recorder_);
     JQQuoteHandlerServices services;
     services.watchListDownload = [this] { calls_.add("watchList"); };
     services.updateTimeTableTrade = [this](uint32_t, const std::optional<std::map<std::string, uint64_t>>& info) {
@@ -111,31 +97,19 @@ class QuoteSessionTest : public ::testing::Test {
     };
     services.getTickersForStock = [this](const std::shared_ptr<JQStock>& s) { calls_.add("tickers:" + s->code()); };
     services.getClickPriceInfo = [this] { calls_.add("clicks"); };
-    handler_->setServices(services);
+    quote_.handler->setServices(services);
   }
 
   void TearDown() override {
-    JQSubscribeStock::setSubscriptionSink(nullptr);
-    handler_->setStatusDelegate(nullptr);
-    handler_->disconnect();
-    broker_->stop();
-    main_->runUntilIdle();
-    handler_.reset();
-    service_.reset();
-    broker_.reset();
+    quote_.stop([&] { main_->runUntilIdle(); });
     platform::setMainQueue(previousMain_);
   }
 
   bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
 
   void login(int logins = 1) {
-    handler_->connect();
+    quote_.handler->connect();
     ASSERT_TRUE(waitFor([&] { return recorder_.count(JQHandlerConnectionStatusLoginSuccess) >= logins; }));
-  }
-
-  uint64_t connection() const {
-    const auto ids = service_->loggedInConnections();
-    return ids.empty() ? 0 : ids.back();
   }
 
   std::shared_ptr<JQSubscribeStock> makeStock(uint64_t id) {
@@ -159,10 +133,7 @@ class QuoteSessionTest : public ::testing::Test {
   std::shared_ptr<platform::MainQueue> previousMain_;
   JQAppData* data_ = nullptr;
   std::shared_ptr<JQUserData> user_;
-  clt_key tradeKey_{};
-  std::unique_ptr<devbroker::DevBrokerServer> broker_;
-  std::unique_ptr<QuoteSessionService> service_;
-  std::shared_ptr<JQQuoteHandler> handler_;
+  sessiontest::LoopbackQuoteSession quote_;
   StatusRecorder recorder_;
   Calls calls_;
   std::vector<std::shared_ptr<JQSubscribeStock>> stocks_;
@@ -171,13 +142,13 @@ class QuoteSessionTest : public ::testing::Test {
 TEST_F(QuoteSessionTest, LogsInUnderTheTradeKeyThenUsesTheQuoteKey) {
   data_->setMarketState(JQMarketStateNotOpen);
   login();
-  const auto logins = service_->logins();
+  const auto logins = quote_.session->logins();
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_TRUE(logins[0].decrypted);
   EXPECT_TRUE(logins[0].accepted);
   EXPECT_EQ(logins[0].userID, 880001u);
   EXPECT_EQ(logins[0].sessionID, 0x5E55000000000001ull);
-  const auto serverSide = broker_->connections(devbroker::PortKind::kQuote).at(0);
+  const auto serverSide = quote_.broker->connections(devbroker::PortKind::kQuote).at(0);
   EXPECT_EQ(read_key_slot(clt_key_slot::quote_session), serverSide->keys().slot(clt_key_slot::quote_session));
 
   // After the login: watch list first, then the global information (which
@@ -185,31 +156,31 @@ TEST_F(QuoteSessionTest, LogsInUnderTheTradeKeyThenUsesTheQuoteKey) {
   ASSERT_TRUE(waitFor([&] { return data_->marketState() == 3 && data_->usMarketState() == 5; }));
   EXPECT_EQ(calls_.all(), (std::vector<std::string>{"watchList", "timeTable:login"}));
 
-  handler_->keepAlive();
-  handler_->keepAlive();
-  ASSERT_TRUE(waitFor([&] { return service_->requests(6003).size() == 2; }));
+  quote_.handler->keepAlive();
+  quote_.handler->keepAlive();
+  ASSERT_TRUE(waitFor([&] { return quote_.session->requests(6003).size() == 2; }));
   for (size_t i = 0; i < 2; ++i) {
-    const auto r = service_->requests(6003)[i];
+    const auto r = quote_.session->requests(6003)[i];
     EXPECT_TRUE(r.decrypted);
     ASSERT_EQ(r.body.size(), 4u);
     const uint32_t token = (uint32_t(r.body[0]) << 24) | (uint32_t(r.body[1]) << 16) | (uint32_t(r.body[2]) << 8) | r.body[3];
     EXPECT_EQ(token, 0x51000001u + i);
   }
 
-  handler_->setKeyUpdateReceived(false);
+  quote_.handler->setKeyUpdateReceived(false);
   const clt_key before = read_key_slot(clt_key_slot::quote_session);
-  handler_->keyUpdate();
-  ASSERT_TRUE(waitFor([&] { return handler_->keyUpdateReceived(); }));
+  quote_.handler->keyUpdate();
+  ASSERT_TRUE(waitFor([&] { return quote_.handler->keyUpdateReceived(); }));
   EXPECT_NE(read_key_slot(clt_key_slot::quote_session), before);
-  handler_->keepAlive();
-  ASSERT_TRUE(waitFor([&] { return service_->requests(6003).size() == 3; }));
-  EXPECT_TRUE(service_->requests(6003)[2].decrypted);
+  quote_.handler->keepAlive();
+  ASSERT_TRUE(waitFor([&] { return quote_.session->requests(6003).size() == 3; }));
+  EXPECT_TRUE(quote_.session->requests(6003)[2].decrypted);
 }
 
 TEST_F(QuoteSessionTest, ShortSuccessReplyInstallsNoKey) {
-  service_->scriptLogins({devbroker::QuoteLoginOutcome::shortReply()});
+  quote_.session->scriptLogins({devbroker::QuoteLoginOutcome::shortReply()});
   const clt_key before = read_key_slot(clt_key_slot::quote_session);
-  handler_->connect();
+  quote_.handler->connect();
   ASSERT_TRUE(waitFor([&] { return recorder_.count(JQHandlerConnectionStatusLoginError) == 1; }));
   ASSERT_NE(recorder_.lastError(), nullptr);
   EXPECT_EQ(recorder_.lastError()->code, 2);
@@ -220,10 +191,10 @@ TEST_F(QuoteSessionTest, WaitingStocksGoOutByTimerOrByTen) {
   login();
   for (uint64_t id = 1; id <= 9; ++id) observe(makeStock(id), "price");
   main_->runUntilIdle();
-  EXPECT_EQ(handler_->waitingStockCount(), 9u);
+  EXPECT_EQ(quote_.handler->waitingStockCount(), 9u);
   advanceTimer();
-  ASSERT_TRUE(waitFor([&] { return service_->subscribeRequests().size() == 1; }));
-  const auto first = service_->subscribeRequests()[0];
+  ASSERT_TRUE(waitFor([&] { return quote_.session->subscribeRequests().size() == 1; }));
+  const auto first = quote_.session->subscribeRequests()[0];
   ASSERT_EQ(first.size(), 18u);
   EXPECT_EQ(first[0].operation, 2);
   EXPECT_EQ(first[0].mask, 0x7FFFFFFFu ^ 0xC1807u);
@@ -231,10 +202,10 @@ TEST_F(QuoteSessionTest, WaitingStocksGoOutByTimerOrByTen) {
   EXPECT_EQ(first[1].mask, 0xC1807u);
 
   for (uint64_t id = 11; id <= 20; ++id) observe(makeStock(id), "tickers");
-  ASSERT_TRUE(waitFor([&] { return service_->subscribeRequests().size() == 2; }));
-  EXPECT_EQ(service_->subscribeRequests()[1].size(), 20u);
+  ASSERT_TRUE(waitFor([&] { return quote_.session->subscribeRequests().size() == 2; }));
+  EXPECT_EQ(quote_.session->subscribeRequests()[1].size(), 20u);
   EXPECT_EQ(calls_.all().back(), "tickers:20");
-  EXPECT_EQ(service_->subscriptions(connection()).size(), 19u);
+  EXPECT_EQ(quote_.session->subscriptions(quote_.connection()).size(), 19u);
 }
 
 TEST_F(QuoteSessionTest, TheFinalMaskWins) {
@@ -247,8 +218,8 @@ TEST_F(QuoteSessionTest, TheFinalMaskWins) {
   observe(dropped, "simple.volume");
   dropped->removeObserver(this, "simple.volume");
   advanceTimer();
-  ASSERT_TRUE(waitFor([&] { return service_->subscribeRequests().size() == 1; }));
-  const auto entries = service_->subscribeRequests()[0];
+  ASSERT_TRUE(waitFor([&] { return quote_.session->subscribeRequests().size() == 1; }));
+  const auto entries = quote_.session->subscribeRequests()[0];
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].key, 31u);
   EXPECT_EQ(entries[1].mask, 0x80u);
@@ -267,19 +238,19 @@ TEST_F(QuoteSessionTest, RemovingOneOfTwoPathsKeepsTheOtherPushesFlowing) {
   s->addObserver(this, "tickers", platform::ObservingOptions::None,
                  [&](const platform::ObservedChange&) { ++tickerChanges; });
   advanceTimer();
-  ASSERT_TRUE(waitFor([&] { return service_->subscriptions(connection()).count(700) == 1; }));
-  EXPECT_EQ(service_->subscriptions(connection()).at(700), 0xC1887u);
+  ASSERT_TRUE(waitFor([&] { return quote_.session->subscriptions(quote_.connection()).count(700) == 1; }));
+  EXPECT_EQ(quote_.session->subscriptions(quote_.connection()).at(700), 0xC1887u);
 
   s->removeObserver(this, "price");
   advanceTimer();
-  ASSERT_TRUE(waitFor([&] { return service_->subscriptions(connection())[700] == 0x80u; }));
+  ASSERT_TRUE(waitFor([&] { return quote_.session->subscriptions(quote_.connection())[700] == 0x80u; }));
   ASSERT_NE(s->tickers(), nullptr);
   const int before = tickerChanges;
 
   QuotePushBuilder push;
   push.stock(700).cell(0x80, QuotePushBuilder::ticks({{1, 100, 352400, 500, 0, 1}}));
   push.stock(700).cell(0x1, QuotePushBuilder::summary(350000, 352400));
-  ASSERT_TRUE(service_->push(connection(), push.build()));
+  ASSERT_TRUE(quote_.session->push(quote_.connection(), push.build()));
   ASSERT_TRUE(waitFor([&] { return s->tickers() && s->tickers()->size() == 1; }));
   EXPECT_EQ(tickerChanges, before + 1);
   EXPECT_EQ(s->price(), 352400u);
@@ -292,14 +263,14 @@ TEST_F(QuoteSessionTest, AReconnectSendsEverySubscriptionAgain) {
   for (uint64_t id : {41, 42, 43}) observe(makeStock(id), "price");
   observe(stocks_[0], "spriteData.buyArray");
   advanceTimer();
-  ASSERT_TRUE(waitFor([&] { return service_->subscriptions(connection()).size() == 3; }));
-  const auto subscribed = service_->subscriptions(connection());
+  ASSERT_TRUE(waitFor([&] { return quote_.session->subscriptions(quote_.connection()).size() == 3; }));
+  const auto subscribed = quote_.session->subscriptions(quote_.connection());
 
-  handler_->disconnect();
-  ASSERT_TRUE(waitFor([&] { return handler_->connectionStatus() == JQHandlerConnectionStatusNotConnected; }));
+  quote_.handler->disconnect();
+  ASSERT_TRUE(waitFor([&] { return quote_.handler->connectionStatus() == JQHandlerConnectionStatusNotConnected; }));
   login(2);
-  ASSERT_EQ(service_->loggedInConnections().size(), 1u);
-  ASSERT_TRUE(waitFor([&] { return service_->subscriptions(connection()) == subscribed; }));
+  ASSERT_EQ(quote_.session->loggedInConnections().size(), 1u);
+  ASSERT_TRUE(waitFor([&] { return quote_.session->subscriptions(quote_.connection()) == subscribed; }));
   EXPECT_EQ(subscribed.at(41), 0xC1827u);
 }
 
@@ -309,19 +280,19 @@ TEST_F(QuoteSessionTest, AChangedServerStateResetsHoldersBeforeTheUsersState) {
   observe(s, "spriteData.buyArray");
   observe(s, "simple.volume");
   advanceTimer();
-  ASSERT_TRUE(waitFor([&] { return service_->subscriptions(connection()).count(5) == 1; }));
+  ASSERT_TRUE(waitFor([&] { return quote_.session->subscriptions(quote_.connection()).count(5) == 1; }));
   QuotePushBuilder push;
   push.stock(5).cell(0x8, QuotePushBuilder::simple({})).cell(0x20, QuotePushBuilder::orderBook({{2, {{1, 2, 3}}}}));
-  ASSERT_TRUE(service_->push(connection(), push.build()));
+  ASSERT_TRUE(quote_.session->push(quote_.connection(), push.build()));
   ASSERT_TRUE(waitFor([&] { return s->simple() && !s->spriteData()->buyArray().empty(); }));
 
   bool resetFirst = false;
   user_->addObserver(this, "quoteServerState", platform::ObservingOptions::None, [&](const platform::ObservedChange&) {
     resetFirst = !s->simple() && s->spriteData() && s->spriteData()->buyArray().empty();
   });
-  service_->setServerState(2);
-  handler_->disconnect();
-  ASSERT_TRUE(waitFor([&] { return handler_->connectionStatus() == JQHandlerConnectionStatusNotConnected; }));
+  quote_.session->setServerState(2);
+  quote_.handler->disconnect();
+  ASSERT_TRUE(waitFor([&] { return quote_.handler->connectionStatus() == JQHandlerConnectionStatusNotConnected; }));
   login(2);
   ASSERT_TRUE(waitFor([&] { return user_->quoteServerState() == 2; }));
   EXPECT_TRUE(resetFirst);
@@ -330,7 +301,8 @@ TEST_F(QuoteSessionTest, AChangedServerStateResetsHoldersBeforeTheUsersState) {
 
 TEST_F(QuoteSessionTest, TheSyntheticMarketMovesWhatIsObserved) {
   login();
-  devbroker::SyntheticMarket market(*service_, {{1000000700, "00700", 1, 1, 1, 380000}, {3000800000, "800000", 6, 3, 0, 17500000}});
+  devbroker::SyntheticMarket market(
+      *quote_.session, {{1000000700, "00700", 1, 1, 1, 380000}, {3000800000, "800000", 6, 3, 0, 17500000}});
   auto tencent = makeStock(1000000700);
   auto hsi = makeStock(3000800000);
   hsi->setCode("800000");
@@ -340,7 +312,7 @@ TEST_F(QuoteSessionTest, TheSyntheticMarketMovesWhatIsObserved) {
   observe(hsi, "price");
   observe(hsi, "subscribedChartDataDic.1");
   advanceTimer();
-  ASSERT_TRUE(waitFor([&] { return service_->subscriptions(connection()).size() == 2; }));
+  ASSERT_TRUE(waitFor([&] { return quote_.session->subscriptions(quote_.connection()).size() == 2; }));
 
   market.step();
   ASSERT_TRUE(waitFor([&] {
@@ -355,6 +327,53 @@ TEST_F(QuoteSessionTest, TheSyntheticMarketMovesWhatIsObserved) {
   EXPECT_EQ(tencent->simple(), nullptr);  // not asked for, not sent
 }
 
+// The index panel's six codes: the broker's index summary, read by the
+// client's decoder, gives each its previous close, price and breadth, with
+// no cell dropped as unreadable.
+TEST_F(QuoteSessionTest, IndexSummariesOfThePanelsIndicesReachTheirStocks) {
+  std::vector<std::string> errors;
+  std::mutex errorsMutex;
+  const int hook = platform::log::addRecordHook([&](const platform::log::Record& r) {
+    if (r.flag != platform::log::kError) return;
+    std::lock_guard lock(errorsMutex);
+    errors.push_back(r.message);
+  });
+  login();
+  const std::vector<devbroker::MarketInstrument> indices = {
+      {3000800000, "800000", 6, 3, 0, 17'500'000},  {3000800100, "800100", 6, 3, 0, 6'100'000},
+      {3000999000, "999000", 6, 3, 0, 17'480'000},  {13000000066, ".DJI", 6, 13, 0, 37'000'000},
+      {13000000067, ".IXIC", 6, 13, 0, 14'500'000}, {13000000068, ".INX", 6, 13, 0, 4'600'000}};
+  devbroker::SyntheticMarket market(*quote_.session, indices);
+  std::vector<std::shared_ptr<JQSubscribeStock>> stocks;
+  for (const auto& i : indices) {
+    auto s = makeStock(i.ID);
+    s->setCode(i.code);
+    observe(s, "price");
+    stocks.push_back(s);
+  }
+  advanceTimer();
+  ASSERT_TRUE(waitFor([&] { return quote_.session->subscriptions(quote_.connection()).size() == indices.size(); }));
+  for (const auto& [id, mask] : quote_.session->subscriptions(quote_.connection())) EXPECT_TRUE(mask & 0x4) << id;
+
+  market.step();
+  ASSERT_TRUE(waitFor([&] {
+    for (size_t i = 0; i < indices.size(); ++i)
+      if (stocks[i]->price() != market.priceOf(indices[i].ID) || stocks[i]->raiseCount() == 0) return false;
+    return true;
+  }));
+  for (size_t i = 0; i < indices.size(); ++i) {
+    SCOPED_TRACE(indices[i].code);
+    EXPECT_EQ(stocks[i]->lastClosePrice(), indices[i].lastClose);
+    EXPECT_NEAR(double(stocks[i]->price()) / indices[i].lastClose, 1.0, 0.05);
+    EXPECT_GT(stocks[i]->fallCount(), 0);
+    EXPECT_GT(stocks[i]->parityCount(), 0);
+  }
+  platform::log::flush();
+  platform::log::removeRecordHook(hook);
+  std::lock_guard lock(errorsMutex);
+  for (const auto& e : errors) EXPECT_EQ(e.find("decodeIndexSummary"), std::string::npos) << e;
+}
+
 TEST(SyntheticMarket, SpreadTableAndUniverse) {
   const devbroker::MarketInstrument hk{0, "", 1, 1, 1, 0};
   EXPECT_EQ(devbroker::SyntheticMarket::tickSize(hk, 200), 1u);
@@ -364,11 +383,15 @@ TEST(SyntheticMarket, SpreadTableAndUniverse) {
 
   const auto file = testsupport::freshFolder("universe") / "universe.json";
   std::ofstream(file) << R"({"stocks": [{"id": 1000000700, "code": "00700", "marketID": 1, "stockType": 1,
-      "spreadKey": 1, "price": 380000}, {"id": 70000000001, "code": "BK1001", "stockType": 7, "price": 0}, 5]})";
+      "spreadKey": 1, "price": 380000}, {"id": 70000000001, "code": "BK1001", "stockType": 7, "price": 0}, 5],
+      "fundamentals": {"1000000700": {"shares": 9200000000, "eps": 22000}, "70000000001": 7}})";
   const auto universe = devbroker::SyntheticMarket::loadUniverse(file);
   ASSERT_EQ(universe.size(), 2u);
   EXPECT_EQ(universe[0].code, "00700");
   EXPECT_EQ(universe[0].lastClose, 380000u);
+  EXPECT_EQ(universe[0].shares, 9'200'000'000u);
+  EXPECT_EQ(universe[0].eps, 22'000u);
+  EXPECT_EQ(universe[1].shares, 0u) << "a malformed entry reads as unknown";
   std::string error;
   EXPECT_TRUE(devbroker::SyntheticMarket::loadUniverse(file.parent_path() / "missing.json", &error).empty());
   EXPECT_FALSE(error.empty());

@@ -25,6 +25,20 @@
 
 namespace {
 
+// A failed fetch answers with a copy of the held lists marked as a failure;
+// the held info itself stays as it was.
+void expectHeldListsMarkedFailed(const std::shared_ptr<JQStockInfo>& answer, const std::shared_ptr<JQStockInfo>& held) {
+  ASSERT_NE(answer, nullptr);
+  ASSERT_NE(held, nullptr);
+  EXPECT_NE(answer, held);
+  EXPECT_TRUE(answer->lastFetchFailed());
+  EXPECT_FALSE(held->lastFetchFailed());
+  EXPECT_EQ(answer->aryNewsItem(), held->aryNewsItem());
+  EXPECT_EQ(answer->aryBulletinItem(), held->aryBulletinItem());
+  EXPECT_EQ(answer->aryReportItem(), held->aryReportItem());
+  EXPECT_EQ(answer->stockID(), held->stockID());
+}
+
 // Runs each task at once on the calling thread, so a fetch completes inside
 // the call that asked for it.
 class InlineQueue final : public platform::TaskQueue {
@@ -257,7 +271,7 @@ TEST_F(JQStockInfoTest, FailedOrUnreadableLoadAnswersTheOldInfo) {
   JQStockInfo::getStockInfoForObject(watcher, "NW006");
   auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
-  EXPECT_EQ(answers[0], registered);
+  expectHeldListsMarkedFailed(answers[0], registered);
   EXPECT_TRUE(answers[0]->aryNewsItem().empty());
 
   JQStockInfo::getStockInfoForObject(watcher, "NW006");
@@ -271,7 +285,7 @@ TEST_F(JQStockInfoTest, FailedOrUnreadableLoadAnswersTheOldInfo) {
     JQStockInfo::getStockInfoForObject(watcher, "NW006", true);
     answers = watcher->taken();
     ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0], fetched);
+    expectHeldListsMarkedFailed(answers[0], fetched);
     EXPECT_EQ(JQStockInfo::activeInfoForStockID(stock->ID()), fetched);
   }
   // Nothing moved the reuse time: the next request within the hour is served from the table.
@@ -305,7 +319,7 @@ TEST_F(JQStockInfoTest, SilentServerTimesOutAndAnswersTheOldInfo) {
   const auto answers = watcher->taken();
   ::close(fd);
   ASSERT_EQ(answers.size(), 1u);
-  EXPECT_EQ(answers[0], fetched);
+  expectHeldListsMarkedFailed(answers[0], fetched);
   EXPECT_EQ(JQStockInfo::activeInfoForStockID(stock->ID()), fetched);
 }
 
@@ -321,7 +335,8 @@ TEST_F(JQStockInfoTest, OversizedListAnswersTheOldInfo) {
   JQStockInfo::getStockInfoForObject(watcher, "NW008");
   auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
-  EXPECT_EQ(answers[0], registered);
+  expectHeldListsMarkedFailed(answers[0], registered);
+  EXPECT_EQ(JQStockInfo::activeInfoForStockID(9100000008), registered);
 
   JQStockInfo::setFetchOptions({});
   JQStockInfo::getStockInfoForObject(watcher, "NW008");

@@ -4,22 +4,21 @@
 // broker sides of the one-shot requests, the watch list and the price
 // notices, and the client's stock and price-notice managers bound to it.
 
-#include "devbroker/DevBrokerServer.h"
 #include "devbroker/PriceNoticeService.h"
 #include "devbroker/QuoteRequestService.h"
-#include "devbroker/QuoteSessionService.h"
 #include "devbroker/WatchListService.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/JQUserData.h"
-#include "engine/core/clt_key_store.h"
 #include "engine/quote/JQPriceNoticeManager.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "engine/quote/JQSortedListContext.h"
 #include "engine/quote/JQStockMananger.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PumpedMainQueue.h"
+#include "tests/support/LoopbackQuoteSession.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +31,6 @@
 #include <vector>
 
 namespace quotetest {
-
-class LoginCounter : public JQHandlerStatusDelegate {
- public:
-  void handler(JQBaseHandler&, int status, const platform::ErrorPtr&) override {
-    if (status == JQHandlerConnectionStatusLoginSuccess) ++logins;
-  }
-  std::atomic<int> logins{0};
-};
 
 // Stock IDs no seed table has.
 inline constexpr uint64_t kTestIDs = 7'700'000'000ull;
@@ -61,23 +52,11 @@ class QuoteServicesFixture : public ::testing::Test {
     data_->setUser(user_);
     main_->runUntilIdle();
 
-    tradeKey_.fill(0x3C);
-    set_trade_session_key(tradeKey_.data());
-    devbroker::DevBrokerOptions options;
-    options.enableHttp = false;
-    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
-    session_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
-    session_->setTradeSessionKey(tradeKey_);
-    requests_ = std::make_unique<devbroker::QuoteRequestService>(*broker_, *session_);
-    watch_ = std::make_unique<devbroker::WatchListService>(*broker_, *session_);
-    notices_ = std::make_unique<devbroker::PriceNoticeService>(*broker_, *session_);
-    ASSERT_TRUE(broker_->start());
-
-    handler_ = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote"));
-    handler_->setShouldLogConnectionStatus(false);
-    handler_->setStatusDelegate(&logins_);
-    handler_->setServer("127.0.0.1");
-    handler_->setPort(broker_->port(devbroker::PortKind::kQuote));
+    requests_ = &quote_.addOnSession<devbroker::QuoteRequestService>();
+    watch_ = &quote_.addOnSession<devbroker::WatchListService>();
+    notices_ = &quote_.addOnSession<devbroker::PriceNoticeService>();
+    ASSERT_TRUE(quote_.start());
+    quote_.openHandler(false);
     stockManager_ = std::make_shared<JQStockMananger>();
     JQStockMananger::bindToHandler(stockManager_, handler_);
     stockManager_->setSettingsUploader([this](std::map<uint16_t, platform::Value> s) { uploads_.push_back(std::move(s)); });
@@ -86,16 +65,7 @@ class QuoteServicesFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    handler_->setStatusDelegate(nullptr);
-    handler_->disconnect();
-    broker_->stop();
-    main_->runUntilIdle();
-    handler_.reset();
-    notices_.reset();
-    watch_.reset();
-    requests_.reset();
-    session_.reset();
-    broker_.reset();
+    quote_.stop([&] { main_->runUntilIdle(); });
     main_->runUntilIdle();
     platform::setMainQueue(previousMain_);
   }
@@ -103,8 +73,7 @@ class QuoteServicesFixture : public ::testing::Test {
   bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
 
   void login() {
-    handler_->connect();
-    ASSERT_TRUE(waitFor([&] { return logins_.logins >= 1; }));
+    ASSERT_TRUE(quote_.logIn([&](const std::function<bool()>& p) { return waitFor(p); }));
     // The replies to the steps after the login come first.
     barrier();
   }
@@ -142,16 +111,14 @@ class QuoteServicesFixture : public ::testing::Test {
   platform::ScopedClock scoped_{clock_};
   JQAppData* data_ = nullptr;
   std::shared_ptr<JQUserData> user_;
-  clt_key tradeKey_{};
-  std::unique_ptr<devbroker::DevBrokerServer> broker_;
-  std::unique_ptr<devbroker::QuoteSessionService> session_;
-  std::unique_ptr<devbroker::QuoteRequestService> requests_;
-  std::unique_ptr<devbroker::WatchListService> watch_;
-  std::unique_ptr<devbroker::PriceNoticeService> notices_;
-  std::shared_ptr<JQQuoteHandler> handler_;
+  sessiontest::LoopbackQuoteSession quote_;
+  std::shared_ptr<JQQuoteHandler>& handler_ = quote_.handler;
+  devbroker::QuoteRequestService* requests_ = nullptr;
+  devbroker::WatchListService* watch_ = nullptr;
+  devbroker::PriceNoticeService* notices_ = nullptr;
   std::shared_ptr<JQStockMananger> stockManager_;
   std::shared_ptr<JQPriceNoticeManager> noticeManager_;
-  LoginCounter logins_;
+  sessiontest::LoginCounter& logins_ = quote_.logins;
   std::vector<std::map<uint16_t, platform::Value>> uploads_;
 };
 

@@ -6,7 +6,7 @@
 
 #include "devbroker/ServerFrameCodec.h"
 #include "devbroker/SessionKeys.h"
-#include "engine/core/jw_packer.h"
+#include "engine/wire/jw_packer.h"
 
 #include <cstdint>
 #include <memory>

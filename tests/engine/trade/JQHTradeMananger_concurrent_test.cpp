@@ -3,7 +3,8 @@
 // decoding runs on the trade queue and every change lands on the pumped
 // main queue.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/HongKongTradeParts.h"
+#include "tests/support/SessionFixture.h"
 
 #include "devbroker/HKTradeService.h"
 #include "devbroker/QuoteSessionService.h"
@@ -61,15 +62,7 @@ struct Recorder {
 
 class HKTradeTest : public SessionFixture {
  protected:
-  static void SetUpTestSuite() {
-    JQTradeServiceParts parts;
-    parts.makeHTradeManager = [](JQTradeServiceParts::HandlerProvider provider) {
-      return makeHTradeMananger(std::move(provider));
-    };
-    // The recently ordered stocks go through the service's stock manager.
-    parts.makeStockMananger = [] { return std::make_shared<JQStockMananger>(); };
-    JQTradeService::setParts(std::move(parts));
-  }
+  static void SetUpTestSuite() { sessiontest::useHongKongTradeParts(); }
 
   void SetUp() override {
     SessionFixture::SetUp();
@@ -178,6 +171,9 @@ TEST_F(HKTradeTest, ABuyAtTheMarketFillsAndTheOrderIsModifiedCancelledAndFoundIn
   EXPECT_EQ(orderWithID(first)->statusText(), "全部成交");
   EXPECT_EQ(account()->trades()[0]->orderID(), first);
   EXPECT_EQ(account()->trades()[0]->quantity(), 100);
+  // The execution's price in the models' five decimals: the market's price
+  // (thousandths) times 100; its value is what the cash gave.
+  EXPECT_EQ(account()->trades()[0]->price(), int64_t{kTencentPrice} * 100);
   auto position = std::dynamic_pointer_cast<JQHPosition>(account()->positions()[0]);
   ASSERT_TRUE(position);
   EXPECT_EQ(position->code(), "00700");

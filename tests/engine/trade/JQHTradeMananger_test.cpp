@@ -10,9 +10,9 @@
 #include "engine/core/JQPosition.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTrade.h"
-#include "engine/core/clt_key_store.h"
 #include "engine/trade/JQHTradeMananger.h"
 #include "engine/trade/JQTradeNotifications.h"
+#include "engine/wire/clt_key_store.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PumpedMainQueue.h"
@@ -175,6 +175,7 @@ TEST_F(HKTradeManagerTest, TheSimulatedAccountWritesEveryCommandPlus10000ButSwit
   manager_->requestTriggerOrders();
   auto order = std::make_shared<JQHOrder>();
   order->setCode("00700");
+  order->setPrice(38000000);
   order->setQuantity(100);
   manager_->orderMake(order);
   order->setOrderID("42");
@@ -183,6 +184,9 @@ TEST_F(HKTradeManagerTest, TheSimulatedAccountWritesEveryCommandPlus10000ButSwit
   auto trigger = std::make_shared<JQHOrder>();
   trigger->setTriggerOrder(true);
   trigger->setCode("00700");
+  trigger->setPrice(38000000);
+  trigger->setTriggerPrice(37000000);
+  trigger->setQuantity(100);
   manager_->orderMake(trigger);
   trigger->setOrderID("43");
   manager_->orderMake(trigger);
@@ -210,6 +214,57 @@ TEST_F(HKTradeManagerTest, RequestsReadTheOrderOnTheCallingThreadAndSendPricesIn
   ASSERT_EQ(log_->sent.size(), 1u);
   const Body expected = Body().u32(1).u64(0).u8(1).u8(2).str("00700").u64(300).u32(10).u8(1);
   EXPECT_EQ(log_->sent[0].body, expected.b);
+}
+
+// What the request's fields cannot carry is refused before anything is
+// written: a price or trigger price past the u32 of thousandths, a quantity
+// or price that is not positive, a code that is missing or too long.
+TEST_F(HKTradeManagerTest, OrdersTheRequestCannotCarryAreRefusedAndNotWritten) {
+  struct Case {
+    const char* name;
+    int type;
+    bool trigger;
+    std::string code;
+    int64_t price;
+    int64_t quantity;
+    uint64_t triggerPrice;
+    std::optional<std::string> refusal;
+  };
+  const int64_t most = int64_t{4'294'967'295} * 100;  // the largest u32 of thousandths
+  const Case cases[] = {
+      {"a plain order", 0, false, "00700", 38000000, 100, 0, std::nullopt},
+      {"the largest price", 0, false, "00700", most + 99, 100, 0, std::nullopt},
+      {"one thousandth more", 0, false, "00700", most + 100, 100, 0, "委托价格超出可委托范围"},
+      {"10^9 dollars", 0, false, "00700", int64_t{1'000'000'000} * 100'000, 100, 0, "委托价格超出可委托范围"},
+      {"no price", 0, false, "00700", 0, 100, 0, "委托价格须大于0"},
+      {"a negative price", 0, false, "00700", -100, 100, 0, "委托价格须大于0"},
+      {"an auction order without a price", 1, false, "00700", 0, 100, 0, std::nullopt},
+      {"no quantity", 0, false, "00700", 38000000, 0, 0, "委托数量须大于0"},
+      {"a negative quantity", 0, false, "00700", 38000000, -100, 0, "委托数量须大于0"},
+      {"no code", 0, false, "", 38000000, 100, 0, "股票代码不能为空"},
+      {"a code past one byte of length", 0, false, std::string(256, '7'), 38000000, 100, 0, "股票代码过长"},
+      {"a conditional order", 5, true, "00700", 38000000, 100, 37000000, std::nullopt},
+      {"a conditional order without a trigger price", 5, true, "00700", 38000000, 100, 0, "触发价须大于0"},
+      {"a trigger price past the u32", 5, true, "00700", 38000000, 100, static_cast<uint64_t>(most) + 100,
+       "触发价超出可委托范围"},
+  };
+  std::size_t written = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto order = std::make_shared<JQHOrder>();
+    order->setCode(c.code);
+    order->setOrderType(c.type);
+    order->setPrice(c.price);
+    order->setQuantity(c.quantity);
+    order->setTriggerPrice(c.triggerPrice);
+    EXPECT_EQ(manager_->orderRefusal(*order), c.refusal);
+    manager_->orderMake(order);
+    drain();
+    if (!c.refusal) ++written;
+    std::lock_guard lock(log_->mutex);
+    EXPECT_EQ(log_->sent.size(), written);
+  }
+  EXPECT_TRUE(manager_->orderRefusal(JQUOrder()).has_value());
 }
 
 TEST_F(HKTradeManagerTest, AuctionOrdersGoAtPriceZero) {

@@ -4,7 +4,7 @@
 // service logs in, the broker's US paper account answers and pushes, and the
 // synthetic market gives the prices (it never moves here: nothing steps it).
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/SessionFixture.h"
 
 #include "devbroker/QuoteSessionService.h"
 #include "devbroker/SyntheticMarket.h"

@@ -197,8 +197,9 @@ TEST_F(JQUTradeManangerTest, PlacingReportsTheServersOrderOrItsRefusal) {
   ASSERT_TRUE(JQAppData::shareInstance()->user()->usHistoryStocks().has_value());
   EXPECT_EQ(JQAppData::shareInstance()->user()->usHistoryStocks()->front()->code(), "AAPL");
 
-  // -1 with a text posts both; another code posts the code alone.
-  manager()->orderMake(newOrder("AAPL", 2, 1, 0, low));
+  // -1 with a text posts both; another code posts the code alone. (A
+  // quantity the broker takes no more of: one of none is not sent at all.)
+  manager()->orderMake(newOrder("AAPL", 2, 1, devbroker::USPaperAccount::kMaxQuantity + 1, low));
   manager()->orderMake(newOrder("AAPL", 2, 1, 1'000'000, priceOf(kAAPL)));
   ASSERT_TRUE(waitFor([&] { return postedNamed(kJQNotifyOrderMakeResponse).size() == 3; }));
   auto refused = postedNamed(kJQNotifyOrderMakeResponse);
@@ -240,7 +241,7 @@ TEST_F(JQUTradeManangerTest, RefusalTextsComeInTheClientsLanguage) {
     SCOPED_TRACE(c.text);
     data->setAppLanguage(c.language);
     const size_t before = postedNamed(kJQNotifyOrderMakeResponse).size();
-    manager()->orderMake(newOrder("AAPL", 2, 1, 0, priceOf(kAAPL) / 2));
+    manager()->orderMake(newOrder("AAPL", 2, 1, devbroker::USPaperAccount::kMaxQuantity + 1, priceOf(kAAPL) / 2));
     ASSERT_TRUE(waitFor([&] { return postedNamed(kJQNotifyOrderMakeResponse).size() > before; }));
     const auto made = postedNamed(kJQNotifyOrderMakeResponse).back();
     EXPECT_EQ(made.info.getInt64(kJQResponseResultCode), -1);
@@ -248,6 +249,43 @@ TEST_F(JQUTradeManangerTest, RefusalTextsComeInTheClientsLanguage) {
     EXPECT_EQ(*made.info.getString(kJQResponseErrorMessage), c.text);
   }
   data->setAppLanguage(previous);
+}
+
+// An order the request cannot carry as it stands (no symbol, no positive
+// quantity, no positive price for a limit order) is refused before anything
+// is written, and so never reaches the broker.
+TEST_F(JQUTradeManangerTest, OrdersWithoutWhatTheRequestNeedsAreNotSent) {
+  login();
+  struct Case {
+    const char* name;
+    std::string symbol;
+    int type;
+    int64_t quantity;
+    int64_t price;
+    std::optional<std::string> refusal;
+  };
+  const Case cases[] = {
+      {"no symbol", "", 2, 10, 100000, "股票代码不能为空"},
+      {"no quantity", "AAPL", 2, 0, 100000, "委托数量须大于0"},
+      {"a negative quantity", "AAPL", 2, -5, 100000, "委托数量须大于0"},
+      {"a limit order without a price", "AAPL", 2, 10, 0, "委托价格须大于0"},
+      {"a negative price", "AAPL", 2, 10, -1, "委托价格须大于0"},
+      {"a market order has no price", "AAPL", 1, 10, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(manager()->orderRefusal(*newOrder(c.symbol, c.type, 1, c.quantity, c.price)), c.refusal);
+  }
+  const auto sentBefore = us_->requests().size();
+  for (const auto& c : cases)
+    if (c.refusal) manager()->orderMake(newOrder(c.symbol, c.type, 1, c.quantity, c.price));
+  // A valid order after them is the only one the broker hears of.
+  manager()->orderMake(newOrder("AAPL", 2, 1, 1, priceOf(kAAPL) / 2));
+  ASSERT_TRUE(waitFor([&] { return postedNamed(kJQNotifyOrderMakeResponse).size() == 1; }));
+  const auto requests = us_->requests();
+  ASSERT_EQ(requests.size(), sentBefore + 1);
+  EXPECT_EQ(requests.back().command, 2535);
+  EXPECT_EQ(manager()->orderRefusal(JQHOrder()), std::optional<std::string>("这不是美股委托"));
 }
 
 TEST_F(JQUTradeManangerTest, RequestBodiesAreReadFromTheOrderWhenCalled) {

@@ -15,6 +15,7 @@
 #include "tests/ui/chart/ChartUiTestSupport.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/chart/JWQCrossInfoView.h"
+#include "ui/chart/JWQCrossInfoWindow.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/LongPressGestureRecognizer.h"
 #include "ui/uikit/Window.h"
@@ -315,6 +316,45 @@ TEST_F(ContentViewTouchTest, ALongPressRunsOneCrossHairSession) {
   EXPECT_EQ(view_->crossInfoDetailView(), overlay);  // the detail view keeps its reference
   EXPECT_EQ(overlay->superview(), nullptr);
   EXPECT_EQ(view_->crossInfoMatchedItemIndex(), JWQChartContentView::kNoItem);
+}
+
+// A window that loses the keys ends the cross-hair of a chart inside it;
+// another window losing them does not.
+TEST_F(ContentViewTouchTest, TheChartsWindowResigningKeyEndsTheCrossHair) {
+  tables_.addSessions(2, weekdays(2021, 1, 4, 60));
+  view_->setStock(stock_);
+  view_->setType(2);
+  view_->showLatest(filledChartData(tables_, 700, 2), 40, 6);
+  touches().touchBegan(1, {100, 150});
+  advance(0.4);
+  ASSERT_NE(view_->crossInfoView(), nullptr);
+  const auto overlay = view_->crossInfoView();
+
+  auto other = std::make_shared<uikit::Window>(Rect{0, 0, 320, 480});
+  view_->windowDidResignKey(other.get());
+  view_->windowDidResignKey(nullptr);
+  EXPECT_NE(view_->crossInfoView(), nullptr);
+  EXPECT_EQ(overlay->superview(), view_.get());
+
+  view_->windowDidResignKey(window_.get());
+  EXPECT_EQ(view_->crossInfoView(), nullptr);
+  EXPECT_EQ(overlay->superview(), nullptr);
+  touches().touchEnded(1, {100, 150});
+  advance(0.05);
+}
+
+// The phone's hosts set no floating windows; a host that does gets them back.
+TEST_F(ContentViewTest, FloatingCrossHairWindowsAreTheHostsToSet) {
+  PlainContentView view({0, 0, 320, 200});
+  EXPECT_EQ(view.crossInfoWindow(), nullptr);
+  EXPECT_EQ(view.crossInfoDetailWindow(), nullptr);
+  auto window = std::make_shared<JWQCrossInfoWindow>(Rect{0, 0, 100, 100});
+  view.setCrossInfoWindow(window);
+  view.setCrossInfoDetailWindow(window);
+  EXPECT_EQ(view.crossInfoWindow(), window);
+  EXPECT_EQ(view.crossInfoDetailWindow(), window);
+  view.setCrossInfoDetailWindow(nullptr);
+  EXPECT_EQ(view.crossInfoDetailWindow(), nullptr);
 }
 
 TEST_F(ContentViewTouchTest, NoCrossHairWhenDisabledOrBeforeTheDataIsLoaded) {

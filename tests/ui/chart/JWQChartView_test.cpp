@@ -339,6 +339,21 @@ TEST_F(ChartWidgetTest, NextKlineTypeAndTheSwitches) {
   EXPECT_EQ(widget_->stock(), stockA_);
 }
 
+// The chart type changes only through updateViewWithStock: a tool bar's
+// setNewChartType leaves the type, the content view and the registration.
+TEST_F(ChartWidgetTest, SetNewChartTypeChangesNothing) {
+  widget_->updateViewWithStock(stockA_, 2);
+  auto* shown = widget_->chartContentView().get();
+  const size_t logged = log_.size();
+  const size_t registered = controller_->registered.size();
+  for (int type : {1, 3, 11, 0}) widget_->setNewChartType(type);
+  EXPECT_EQ(widget_->type(), 2);
+  EXPECT_EQ(widget_->chartContentView().get(), shown);
+  EXPECT_EQ(widget_->cachedMinuteView(), nullptr);
+  EXPECT_EQ(log_.size(), logged);
+  EXPECT_EQ(controller_->registered.size(), registered);
+}
+
 TEST_F(ChartWidgetTest, ToolBarButtonsSetTheirFlags) {
   widget_->updateViewWithStock(stockA_, 2);
   size_t from = log_.size();

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <string>
 
 #include "engine/core/JQCalendar.h"
 #include "engine/core/JQUserDefaults.h"
@@ -407,17 +409,27 @@ TEST_F(CrossInfoViewTest, DrawnOverlayShowsLinesBoxesPanelAndRiseColour) {
   v->removeFromSuperview();
 }
 
+// NaN, infinite and huge values in every field the charts fill: the value
+// boxes, the panel's place and the picture are what the view reports for
+// them, and nothing is drawn from a value that is not a place.
 TEST_F(CrossInfoViewTest, DegenerateValuesDrawWithoutFault) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   for (const Rect& frame : {Rect{0, 0, 0, 0}, Rect{0, 0, 5, 3}, Rect{0, 0, 320, 200}}) {
-    JWQCrossInfoView v(frame);
-    v.setShowCrossLine(true);
-    v.setShowDots(true);
-    v.setShowDetailInfo(true);
-    v.setLeftValue("x");
-    v.setBottomValue("y");
+    const double H = frame.height();
+    const int pixels = int(frame.width() * frame.height());
+    // The same overlay showing nothing: no texts, no point.
+    JWQCrossInfoView blank(frame);
+    blank.setCrossPoint({-1, -1});
+    const auto nothing = blank.snapshotImage(1, true);
     for (double d : {nan, inf, -inf, 1e300}) {
+      SCOPED_TRACE(std::to_string(frame.width()) + " x " + std::to_string(H) + ", value " + std::to_string(d));
+      JWQCrossInfoView v(frame);
+      v.setShowCrossLine(true);
+      v.setShowDots(true);
+      v.setShowDetailInfo(true);
+      v.setLeftValue("x");
+      v.setBottomValue("y");
       v.setCrossPoint({d, d});
       v.setLeftValueSize({d, d});
       v.setBottomValueSize({d, 14});
@@ -425,8 +437,53 @@ TEST_F(CrossInfoViewTest, DegenerateValuesDrawWithoutFault) {
       v.setDot1Y(d);
       v.setDot1Color(Color::rgb(1, 2, 3));
       v.infoItem().infoType = 0;
-      (void)v.snapshotImage(1, true);
-      (void)v.valueBoxes();
+
+      // The panel: at the left edge when the sizes are not numbers or the
+      // point lies off the left, else beside the left box; never above the top.
+      const Rect panel = v.detailInfoItemRect();
+      EXPECT_EQ(panel.size, (Size{80, 112}));
+      EXPECT_EQ(panel.y(), H >= 122 ? H - 112 : 0);
+      if (d == inf || d == 1e300) {
+        EXPECT_EQ(panel.x(), d);
+      } else {
+        EXPECT_EQ(panel.x(), 0);
+      }
+
+      // The value boxes: none for a size that is not a positive number or a
+      // point off the view's left; a huge size keeps its text and its size,
+      // the side box held at the top and the bottom one at the bottom edge.
+      const auto boxes = v.valueBoxes();
+      if (d == inf || d == 1e300) {
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].text, "x");
+        EXPECT_EQ(boxes[0].box.y(), 0);
+        EXPECT_EQ(boxes[0].box.size, (Size{d, d}));
+        EXPECT_EQ(boxes[1].text, "y");
+        EXPECT_EQ(boxes[1].box.y(), H - 14);
+        EXPECT_EQ(boxes[1].box.size, (Size{d, 14}));
+      } else {
+        EXPECT_TRUE(boxes.empty());
+      }
+
+      // The picture has the view's size; a point off the left draws nothing
+      // at all, a point that is no number only the panel.
+      const auto image = v.snapshotImage(1, true);
+      EXPECT_EQ(image.pixelWidth() * image.pixelHeight(), pixels);
+      if (pixels == 0) continue;
+      int differ = 0, differInPanel = 0;
+      for (int y = 0; y < int(H); ++y) {
+        for (int x = 0; x < int(frame.width()); ++x) {
+          if (rgbAt(image, x, y) == rgbAt(nothing, x, y)) continue;
+          ++differ;
+          differInPanel += x <= 80 && y <= 112;  // the panel and its border
+        }
+      }
+      if (d == -inf) {
+        EXPECT_EQ(differ, 0);
+      } else if (std::isnan(d)) {
+        EXPECT_GT(differInPanel, 0);
+        EXPECT_EQ(differ, differInPanel);
+      }
     }
   }
 }

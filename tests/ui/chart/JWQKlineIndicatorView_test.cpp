@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "tests/ui/chart/KlineTestSupport.h"
@@ -184,6 +185,34 @@ TEST_F(KlineIndicatorPaneTest, VolumeUnitsLabelsAndBars) {
   EXPECT_EQ(JWQKlineIndicatorVOLView::headerValueText(1234567, 10000), "123.457");
   EXPECT_EQ(JWQKlineIndicatorVOLView::headerValueText(kNo, 10000), "");
   EXPECT_DOUBLE_EQ(vol->leftValueAtYPosition(238 - 115), 60);
+}
+
+// The unit under the volume labels sits on the pane's bottom edge; a line of
+// the chart font is taller than its box, so it is drawn lifted to end at
+// that edge, where the next pane's header (drawn after it) cannot cover it.
+TEST_F(KlineIndicatorPaneTest, TheVolumeUnitEndsAtThePanesBottomEdge) {
+  auto vol = pane<JWQKlineIndicatorVOLView>({0, 0, 480, 60}, true);
+  source_.items = {bar(100, 110, 120, 90, 1'200'000), bar(110, 100, 120, 90, 600'000)};
+  source_.placeEvenly();
+  vol->updateHighestLowestValue();
+  const auto labels = vol->valueLabels();
+  ASSERT_FALSE(labels.empty());
+  ASSERT_EQ(labels[0].text, "万股");
+  EXPECT_EQ(labels[0].rect, (Rect{0, 50, 36, 10})) << "the box stays where it belongs";
+  const double line = theme_.chartFont().lineHeight();
+  ASSERT_GT(line, 10) << "the case this guards";
+  const auto c = draw(*vol);
+  bool seen = false;
+  for (const auto& op : c.ops) {
+    if (op.kind != RecordingContext::Kind::Text) continue;
+    EXPECT_LE(op.rect.minY() + std::max(op.rect.height(), line), 60 + 1e-9) << op.text;
+    EXPECT_GE(op.rect.minY(), 0) << op.text;
+    if (op.text == "万股") {
+      seen = true;
+      EXPECT_DOUBLE_EQ(op.rect.minY(), 60 - line);
+    }
+  }
+  EXPECT_TRUE(seen);
 }
 
 TEST_F(KlineIndicatorPaneTest, MacdBarsSplitAtTheZeroLine) {

@@ -119,6 +119,32 @@ TEST_F(KlineMainViewTest, CandlesAsRecordedRectanglesAndWicks) {
     EXPECT_FALSE(op->antialias);
 }
 
+// Slots the server sent no bar for (an empty answer, a day without trade)
+// carry a price but get no candle: no flat bars are made up.
+TEST_F(KlineMainViewTest, SlotsWithoutABarFromTheServerDrawNoCandle) {
+  useTenPerPoint();
+  auto carried = [] {
+    auto b = bar(10500, 10500, 10500, 10500);
+    b->setItemType(JQChartDataItemTypeNoReal);
+    return b;
+  };
+  source_.items = {carried(), carried(), carried()};
+  source_.placeEvenly();
+  const auto none = draw();
+  EXPECT_TRUE(none.strokesIn(theme_.chartValueIncreasedColor()).empty());
+  EXPECT_TRUE(none.strokesIn(theme_.chartValueDecreasedColor()).empty());
+  EXPECT_TRUE(none.fillsIn(theme_.chartValueDecreasedColor()).empty());
+
+  // Between real bars only the real ones are drawn, at their own columns.
+  source_.items = {bar(10100, 10500, 10500, 10100), carried(), bar(10200, 10600, 10600, 10200)};
+  source_.placeEvenly();  // centres 3, 9, 15
+  const auto c = draw();
+  const auto rising = c.strokesIn(theme_.chartValueIncreasedColor());
+  ASSERT_FALSE(rising.empty());
+  EXPECT_EQ(rectsOf(rising[0]->path), (std::vector<Rect>{{41, 14, 4, 40}, {53, 24, 4, 40}}));
+  EXPECT_TRUE(c.fillsIn(theme_.chartValueDecreasedColor()).empty());
+}
+
 TEST_F(KlineMainViewTest, FirstFlatBarIsRisingAndNarrowBarsCoverTheColumnLeftOfTheCentre) {
   useTenPerPoint();
   source_.items = {bar(10500, 10500, 10700, 10300)};

@@ -42,10 +42,6 @@ class KlineRenderingTest : public ChartRenderingFixture {
     const uikit::Point inPane{flipped.x, vol->bounds().height() - flipped.y};
     return {vol->convertPointToView(inPane, &w), rising ? theme.chartValueIncreasedColor() : theme.chartValueDecreasedColor()};
   }
-
-  static Rgb rgb(const uikit::Color& c) {
-    return {int(std::lround(c.red * 255)), int(std::lround(c.green * 255)), int(std::lround(c.blue * 255))};
-  }
 };
 
 TEST_F(KlineRenderingTest, PortraitDayKLinesWithVolumeMacdAndMovingAverages) {
@@ -60,7 +56,7 @@ TEST_F(KlineRenderingTest, PortraitDayKLinesWithVolumeMacdAndMovingAverages) {
   const auto [bar, colour] = newestVolumeBar(*w, *kline);
   const auto image = render(w, "kline_day_portrait_panes");
   const auto pixel = rgbAt(image, int(2 * bar.x), int(2 * bar.y));
-  EXPECT_TRUE(uitest::near(pixel, rgb(colour), 3)) << pixel << " at " << bar.x << "," << bar.y;
+  EXPECT_TRUE(uitest::near(pixel, uitest::rgbOf(colour), 3)) << pixel << " at " << bar.x << "," << bar.y;
 }
 
 TEST_F(KlineRenderingTest, LandscapeDayKLinesWithKdjAndBollinger) {
@@ -75,7 +71,7 @@ TEST_F(KlineRenderingTest, LandscapeDayKLinesWithKdjAndBollinger) {
   const auto [bar, colour] = newestVolumeBar(*w, *kline);
   const auto image = render(w, "kline_day_landscape_panes");
   const auto pixel = rgbAt(image, int(2 * bar.x), int(2 * bar.y));
-  EXPECT_TRUE(uitest::near(pixel, rgb(colour), 3)) << pixel << " at " << bar.x << "," << bar.y;
+  EXPECT_TRUE(uitest::near(pixel, uitest::rgbOf(colour), 3)) << pixel << " at " << bar.x << "," << bar.y;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/chart/JQChartDataSectionIndex.h"
 #include "engine/chart/JQChartDataSectionRangeItem.h"
 #include "engine/chart/JQDataUpdateMarker.h"
@@ -16,7 +18,10 @@
 #include "tests/ui/chart/KlineTestSupport.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/chart/JWQCrossInfoView.h"
+#include "ui/chart/JWQCrossInfoWindow.h"
+#include "ui/chart/JWQKlineMainView.h"
 #include "ui/chart/JWQKlineSnapshotView.h"
+#include "ui/uikit/Label.h"
 
 using namespace charttestui;
 using uikit::Rect;
@@ -180,6 +185,39 @@ TEST_F(KlineRootViewTest, TogglingPanesAndOverlays) {
   EXPECT_TRUE(paneTypes(JWQKlineRootView(Rect{0, 0, 320, 400}, false, false, 3)).empty());
 }
 
+// The legend of the candle pane shows what the overlay is, and nothing once
+// the overlay is switched off: no title and no line names left behind.
+TEST_F(KlineRootViewTest, LegendLeavesWithTheOverlay) {
+  JWQKlineRootView view(Rect{0, 0, 480, 240}, false, true, 4);
+  const auto header = std::dynamic_pointer_cast<JWQChartIndicatorHeaderView>(view.klineMainView()->headerView());
+  ASSERT_TRUE(header);
+  const auto shownTexts = [&] {
+    std::vector<std::string> texts;
+    for (const auto& field : header->subviews()) {
+      auto* label = dynamic_cast<uikit::Label*>(field.get());
+      if (label && label->superview() && !label->isHidden() && !label->text().empty()) texts.push_back(label->text());
+    }
+    return texts;
+  };
+  const auto shows = [&](const std::string& text) {
+    const auto texts = shownTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  view.toggleIndicatorType(12);
+  EXPECT_TRUE(shows("SAR(4,2,20)"));
+  EXPECT_TRUE(shows("BB:"));
+  view.toggleIndicatorType(12);  // switched off
+  EXPECT_EQ(view.mainViewIndicator(), 0);
+  EXPECT_FALSE(shows("SAR(4,2,20)"));
+  EXPECT_FALSE(shows("BB:"));
+  view.toggleIndicatorType(9);
+  EXPECT_FALSE(shows("BB:"));
+  EXPECT_TRUE(shows("MA5:"));
+  view.toggleIndicatorType(9);
+  EXPECT_FALSE(shows("MA5:"));
+  EXPECT_FALSE(shows("MA60:"));
+}
+
 // ---- cross-hair ----
 
 TEST_F(KlineRootViewTest, CrossHairValuesAndDetailRecord) {
@@ -223,6 +261,31 @@ TEST_F(KlineRootViewTest, CrossHairValuesAndDetailRecord) {
   view->updateCrossInfoOfItemAtIndex(JWQChartContentView::kNoItem, -1);
   EXPECT_EQ(overlay->crossPoint(), (uikit::Point{-1, -1}));
   EXPECT_FALSE(view->isCrossInfoOnLatestItem());
+}
+
+// A host's floating detail window is told of each move and stays where the
+// host put it; the overlay carries the cross-hair as without one. The panes
+// offer no matched value texts of their own.
+TEST_F(KlineRootViewTest, ACrossHairWithAFloatingDetailWindow) {
+  auto view = dayView(160, 100);
+  auto window = JWQCrossInfoWindow::crossLineInfoWindowAttachToView(view, {40, 14, 120, 272}, true);
+  view->setCrossInfoDetailWindow(window);
+  view->beginChartCrossInfoSessionWithType(0);
+  const auto overlay = view->crossInfoView();
+  ASSERT_TRUE(overlay);
+  view->updateCrossInfoOfItemAtIndex(5, 60);
+  EXPECT_DOUBLE_EQ(overlay->crossPoint().x, 40 + view->aryItemCenterX()[5]);
+  EXPECT_EQ(overlay->infoItem().time, view->aryCachedVisibleItems()[5]->time());
+  EXPECT_EQ(window->frame(), (Rect{40, 14, 120, 272}));
+  EXPECT_EQ(window->superview(), view.get());
+  view->endChartCrossInfoSession();
+
+  for (const auto& pane : view->aryTechAnalyseIndicatorView()) {
+    EXPECT_FALSE(pane->matchedLeftValueAtPoint({60, 20}));
+    EXPECT_FALSE(pane->matchedRightValueAtPoint({60, 20}));
+  }
+  EXPECT_FALSE(view->klineMainView()->matchedLeftValueAtPoint({60, 60}));
+  EXPECT_FALSE(view->klineMainView()->matchedRightValueAtPoint({60, 60}));
 }
 
 // ---- zoom, fit, pinch and pan ----

@@ -132,7 +132,14 @@ TEST(MinutePlotTest, TheLinesEndAtTheFirstMinuteToCome) {
   auto placeholder = std::make_shared<JQSnapshotItem>();
   placeholder->setTime(items[1]->time() + 30);
   placeholder->setPrice(5000);
-  items.insert(items.begin() + 2, placeholder);
+  // Built afresh rather than inserted into: g++ 12 at -O2 misreads the
+  // inlined insert as writing past the array (-Warray-bounds).
+  decltype(items) withPlaceholder;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i == 2) withPlaceholder.push_back(placeholder);
+    withPlaceholder.push_back(items[i]);
+  }
+  items = std::move(withPlaceholder);
   const auto p = plot(items, 4);
   EXPECT_EQ(p.pricePoints.size(), 3u);
   ASSERT_TRUE(p.firstFutureTime);

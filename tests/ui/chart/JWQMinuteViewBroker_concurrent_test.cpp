@@ -10,9 +10,7 @@
 #include <memory>
 
 #include "devbroker/ChartDataService.h"
-#include "devbroker/DevBrokerServer.h"
 #include "devbroker/QuotePushBuilder.h"
-#include "devbroker/QuoteSessionService.h"
 #include "engine/chart/JQChartDataCacheStore.h"
 #include "engine/chart/JQChartDataController.h"
 #include "engine/chart/JQChartDataFetchingController.h"
@@ -21,9 +19,10 @@
 #include "engine/chart/JQQuoteHandlerChartData.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQUserData.h"
-#include "engine/core/clt_key_store.h"
 #include "engine/quote/JQQuoteHandler.h"
+#include "engine/wire/clt_key_store.h"
 #include "tests/engine/chart/ChartDataTestSupport.h"
+#include "tests/support/LoopbackQuoteSession.h"
 #include "tests/support/TestHome.h"
 #include "tests/ui/chart/MinuteChartTestSupport.h"
 #include "tests/ui/support/UiTest.h"
@@ -39,8 +38,6 @@ constexpr uint64_t kStock = 704;
 
 class MinuteBrokerTest : public uitest::UiTest {
  protected:
-  static constexpr auto kWait = std::chrono::seconds(10);
-
   void SetUp() override {
     UiTest::SetUp();
     JQChartDataCacheStore::cleanupLocalData(false);
@@ -56,27 +53,15 @@ class MinuteBrokerTest : public uitest::UiTest {
     charttest::installTables({{1, charttest::hkMinuteTable({{2021, 1, 4}, {2021, 1, 5}, {2021, 1, 6}})}},
                              charttest::hk(2021, 1, 6, 16, 0));
 
-    tradeKey_.fill(0x3C);
-    set_trade_session_key(tradeKey_.data());
-    devbroker::DevBrokerOptions options;
-    options.enableHttp = false;
-    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
-    session_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
-    session_->setTradeSessionKey(tradeKey_);
-    charts_ = std::make_unique<devbroker::ChartDataService>(*broker_);
     const uint32_t now = now_;
+    charts_ = &quote_.add<devbroker::ChartDataService>();
     charts_->setNow([now] { return now; });
-    ASSERT_TRUE(broker_->start());
-
-    handler_ = JQQuoteHandler::createInstalled(platform::SerialQueue::create("cn.quelmo.quote"));
-    handler_->setShouldLogConnectionStatus(false);
-    handler_->setServer("127.0.0.1");
-    handler_->setPort(broker_->port(devbroker::PortKind::kQuote));
-    JQQuoteHandlerChartData::installDecoder(handler_);
-    std::weak_ptr<JQQuoteHandler> weak = handler_;
+    ASSERT_TRUE(quote_.start());
+    quote_.openHandler();
+    JQQuoteHandlerChartData::installDecoder(quote_.handler);
+    std::weak_ptr<JQQuoteHandler> weak = quote_.handler;
     JQChartDataFetchingController::setQuoteHandlerProvider([weak] { return weak.lock(); });
-    handler_->connect();
-    ASSERT_TRUE(waitFor([&] { return !session_->loggedInConnections().empty() && handler_->isLoginSuccess(); }));
+    ASSERT_TRUE(quote_.logIn([&](const std::function<bool()>& p) { return waitFor(p); }));
 
     controller_ = std::make_unique<JQChartDataController>();
     controller_->setNetworkReachable([] { return true; });
@@ -87,35 +72,31 @@ class MinuteBrokerTest : public uitest::UiTest {
     // The widget lets go of the controller before the session ends.
     widget_.reset();
     controller_.reset();
-    JQSubscribeStock::setSubscriptionSink(nullptr);
     JQChartDataFetchingController::setQuoteHandlerProvider(nullptr);
-    if (handler_) handler_->disconnect();
-    if (broker_) broker_->stop();
-    pump();
-    handler_.reset();
-    charts_.reset();
-    session_.reset();
-    broker_.reset();
+    quote_.stop([&] { pump(); });
     ChartTimeTableSource::setProvider({});
     JQAppData::shareInstance()->setServerTime(std::nullopt);
     JQAppData::shareInstance()->setUser(nullptr);
     UiTest::TearDown();
   }
 
-  bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
-
   uint32_t now_ = 0;
   std::shared_ptr<JQSubscribeStock> stock_;
-  clt_key tradeKey_{};
-  std::unique_ptr<devbroker::DevBrokerServer> broker_;
-  std::unique_ptr<devbroker::QuoteSessionService> session_;
-  std::unique_ptr<devbroker::ChartDataService> charts_;
-  std::shared_ptr<JQQuoteHandler> handler_;
+  sessiontest::LoopbackQuoteSession quote_;
+  devbroker::ChartDataService* charts_ = nullptr;
   std::unique_ptr<JQChartDataController> controller_;
   std::shared_ptr<JWQChartView> widget_;
 };
 
 TEST_F(MinuteBrokerTest, TheDayFromTheBrokerAndAPushedMinute) {
+  // The broker's day so far lies above a previous close just under its low,
+  // so the line runs high on the chart with its fill deep below it.
+  uint32_t low = UINT32_MAX;
+  for (const auto& m : charts_->items(kStock, 1, charttest::hk(2021, 1, 6), charttest::hk(2021, 1, 6, 16, 0), now_))
+    low = std::min(low, m.close);
+  ASSERT_NE(low, UINT32_MAX);
+  const uint32_t lastClose = low - low / 100;
+  stock_->setLastClosePrice(lastClose);
   widget_ = std::make_shared<JWQChartView>(Rect{0, 0, 320, 200});
   widget_->setChartDataController(JWQChartDataControlling::adapting(*controller_));
   widget_->setDefaultViewParametersForiOSVertical();
@@ -130,7 +111,7 @@ TEST_F(MinuteBrokerTest, TheDayFromTheBrokerAndAPushedMinute) {
   ASSERT_EQ(items.size(), 331u);
   EXPECT_EQ(view->drawedNewestItemTime(), now_);
   EXPECT_NE(items.front()->price(), 0u);
-  EXPECT_EQ(view->lastClosePrice(), 10'000u);
+  EXPECT_EQ(view->lastClosePrice(), lastClose);
   const auto plot = view->currentPlot();
   ASSERT_TRUE(plot);
   EXPECT_GT(plot->pricePoints.size(), 10u);
@@ -141,10 +122,9 @@ TEST_F(MinuteBrokerTest, TheDayFromTheBrokerAndAPushedMinute) {
   advance(1.0);
   uint64_t connection = 0;
   ASSERT_TRUE(waitFor([&] {
-    const auto ids = session_->loggedInConnections();
-    if (ids.empty()) return false;
-    connection = ids.back();
-    const auto subs = session_->subscriptions(connection);
+    connection = quote_.connection();
+    if (connection == 0) return false;
+    const auto subs = quote_.session->subscriptions(connection);
     const auto it = subs.find(kStock);
     return it != subs.end() && (it->second & 0x100);
   }));
@@ -156,7 +136,7 @@ TEST_F(MinuteBrokerTest, TheDayFromTheBrokerAndAPushedMinute) {
   devbroker::QuotePushBuilder push;
   push.stock(kStock).cell(0x100, devbroker::QuotePushBuilder::minutes({{2, next, price, 10, uint64_t{price} * 10, 10,
                                                                         uint64_t{price} * 10}}));
-  ASSERT_TRUE(session_->push(connection, push.build()));
+  ASSERT_TRUE(quote_.session->push(connection, push.build()));
   ASSERT_TRUE(waitFor([&] { return view->showPriceChangedDot(); }));
   EXPECT_EQ(view->drawedNewestItemTime(), next);
   EXPECT_EQ(view->aryCachedVisibleItems()[31]->price(), price);

@@ -15,6 +15,7 @@
 #include "engine/chart/JQChartDataSectionRangeItem.h"
 #include "engine/chart/JQSubscribedMinuteItem.h"
 #include "engine/core/JQAppData.h"
+#include "tests/ui/chart/KlineTestSupport.h"
 #include "tests/ui/chart/MinuteChartTestSupport.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/chart/JWQCrossInfoView.h"
@@ -386,6 +387,20 @@ TEST_F(MinuteViewTest, LabelsStayInsideTheirColumns) {
     }
     EXPECT_EQ(inPrices, size_t(view->minuteHorizontalLineGapCount() + 1));
   }
+}
+
+// The phone's axis labels come from drawPriceLabelOniOS; the other
+// layout's entry point draws nothing.
+TEST_F(MinuteViewTest, OnlyThePhoneLayoutDrawsAxisLabels) {
+  auto stock = cachedStock(729, "00729", 1, 320000, 320000);
+  auto view = minuteView({0, 0, 320, 200}, stock, 1, minuteData(tables_, 729, 1, 1));
+  klinetest::RecordingContext phone, other;
+  view->drawPriceLabelOniOS(phone);
+  view->drawPriceLabelOnMac(other);
+  EXPECT_FALSE(phone.texts().empty());
+  EXPECT_TRUE(other.ops.empty());
+  EXPECT_EQ(other.depth(), 0u);
+  EXPECT_EQ(other.unbalancedRestores, 0);
 }
 
 TEST_F(MinuteViewTest, VolumeLabelsCountInTheUnitOfTheFirstLine) {

@@ -109,11 +109,6 @@ class IpoScreenTest : public IpoTest {
     EXPECT_TRUE(shot.writePng((folder / (name + ".png")).string()));
     return shot;
   }
-  // The colour at a point of a view, in a picture of the screen at scale 2.
-  static uitest::Rgb colourAt(const uikit::Image& shot, const uikit::View& view, uikit::Point point) {
-    const uikit::Point p = view.convertPointToView(point, nullptr);
-    return uitest::rgbAt(shot, int(p.x * 2), int(p.y * 2));
-  }
 
   std::shared_ptr<uikit::Window> window_;
   std::shared_ptr<JWBaseNavController> nav_;

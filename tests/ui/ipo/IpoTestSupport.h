@@ -65,9 +65,6 @@ class IpoTest : public uitest::UiTest {
     UiTest::TearDown();
   }
 
-  // Pumps the main queue until `done` holds (bounded real time: replies come
-  // from the server's threads).
-  bool waitFor(const std::function<bool()>& done) { return main_->runUntil(done, std::chrono::seconds(5)); }
   // Waits until the broker has seen `count` calls of `op` and the manager
   // has nothing under way but the replies the broker holds back.
   bool settle(Op op, size_t count) {
@@ -84,6 +81,19 @@ class IpoTest : public uitest::UiTest {
   }
   std::shared_ptr<JWIPOStock> listed(const std::string& code) {
     return JWIPOData::sharedInstance()->retrieveIPOStockWithCode(code);
+  }
+  JWIPOData& store() { return *JWIPOData::sharedInstance(); }
+  // The codes of the issues open for subscription, in the store's order.
+  std::vector<std::string> codes() {
+    std::vector<std::string> out;
+    for (const auto& s : store().enableSubscribeStocks()) out.push_back(s->code());
+    return out;
+  }
+  // Asks for the first page of records and waits for its reply.
+  void loadRecords() {
+    const size_t before = ipo_.callCount(Op::kRecords);
+    manager_->requestSubscribedListWithPage(1);
+    ASSERT_TRUE(settle(Op::kRecords, before + 1));
   }
   void logout() { platform::NotificationCenter::defaultCenter().post(kJQNotifyServiceLogoutResponsed); }
 

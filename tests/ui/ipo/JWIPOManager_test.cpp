@@ -18,17 +18,6 @@ using ::testing::Not;
 
 class IpoManagerTest : public ipotest::IpoTest {
  protected:
-  JWIPOData& store() { return *JWIPOData::sharedInstance(); }
-  std::vector<std::string> codes() {
-    std::vector<std::string> out;
-    for (const auto& s : store().enableSubscribeStocks()) out.push_back(s->code());
-    return out;
-  }
-  void loadRecords() {
-    const size_t before = ipo_.callCount(Op::kRecords);
-    manager_->requestSubscribedListWithPage(1);
-    ASSERT_TRUE(settle(Op::kRecords, before + 1));
-  }
   const JWUserIposData::Orders& records() { return store().userData()->subscribeOrders(); }
   // Moves the manual clock on by `seconds`, in steps of a tenth.
   void wait(double seconds) { advance(seconds, 0.1); }

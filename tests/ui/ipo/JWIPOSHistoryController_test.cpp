@@ -138,11 +138,13 @@ TEST_F(RecordsScreenTest, TheProgressBarColoursTheStepsReached) {
   for (int i = 0; i < 4; ++i) {
     // Low in each box, below its caption and days.
     const Rect box = JWIPOOrderStateView::boxRect(i);
-    EXPECT_TRUE(uitest::near(colourAt(shot, *bar, {box.x() + 3, box.maxY() - 2}), i < 3 ? reached : pending, 4)) << i;
+    EXPECT_TRUE(uitest::near(uitest::colourAt(shot, *bar, {box.x() + 3, box.maxY() - 2}), i < 3 ? reached : pending, 4))
+        << i;
   }
   for (int i = 0; i < 3; ++i) {
     const Rect line = JWIPOOrderStateView::connectorRect(i);
-    EXPECT_TRUE(uitest::near(colourAt(shot, *bar, {line.midX(), line.midY()}), i < 2 ? reached : pending, 4)) << i;
+    EXPECT_TRUE(uitest::near(uitest::colourAt(shot, *bar, {line.midX(), line.midY()}), i < 2 ? reached : pending, 4))
+        << i;
   }
 }
 

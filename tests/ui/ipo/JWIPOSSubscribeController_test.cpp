@@ -15,7 +15,11 @@
 #include "ui/ipo/JWIPOSHistoryController.h"
 #include "ui/ipo/JWIPOSSubscribeController.h"
 #include "ui/ipo/JWIPOStockCell.h"
+#include "ui/kit/JWBaseViewController.h"
 #include "ui/kit/JWTableViewCell.h"
+#include "ui/kit/JWURLScreen.h"
+#include "ui/uikit/Label.h"
+#include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/Font.h"
 
 namespace {
@@ -24,6 +28,30 @@ using devbroker::IpoService;
 using ipotest::Op;
 using uikit::IndexPath;
 using uikit::Rect;
+
+// The in-app web page lives in the shell, above this layer: a page that
+// keeps and shows the address it was handed answers in its place.
+class WebPageStandIn : public JWBaseViewController, public JWURLScreen {
+ public:
+  void initWithURLString(const std::string& urlString) override { urlString_ = urlString; }
+  const std::string& urlString() const { return urlString_; }
+  void viewDidLoad() override {
+    JWBaseViewController::viewDidLoad();
+    setTitle("网页");
+    view()->setBackgroundColor(jwipo::screenBackground());
+    auto address = std::make_shared<uikit::Label>(uikit::Rect{15, 20, 290, 120});
+    address->setNumberOfLines(0);
+    address->setLineBreakMode(uikit::LineBreakMode::CharWrap);
+    address->setFont(uikit::Font::systemFont(13));
+    address->setTextColor(jwipo::lightText());
+    address->setBackgroundColor(uikit::Color::clear());
+    address->setText(urlString_);
+    view()->addSubview(address);
+  }
+
+ private:
+  std::string urlString_;
+};
 
 class SubscribeScreenTest : public ipotest::IpoScreenTest {
  protected:
@@ -129,14 +157,14 @@ TEST_F(SubscribeScreenTest, ASubscribedIssueShowsItsQuantityWithModifyAndWithdra
   ASSERT_FALSE(cell->cancelButton()->isHidden());
   const auto shot = picture("subscribed_row");
   // The withdraw button's red and the modify button's grey, beside the title.
-  const auto red = colourAt(shot, *cell->cancelButton(), {6, 14});
+  const auto red = uitest::colourAt(shot, *cell->cancelButton(), {6, 14});
   EXPECT_GT(red.r, 180) << red;
   EXPECT_LT(red.g, 110) << red;
-  const auto grey = colourAt(shot, *cell->editButton(), {6, 14});
+  const auto grey = uitest::colourAt(shot, *cell->editButton(), {6, 14});
   EXPECT_NEAR(grey.r, grey.b, 30) << grey;
   EXPECT_GT(grey.g, 100) << grey;
   // The name in the issues' blue on the card's light band.
-  EXPECT_TRUE(uitest::near(colourAt(shot, *cell->bgImageView(), {300, 3}), uitest::Rgb{222, 227, 235}, 6));
+  EXPECT_TRUE(uitest::near(uitest::colourAt(shot, *cell->bgImageView(), {300, 3}), uitest::Rgb{222, 227, 235}, 6));
 }
 
 TEST_F(SubscribeScreenTest, TheQuantityListOpensBelowTheIssueInNumericOrder) {
@@ -169,7 +197,7 @@ TEST_F(SubscribeScreenTest, TheQuantityListOpensBelowTheIssueInNumericOrder) {
   auto* cell = quantRow(4);
   for (double x = 182; x < 300 && !rise; x += 0.5) {
     for (double y = 7; y < 22 && !rise; y += 0.5) {
-      rise = uitest::near(colourAt(shot, *cell, {x, y}), uitest::Rgb{224, 53, 0}, 20);
+      rise = uitest::near(uitest::colourAt(shot, *cell, {x, y}), uitest::Rgb{224, 53, 0}, 20);
     }
   }
   EXPECT_TRUE(rise);
@@ -313,12 +341,13 @@ TEST_F(SubscribeScreenTest, ATapOutsideTheButtonsClosesTheListAndScrollsBack) {
 }
 
 TEST_F(SubscribeScreenTest, TheNameOpensTheProspectusThatTheBrokerServes) {
+  uikit::ScreenRegistry::registerScreen("JWWebViewController", [] { return std::make_shared<WebPageStandIn>(); });
   loadList();
   open();
   auto* cell = visibleRow("02160");
   tap(*cell->nameButton());
   advance(0.5);
-  auto* page = dynamic_cast<JWWebPageStandIn*>(nav_->topViewController());
+  auto* page = dynamic_cast<WebPageStandIn*>(nav_->topViewController());
   ASSERT_TRUE(page);
   EXPECT_EQ(page->urlString(), ipo_.prospectusURL("02160"));
   EXPECT_EQ(page->urlString(), listed("02160")->prospectusString());

@@ -2,7 +2,7 @@
 // trade session: what the user types goes out as the unlock request (2006)
 // and the reply closes the alert or shakes it; other alerts wait meanwhile.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/ui/support/SessionUiTest.h"
 
 #include <atomic>
 
@@ -22,12 +22,11 @@ using alerttest::AlertEvents;
 using alerttest::tapButton;
 using namespace uikit;
 
-class PasswordAlertTest : public SessionFixture {
+class PasswordAlertTest : public uitest::SessionUiTest {
  protected:
   void SetUp() override {
-    uitest::application();
-    SessionFixture::SetUp();
-    Screen::setBounds({320, 480});
+    SessionUiTest::SetUp();
+    if (HasFatalFailure()) return;
     Screen::setStatusBarHidden(false);
     Animator::setAnimationsEnabled(true);
     responses_ = platform::NotificationCenter::defaultCenter().addObserver(
@@ -43,17 +42,13 @@ class PasswordAlertTest : public SessionFixture {
     frames(1.0);
     responses_.reset();
     broker_->setRequestHook(nullptr);
-    SessionFixture::TearDown();
+    SessionUiTest::TearDown();
   }
 
-  // Moves the clock on frame by frame, as the screen would see it.
+  // Frame by frame, as the screen would see it, then what the session's
+  // manager took in meanwhile.
   void frames(double seconds) {
-    const auto frame = std::chrono::nanoseconds(16666667);
-    const auto total = std::chrono::nanoseconds(std::llround(seconds * 1e9));
-    for (auto done = std::chrono::nanoseconds(0); done < total; done += frame) {
-      clock_->advance(std::chrono::duration<double>(std::min(frame, total - done)));
-      main_->runUntilIdle();
-    }
+    SessionUiTest::frames(seconds);
     service().netConnectionManager()->syncForTesting();
     main_->runUntilIdle();
   }

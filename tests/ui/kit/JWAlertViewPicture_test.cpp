@@ -122,6 +122,28 @@ TEST_F(AlertPictureTest, MessageStyle) {
   EXPECT_TRUE(shows(screen, *alert->buttons()[1], {255, 255, 255}, 10)) << "white button title";
 }
 
+// The box casts a soft shadow, radius 8: darkest next to the box, fading out
+// over 8 points onto the flat shade around it.
+TEST_F(AlertPictureTest, TheBoxCastsASoftShadow) {
+  auto alert = std::make_shared<JWAlertView>("提示", "消息");
+  alert->setCornerRadius(8);
+  alert->setBackgroundStyle(JWAlertViewBackgroundStyleSolid);
+  alert->addButtonWithTitle("确定", JWAlertViewButtonTypeDefault, nullptr);
+  EXPECT_EQ(alert->shadowRadius(), 8);
+  const Image screen = render(alert, "style0-shadow");
+  EXPECT_EQ(alert->containerView()->shadowRadius(), 8);
+  const double h = alert->containerView()->bounds().height();
+  // Along the box's left side, at mid height: 1, 4 and 7 points out, and far off.
+  const auto shade = [&](double out) { return boxPixel(screen, *alert, -out, h / 2); };
+  const Rgb far = shade(20);
+  EXPECT_TRUE(uitest::near(far, {128, 128, 128}, 4)) << far;
+  EXPECT_LT(shade(1).r + 20, far.r) << shade(1);
+  EXPECT_LT(shade(1).r, shade(4).r);
+  EXPECT_LT(shade(4).r, shade(7).r);
+  EXPECT_LE(shade(7).r, far.r);
+  EXPECT_TRUE(uitest::near(shade(10), far, 3)) << shade(10);
+}
+
 TEST_F(AlertPictureTest, MessageStyleWithoutTitleOnAFlatShade) {
   auto alert = std::make_shared<JWAlertView>("", "");
   alert->setBackgroundStyle(JWAlertViewBackgroundStyleSolid);

@@ -328,6 +328,46 @@ TEST_F(AlertTest, EachTransitionTakesItsTimeInAndOut) {
   }
 }
 
+// Resetting the transition stops the box where it is meant to be and lets
+// the show (or the dismissal) finish at once, in every style.
+TEST_F(AlertTest, ResettingTheTransitionFinishesItAtOnce) {
+  for (int style = 0; style <= 4; ++style) {
+    SCOPED_TRACE("style " + std::to_string(style));
+    AlertEvents events;
+    auto a = alert("A");
+    a->setTransitionStyle(style);
+    a->show();
+    advance(0.05);
+    const View& box = *a->containerView();
+    if (style != 2) {
+      ASSERT_NE(box.presentationState(), box.modelState()) << "on its way in";
+    }
+    a->resetTransition();
+    EXPECT_EQ(box.presentationState(), box.modelState());
+    advance(0.02);  // the completion runs on the next pass of the main queue
+    EXPECT_EQ(events.count(QBAlertViewDidShowNotification, a.get()), 1);
+    EXPECT_FALSE(JWAlertView::isAnimating());
+    EXPECT_TRUE(a->isVisible());
+
+    tapButton(*a, 0);
+    advance(0.05);
+    EXPECT_TRUE(JWAlertView::isAnimating());
+    a->resetTransition();
+    advance(0.02);
+    EXPECT_EQ(events.count(QBAlertViewDidDismissNotification, a.get()), 1);
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_TRUE(JWAlertView::sharedQueue().empty());
+    advance(0.5);
+  }
+  // With no transition running it changes nothing.
+  auto idle = alert("B");
+  idle->show();
+  advance(0.5);
+  idle->resetTransition();
+  advance(0.1);
+  EXPECT_TRUE(idle->isVisible());
+}
+
 TEST_F(AlertTest, TheDimmingWindowLiesJustUnderTheAlertAndFadesIn) {
   auto a = alert("A");
   a->setBackgroundStyle(JWAlertViewBackgroundStyleSolid);

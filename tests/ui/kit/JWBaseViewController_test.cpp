@@ -102,16 +102,23 @@ TEST_F(BaseScreenTest, SlideInOverTheRootAndOutThroughTheBottom) {
   advance(0.01);
   EXPECT_EQ(editor->view()->superview(), nullptr);  // the screen base removes its view
 
-  // The navigation base's view leaves the root screen too when its slide ends.
+  // The navigation base removes its view too, and lives through the slide
+  // when its owner lets go of it right after asking.
   auto nav = std::make_shared<JWBaseNavController>(std::make_shared<JWBaseViewController>());
   nav->bePresentedAsModalViewControllerBeginFrame({0, 568, 320, 548}, {0, 20, 320, 548});
   advance(0.4);
+  std::weak_ptr<JWBaseNavController> weakNav = nav;
+  std::shared_ptr<View> navView = nav->view();
   nav->dismissedSelf();
+  nav.reset();
   advance(0.39);
-  EXPECT_EQ(nav->view()->superview(), root_->view().get());
+  EXPECT_FALSE(weakNav.expired()) << "kept until the slide ends";
+  EXPECT_EQ(navView->superview(), root_->view().get());
   advance(0.01);
-  EXPECT_EQ(nav->view()->superview(), nullptr);
-  EXPECT_EQ(nav->view()->frame(), (Rect{0, 568, 320, 548}));
+  EXPECT_EQ(navView->superview(), nullptr);
+  EXPECT_EQ(navView->frame(), (Rect{0, 568, 320, 548}));
+  pump();
+  EXPECT_TRUE(weakNav.expired()) << "and let go after";
 }
 
 TEST_F(BaseScreenTest, ASlidOutScreenLetGoOfAtOnceStillLeavesTheRootScreen) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "tests/support/TestHome.h"
@@ -73,6 +74,31 @@ TEST_F(CalendarTest, MetricsOfTheOrderHistoryCalendar) {
   EXPECT_EQ(calendar_->boxForCell(5, 6), (Rect{10 + 6 * 43 + 3.5, 90 + 5 * 36, 36, 29}));
   EXPECT_EQ(calendar_->weekDays()[0], "日");
   EXPECT_EQ(calendar_->weekDays()[6], "六");
+}
+
+TEST_F(CalendarTest, MetricsFollowTheViewSize) {
+  // Columns of (W - 20) / 7 + 1 and rows of (H - 80) / 6, whole points; the
+  // box is the smaller of the two square, 7 points less high, centred in its cell.
+  struct Case {
+    Size size;
+    double columnWidth, rowHeight, side;
+    Rect first, last;  // the boxes of cells (0, 0) and (5, 6)
+  };
+  const Case cases[] = {
+      {{300, 260}, 41, 30, 30, {15.5, 90, 30, 23}, {261.5, 240, 30, 23}},
+      {{320, 400}, 43, 53, 43, {10, 95, 43, 36}, {268, 360, 43, 36}},
+      {{327, 301}, 44, 36, 36, {14, 90, 36, 29}, {278, 270, 36, 29}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.width) + " x " + std::to_string(c.size.height));
+    JWCalendar calendar(Rect{{0, 0}, c.size});
+    const auto m = calendar.metrics();
+    EXPECT_EQ(m.columnWidth, c.columnWidth);
+    EXPECT_EQ(m.rowHeight, c.rowHeight);
+    EXPECT_EQ(m.side, c.side);
+    EXPECT_EQ(calendar.boxForCell(0, 0), c.first);
+    EXPECT_EQ(calendar.boxForCell(5, 6), c.last);
+  }
 }
 
 TEST_F(CalendarTest, StartsOnTodayInHongKong) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,7 @@ class KeyBoardTest : public uitest::UiTest {
   template <typename K>
   std::shared_ptr<K> install() {
     auto keyboard = std::make_shared<K>();
-    keyboard->setFrame({0, 480 - JWKeyBoardBase::kHeight, 320, keyboard->frame().height()});
+    keyboard->setFrame({0, 480 - 181, 320, keyboard->frame().height()});
     keyboard->setDelegate(presses_);
     window_->addSubview(keyboard);
     return keyboard;
@@ -157,25 +158,55 @@ TEST_F(KeyBoardTest, TradeFittingShrinksKeysOnce) {
 }
 
 TEST_F(KeyBoardTest, KeyStyles) {
+  // Colours as red, green and blue over 255, alpha 1.
+  const auto rgb = [](const Color& c) { return std::make_tuple(uitest::rgbOf(c), c.alpha); };
+  const auto opaque = [](int r, int g, int b) { return std::make_tuple(uitest::Rgb{r, g, b}, 1.0); };
   auto numbers = std::make_shared<JWNumberKeyBoard>();
+  EXPECT_EQ(numbers->frame(), (Rect{0, 0, 320, 181}));
   EXPECT_EQ(numbers->backgroundColor(), Color::rgb(40, 43, 52));
+  EXPECT_EQ(rgb(numbers->backgroundColor()), opaque(40, 43, 52));
   EXPECT_EQ(numbers->subviews().front(), numbers->backgroundImageView());  // below the keys
+  EXPECT_EQ(numbers->backgroundImageView()->frame(), (Rect{0, 0, 320, 181}));
   Button* five = keyTitled(*numbers, "5");
+  EXPECT_EQ(five->frame(), (Rect{84, 53, 69, 38}));
   EXPECT_EQ(five->titleColorForState(ControlStateNormal), Color::rgb(112, 120, 139));
+  EXPECT_EQ(rgb(five->titleColorForState(ControlStateNormal)), opaque(112, 120, 139));
   EXPECT_EQ(five->titleColorForState(ControlStateHighlighted), Color::black());
+  EXPECT_EQ(five->titleLabel()->font().pointSize, 20);  // "STHeitiTC-Medium" 20
+  EXPECT_FALSE(five->titleLabel()->font().bold);
   EXPECT_EQ(five->currentBackgroundImage().leftCapWidth(), 5);
+  EXPECT_EQ(five->currentBackgroundImage().topCapHeight(), 5);
+  EXPECT_EQ(five->backgroundImageForState(ControlStateHighlighted).leftCapWidth(), 13);
   EXPECT_EQ(five->backgroundImageForState(ControlStateHighlighted).topCapHeight(), 19);
   Button* close = numbers->hideButton().get();
+  EXPECT_EQ(close->frame(), (Rect{244, 137, 69, 38}));
   EXPECT_EQ(close->titleShadowColorForState(ControlStateNormal), (Color{0.125, 0.2734375, 0.5546875, 1}));
+  EXPECT_EQ(rgb(close->titleColorForState(ControlStateNormal)), opaque(217, 217, 217));  // a blue key
+  EXPECT_EQ(close->titleColorForState(ControlStateHighlighted), Color::black());
+  EXPECT_EQ(close->titleLabel()->font().pointSize, 16);  // bold system 16
+  EXPECT_TRUE(close->titleLabel()->font().bold);
+  EXPECT_EQ(close->currentBackgroundImage().leftCapWidth(), 13);
+  EXPECT_EQ(close->currentBackgroundImage().topCapHeight(), 19);
   EXPECT_EQ(numbers->abcButton()->titleColorForState(ControlStateDisabled), Color::rgb(112, 120, 139));
+  EXPECT_EQ(rgb(numbers->abcButton()->titleColorForState(ControlStateDisabled)), opaque(112, 120, 139));
 
   auto letters = std::make_shared<JWAlphabetKeyBoard>();
   EXPECT_EQ(letters->backgroundColor(), Color::rgb(40, 43, 51));
+  EXPECT_EQ(rgb(letters->backgroundColor()), opaque(40, 43, 51));
   Button* k = keyTitled(*letters, "K");
+  EXPECT_EQ(k->frame(), (Rect{17.5 + 32 * 7, 53.5, 29, 38}));
   EXPECT_EQ(k->titleColorForState(ControlStateNormal), Color::rgb(112, 120, 135));
+  EXPECT_EQ(rgb(k->titleColorForState(ControlStateNormal)), opaque(112, 120, 135));
   EXPECT_EQ(k->titleLabel()->font().pointSize, 21);
   EXPECT_EQ(k->currentBackgroundImage().leftCapWidth(), 8);
+  EXPECT_EQ(k->currentBackgroundImage().topCapHeight(), 8);
+  EXPECT_EQ(k->backgroundImageForState(ControlStateHighlighted).leftCapWidth(), 13);
   EXPECT_EQ(k->backgroundImageForState(ControlStateHighlighted).topCapHeight(), 10);
+  Button* clear = keyTitled(*letters, "清空");
+  EXPECT_EQ(clear->frame(), (Rect{73.5, 138.5, 173, 38}));
+  EXPECT_EQ(rgb(clear->titleColorForState(ControlStateNormal)), opaque(217, 217, 217));
+  EXPECT_EQ(clear->titleLabel()->font().pointSize, 16);
+  EXPECT_TRUE(clear->titleLabel()->font().bold);
 }
 
 TEST_F(KeyBoardTest, RendersForReview) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWNumberLabel.h"
 
@@ -11,33 +13,44 @@ namespace {
 
 class LabelPresetTest : public uitest::UiTest {};
 
-const Color kSilver = Color::rgb(185, 188, 195);
 const Color kStoryboardRed = Color::rgb(255, 0, 0);
 
 TEST_F(LabelPresetTest, PresetsFixFontAndColourOnly) {
+  // As the presets' table gives them: the font by name (or the bold system
+  // font), its size, and the text colour in red, green and blue over 255.
   struct Case {
     std::shared_ptr<Label> label;
-    Font font;
-    Color colour;
+    const char* fontName;  // nullptr: the bold system font
+    double size;
+    uitest::Rgb colour;
   };
+  const uitest::Rgb silver{185, 188, 195};
   const Rect f{0, 0, 100, 20};
   const Case cases[] = {
-      {std::make_shared<JWLN_16_Sliver_Bold>(f), Font::fontWithName("Helvetica-Bold", 16), kSilver},
-      {std::make_shared<JWLN_14_Sliver_Bold>(f), Font::fontWithName("Helvetica-Bold", 14), kSilver},
-      {std::make_shared<JWLN_14_Sliver>(f), Font::fontWithName("Helvetica-Regular", 14), kSilver},
-      {std::make_shared<JWLN_12_Sliver>(f), Font::fontWithName("Helvetica-Regular", 12), kSilver},
-      {std::make_shared<JWL_17_Sliver>(f), Font::boldSystemFont(17), kSilver},
-      {std::make_shared<JWL_17_White>(f), Font::boldSystemFont(17), Color::rgb(217, 217, 217)},
-      {std::make_shared<JWL_16_Sliver>(f), Font::boldSystemFont(16), kSilver},
-      {std::make_shared<JWL_14_Sliver>(f), Font::boldSystemFont(14), kSilver},
-      {std::make_shared<JWL_14_Gray>(f), Font::boldSystemFont(17), kSilver},  // 17 and silver, as it always was
-      {std::make_shared<JWL_12_Sliver>(f), Font::boldSystemFont(12), kSilver},
-      {std::make_shared<JWL_12_Gray>(f), Font::boldSystemFont(12), Color::rgb(112, 120, 139)},
+      {std::make_shared<JWLN_16_Sliver_Bold>(f), "Helvetica-Bold", 16, silver},
+      {std::make_shared<JWLN_14_Sliver_Bold>(f), "Helvetica-Bold", 14, silver},
+      {std::make_shared<JWLN_14_Sliver>(f), "Helvetica-Regular", 14, silver},
+      {std::make_shared<JWLN_12_Sliver>(f), "Helvetica-Regular", 12, silver},
+      {std::make_shared<JWL_17_Sliver>(f), nullptr, 17, silver},
+      {std::make_shared<JWL_17_White>(f), nullptr, 17, {217, 217, 217}},  // a light grey, not white
+      {std::make_shared<JWL_16_Sliver>(f), nullptr, 16, silver},
+      {std::make_shared<JWL_14_Sliver>(f), nullptr, 14, silver},
+      {std::make_shared<JWL_14_Gray>(f), nullptr, 17, silver},  // 17 and silver, as it always was
+      {std::make_shared<JWL_12_Sliver>(f), nullptr, 12, silver},
+      {std::make_shared<JWL_12_Gray>(f), nullptr, 12, {112, 120, 139}},
   };
+  const std::string helvetica = Font::fontWithName("Helvetica", 12).family;
+  const std::string system = Font::boldSystemFont(12).family;
+  ASSERT_NE(helvetica, system);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.font.pointSize);
-    EXPECT_EQ(c.label->font(), c.font);
-    EXPECT_EQ(c.label->textColor(), c.colour);
+    SCOPED_TRACE(std::string(c.fontName ? c.fontName : "bold system") + " " + std::to_string(c.size));
+    const Font font = c.label->font();
+    EXPECT_EQ(font.pointSize, c.size);
+    EXPECT_EQ(font.family, c.fontName ? helvetica : system);
+    EXPECT_EQ(font.bold, !c.fontName || std::string(c.fontName) == "Helvetica-Bold");
+    EXPECT_EQ(font, c.fontName ? Font::fontWithName(c.fontName, c.size) : Font::boldSystemFont(c.size));
+    EXPECT_EQ(uitest::rgbOf(c.label->textColor()), c.colour);
+    EXPECT_EQ(c.label->textColor().alpha, 1);
     EXPECT_FALSE(c.label->adjustsFontSizeToFitWidth());
   }
   EXPECT_FALSE(Font::fontWithName("Helvetica-Regular", 14).bold);

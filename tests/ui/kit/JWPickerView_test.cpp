@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "tests/support/TestHome.h"
@@ -247,6 +248,59 @@ TEST_F(PickerTest, AReloadSoonAfterAScrollRecoloursOnlyTheNewRows) {
   advance(1);
   ASSERT_EQ(picker_->subColumns().size(), 1u);
   EXPECT_EQ(colours(0), (std::vector<Color>{kWhite, kPickerGrey, kPickerGrey}));
+}
+
+// A reload takes its row labels from the ones it showed before; labels it no
+// longer needs wait in the recycled set, which stays small.
+TEST_F(PickerTest, AReloadReusesTheRowLabels) {
+  rows_->rows = {5};
+  picker_->reloadData();
+  JWPickerViewColumn& c = column(0);
+  std::vector<Label*> before;
+  for (unsigned r = 0; r < 5; ++r) before.push_back(c.labelForRow(r));
+  EXPECT_EQ(c.recycledViewCount(), 0u);
+  EXPECT_TRUE(c.isDisplayingViewForIndex(4));
+  EXPECT_FALSE(c.isDisplayingViewForIndex(5));
+
+  rows_->rows = {3};
+  c.reloadData();
+  for (unsigned r = 0; r < 3; ++r) {
+    ASSERT_NE(c.labelForRow(r), nullptr);
+    EXPECT_NE(std::find(before.begin(), before.end(), c.labelForRow(r)), before.end()) << "row " << r << " reused";
+    EXPECT_EQ(c.labelForRow(r)->text(), "0-" + std::to_string(r));
+    EXPECT_EQ(c.labelForRow(r)->frame(), (Rect{40, 56 + 28.0 * r, 100, 28}));
+    EXPECT_EQ(c.labelForRow(r)->textColor(), r == 0 ? kWhite : kPickerGrey);
+  }
+  EXPECT_EQ(c.recycledViewCount(), 2u);
+  EXPECT_FALSE(c.isDisplayingViewForIndex(3));
+  std::size_t shown = 0;
+  for (const auto& v : c.contentScrollView()->subviews()) shown += dynamic_cast<Label*>(v.get()) != nullptr;
+  EXPECT_EQ(shown, 3u) << "recycled labels leave the list";
+
+  // Font and indent reach the labels of both sets and the next reloads.
+  const Font font = Font::fontWithName("Helvetica-Bold", 12);
+  c.setRowFont(font);
+  c.setRowIndent(20);
+  EXPECT_EQ(c.labelForRow(1)->font(), font);
+  EXPECT_EQ(c.labelForRow(1)->frame().x(), 20);
+  auto spare = c.dequeueRecycleView();
+  ASSERT_TRUE(spare);
+  EXPECT_EQ(spare->font(), font);
+  EXPECT_EQ(spare->frame().x(), 20);
+  EXPECT_EQ(c.recycledViewCount(), 1u);
+  rows_->rows = {4};
+  c.reloadData();
+  EXPECT_EQ(c.labelForRow(3)->font(), font);
+  EXPECT_EQ(c.labelForRow(3)->frame(), (Rect{20, 56 + 28.0 * 3, 100, 28}));
+  EXPECT_EQ(c.recycledViewCount(), 0u);
+
+  // A long list then a short one keeps no more than the bound.
+  rows_->rows = {100};
+  c.reloadData();
+  rows_->rows = {1};
+  c.reloadData();
+  // (the bound, less the one label the single row took back)
+  EXPECT_EQ(c.recycledViewCount(), JWPickerViewColumn::kMostRecycledRows - 1);
 }
 
 TEST_F(PickerTest, RendersForReview) {

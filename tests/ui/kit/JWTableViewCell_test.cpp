@@ -145,6 +145,30 @@ TEST_F(CellTest, NoDataCellCentresItsText) {
   EXPECT_EQ(cell->contentView()->frame(), (Rect{0, 0, 320, 60}));
 }
 
+// In editing mode a movable row of the toolkit shows its reorder grip on the
+// right; the kit's row keeps its content full-width and the grip hidden, so
+// a touch there lands on the content.
+TEST_F(CellTest, EditingRowHidesTheReorderGripAndKeepsTheContentFullWidth) {
+  auto plainRow = std::make_shared<TableViewCell>();
+  auto kitRow = std::make_shared<JWTableViewCell>();
+  TableViewCell& plain = *plainRow;
+  JWTableViewCell& kit = *kitRow;
+  for (TableViewCell* cell : {&plain, static_cast<TableViewCell*>(&kit)}) {
+    cell->setFrame({0, 0, 320, 44});
+    cell->setShowsReorderControl(true);
+    cell->setEditing(true);
+    cell->layoutIfNeeded();
+  }
+  ASSERT_FALSE(plain.reorderControl()->isHidden()) << "the toolkit's own row shows the grip";
+  EXPECT_TRUE(kit.reorderControl()->isHidden());
+  EXPECT_EQ(kit.contentView()->frame(), (Rect{0, 0, 320, 44}));
+  EXPECT_NE(plain.hitTest({300, 22}), plain.contentView());
+  View* hit = kit.hitTest({300, 22});
+  ASSERT_NE(hit, nullptr);
+  EXPECT_TRUE(hit == kit.contentView() || hit->isDescendantOfView(kit.contentView()) || hit == &kit);
+  EXPECT_NE(hit, kit.reorderControl());
+}
+
 TEST_F(CellTest, BandsOfTheStoryboardView) {
   JWView view(Rect{0, 0, 320, 500});
   view.awakeFromNib();

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 
 #include "tests/support/TestHome.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWKeyBoard.h"
+#include "ui/kit/JWSystemVersion.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -53,23 +55,36 @@ TEST_F(TextFieldTest, PlaceholderOffsetFollowsTheSystemVersion) {
   }
 }
 
-TEST_F(TextFieldTest, PlaceholdersAreDrawnInGreyAtTheirOffsets) {
-  // The same placeholder in fields of the same size: the 44-point row's
-  // field draws it 10 points lower, in the placeholder grey.
+// The fields read the version the kit reports, as every other screen does.
+TEST_F(TextFieldTest, PlaceholdersAreDrawnInGreyAtTheKitsVersionOffsets) {
+  // The same placeholder in fields of the same size: on a version 7 system
+  // the 44-point row's field draws it 10 points lower, in the placeholder
+  // grey; on the version the kit reports by default both draw it 2 points
+  // down.
   auto plain = std::make_shared<JWTextField>(Rect{0, 0, 200, 44});
   auto tall = std::make_shared<JW44HeightTextField>(Rect{0, 0, 200, 44});
   const Rgb grey{112, 120, 139};
-  std::optional<int> tops[2];
-  int i = 0;
-  for (TextField* field : {static_cast<TextField*>(plain.get()), static_cast<TextField*>(tall.get())}) {
-    field->setBackgroundColor(Color::black());
-    field->setPlaceholder("输入股票代码");
-    const Image image = field->snapshotImage(2, true);
-    tops[i++] = firstRowWith(image, grey, 12);
-  }
-  ASSERT_TRUE(tops[0] && tops[1]);
-  EXPECT_EQ(*tops[1] - *tops[0], 2 * 10);
-  EXPECT_GE(*tops[0], 2 * 4);  // below the top by at least the offset
+  const auto placeholderTops = [&] {
+    std::array<std::optional<int>, 2> tops;
+    int i = 0;
+    for (TextField* field : {static_cast<TextField*>(plain.get()), static_cast<TextField*>(tall.get())}) {
+      field->setBackgroundColor(Color::black());
+      field->setPlaceholder("输入股票代码");
+      const Image image = field->snapshotImage(2, true);
+      tops[i++] = firstRowWith(image, grey, 12);
+    }
+    return tops;
+  };
+  ASSERT_FALSE(jwIsSystemVersion7());
+  const auto asReported = placeholderTops();
+  jwSetSystemVersion("7.0");
+  const auto seven = placeholderTops();
+  jwSetSystemVersion("6.1");
+  ASSERT_TRUE(seven[0] && seven[1] && asReported[0] && asReported[1]);
+  EXPECT_EQ(*seven[1] - *seven[0], 2 * 10);
+  EXPECT_EQ(*seven[0] - *asReported[0], 2 * 2);
+  EXPECT_EQ(*asReported[1], *asReported[0]);
+  EXPECT_GE(*asReported[0], 2 * 2);  // below the top by at least the offset
 
   // With text, no placeholder.
   plain->setText("00700");

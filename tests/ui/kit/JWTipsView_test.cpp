@@ -3,8 +3,11 @@
 // removal; and nothing runs on a freed tip whatever happens meanwhile.
 
 #include "ui/kit/JWTipsView.h"
+#include "ui/kit/JWAlertArtwork.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "engine/core/JQAppData.h"
 #include "platform/NotificationCenter.h"
@@ -139,6 +142,61 @@ TEST_F(TipsTest, RemovingAllTipsCountsAsShown) {
   EXPECT_EQ(ends_[0].id, 13u);
   wait(2.0);
   EXPECT_EQ(ends_.size(), 1u) << "no second removal without a tap";
+}
+
+// A tip its screen takes off as any other view still counts as shown and
+// ends once; one moved to another view stays up and unannounced.
+TEST_F(TipsTest, ATipTakenOffAsAPlainViewCountsAsShown) {
+  auto tip = showTip(3);
+  ASSERT_TRUE(tip);
+  auto other = std::make_shared<View>(Screen::applicationFrame());
+  window_->addSubview(other);
+  other->addSubview(tip);  // moved, not removed
+  wait(1.5);
+  EXPECT_TRUE(ends_.empty());
+  EXPECT_FALSE(shownFlag(3));
+
+  View& plain = *tip;
+  plain.removeFromSuperview();
+  EXPECT_FALSE(tip->superview());
+  wait(0.05);
+  EXPECT_TRUE(shownFlag(3));
+  wait(1.0);
+  ASSERT_EQ(ends_.size(), 1u);
+  EXPECT_EQ(ends_[0].id, 3u);
+  EXPECT_NEAR(ends_[0].at, 1.5 + 1.0, 0.1);
+  wait(2.0);
+  EXPECT_EQ(ends_.size(), 1u);
+  EXPECT_FALSE(JWTipsView::shouldShowTipsWithTipsID(3));
+}
+
+// The landscape chart's tips read as that screen does, turned a quarter
+// turn: their bubble stands beside the area it points at, taller than wide;
+// the portrait screens' bubbles lie wide.
+TEST_F(TipsTest, TheLandscapeTipsAreTurnedWithTheirScreen) {
+  const auto bubble = [](const Image& image) {
+    int minX = image.pixelWidth(), minY = image.pixelHeight(), maxX = -1, maxY = -1;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+      for (int x = 0; x < image.pixelWidth(); ++x) {
+        const auto c = image.pixelColor(x, y);
+        if (c.alpha > 0.8 && c.blue > 0.7 && c.red < 0.25) {
+          minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+        }
+      }
+    }
+    const double s = image.scale();
+    return Rect{minX / s, minY / s, (maxX - minX) / s, (maxY - minY) / s};
+  };
+  jwartwork::registerAlertArtwork();
+  const Rect back = bubble(Image::named("tips_back.png"));
+  EXPECT_GT(back.height(), back.width() * 1.5) << "turned";
+  EXPECT_LT(back.maxX(), 270) << "left of the back button's area";
+  EXPECT_GT(back.minY(), 220) << "below the row that stretches";
+  const Rect indicators = bubble(Image::named("tips_indicator.png"));
+  EXPECT_GT(indicators.height(), indicators.width() * 1.5);
+  EXPECT_GT(indicators.minX(), 50) << "right of the indicator button's area";
+  const Rect sort = bubble(Image::named("tips_sort.png"));
+  EXPECT_GT(sort.width(), sort.height() * 1.5) << "a portrait tip lies wide";
 }
 
 TEST_F(TipsTest, ResetWhileATipIsUpLeavesItToTheDelayedRemovalAndEndsItOnce) {

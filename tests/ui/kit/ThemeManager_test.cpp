@@ -1,4 +1,5 @@
 #include "ui/kit/ThemeManager.h"
+#include "ui/kit/JWColorHexString.h"
 
 #include <QImage>
 
@@ -45,6 +46,14 @@ class ThemeManagerTest : public uitest::UiTest {
     UiTest::TearDown();
   }
 };
+
+// The kit writes its colours as numbers; hexadecimal text gives no colour,
+// whatever it reads, so a caller keeps its own.
+TEST(ColorHexString, HexTextGivesNoColour) {
+  for (const char* text : {"#FF0000", "FF0000", "#ff000080", "0x1E2127", "", "#", "zz"}) {
+    EXPECT_FALSE(jwcolor::colorWithHexString(text)) << text;
+  }
+}
 
 TEST_F(ThemeManagerTest, ColoursComeFromTheThemesTableAsWritten) {
   auto* theme = ThemeManager::shareInstance();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+
 #include "engine/core/JQStockSimple.h"
 #include "engine/core/JQTicker.h"
 #include "platform/NotificationCenter.h"
@@ -11,6 +14,9 @@
 #include "ui/kit/JWSegment.h"
 #include "ui/quote/JWChartLanscapeController.h"
 #include "ui/quote/JWTransactionView.h"
+#include "ui/kit/JWTipsView.h"
+#include "ui/uikit/HostWidget.h"
+#include "ui/uikit/Screen.h"
 
 using namespace uikit;
 using namespace quoteviewtest;
@@ -67,7 +73,7 @@ TEST_F(ChartPanelTest, MinuteChoicesAndSegmentsSetTheTypeAndTheRootTitle) {
   Button& root = *panel_->minuteRootButton();
   panel_->onMinuteRootButton(&root);
   advance(0.45);
-  EXPECT_EQ(panel_->minuteDropDown()->frame(), JWKLineController::kDropDownOpenFrame);
+  EXPECT_EQ(panel_->minuteDropDown()->frame(), (Rect{250, 30, 70, 135}));  // open
 
   panel_->minuteButton(1)->sendActionsForControlEvents(ControlEventTouchUpInside);
   advance(0.45);
@@ -75,7 +81,7 @@ TEST_F(ChartPanelTest, MinuteChoicesAndSegmentsSetTheTypeAndTheRootTitle) {
   EXPECT_EQ(root.titleForState(ControlStateNormal), "5分");
   EXPECT_EQ(root.titleColorForState(ControlStateNormal), Color::rgb(217, 217, 217));
   EXPECT_EQ(panel_->segment()->selectedSegmentIndex(), 0) << "the index stays, no segment shows selected";
-  EXPECT_EQ(panel_->minuteDropDown()->frame(), JWKLineController::kDropDownClosedFrame);
+  EXPECT_EQ(panel_->minuteDropDown()->frame(), (Rect{250, -135, 70, 135}));  // closed
   EXPECT_EQ(panel_->klineView()->type(), 6);
   EXPECT_FALSE(panel_->klineView()->isHidden());
   EXPECT_EQ(panel_->transactionView()->stock(), nullptr) << "ticks only in the intraday chart";
@@ -86,7 +92,7 @@ TEST_F(ChartPanelTest, MinuteChoicesAndSegmentsSetTheTypeAndTheRootTitle) {
   panel_->segment()->setSelectedSegmentIndex(2);  // 日K
   advance(0.45);
   EXPECT_EQ(panel_->chartType(), 2);
-  EXPECT_EQ(panel_->minuteDropDown()->frame(), JWKLineController::kDropDownClosedFrame);
+  EXPECT_EQ(panel_->minuteDropDown()->frame(), (Rect{250, -135, 70, 135}));  // closed
   EXPECT_EQ(root.titleForState(ControlStateNormal), "分钟");
   EXPECT_EQ(root.titleColorForState(ControlStateNormal), Color::rgb(112, 120, 139));
 
@@ -178,6 +184,94 @@ TEST_F(ChartPanelTest, LandscapeFromTheIntradayChartHidesTheIndicatorsAndApplies
   EXPECT_TRUE(landscape->isKlineTypesViewAppear());
   landscape->onBackButton();
   advance(0.55);
+}
+
+// On the desktop the window itself turns to landscape while the chart is
+// shown, and a click lands on what the user sees there: the back button at
+// the landscape window's top right corner.
+TEST_F(ChartPanelTest, TheWindowTurnsToLandscapeWithTheChartAndBack) {
+  HostWidget host({320, 480}, 1.0);
+  const auto click = [&host](QPointF at) {
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+      QMouseEvent event(type, at, host.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+      QCoreApplication::sendEvent(&host, &event);
+    }
+  };
+  panel_->segment()->setSelectedSegmentIndex(3);  // 周K
+  advance(0.35);
+  EXPECT_FALSE(Screen::isDisplayTurned());
+  tapChart();
+  auto landscape = panel_->landscapeController();
+  ASSERT_TRUE(landscape);
+  EXPECT_TRUE(Screen::isDisplayTurned());
+  EXPECT_EQ(host.width(), 480);
+  EXPECT_EQ(host.height(), 320);
+  advance(0.55);
+  JWTipsView::removeAllTips();
+  advance(2.5);
+  JWTipsView::removeAllTips();
+  advance(2.5);
+
+  // The name reads from the top left of the landscape window.
+  const Point name = landscape->nameLabel()->convertPointToView({1, 1}, nullptr);
+  const QPointF shown = host.placement().toWidget.map(QPointF(name.x, name.y));
+  EXPECT_NEAR(shown.x(), 8 + 1, 1e-6);
+  EXPECT_NEAR(shown.y(), 2 + 1, 1e-6);
+
+  int posted = 0;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      JWChartLanscapeController::kNotifyResetChartViewRequest, nullptr, [&](const platform::Notification&) { ++posted; });
+  click({480 - 31, 13});  // "返回", at the top right as the user sees it
+  EXPECT_EQ(posted, 1);
+  EXPECT_FALSE(Screen::isDisplayTurned());
+  EXPECT_EQ(host.width(), 320);
+  EXPECT_EQ(host.height(), 480);
+  advance(0.55);
+  EXPECT_EQ(panel_->klineView()->stock(), stock_);
+}
+
+// The six figures share the second line up to the back button's column:
+// none stands under "返回", and every caption shows its whole text.
+TEST_F(ChartPanelTest, TheLandscapeFiguresStandLeftOfTheBackButton) {
+  tapChart();
+  auto landscape = panel_->landscapeController();
+  ASSERT_TRUE(landscape);
+  advance(0.55);
+  const double buttonLeft = landscape->backButton()->frame().minX();
+  for (Label* value : {landscape->highLabel(), landscape->lowLabel(), landscape->openPriceLabel(),
+                       landscape->closePriceLabel(), landscape->volumnLabel(), landscape->turnoverLabel()}) {
+    EXPECT_LE(value->frame().maxX(), buttonLeft) << value->text();
+    EXPECT_GT(value->frame().width(), 30);
+    EXPECT_GE(value->frame().minY(), landscape->backButton()->frame().maxY());
+  }
+  int captions = 0;
+  for (const auto& v : landscape->topView()->subviews()) {
+    auto* caption = dynamic_cast<Label*>(v.get());
+    if (!caption || caption->text().find(':') == std::string::npos) continue;
+    ++captions;
+    EXPECT_LE(caption->frame().maxX(), buttonLeft) << caption->text();
+    EXPECT_GE(caption->frame().width(), caption->font().sizeOfText(caption->text()).width) << caption->text();
+  }
+  EXPECT_EQ(captions, 6);
+  landscape->onBackButton();
+  advance(0.55);
+}
+
+// On the 480-point screen the two root buttons keep their titles a point
+// off their right edge; on the taller screen they do not.
+TEST_F(ChartPanelTest, TheRootButtonsTitleInsetOnTheShortScreen) {
+  const EdgeInsets onePoint{0, 0, 0, 1};
+  auto shortScreen = std::make_shared<JWChartLanscapeController>();
+  shortScreen->view();
+  EXPECT_EQ(shortScreen->chartTypeRootButton()->titleEdgeInsets(), onePoint);
+  EXPECT_EQ(shortScreen->indicatorRootButton()->titleEdgeInsets(), onePoint);
+  Screen::setBounds({320, 568});
+  auto tallScreen = std::make_shared<JWChartLanscapeController>();
+  tallScreen->view();
+  Screen::setBounds({320, 480});
+  EXPECT_EQ(tallScreen->chartTypeRootButton()->titleEdgeInsets(), EdgeInsets{});
+  EXPECT_EQ(tallScreen->indicatorRootButton()->titleEdgeInsets(), EdgeInsets{});
 }
 
 TEST(LandscapeFigures, SegmentIndexesAndPriceTexts) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -126,3 +128,54 @@ TEST_F(NewsListConcurrentTest, AFetchUnderWayWhenTheListGoesIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one row a list with no headlines shows.
+std::string onlyRowText(JWNewsController& list) {
+  auto& table = *list.tableView();
+  if (list.numberOfRowsInSection(table, 0) != 1 || !list.newsItems().empty()) return "(headlines)";
+  return list.cellForRowAtIndexPath(table, {0, 0})->textLabel()->text();
+}
+
+}  // namespace
+
+TEST_F(NewsListConcurrentTest, AFailedFirstFetchSaysSoAndAnEmptyListIsNoFailure) {
+  news_->failNextRequests(1);
+  auto list = makeList();
+  list->setStock(stock("00005"));
+  ASSERT_TRUE(fetchesDone());
+  ASSERT_TRUE(list->stockInfo());
+  EXPECT_TRUE(list->stockInfo()->lastFetchFailed());
+  EXPECT_EQ(onlyRowText(*list), "加载失败，请稍后重试");
+  // The failure marks the copy the list got, not the lists the service holds.
+  EXPECT_FALSE(JQStockInfo::activeInfoForStockID(stock("00005")->ID())->lastFetchFailed());
+
+  news_->setNews("00941.hk", {});
+  list->setStock(stock("00941"));
+  ASSERT_TRUE(fetchesDone());
+  ASSERT_TRUE(list->stockInfo());
+  EXPECT_FALSE(list->stockInfo()->lastFetchFailed());
+  EXPECT_EQ(onlyRowText(*list), "暂无相关数据");
+}
+
+TEST_F(NewsListConcurrentTest, ADeeplyNestedListIsRefusedAndHugeHeadlinesAreCut) {
+  news_->answerNextWith(R"({"data":)" + std::string(60000, '[') + std::string(60000, ']') + "}");
+  auto list = makeList();
+  list->setStock(stock("00005"));
+  ASSERT_TRUE(fetchesDone());
+  ASSERT_TRUE(list->stockInfo());
+  EXPECT_TRUE(list->stockInfo()->lastFetchFailed());
+  EXPECT_EQ(onlyRowText(*list), "加载失败，请稍后重试");
+
+  // Thousands of items of 400,000 characters each: the first ones kept, cut.
+  nlohmann::json items = nlohmann::json::array();
+  for (int i = 0; i < 600; ++i)
+    items.push_back({{"id", i}, {"time", kNewsDay - i}, {"title", std::string(i == 0 ? 400000 : 10, 'x')},
+                     {"symbol", "00941.hk"}});
+  news_->answerNextWith(nlohmann::json{{"data", items}}.dump());
+  list->setStock(stock("00941"));
+  ASSERT_TRUE(fetchesDone());
+  ASSERT_EQ(list->allNews().size(), JQStockInfo::kMostNewsItems);
+  EXPECT_EQ(list->allNews().front()->title().size(), JQStockInfo::kLongestTitle);
+}

@@ -11,10 +11,13 @@
 #include "platform/TaskQueue.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
 #include "tests/ui/support/CellCensus.h"
+#include "ui/kit/JWBaseViewController.h"
 #include "ui/kit/JWPanNavController.h"
-#include "ui/quote/JWNewsDetailsStandIn.h"
+#include "ui/quote/JWNewsDetailsShowing.h"
 #include "ui/quote/JWNewsTableViewCell.h"
 #include "ui/quote/QuoteStyle.h"
+#include "ui/uikit/Label.h"
+#include "ui/uikit/Localization.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/Window.h"
@@ -51,6 +54,32 @@ std::shared_ptr<JQStockInfo> answer(const JQStock& stock, int count, const std::
   }
   return info;
 }
+
+// An article screen that shows the headline and address it was handed,
+// registered in place of the article page (which would load the address).
+class ArticleStandIn : public JWBaseViewController, public JWNewsDetailsShowing {
+ public:
+  void setNewsItem(std::shared_ptr<JQStockInfoItem> item, const std::string& conTitle) override {
+    item_ = std::move(item);
+    setTitle(conTitle + "-" + localized("资讯"));
+  }
+  const std::shared_ptr<JQStockInfoItem>& newsItem() const { return item_; }
+  void viewDidLoad() override {
+    view()->setBackgroundColor(quotestyle::kScreenBackground);
+    headline_ = std::make_shared<Label>(Rect{10, 20, 300, 60});
+    headline_->setNumberOfLines(0);
+    headline_->setFont(quotestyle::news::kTitleFont.withSize(16));
+    headline_->setTextColor(quotestyle::kLightText);
+    headline_->setBackgroundColor(Color::clear());
+    headline_->setText(item_ ? item_->title() : std::string());
+    view()->addSubview(headline_);
+  }
+  Label* headlineLabel() const { return headline_.get(); }
+
+ private:
+  std::shared_ptr<JQStockInfoItem> item_;
+  std::shared_ptr<Label> headline_;
+};
 
 class NewsControllerTest : public uitest::UiTest {
  protected:
@@ -215,6 +244,7 @@ TEST_F(NewsControllerTest, ATappedHeadlineOpensTheArticle) {
   auto nav = std::make_shared<JWPanNavController>(quote);
   window->setRootViewController(nav);
   quote->view()->addSubview(list_->view());
+  ScreenRegistry::registerScreen(JWNewsDetailsShowing::kIdentifier, [] { return std::make_shared<ArticleStandIn>(); });
   list_->setNavController(nav);
   list_->setStock(tencent_);
   deliver(answer(*tencent_, 5, "腾讯"));
@@ -229,7 +259,7 @@ TEST_F(NewsControllerTest, ATappedHeadlineOpensTheArticle) {
   touches().tap(list_->tableView()->convertPointToView({row.midX(), row.midY()}, nullptr));
   advance(0.5);
   ASSERT_EQ(nav->viewControllers().size(), 2u);
-  auto article = std::dynamic_pointer_cast<JWNewsDetailsStandIn>(nav->viewControllers().back());
+  auto article = std::dynamic_pointer_cast<ArticleStandIn>(nav->viewControllers().back());
   ASSERT_TRUE(article);
   EXPECT_EQ(article->newsItem(), list_->newsItems()[2]);
   EXPECT_EQ(article->title(), "腾讯控股-资讯");
@@ -239,7 +269,7 @@ TEST_F(NewsControllerTest, ATappedHeadlineOpensTheArticle) {
   window->setRootViewController(nullptr);
 }
 
-TEST_F(NewsControllerTest, TheArticleScreenOnceBuiltReplacesTheStandIn) {
+TEST_F(NewsControllerTest, TheRegisteredArticleScreenIsTheOneOpened) {
   struct Article : JWBaseViewController, JWNewsDetailsShowing {
     void setNewsItem(std::shared_ptr<JQStockInfoItem> item, const std::string& title) override {
       shown = item;
@@ -249,7 +279,6 @@ TEST_F(NewsControllerTest, TheArticleScreenOnceBuiltReplacesTheStandIn) {
     std::string conTitle;
   };
   ScreenRegistry::registerScreen(JWNewsDetailsShowing::kIdentifier, [] { return std::make_shared<Article>(); });
-  JWNewsDetailsStandIn::registerIfAbsent();  // leaves the real one alone
   auto nav = std::make_shared<JWPanNavController>(std::make_shared<JWBaseViewController>());
   list_->setNavController(nav);
   list_->setStock(tencent_);

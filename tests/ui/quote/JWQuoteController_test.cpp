@@ -4,14 +4,15 @@
 
 #include "engine/quote/JQQuoteHandler.h"
 #include "platform/SerialQueue.h"
+#include "tests/ui/quote/QuotePanelStandIn.h"
 #include "tests/ui/quote/QuoteScreenTestSupport.h"
 #include "tests/ui/support/CellCensus.h"
+#include "engine/core/JQIssuerBroker.h"
 #include "ui/kit/JWSegment.h"
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/quote/JWKLineController.h"
 #include "ui/quote/JWMiniStockPriceScrollView.h"
 #include "ui/quote/JWNewsController.h"
-#include "ui/quote/JWQuotePanelStandIn.h"
 #include "ui/quote/JWQuoteTopController.h"
 #include "ui/quote/JWStockNameLabel.h"
 #include "ui/quote/JWTickerController.h"
@@ -200,7 +201,10 @@ TEST_F(QuoteControllerTest, TabSwitchesAndStockSwitchesKeepTheTwoRowsCells) {
     quote->segment()->setSelectedSegmentIndex(i % 2);
     window_->layoutIfNeeded();
     census.take(*quote->tableView());
-    if (i % 2) quote->onNextButton(); else quote->onPreviousButton();
+    if (i % 2)
+      quote->onNextButton();
+    else
+      quote->onPreviousButton();
     window_->layoutIfNeeded();
     census.take(*quote->tableView());
   }
@@ -262,10 +266,11 @@ TEST_F(QuoteControllerTest, PullToRefreshReportsSuccessOnlyWhileTheQuoteSessionI
 }
 
 TEST_F(QuoteControllerTest, ThePositionButtonSlidesUpThePanelAboveTheToolBar) {
+  QuotePanelStandIn::registerPositionPanel();
   auto s = stock(70, "Q0070");
   auto quote = push(s);
   quote->positionButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
-  auto* panel = dynamic_cast<JWQuotePanelStandIn*>(quote->positionPanel());
+  auto* panel = dynamic_cast<QuotePanelStandIn*>(quote->positionPanel());
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->stock(), s);
   EXPECT_EQ(panel->parentViewController(), quote.get());
@@ -329,19 +334,103 @@ TEST_F(QuoteControllerTest, TheUnderlyingStripAndTheStepButtonsChangeTheStock) {
   EXPECT_TRUE(nav_->hadNoNext());
 }
 
-TEST_F(QuoteControllerTest, TheIndexChosenOnTheIndexPanelOpensItsQuoteScreen) {
+TEST_F(QuoteControllerTest, TheSharePanelIsMadeOnceAndClosedByItsOpener) {
+  QuotePanelStandIn::registerSharePanel();
+  auto quote = push(stock(112, "Q0112"));
+  quote->onSharedButton();
+  advance(0.35);
+  auto* panel = dynamic_cast<QuotePanelStandIn*>(quote->sharedController());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->view()->superview(), quote->view().get());
+  EXPECT_EQ(panel->view()->frame().y(), 216);
+  touches().tap(uitest::centreOnScreen(*panel->closeButton()));
+  advance(0.35);
+  EXPECT_EQ(panel->view()->superview(), nullptr);
+  EXPECT_EQ(panel->view()->frame(), (Rect{0, 416, 320, quote->view()->bounds().height()}))
+      << "down to the bottom, as high as the screen's view";
+  quote->onSharedButton();
+  advance(0.1);
+  quote->onSharedButton();  // again while it slides: still the one panel
+  advance(0.35);
+  EXPECT_EQ(quote->sharedController(), panel);
+  const auto& subviews = quote->view()->subviews();
+  EXPECT_EQ(std::count_if(subviews.begin(), subviews.end(), [&](const auto& v) { return v.get() == panel->view().get(); }),
+            1);
+  // Closed and opened again at once: the close's end does not take it away.
+  panel->close();
+  advance(0.1);
+  quote->onSharedButton();
+  advance(0.5);
+  EXPECT_EQ(panel->view()->superview(), quote->view().get());
+}
+
+// A drag of `by` points down from `from` (screen points), lifted there.
+void quoteDragDown(TouchDispatcher& touches, Point from, double by) {
+  touches.touchBegan(7, from);
+  touches.touchMoved(7, {from.x, from.y + 11});
+  touches.touchMoved(7, {from.x, from.y + by / 2});
+  touches.touchMoved(7, {from.x, from.y + by});
+  touches.touchEnded(7, {from.x, from.y + by});
+}
+
+TEST_F(QuoteControllerTest, DragsOnTheOrderBookAndTheBrokerQueuesScrollTheScreenBack) {
+  auto s = stock(113, "Q0113");
+  auto quote = push(s);
+  TableView& table = *quote->tableView();
+  JWTickerController& details = *quote->detailsTab();
+  for (const bool manyBrokers : {false, true}) {
+    if (manyBrokers) {
+      // Longer queues than their tables show: the tables scroll on their own.
+      JQHandicapData<JQIssuerBroker>::Array buy, ask;
+      for (int i = 0; i < 40; ++i) {
+        auto b = std::make_shared<JQIssuerBroker>();
+        b->setRankPos(int8_t(i % 10));
+        b->setBroker(1000 + i);
+        buy.push_back(b);
+        ask.push_back(b);
+      }
+      auto queues = std::make_shared<JQHandicapData<JQIssuerBroker>>();
+      queues->setBuyArray(buy);
+      queues->setAskArray(ask);
+      s->setIssuerData(queues);
+      ASSERT_GT(details.buyTableView()->contentSize().height, details.buyTableView()->bounds().height());
+    }
+    struct Case {
+      const char* where;
+      View* view;
+      Point inView;
+    } cases[] = {
+        {"order book", details.spriteView(), {150, 40}},
+        {"buying brokers", details.buyTableView(), {70, 20}},
+        {"selling brokers", details.askTableView(), {70, 20}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.where) + (manyBrokers ? ", long queues" : ""));
+      table.setContentOffset({0, 300});
+      advance(0.1);
+      const Point from = c.view->convertPointToView(c.inView, nullptr);
+      ASSERT_LT(from.y, 64 + table.frame().maxY() - 100) << "on the screen with room to drag";
+      quoteDragDown(touches(), from, 100);
+      advance(1.5);
+      EXPECT_LT(table.contentOffset().y, 250) << "the screen scrolled back";
+      EXPECT_EQ(details.buyTableView()->contentOffset().y, 0);
+    }
+  }
+}
+
+TEST_F(QuoteControllerTest, TheIndexPanelOnTheQuoteScreenOpensNothing) {
+  // The watch list opens an index's quote screen from its panel; the quote
+  // screen leaves the panel without a delegate.
   auto quote = push(stock(110, "Q0110"));
   auto index = JQAppData::shareInstance()->stockByCode(JWIndexController::kHengSengCode);
   if (!index) index = makeStock(111, JWIndexController::kHengSengCode, 6);
   quote->indexPanel()->segmentSelected(nullptr);
   ASSERT_EQ(quote->indexPanel()->selectedIndexStock(), index);
+  EXPECT_EQ(quote->indexPanel()->delegate(), nullptr);
   quote->indexPanel()->onViewTipped(nullptr);
-  pump();
-  ASSERT_EQ(nav_->viewControllers().size(), 3u);
-  auto opened = std::dynamic_pointer_cast<JWQuoteController>(nav_->viewControllers().back());
-  ASSERT_TRUE(opened);
   advance(0.5);
-  EXPECT_EQ(opened->stock(), index);
+  EXPECT_EQ(nav_->viewControllers().size(), 2u);
+  EXPECT_EQ(nav_->topViewController(), quote.get());
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ TEST_F(SearchStockCellTest, ThePrototypesCarryTheAddButtonOrTheAddedLabel) {
   EXPECT_EQ(had.addButton(), nullptr);
   ASSERT_NE(had.hadAddLabel(), nullptr);
   EXPECT_EQ(had.hadAddLabel()->textColor(), searchstyle::kHadAdd);
+  EXPECT_EQ(uitest::rgbOf(had.hadAddLabel()->textColor()), (uitest::Rgb{179, 184, 196}));
 
   JWSearchHistoryHeaderCell header;
   EXPECT_EQ(header.reuseIdentifier(), "HeaderCell");

@@ -252,6 +252,8 @@ TEST_F(SpriteViewTest, ABurstOfPushesLeavesOneClearDueAfterTheLast) {
   }
   // 1.5 s since the first push, 0.3 s since the last: still showing.
   EXPECT_EQ(best.volumeBackground(), spritestyle::kRedFlash);
+  EXPECT_EQ(rgbOf(best.volumeBackground()), (uitest::Rgb{243, 46, 56}));  // the red flash, at 0.3
+  EXPECT_DOUBLE_EQ(best.volumeBackground().alpha, 0.3);
   EXPECT_TRUE(best.isClearPending());
   advance(0.65);
   EXPECT_EQ(best.volumeBackground(), spritestyle::kRedFlash);
@@ -299,10 +301,12 @@ TEST_F(SpriteViewTest, TouchesSelectTitlePriceOrVolumeAndHighlight) {
   touches().tap({160 + 10, rowY});
   const JWSpriteItem& ask3 = *view.askItems()[2];
   EXPECT_EQ(ask3.titleBackground(), spritestyle::kTouchHighlight);
+  ASSERT_TRUE(ask3.titleBackground());
+  EXPECT_EQ(rgbOf(*ask3.titleBackground()), (uitest::Rgb{28, 90, 147}));
   EXPECT_EQ(ask3.priceBackground(), spritestyle::kTouchHighlight);
   EXPECT_EQ(ask3.volumeBackground(), spritestyle::kTouchHighlight);
   const Image lit = window->snapshotImage(2, true);
-  EXPECT_EQ(rgbAt(lit, 2 * 200, int(2 * (rowY - 8))), rgbOf(spritestyle::kTouchHighlight));  // the whole row
+  EXPECT_EQ(rgbAt(lit, 2 * 200, int(2 * (rowY - 8))), (uitest::Rgb{28, 90, 147}));  // the whole row
   touches().tap({160 + 50, rowY});
   touches().tap({160 + 100, rowY});
   touches().tap({160 + 140, rowY});
@@ -375,10 +379,10 @@ TEST_F(SpriteViewTest, RendersTenLevelsForReview) {
   const auto folder = reviewFolder("sprite");
   ASSERT_TRUE(image.writePng((folder / "order_book_10.png").string()));
   // Backgrounds of the best and of a deeper level on each side.
-  EXPECT_EQ(rgbAt(image, 2 * 150, 2 * 2), rgbOf(spritestyle::kBidFirstBackground));
-  EXPECT_EQ(rgbAt(image, 2 * 150, int(2 * (5 * spritestyle::kRowHeight + 2))), rgbOf(spritestyle::kBidBackground));
-  EXPECT_EQ(rgbAt(image, 2 * 310, 2 * 2), rgbOf(spritestyle::kAskFirstBackground));
-  EXPECT_EQ(rgbAt(image, 2 * 310, int(2 * (9 * spritestyle::kRowHeight + 2))), rgbOf(spritestyle::kAskBackground));
+  EXPECT_EQ(rgbAt(image, 2 * 150, 2 * 2), (uitest::Rgb{36, 51, 71}));
+  EXPECT_EQ(rgbAt(image, 2 * 150, int(2 * (5 * spritestyle::kRowHeight + 2))), (uitest::Rgb{33, 42, 50}));
+  EXPECT_EQ(rgbAt(image, 2 * 310, 2 * 2), (uitest::Rgb{54, 45, 37}));
+  EXPECT_EQ(rgbAt(image, 2 * 310, int(2 * (9 * spritestyle::kRowHeight + 2))), (uitest::Rgb{43, 40, 39}));
   // Prices above the previous close are drawn in the rise colour: some of the
   // price cell's pixels are red.
   int red = 0;

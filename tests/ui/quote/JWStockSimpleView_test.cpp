@@ -223,6 +223,45 @@ TEST_F(StockSimpleViewTest, FuturesWithoutTheIndexShowThePremiumLabelAlone) {
   EXPECT_EQ(shown(grid)[3], "高   水:");
 }
 
+TEST_F(StockSimpleViewTest, LargeFiguresKeepToTheirColumns) {
+  auto stock = makeStock(41, "00041", 1, 380'000);
+  stock->setUnit(100);
+  auto simple = std::make_shared<JQStockSimple>();
+  simple->setCurrentPrice(381'000);
+  simple->setCapital(9'512'345'678);  // 36242.04亿 of market value
+  simple->setVolume(169'900'000);
+  simple->setTurnover(64'731'900'000);  // thousandths: 6473.19万 dollars
+  simple->setAmplitude(12.345f);
+  simple->setPeRatio(1'234'567);
+  simple->setVolumeRate(999'999);
+  simple->setTurnoverRate(123'456);
+  simple->setBuySellRatio(-99'999);
+  stock->setSimple(simple);
+  JWStockSimpleView grid(Rect{0, 0, 320, 51});
+  grid.setStock(stock);
+  ASSERT_EQ(grid.valueAtIndex(3).text, std::optional<std::string>("6473.19万"));
+  ASSERT_EQ(grid.valueAtIndex(8).text, std::optional<std::string>("36242.04亿"));
+  for (std::size_t i = 0; i < grid.contents().size(); ++i) {
+    const auto value = grid.valueAtIndex(i);
+    ASSERT_TRUE(value.text) << i;
+    const Point at = JWStockSimpleView::pointForIndex(i);
+    const auto place = grid.valuePlacement(value, at);
+    EXPECT_LE(place.font.sizeOfText(*value.text).width, place.rect.width()) << value.label << " " << *value.text;
+    EXPECT_LE(place.rect.maxX(), std::min(at.x + 103, 320.0) - 3) << value.label;
+    EXPECT_GE(place.font.pointSize, 12 * 0.7) << value.label;
+  }
+  // Nothing of the values in the three points before the next column's label.
+  const Image image = grid.snapshotImage(1, true);
+  int bright = 0;
+  for (double column : {110.0, 213.0})
+    for (int x = int(column) - 3; x < int(column); ++x)
+      for (int y = 0; y < 51; ++y) {
+        const auto c = rgbAt(image, x, y);
+        if (c.r > 120 && c.g > 120 && c.b > 120) ++bright;
+      }
+  EXPECT_EQ(bright, 0);
+}
+
 TEST_F(StockSimpleViewTest, RendersAWarrantForReview) {
   auto warrant = makeStock(40, "10040", 5, 250);
   warrant->setWarrantType(1);

@@ -104,6 +104,23 @@ TEST_F(WatchListTest, ThePriceFlashesOnlyOnARealMove) {
   EXPECT_EQ(fromZero->observationCount("price"), 0u);
 }
 
+// A suspended stock reads "停牌", and a move of its price still flashes.
+TEST_F(WatchListTest, ASuspendedStocksPriceFlashesToo) {
+  auto s = stock(32, "03032", 10'000, 10'000);
+  s->setSuspended(true);
+  auto cell = std::make_shared<JWSymbolCell>();
+  cell->setStock(s);
+  EXPECT_EQ(cell->priceLabel()->text(), "停牌");
+  EXPECT_EQ(cell->colorImageView()->alpha(), 0);
+  s->setPrice(9'800);
+  EXPECT_EQ(cell->priceLabel()->text(), "停牌");
+  EXPECT_EQ(cell->colorImageView()->alpha(), 1);
+  EXPECT_FALSE(symbolCellFlashIsRed(*cell->colorImageView())) << "a fall, rises drawn red: green";
+  advance(1.6, 0.1);
+  EXPECT_EQ(cell->colorImageView()->alpha(), 0);
+  cell->setStock(nullptr);
+}
+
 TEST_F(WatchListTest, SwipingAThenBLeavesOnlyBOpenAndATapClosesAll) {
   openScreen();
   swipeRow(0);

@@ -6,6 +6,7 @@
 
 #include "engine/core/JWFiles.h"
 #include "tests/ui/quote/WatchListTestSupport.h"
+#include "tests/ui/support/HostDriver.h"
 #include "ui/quote/JWQuoteController.h"
 
 using namespace uikit;
@@ -192,4 +193,122 @@ TEST_F(PickerTest, TheClearButtonEmptiesTheTextAndShowsTheHistory) {
   EXPECT_EQ(text(), "");
   EXPECT_TRUE(picker_->isHistory());
   EXPECT_TRUE(picker_->searchBar()->clearButton()->isHidden());
+}
+
+// ---- driven through the desktop window, from the watch list's add row
+
+namespace {
+
+class PickerFromWatchListTest : public WatchListTest {
+ protected:
+  void SetUp() override {
+    WatchListTest::SetUp();
+    JWSymbolPickerController::registerScreen();
+    std::filesystem::remove(JWFiles::dataFilePathForKey(JWSymbolPickerController::kHistoryKey));
+    user_->setWatchStocks({});
+    host_ = std::make_unique<uitest::HostDriver>();
+    openScreen();
+    // The add row is the only row of an empty list.
+    host_->tap(rowPoint(0, 160));
+    advance(0.6);
+    picker_ = dynamic_cast<JWSymbolPickerController*>(nav_->topViewController());
+    ASSERT_NE(picker_, nullptr);
+  }
+  void TearDown() override {
+    picker_ = nullptr;
+    WatchListTest::TearDown();
+    host_.reset();
+  }
+  // The middle of a result row, at x.
+  Point resultPoint(int row, double x) {
+    TableView* table = picker_->tableView();
+    table->layoutIfNeeded();
+    const Rect r = table->rectForRowAtIndexPath({0, row});
+    return table->convertPointToView({x, r.midY()}, nullptr);
+  }
+  std::vector<std::string> matchedCodes() const {
+    std::vector<std::string> codes;
+    for (const auto& s : picker_->matches()) codes.push_back(s->code());
+    return codes;
+  }
+  // Pixels of the search text's colour inside the search field.
+  int textPixelsInField() {
+    const QImage shot = host_->picture();
+    const JWTextField& field = *picker_->searchBar()->searchTextField();
+    const Point origin = field.convertPointToView({0, 0}, nullptr);
+    int count = 0;
+    for (int y = int(origin.y); y < int(origin.y + field.bounds().height()); ++y)
+      for (int x = int(origin.x); x < int(origin.x + field.bounds().width()); ++x)
+        if (uitest::near(uitest::Rgb{qRed(shot.pixel(x, y)), qGreen(shot.pixel(x, y)), qBlue(shot.pixel(x, y))},
+                         {217, 217, 217}, 20))
+          ++count;
+    return count;
+  }
+
+  std::unique_ptr<uitest::HostDriver> host_;
+  JWSymbolPickerController* picker_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PickerFromWatchListTest, TheSearchFieldIsInTheBarTheFirstTimeAndShowsWhatIsTyped) {
+  JWSearchBar* bar = picker_->searchBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->superview(), nav_->navigationBar()) << "the search field sits in the bar from the first opening";
+  EXPECT_TRUE(bar->searchTextField()->isFirstResponder());
+  EXPECT_EQ(textPixelsInField(), 0);
+  host_->type("00700");
+  pump();
+  EXPECT_EQ(bar->searchTextField()->text(), "00700");
+  EXPECT_FALSE(picker_->isHistory());
+  EXPECT_GT(textPixelsInField(), 20) << "the typed text shows in the field";
+}
+
+TEST_F(PickerFromWatchListTest, FullPinyinInitialsAndCodesFindTheStockThePlaceholderPromises) {
+  EXPECT_EQ(picker_->searchBar()->searchTextField()->placeholder(), "股票代码/全拼/首字母");
+  const struct {
+    const char* typed;
+    const char* first;
+  } cases[] = {{"tengxun", "00700"}, {"TENGXUNKONGGU", "00700"}, {"txkg", "00700"}, {"00700", "00700"},
+               {"huifeng", "00005"}, {"jianshe", "00939"}};
+  for (const auto& c : cases) {
+    picker_->searchBar()->onClearButton();
+    pump();
+    host_->type(c.typed);
+    pump();
+    const auto codes = matchedCodes();
+    ASSERT_FALSE(codes.empty()) << c.typed;
+    EXPECT_EQ(codes.front(), c.first) << c.typed;
+    for (const auto& s : picker_->matches()) EXPECT_NE(s->stockType(), 7) << c.typed << " " << s->code();
+  }
+}
+
+TEST_F(PickerFromWatchListTest, ThePlusOfAResultAddsTheStockAndTheRowOpensItsQuote) {
+  host_->type("tengxun");
+  pump();
+  ASSERT_GE(picker_->matches().size(), 3u);
+  ASSERT_EQ(picker_->matches().front()->code(), "00700");
+  const auto stock = picker_->matches()[1];
+  host_->picture();  // the rows as the user sees them
+  auto* row = dynamic_cast<JWSearchStockCell*>(picker_->tableView()->cellForRowAtIndexPath({0, 1}));
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->addButton(), nullptr);
+  EXPECT_EQ(row->stock(), stock);
+  host_->tap(uitest::centreOnScreen(*row->addButton()));
+  advance(0.6);
+  EXPECT_EQ(nav_->topViewController(), picker_) << "the plus adds, it opens nothing";
+  ASSERT_EQ(toggled_.size(), 1u);
+  EXPECT_EQ(toggled_[0], stock);
+  ASSERT_EQ(user_->watchStocks().size(), 1u);
+  EXPECT_EQ(user_->watchStocks().front(), stock);
+  picker_->tableView()->layoutIfNeeded();
+  EXPECT_EQ(picker_->tableView()->cellForRowAtIndexPath({0, 1})->reuseIdentifier(), "HadAddCell");
+  EXPECT_TRUE(JWSymbolPickerController::historyCodes().empty()) << "adding opens nothing, so nothing is remembered";
+
+  host_->tap(resultPoint(2, 100));
+  advance(0.6);
+  auto* quote = dynamic_cast<JWQuoteController*>(nav_->topViewController());
+  ASSERT_NE(quote, nullptr);
+  EXPECT_EQ(quote->stock(), picker_->matches()[2]);
+  EXPECT_EQ(toggled_.size(), 1u) << "the row opens the quote; only the plus adds";
 }

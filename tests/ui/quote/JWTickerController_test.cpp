@@ -18,7 +18,6 @@
 
 using namespace uikit;
 using namespace quoteviewtest;
-namespace detailsstyle = quotestyle::details;
 
 namespace {
 
@@ -72,18 +71,18 @@ class DetailsTabTest : public uitest::UiTest {
 
 TEST_F(DetailsTabTest, StartsWithFiveLevelsAndTheLayout) {
   View& root = *tab_->view();
-  EXPECT_EQ(root.frame(), detailsstyle::kViewFrame);
-  EXPECT_EQ(tab_->strengthView()->frame(), detailsstyle::kStrengthFrame);
-  EXPECT_EQ(tab_->spriteView()->frame(), detailsstyle::kSpriteShortFrame);
+  EXPECT_EQ(root.frame(), (Rect{0, 0, 320, 522}));
+  EXPECT_EQ(tab_->strengthView()->frame(), (Rect{5, 26, 310, 20}));
+  EXPECT_EQ(tab_->spriteView()->frame(), (Rect{5, 46, 310, 117}));  // five levels
   EXPECT_TRUE(tab_->spriteView()->isFive());
   EXPECT_FALSE(tab_->spriteView()->isUserInteractionEnabled());
-  EXPECT_EQ(tab_->tickerView()->frame(), detailsstyle::kTickerLongFrame);
+  EXPECT_EQ(tab_->tickerView()->frame(), (Rect{0, 163, 320, 357}));
   EXPECT_EQ(tab_->buySpriteTitleLabel()->text(), "买盘五档");
   EXPECT_EQ(tab_->askSpriteTitleLabel()->text(), "卖盘五档");
   EXPECT_EQ(tab_->buyTitlelabel()->text(), "买盘经纪");
   EXPECT_EQ(tab_->askTitleLabel()->text(), "卖盘经纪");
-  EXPECT_EQ(tab_->buyTableView()->backgroundColor(), detailsstyle::kBuyQueueBackground);
-  EXPECT_EQ(tab_->askTableView()->backgroundColor(), detailsstyle::kAskQueueBackground);
+  EXPECT_EQ(rgbOf(tab_->buyTableView()->backgroundColor()), (uitest::Rgb{33, 42, 50}));
+  EXPECT_EQ(rgbOf(tab_->askTableView()->backgroundColor()), (uitest::Rgb{43, 40, 39}));
   EXPECT_EQ(tab_->buyTableView()->rowHeight(), 18);
   tab_->setScrollEnable(false);
   EXPECT_FALSE(tab_->buyTableView()->isScrollEnabled());
@@ -150,8 +149,8 @@ TEST_F(DetailsTabTest, TheSwitchTogglesFiveAndTenLevels) {
     const char* image;
   };
   const Step steps[] = {
-      {"买盘十档", "卖盘十档", 234, detailsstyle::kTickerShortFrame, 215, false, quoteartwork::kSpriteUnfold},
-      {"买盘五档", "卖盘五档", 117, detailsstyle::kTickerLongFrame, 336, true, quoteartwork::kSpriteContrace},
+      {"买盘十档", "卖盘十档", 234, {0, 280, 320, 240}, 215, false, quoteartwork::kSpriteUnfold},
+      {"买盘五档", "卖盘五档", 117, {0, 163, 320, 357}, 336, true, quoteartwork::kSpriteContrace},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.bidTitle);

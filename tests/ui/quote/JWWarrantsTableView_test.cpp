@@ -218,7 +218,7 @@ TEST_F(WarrantListTest, SidewaysScrollingMovesEveryRowAndTheHeaderTogether) {
   EXPECT_EQ(later.scrollView()->contentOffset().x, 130) << "a row made later starts there";
 
   first->scrollView()->setContentOffset({400, 0});  // bouncing past the end
-  EXPECT_EQ(first->contentOffSetX(), JWWarrantScrollCell::kMostOffset);
+  EXPECT_EQ(first->contentOffSetX(), 325);          // held at the band's end
   EXPECT_EQ(list_->headerCell()->scrollView()->contentOffset().x, 400);
 
   list_->removeFromSuperview();

@@ -37,8 +37,6 @@ inline std::vector<devbroker::NewsEntry> newsList(const std::string& symbol, int
 
 class NewsListTest : public uitest::UiTest {
  protected:
-  static constexpr auto kWait = std::chrono::seconds(10);
-
   void SetUp() override {
     UiTest::SetUp();
     devbroker::DevBrokerOptions options;
@@ -62,8 +60,6 @@ class NewsListTest : public uitest::UiTest {
     broker_.reset();
     UiTest::TearDown();
   }
-
-  bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
 
   // Every fetch queued so far has ended and its answer, if any, has been
   // applied: a task queued behind them on the utility queue marks the end.

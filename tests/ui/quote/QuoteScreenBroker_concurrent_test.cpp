@@ -14,8 +14,8 @@
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQIssuer.h"
 #include "engine/core/JQStock.h"
-#include "engine/core/clt_key_store.h"
 #include "engine/quote/JQQuoteHandler.h"
+#include "engine/wire/clt_key_store.h"
 #include "tests/ui/quote/QuoteBrokerTestSupport.h"
 #include "tests/ui/quote/QuoteScreenTestSupport.h"
 #include "ui/chart/JWQChartView.h"
@@ -36,8 +36,6 @@ using quotebroker::kTencent;
 
 class QuoteScreenBrokerTest : public QuoteScreenTest {
  protected:
-  static constexpr auto kWait = std::chrono::seconds(10);
-
   void SetUp() override {
     QuoteScreenTest::SetUp();
     user_->setUserID(880001);
@@ -55,17 +53,9 @@ class QuoteScreenBrokerTest : public QuoteScreenTest {
     QuoteScreenTest::TearDown();
   }
 
-  bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
-
   bool subscribed(uint64_t id) {
     advance(1.0);
-    return waitFor([&] {
-      const auto ids = quote_.session->loggedInConnections();
-      if (ids.empty()) return false;
-      const auto subscriptions = quote_.session->subscriptions(ids.back());
-      const auto it = subscriptions.find(id);
-      return it != subscriptions.end() && it->second != 0;
-    });
+    return waitFor([&] { return quote_.subscribed(id); });
   }
 
   quotebroker::QuoteBroker quote_;
@@ -102,8 +92,13 @@ TEST_F(QuoteScreenBrokerTest, AUserWatchesThePriceOpensTheKLineAndTheLandscapeCh
   // The screen's background beside the top block, and the tool bar.
   const Point beside = top.view()->convertPointToView({315, 50}, nullptr);
   EXPECT_TRUE(uitest::near(rgbAt(screen, int(2 * beside.x), int(2 * beside.y)), rgbOf(quotestyle::kScreenBackground)));
-  const Point bar = quote->quoteToolBar()->convertPointToView({2, 2}, nullptr);
+  // The bar's own colour where no button picture covers it (the middle
+  // button has none), and the watch-list button's drawn mark at its left.
+  const Point bar = quote->quoteToolBar()->convertPointToView({110, 2}, nullptr);
   EXPECT_EQ(rgbAt(screen, int(2 * bar.x), int(2 * bar.y)), (uitest::Rgb{38, 42, 50}));
+  const Point mark = quote->quoteToolBar()->convertPointToView({9, 17.5}, nullptr);
+  const uitest::Rgb markColour = rgbAt(screen, int(2 * mark.x), int(2 * mark.y));
+  EXPECT_TRUE(markColour.r > 180 && markColour.b < 60) << markColour;
 
   // The day K-line across the full width.
   JWKLineController& panel = *quote->chartPanel();

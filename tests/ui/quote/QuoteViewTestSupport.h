@@ -103,9 +103,7 @@ inline void setRisesGreen(bool green) { JWPhoneTheme::currentTheme()->setRedIncr
 
 inline std::filesystem::path reviewFolder(const char* name) { return testsupport::freshFolder(name); }
 
-inline uitest::Rgb rgbOf(const uikit::Color& c) {
-  return {int(c.red * 255 + 0.5), int(c.green * 255 + 0.5), int(c.blue * 255 + 0.5)};
-}
+using uitest::rgbOf;
 
 // `over` at its alpha on the opaque `under`, as the screen composes them.
 inline uitest::Rgb blend(const uikit::Color& under, const uikit::Color& over) {

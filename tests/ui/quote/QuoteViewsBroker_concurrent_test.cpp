@@ -16,8 +16,8 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQStockSimple.h"
 #include "engine/core/JQTicker.h"
-#include "engine/core/clt_key_store.h"
 #include "engine/quote/JQQuoteHandler.h"
+#include "engine/wire/clt_key_store.h"
 #include "tests/ui/quote/QuoteBrokerTestSupport.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
 #include "ui/quote/JWIssuerCell.h"
@@ -48,8 +48,6 @@ std::string printed(const char* format, double value) {
 
 class QuoteViewsBrokerTest : public uitest::UiTest {
  protected:
-  static constexpr auto kWait = std::chrono::seconds(10);
-
   void SetUp() override {
     UiTest::SetUp();
     user_ = logIn(1);
@@ -76,18 +74,10 @@ class QuoteViewsBrokerTest : public uitest::UiTest {
     UiTest::TearDown();
   }
 
-  bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
-
   // The batched subscription goes out on its 1.0 s timer.
   bool subscribed(uint64_t id) {
     advance(1.0);
-    return waitFor([&] {
-      const auto ids = quote_.session->loggedInConnections();
-      if (ids.empty()) return false;
-      const auto subscriptions = quote_.session->subscriptions(ids.back());
-      const auto it = subscriptions.find(id);
-      return it != subscriptions.end() && it->second != 0;
-    });
+    return waitFor([&] { return quote_.subscribed(id); });
   }
 
   std::shared_ptr<Window> window_;

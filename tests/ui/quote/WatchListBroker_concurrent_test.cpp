@@ -24,8 +24,6 @@ namespace {
 
 class WatchListBrokerTest : public watchlisttest::WatchListTest {
  protected:
-  static constexpr auto kWait = std::chrono::seconds(10);
-
   void SetUp() override {
     WatchListTest::SetUp();
     user_->setUserID(880001);
@@ -49,8 +47,6 @@ class WatchListBrokerTest : public watchlisttest::WatchListTest {
     quote_.stop([&] { pump(); });
     WatchListTest::TearDown();
   }
-
-  bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
 
   void closeTips() {
     for (unsigned tip : {13u, 3u, 5u, 11u, 6u}) {
@@ -112,8 +108,13 @@ TEST_F(WatchListBrokerTest, TheDemoAccountOpensTencentFromItsWatchListAndFollows
   EXPECT_NE(top.priceLabel()->text(), before);
   screen = Window::screenImage(2);
   ASSERT_TRUE(screen.writePng((folder / "quote.png").string()));
-  const Point bar = quote->quoteToolBar()->convertPointToView({2, 2}, nullptr);
+  // The bar's own colour where no button picture covers it (the middle
+  // button has none), and the watch-list button's drawn mark at its left.
+  const Point bar = quote->quoteToolBar()->convertPointToView({110, 2}, nullptr);
   EXPECT_EQ(rgbAt(screen, int(2 * bar.x), int(2 * bar.y)), (uitest::Rgb{38, 42, 50}));
+  const Point mark = quote->quoteToolBar()->convertPointToView({9, 17.5}, nullptr);
+  const uitest::Rgb markColour = rgbAt(screen, int(2 * mark.x), int(2 * mark.y));
+  EXPECT_TRUE(markColour.r > 180 && markColour.b < 60) << markColour;
 
   // The day K-line, then the landscape chart by a tap on it, and back.
   JWKLineController& panel = *quote->chartPanel();

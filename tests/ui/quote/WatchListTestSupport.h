@@ -47,6 +47,8 @@ class SymbolsRoot : public uikit::ViewController, public JWRootContainerPresenti
   void showCenterPanelControllerAnimated(bool) override { ++centreShown; }
   void exchangeQuoteToRealtime() override { ++realtimeAsked; }
   void showTodayOrders() override { ++todayOrdersShown; }
+  void getWhetherBindingOpenPlatforms() override { ++bindingsAsked; }
+  int bindingsAsked = 0;
   int todayOrdersShown = 0;
   int centreShown = 0;
   int realtimeAsked = 0;

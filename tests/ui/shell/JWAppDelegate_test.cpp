@@ -9,10 +9,13 @@
 #include <regex>
 
 #include "engine/core/JQAdditions.h"
+#include "engine/core/JQNetConnectionManager.h"
+#include "platform/NotificationCenter.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/quote/JWSymbolsController.h"
+#include "ui/uikit/NavigationBar.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
 
@@ -69,6 +72,25 @@ TEST_F(AppDelegateTest, LaunchLogsInOnlyWithAutomaticLoginAndAStoredPassword) {
     EXPECT_EQ(engine_->calls.front(), "start") << "the engine is up before any login";
     delegate_.reset();
   }
+}
+
+// The launch gives every navigation bar the "nav_bg.png" look: the login
+// screen's bar shows the painted background, dark with a dark bottom line.
+TEST_F(AppDelegateTest, TheLaunchGivesTheBarsTheirBackground) {
+  EXPECT_TRUE(uikit::NavigationBar::appearanceBackgroundImage().isNull());
+  launch();
+  const uikit::Image look = uikit::NavigationBar::appearanceBackgroundImage();
+  ASSERT_FALSE(look.isNull());
+  EXPECT_EQ(look.leftCapWidth(), 5);
+  EXPECT_EQ(look.topCapHeight(), 5);
+  auto* nav = dynamic_cast<uikit::NavigationController*>(root());
+  ASSERT_NE(nav, nullptr);
+  nav->view()->layoutIfNeeded();
+  const uikit::Image bar = nav->navigationBar()->snapshotImage(2, true);
+  const auto top = uitest::rgbAt(bar, 200, 10);
+  const auto bottom = uitest::rgbAt(bar, 200, 2 * 44 - 1);
+  EXPECT_TRUE(uitest::near(top, {51, 56, 67}, 6)) << top;
+  EXPECT_LT(bottom.r, 20) << "the bottom line " << bottom;
 }
 
 TEST_F(AppDelegateTest, AKeyringThatDoesNotAnswerDelaysTheLaunchOnlyUntilTheTimeOut) {
@@ -252,6 +274,60 @@ TEST_F(AppDelegateTest, ConnectedShowsANoticeAndAsksForTheIPOs) {
   EXPECT_FALSE(JWAlertView::currentAlertView());
   for (int status : {1, 2, 3, 5, 10}) delegate.sessionConnectionDidChangedLoginStatus(status, std::nullopt);
   EXPECT_EQ(ipo_->requestCount(), 2) << "statuses 0 and 3 only";
+}
+
+// While the connection manager retries a lost connection, the status bar
+// says so: the loss once, then every new attempt; the network-status
+// notification carries the status and the server index it tries.
+TEST_F(AppDelegateTest, ALostConnectionIsToldWhileTheManagerRetries) {
+  auto& delegate = launch();
+  engine_->loggedIn = JWShellEngine::User{880001, "A880001"};
+  delegate.showMainController();
+  advance(0.1);
+  auto post = [](unsigned status, int index) {
+    platform::Dictionary info;
+    info.set(kJQKeyNetworkStatus, status);
+    info.set(kJQKeyNetworkStatusServerIndex, index);
+    platform::NotificationCenter::defaultCenter().post(kJQNotifyNetworkStatus, nullptr, info);
+  };
+  auto* overlay = JWStatusBarWindow::sharedOverlay().get();
+  auto shown = [&] {
+    advance(0.4);
+    std::string text;
+    for (int i = 0; i < 2; ++i)
+      if (overlay->messageLabel(i)->tag() == 1) text = overlay->messageLabel(i)->text();
+    return text;
+  };
+  auto outlast = [&] { advance(JWStatusBarWindow::kShowDuration + 1.0); };
+
+  // Logging in says nothing here (the login status does).
+  post(2, 0);
+  post(3, 0);
+  EXPECT_EQ(shown(), "");
+  // The broker goes away: the trade connection is lost, then retried.
+  post(1, 0);
+  EXPECT_EQ(shown(), JWAppDelegate::kConnectionLostNotice);
+  outlast();
+  post(2, 0);
+  EXPECT_EQ(shown(), JWAppDelegate::kReconnectingNotice);
+  outlast();
+  post(1, 0);
+  EXPECT_EQ(shown(), "") << "a failed attempt is no news";
+  post(2, 1);
+  EXPECT_EQ(shown(), JWAppDelegate::kReconnectingNotice) << "the next attempt, on the next server";
+  outlast();
+  // Back: the login status tells it ("已连接到服务器"), not this notice.
+  post(3, 1);
+  EXPECT_EQ(shown(), "");
+  // The quote connection alone lost: prices freeze, the user is told too.
+  post(2, 1);
+  EXPECT_EQ(shown(), JWAppDelegate::kConnectionLostNotice);
+  outlast();
+  // On the login screen the screen itself tells the outcome.
+  post(3, 0);
+  delegate.showLoginController();
+  post(1, 0);
+  EXPECT_EQ(shown(), "");
 }
 
 TEST_F(AppDelegateTest, TheFirstButtonGoesBackToLoginOnlyFromTheMainScreen) {

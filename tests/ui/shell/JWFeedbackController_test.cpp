@@ -98,7 +98,7 @@ TEST_F(FeedbackTest, RefusalsUnreadableAnswersAndFailuresAlertAndLeaveTheFormAsI
   };
   for (const Case& c : {Case{"refused", Fault::refused(1001, "请先登录"), "请先登录"},
                         Case{"not JSON", Fault::notJson(), ""}, Case{"no result", Fault::noResult(), ""},
-                        Case{"server error", Fault::serverError(), ""}}) {
+                        Case{"nested too deeply", Fault::body(std::string(100000, '[')), ""}}) {
     SCOPED_TRACE(c.what);
     members_.failNext(MemberService::kFeedbackPath, c.fault);
     send(s);
@@ -109,9 +109,17 @@ TEST_F(FeedbackTest, RefusalsUnreadableAnswersAndFailuresAlertAndLeaveTheFormAsI
     tapAlertButton(*alert, 0);
   }
   EXPECT_TRUE(members_.feedback().empty());
-  pointWebHostAt(closedHost());
+  // A server error is a failed request, not a refusal: the apology says so.
+  members_.failNext(MemberService::kFeedbackPath, Fault::serverError());
   send(s);
   auto alert = shownAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "提交失败。。");
+  EXPECT_EQ(alert->message(), "发生错误，请您稍后再试，我们期待收到您宝贵的意见。");
+  tapAlertButton(*alert, 0);
+  pointWebHostAt(closedHost());
+  send(s);
+  alert = shownAlert();
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->title(), "提交失败。。");
   EXPECT_EQ(alert->message(), "发生错误，请您稍后再试，我们期待收到您宝贵的意见。");

@@ -128,6 +128,37 @@ TEST_F(LeftMenuTest, RowsBySectionWithTheirIconsAndFolding) {
   EXPECT_EQ(highlighted(menu), (IndexPath{0, 0})) << "the highlight comes back";
 }
 
+// Every row with an icon shows one, 24 points square: the Hong Kong rows
+// with a red market tag at the lower right, the US rows with a blue one, the
+// others none.
+TEST_F(LeftMenuTest, EveryRowShowsItsIconWithItsMarketsTag) {
+  auto& menu = openRoot();
+  int rows = 0;
+  for (const auto& section : menu.menuItems()) {
+    for (const auto& row : section) {
+      const std::string& id = row->attributeDic().identifier;
+      SCOPED_TRACE(id);
+      const uikit::Image icon = row->iconView()->image();
+      ASSERT_FALSE(icon.isNull());
+      EXPECT_EQ(icon.size(), (uikit::Size{24, 24}));
+      const auto tag = uitest::rgbAt(icon, int(2 * 14), int(2 * 22.5));
+      const bool us = id.ends_with("US");
+      const bool hk = id.ends_with("HK");
+      if (hk) {
+        EXPECT_TRUE(tag.r > 180 && tag.b < 80) << tag;
+      } else if (us) {
+        EXPECT_TRUE(tag.b > 140 && tag.r < 80) << tag;
+      } else {
+        EXPECT_EQ(icon.pixelColor(int(2 * 14), int(2 * 22.5)).alpha, 0) << "no tag";
+      }
+      ++rows;
+    }
+  }
+  EXPECT_EQ(rows, 13);
+  for (const char* more : {"menu_about.png", "menu_help.png", "menu_set.png"})
+    EXPECT_FALSE(uikit::Image::named(more).isNull()) << more;
+}
+
 TEST_F(LeftMenuTest, ASavedMenuListReplacesTheBuiltInOneAndBadEntriesAreDropped) {
   nlohmann::json saved = nlohmann::json::array();
   saved.push_back({{"kKeyMenuItemIndentifierSting", "kMenuItemWatchList"}, {"kKeyMenuItemTitleString", "自选股"},
@@ -206,6 +237,47 @@ TEST_F(LeftMenuTest, ChoosingRowsFollowsTheSelectionRules) {
   advance(0.6);
   EXPECT_EQ(menuRoot_->mainMenuSidePanelController()->centerPanel(), menuRoot_->defaultCenterController());
   EXPECT_EQ(menu.selectedIndex(), (IndexPath{0, 0}));
+}
+
+// A row keeps the screen it put in the centre; when another row takes the
+// centre, the screen before is let go, except the watch list's.
+TEST_F(LeftMenuTest, ARowKeepsTheScreenItOpenedWhileItIsInTheCentre) {
+  auto& menu = openRoot();
+  auto& table = *menu.tableView();
+  const auto& rows = menu.menuItems();
+  JWMenuItem& watchList = *rows[0][0];
+  EXPECT_EQ(watchList.targetController(), menuRoot_->defaultCenterController());
+  JWMenuItem& notices = *rows[0][1];
+  JWMenuItem& orders = *rows[1][1];
+  ASSERT_EQ(notices.attributeDic().identifier, "kMenuItemUserNotifications");
+  ASSERT_EQ(orders.attributeDic().identifier, "kMenuItemOrderHistoryHK");
+  EXPECT_EQ(notices.targetController(), nullptr);
+
+  menu.didSelectRowAtIndexPath(table, {0, 1});
+  advance(0.6);
+  ASSERT_NE(notices.targetController(), nullptr);
+  EXPECT_EQ(notices.targetController(), menuRoot_->mainMenuSidePanelController()->centerPanel());
+  std::weak_ptr<uikit::ViewController> mailBox = notices.targetController();
+
+  menu.didSelectRowAtIndexPath(table, {1, 1});
+  advance(0.6);
+  EXPECT_EQ(notices.targetController(), nullptr);
+  EXPECT_EQ(orders.targetController(), menuRoot_->mainMenuSidePanelController()->centerPanel());
+  EXPECT_TRUE(mailBox.expired()) << "the mail box left the centre and nothing keeps it";
+
+  menu.didSelectRowAtIndexPath(table, {0, 0});
+  advance(0.6);
+  EXPECT_EQ(orders.targetController(), nullptr);
+  EXPECT_EQ(watchList.targetController(), menuRoot_->defaultCenterController());
+  EXPECT_EQ(menuRoot_->mainMenuSidePanelController()->centerPanel(), menuRoot_->defaultCenterController());
+
+  menu.didSelectRowAtIndexPath(table, {1, 1});
+  advance(0.6);
+  EXPECT_NE(orders.targetController(), nullptr);
+  menu.handleSettingButton();
+  advance(0.6);
+  EXPECT_EQ(orders.targetController(), nullptr) << "the settings took the centre";
+  EXPECT_EQ(watchList.targetController(), menuRoot_->defaultCenterController());
 }
 
 TEST_F(LeftMenuTest, TheNameAndIdentifierFollowTheUserAndItsFields) {
@@ -321,7 +393,7 @@ TEST_F(AvatarDownloadTest, TheBrokersAvatarReplacesTheImageAndIsStored) {
   auto menu = std::make_shared<JWLeftMenuController>();
   menu->view();
   ASSERT_TRUE(menu->isDownloadingAvatar());
-  ASSERT_TRUE(main_->runUntil([&] { return !menu->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitFor([&] { return !menu->isDownloadingAvatar(); }));
   const auto seen = http_.received();
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(devbroker::AvatarService::userIDOfPath(seen.back().path), 880001);
@@ -335,8 +407,62 @@ TEST_F(AvatarDownloadTest, TheBrokersAvatarReplacesTheImageAndIsStored) {
   avatars_.failNextRequests(1);
   auto second = std::make_shared<JWLeftMenuController>();
   second->view();
-  ASSERT_TRUE(main_->runUntil([&] { return !second->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitFor([&] { return !second->isDownloadingAvatar(); }));
   EXPECT_EQ(second->userImageView()->image().size(), (uikit::Size{50, 50})) << "the stored one stays";
+}
+
+TEST_F(AvatarDownloadTest, APictureOfThousandsOfPixelsASideIsNeitherDecodedNorStored) {
+  // 122 KB of PNG that would take 120 MB decoded.
+  const std::string huge = devbroker::AvatarService::solidPng(5600, 10, 200, 10);
+  ASSERT_LT(huge.size(), JWLeftMenuController::kAvatarMaxBytes);
+  EXPECT_FALSE(JWLeftMenuController::avatarPicture(huge));
+  avatars_.answerNextWith(huge);
+  auto menu = std::make_shared<JWLeftMenuController>();
+  menu->view();
+  const auto placeholder = menu->userImageView()->image().size();
+  ASSERT_TRUE(waitFor([&] { return !menu->isDownloadingAvatar(); }));
+  EXPECT_EQ(avatars_.requestCount(), 1);
+  EXPECT_EQ(menu->userImageView()->image().size(), placeholder);
+  EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount()) << "nothing stored to decode at the next start";
+  // Not a picture at all, or a picture cut short: the same.
+  for (const std::string& bad : {std::string("<html>busy</html>"), huge.substr(0, 100)}) {
+    avatars_.answerNextWith(bad);
+    auto again = std::make_shared<JWLeftMenuController>();
+    again->view();
+    ASSERT_TRUE(waitFor([&] { return !again->isDownloadingAvatar(); }));
+    EXPECT_EQ(again->userImageView()->image().size(), placeholder);
+    EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount());
+  }
+}
+
+TEST_F(AvatarDownloadTest, ALargePictureIsShownAndStoredScaledToTheAvatarAndTheNextStartReadsThat) {
+  avatars_.answerNextWith(devbroker::AvatarService::solidPng(800, 10, 200, 10));
+  auto menu = std::make_shared<JWLeftMenuController>();
+  menu->view();
+  ASSERT_TRUE(waitFor([&] { return !menu->isDownloadingAvatar(); }));
+  const auto side = double(JWLeftMenuController::kAvatarStoredSide);
+  EXPECT_EQ(menu->userImageView()->image().size(), (uikit::Size{side, side}));
+  auto stored = JWFiles::getAvatorDataForCurrentAccount();
+  ASSERT_TRUE(stored);
+  QImage decoded;
+  ASSERT_TRUE(decoded.loadFromData(stored->data(), int(stored->size())));
+  EXPECT_EQ(decoded.size(), QSize(JWLeftMenuController::kAvatarStoredSide, JWLeftMenuController::kAvatarStoredSide));
+  EXPECT_LT(stored->size(), 10000u);
+  // The next start shows the stored picture while it asks again.
+  avatars_.failNextRequests(1);
+  auto next = std::make_shared<JWLeftMenuController>();
+  next->view();
+  EXPECT_EQ(next->userImageView()->image().size(), (uikit::Size{side, side}));
+  EXPECT_TRUE(uitest::near(uitest::rgbAt(next->userImageView()->image(), 50, 50), {10, 200, 10}));
+  ASSERT_TRUE(waitFor([&] { return !next->isDownloadingAvatar(); }));
+}
+
+TEST_F(LeftMenuTest, ALargeAvatarAnEarlierRunStoredIsNotDecodedAtStart) {
+  const std::string huge = devbroker::AvatarService::solidPng(5600, 200, 10, 10);
+  ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount(std::vector<uint8_t>(huge.begin(), huge.end())));
+  auto menu = std::make_shared<JWLeftMenuController>();
+  menu->view();
+  EXPECT_EQ(menu->userImageView()->image().size(), uikit::Image::named("menu_user_avator.png").size());
 }
 
 TEST_F(AvatarDownloadTest, ASlowAnswerEndsAtTheTimeOutAndChangesNothing) {
@@ -346,7 +472,7 @@ TEST_F(AvatarDownloadTest, ASlowAnswerEndsAtTheTimeOutAndChangesNothing) {
   menu->view();
   const auto placeholder = menu->userImageView()->image().size();
   ASSERT_TRUE(menu->isDownloadingAvatar());
-  ASSERT_TRUE(main_->runUntil([&] { return !menu->isDownloadingAvatar(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitFor([&] { return !menu->isDownloadingAvatar(); }));
   EXPECT_EQ(menu->userImageView()->image().size(), placeholder);
   EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount());
 }
@@ -356,7 +482,7 @@ TEST_F(AvatarDownloadTest, AMenuGoneBeforeTheAnswerIsNeverTouched) {
   auto menu = std::make_shared<JWLeftMenuController>();
   menu->view();
   ASSERT_TRUE(menu->isDownloadingAvatar());
-  ASSERT_TRUE(main_->runUntil([&] { return avatars_.requestCount() >= 1; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitFor([&] { return avatars_.requestCount() >= 1; }));
   menu.reset();  // logout
   // The reply arrives after the menu has gone: nothing runs, nothing is stored.
   main_->runUntil([] { return false; }, std::chrono::milliseconds(400));

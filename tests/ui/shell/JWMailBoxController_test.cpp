@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/core/JWFiles.h"
 #include "tests/ui/shell/JWMemberTestSupport.h"
@@ -24,8 +26,12 @@ namespace {
 
 using nlohmann::json;
 
+// Notices are dated from here on (in 2020, before the test clock's start):
+// a notice dated outside the sane window around now is dropped.
+constexpr int64_t kNoticeEpoch = 1600000000;
+
 std::string mailNotice(int64_t created, const std::string& content) {
-  return json{{"content", content}, {"created", created}}.dump();
+  return json{{"content", content}, {"created", kNoticeEpoch + created}}.dump();
 }
 
 class MailBoxTest : public MemberTest {
@@ -68,7 +74,7 @@ class MailBoxTest : public MemberTest {
   std::string lastQuery() const { return http_.received().back().rawQuery; }
   static std::string query(int64_t user, int64_t timeline) {
     return "user_id=" + std::to_string(user) + "&web_session_key=k%2By%2Fab%3D%3D&timeline=" +
-           std::to_string(timeline) + "&page=0&num=0";
+           std::to_string(timeline == 0 ? 0 : kNoticeEpoch + timeline) + "&page=0&num=0";
   }
 
   static constexpr int64_t kOtherUser = 880002;
@@ -87,7 +93,7 @@ TEST_F(MailBoxTest, NewerNoticesJoinAboveTheOlderAndTheListIsCachedPerUser) {
   auto* cell = dynamic_cast<JWMailBoxCell*>(box.tableView()->cellForRowAtIndexPath({0, 0}));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->titleLabel()->text(), "第三条");
-  EXPECT_EQ(cell->dateLabel()->text(), "1970/01/01 08:05:00");
+  EXPECT_EQ(cell->dateLabel()->text(), "2020/09/13 20:31:40");
 
   members_.setNotices(kUserID, {mailNotice(500, "第五条"), mailNotice(400, "第四条"), mailNotice(300, "第三条<br>详情"),
                                 mailNotice(200, "第二条"), mailNotice(100, "第一条")});
@@ -232,7 +238,180 @@ TEST_F(MailBoxTest, TheDetailsStepThroughTheListWithButtonsAndSwipes) {
   // The shake ends where it began.
   advance(0.5);
   EXPECT_EQ(details->remindLabel()->transform().tx, 0);
-  EXPECT_EQ(details->dateLabel()->text(), "1970/01/01 08:05:00");
+  EXPECT_EQ(details->dateLabel()->text(), "2020/09/13 20:31:40");
+}
+
+// ---- answers that are bad, and what an earlier run stored
+
+std::string noticeListBody(const std::vector<json>& notices) {
+  return json{{"result", 0}, {"notice_list", notices}}.dump();
+}
+
+TEST_F(MailBoxTest, TimesInMillisecondsOrYearsAheadNeverBecomeTheTimeLine) {
+  members_.setNotices(kUserID, {});
+  auto& box = open();
+  using Fault = devbroker::MemberService::Fault;
+  members_.failNext(devbroker::MemberService::kNoticePath,
+                    Fault::body(noticeListBody({{{"id", 1}, {"created", (kNoticeEpoch + 400) * 1000}, {"content", "毫秒"}},
+                                                {{"id", 2}, {"created", 2147483647}, {"content", "二〇三八"}},
+                                                {{"id", 3}, {"created", kNoticeEpoch + 200}, {"content", "真的"}}})));
+  pullAndWait(box);
+  EXPECT_EQ(contents(box.notices()), std::vector<std::string>{"真的"});
+  // The next request, and the next start's, ask after the good one.
+  members_.setNotices(kUserID, {mailNotice(300, "新的"), mailNotice(200, "真的")});
+  pullAndWait(box);
+  EXPECT_EQ(lastQuery(), query(kUserID, 200));
+  EXPECT_EQ(contents(box.notices()), (std::vector<std::string>{"新的", "真的"}));
+  window_.reset();
+  auto& again = open();
+  EXPECT_EQ(lastQuery(), query(kUserID, 300));
+  EXPECT_EQ(contents(again.notices()), (std::vector<std::string>{"新的", "真的"}));
+}
+
+TEST_F(MailBoxTest, BrokenNoticesAreDroppedAndNoticesSentAgainAreKeptOnce) {
+  members_.setNotices(kUserID, {});
+  auto& box = open();
+  using Fault = devbroker::MemberService::Fault;
+  const std::string body = noticeListBody({
+      {{"id", 10}, {"created", kNoticeEpoch + 300}, {"content", "三"}},
+      {{"id", 11}, {"created", kNoticeEpoch + 200}, {"content", "二"}},
+      {{"id", 12}, {"created", kNoticeEpoch + 100}, {"content", "一"}},
+      {{"id", nullptr}, {"created", nullptr}, {"content", nullptr}},
+      {{"id", 13}, {"created", "NaN"}, {"content", "非数"}},
+      {{"id", -5}, {"created", kNoticeEpoch + 50}, {"content", "负的"}},
+      {{"id", 9223372036854775808ull}, {"created", kNoticeEpoch + 50}, {"content", "二的六十三次方"}},
+      {{"id", 14}, {"created", -1}, {"content", "负时间"}},
+      {{"id", 15}, {"created", kNoticeEpoch + 60}, {"content", ""}},
+      {{"id", 16}, {"created", kNoticeEpoch + 60}, {"content", json::array({"x"})}},
+      json::array({1, 2}),
+  });
+  // A server that ignores the time line sends the same answer at every visit.
+  for (int visit = 0; visit < 5; ++visit) {
+    members_.failNext(devbroker::MemberService::kNoticePath, Fault::body(body));
+    pullAndWait(box);
+    EXPECT_EQ(contents(box.notices()), (std::vector<std::string>{"三", "二", "一"})) << "visit " << visit;
+  }
+  auto cached = JWFiles::getArrayForKey(JWMailBoxController::fileKeyForUser(kUserID));
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(cached->size(), 3u);
+}
+
+TEST_F(MailBoxTest, AListAnEarlierRunStoredUncheckedIsCleanedAtTheNextStart) {
+  // What an earlier version kept: blank entries, a time in milliseconds, a
+  // time in 2038 that became the time line, the same notice twice, a text
+  // of 400,000 characters.
+  const std::string huge(400000, 'x');
+  ASSERT_TRUE(JWFiles::setArray(json::array({json{{"content", "远未来"}, {"created", 2147483647}},
+                                             json{{"content", "毫秒"}, {"created", (kNoticeEpoch + 250) * 1000}},
+                                             json::object(),
+                                             json{{"content", nullptr}, {"created", nullptr}},
+                                             json{{"id", 1}, {"content", "二"}, {"created", kNoticeEpoch + 200}},
+                                             json{{"id", 1}, {"content", "二"}, {"created", kNoticeEpoch + 200}},
+                                             json{{"id", 2}, {"content", huge}, {"created", kNoticeEpoch + 100}}}),
+                                JWMailBoxController::fileKeyForUser(kUserID)));
+  ASSERT_TRUE(JWFiles::setDic(json{{"created", 2147483647}}, JWMailBoxController::timelineKeyForUser(kUserID)));
+  members_.setNotices(kUserID, {mailNotice(300, "新的"), mailNotice(200, "二")});
+  auto& box = open();
+  EXPECT_EQ(lastQuery(), query(kUserID, 200)) << "the newest notice that passes, not 2038";
+  ASSERT_EQ(box.notices().size(), 3u);
+  EXPECT_EQ(jwnotice::shownContent(box.notices()[0]), "新的");
+  EXPECT_EQ(jwnotice::shownContent(box.notices()[1]), "二");
+  EXPECT_EQ(jwnotice::shownContent(box.notices()[2]).size(), jwnotice::kLongestContent);
+  auto cached = JWFiles::getArrayForKey(JWMailBoxController::fileKeyForUser(kUserID));
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(cached->size(), 3u);
+  auto timeline = JWFiles::getDicForKey(JWMailBoxController::timelineKeyForUser(kUserID));
+  ASSERT_TRUE(timeline);
+  EXPECT_EQ((*timeline)["created"], kNoticeEpoch + 300);
+}
+
+TEST_F(MailBoxTest, LongTextsAreCutAndTheListKeepsTheNewestTwoHundred) {
+  members_.setNotices(kUserID, {});
+  auto& box = open();
+  std::vector<json> many;
+  for (int i = 300; i >= 1; --i)
+    many.push_back({{"id", i}, {"created", kNoticeEpoch + i}, {"content", i == 300 ? std::string(400000, 'y') : "n"}});
+  members_.failNext(devbroker::MemberService::kNoticePath,
+                    devbroker::MemberService::Fault::body(noticeListBody(many)));
+  pullAndWait(box);
+  ASSERT_EQ(box.notices().size(), jwnotice::kMostKept);
+  EXPECT_EQ(jwnotice::created(box.notices().front()), kNoticeEpoch + 300);
+  EXPECT_EQ(jwnotice::created(box.notices().back()), kNoticeEpoch + 101);
+  EXPECT_EQ(jwnotice::shownContent(box.notices().front()).size(), jwnotice::kLongestContent);
+  // The row and the details show it at once.
+  box.openNoticeAtIndex(0);
+  advance(0.6);
+  auto* details = dynamic_cast<JWMailDetailsController*>(nav_->topViewController());
+  ASSERT_TRUE(details);
+  EXPECT_EQ(details->contentMessageLabel()->text().size(), jwnotice::kLongestContent);
+}
+
+TEST_F(MailBoxTest, ADeeplyNestedAnswerIsRefusedAndTheNextStartIsClean) {
+  members_.setNotices(kUserID, {});
+  members_.failNext(devbroker::MemberService::kNoticePath,
+                    devbroker::MemberService::Fault::body(R"({"result":0,"notice_list":[{"id":1,"created":)" +
+                                                          std::to_string(kNoticeEpoch) + R"(,"content":)" +
+                                                          std::string(60000, '[') + std::string(60000, ']') + "}]}"));
+  auto& box = open();
+  EXPECT_TRUE(box.notices().empty());
+  EXPECT_TRUE(box.requestFailed());
+  members_.setNotices(kUserID, {mailNotice(100, "第一条")});
+  window_.reset();
+  auto& again = open();
+  EXPECT_EQ(lastQuery(), query(kUserID, 0));
+  EXPECT_EQ(contents(again.notices()), std::vector<std::string>{"第一条"});
+  EXPECT_FALSE(again.requestFailed());
+}
+
+TEST_F(MailBoxTest, AFailedRequestIsToldApartFromAnEmptyMailBox) {
+  members_.setNotices(kUserID, {});
+  members_.failNext(devbroker::MemberService::kNoticePath, devbroker::MemberService::Fault::serverError());
+  auto& box = open();
+  box.tableView()->layoutIfNeeded();
+  auto* cell = dynamic_cast<JWMailBoxCell*>(box.tableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->titleLabel()->text(), "加载失败，请稍后重试");
+  pullAndWait(box);
+  box.tableView()->layoutIfNeeded();
+  cell = dynamic_cast<JWMailBoxCell*>(box.tableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->titleLabel()->text(), "您的系统通知还是空空的哦.");
+}
+
+TEST_F(MailBoxTest, ANoticeReadLooksAsItDidNoUnreadDotStaysOnIt) {
+  // Nothing marks a notice as read, so no row carries an unread dot: the
+  // mark at the head of a row is a grey envelope, the same before and after.
+  auto& box = open();
+  box.tableView()->layoutIfNeeded();
+  auto markPixels = [&] {
+    window_->layoutIfNeeded();
+    const uikit::Image shot = uikit::Window::screenImage(2);
+    auto* cell = dynamic_cast<JWMailBoxCell*>(box.tableView()->cellForRowAtIndexPath({0, 0}));
+    EXPECT_TRUE(cell);
+    std::vector<uitest::Rgb> pixels;
+    if (!cell) return pixels;
+    const uikit::View* mark = cell->headerView();
+    const uikit::Rect b = mark->bounds();
+    for (double y = 0; y < b.height(); y += 0.5)
+      for (double x = 0; x < b.width(); x += 0.5) {
+        const uikit::Point p = mark->convertPointToView({x, y}, nullptr);
+        pixels.push_back(uitest::rgbAt(shot, int(p.x * 2), int(p.y * 2)));
+      }
+    return pixels;
+  };
+  const auto before = markPixels();
+  ASSERT_FALSE(before.empty());
+  bool outlined = false;
+  for (const auto& p : before) {
+    EXPECT_FALSE(uitest::near(p, {66, 153, 254}, 40)) << "no unread blue";
+    outlined = outlined || uitest::near(p, {112, 120, 139}, 12);
+  }
+  EXPECT_TRUE(outlined) << "the grey envelope is drawn";
+  box.openNoticeAtIndex(0);
+  advance(0.6);
+  nav_->popViewControllerAnimated(false);
+  advance(0.6);
+  EXPECT_EQ(markPixels(), before);
 }
 
 }  // namespace

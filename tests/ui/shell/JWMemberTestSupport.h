@@ -69,10 +69,6 @@ class MemberTest : public ShellTest {
     config->webHost = host;
     JQServerConfig::setCurrent(config);
   }
-  // Waits (bounded) for a condition that a reply brings about.
-  bool waitFor(const std::function<bool()>& condition) {
-    return main_->runUntil(condition, std::chrono::seconds(10));
-  }
   // A host where nothing listens: a server started and stopped.
   static std::string closedHost() {
     devbroker::HttpServer closed;

@@ -6,13 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQOrderHandler.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
 #include "engine/trade/JQTradeNotifications.h"
+#include "devbroker/HttpServer.h"
+#include "devbroker/OpenPlatformService.h"
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/kit/JWBaseNavController.h"
+#include "ui/shell/JWTodaySharedController.h"
+#include "ui/trade/JWCapitalAccountController.h"
+#include "ui/uikit/ScreenRegistry.h"
 #include "ui/shell/JWWebPages.h"
 #include "ui/kit/JWHUDWindow.h"
 #include "ui/quote/JWIndexController.h"
@@ -447,6 +455,77 @@ TEST_F(MenuTest, TheTelephoneSheetDialsTheChosenRegion) {
     EXPECT_EQ(ActionSheet::visibleSheet(), nullptr);
     EXPECT_EQ(opened_, c.url ? std::vector<std::string>{*c.url} : std::vector<std::string>{});
   }
+}
+
+// The capital account in the centre, as the left menu puts it there, with
+// the open-platform manager asking the development broker.
+class MenuShareTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    ASSERT_TRUE(http_.start());
+    JWOpenPlatformsManager::Settings settings = JWOpenPlatformsManager::defaultSettings();
+    settings.apiBaseURL = http_.url("/mobile/");
+    settings.session = [] { return JWOpenPlatformsManager::Session{880001, "web-key"}; };
+    JWOpenPlatformsManager::setSettings(settings);
+    JWOpenPlatformsManager::releaseSharedInstance();
+  }
+  void TearDown() override {
+    JWOpenPlatformsManager::releaseSharedInstance();
+    JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
+    http_.stop();
+    MenuTest::TearDown();
+  }
+  size_t bindingRequests() const {
+    size_t n = 0;
+    for (const auto& r : http_.received()) n += r.path.find("get-binded-platform") != std::string::npos;
+    return n;
+  }
+
+  devbroker::HttpServer http_;
+  devbroker::OpenPlatformService service_{http_};
+};
+
+TEST_F(MenuShareTest, TheCapitalAccountAsksForTheBindingsBeforeItsShareCard) {
+  service_.setBound(true, false);
+  // Long enough that the card is on screen before the answer.
+  service_.setReplyDelay(std::chrono::milliseconds(600));
+  auto capital = std::dynamic_pointer_cast<JWCapitalAccountController>(
+      uikit::ScreenRegistry::instantiateViewControllerWithIdentifier("JWCapitalAccountController"));
+  ASSERT_NE(capital, nullptr);
+  capital->setSubAccount(user_->hkAccount());
+  menu_->setCenterPanelController(JWBaseNavController::initWithCoder(capital));
+  advance(0.6);
+  ASSERT_TRUE(capital->todaySharedButton()->window());
+  auto* scroll = capital->scrollView();
+  const double middle = capital->todaySharedButton()->frame().y() - scroll->bounds().height() / 2;
+  scroll->setContentOffset({0, std::clamp(middle, 0.0, scroll->maximumOffset().y)});
+  advance(0.2);
+
+  tap(*capital->todaySharedButton());
+  auto manager = JWOpenPlatformsManager::sharedInstance();
+  EXPECT_EQ(manager->requestsInFlight(), 1u) << "the question is out as the card starts to show";
+  EXPECT_FALSE(manager->hadBindedQQ());
+  advance(0.6);
+  auto* card = dynamic_cast<JWTodaySharedController*>(capital->presentedViewController());
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->subAccount(), user_->hkAccount());
+  EXPECT_FALSE(manager->hadBindedQQ()) << "the card shows before the broker answers";
+
+  ASSERT_TRUE(main_->runUntil([&] { return manager->hadBindedQQ(); }, std::chrono::seconds(5)));
+  EXPECT_FALSE(manager->hadBindedSina());
+  EXPECT_EQ(bindingRequests(), 1u);
+  EXPECT_EQ(capital->presentedViewController(), card) << "the answer leaves the card up";
+  // Bound to QQ now: a share to QQ zone from the card asks for no authorisation.
+  int asks = 0;
+  auto ask = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyShowSharedBindRequst, nullptr, [&](const platform::Notification&) { ++asks; });
+  int runs = 0;
+  manager->sendSharedType(JWSharedTypeQZone, [&] { ++runs; });
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(asks, 0);
+  capital->dismissViewController(false);
+  advance(0.6);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <QImage>
 
+#include <nlohmann/json.hpp>
+
 #include <mutex>
 
 #include "devbroker/HttpServer.h"
@@ -82,7 +84,6 @@ class OpenPlatformsTest : public uitest::UiTest {
     JWStatusBarWindow::disableToAppear(false);
     UiTest::TearDown();
   }
-  bool waitFor(const std::function<bool()>& done) { return main_->runUntil(done, std::chrono::seconds(5)); }
   // Runs `send`, waits until its request has been answered, and returns what the broker received.
   devbroker::HttpRequest exchange(const std::function<void()>& send) {
     const auto before = http_.receivedCount();
@@ -177,12 +178,12 @@ TEST_F(OpenPlatformsTest, TheMultipartBodyIsLaidOutByteForByte) {
 TEST_F(OpenPlatformsTest, AShareArrivesAsPartsInOrderWithTheEncodersPicture) {
   manager_->setBigImage(picture());
   manager_->setContentString("今天赚了 & more\r\n");
+  const std::string jpeg = JWOpenPlatformsManager::jpegData(manager_->bigImage());
   const auto seen = exchange([&] { manager_->sharedMessageDirectlyWithSharedType(JWSharedTypeSinaWeibo); });
   EXPECT_EQ(seen.method, "POST");
   EXPECT_EQ(seen.path, "/mobile/post-share");
   ASSERT_NE(seen.header("Content-Type"), nullptr);
   EXPECT_EQ(*seen.header("Content-Type"), "multipart/form-data; boundary=0xKhTmLbOuNdArY");
-  const std::string jpeg = JWOpenPlatformsManager::jpegData(manager_->bigImage());
   ASSERT_GT(jpeg.size(), 2u);
   EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");  // a JPEG stream
   ASSERT_EQ(seen.parts.size(), 5u);
@@ -201,6 +202,26 @@ TEST_F(OpenPlatformsTest, AShareArrivesAsPartsInOrderWithTheEncodersPicture) {
   ASSERT_EQ(qq.parts.size(), 5u);
   EXPECT_EQ(qq.parts[2].content, "");
   EXPECT_EQ(qq.parts[3].content, "qq");
+}
+
+TEST_F(OpenPlatformsTest, APictureIsUsedByOneShareOnly) {
+  // Straight to a platform: the picture goes, and is forgotten.
+  manager_->setBigImage(picture());
+  manager_->sendSharedType(JWSharedTypeWeChatTimeline, nullptr);
+  EXPECT_EQ(weChatScenes_, std::vector<int>{1});
+  EXPECT_TRUE(manager_->bigImage().isNull());
+  EXPECT_TRUE(manager_->thumbImage().isNull());
+  // Through the web API: kept for another try while the server refuses it,
+  // forgotten once it went through.
+  manager_->setBigImage(picture());
+  service_.setFault("post-share", devbroker::OpenPlatformService::Fault::Refused);
+  exchange([&] { manager_->sharedMessageDirectlyWithSharedType(JWSharedTypeSinaWeibo); });
+  pump();
+  EXPECT_FALSE(manager_->bigImage().isNull());
+  service_.setFault("post-share", devbroker::OpenPlatformService::Fault::None);
+  exchange([&] { manager_->sharedMessageDirectlyWithSharedType(JWSharedTypeSinaWeibo); });
+  ASSERT_TRUE(waitFor([&] { return postedNamed(kNotifySharedResultRespons).size() == 2; }));
+  EXPECT_TRUE(manager_->bigImage().isNull());
 }
 
 TEST_F(OpenPlatformsTest, OnlyAnExplicitResultCountsAndFailuresAreReportedApart) {
@@ -360,6 +381,38 @@ TEST_F(OpenPlatformsTest, BoundPlatformsFetchTheirNicknamesAndABindStartsTheWait
 }  // namespace
 
 namespace {
+
+TEST_F(OpenPlatformsTest, DeepOrHugeAnswersLeaveNothingBehindAndNicknamesAreCut) {
+  service_.setBound(true, true);
+  // The nickname answer nested 60,000 deep: refused while it is parsed.
+  service_.setBody("get-multi-info",
+                   R"({"result":0,"user":)" + std::string(60000, '[') + std::string(60000, ']') + "}");
+  exchange([&] { manager_->getWhetherBindingOpenPlatforms(); });
+  ASSERT_TRUE(waitFor([&] { return manager_->requestsInFlight() == 0; }));
+  EXPECT_TRUE(manager_->hadBindedQQ());
+  EXPECT_EQ(manager_->qqNickName(), "");
+  // A nickname of 400,000 characters is no name to show; one of a few is.
+  service_.setBody("get-multi-info",
+                   nlohmann::json{{"result", 0}, {"user", {{"nickname", std::string(400000, 'n')}}}}.dump());
+  exchange([&] { manager_->getWhetherBindingOpenPlatforms(); });
+  ASSERT_TRUE(waitFor([&] { return manager_->requestsInFlight() == 0; }));
+  EXPECT_EQ(manager_->qqNickName(), "");
+  service_.setBody("get-multi-info", nlohmann::json{{"result", 0}, {"user", {{"nickname", "鸥鸥"}, {"name", "鸥鸥"}}}}.dump());
+  exchange([&] { manager_->getWhetherBindingOpenPlatforms(); });
+  ASSERT_TRUE(waitFor([&] { return !manager_->qqNickName().empty() && manager_->requestsInFlight() == 0; }));
+  EXPECT_EQ(manager_->qqNickName(), "鸥鸥");
+  // The check's account and token of 400,000 characters are not taken either.
+  service_.setBody("check-openid", nlohmann::json{{"result", 0},
+                                                  {"user_exist", 1},
+                                                  {"uid", std::string(400000, '1')},
+                                                  {"login_token", "t"}}.dump());
+  std::vector<platform::Notification> checks;
+  auto seen = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotifyCheckOpenIDResultRespons, nullptr, [&](const platform::Notification& n) { checks.push_back(n); });
+  manager_->checkOpenIDWhetherActivatedWithOpenID("x", "qq", false);
+  ASSERT_TRUE(waitFor([&] { return !checks.empty(); }));
+  EXPECT_FALSE(checks.front().userInfo.getString("uid"));
+}
 
 TEST_F(OpenPlatformsTest, TheFreeQuotePageAddressAnswersWithTheBrokersPage) {
   auto* data = JQAppData::shareInstance();

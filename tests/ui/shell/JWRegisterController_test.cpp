@@ -12,6 +12,7 @@
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQAppData.h"
 #include "tests/ui/shell/JWMemberTestSupport.h"
+#include "tests/ui/support/HostDriver.h"
 #include "ui/shell/JWLoginBindController.h"
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/uikit/ActionSheet.h"
@@ -170,16 +171,21 @@ TEST_F(RegisterTest, SuggestionsFollowTheTypedAddressAndSizeTheDropDown) {
   struct Case {
     std::string typed;
     std::vector<std::string> expected;
+    bool shown = true;
   };
   std::vector<std::string> all;
   for (const auto& suffix : suffixes) all.push_back("ab" + suffix);
+  // The drop-down opens while there is something to complete: not for an
+  // address no provider completes, nor for one typed in full.
   for (const Case& c : {Case{"ab", all}, Case{"ab@s", {"ab@sina.com", "ab@sohu.com"}},
                         Case{"ab@q", {"ab@qq.com", "ab@vip.qq.com"}}, Case{"ab@qx", {"ab@vip.qq.com"}},
-                        Case{"ab@1", {"ab@163.com", "ab@126.com", "ab@139.com"}}, Case{"ab@zz", {}}}) {
+                        Case{"ab@1", {"ab@163.com", "ab@126.com", "ab@139.com"}}, Case{"ab@zz", {}, false},
+                        Case{"ab@qq.com", {"ab@qq.com", "ab@vip.qq.com"}, false},
+                        Case{"ab@sina.com", {"ab@sina.com"}, false}, Case{"ab@sina.co", {"ab@sina.com"}}}) {
     SCOPED_TRACE(c.typed);
     typeInto(*s.emailTextField(), c.typed);
     EXPECT_EQ(s.candicateEmails(), c.expected);
-    EXPECT_FALSE(s.candicateEmailsView()->isHidden());
+    EXPECT_EQ(s.candicateEmailsView()->isHidden(), !c.shown);
     const double height = c.expected.size() > 4 ? full : 30.0 * double(c.expected.size());
     EXPECT_DOUBLE_EQ(s.candicateEmailsView()->frame().height(), height);
     EXPECT_EQ(s.candicateEmailsTableView()->numberOfRowsInSection(0), int(c.expected.size()));
@@ -210,6 +216,85 @@ TEST_F(RegisterTest, SuggestionsFollowTheTypedAddressAndSizeTheDropDown) {
   s.emailTextField()->setText("a");
   s.emailTextField()->deleteBackward();
   EXPECT_TRUE(s.candicateEmailsView()->isHidden());
+}
+
+TEST_F(RegisterTest, TapsOnTheFieldsBelowAFullAddressReachThemNotTheSuggestions) {
+  auto& s = openFromLogin();
+  uitest::HostDriver host;
+  const auto tapField = [&](TextField& field) {
+    host.tap(uitest::centreOnScreen(field));
+    pump();
+  };
+  tapField(*s.emailTextField());
+  ASSERT_TRUE(s.emailTextField()->isFirstResponder());
+  host.type("newuser@qq.com");
+  pump();
+  EXPECT_TRUE(s.candicateEmailsView()->isHidden()) << "a full address leaves the fields below free";
+  tapField(*s.userNameTextField());
+  EXPECT_TRUE(s.userNameTextField()->isFirstResponder());
+  host.type("trader");
+  tapField(*s.passwordTextField());
+  EXPECT_TRUE(s.passwordTextField()->isFirstResponder());
+  host.type("secret12");
+  pump();
+  EXPECT_EQ(s.emailTextField()->text(), "newuser@qq.com");
+  EXPECT_EQ(s.userNameTextField()->text(), "trader");
+  EXPECT_EQ(s.passwordTextField()->text(), "secret12") << "the password goes into the password field";
+  EXPECT_TRUE(showsTick(*s.emailIndicateImageView()));
+  EXPECT_TRUE(showsTick(*s.passwordIndicateImageView()));
+
+  // A good form without the box ticked cannot be sent, and its button shows it.
+  const auto whiteTitlePixels = [&] {
+    const QImage shot = host.picture();
+    const Button& button = *s.registerButton();
+    const Point o = button.convertPointToView({0, 0}, nullptr);
+    int n = 0;
+    for (int y = int(o.y); y < int(o.y + button.bounds().height()); ++y)
+      for (int x = int(o.x); x < int(o.x + button.bounds().width()); ++x)
+        n += qRed(shot.pixel(x, y)) > 245 && qGreen(shot.pixel(x, y)) > 245 && qBlue(shot.pixel(x, y)) > 245;
+    return n;
+  };
+  EXPECT_FALSE(s.registerButton()->isEnabled());
+  EXPECT_EQ(whiteTitlePixels(), 0) << "a dimmed title";
+  host.tap(uitest::centreOnScreen(*s.choiceButton()));
+  pump();
+  ASSERT_TRUE(s.registerButton()->isEnabled());
+  EXPECT_GT(whiteTitlePixels(), 30) << "the white title of a form that can be sent";
+
+  // An address still to complete opens the list over the fields: a tap there
+  // picks the suggestion under it, and the fields are free again.
+  tapField(*s.emailTextField());
+  s.emailTextField()->setText("");
+  host.type("ab");
+  pump();
+  ASSERT_FALSE(s.candicateEmailsView()->isHidden());
+  tapField(*s.userNameTextField());
+  EXPECT_EQ(s.emailTextField()->text(), "ab@qq.com");
+  EXPECT_TRUE(s.candicateEmailsView()->isHidden());
+  EXPECT_EQ(s.userNameTextField()->text(), "trader");
+  tapField(*s.userNameTextField());
+  EXPECT_TRUE(s.userNameTextField()->isFirstResponder());
+}
+
+TEST_F(RegisterTest, TheConfirmationShowsTheWholeSentenceAndTheWholeAddress) {
+  auto& s = openFromLogin();
+  uitest::HostDriver host;
+  for (const std::string email : {"ab@qq.com", "first.middle.last-name@mail.example.org"}) {
+    SCOPED_TRACE(email);
+    fill(s, email, "trader", "secret1");
+    ASSERT_TRUE(s.registerButton()->isEnabled());
+    host.tap(uitest::centreOnScreen(*s.registerButton()));
+    auto confirm = shownAlert();
+    ASSERT_TRUE(confirm);
+    host.picture();
+    for (const auto& label : {confirm->messageLabel(), confirm->showyMessagelabel()}) {
+      ASSERT_TRUE(label);
+      EXPECT_LE(label->effectiveFont().sizeOfText(label->text()).width, label->bounds().width()) << label->text();
+    }
+    EXPECT_EQ(confirm->messageLabel()->text(), "请再次确认您注册的电子邮件地址");
+    EXPECT_EQ(confirm->showyMessagelabel()->text(), email);
+    tapAlertButton(*confirm, 0);
+  }
 }
 
 TEST_F(RegisterTest, TheBrokerReceivesEachValueEncodedAndThePasswordAsItsDigest) {

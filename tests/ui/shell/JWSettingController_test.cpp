@@ -12,6 +12,8 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/shell/JWLoginViewController.h"
+#include "tests/ui/support/HostDriver.h"
+#include "ui/shell/JWFeedbackController.h"
 #include "ui/shell/JWMoreController.h"
 #include "ui/trade/JWTriggersController.h"
 #include "ui/uikit/ActionSheet.h"
@@ -206,6 +208,28 @@ TEST_F(SettingTest, TheAboutPagesLinksAskFirstThenOpen) {
   EXPECT_GT(text->scrollView()->contentSize().height, 100);
 }
 
+TEST_F(SettingTest, TheAboutPagesTextsFitTheirRows) {
+  openSettings();
+  uitest::HostDriver host;
+  auto* settings = dynamic_cast<JWSettingController*>(nav_->viewControllers().front().get());
+  ASSERT_NE(settings, nullptr);
+  host.tap(uitest::centreOnScreen(*settings->aboutCell()));
+  advance(0.6);
+  auto* about = dynamic_cast<JWAboutController*>(nav_->topViewController());
+  ASSERT_NE(about, nullptr);
+  host.picture();
+  EXPECT_EQ(about->aboutCell()->functionLabel()->text(), "岚衡证券有限公司（证监会持牌法团）");
+  for (JWSettingCell* row : {about->aboutCell(), about->realmNameCell(), about->weixinCell(), about->versionCell()}) {
+    for (uikit::Label* label : {row->functionLabel(), row->tailLabel()}) {
+      if (label->text().empty()) continue;
+      EXPECT_LE(label->effectiveFont().sizeOfText(label->text()).width, label->bounds().width()) << label->text();
+    }
+  }
+  // The company's name stops before its details button.
+  const uikit::Label& company = *about->aboutCell()->functionLabel();
+  EXPECT_LE(company.frame().maxX(), about->detailButton1()->frame().x());
+}
+
 TEST_F(SettingTest, TheTextPageDefaultsToTheLicenseAndReadsOnlyResources) {
   launch();
   auto page = std::make_shared<JWLicenseController>();
@@ -253,6 +277,22 @@ TEST_F(SettingTest, TheMoreMenuRowsFootersAndConditionalOrders) {
   ASSERT_NE(triggers, nullptr);
   EXPECT_EQ(triggers->title(), "条件管理");
   EXPECT_EQ(triggers->from(), 1);
+}
+
+TEST_F(SettingTest, TheMoreMenusFeedbackRowOpensTheFeedbackForm) {
+  launch();
+  auto more = std::dynamic_pointer_cast<JWMoreController>(ScreenRegistry::instantiateViewControllerWithIdentifier("JWMoreController"));
+  ASSERT_NE(more, nullptr);
+  nav_ = JWBaseNavController::initWithCoder(more);
+  delegate_->window()->setRootViewController(nav_);
+  advance(0.5);
+  uitest::HostDriver host;
+  host.picture();
+  EXPECT_EQ(more->feedbackCell()->titleLabel()->text(), "意见反馈");
+  host.tap(uitest::centreOnScreen(*more->feedbackCell()));
+  advance(0.6);
+  ASSERT_EQ(nav_->viewControllers().size(), 2u);
+  EXPECT_NE(dynamic_cast<JWFeedbackController*>(nav_->topViewController()), nullptr);
 }
 
 }  // namespace

@@ -128,5 +128,11 @@ TEST_F(SharedPanelTest, LoggedOutThePanelLeavesAuthorisationAlone) {
   EXPECT_EQ(panel_->navController(), nullptr);
 }
 
+TEST_F(SharedPanelTest, AnyShareTypeBindsASinaWeiboIdentity) {
+  for (const int type : {int(JWSharedTypeWeChatSession), int(JWSharedTypeWeChatTimeline), int(JWSharedTypeQQFriend),
+                         int(JWSharedTypeQZone), int(JWSharedTypeTencentWeibo), int(JWSharedTypeSinaWeibo), 0})
+    EXPECT_EQ(panel_->getBindTypeWithSharedTyep(type), JWBindTypeSina) << type;
+}
+
 }  // namespace
 }  // namespace shelltest

@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include "devbroker/HttpServer.h"
 #include "devbroker/OpenPlatformService.h"
 #include "platform/NotificationCenter.h"
@@ -54,6 +56,37 @@ class SharedEditTest : public uitest::UiTest {
   std::shared_ptr<SharedEditDismisser> dismisser_ = std::make_shared<SharedEditDismisser>();
   std::shared_ptr<JWSharedEditController> editor_;
 };
+
+// The name sits on the top strip ("menu_bg.png") and the text and the
+// thumbnail in the box ("Login_box.png"), both behind them.
+TEST_F(SharedEditTest, TheNameAndTheTextSitOnTheirBackgrounds) {
+  auto* strip = editor_->topBgImageView();
+  auto* box = editor_->backgroundImageView();
+  ASSERT_TRUE(strip && box);
+  EXPECT_FALSE(strip->image().isNull());
+  EXPECT_FALSE(box->image().isNull());
+  // The bar's buttons wear their pictures, also with no other screen opened.
+  EXPECT_FALSE(editor_->cancelButton()->backgroundImageForState(uikit::ControlStateNormal).isNull());
+  EXPECT_FALSE(editor_->shareButton()->backgroundImageForState(uikit::ControlStateNormal).isNull());
+  const auto& views = editor_->view()->subviews();
+  const auto index = [&](const uikit::View* v) {
+    return std::find_if(views.begin(), views.end(), [&](const auto& s) { return s.get() == v; }) - views.begin();
+  };
+  EXPECT_LT(index(strip), index(editor_->nameLabel()));
+  EXPECT_LT(index(box), index(editor_->nameLabel()));
+  const auto holds = [](const uikit::Rect& outer, const uikit::Rect& inner) {
+    return outer.unionWith(inner) == outer;
+  };
+  EXPECT_TRUE(holds(box->frame(), editor_->thumbImageView()->frame()));
+  EXPECT_TRUE(holds(strip->frame(), editor_->nameLabel()->frame()));
+  const uikit::Image shot = editor_->view()->snapshotImage(2, true);
+  const auto stripColour = uitest::rgbAt(shot, 2 * 300, 2 * 4);
+  const auto boxEdge = uitest::rgbAt(shot, 2 * 6 + 1, 2 * 110);
+  const auto screen = uitest::rgbAt(shot, 2 * 2, 2 * 110);
+  EXPECT_TRUE(uitest::near(stripColour, {46, 50, 60}, 6)) << stripColour;
+  EXPECT_NE(boxEdge, screen) << "the box's edge beside the screen's colour";
+  EXPECT_TRUE(uitest::near(screen, {30, 33, 39}, 2)) << screen;
+}
 
 TEST_F(SharedEditTest, SendsTheTypedTextAndClosesOnlyOnAnExplicitZero) {
   ASSERT_TRUE(editor_->textView()->isFirstResponder());

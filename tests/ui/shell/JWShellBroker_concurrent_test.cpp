@@ -6,15 +6,19 @@
 // keychain is the real Secret Service under scripts/with-test-keyring.sh
 // (QUELMO_TEST_KEYRING=1), else one in memory.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/ui/support/SessionUiTest.h"
+
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "engine/core/JQUserData.h"
 #include "engine/trade/JQEngineAssembly.h"
 #include "platform/Keychain.h"
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "tests/ui/support/UiTest.h"
@@ -38,13 +42,13 @@ bool realKeychain() {
   return v && std::string(v) == "1";
 }
 
-class ShellBrokerTest : public SessionFixture {
+class ShellBrokerTest : public uitest::SessionUiTest {
  protected:
   void SetUp() override {
     uitest::application();
     installEnginePartsOnce();
-    SessionFixture::SetUp();
-    Screen::setBounds({320, 480});
+    SessionUiTest::SetUp();
+    if (HasFatalFailure()) return;
     Screen::setStatusBarHidden(false);
     Animator::setAnimationsEnabled(true);
     if (!realKeychain()) previousStore_ = platform::Keychain::setStore(std::make_shared<shelltest::MemoryKeychain>());
@@ -67,16 +71,7 @@ class ShellBrokerTest : public SessionFixture {
     EXPECT_TRUE(platform::Keychain::waitUntilIdleForTesting());
     main_->runUntilIdle();
     if (!realKeychain()) platform::Keychain::setStore(previousStore_);
-    SessionFixture::TearDown();
-  }
-
-  void frames(double seconds) {
-    const auto frame = std::chrono::nanoseconds(16666667);
-    const auto total = std::chrono::nanoseconds(std::llround(seconds * 1e9));
-    for (auto done = std::chrono::nanoseconds(0); done < total; done += frame) {
-      clock_->advance(std::chrono::duration<double>(std::min(frame, total - done)));
-      main_->runUntilIdle();
-    }
+    SessionUiTest::TearDown();
   }
 
   void launch() {
@@ -108,6 +103,17 @@ class ShellBrokerTest : public SessionFixture {
     auto* button = loginScreen()->loginButton();
     TouchDispatcher::instance().tap(uitest::centreOnScreen(*button));
   }
+  // Types the demo account into the login screen, taps 登录 and waits for
+  // the login's status 0.
+  void typeLoginAndWait() {
+    auto* login = loginScreen();
+    ASSERT_TRUE(login);
+    login->userNameTextField()->setText("");
+    typeInto(*login->userNameTextField(), "demo");
+    typeInto(*login->passwordTextField(), "demo1234");
+    tapLogin();
+    ASSERT_TRUE(waitForStatus(0));
+  }
 
   std::optional<std::string> storedPassword(const std::string& account) {
     std::optional<std::optional<std::string>> answer;
@@ -136,18 +142,49 @@ class ShellBrokerTest : public SessionFixture {
 
 TEST_F(ShellBrokerTest, ATypedLoginReachesTheMainScreenAndStoresThePassword) {
   launch();
-  auto* login = loginScreen();
-  ASSERT_TRUE(login);
-  login->userNameTextField()->setText("");
-  typeInto(*login->userNameTextField(), "demo");
-  typeInto(*login->passwordTextField(), "demo1234");
-  tapLogin();
-  ASSERT_TRUE(waitForStatus(0));
+  typeLoginAndWait();
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(mainIsRoot());
   EXPECT_EQ(brokerCommands().front(), 1001);
   EXPECT_EQ(storedPassword("demo"), std::optional<std::string>("demo1234"));
   ASSERT_TRUE(JQAccount::currentAccount());
   EXPECT_EQ(JQAccount::currentAccount()->userID(), 880001u);
+}
+
+TEST_F(ShellBrokerTest, AfterALoginTheDataFolderAndEveryFileInItAreTheUsersAlone) {
+  // The usual umask, which would leave new files readable by every user.
+  const mode_t previous = ::umask(022);
+  launch();
+  typeLoginAndWait();
+  if (HasFatalFailure()) return;
+  frames(2);
+  // The stores written on the way out count too.
+  delegate_->applicationWillTerminate();
+  delegate_.reset();
+  platform::UserDefaults::standardUserDefaults().synchronize();
+  ::umask(previous);
+  const auto root = platform::dataRoot();
+  struct stat st {};
+  ASSERT_EQ(::lstat(root.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u) << root;
+  std::size_t files = 0, databases = 0, logs = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
+       ++it) {
+    ASSERT_EQ(::lstat(it->path().c_str(), &st), 0);
+    if (S_ISDIR(st.st_mode)) {
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << it->path();
+    } else if (S_ISREG(st.st_mode)) {
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << it->path();
+      ++files;
+      databases += it->path().extension() == ".db";
+      logs += it->path().extension() == ".log";
+    }
+  }
+  // The application database, the chart cache and the trading-time store,
+  // the user defaults, the remembered accounts and the log at least.
+  EXPECT_GE(databases, 3u);
+  EXPECT_GE(logs, 1u);
+  EXPECT_GE(files, 6u);
 }
 
 TEST_F(ShellBrokerTest, AnAutomaticLoginSendsTheLoginFirst) {

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/JQSubAccount.h"
+#include "engine/core/JQTrade.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
+#include "ui/uikit/Window.h"
 
 namespace {
 
@@ -86,7 +89,99 @@ TEST(TodayCardTest, TradeBandsAtTheirEdges) {
   }
 }
 
-class TodayCardScreenTest : public uitest::UiTest {};
+class TodayCardScreenTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    window_ = std::make_shared<uikit::Window>(uikit::Screen::bounds());
+    root_ = std::make_shared<uikit::ViewController>();
+    window_->setRootViewController(root_);
+    window_->makeKeyAndVisible();
+    uikit::Window::setApplicationWindow(window_.get());
+  }
+  void TearDown() override {
+    uikit::Window::setApplicationWindow(nullptr);
+    window_->setRootViewController(nullptr);
+    root_.reset();
+    window_.reset();
+    JWOpenPlatformsManager::releaseSharedInstance();
+    advance(1.0);
+    UiTest::TearDown();
+  }
+  // Presented as the capital account presents it: the presenter alone holds it.
+  std::weak_ptr<JWTodaySharedController> present(const std::shared_ptr<JQSubAccount>& account) {
+    auto card = std::make_shared<JWTodaySharedController>();
+    card->setSubAccount(account);
+    root_->presentViewController(card, true);
+    advance(0.6);
+    return card;
+  }
+  std::shared_ptr<uikit::Window> window_;
+  std::shared_ptr<uikit::ViewController> root_;
+};
+
+TEST_F(TodayCardScreenTest, TheShownCardFollowsTheAccountsProfitAndTrades) {
+  auto account = std::make_shared<JQSubAccount>();
+  account->setCurrency("HKD");
+  account->setOpenCash(100000000);  // 1,000.00000
+  const auto card = present(account);
+  ASSERT_FALSE(card.expired());
+  auto& c = *card.lock();
+  EXPECT_EQ(c.designationLabel()->text(), "淡定砖家");
+  EXPECT_EQ(c.pictureDesignationLabel()->text(), "淡定砖家");
+
+  // A push of the day's profit: the card and the picture shared follow it.
+  account->setProfit(150000000);  // 1,500.00000
+  EXPECT_EQ(c.valueLabel()->text(), JWSharedComponent::profit(150000000, "HKD").valueString);
+  EXPECT_EQ(c.designationLabel()->text(), "牛股达人");
+  EXPECT_EQ(c.pictureValueLabel()->text(), c.valueLabel()->text());
+  EXPECT_EQ(c.pictureCaptionLabel()->text(), "来来，看看我辉煌的战绩");
+  EXPECT_EQ(c.pictureDesignationLabel()->textColor(), uikit::Color::rgb(252, 176, 64));
+  EXPECT_FALSE(c.badgeImageView()->image().isNull());
+  EXPECT_EQ(c.pictureBadgeImageView()->image().size(), (uikit::Size{160, 160}));
+
+  // The ratio shown follows too; a profit change does not change the figure chosen.
+  c.buttons()[1]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
+  EXPECT_EQ(c.valueLabel()->text(), "+150.000%");
+  account->setProfit(-50000000);
+  EXPECT_EQ(c.selectedIndex(), JWTodaySharedController::kRatio);
+  EXPECT_EQ(c.valueLabel()->text(), "-50.000%");
+  EXPECT_EQ(c.pictureValueLabel()->text(), "-50.000%");
+
+  // Trades, while the trades figure is shown.
+  c.buttons()[2]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
+  EXPECT_EQ(c.valueLabel()->text(), "0 笔");
+  JQSubAccount::Trades trades;
+  for (int i = 0; i < 12; ++i) trades.push_back(std::make_shared<JQTrade>());
+  account->setTrades(trades);
+  EXPECT_EQ(c.valueLabel()->text(), "12 笔");
+  EXPECT_EQ(c.captionLabel()->text(), "我是该出手时就出手");
+  EXPECT_EQ(c.pictureBottomLabel()->text(), c.bottomLabel()->text());
+}
+
+TEST_F(TodayCardScreenTest, ThePictureSharedIsTheCardsOwnViewWithTheFigureShown) {
+  auto account = std::make_shared<JQSubAccount>();
+  account->setCurrency("HKD");
+  const auto card = present(account);
+  auto& c = *card.lock();
+  account->setProfit(-120000000);  // a loss: the loss colour
+  c.sharedControllerDidTouchedSharedButton(*c.sharedController());
+  const auto manager = JWOpenPlatformsManager::sharedInstance();
+  const uikit::Image picture = manager->bigImage();
+  ASSERT_EQ(picture.size(), (uikit::Size{640, 880}));
+  ASSERT_TRUE(picture.writePng(testing::TempDir() + "today_card_picture.png"));
+  // The picture's figure is drawn in the loss colour where its label sits.
+  const uikit::Rect value = c.pictureValueLabel()->frame();
+  bool lossColoured = false;
+  for (int x = int(value.x() * 2); x < int(value.maxX() * 2) && !lossColoured; x += 2)
+    lossColoured = uitest::near(uitest::rgbAt(picture, x, int(value.midY() * 2)), {0, 160, 233}, 10);
+  EXPECT_TRUE(lossColoured);
+  // Its background is the picture's own, at its top left corner.
+  EXPECT_TRUE(uitest::near(uitest::rgbAt(picture, 2, 2), {30, 33, 39}));
+  // The visible card is not the picture: it is on the screen, the picture is not.
+  EXPECT_LT(c.displayView()->frame().maxX(), 320.5);
+  EXPECT_GE(c.screenShotView()->frame().x(), 320);
+}
 
 TEST_F(TodayCardScreenTest, TheButtonsChooseTheFigureShown) {
   auto card = std::make_shared<JWTodaySharedController>();

@@ -10,6 +10,7 @@
 
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "tests/ui/support/FakeWebView.h"
+#include "ui/quote/JWTextWebView.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/ScreenRegistry.h"
 
@@ -129,21 +130,70 @@ TEST_F(WebPagesTest, AFormIsPostedAgainOnlyAfterTheUserConfirmsOnce) {
   EXPECT_EQ(web_->loads.size(), loads + 3);
 }
 
-TEST_F(WebPagesTest, TheAppSchemeOpensTheAppOrItsStorePageAndStillLoads) {
+TEST_F(WebPagesTest, TheAppSchemeOpensTheAppOrItsStorePageButIsNoPageToLoad) {
   showBrowser("http://127.0.0.1:1/a");
   opened_.clear();
-  EXPECT_TRUE(web_->navigate("devuvuviro://open?x=1", WebViewDelegate::kLinkClicked));
+  // The page asks the screen, which opens the application; the view itself
+  // loads web pages only, and shows its failure text for the rest.
+  EXPECT_FALSE(web_->navigate("devuvuviro://open?x=1", WebViewDelegate::kLinkClicked));
   EXPECT_EQ(opened_, std::vector<std::string>{"devuvuviro://"});
+  EXPECT_EQ(web_->loads, std::vector<std::string>{"http://127.0.0.1:1/a"});
+  EXPECT_EQ(web_->failuresShown, 1);
+  EXPECT_FALSE(browser_->showsLoading());
   uikit::URLOpener::setHandler([this](const std::string& url) {
     opened_.push_back(url);
     return url.rfind("devuvuviro", 0) != 0;  // no application serves the scheme
   });
   opened_.clear();
-  EXPECT_TRUE(web_->navigate("devuvuviro://again", WebViewDelegate::kLinkClicked));
+  EXPECT_FALSE(web_->navigate("devuvuviro://again", WebViewDelegate::kLinkClicked));
   EXPECT_EQ(opened_, (std::vector<std::string>{"devuvuviro://", JWWebViewController::kAppStoreURL}));
   opened_.clear();
   EXPECT_TRUE(web_->navigate("http://127.0.0.1:1/devuvuviro://", WebViewDelegate::kLinkClicked));
   EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(WebPagesTest, AServersLinkToALocalFileOrAScriptIsRefusedWithTheFailureText) {
+  // An IPO prospectus of "file:///etc/passwd" opens the browser on it.
+  showBrowser("file:///etc/passwd");
+  EXPECT_TRUE(web_->loads.empty());
+  EXPECT_EQ(web_->failuresShown, 1);
+  EXPECT_FALSE(browser_->showsLoading());
+  // A page's links of other schemes go the same way; web pages still load.
+  for (const char* url : {"FILE:///etc/shadow", "javascript:alert(1)", "data:text/html,x", "ftp://h/x", "about:blank"})
+    EXPECT_FALSE(web_->navigate(url, WebViewDelegate::kLinkClicked)) << url;
+  EXPECT_EQ(web_->failuresShown, 6);
+  EXPECT_TRUE(web_->loads.empty());
+  EXPECT_TRUE(web_->navigate("HTTPS://127.0.0.1:1/ok", WebViewDelegate::kLinkClicked));
+  EXPECT_EQ(web_->loads, std::vector<std::string>{"HTTPS://127.0.0.1:1/ok"});
+}
+
+TEST_F(WebPagesTest, TheTextPageShowsItsFailureTextForALocalFile) {
+  // The page of the sanitizer builds, which fetches what it shows.
+  JWTextWebView::registerAsWebView();
+  launch();
+  auto browser = std::make_shared<JWWebViewController>("file:///etc/passwd");
+  auto* nav = dynamic_cast<uikit::NavigationController*>(root());
+  ASSERT_NE(nav, nullptr);
+  nav->pushViewController(browser, false);
+  advance(0.5);
+  auto* page = dynamic_cast<JWTextWebView*>(browser->webView());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->textLabel()->text(), "页面加载失败");
+  EXPECT_FALSE(page->isLoading());
+  EXPECT_EQ(page->textLabel()->text().find("root:"), std::string::npos);
+}
+
+TEST_F(WebPagesTest, TheBrokersPageRefusesOtherSchemesToo) {
+  launch();
+  auto nav = JWADNavController::initWithPageID(18006, [] {});
+  auto* page = nav->page();
+  ASSERT_NE(page, nullptr);
+  page->view();
+  auto* web = dynamic_cast<FakeWebView*>(page->webView());
+  ASSERT_NE(web, nullptr);
+  EXPECT_FALSE(web->navigate("file:///etc/passwd", WebViewDelegate::kLinkClicked));
+  EXPECT_EQ(web->failuresShown, 1);
+  EXPECT_TRUE(web->loads.empty());
 }
 
 TEST_F(WebPagesTest, TheActionOpensThePageInTheSystemBrowserAndCancelOpensNothing) {

@@ -13,6 +13,7 @@
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/Button.h"
+#include "ui/uikit/ScrollView.h"
 #include "ui/uikit/Window.h"
 
 namespace {
@@ -186,6 +187,145 @@ TEST_F(SidePanelTest, WidthsButtonsAndCentreChanges) {
   EXPECT_EQ(posted_, before + 1) << "the change's show of the centre posts once";
   EXPECT_EQ(sidePanelController(own.get()), container_.get());
   EXPECT_EQ(sidePanelController(container_.get()), nullptr);
+}
+
+// ---- the options the system leaves at their defaults ----
+
+TEST_F(SidePanelTest, TheMultipleActiveStyleNarrowsTheCentreBesideThePanel) {
+  container_->style = XPSidePanelController::StyleMultipleActive;
+  container_->showLeftPanelAnimated(false);
+  const Rect bounds = container_->view()->bounds();
+  const double width = bounds.width();
+  EXPECT_EQ(container_->centerPanelContainer()->frame(), (Rect{250, 0, width - 250, bounds.height()}));
+  EXPECT_EQ(container_->leftPanelContainer()->frame().x(), 0);
+  EXPECT_EQ(container_->leftPanelContainer()->frame().width(), 250);
+  EXPECT_EQ(container_->tapView(), nullptr) << "both panels stay usable side by side";
+  container_->showCenterPanelAnimated(true);
+  advance(0.3);
+  EXPECT_EQ(container_->centerPanelContainer()->frame().width(), width);
+  EXPECT_EQ(container_->leftPanelContainer()->frame().maxX(), 0);
+}
+
+TEST_F(SidePanelTest, PushedSidePanelsMoveWithTheCentre) {
+  container_->pushesSidePanels = true;
+  container_->showLeftPanelAnimated(true);
+  advance(0.1);
+  const double midway = shownX();
+  EXPECT_GT(midway, 0);
+  EXPECT_LT(midway, 250);
+  advance(0.2);
+  EXPECT_EQ(container_->centerPanelContainer()->frame().x(), 250);
+  EXPECT_EQ(container_->leftPanelContainer()->frame().x(), 0) << "its right edge at the centre's left";
+  container_->showCenterPanelAnimated(false);
+  EXPECT_EQ(container_->leftPanelContainer()->frame().x(), -250);
+}
+
+TEST_F(SidePanelTest, WithoutOverpanningAPanStopsAtTheVisibleWidth) {
+  container_->allowLeftOverpan = false;
+  touches().touchBegan(1, {20, 200});
+  for (int i = 1; i <= 10; ++i) {
+    advance(0.01);
+    touches().touchMoved(1, {20 + 29.0 * i, 200});
+  }
+  EXPECT_EQ(container_->centerPanelContainer()->frame().x(), 250) << "290 points dragged, 250 moved";
+  touches().touchEnded(1, {310, 200});
+  advance(0.5);
+  EXPECT_EQ(container_->state(), XPSidePanelController::StateLeftVisible);
+  // From the open panel, a further drag right moves nothing.
+  drag(40, 0, 260);
+  advance(0.05);
+  EXPECT_EQ(shownX(), 250);
+  advance(0.5);
+  // With overpanning (the default) the centre follows the finger past it.
+  container_->showCenterPanelAnimated(false);
+  container_->allowLeftOverpan = true;
+  touches().touchBegan(1, {20, 200});
+  for (int i = 1; i <= 10; ++i) {
+    advance(0.01);
+    touches().touchMoved(1, {20 + 29.0 * i, 200});
+  }
+  EXPECT_EQ(container_->centerPanelContainer()->frame().x(), 290);
+  touches().touchEnded(1, {310, 200});
+  advance(0.5);
+}
+
+TEST_F(SidePanelTest, ResizingAndUnloadingTheLeftPanel) {
+  container_->shouldResizeLeftPanel = true;
+  container_->canUnloadLeftPanel = true;
+  container_->showLeftPanelAnimated(false);
+  ASSERT_TRUE(left_->isViewLoaded());
+  EXPECT_EQ(left_->view()->superview(), container_->leftPanelContainer().get());
+  EXPECT_EQ(left_->view()->frame().width(), 250);
+  container_->showCenterPanelAnimated(true);
+  advance(0.3);
+  EXPECT_EQ(left_->view()->superview(), nullptr) << "unloaded once the centre is back";
+  container_->canUnloadLeftPanel = false;
+  container_->showLeftPanelAnimated(false);
+  container_->showCenterPanelAnimated(false);
+  EXPECT_EQ(left_->view()->superview(), container_->leftPanelContainer().get()) << "kept by default";
+}
+
+TEST_F(SidePanelTest, HidingTheCentreLeavesTheOpenPanelTheWholeScreen) {
+  container_->setCenterPanelHidden(true, true, 0.2);
+  EXPECT_FALSE(container_->centerPanelHidden()) << "only while a side panel is open";
+  container_->shouldResizeLeftPanel = true;
+  container_->showLeftPanelAnimated(false);
+  const auto centreView = container_->centerPanel()->view();
+  container_->setCenterPanelHidden(true, true, 0.2);
+  EXPECT_TRUE(container_->centerPanelHidden());
+  EXPECT_EQ(container_->leftVisibleWidth(), container_->view()->bounds().width());
+  advance(0.1);
+  EXPECT_FALSE(container_->centerPanelContainer()->isHidden()) << "still sliding out";
+  advance(0.15);
+  EXPECT_TRUE(container_->centerPanelContainer()->isHidden());
+  EXPECT_EQ(centreView->superview(), nullptr);
+  EXPECT_EQ(left_->view()->frame().width(), container_->view()->bounds().width());
+
+  // The centre comes back beside the open panel; the centre's show unhides it too.
+  container_->setCenterPanelHidden(false);
+  EXPECT_FALSE(container_->centerPanelContainer()->isHidden());
+  EXPECT_EQ(centreView->superview(), container_->centerPanelContainer().get());
+  EXPECT_EQ(container_->centerPanelContainer()->frame().x(), 250);
+  EXPECT_EQ(container_->state(), XPSidePanelController::StateLeftVisible);
+  container_->setCenterPanelHidden(true);
+  advance(0.05);
+  container_->showCenterPanelAnimated(false);
+  EXPECT_FALSE(container_->centerPanelHidden());
+  EXPECT_EQ(container_->state(), XPSidePanelController::StateCenterVisible);
+  EXPECT_EQ(centreView->superview(), container_->centerPanelContainer().get());
+  EXPECT_EQ(container_->centerPanelContainer()->frame().x(), 0);
+}
+
+TEST_F(SidePanelTest, OnlyTheShownPanelsListScrollsToTheTopAndRotationFollowsIt) {
+  auto centreList = std::make_shared<ScrollView>(Rect{0, 0, 320, 300});
+  centerScreen_->view()->addSubview(centreList);
+  auto leftList = std::make_shared<ScrollView>(Rect{0, 0, 250, 300});
+  left_->view()->addSubview(leftList);
+  container_->showLeftPanelAnimated(false);
+  EXPECT_TRUE(leftList->scrollsToTop());
+  EXPECT_FALSE(centreList->scrollsToTop());
+  container_->showCenterPanelAnimated(false);
+  EXPECT_TRUE(centreList->scrollsToTop());
+  EXPECT_FALSE(leftList->scrollsToTop());
+
+  // The visible panel decides: the kit's navigation keeps to portrait.
+  EXPECT_FALSE(container_->shouldAutorotateToInterfaceOrientation(InterfaceOrientationLandscapeLeft));
+  container_->shouldDelegateAutorotateToVisiblePanel = false;
+  EXPECT_TRUE(container_->shouldAutorotateToInterfaceOrientation(InterfaceOrientationLandscapeLeft));
+}
+
+// The slid-aside centre casts a soft shadow onto the menu beside it.
+TEST_F(SidePanelTest, TheCentreCastsASoftShadowOntoThePanel) {
+  EXPECT_EQ(container_->centerPanelContainer()->shadowRadius(), 10);
+  left_->view()->setBackgroundColor(Color::rgb(200, 200, 200));
+  centerScreen_->view()->setBackgroundColor(Color::rgb(30, 33, 39));
+  container_->showLeftPanelAnimated(false);
+  advance(0.05);
+  const Image screen = Window::screenImage(2);
+  const auto at = [&](double x) { return uitest::rgbAt(screen, int(x * 2), 300 * 2); };
+  EXPECT_LT(at(249).r + 60, at(230).r) << "dark right beside the centre";
+  EXPECT_LT(at(249).r, at(244).r);
+  EXPECT_TRUE(uitest::near(at(230), {200, 200, 200}, 3)) << "the menu's own colour further off";
 }
 
 }  // namespace

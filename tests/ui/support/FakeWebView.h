@@ -20,6 +20,8 @@ class FakeWebView : public uikit::WebView {
   std::vector<std::string> scripts;  // every script run
   std::optional<std::string> scriptResult;
   int stops = 0;
+  int failuresShown = 0;  // the failure text shown in place of a page
+  std::vector<std::string> failures;  // every failed load, in order
 
   // A navigation the page itself starts (a link, a form post): asked first.
   bool navigate(const std::string& url, int type) {
@@ -33,6 +35,7 @@ class FakeWebView : public uikit::WebView {
   }
   void fail(const std::string& error) {
     loading_ = false;
+    failures.push_back(error);
     didFailLoad(error);
   }
 
@@ -59,6 +62,7 @@ class FakeWebView : public uikit::WebView {
   }
 
  protected:
+  void showLoadFailure() override { ++failuresShown; }
   void startLoad(const std::string& url) override {
     if (!history_.empty()) history_.resize(index_ + 1);
     history_.push_back(url);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "platform/Clock.h"
@@ -71,6 +72,11 @@ class UiTest : public ::testing::Test {
     }
   }
   void pump() { main_->runUntilIdle(); }
+  // Turns the main queue until `predicate` holds, for at most `bound` of real
+  // time: what it waits for comes from other threads (a broker, a server).
+  bool waitFor(const std::function<bool()>& predicate, platform::Seconds bound = std::chrono::seconds(10)) {
+    return main_->runUntil(predicate, bound);
+  }
 
   static uikit::TouchDispatcher& touches() { return uikit::TouchDispatcher::instance(); }
 
@@ -100,6 +106,15 @@ inline Rgb rgbAt(const uikit::Image& image, int x, int y) {
 }
 inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
   return os << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
+}
+// A colour as it lands on an opaque picture.
+inline Rgb rgbOf(const uikit::Color& c) {
+  return {int(c.red * 255 + 0.5), int(c.green * 255 + 0.5), int(c.blue * 255 + 0.5)};
+}
+// The colour at a point of `view` in a picture of the screen at `scale`.
+inline Rgb colourAt(const uikit::Image& shot, const uikit::View& view, uikit::Point point, double scale = 2) {
+  const uikit::Point p = view.convertPointToView(point, nullptr);
+  return rgbAt(shot, int(p.x * scale), int(p.y * scale));
 }
 inline bool near(const Rgb& a, const Rgb& b, int tolerance = 3) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;

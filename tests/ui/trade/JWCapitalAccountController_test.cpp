@@ -67,12 +67,12 @@ TEST_F(CapitalAccountTest, FiguresAndRingFollowTheAccountAndANegativeCashStaysNe
     return uitest::rgbAt(image, int(2 * at.x), int(2 * at.y));
   };
   const uikit::Point upperRight{60, 9}, lowerLeft{20, 80};
-  EXPECT_TRUE(uitest::near(ringPixel(upperRight), positiontest::rgb(positionstyle::kCash))) << ringPixel(upperRight);
-  EXPECT_TRUE(uitest::near(ringPixel(lowerLeft), positiontest::rgb(positionstyle::kStockValue)));
+  EXPECT_TRUE(uitest::near(ringPixel(upperRight), uitest::rgbOf(positionstyle::kCash))) << ringPixel(upperRight);
+  EXPECT_TRUE(uitest::near(ringPixel(lowerLeft), uitest::rgbOf(positionstyle::kStockValue)));
 
   // A margin account owing money: the figures keep the sign, the ring clamps it.
   hk_->setCash(-20'000 * kOne);
-  EXPECT_TRUE(uitest::near(ringPixel(upperRight), positiontest::rgb(positionstyle::kStockValue))) << ringPixel(upperRight);
+  EXPECT_TRUE(uitest::near(ringPixel(upperRight), uitest::rgbOf(positionstyle::kStockValue))) << ringPixel(upperRight);
   EXPECT_EQ(text("cashLabel"), "-20,000.00");
   EXPECT_EQ(screen.ringView()->components()[1].value, -20'000 * kOne);
   EXPECT_EQ(screen.ringView()->total(), uint64_t(120'000 * kOne));
@@ -151,7 +151,12 @@ TEST_F(CapitalAccountTest, TheShareButtonPresentsTheShareCardWithThisAccount) {
     return card;
   });
   auto& screen = open(us_);
+  // The bindings are asked for before the card is made or shown.
+  bool cardBeforeAsking = true;
+  root_->onBindingsAsked = [&] { cardBeforeAsking = card != nullptr || screen.presentedViewController() != nullptr; };
   screen.todaySharedButton()->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
+  EXPECT_EQ(root_->bindingsAsked, 1);
+  EXPECT_FALSE(cardBeforeAsking);
   advance(0.5);
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->account, us_);

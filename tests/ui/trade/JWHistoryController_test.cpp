@@ -75,5 +75,31 @@ TEST_F(OrdersScreenTest, TheUSScreenShowsTheUSAccount) {
   EXPECT_EQ(screen_->recordsController()->view()->frame().height(), 504 - screen_->topView()->frame().height());
 }
 
+TEST_F(OrdersScreenTest, TheHiddenDatePanelStaysOffTheTabRow) {
+  open("JWHistoryController_nav");
+  ASSERT_TRUE(recordsShown());
+  auto* records = screen_->recordsController();
+  auto* tabs = screen_->topView();
+  // Left of the first tab button, where only the tab row's own background shows.
+  const uikit::Point beside{2, 2};
+  const auto tabRow = uitest::Rgb{46, 51, 62};
+  const auto panel = uitest::Rgb{185, 188, 195};
+  ASSERT_TRUE(uitest::near(uitest::colourAt(picture("records_before_panel"), *tabs, beside), tabRow));
+
+  tap(*records->dateSelectedButton());
+  advance(0.6);
+  ASSERT_NE(records->dateSelectedView(), nullptr);
+  // Shown: the panel's strip below its buttons covers the records.
+  EXPECT_TRUE(uitest::near(uitest::colourAt(picture("records_panel_shown"), *records->view(), {5, 345}), panel));
+
+  tap(*records->todayButton());
+  advance(0.6);
+  // Hidden above the records, its button strip sits right behind the tab row.
+  ASSERT_EQ(records->dateSelectedView()->frame(), (uikit::Rect{0, -350, 320, 350}));
+  const auto after = uitest::colourAt(picture("records_panel_hidden"), *tabs, beside);
+  EXPECT_TRUE(uitest::near(after, tabRow)) << after;
+  EXPECT_FALSE(uitest::near(after, panel));
+}
+
 }  // namespace
 }  // namespace orderstest

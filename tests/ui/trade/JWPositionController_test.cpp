@@ -4,6 +4,7 @@
 
 #include "engine/trade/JQTradeNotifications.h"
 #include "platform/NotificationCenter.h"
+#include "tests/ui/support/HostDriver.h"
 #include "tests/ui/trade/PositionTestSupport.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/quote/JWQuoteController.h"
@@ -87,9 +88,54 @@ TEST_F(PositionsTest, HongKongHoldingsAndFiguresRevalueOnEveryPricePush) {
   EXPECT_EQ(screen.totalValueLabel()->text(), "130,200.00 HKD");
   hsbc->setPrice(59'000);
   EXPECT_EQ(row(1)->profitLabel()->text(), "-11K");
-  EXPECT_EQ(positiontest::rgb(row(1)->profitLabel()->textColor()), positiontest::rgb(JWPhoneTheme::colorForValue(-1)));
-  EXPECT_NE(positiontest::rgb(row(0)->profitLabel()->textColor()), positiontest::rgb(JWPhoneTheme::colorForValue(-1)));
+  EXPECT_EQ(uitest::rgbOf(row(1)->profitLabel()->textColor()), uitest::rgbOf(JWPhoneTheme::colorForValue(-1)));
+  EXPECT_NE(uitest::rgbOf(row(0)->profitLabel()->textColor()), uitest::rgbOf(JWPhoneTheme::colorForValue(-1)));
   EXPECT_EQ(screen.userPositionValueLabel()->text(), "119,200.00");
+}
+
+TEST_F(PositionsTest, EveryFigureOfARowFitsItsColumn) {
+  // Profits near the ends of the money form, odd-cent costs, long names.
+  struct Holding {
+    const char* code;
+    int64_t quantity;
+    uint32_t price;     // thousandths
+    int64_t totalCost;  // five-zero units
+  };
+  const Holding holdings[] = {
+      {"00700", 100, 400'000, 3'899'987'655},     // profit 1,000.12345
+      {"00005", 2'000, 65'550, 12'110'100'100},   // profit 9,998.99900
+      {"00388", 300, 250'000, 7'599'867'655},     // profit -998.67655
+      {"01299", 12'345'678, 99'950, 1'000 * kOne}, // a compact profit and a large holding
+  };
+  std::vector<std::shared_ptr<JQPosition>> positions;
+  uint64_t id = 60;
+  for (const auto& h : holdings) positions.push_back(positiontest::hkPosition(positiontest::hkStock(id++, h.code, h.price), h.quantity, h.totalCost));
+  hk_->setPositions(positions);
+  open(hk_);
+  uitest::HostDriver host;
+  host.picture();
+  for (int i = 0; i < int(positions.size()); ++i) {
+    JWPositionCell* cell = row(i);
+    ASSERT_NE(cell, nullptr);
+    for (uikit::Label* label : {cell->nameLabel(), cell->codeLabel(), cell->quantityLabel(), cell->priceLabel(),
+                                cell->quantityTradeableLabel(), cell->costLabel(), cell->profitLabel()}) {
+      ASSERT_FALSE(label->text().empty()) << i;
+      EXPECT_LE(label->effectiveFont().sizeOfText(label->text()).width, label->bounds().width())
+          << "row " << i << ": " << label->text() << " in " << label->bounds().width();
+    }
+  }
+  auto* header = screen_->headerView().get();
+  ASSERT_NE(header, nullptr);
+  for (uikit::Label* label : {header->positionLabel(), header->quantityLabel(), header->quantityTradeableLabel(),
+                              header->profitLabel()})
+    EXPECT_LE(label->effectiveFont().sizeOfText(label->text()).width, label->bounds().width()) << label->text();
+  EXPECT_EQ(row(0)->profitLabel()->text(), "1,000.12345");
+  EXPECT_EQ(row(1)->profitLabel()->text(), "9,998.999");
+  EXPECT_EQ(row(2)->profitLabel()->text(), "-998.67655");
+  // Each column as its place asks: the price with two to five decimals, the
+  // cost with as many as it has.
+  EXPECT_EQ(row(0)->priceLabel()->text(), "@400.00");
+  EXPECT_EQ(row(0)->costLabel()->text(), "@389.99876");
 }
 
 TEST_F(PositionsTest, RowsMoveTheirObservationsOnlyForAnotherPosition) {
@@ -182,6 +228,8 @@ TEST_F(PositionsTest, TheSellButtonAsksForALockedHongKongSellOfTheTradeableQuant
   EXPECT_EQ(order->side(), 2);
   EXPECT_EQ(order->quantity(), 1'500);
   EXPECT_TRUE(order->directionLock());
+  // At the position's price, so the ticket opens on it and on its step.
+  EXPECT_EQ(order->price(), 80'000 * 100);
   EXPECT_EQ(nav_->viewControllers().size(), 1u) << "the sell button opens no quote screen";
 
   // The US list has no Hong Kong sell button.

@@ -281,7 +281,9 @@ TEST_F(RecordsTest, TodaysTradesComingAndGoingReuseTheRows) {
   uitest::CellCensus census;
   for (int i = 0; i < 40; ++i) {
     std::vector<std::shared_ptr<JQTrade>> trades;
-    if (i % 2) trades = {fill("1", "t1", 2'500, double(kRecordsToday), true), fill("2", "t2", 500, double(kRecordsToday), false)};
+    if (i % 2)
+      trades = {fill("1", "t1", 2'500, double(kRecordsToday), true),
+                fill("2", "t2", 500, double(kRecordsToday), false)};
     user_->hkAccount()->setTrades(trades);
     platform::NotificationCenter::defaultCenter().post(kJQNotifyTradeTodayResponsed, user_->hkAccount().get());
     screen_->tradesHistoryTableView()->layoutIfNeeded();

@@ -150,7 +150,7 @@ TEST_F(TradeControllerTest, AStockChosenFromTheDropDownListGoesIntoTheOrder) {
   auto* code = ticket_->textFieldWithTag(JWTradeFieldCode);
   ASSERT_TRUE(code->isEditing());
   for (const char* key : {"0", "0", "7"}) ticket_->onKeyBoardTouched(key, 0);
-  ASSERT_TRUE(main_->runUntil([&] { return !ticket_->form().matchedStocks().empty(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitFor([&] { return !ticket_->form().matchedStocks().empty(); }));
   advance(0.1);
   ASSERT_FALSE(ticket_->symbolsView().isHidden());
   const auto first = ticket_->form().matchedStocks().front();

@@ -25,8 +25,6 @@ using quotebroker::kTencent;
 
 class TradeFormBrokerTest : public uitest::UiTest {
  protected:
-  static constexpr auto kWait = std::chrono::seconds(10);
-
   void SetUp() override {
     UiTest::SetUp();
     user_ = quoteviewtest::logIn(1);
@@ -46,17 +44,10 @@ class TradeFormBrokerTest : public uitest::UiTest {
     quoteviewtest::logOut();
     UiTest::TearDown();
   }
-  bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
   // The batched subscription goes out on its 1.0 s timer.
   bool subscribed() {
     advance(1.0);
-    return waitFor([&] {
-      const auto ids = quote_.session->loggedInConnections();
-      if (ids.empty()) return false;
-      const auto subscriptions = quote_.session->subscriptions(ids.back());
-      const auto it = subscriptions.find(kTencent);
-      return it != subscriptions.end() && it->second != 0;
-    });
+    return waitFor([&] { return quote_.subscribed(kTencent); });
   }
   // Pushes until the stock's price differs from `from`.
   bool pushUntilThePriceMoves(uint32_t from) {

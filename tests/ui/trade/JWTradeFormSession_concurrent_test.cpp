@@ -21,7 +21,8 @@
 #include "engine/trade/JQHTradeMananger.h"
 #include "engine/trade/JQTradeNotifications.h"
 #include "platform/NotificationCenter.h"
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/HongKongTradeParts.h"
+#include "tests/support/SessionFixture.h"
 #include "ui/trade/JWTradeForm.h"
 
 namespace {
@@ -30,14 +31,7 @@ constexpr uint32_t kTicketSessionTencentPrice = 380000;  // thousandths
 
 class TicketSessionTest : public sessiontest::SessionFixture {
  protected:
-  static void SetUpTestSuite() {
-    JQTradeServiceParts parts;
-    parts.makeHTradeManager = [](JQTradeServiceParts::HandlerProvider provider) {
-      return makeHTradeMananger(std::move(provider));
-    };
-    parts.makeStockMananger = [] { return std::make_shared<JQStockMananger>(); };
-    JQTradeService::setParts(std::move(parts));
-  }
+  static void SetUpTestSuite() { sessiontest::useHongKongTradeParts(); }
   void SetUp() override {
     SessionFixture::SetUp();
     if (HasFatalFailure()) return;

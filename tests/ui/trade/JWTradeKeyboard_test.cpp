@@ -1,4 +1,4 @@
-#include "ui/trade/JWTradeKeyboard.h"
+#include "ui/trade/JWMarketKeyboards.h"
 
 #include <gtest/gtest.h>
 

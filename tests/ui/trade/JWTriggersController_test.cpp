@@ -136,6 +136,46 @@ TEST_F(TriggersTest, RowsExpandAndAPushCollapsesThemKeepingTheFilters) {
   EXPECT_EQ(screen_->headerCell()->detailsScrollView()->contentOffset().x, 40);
 }
 
+TEST_F(TriggersTest, ARowOpenedNearTheBottomScrollsIntoViewAnimated) {
+  JQSubAccount::Triggers many;
+  for (int i = 0; i < 20; ++i) many.push_back(trigger("t" + std::to_string(i), 0, 86400));
+  user_->hkAccount()->setTriggers(many);
+  open();
+  auto* table = screen_->tableView();
+  const double height = table->bounds().height();
+  ASSERT_GT(table->contentSize().height, height);
+  // The lowest row whose top shows: opened, its 80 points reach past the bottom.
+  int r = 0;
+  while (table->rectForRowAtIndexPath({0, r + 1}).y() + 12 < height) ++r;
+  const double top = table->rectForRowAtIndexPath({0, r}).y();
+  ASSERT_GT(top + 80, height);
+  ASSERT_EQ(table->contentOffset().y, 0);
+
+  tapRow(r);
+  ASSERT_EQ(screen_->selectedRow(), r);
+  const double target = top + 90 - height;
+  const double midway = table->contentOffset().y;
+  EXPECT_GT(midway, 0) << "the scroll has begun";
+  EXPECT_LT(midway, target) << "and moves over time";
+  advance(0.5);
+  EXPECT_DOUBLE_EQ(table->contentOffset().y, target);
+  const uikit::Rect opened = table->rectForRowAtIndexPath({0, r});
+  EXPECT_EQ(opened.height(), 80);
+  EXPECT_GE(opened.y(), table->contentOffset().y);
+  EXPECT_LE(opened.maxY(), table->contentOffset().y + height);
+  // On screen too: the opened row's buttons lie inside the table and the window.
+  ASSERT_TRUE(row(r));
+  ASSERT_TRUE(row(r)->showButtons());
+  const double tableBottom = table->convertPointToView({0, table->contentOffset().y + height}, nullptr).y;
+  EXPECT_LE(tableBottom, window_->bounds().height());
+  for (const uikit::View* button : {static_cast<uikit::View*>(row(r)->editButton()),
+                                    static_cast<uikit::View*>(row(r)->deleteButton())}) {
+    const double bottom = button->convertPointToView({0, button->bounds().height()}, nullptr).y;
+    EXPECT_LE(bottom, tableBottom);
+  }
+  picture("triggers_open_near_bottom");
+}
+
 TEST_F(TriggersTest, EditHandsALockedCopyAndDeleteAsksFirst) {
   auto sell = trigger("a", 0, 86400, 2);
   user_->hkAccount()->setTriggers({sell});

@@ -1,4 +1,4 @@
-#include "ui/trade/JWUTradeKeyboard.h"
+#include "ui/trade/JWMarketKeyboards.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/quote/JWMiniQuoteView.h"
-#include "ui/trade/JWTradeKeyboard.h"
+#include "ui/trade/JWMarketKeyboards.h"
 #include "ui/trade/JWUCommonQuantController.h"
 #include "ui/uikit/Label.h"
 

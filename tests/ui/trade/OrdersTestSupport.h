@@ -180,10 +180,6 @@ class OrdersTest : public uitest::UiTest {
     EXPECT_TRUE(shot.writePng((folder / (name + ".png")).string()));
     return shot;
   }
-  static uitest::Rgb colourAt(const uikit::Image& shot, const uikit::View& view, uikit::Point point) {
-    const uikit::Point p = view.convertPointToView(point, nullptr);
-    return uitest::rgbAt(shot, int(p.x * 2), int(p.y * 2));
-  }
 
   std::shared_ptr<JQUserData> user_;
   std::shared_ptr<RecordingManager> hk_ = std::make_shared<RecordingManager>();

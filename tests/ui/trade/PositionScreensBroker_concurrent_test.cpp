@@ -5,7 +5,8 @@
 // of everything clears the panel to its "0" texts and leaves no observer on
 // the old position.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/support/HongKongTradeParts.h"
+#include "tests/ui/support/SessionUiTest.h"
 
 #include "devbroker/HKTradeService.h"
 #include "devbroker/QuoteSessionService.h"
@@ -41,22 +42,13 @@ using sessiontest::SessionFixture;
 
 constexpr uint32_t kBrokerTencentPrice = 380000;  // thousandths
 
-class PositionBrokerTest : public SessionFixture {
+class PositionBrokerTest : public uitest::SessionUiTest {
  protected:
-  static void SetUpTestSuite() {
-    JQTradeServiceParts parts;
-    parts.makeHTradeManager = [](JQTradeServiceParts::HandlerProvider provider) {
-      return makeHTradeMananger(std::move(provider));
-    };
-    parts.makeStockMananger = [] { return std::make_shared<JQStockMananger>(); };
-    JQTradeService::setParts(std::move(parts));
-  }
+  static void SetUpTestSuite() { sessiontest::useHongKongTradeParts(); }
 
   void SetUp() override {
-    uitest::application();
-    SessionFixture::SetUp();
+    SessionUiTest::SetUp();
     if (HasFatalFailure()) return;
-    uikit::Screen::setBounds({320, 480});
     uikit::Screen::setScale(2);
     uikit::Animator::setAnimationsEnabled(true);
     registerTradeScreens();
@@ -78,7 +70,7 @@ class PositionBrokerTest : public SessionFixture {
     nav_.reset();
     infos_.reset();
     makes_.reset();
-    SessionFixture::TearDown();
+    SessionUiTest::TearDown();
   }
 
   std::shared_ptr<JQHSubAccount> account() { return JQAppData::shareInstance()->user()->hkAccount(); }

@@ -4,6 +4,7 @@
 // records what the account screens ask of the root container (tickets,
 // the centre panel, the real-time switch).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,10 +43,6 @@ inline std::shared_ptr<JQStock> hkStock(uint64_t offset, const std::string& code
   return JQAppData::shareInstance()->cacheStock(stock, false);
 }
 
-inline uitest::Rgb rgb(const uikit::Color& c) {
-  return {int(c.red * 255 + 0.5), int(c.green * 255 + 0.5), int(c.blue * 255 + 0.5)};
-}
-
 // A holding that values itself from its stock, as the engine makes them.
 inline std::shared_ptr<JQHPosition> hkPosition(const std::shared_ptr<JQStock>& stock, int64_t quantity,
                                                int64_t totalCost, int64_t tradeable = -1) {
@@ -81,6 +78,12 @@ class RecordingRoot : public uikit::ViewController, public JWOrderTradeViewPrese
   void showCenterPanelControllerAnimated(bool) override { ++centreShown; }
   void exchangeQuoteToRealtime() override { ++realtimeAsked; }
   void showTodayOrders() override { ++todayOrdersShown; }
+  void getWhetherBindingOpenPlatforms() override {
+    ++bindingsAsked;
+    if (onBindingsAsked) onBindingsAsked();
+  }
+  int bindingsAsked = 0;
+  std::function<void()> onBindingsAsked;
   int todayOrdersShown = 0;
 
   std::vector<std::shared_ptr<JQOrder>> orders;

@@ -4,7 +4,7 @@
 // a 320x480 window, the paper trading of one market over a universe of the
 // test's, firm orders on, and the manual clock stepped a frame at a time.
 
-#include "tests/integration/SessionFixture.h"
+#include "tests/ui/support/SessionUiTest.h"
 
 #include <memory>
 #include <utility>
@@ -23,7 +23,7 @@
 
 namespace sessiontest {
 
-class TradeScreensBrokerTest : public SessionFixture {
+class TradeScreensBrokerTest : public uitest::SessionUiTest {
  protected:
   TradeScreensBrokerTest(std::vector<devbroker::MarketInstrument> universe, Trading trading)
       : universe_(std::move(universe)), trading_(trading) {}
@@ -31,10 +31,8 @@ class TradeScreensBrokerTest : public SessionFixture {
   static void SetUpTestSuite() { installEngineParts(); }
 
   void SetUp() override {
-    uitest::application();
-    SessionFixture::SetUp();
+    SessionUiTest::SetUp();
     if (HasFatalFailure()) return;
-    uikit::Screen::setBounds({320, 480});
     uikit::Screen::setScale(2);
     openMarket(universe_, trading_);
     registerTradeScreens();
@@ -51,7 +49,7 @@ class TradeScreensBrokerTest : public SessionFixture {
     uikit::Window::setApplicationWindow(nullptr);
     window_.reset();
     platform::UserDefaults::standardUserDefaults().removeObjectForKey(kJWFirmOrder);
-    SessionFixture::TearDown();
+    SessionUiTest::TearDown();
   }
 
   void show(const std::shared_ptr<uikit::ViewController>& screen) {

@@ -136,6 +136,32 @@ TEST_F(GestureTest, PanOnAnAncestorReportsTranslationFromTouchDown) {
   EXPECT_EQ(pan->locationInView(nullptr), (Point{160, 104}));  // the last location stays readable
 }
 
+TEST_F(GestureTest, APanLiftedAfterHoldingStillEndsWithoutSpeed) {
+  auto pan = attach<PanGestureRecognizer>(*parent_);
+  std::vector<double> speeds;
+  pan->addTarget([&](GestureRecognizer&) {
+    if (pan->state() == State::Ended) speeds.push_back(pan->velocityInView(nullptr).y);
+  });
+  // Lifted while moving: the speed of the last move.
+  touches().touchBegan(1, {100, 100});
+  advance(1.0 / 60);
+  touches().touchMoved(1, {100, 120});
+  advance(1.0 / 60);
+  touches().touchMoved(1, {100, 140});
+  touches().touchEnded(1, {100, 140});
+  // Held still for half a second first: none.
+  touches().touchBegan(1, {100, 100});
+  advance(1.0 / 60);
+  touches().touchMoved(1, {100, 120});
+  advance(1.0 / 60);
+  touches().touchMoved(1, {100, 140});
+  advance(0.5);
+  touches().touchEnded(1, {100, 140});
+  ASSERT_EQ(speeds.size(), 2u);
+  EXPECT_NEAR(speeds[0], 1200, 1);
+  EXPECT_EQ(speeds[1], 0);
+}
+
 TEST_F(GestureTest, PinchReportsCumulativeScale) {
   auto pinch = attach<PinchGestureRecognizer>(*view_);
   std::vector<double> scales;

@@ -151,4 +151,26 @@ TEST_F(NavigationTest, BackButtonAppearsWithAScreenBelowAndPops) {
   EXPECT_EQ(nav_->viewControllers().size(), 1u);
 }
 
+// A screen that makes its bar button as its view loads, as most screens do.
+struct ItemOnLoadScreen : ViewController {
+  void viewDidLoad() override {
+    button = std::make_shared<View>(Rect{0, 0, 40, 26});
+    auto item = std::make_shared<BarButtonItem>();
+    item->customView = button;
+    navigationItem().rightBarButtonItem = item;
+  }
+  std::shared_ptr<View> button;
+};
+
+TEST_F(NavigationTest, AScreenPushedShowsTheBarItemsItMakesAsItLoads) {
+  for (const bool animated : {false, true}) {
+    SCOPED_TRACE(animated);
+    auto screen = std::make_shared<ItemOnLoadScreen>();
+    nav_->pushViewController(screen, animated);
+    advance(0.5);
+    ASSERT_NE(screen->button, nullptr);
+    EXPECT_EQ(screen->button->window(), window_.get()) << "in the bar on the screen";
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "tests/ui/support/UiTest.h"
@@ -197,3 +198,128 @@ TEST_F(ScrollViewTest, IndicatorShowsWhileTheContentMovesThenGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scroll view inside another, both vertical: the outer one 2000 points
+// long, scrolled to 500; the inner one 200 high at y 100 on the screen.
+class NestedScrollViewTest : public ScrollViewTest {
+ protected:
+  void SetUp() override {
+    ScrollViewTest::SetUp();
+    scroll_->setContentOffset({0, 500});
+    inner_ = std::make_shared<ScrollView>(Rect{0, 600, 320, 200});
+    inner_->setDelegate(&innerEvents_);
+    scroll_->addSubview(inner_);
+  }
+  void TearDown() override {
+    inner_->setDelegate(nullptr);
+    ScrollViewTest::TearDown();
+  }
+  // A drag from (160, 200) by `dx`, `dy` points, lifted there without a flick.
+  void drag(double dx, double dy) {
+    touches().touchBegan(1, {160, 200});
+    touches().touchMoved(1, {160 + dx / 2, 200 + dy / 2});
+    touches().touchMoved(1, {160 + dx, 200 + dy});
+    advance(0.5);
+    touches().touchMoved(1, {160 + dx, 200 + dy});
+    touches().touchEnded(1, {160 + dx, 200 + dy});
+    advance(1.0);
+  }
+
+  Events innerEvents_;
+  std::shared_ptr<ScrollView> inner_;
+};
+
+TEST_F(NestedScrollViewTest, AnInnerViewWhoseContentFitsLeavesTheDragToTheOuterOne) {
+  inner_->setContentSize({320, 150});
+  drag(0, 60);
+  EXPECT_EQ(scroll_->contentOffset().y, 440);
+  EXPECT_TRUE(innerEvents_.log.empty());
+  drag(0, -60);
+  EXPECT_EQ(scroll_->contentOffset().y, 500);
+}
+
+TEST_F(NestedScrollViewTest, AnInnerViewScrollsUntilItsEdgeThenTheOuterOneTakesTheNextDrag) {
+  inner_->setContentSize({320, 1000});
+  // At its top, dragged down: the outer view moves.
+  drag(0, 60);
+  EXPECT_EQ(scroll_->contentOffset().y, 440);
+  EXPECT_EQ(inner_->contentOffset().y, 0);
+  // Dragged up: the inner view scrolls, the outer one stays.
+  drag(0, -60);
+  EXPECT_EQ(inner_->contentOffset().y, 60);
+  EXPECT_EQ(scroll_->contentOffset().y, 440);
+  // Away from its top, dragged down: still the inner view.
+  drag(0, 30);
+  EXPECT_EQ(inner_->contentOffset().y, 30);
+  EXPECT_EQ(scroll_->contentOffset().y, 440);
+}
+
+TEST_F(NestedScrollViewTest, ADragAlongAnAxisTheInnerViewCannotScrollIsNotItsOwn) {
+  inner_->setContentSize({320, 1000});
+  scroll_->setContentSize({2000, 2000});
+  drag(-60, 5);
+  EXPECT_EQ(scroll_->contentOffset().x, 60) << "the outer view scrolls sideways";
+  EXPECT_EQ(inner_->contentOffset().x, 0);
+}
+
+TEST_F(ScrollViewTest, AViewOnItsOwnStillTakesADragItCannotScroll) {
+  scroll_->setContentSize({320, 100});
+  touches().touchBegan(1, {160, 300});
+  touches().touchMoved(1, {160, 250});
+  touches().touchEnded(1, {160, 250});
+  advance(1.0);
+  ASSERT_FALSE(events_.log.empty());
+  EXPECT_EQ(events_.log.front(), "willBeginDragging");
+  EXPECT_EQ(scroll_->contentOffset().y, 0);
+}
+
+}  // namespace
+
+// What a delegate learns as the finger leaves, and what it may change.
+struct EndOfDrag : Events {
+  std::vector<Point> velocities;
+  std::vector<Point> targets;
+  std::optional<Point> redirect;
+  void scrollViewWillEndDragging(ScrollView&, Point velocity, Point* target) override {
+    log.push_back("willEndDragging");
+    velocities.push_back(velocity);
+    targets.push_back(*target);
+    if (redirect) *target = *redirect;
+  }
+};
+
+TEST_F(ScrollViewTest, TheEndOfADragTellsTheReleaseVelocityAndTheRestingPlace) {
+  EndOfDrag end;
+  scroll_->setDelegate(&end);
+  scroll_->setContentOffset({0, 500});
+  flick(10, 5);  // the finger moves up: the offset grows
+  ASSERT_EQ(end.velocities.size(), 1u);
+  EXPECT_GT(end.velocities[0].y, 0);
+  const double rest = scroll_->restingOffset(scroll_->contentOffset(), end.velocities[0]).y;
+  EXPECT_NEAR(end.targets[0].y, rest, 1e-6);
+  EXPECT_EQ(end.log, (std::vector<std::string>{"willBeginDragging", "willEndDragging", "didEndDragging+decelerate",
+                                               "willBeginDecelerating"}));
+  settle();
+  EXPECT_NEAR(scroll_->contentOffset().y, rest, 1e-3);
+
+  // Down, and the delegate sends the content elsewhere.
+  end.redirect = Point{0, 100};
+  flick(-10, 5);
+  ASSERT_EQ(end.velocities.size(), 2u);
+  EXPECT_LT(end.velocities[1].y, 0);
+  settle();
+  EXPECT_EQ(scroll_->contentOffset().y, 100);
+
+  // A pull past the top rests on the top unless the delegate says otherwise.
+  end.redirect.reset();
+  scroll_->setContentOffset({0, 0});
+  flick(-20, 6);
+  ASSERT_EQ(end.velocities.size(), 3u);
+  EXPECT_LT(end.velocities[2].y, 0);
+  EXPECT_EQ(end.targets[2].y, 0);
+  settle();
+  EXPECT_EQ(scroll_->contentOffset().y, 0);
+  scroll_->setDelegate(&events_);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// Drives the screens through the desktop window as a user does: mouse
+// presses and releases and key presses sent to a host widget, which turns
+// them into touches and keys. The widget plays the screen the test set up
+// (the screen's size at one desktop pixel a point).
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include <memory>
+#include <string>
+
+#include "ui/uikit/HostWidget.h"
+#include "ui/uikit/Screen.h"
+
+namespace uitest {
+
+class HostDriver {
+ public:
+  HostDriver() : host_(std::make_unique<uikit::HostWidget>(uikit::Screen::bounds().size, 1.0)) {}
+
+  uikit::HostWidget& widget() { return *host_; }
+
+  // A press and a release of the left button at a screen point, on the
+  // picture the user sees: the window is laid out and drawn first.
+  void tap(uikit::Point at) {
+    picture();
+    mouse(QEvent::MouseButtonPress, at);
+    mouse(QEvent::MouseButtonRelease, at);
+  }
+
+  // Each character as a key press, as typed on the desktop keyboard.
+  void type(const std::string& text) {
+    const QString all = QString::fromStdString(text);
+    for (const QChar c : all) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(host_.get(), &press);
+    }
+  }
+
+  void key(Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(host_.get(), &press);
+  }
+
+  // What the window shows now, one pixel a point.
+  QImage picture() { return host_->grab().toImage(); }
+
+ private:
+  void mouse(QEvent::Type type, uikit::Point at) {
+    const QPointF p(at.x, at.y);
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, p, host_->mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(host_.get(), &event);
+  }
+
+  std::unique_ptr<uikit::HostWidget> host_;
+};
+
+}  // namespace uitest

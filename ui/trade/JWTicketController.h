@@ -1,0 +1,192 @@
+#pragma once
+
+// What both order tickets' screens share: the stock line with its drop-down
+// list of matches and recent stocks, the price and quantity with their steps,
+// the maximum quantities, buy and sell through the gated send with the
+// confirmation and the refusal alerts, the order type list that folds when
+// the form is pushed up and opens on a pull-down, the input strip that rides
+// with the input view, and the routing of keys from the input view, the
+// desktop keyboard and input methods to the form's field rules. Each
+// market's screen (JWTradeController, JWUTradeController) adds only what its
+// market shows differently. Main thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ObserverToken.h"
+#include "ui/kit/JWKeyBoard.h"
+#include "ui/kit/JWSubAccountViewController.h"
+#include "ui/kit/JWTradeViewPresenting.h"
+#include "ui/trade/JWTicketForm.h"
+#include "ui/trade/JWCommonQuantSettingView.h"
+#include "ui/trade/JWTicketKeyboard.h"
+#include "ui/trade/JWTypeListView.h"
+#include "ui/uikit/Button.h"
+#include "ui/uikit/GestureRecognizer.h"
+#include "ui/uikit/Label.h"
+#include "ui/uikit/ScrollView.h"
+#include "ui/uikit/TableView.h"
+#include "ui/uikit/TapGestureRecognizer.h"
+#include "ui/uikit/TextField.h"
+
+class JWTicketController : public JWSubAccountViewController,
+                           public JWOrderTicket,
+                           public uikit::TextFieldDelegate,
+                           public uikit::TableViewDataSource,
+                           public uikit::TableViewDelegate,
+                           public uikit::GestureRecognizerDelegate,
+                           public virtual JWKeyBoardDelegate,
+                           public virtual JWCommonQuantSettingDelegate {
+ public:
+  // What a market names differently on the same screen.
+  struct Market {
+    const char* title;
+    // "港股-" or "美股-", before the order's type text.
+    const char* typeTitlePrefix;
+    // Points of the type list that show above the form when it is revealed.
+    double typeListHeight;
+    // Where the user's recent stocks of the market change.
+    const char* historyKeyPath;
+  };
+
+  ~JWTicketController() override;
+
+  std::shared_ptr<JQOrder> order() const override;
+  // An order of the other market is not taken: a new order starts.
+  void setOrder(std::shared_ptr<JQOrder> order) override;
+  void setSubAccount(std::shared_ptr<JQSubAccount> subAccount) override;
+  void viewDidLoad() override;
+
+  // Actions.
+  void handleBackButton();
+  void handleOrderTypeButton();
+  void handleTodayOrderButton();
+  void handleCloseOrderLockButton();
+  void handleHistoryButton();
+  void handleUnitButton(uikit::Button& sender);
+  void handleMaxButton(uikit::Button& sender);
+  void handleTradeButton(uikit::Button& sender);
+
+  // From the input view: its keys and its preset quantities.
+  void onKeyBoardTouched(const std::string& title, int index) override;
+  void commonQuantSettingViewDidSelectedQuantiy(JWCommonQuantSettingView& view, uint64_t quantity) override;
+  void commonQuantSettingViewTouchedSettingButtonToShowController(
+      JWCommonQuantSettingView& view, std::shared_ptr<uikit::ViewController> controller) override;
+
+  // Fields.
+  void textFieldDidBeginEditing(uikit::TextField& field) override;
+  bool textFieldShouldChangeCharactersInRange(uikit::TextField& field, uikit::TextRange range,
+                                              const std::string& replacement) override;
+
+  // The drop-down list of the code field.
+  int numberOfRowsInSection(uikit::TableView& table, int section) override;
+  std::shared_ptr<uikit::TableViewCell> cellForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
+  double heightForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
+  void didSelectRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
+
+  // The form's tap ends editing, but not a tap on a control or on the list.
+  bool gestureRecognizerShouldReceiveTouch(uikit::GestureRecognizer& recognizer, const uikit::Touch& touch) override;
+
+  // The form's scroll view (the table delegate is also the scroll view
+  // delegate): the type list folds and opens with it.
+  void scrollViewDidScroll(uikit::ScrollView& scrollView) override;
+  void scrollViewWillEndDragging(uikit::ScrollView& scrollView, uikit::Point velocity, uikit::Point* target) override;
+
+  uikit::TextField* textFieldWithTag(int tag) const;
+  uikit::Button& buyButton() const { return *buyButton_; }
+  uikit::Button& sellButton() const { return *sellButton_; }
+  uikit::Button& maxBuyButton() const { return *maxBuyButton_; }
+  uikit::Button& maxSellButton() const { return *maxSellButton_; }
+  uikit::Button& priceAddButton() const { return *priceAddButton_; }
+  uikit::Button& priceCutButton() const { return *priceCutButton_; }
+  uikit::Button& quantAddButton() const { return *quantAddButton_; }
+  uikit::Button& quantCutButton() const { return *quantCutButton_; }
+  uikit::Button& todayOrderButton() const { return *todayOrderButton_; }
+  uikit::Button& orderTypeButton() const { return *orderTypeButton_; }
+  uikit::Button& historyButton() const { return *historyButton_; }
+  uikit::View& bottomTradeView() const { return *bottomTradeView_; }
+  uikit::View& symbolsView() const { return *symbolsView_; }
+  uikit::TableView& symbolsTableView() const { return *symbolsTableView_; }
+  uikit::View& priceDisableImgView() const { return *priceDisableImgView_; }
+  uikit::Label& stockNameLabel() const { return *stockNameLabel_; }
+  uikit::Label& currentPriceLocLabel() const { return *currentPriceLocLabel_; }
+  uikit::Label& currentPriceLabel() const { return *currentPriceLabel_; }
+  uikit::ScrollView& scrollView() const { return *scrollView_; }
+  bool isUnfold() const { return isUnfold_; }
+
+ protected:
+  JWTicketController(std::unique_ptr<JWTicketForm> form, Market market);
+  JWTicketController(FromStoryboard tag, std::unique_ptr<JWTicketForm> form, Market market);
+
+  JWTicketForm& ticketForm() const { return *form_; }
+  JWTicketKeyboard& ticketKeyboard() const { return *keyboard_; }
+
+  // --- what a market makes different ---
+  // The input view, its delegate set to the screen.
+  virtual std::unique_ptr<JWTicketKeyboard> makeKeyboard(const uikit::Rect& frame) = 0;
+  // The type list, on the scroll view above the form.
+  virtual std::shared_ptr<JWTypeListView> makeTypeList() = 0;
+  // Views of the market's own on the form and on the stock line.
+  virtual void buildMarketViews(uikit::View& form) = 0;
+  // The market's fields beyond code, price and quantity.
+  virtual uikit::TextField* extraTextField(int /*tag*/) const { return nullptr; }
+  virtual int orderType() const = 0;
+  virtual void layoutForType() = 0;
+  // The market's part of a redraw.
+  virtual void refreshMarket() {}
+  // The price line of the stock line.
+  virtual void showPriceLine() = 0;
+  // The recent stocks of the user.
+  virtual JQAppData::Stocks historyStocks() const = 0;
+  // What a field beginning to edit does besides the common steps; the form
+  // scrolls to `offset` unless the type list is revealed.
+  virtual void fieldBeganEditing(uikit::TextField& /*field*/, double& /*offset*/) {}
+  // Told after an order went to the trade manager.
+  virtual void orderSent() {}
+
+  // For the markets' own code.
+  void refresh();
+  // The fold button of the input view, as each market's keyboard tells it.
+  void keyboardShouldHide(bool hide);
+  std::shared_ptr<uikit::TextField> makeField(uikit::View& parent, const uikit::Rect& frame, int tag);
+  // Labels and buttons in the ticket's fonts and colours.
+  static std::shared_ptr<uikit::Label> makeLabel(uikit::View& parent, const uikit::Rect& frame, const std::string& text,
+                                                 bool dim = false, double size = 15);
+  static std::shared_ptr<uikit::Button> makeButton(uikit::View& parent, const uikit::Rect& frame,
+                                                   const std::string& title, std::function<void(uikit::Button&)> action,
+                                                   const char* image = "btn_normal.png");
+  void showAlert(const std::string& title, const std::string& message,
+                 const std::vector<std::pair<std::string, int>>& buttons, std::function<void(int)> handler = {});
+  void listen(platform::ObserverToken token) { tokens_.push_back(std::move(token)); }
+  uikit::TextField* currentTextField() const { return currentTextField_; }
+
+  std::shared_ptr<uikit::ScrollView> scrollView_;
+  std::shared_ptr<uikit::TextField> stockCodeTextField_, priceTextField_, quantTextField_;
+  std::shared_ptr<uikit::Label> stockNameLabel_, currentPriceLocLabel_, currentPriceLabel_, directionLabel_,
+      orderEditStockNameLabel_;
+  std::shared_ptr<uikit::View> orderEditTopView_, bottomTradeView_, symbolsView_, priceDisableImgView_;
+  std::shared_ptr<uikit::TableView> symbolsTableView_;
+  std::shared_ptr<uikit::Button> historyButton_, closeOrderLockButton_, priceCutButton_, priceAddButton_,
+      quantCutButton_, quantAddButton_, maxBuyButton_, maxSellButton_, buyButton_, sellButton_, orderTypeButton_,
+      todayOrderButton_;
+
+ private:
+  void buildViews();
+  void updateTopView();
+  void onKeyboardWillShow(bool show);
+  JQAppData::Stocks listedStocks() const;
+  void hideList();
+
+  Market market_;
+  std::unique_ptr<JWTicketForm> form_;
+  std::unique_ptr<JWTicketKeyboard> keyboard_;
+  std::shared_ptr<JWTypeListView> typeList_;
+  std::shared_ptr<uikit::TapGestureRecognizer> tap_;
+  std::vector<uikit::TextField*> fields_;
+  uikit::TextField* currentTextField_ = nullptr;
+  std::vector<platform::ObserverToken> tokens_;
+  int laidOutType_ = -1;
+  bool isUnfold_ = false;
+  bool isHistory_ = false;
+};

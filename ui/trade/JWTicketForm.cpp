@@ -1,0 +1,476 @@
+#include "ui/trade/JWTicketForm.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/core/JQAdditions.h"
+#include "engine/core/JQOrder.h"
+#include "engine/core/JQStock.h"
+#include "engine/core/JQSubAccount.h"
+#include "engine/core/JQTradeManager.h"
+#include "engine/core/JQTradeService.h"
+#include "engine/core/JQUserData.h"
+#include "platform/GlobalPool.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
+#include "ui/kit/JWAlertView.h"
+#include "ui/kit/JWKeyBoard.h"
+#include "ui/trade/TradeFormText.h"
+
+namespace {
+
+// A price in thousandths in the order's five-zero units.
+int64_t ticketFormFiveZero(uint32_t thousandths) { return static_cast<int64_t>(thousandths) * 100; }
+
+bool ticketFormEndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+JWTicketForm::Services JWTicketForm::defaultServices(int marketType) {
+  Services s;
+  s.search = [marketType](const std::string& pattern) {
+    return JQAppData::shareInstance()->matchedStockWithPattern(pattern,
+                                                               JQAppData::StockFilter::tradableInMarket(marketType));
+  };
+  s.runInBackground = [](std::function<void()> work) { platform::GlobalPool::execute(std::move(work)); };
+  s.tradeManager = [](const std::shared_ptr<JQSubAccount>& account) {
+    return JQTradeService::tradeService().tradeManangerForSubAccount(account);
+  };
+  s.user = [] { return JQAppData::shareInstance()->user(); };
+  s.confirmsOrders = [] { return platform::UserDefaults::standardUserDefaults().boolForKey(kJWFirmOrder); };
+  return s;
+}
+
+JWTicketForm::JWTicketForm(Services services)
+    : services_(std::move(services)), life_(std::make_shared<JWTicketForm*>(this)) {}
+
+JWTicketForm::~JWTicketForm() {
+  // Answers and kept actions still on their way find nothing.
+  *life_ = nullptr;
+  life_.reset();
+  for (const auto& path : observedPaths_) removeObserver(this, path);
+}
+
+bool JWTicketForm::keyHoldsObservable(std::string_view key) const { return key == kOrderKey || key == kSubAccountKey; }
+
+std::shared_ptr<platform::Observable> JWTicketForm::observableForKey(std::string_view key) const {
+  if (key == kOrderKey) return order_;
+  if (key == kSubAccountKey) return subAccount_;
+  return nullptr;
+}
+
+void JWTicketForm::observeSelf(const std::string& keyPath, std::function<void()> reaction) {
+  observedPaths_.emplace_back(keyPath);
+  addObserver(this, keyPath, platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+              [this, reaction = std::move(reaction)](const platform::ObservedChange&) {
+                reaction();
+                updateTradeForm();
+                changed();
+              });
+}
+
+void JWTicketForm::start() {
+  if (started_) return;
+  started_ = true;
+  // Each reaction runs once now, in this order.
+  using platform::keyPath;
+  observeSelf(kOrderKey, [this] { onOrder(); });
+  observeSelf(typeKeyPath(), [this] { onOrderType(); });
+  observeSelf(keyPath(kOrderKey, JQOrder::kStockKey), [this] { onStock(); });
+  observeSelf(keyPath(kOrderKey, JQOrder::kPriceKey), [this] { onPrice(); });
+  observeSelf(keyPath(kOrderKey, JQOrder::kQuantityKey), [this] { onQuantity(); });
+  observeSelf(keyPath(kOrderKey, JQOrder::kDirectionLockKey), [this] { onDirectionLock(); });
+  observeSelf(keyPath(kOrderKey, JQOrder::kStockKey, JQStock::kPriceKey), [this] { onLivePrice(); });
+  registerMarketObservations();
+  observeSelf(keyPath(kSubAccountKey, JQSubAccount::kPositionsKey), [this] { onPositions(); });
+  observeSelf(keyPath(kSubAccountKey, JQSubAccount::kOrdersKey), [this] { onOrders(); });
+}
+
+void JWTicketForm::setAnyOrder(std::shared_ptr<JQOrder> order) {
+  if (order == order_ && order) return;
+  willChangeValueForKey(kOrderKey);
+  order_ = std::move(order);
+  didChangeValueForKey(kOrderKey);
+}
+
+void JWTicketForm::takeOrder(std::shared_ptr<JQOrder> order) {
+  if (order && !ownsKindOf(*order)) {
+    LOG_WARN("the ticket takes no order of another market");
+    order = nullptr;
+  }
+  setAnyOrder(std::move(order));
+}
+
+void JWTicketForm::setSubAccount(std::shared_ptr<JQSubAccount> subAccount) {
+  if (subAccount == subAccount_) return;
+  willChangeValueForKey(kSubAccountKey);
+  subAccount_ = std::move(subAccount);
+  didChangeValueForKey(kSubAccountKey);
+}
+
+void JWTicketForm::resetOrder() {
+  auto fresh = makeOrder(order_.get());
+  priceText_.clear();
+  setAnyOrder(std::move(fresh));
+}
+
+// --- reactions ---
+
+void JWTicketForm::onOrder() {
+  // Answers asked for another order must not reach this one.
+  staleSearches();
+  if (!order_) resetOrder();
+}
+
+void JWTicketForm::onStock() {
+  if (!order_) return;
+  auto stock = order_->stock();
+  // A new stock: answers for the old code and its first price no longer apply.
+  if (stock != shownStock_.lock() || !stock) staleSearches();
+  shownStock_ = stock;
+  shouldUseClickRefreshPrice_ = false;
+  starterPrice_ = false;
+  if (!stock) {
+    codeText_ = order_->symbol();
+    maxBuy_ = 0;
+    maxSell_ = 0;
+    onNoStock();
+    if (onFocus_) onFocus_(JWTicketFieldCode);
+    return;
+  }
+  if (!order_->directionLock()) order_->setQuantity(stock->unit() ? stock->unit() : 200);
+  if (onFocus_) onFocus_(focusForStock());
+  maxSell_ = subAccount_ ? subAccount_->maxSellForOrder(*order_) : 0;
+  if (!order_->directionLock()) codeText_ = stock->symbol();
+}
+
+void JWTicketForm::showPrice(std::string& text, int64_t value) {
+  if (text.find('.') != std::string::npos && jwFiveZeroNumber(text) == value) return;
+  if (value != 0) {
+    text = jwFiveZeroMinimalFractionString(value);
+  } else if (text != "0") {
+    text.clear();
+  }
+}
+
+void JWTicketForm::onPrice() {
+  if (order_) showPrice(priceText_, order_->price());
+}
+
+void JWTicketForm::onQuantity() {
+  if (!order_) return;
+  quantityText_ = order_->quantity() == 0 ? std::string() : jwString(order_->quantity());
+}
+
+void JWTicketForm::onDirectionLock() {
+  // Locking or unlocking changes who may choose the stock.
+  staleSearches();
+  if (!order_) return;
+  if (order_->directionLock()) symbolsListShown_ = false;
+  codeText_ = order_->symbol();
+}
+
+void JWTicketForm::onLivePrice() {
+  if (!order_ || shouldUseClickRefreshPrice_ || priceless() || order_->directionLock()) return;
+  auto stock = order_->stock();
+  if (!stock || starterPrice_ || stock->price() == 0) return;
+  order_->setPrice(ticketFormFiveZero(stock->price()));
+  starterPrice_ = true;
+}
+
+void JWTicketForm::onRefreshedPrice() {
+  if (!order_ || !shouldUseClickRefreshPrice_) return;
+  // The live fill's guards: a price being modified, or an auction order's
+  // absent price, is never replaced by a quote.
+  if (order_->directionLock() || priceless()) return;
+  auto stock = order_->stock();
+  if (!stock || starterPrice_ || stock->clickRefreshCurrentPrice() == 0) return;
+  order_->setPrice(ticketFormFiveZero(stock->clickRefreshCurrentPrice()));
+  starterPrice_ = true;
+}
+
+void JWTicketForm::onPositions() { maxSell_ = subAccount_ && order_ ? subAccount_->maxSellForOrder(*order_) : 0; }
+
+void JWTicketForm::onOrders() { todayOrderCount_ = subAccount_ ? subAccount_->orders().size() : 0; }
+
+void JWTicketForm::updateTradeForm() {
+  if (!order_) {
+    buyEnabled_ = sellEnabled_ = false;
+    return;
+  }
+  bool complete = priceless() ? order_->quantity() > 0 : order_->price() > 0 && order_->quantity() > 0;
+  if (!completeBeyondPriceAndQuantity()) complete = false;
+  if (order_->directionLock()) {
+    buyEnabled_ = complete && !order_->isSell();
+    sellEnabled_ = complete && order_->isSell();
+  } else {
+    buyEnabled_ = sellEnabled_ = complete;
+  }
+  maxBuy_ = subAccount_ && order_->stock() ? subAccount_->maxBuyForOrder(*order_) : 0;
+}
+
+void JWTicketForm::changed() {
+  if (onChange_) onChange_();
+}
+
+std::string JWTicketForm::maxBuyText() const { return jwKMBString(maxBuy_); }
+std::string JWTicketForm::maxSellText() const { return jwKMBString(maxSell_); }
+
+// --- the user's input ---
+
+void JWTicketForm::userSetsPrice(int64_t price) {
+  if (!order_) return;
+  // What the user chose stays: a first price arriving later does not replace it.
+  starterPrice_ = true;
+  order_->setPrice(price);
+}
+
+std::string* JWTicketForm::fieldText(int tag) {
+  switch (tag) {
+    case JWTicketFieldCode: return &codeText_;
+    case JWTicketFieldPrice: return &priceText_;
+    case JWTicketFieldQuantity: return &quantityText_;
+    default: return extraFieldText(tag);
+  }
+}
+
+void JWTicketForm::onKeyBoardTouched(int tag, const std::string& title, int index) {
+  if (!order_) return;
+  std::string* text = fieldText(tag);
+  if (!text) return;
+  const auto rule = ruleFor(tag);
+  if (index <= kJWKeyDoubleZero) {
+    if (title.empty()) return;
+    const std::string next = *text + rule.normalized(title);
+    if (!rule.accepts(next)) return;
+    *text = next;
+  } else if (index == kJWKeyPoint) {
+    if (rule.kind != tradeform::FieldKind::Price || text->find('.') != std::string::npos) return;
+    const std::string next = *text + ".";
+    if (!rule.accepts(next)) return;
+    *text = next;
+  } else if (index == kJWKeyDelete) {
+    const auto hk = text->find(".HK");
+    if (hk != std::string::npos) {
+      *text = text->substr(0, hk);
+      changed();
+      return;
+    }
+    if (!text->empty()) text->pop_back();
+  } else if (index == kJWKeyClear) {
+    text->clear();
+  } else {
+    // Close, and the keyboard switches sent as a field is entered, change no
+    // text; on the code field they run the code entry, except close.
+    if (tag == JWTicketFieldCode && index != kJWKeyClose) codeEntry(codeText_);
+    updateTradeForm();
+    changed();
+    return;
+  }
+  applyField(tag);
+}
+
+void JWTicketForm::applyField(int tag) {
+  switch (tag) {
+    case JWTicketFieldPrice: {
+      const std::string typed = priceText_;
+      userSetsPrice(jwFiveZeroNumber(typed));
+      priceText_ = typed;
+      break;
+    }
+    case JWTicketFieldQuantity:
+      order_->setQuantity(tradeform::quantityOfText(quantityText_));
+      break;
+    case JWTicketFieldCode:
+      codeEntry(codeText_);
+      break;
+    default:
+      if (std::string* text = fieldText(tag)) {
+        const std::string typed = *text;
+        applyExtraField(tag, typed);
+        *text = typed;
+      }
+      break;
+  }
+  updateTradeForm();
+  changed();
+}
+
+bool JWTicketForm::wouldTake(int tag, std::size_t location, std::size_t length, const std::string& replacement) {
+  const std::string* text = fieldText(tag);
+  if (!order_ || !text) return false;
+  const auto rule = ruleFor(tag);
+  return rule.accepts(tradeform::replacedText(*text, location, length, rule.normalized(replacement)));
+}
+
+bool JWTicketForm::replaceText(int tag, std::size_t location, std::size_t length, const std::string& replacement) {
+  if (!order_) return false;
+  std::string* text = fieldText(tag);
+  if (!text) return false;
+  // Backspace at the end is the delete key, with its rule for a shown ".HK".
+  if (replacement.empty() && length == 1 && location + 1 == text->size()) {
+    onKeyBoardTouched(tag, "", kJWKeyDelete);
+    return true;
+  }
+  const auto rule = ruleFor(tag);
+  const std::string next = tradeform::replacedText(*text, location, length, rule.normalized(replacement));
+  if (next == *text || !rule.accepts(next)) return false;
+  *text = next;
+  applyField(tag);
+  return true;
+}
+
+void JWTicketForm::stepPrice(bool increase) {
+  if (!order_) return;
+  const int64_t price = order_->price();
+  const int64_t step = priceStep(increase);
+  if (step <= 0) return;
+  if (increase) {
+    userSetsPrice(price + step);
+  } else if (price > step) {
+    userSetsPrice(price - step);
+  }
+}
+
+void JWTicketForm::stepQuantity(bool increase) {
+  if (!order_) return;
+  const int64_t step = quantityStep();
+  if (step <= 0) return;
+  if (increase) {
+    order_->setQuantity(order_->quantity() + step);
+  } else if (order_->quantity() >= step) {
+    order_->setQuantity(order_->quantity() - step);
+  }
+}
+
+void JWTicketForm::takeMaxBuy() {
+  if (order_) order_->setQuantity(tradeform::clampToInt64(maxBuy_));
+}
+
+void JWTicketForm::takeMaxSell() {
+  if (order_) order_->setQuantity(tradeform::clampToInt64(maxSell_));
+}
+
+void JWTicketForm::selectPresetQuantity(uint64_t quantity) {
+  if (order_) order_->setQuantity(tradeform::clampToInt64(quantity));
+}
+
+void JWTicketForm::chooseStock(const std::shared_ptr<JQStock>& stock) {
+  symbolsListShown_ = false;
+  if (order_ && stock && !order_->directionLock()) order_->setStock(stock);
+  changed();
+}
+
+// --- code search ---
+
+void JWTicketForm::codeEntry(const std::string& text) {
+  if (order_->directionLock()) return;
+  const std::string trimmed = tradeform::trimmed(text);
+  // The order carries the code the field shows; a chosen stock whose code it
+  // no longer is goes, so name, price and maxima never belong to another code.
+  std::string code = trimmed;
+  if (ticketFormEndsWith(code, ".HK")) code.resize(code.size() - 3);
+  order_->setSymbol(text);
+  order_->setCode(code);
+  if (auto stock = order_->stock(); stock && trimmed != stock->code() && trimmed != stock->symbol()) {
+    order_->setStock(nullptr);
+  }
+  if (trimmed.empty()) {
+    symbolsListShown_ = false;
+    staleSearches();
+    order_->setStock(nullptr);
+    return;
+  }
+  symbolsListShown_ = true;
+  searchCode(trimmed);
+}
+
+void JWTicketForm::searchCode(const std::string& trimmed) {
+  const uint64_t number = ++searchNumber_;
+  if (!services_.search || !services_.runInBackground) return;
+  std::weak_ptr<JWTicketForm*> life = life_;
+  auto search = services_.search;
+  services_.runInBackground([life, search, trimmed, number] {
+    auto result = search(trimmed);
+    platform::mainQueue()->async([life, trimmed, number, result = std::move(result)]() mutable {
+      auto alive = life.lock();
+      if (!alive || !*alive) return;  // the ticket is gone
+      (*alive)->applySearch(number, trimmed, std::move(result));
+    });
+  });
+}
+
+void JWTicketForm::applySearch(uint64_t number, const std::string& trimmed, std::optional<Stocks> result) {
+  if (number != searchNumber_) {
+    LOG_VERBOSE("a stale stock search answer for \"{}\" is dropped", trimmed);
+    return;
+  }
+  matchedStocks_ = result ? std::move(*result) : Stocks{};
+  if (order_ && !order_->directionLock() && !matchedStocks_.empty() && matchedStocks_.front() &&
+      tradeform::trimmed(codeText_) == trimmed && choosesFromAnswer(trimmed)) {
+    symbolsListShown_ = false;
+    order_->setStock(matchedStocks_.front());
+  }
+  changed();
+}
+
+// --- sending ---
+
+JWTicketForm::SendRefusal JWTicketForm::sendAny(bool sell, AnyConfirmation confirm) {
+  if (!order_) return SendRefusal::None;
+  order_->setSide(sell ? 2 : 1);
+  prepareForSend();
+  if (order_->quantity() < order_->successQuantity()) return SendRefusal::BelowFilledQuantity;
+  if (const auto refusal = refusalBeforeGate(); refusal != SendRefusal::None) return refusal;
+  // What the wire cannot carry is refused here, before the password is asked
+  // for, rather than wrapped or cut on the way out.
+  refusalText_.clear();
+  if (auto manager = services_.tradeManager ? services_.tradeManager(subAccount_) : nullptr) {
+    if (auto why = manager->orderRefusal(*order_)) {
+      refusalText_ = *why;
+      LOG_INFO("an order the trade manager cannot send is refused: {}", refusalText_);
+      return SendRefusal::Unsendable;
+    }
+  }
+
+  auto user = services_.user ? services_.user() : nullptr;
+  if (!user) {
+    LOG_WARN("an order without a logged-in user is not sent");
+    return SendRefusal::None;
+  }
+  // The gate may keep this action until a password is accepted; it holds the
+  // form weakly, so a ticket that is gone sends nothing, and it sends the
+  // order the user asked for, not whatever the form shows by then.
+  std::weak_ptr<JWTicketForm*> life = life_;
+  auto order = order_;
+  auto sendStep = [life, order] {
+    auto alive = life.lock();
+    if (!alive || !*alive) return;
+    JWTicketForm& form = **alive;
+    if (form.order_ != order) return;  // the form moved on to another order
+    auto manager = form.services_.tradeManager ? form.services_.tradeManager(form.subAccount_) : nullptr;
+    if (!manager) {
+      LOG_WARN("no trade manager for the ticket's account: the order is not sent");
+      return;
+    }
+    LOG_WARN("Order Make: {}", order->description());
+    manager->orderMake(order);
+    form.resetOrder();
+    if (form.onSent_) form.onSent_();
+  };
+  user->checkOrderPasswordSubAccount(subAccount_, [life, order, sendStep, confirm = std::move(confirm)] {
+    auto alive = life.lock();
+    if (!alive || !*alive) return;
+    JWTicketForm& form = **alive;
+    if (form.order_ != order) return;
+    if (form.services_.confirmsOrders && form.services_.confirmsOrders() && confirm) {
+      confirm(order, sendStep);
+    } else {
+      sendStep();
+    }
+  });
+  return SendRefusal::None;
+}

@@ -1,0 +1,237 @@
+#pragma once
+
+// What an order ticket does with its order, apart from its views, whatever
+// the market: the texts of its fields and the one rule per kind of field that
+// every key, keystroke, input-method text and paste passes, the keys of the
+// input view, the steps, the maximum quantities, the first price put into a
+// new order, the code search with its numbered answers, the drop-down list's
+// state, and the road of an order through the trade-password gate to the
+// trade manager. Each market's form (JWTradeForm, JWUTradeForm) adds only
+// what its market makes different: order types, steps, limits and the wire.
+//
+// It observes "order.*" and "subAccount.*" on itself, so the observations
+// follow a new order or account. Main thread only, except the code search,
+// which runs on the global pool and answers on the main queue. Prices are
+// five-zero fixed point (a price in thousandths times 100).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/JQAppData.h"
+#include "platform/Observable.h"
+#include "ui/trade/JWTradeFieldRule.h"
+
+class JQOrder;
+class JQStock;
+class JQSubAccount;
+class JQTradeManager;
+class JQUserData;
+
+// The tags of a ticket's fields, which its input view reads to choose a page.
+enum JWTicketFieldTag : int { JWTicketFieldCode = 0, JWTicketFieldPrice = 1, JWTicketFieldQuantity = 2 };
+
+class JWTicketForm : public platform::Observable {
+ public:
+  // The form's own keys: each holds an observable, so paths go on into the
+  // order's and the account's keys.
+  static constexpr const char* kOrderKey = "order";
+  static constexpr const char* kSubAccountKey = "subAccount";
+
+  using Stocks = JQAppData::Stocks;
+  // What the form reaches outside itself; tests put their own.
+  struct Services {
+    // The code search; called on a pool thread.
+    std::function<std::optional<Stocks>(const std::string& pattern)> search;
+    // Runs the search off the main thread.
+    std::function<void(std::function<void()>)> runInBackground;
+    // The manager that sends the orders of an account.
+    std::function<std::shared_ptr<JQTradeManager>(const std::shared_ptr<JQSubAccount>&)> tradeManager;
+    // The logged-in user, whose trade-password gate every order passes.
+    std::function<std::shared_ptr<JQUserData>()> user;
+    // Whether an order is confirmed before it goes (kJWFirmOrder).
+    std::function<bool()> confirmsOrders;
+    // The end of the current Hong Kong day, as Unix seconds, for a new
+    // conditional order's expiry (Hong Kong only).
+    std::function<std::optional<double>()> endOfToday;
+  };
+  // The services of the running program for the market's stocks.
+  static Services defaultServices(int marketType);
+
+  // What the screen shows in answer to a send.
+  // Unsendable: the trade manager's wire cannot carry the order as it stands
+  // (refusalText() tells why); nothing goes to the password gate.
+  enum class SendRefusal { None, BelowFilledQuantity, NoTriggerPrice, Unsendable };
+  const std::string& refusalText() const { return refusalText_; }
+
+  ~JWTicketForm() override;
+  JWTicketForm(const JWTicketForm&) = delete;
+  JWTicketForm& operator=(const JWTicketForm&) = delete;
+
+  // Registers the observations; each reaction runs once at once.
+  void start();
+
+  const std::shared_ptr<JQOrder>& anyOrder() const { return order_; }
+  // An order handed to the ticket; one of the other market is not taken,
+  // and a new order starts instead.
+  void takeOrder(std::shared_ptr<JQOrder> order);
+  const std::shared_ptr<JQSubAccount>& subAccount() const { return subAccount_; }
+  void setSubAccount(std::shared_ptr<JQSubAccount> subAccount);
+  // A new order of the type of the present one.
+  void resetOrder();
+
+  // Field texts as shown.
+  const std::string& codeText() const { return codeText_; }
+  const std::string& priceText() const { return priceText_; }
+  const std::string& quantityText() const { return quantityText_; }
+  std::string maxBuyText() const;
+  std::string maxSellText() const;
+  uint64_t maxBuy() const { return maxBuy_; }
+  uint64_t maxSell() const { return maxSell_; }
+  std::size_t todayOrderCount() const { return todayOrderCount_; }
+  bool buyEnabled() const { return buyEnabled_; }
+  bool sellEnabled() const { return sellEnabled_; }
+  bool starterPrice() const { return starterPrice_; }
+
+  // The drop-down list of the code field.
+  const Stocks& matchedStocks() const { return matchedStocks_; }
+  bool symbolsListShown() const { return symbolsListShown_; }
+  void setSymbolsListShown(bool shown) { symbolsListShown_ = shown; }
+  void hideSymbolsList() { symbolsListShown_ = false; }
+
+  // A key of the input view on the field with `tag` (title empty for none).
+  void onKeyBoardTouched(int tag, const std::string& title, int index);
+  // Characters typed on a desktop keyboard, committed by an input method or
+  // pasted, in place of [location, location + length) of the field's text:
+  // the field takes the whole result when its rule does, else nothing
+  // changes. Whether the field took it.
+  bool replaceText(int tag, std::size_t location, std::size_t length, const std::string& replacement);
+  // Whether replaceText would take it: text an input method is still
+  // composing shows only when it would.
+  bool wouldTake(int tag, std::size_t location, std::size_t length, const std::string& replacement);
+  // The step buttons.
+  void stepPrice(bool increase);
+  void stepQuantity(bool increase);
+  // The maximum buttons.
+  void takeMaxBuy();
+  void takeMaxSell();
+  // A preset quantity touched.
+  void selectPresetQuantity(uint64_t quantity);
+  // A stock chosen from the drop-down list.
+  void chooseStock(const std::shared_ptr<JQStock>& stock);
+
+  // The buy or the sell button. `confirm` shows the confirmation with the
+  // action that sends; it is asked only when orders are confirmed, and only
+  // while the form exists. The gate's kept action holds the form weakly.
+  using AnyConfirmation = std::function<void(const std::shared_ptr<JQOrder>& order, std::function<void()> send)>;
+  SendRefusal sendAny(bool sell, AnyConfirmation confirm);
+
+  // Told after every reaction, for the screen to redraw.
+  void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+  // Told after an order went to the trade manager.
+  void setOnSent(std::function<void()> onSent) { onSent_ = std::move(onSent); }
+  // Told when a stock change wants a field to take the focus.
+  void setOnFocusRequest(std::function<void(int tag)> onFocus) { onFocus_ = std::move(onFocus); }
+
+  bool keyHoldsObservable(std::string_view key) const override;
+  std::shared_ptr<platform::Observable> observableForKey(std::string_view key) const override;
+
+ protected:
+  explicit JWTicketForm(Services services);
+
+  void setAnyOrder(std::shared_ptr<JQOrder> order);
+
+  // --- what a market makes different ---
+  // The key path of the order's type.
+  virtual std::string typeKeyPath() const = 0;
+  // Registers the market's own observations, after the live price's.
+  virtual void registerMarketObservations() {}
+  // Whether the order is of this form's market.
+  virtual bool ownsKindOf(const JQOrder& order) const = 0;
+  // A new order following `previous` (none at first).
+  virtual std::shared_ptr<JQOrder> makeOrder(const JQOrder* previous) const = 0;
+  // Whether the order goes without a price (auction, market).
+  virtual bool priceless() const = 0;
+  virtual void onOrderType() { onPrice(); }
+  // The field a new stock puts the cursor into.
+  virtual int focusForStock() const { return JWTicketFieldPrice; }
+  // What else a stock taken away empties.
+  virtual void onNoStock() {}
+  // Whether the order is complete beyond price and quantity.
+  virtual bool completeBeyondPriceAndQuantity() const { return true; }
+  // The text of a field the market adds; null for none.
+  virtual std::string* extraFieldText(int /*tag*/) { return nullptr; }
+  // The rule of each field the form knows.
+  virtual tradeform::FieldRule ruleFor(int tag) const = 0;
+  // The text of a field the market adds is applied to the order.
+  virtual void applyExtraField(int /*tag*/, const std::string& /*typed*/) {}
+  // The price step up or down from the present price; 0 for none.
+  virtual int64_t priceStep(bool increase) const = 0;
+  // The quantity step; 0 for none.
+  virtual int64_t quantityStep() const = 0;
+  // A search answer chose a stock by itself.
+  virtual bool choosesFromAnswer(const std::string& /*trimmed*/) const { return false; }
+  // What a market sets on every order it sends.
+  virtual void prepareForSend() {}
+  // Checks a market makes before the gate; None to go on.
+  virtual SendRefusal refusalBeforeGate() { return SendRefusal::None; }
+
+  // For the markets' reactions.
+  void observeSelf(const std::string& keyPath, std::function<void()> reaction);
+  void onOrder();
+  void onStock();
+  void onPrice();
+  void onQuantity();
+  void onDirectionLock();
+  void onLivePrice();
+  void onRefreshedPrice();
+  void onPositions();
+  void onOrders();
+  void changed();
+  void updateTradeForm();
+  // The user set the price: no first price replaces it any more.
+  void userSetsPrice(int64_t price);
+  // A price being typed ("12.", "1.50") stays while it means `value`.
+  static void showPrice(std::string& text, int64_t value);
+  void setShouldUseClickRefresh(bool use) { shouldUseClickRefreshPrice_ = use; }
+  bool usesClickRefresh() const { return shouldUseClickRefreshPrice_; }
+
+  Services services_;
+
+ private:
+  void codeEntry(const std::string& text);
+  void searchCode(const std::string& trimmed);
+  void applySearch(uint64_t searchNumber, const std::string& trimmed, std::optional<Stocks> result);
+  // Pending search answers no longer apply.
+  void staleSearches() { ++searchNumber_; }
+  std::string* fieldText(int tag);
+  // The field's text goes into the order.
+  void applyField(int tag);
+
+  std::shared_ptr<JQOrder> order_;
+  std::shared_ptr<JQSubAccount> subAccount_;
+  std::string codeText_, priceText_, quantityText_;
+  std::string refusalText_;
+  uint64_t maxBuy_ = 0;
+  uint64_t maxSell_ = 0;
+  std::size_t todayOrderCount_ = 0;
+  bool buyEnabled_ = false;
+  bool sellEnabled_ = false;
+  bool starterPrice_ = false;
+  bool shouldUseClickRefreshPrice_ = false;
+  bool started_ = false;
+  Stocks matchedStocks_;
+  bool symbolsListShown_ = false;
+  uint64_t searchNumber_ = 0;
+  std::weak_ptr<JQStock> shownStock_;
+  // The form's life as seen by work that outlives a call: answers and kept
+  // actions hold it weakly.
+  std::shared_ptr<JWTicketForm*> life_;
+  std::vector<std::string> observedPaths_;
+  std::function<void()> onChange_;
+  std::function<void(int)> onFocus_;
+  std::function<void()> onSent_;
+};
