@@ -302,16 +302,22 @@ TEST_F(SubscribeScreenTest, ReopeningTheQuantityListForIssueAfterIssueReusesItsR
   std::size_t mostShown = 0;
   for (int i = 0; i < 12; ++i) {
     const std::string code = i % 2 ? "02618" : "09999";
-    auto* issue = row(rowOf(code));
+    const auto quantities = JWIPOSSubscribeController::sortedQuantities(listed(code)->priceListDic());
+    // Each opening scrolls its issue to the top, so the other issue's row
+    // may have left the table's view: brought back before its button.
+    auto* issue = visibleRow(code);
     ASSERT_TRUE(issue) << code;
     issue->handleSubscribeButton();
-    ASSERT_TRUE(waitFor([&] { return screen_->subscribeStock() == listed(code); }));
+    // The issue is chosen at once, its quantities come sorted from another
+    // thread: the list is open for it when it holds them.
+    ASSERT_TRUE(waitFor([&] { return screen_->subscribeStockQuantList() == quantities; })) << code;
     advance(0.5);
+    ASSERT_EQ(screen_->quantListTableView()->numberOfRowsInSection(0), int(quantities.size())) << code;
+    ASSERT_TRUE(quantRow(0));
+    EXPECT_EQ(quantRow(0)->quant(), quantities.front()) << code;
     census.take(*screen_->quantListTableView());
     mostShown = std::max(mostShown, screen_->quantListTableView()->indexPathsForVisibleRows().size());
   }
-  const std::size_t rows = std::size_t(screen_->quantListTableView()->numberOfRowsInSection(0));
-  ASSERT_GT(rows, 0u);
   // Made anew, twelve lists would show a dozen times as many row objects;
   // reused, about one list's worth (a row half in view may add one).
   EXPECT_LE(census.distinct(), mostShown + 1);
