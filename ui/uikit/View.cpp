@@ -38,6 +38,43 @@ int& movedBeingDrawn() {
 
 void setRedrawRequestHandler(std::function<void()> handler) { redrawHandler() = std::move(handler); }
 
+namespace {
+std::function<void()>& layoutHandler() {
+  static auto* handler = new std::function<void()>;
+  return *handler;
+}
+struct LayoutRequest {
+  bool asked = false;  // since the last pass
+  bool running = false;
+};
+LayoutRequest& layoutRequest() {
+  static LayoutRequest request;  // main thread only
+  return request;
+}
+// Layout may ask for more layout (a view placed anew lays out its subviews):
+// a pass runs again at once up to this many times, and a view that asks at
+// every round waits for the next frame.
+constexpr int kLayoutRounds = 4;
+}  // namespace
+
+void setLayoutRequestHandler(std::function<void()> handler) {
+  layoutHandler() = std::move(handler);
+  layoutRequest().asked = false;
+}
+
+void runRequestedLayout() {
+  LayoutRequest& request = layoutRequest();
+  if (request.running) return;
+  request.running = true;
+  for (int round = 0; round < kLayoutRounds && request.asked; ++round) {
+    request.asked = false;
+    for (Window* w : Window::windows())
+      if (!w->isHidden()) w->layoutIfNeeded();
+  }
+  request.asked = false;
+  request.running = false;
+}
+
 void requestRedraw() {
   RedrawRequest& pending = pendingRedraw();
   pending.everything = true;
@@ -364,6 +401,16 @@ Window* View::window() const {
 }
 
 // ---- layout and drawing ----
+
+void View::setNeedsLayout() {
+  needsLayout_ = true;
+  LayoutRequest& request = layoutRequest();
+  if (request.asked || !layoutHandler()) return;
+  const Window* shown = window();
+  if (!shown || shown->isHidden()) return;  // laid out when its window shows
+  request.asked = true;
+  if (!request.running) layoutHandler()();
+}
 
 void View::layoutIfNeeded() {
   if (needsLayout_) {

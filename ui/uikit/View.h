@@ -124,7 +124,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
   // Layout.
   virtual void layoutSubviews() {}
-  void setNeedsLayout() { needsLayout_ = true; }
+  // Marks the view for layout; a view in a shown window also has the host
+  // lay the windows out soon, even when nothing asks for a redraw.
+  void setNeedsLayout();
   bool needsLayout() const { return needsLayout_; }
   // Lays out this view (when marked) and then its subviews, top down.
   void layoutIfNeeded();
@@ -246,6 +248,13 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
 // Asks the host for a repaint: installed by the host, nothing by default.
 void setRedrawRequestHandler(std::function<void()> handler);
+// Asks the host for a layout pass: installed by the host, nothing by default.
+// Called once for every change until the pass; the host then soon calls
+// runRequestedLayout(). A change that only asks for layout asks for no
+// redraw, so no frame would lay it out.
+void setLayoutRequestHandler(std::function<void()> handler);
+// Lays out the shown windows; what layout moves asks for its own redraw.
+void runRequestedLayout();
 // The whole screen is to be redrawn.
 void requestRedraw();
 // Part of the screen (screen points) is to be redrawn because `view`'s
