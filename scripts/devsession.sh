@@ -1,13 +1,16 @@
-# Shared by run.sh and walk.sh: the development broker in the background,
-# the program's server settings pointed at its ports, and a throwaway
-# keyring where no Secret Service runs. Needs ROOT, and a private folder in
-# $work; messages start with $session_name. Sets $broker, $broker_line and
-# $keyring; session_stop ends what was started (and $program, if set).
+# Shared by run.sh, walk.sh and soak.sh: the development broker in the
+# background, the program's server settings pointed at its ports, a
+# throwaway keyring where no Secret Service runs, and a private X server.
+# Needs ROOT, and a private folder in $work; messages start with
+# $session_name. Sets $broker, $broker_line, $keyring, $xserver and $display;
+# session_stop ends what was started (and $program, if set).
 
 broker=""
 broker_line=""
 keyring=""
 program=""
+xserver=""
+display=""
 
 # session_stop [quiet]: the program, the broker, the keyring, the folder.
 session_stop() {
@@ -21,12 +24,28 @@ session_stop() {
     echo "$session_name: development broker stopped"
   fi
   if [ -n "$keyring" ]; then kill "$keyring" 2>/dev/null || true; fi
+  if [ -n "$xserver" ]; then kill "$xserver" 2>/dev/null || true; wait "$xserver" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 
-# session_start_broker BROKER-ARGS...: starts it and waits for its ports line.
+# session_start_xvfb LOG: a display of its own, the first free number, as
+# the server reports it; sets $display (":N").
+session_start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 640x800x24 -nolisten tcp 3>"$work/display" 2>"$1" &
+  xserver=$!
+  for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  if [ ! -s "$work/display" ]; then
+    echo "$session_name: Xvfb did not start:" >&2
+    cat "$1" >&2
+    exit 1
+  fi
+  display=":$(tr -d '\n' <"$work/display")"
+}
+
+# session_start_broker BROKER-ARGS...: starts it (the one of $built, default
+# build/) and waits for its ports line.
 session_start_broker() {
-  "$ROOT/build/devbroker/devbroker" "$@" >"$work/broker.log" 2>&1 &
+  "${built:-$ROOT/build}/devbroker/devbroker" "$@" >"$work/broker.log" 2>&1 &
   broker=$!
   broker_line=""
   for _ in $(seq 1 300); do

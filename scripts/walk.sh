@@ -32,28 +32,14 @@ cd "$ROOT"
 work="$(mktemp -d)"
 session_name="walk.sh"
 source "$ROOT/scripts/devsession.sh"
-xserver=""
-walk_stop() {
-  session_stop
-  if [ -n "$xserver" ]; then kill "$xserver" 2>/dev/null || true; wait "$xserver" 2>/dev/null || true; fi
-}
-trap walk_stop EXIT
+trap session_stop EXIT
 trap 'exit 130' INT TERM
 
 mkdir -p "$out"
 # Only what an earlier walk left there.
 rm -f "$out"/*.png "$out"/quelmo.log "$out"/broker.log "$out"/xvfb.log
 
-# A display of its own: the first free number, reported by the server.
-Xvfb -displayfd 3 -screen 0 640x800x24 -nolisten tcp 3>"$work/display" 2>"$out/xvfb.log" &
-xserver=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-if [ ! -s "$work/display" ]; then
-  echo "walk.sh: Xvfb did not start:" >&2
-  cat "$out/xvfb.log" >&2
-  exit 1
-fi
-display=":$(tr -d '\n' <"$work/display")"
+session_start_xvfb "$out/xvfb.log"
 
 # Free ports, so a broker already running here is never in the way.
 session_start_broker --trade-port 0 --quote-port 0 --short-port 0 --http-port 0 --push-ms 300 "$@"

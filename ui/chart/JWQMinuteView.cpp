@@ -689,11 +689,8 @@ void JWQMinuteView::drawInContext(uikit::GraphicsContext& context) {
     outline.push_back({area.x(), first.y});
     uikit::Path polygon;
     polygon.addPolygon(outline);
-    context.save();
-    context.clipToPath(polygon);
-    context.drawLinearGradient(theme.chartMinutePriceGradient(), {area.midX(), area.y()},
-                               {area.midX(), area.y() + area.height()});
-    context.restore();
+    context.fillPathWithLinearGradient(polygon, theme.chartMinutePriceGradient(), {area.midX(), area.y()},
+                                       {area.midX(), area.y() + area.height()});
 
     if (showPriceChangedDot_ && priceChangedDotColor_) {
       const double side = std::trunc(priceChangedDotWidth_);

@@ -68,8 +68,8 @@ int JWIPOSHistoryController::numberOfRowsInSection(TableView&, int) {
 
 std::shared_ptr<TableViewCell> JWIPOSHistoryController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
   if (recoredOrders_.empty())
-    return JWIPOManager::sharedInstance().recordsRequestFailed() ? JWTableViewCell::loadFailedCell()
-                                                                 : JWTableViewCell::noDataCell();
+    return JWIPOManager::sharedInstance().recordsRequestFailed() ? JWTableViewCell::loadFailedCell(table)
+                                                                 : JWTableViewCell::noDataCell(table);
   auto cell = std::dynamic_pointer_cast<JWIPOOrderCell>(table.dequeueReusableCellWithIdentifier(JWIPOOrderCell::kReuseIdentifier));
   if (!cell) cell = std::make_shared<JWIPOOrderCell>();
   cell->setBackgroundColor(Color::clear());

@@ -107,8 +107,8 @@ int JWIPOSSubscribeController::numberOfRowsInSection(TableView& table, int) {
 std::shared_ptr<TableViewCell> JWIPOSSubscribeController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
   if (table.tag() == kIssuesTag) {
     if (enableSubscribeIPOStocks_.empty())
-      return JWIPOManager::sharedInstance().listRequestFailed() ? JWTableViewCell::loadFailedCell()
-                                                                : JWTableViewCell::noDataCell();
+      return JWIPOManager::sharedInstance().listRequestFailed() ? JWTableViewCell::loadFailedCell(table)
+                                                                : JWTableViewCell::noDataCell(table);
     auto cell = std::dynamic_pointer_cast<JWIPOStockCell>(table.dequeueReusableCellWithIdentifier(JWIPOStockCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<JWIPOStockCell>();
     cell->setDelegate(std::static_pointer_cast<JWIPOSSubscribeController>(shared_from_this()));
@@ -116,8 +116,13 @@ std::shared_ptr<TableViewCell> JWIPOSSubscribeController::cellForRowAtIndexPath(
     cell->setStock(enableSubscribeIPOStocks_[row]);
     return cell;
   }
-  auto cell = std::make_shared<JWIPOQuantListCell>();
-  if (subscribeStockQuantList_.empty() || !subscribeStock_) return cell;
+  auto cell = std::dynamic_pointer_cast<JWIPOQuantListCell>(
+      table.dequeueReusableCellWithIdentifier(JWIPOQuantListCell::kReuseIdentifier));
+  if (!cell) cell = std::make_shared<JWIPOQuantListCell>();
+  if (subscribeStockQuantList_.empty() || !subscribeStock_) {
+    cell->setQuant({});
+    return cell;
+  }
   const size_t row = std::min<size_t>(size_t(std::max(0, path.row)), subscribeStockQuantList_.size() - 1);
   const std::string& quant = subscribeStockQuantList_[row];
   const auto& prices = subscribeStock_->priceListDic();

@@ -22,7 +22,10 @@ void JWBaseNavController::dismissedSelf() {
   jwslide::slideOut(view(), [self] { self->dismissAnimationDidStop(true); });
 }
 
-void JWBaseNavController::dismissAnimationDidStop(bool) { view()->removeFromSuperview(); }
+void JWBaseNavController::dismissAnimationDidStop(bool) {
+  // Unless it was slid in again meanwhile.
+  if (view()->frame() == jwslide::dismissedFrame()) view()->removeFromSuperview();
+}
 
 void JWBaseNavController::handleBackButton() {
   view()->endEditing(true);

@@ -23,7 +23,8 @@ class JWBaseNavController : public JWPanNavController {
   // so whoever let go of it right after still sees it leave.
   void dismissedSelf();
   virtual void presentAnimationDidStop(bool) {}
-  // Takes the slid-out view off the root screen, as the screen base does.
+  // Takes the slid-out view off the root screen, as the screen base does,
+  // unless it was slid in again meanwhile.
   virtual void dismissAnimationDidStop(bool);
 
   void handleBackButton() override;

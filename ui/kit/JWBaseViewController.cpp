@@ -25,8 +25,13 @@ void JWBaseViewController::bePresentedAsModalViewControllerBeginFrame(const Rect
 
 void JWBaseViewController::dismissedSelf() {
   std::weak_ptr<ViewController> weak = weak_from_this();
-  jwslide::slideOut(view(), [weak] {
-    if (auto self = std::static_pointer_cast<JWBaseViewController>(weak.lock())) self->dismissAnimationDidStop(true);
+  std::weak_ptr<View> slid = view();
+  jwslide::slideOut(view(), [weak, slid] {
+    if (auto self = std::static_pointer_cast<JWBaseViewController>(weak.lock())) {
+      self->dismissAnimationDidStop(true);
+    } else if (auto v = slid.lock(); v && v->frame() == jwslide::dismissedFrame()) {
+      v->removeFromSuperview();  // let go of meanwhile: its view still leaves the root screen
+    }
   });
 }
 

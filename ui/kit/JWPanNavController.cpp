@@ -54,8 +54,21 @@ void JWPanNavController::viewDidLoad() {
 }
 
 void JWPanNavController::pushViewController(const std::shared_ptr<ViewController>& controller, bool animated) {
-  screenShotList().push_back(imageByScreenShot());
+  auto& list = screenShotList();
+  const std::size_t before = viewControllers().size();
+  list.push_back(imageByScreenShot());
   NavigationController::pushViewController(controller, animated);
+  // Refused (no screen, or one already on the stack): nothing was covered.
+  if (viewControllers().size() == before && !list.empty()) list.pop_back();
+}
+
+// A picture for each screen below the top and no more: the pops this class
+// does not play (without animation, to a screen, to the root) leave none of
+// theirs behind.
+void JWPanNavController::stackDidChange() {
+  auto& list = screenShotList();
+  const std::size_t below = viewControllers().empty() ? 0 : viewControllers().size() - 1;
+  if (list.size() > below) list.erase(list.begin() + std::ptrdiff_t(below), list.end());
 }
 
 std::shared_ptr<ViewController> JWPanNavController::popViewControllerAnimated(bool animated) {

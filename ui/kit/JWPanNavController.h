@@ -28,7 +28,9 @@ class JWPanNavController : public uikit::NavigationController, public uikit::Ges
   explicit JWPanNavController(std::shared_ptr<uikit::ViewController> root);
   ~JWPanNavController() override;
 
-  // One picture per push, of the screen that push covered; newest last.
+  // One picture per screen below the top, of the screen as its push covered
+  // it; newest last. Every pop (to the root too) trims it, and a push the
+  // stack refuses adds none.
   std::vector<uikit::Image>& screenShotList();
   uikit::View* backGroundView() const { return backGroundView_.get(); }
   uikit::ImageView* lastScreenShotView() const { return lastScreenShotView_.get(); }
@@ -54,6 +56,7 @@ class JWPanNavController : public uikit::NavigationController, public uikit::Ges
  protected:
   void prepareBackdrop();
   void popAnimation();
+  void stackDidChange() override;
 
  private:
   std::vector<uikit::Image> screenShotList_;

@@ -56,7 +56,16 @@ JWTableViewCell::JWTableViewCell(std::string reuseIdentifier) : TableViewCell(st
 }
 
 std::shared_ptr<JWTableViewCell> JWTableViewCell::noDataCell() {
-  auto cell = std::make_shared<JWTableViewCell>();
+  return noDataStyle(std::make_shared<JWTableViewCell>());
+}
+
+std::shared_ptr<JWTableViewCell> JWTableViewCell::noDataCell(TableView& table, const std::string& identifier) {
+  if (auto cell = std::dynamic_pointer_cast<JWTableViewCell>(table.dequeueReusableCellWithIdentifier(identifier)))
+    return noDataStyle(std::move(cell));
+  return noDataStyle(std::make_shared<JWTableViewCell>(identifier));
+}
+
+std::shared_ptr<JWTableViewCell> JWTableViewCell::noDataStyle(std::shared_ptr<JWTableViewCell> cell) {
   Label* label = cell->textLabel();
   label->setText(localized("暂无相关数据"));
   label->setTextColor(Color::rgb(185, 188, 195));
@@ -68,6 +77,12 @@ std::shared_ptr<JWTableViewCell> JWTableViewCell::noDataCell() {
 
 std::shared_ptr<JWTableViewCell> JWTableViewCell::loadFailedCell() {
   auto cell = noDataCell();
+  cell->textLabel()->setText(localized(kLoadFailedText));
+  return cell;
+}
+
+std::shared_ptr<JWTableViewCell> JWTableViewCell::loadFailedCell(TableView& table) {
+  auto cell = noDataCell(table);
   cell->textLabel()->setText(localized(kLoadFailedText));
   return cell;
 }

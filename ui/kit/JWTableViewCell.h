@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/uikit/TableView.h"
 #include "ui/uikit/TableViewCell.h"
 
 namespace jwcell {
@@ -53,14 +54,24 @@ class JWTableViewCell : public uikit::TableViewCell {
 
   // The one row of a list with nothing to show: "暂无相关数据", centred.
   static std::shared_ptr<JWTableViewCell> noDataCell();
+  static constexpr const char* kNoDataIdentifier = "JWNoDataCell";
+  // The same, taken from the table's pool of `identifier` when it holds one.
+  // A caller that restyles it passes an identifier of its own.
+  static std::shared_ptr<JWTableViewCell> noDataCell(uikit::TableView& table,
+                                                     const std::string& identifier = kNoDataIdentifier);
   // The same row where the list could not be loaded, so a failure does not
   // read as an empty answer.
   static constexpr const char* kLoadFailedText = "加载失败，请稍后重试";
   static std::shared_ptr<JWTableViewCell> loadFailedCell();
+  // The same, taken from the table's pool of no-data rows.
+  static std::shared_ptr<JWTableViewCell> loadFailedCell(uikit::TableView& table);
 
   void drawRect(uikit::GraphicsContext& context, const uikit::Rect& rect) override;
   // Keeps the content full-width and the text label centred.
   void layoutSubviews() override;
+
+ private:
+  static std::shared_ptr<JWTableViewCell> noDataStyle(std::shared_ptr<JWTableViewCell> cell);
 };
 
 class JWAnoleTableViewCell : public uikit::TableViewCell {

@@ -277,6 +277,8 @@ void JWIndexController::invalidateTimer() { timer_ = platform::Timer(); }
 
 void JWIndexController::autoScroll() {
   if (!miniIndexView1_ || !miniIndexView2_) return;
+  // Off the screen (a screen pushed over its host): no slide to run frames for.
+  if (!miniIndexView1_->window()) return;
   // An odd counter: line 1 shows now.
   const bool firstShows = index_ % 2 == 1;
   std::shared_ptr<JWMiniIndexView> leaving = firstShows ? miniIndexView1_ : miniIndexView2_;

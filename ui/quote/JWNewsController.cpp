@@ -164,16 +164,16 @@ int JWNewsController::numberOfRowsInSection(TableView&, int) {
   return newsItems_.empty() ? 1 : static_cast<int>(newsItems_.size());
 }
 
-std::shared_ptr<TableViewCell> JWNewsController::cellForRowAtIndexPath(TableView&, IndexPath indexPath) {
+std::shared_ptr<TableViewCell> JWNewsController::cellForRowAtIndexPath(TableView& table, IndexPath indexPath) {
   if (newsItems_.empty()) {
     // A list that could not be loaded says so rather than "no news".
     const bool failed = !isMoreNewsController_ && stockInfo_ && stockInfo_->lastFetchFailed();
-    return failed ? JWTableViewCell::loadFailedCell() : JWTableViewCell::noDataCell();
+    return failed ? JWTableViewCell::loadFailedCell(table) : JWTableViewCell::noDataCell(table);
   }
-  auto cell = std::make_shared<JWNewsTableViewCell>("NewsCell");
-  if (const auto* item = itemAtRow(indexPath.row)) {
-    cell->setNewsItem(std::dynamic_pointer_cast<JQStockInfoNewsItem>(*item));
-  }
+  auto cell = std::dynamic_pointer_cast<JWNewsTableViewCell>(table.dequeueReusableCellWithIdentifier("NewsCell"));
+  if (!cell) cell = std::make_shared<JWNewsTableViewCell>("NewsCell");
+  const auto* item = itemAtRow(indexPath.row);
+  cell->setNewsItem(item ? std::dynamic_pointer_cast<JQStockInfoNewsItem>(*item) : nullptr);
   return cell;
 }
 

@@ -59,6 +59,7 @@ JWNewsTableViewCell::JWNewsTableViewCell(std::string reuseIdentifier) : JWAnoleT
 }
 
 void JWNewsTableViewCell::setNewsItem(std::shared_ptr<JQStockInfoNewsItem> item) {
+  if (item == newsItem_) return;
   newsItem_ = std::move(item);
   setNeedsDisplay();
 }

@@ -552,31 +552,48 @@ std::shared_ptr<View> JWQuoteController::viewForHeaderInSection(TableView&, int 
   return nullptr;
 }
 
-std::shared_ptr<TableViewCell> JWQuoteController::cellForRowAtIndexPath(TableView&, IndexPath indexPath) {
+// Each row has one cell, taken back at every reload; the panels it holds
+// stay in it unless they move.
+std::shared_ptr<TableViewCell> JWQuoteController::cellForRowAtIndexPath(TableView& table, IndexPath indexPath) {
+  auto reused = [&table](const char* identifier) {
+    auto cell = table.dequeueReusableCellWithIdentifier(identifier);
+    if (!cell) {
+      cell = std::make_shared<TableViewCell>(identifier);
+      cell->setBackgroundColor(Color::clear());
+    }
+    return cell;
+  };
   if (indexPath.section == 1) {
-    auto cell = std::make_shared<TableViewCell>("Top+MiddleViewCell");
-    cell->setBackgroundColor(Color::clear());
+    auto cell = reused("Top+MiddleViewCell");
     View& top = *topController_->view();
     View& chart = *chartPanel_->view();
-    cell->contentView()->addSubview(chartPanel_->view());
-    cell->contentView()->addSubview(topController_->view());
+    View* content = cell->contentView();
+    if (chart.superview() != content || top.superview() != content) {
+      content->addSubview(chartPanel_->view());
+      content->addSubview(topController_->view());
+    }
     top.setFrame({0, 0, 320, addSecondSectionHeight_ ? kTopHeightBullBear : kTopHeight});
     Rect f = chart.frame();
     f.origin.y = top.frame().maxY();
     chart.setFrame(f);
     return cell;
   }
-  auto cell = std::make_shared<TableViewCell>("BottomViewCell");
-  cell->setBackgroundColor(Color::clear());
+  auto cell = reused("BottomViewCell");
+  std::shared_ptr<View> tab;
   if (onlyShowNewsForUSStock_) {
     ensureNewsTab();
     newsTab_->setStock(stock_);
-    cell->contentView()->addSubview(newsTab_->view());
+    tab = newsTab_->view();
   } else if (segment_->selectedSegmentIndex() == 1 && newsTab_) {
-    cell->contentView()->addSubview(newsTab_->view());
+    tab = newsTab_->view();
   } else {
-    cell->contentView()->addSubview(detailsTab_->view());
+    tab = detailsTab_->view();
   }
+  View* content = cell->contentView();
+  for (const auto& other : std::vector<std::shared_ptr<View>>(content->subviews())) {
+    if (other != tab) other->removeFromSuperview();
+  }
+  if (tab->superview() != content) content->addSubview(tab);
   return cell;
 }
 

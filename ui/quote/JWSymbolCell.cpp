@@ -158,9 +158,9 @@ void JWSymbolCell::setStock(std::shared_ptr<JQStock> stock) {
       marketIndicator_->setImage(Image());
     }
     updatePositionIndicator();
+    setNeedsDisplay();
   }
   applyOpenState();
-  setNeedsDisplay();
 }
 
 // A row object handed another stock shows the buttons it still holds only

@@ -67,6 +67,7 @@ Color JWSymbolTransformView::colorForValue(float value) {
 }
 
 void JWSymbolTransformView::setStock(std::shared_ptr<JQStock> stock) {
+  if (stock == stock_) return;  // a reload hands rows their own stocks again
   priceObservation_.reset();
   stock_ = std::move(stock);
   if (stock_) {

@@ -220,6 +220,10 @@ void JWSymbolsController::watchStocksChanged(const platform::ObservedChange& cha
 
 int JWSymbolsController::numberOfRowsInSection(TableView&, int) { return int(symbols_.size()) + 1; }
 
+namespace {
+constexpr const char* kAddRowIdentifier = "JWSymbolAddCell";
+}  // namespace
+
 std::shared_ptr<TableViewCell> JWSymbolsController::cellForRowAtIndexPath(TableView& table, IndexPath p) {
   if (p.row < int(symbols_.size())) {
     auto cell = std::dynamic_pointer_cast<JWSymbolCell>(table.dequeueReusableCellWithIdentifier(JWSymbolCell::kIdentifier));
@@ -229,7 +233,11 @@ std::shared_ptr<TableViewCell> JWSymbolsController::cellForRowAtIndexPath(TableV
     cell->setStock(symbols_[std::size_t(p.row)]);
     return cell;
   }
-  auto add = JWTableViewCell::noDataCell();
+  // Taken back as it is: styled once, so a reload draws nothing here.
+  if (auto kept =
+          std::dynamic_pointer_cast<JWTableViewCell>(table.dequeueReusableCellWithIdentifier(kAddRowIdentifier)))
+    return kept;
+  auto add = JWTableViewCell::noDataCell(table, kAddRowIdentifier);
   add->textLabel()->setText(localized("+ 添加股票"));
   add->textLabel()->setFont(style::kAddRowFont);
   add->textLabel()->setTextAlignment(TextAlignment::Center);

@@ -171,10 +171,10 @@ int JWTickerController::numberOfRowsInSection(TableView& table, int) {
 
 std::shared_ptr<TableViewCell> JWTickerController::cellForRowAtIndexPath(TableView& table, IndexPath indexPath) {
   const Issuers* issuers = issuersFor(table);
-  // A new row each time: the queues are short and change whole.
-  auto cell = std::make_shared<JWIssuerCell>(issuers == &buyIssuers_ ? "BuyIssuerCell" : "AskIssuerCell");
-  if (issuers && indexPath.row >= 0 && static_cast<std::size_t>(indexPath.row) < issuers->size()) {
-    cell->setIssuerID((*issuers)[static_cast<std::size_t>(indexPath.row)]);
-  }
+  const char* identifier = issuers == &buyIssuers_ ? "BuyIssuerCell" : "AskIssuerCell";
+  auto cell = std::dynamic_pointer_cast<JWIssuerCell>(table.dequeueReusableCellWithIdentifier(identifier));
+  if (!cell) cell = std::make_shared<JWIssuerCell>(identifier);
+  const bool inRange = issuers && indexPath.row >= 0 && static_cast<std::size_t>(indexPath.row) < issuers->size();
+  cell->setIssuerID(inRange ? (*issuers)[static_cast<std::size_t>(indexPath.row)] : nullptr);
   return cell;
 }

@@ -152,10 +152,13 @@ int JWTransactionView::numberOfRowsInSection(TableView&, int) { return static_ca
 
 double JWTransactionView::heightForRowAtIndexPath(TableView&, IndexPath) { return transactionstyle::kRowHeight; }
 
-std::shared_ptr<TableViewCell> JWTransactionView::cellForRowAtIndexPath(TableView&, IndexPath indexPath) {
+std::shared_ptr<TableViewCell> JWTransactionView::cellForRowAtIndexPath(TableView& table, IndexPath indexPath) {
+  // A row past the ticks (never asked for) stays a plain, empty cell.
   if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= ticks_.size())
     return std::make_shared<TableViewCell>();
-  auto cell = std::make_shared<JWTransactionCell>();
+  auto cell = std::dynamic_pointer_cast<JWTransactionCell>(
+      table.dequeueReusableCellWithIdentifier(JWTransactionCell::kIdentifier));
+  if (!cell) cell = std::make_shared<JWTransactionCell>();
   cell->setTicker(ticks_[static_cast<std::size_t>(indexPath.row)]);
   return cell;
 }

@@ -316,7 +316,9 @@ int JWWarrantKingController::numberOfRowsInSection(TableView& table, int) {
 }
 
 std::shared_ptr<TableViewCell> JWWarrantKingController::cellForRowAtIndexPath(TableView& table, IndexPath p) {
-  auto row = std::make_shared<JWPopoverTableViewCell>(kFinderRowIdentifier);
+  auto row =
+      std::dynamic_pointer_cast<JWPopoverTableViewCell>(table.dequeueReusableCellWithIdentifier(kFinderRowIdentifier));
+  if (!row) row = std::make_shared<JWPopoverTableViewCell>(kFinderRowIdentifier);
   row->setBackgroundColor(Color::clear());
   row->setSelectionStyle(TableViewCellSelectionStyle::None);
   const std::size_t i = std::size_t(std::max(0, p.row));

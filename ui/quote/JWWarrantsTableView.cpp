@@ -72,6 +72,7 @@ JWWarrantScrollContentView::JWWarrantScrollContentView(const Rect& frame) : View
 JWWarrantScrollContentView::~JWWarrantScrollContentView() { simpleObservation_.reset(); }
 
 void JWWarrantScrollContentView::setWarrant(std::shared_ptr<JQStock> warrant, bool isHeaderCell, bool scrollEnabled) {
+  if (warrant == warrant_ && isHeaderCell == isHeader_ && scrollEnabled == scrollEnabled_) return;
   isHeader_ = isHeaderCell;
   scrollEnabled_ = scrollEnabled;
   if (warrant != warrant_) {
@@ -170,11 +171,16 @@ JWWarrantScrollCell::~JWWarrantScrollCell() {
 double JWWarrantScrollCell::sharedLastOffset() { return warrantLastOffset(); }
 
 void JWWarrantScrollCell::setWarrant(std::shared_ptr<JQStock> warrant, bool isHeaderCell, bool scrollEnabled) {
+  if (warrant == warrant_ && isHeaderCell == isHeader_ && scrollEnabled == scrollView_->isScrollEnabled()) return;
   warrant_ = std::move(warrant);
   isHeader_ = isHeaderCell;
   scrollView_->setScrollEnabled(scrollEnabled);
   content_->setWarrant(warrant_, isHeaderCell, scrollEnabled);
   setNeedsDisplay();
+}
+
+void JWWarrantScrollCell::didMoveToSuperview() {
+  if (!superview() && !isHeader_ && warrant_) setWarrant(nullptr, false, scrollView_->isScrollEnabled());
 }
 
 void JWWarrantScrollCell::setContentOffSetX(double x) {
@@ -315,10 +321,14 @@ int JWWarrantsTableView::numberOfRowsInSection(TableView&, int) {
   return filtedWarrants_.empty() ? 1 : int(filtedWarrants_.size());
 }
 
-std::shared_ptr<TableViewCell> JWWarrantsTableView::cellForRowAtIndexPath(TableView&, IndexPath p) {
-  if (filtedWarrants_.empty()) return JWTableViewCell::noDataCell();
-  // Rows are not reused: each holds its warrant's subscription until it goes.
-  auto row = std::make_shared<JWWarrantScrollCell>();
+std::shared_ptr<TableViewCell> JWWarrantsTableView::cellForRowAtIndexPath(TableView& table, IndexPath p) {
+  if (filtedWarrants_.empty()) return JWTableViewCell::noDataCell(table);
+  // A row holds its warrant's subscription while it is on the table only.
+  auto row = std::dynamic_pointer_cast<JWWarrantScrollCell>(
+      table.dequeueReusableCellWithIdentifier(JWWarrantScrollCell::kIdentifier));
+  if (!row) row = std::make_shared<JWWarrantScrollCell>();
+  if (row->scrollView()->contentOffset().x != JWWarrantScrollCell::sharedLastOffset())
+    row->setContentOffSetX(JWWarrantScrollCell::sharedLastOffset());
   row->setDelegate(this);
   row->setWarrant(filtedWarrants_[std::size_t(std::clamp(p.row, 0, int(filtedWarrants_.size()) - 1))], false,
                   !isMini_);
@@ -330,8 +340,7 @@ double JWWarrantsTableView::heightForRowAtIndexPath(TableView&, IndexPath) { ret
 double JWWarrantsTableView::heightForHeaderInSection(TableView&, int) { return kWarrantHeaderHeight; }
 
 std::shared_ptr<View> JWWarrantsTableView::viewForHeaderInSection(TableView&, int) {
-  if (headerCell_) headerCell_->setDelegate(nullptr);
-  headerCell_ = std::make_shared<JWWarrantScrollCell>();
+  if (!headerCell_) headerCell_ = std::make_shared<JWWarrantScrollCell>();
   headerCell_->setFrame({0, 0, bounds().width(), kWarrantHeaderHeight});
   headerCell_->setWarrant(nullptr, true, !isMini_);
   headerCell_->setDelegate(this);

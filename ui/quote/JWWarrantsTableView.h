@@ -85,6 +85,9 @@ class JWWarrantScrollCell : public JWAnoleTableViewCell, public uikit::ScrollVie
 
   void scrollViewDidScroll(uikit::ScrollView& scrollView) override;
   void drawRect(uikit::GraphicsContext& context, const uikit::Rect& rect) override;
+  // A row taken off the table lets go of its warrant (and its subscription)
+  // while it waits to be reused.
+  void didMoveToSuperview() override;
 
  private:
   std::shared_ptr<JQStock> warrant_;

@@ -121,7 +121,8 @@ int JWOrderController::numberOfRowsInSection(TableView&, int) {
 }
 
 std::shared_ptr<TableViewCell> JWOrderController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
-  if (todayOrders_.empty() || path.row < 0 || path.row >= int(todayOrders_.size())) return JWTableViewCell::noDataCell();
+  if (todayOrders_.empty() || path.row < 0 || path.row >= int(todayOrders_.size()))
+    return JWTableViewCell::noDataCell(table);
   auto cell = std::dynamic_pointer_cast<JWOrderCell>(table.dequeueReusableCellWithIdentifier(JWOrderCell::kReuseIdentifier));
   if (!cell || (dynamic_cast<JWUOrderCell*>(cell.get()) != nullptr) != us_)
     cell = us_ ? std::make_shared<JWUOrderCell>() : std::make_shared<JWOrderCell>();

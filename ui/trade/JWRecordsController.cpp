@@ -411,7 +411,7 @@ int JWRecordsController::numberOfRowsInSection(TableView& table, int) {
 std::shared_ptr<TableViewCell> JWRecordsController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
   const bool us = isUS();
   if (&table == ordersTable_.get()) {
-    if (orders_.empty() || path.row < 0 || path.row >= int(orders_.size())) return JWTableViewCell::noDataCell();
+    if (orders_.empty() || path.row < 0 || path.row >= int(orders_.size())) return JWTableViewCell::noDataCell(table);
     auto cell = std::dynamic_pointer_cast<JWOrderCell>(table.dequeueReusableCellWithIdentifier(JWOrderCell::kReuseIdentifier));
     if (!cell || (dynamic_cast<JWUOrderCell*>(cell.get()) != nullptr) != us)
       cell = us ? std::make_shared<JWUOrderCell>() : std::make_shared<JWOrderCell>();
@@ -419,7 +419,7 @@ std::shared_ptr<TableViewCell> JWRecordsController::cellForRowAtIndexPath(TableV
     cell->setShowControls(false);
     return cell;
   }
-  if (traders_.empty() || path.row < 0 || path.row >= int(traders_.size())) return JWTableViewCell::noDataCell();
+  if (traders_.empty() || path.row < 0 || path.row >= int(traders_.size())) return JWTableViewCell::noDataCell(table);
   const char* id = us ? JWUTradeCell::kReuseIdentifier : JWTradeCell::kReuseIdentifier;
   auto cell = std::dynamic_pointer_cast<JWTradeCell>(table.dequeueReusableCellWithIdentifier(id));
   if (!cell) cell = us ? std::make_shared<JWUTradeCell>() : std::make_shared<JWTradeCell>();

@@ -390,7 +390,8 @@ int JWTriggersController::numberOfRowsInSection(TableView&, int) {
 
 std::shared_ptr<TableViewCell> JWTriggersController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
   if (matchedTriggers_.empty() || path.row < 0 || path.row >= int(matchedTriggers_.size())) {
-    auto cell = std::make_shared<JWTriggerCell>("TriggerEmptyCell");
+    auto cell = std::dynamic_pointer_cast<JWTriggerCell>(table.dequeueReusableCellWithIdentifier("TriggerEmptyCell"));
+    if (!cell) cell = std::make_shared<JWTriggerCell>("TriggerEmptyCell");
     cell->emptyLabel()->setText(localized(isAllTraggers_ ? "暂无条件单" : "无匹配的条件单"));
     return cell;
   }

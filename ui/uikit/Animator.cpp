@@ -130,16 +130,21 @@ void step() {
   for (auto& t : e.tracks) {
     auto view = t.view.lock();
     if (!view) continue;
-    if (running.count(t.key)) {
+    // Each moving view asks for the parts it leaves and reaches, no more;
+    // one that shows the same as the frame before asks for nothing.
+    const bool runs = running.count(t.key) != 0;
+    const bool moves = !(view->presentationState() == (runs ? shown[t.key] : view->modelState()));
+    const auto before = moves ? view->shownTreeArea() : std::nullopt;
+    if (runs) {
       view->setPresentationState(shown[t.key]);
       kept.push_back(std::move(t));
     } else {
       view->setPresentationState(std::nullopt);
     }
+    if (moves) view->setNeedsDisplayOfTree(before);
   }
   e.tracks = std::move(kept);
   if (e.tracks.empty()) e.ticker.cancel();
-  requestRedraw();
 }
 
 void dropTracksOf(View* view, std::uint64_t keepGroup) {
@@ -179,10 +184,12 @@ void scheduleCompletion(std::uint64_t group, double after, Animator::Completion 
     });
     for (auto& v : arrived) {
       const bool more = std::any_of(e.tracks.begin(), e.tracks.end(), [&](const Track& t) { return t.key == v.get(); });
-      if (!more) v->setPresentationState(std::nullopt);
+      if (more) continue;
+      const auto before = v->shownTreeArea();
+      v->setPresentationState(std::nullopt);
+      v->setNeedsDisplayOfTree(before);
     }
     if (e.tracks.empty()) e.ticker.cancel();
-    requestRedraw();
     if (completion) completion(true);
   });
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 #include "ui/uikit/QtConversions.h"
 
@@ -31,7 +33,43 @@ Font Font::fontWithName(const std::string& name, double size) {
 
 double Font::lineHeight() const { return QFontMetricsF(toQFont(*this), measureDevice()).height(); }
 
+namespace {
+// Measured texts: labels measure theirs at every draw, and most texts on a
+// screen are drawn again unchanged. Per thread, and forgotten in a block
+// when it grows past a few screens of texts.
+struct Measured {
+  std::string text;
+  Font font;
+  double maxWidth;
+  int lines;
+  friend bool operator==(const Measured&, const Measured&) = default;
+};
+struct MeasuredHash {
+  std::size_t operator()(const Measured& m) const {
+    std::size_t h = std::hash<std::string>()(m.text);
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string>()(m.font.family));
+    mix(std::hash<double>()(m.font.pointSize));
+    mix(std::hash<bool>()(m.font.bold));
+    mix(std::hash<double>()(m.maxWidth));
+    mix(std::hash<int>()(m.lines));
+    return h;
+  }
+};
+constexpr std::size_t kMostMeasured = 2048;
+}  // namespace
+
 Size Font::sizeOfText(const std::string& text, double maxWidth, int numberOfLines) const {
+  thread_local std::unordered_map<Measured, Size, MeasuredHash> measured;
+  Measured key{text, *this, maxWidth, numberOfLines};
+  if (const auto it = measured.find(key); it != measured.end()) return it->second;
+  if (measured.size() >= kMostMeasured) measured.clear();
+  const Size size = measure(text, maxWidth, numberOfLines);
+  measured.emplace(std::move(key), size);
+  return size;
+}
+
+Size Font::measure(const std::string& text, double maxWidth, int numberOfLines) const {
   const QFontMetricsF metrics(toQFont(*this), measureDevice());
   const QString s = QString::fromStdString(text);
   if (numberOfLines == 1 || maxWidth <= 0) {

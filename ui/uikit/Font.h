@@ -30,6 +30,9 @@ struct Font {
   // `numberOfLines` lines (0: unlimited); no truncation is applied.
   Size sizeOfText(const std::string& text, double maxWidth = 0, int numberOfLines = 1) const;
   friend bool operator==(const Font&, const Font&) = default;
+
+ private:
+  Size measure(const std::string& text, double maxWidth, int numberOfLines) const;
 };
 
 }  // namespace uikit

@@ -88,6 +88,15 @@ class GraphicsContext {
 
   // Fill the current clip with a gradient.
   virtual void drawLinearGradient(const std::vector<GradientStop>& stops, Point start, Point end) = 0;
+  // Fill a shape with a gradient: the same as clipping to it and filling the
+  // clip, which backends may do more cheaply.
+  virtual void fillPathWithLinearGradient(const Path& p, const std::vector<GradientStop>& stops, Point start,
+                                          Point end) {
+    save();
+    clipToPath(p);
+    drawLinearGradient(stops, start, end);
+    restore();
+  }
   virtual void drawRadialGradient(const std::vector<GradientStop>& stops, Point centre, double radius) = 0;
 
   // A stretchable image draws its caps unscaled and stretches the rest.
@@ -112,6 +121,12 @@ class GraphicsContext {
   // ink may reach beyond them (pen, smoothing).
   void noteDrawn(const Rect& bounds, double outset) {
     if (drawnArea_) *drawnArea_ = drawnArea_->unionWith(currentTransform().apply(bounds.insetBy(-outset, -outset)));
+  }
+  // On a partial redraw of the screen, a drawing whose ink lands wholly
+  // outside the part redrawn would change no pixel: backends skip painting
+  // it (it is still noted above).
+  bool outsideRedraw(const Rect& bounds, double outset) const {
+    return redrawArea_ && !currentTransform().apply(bounds.insetBy(-outset, -outset)).intersects(*redrawArea_);
   }
 
  private:

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/MainQueue.h"
 #include "ui/uikit/QPainterContext.h"
 #include "ui/uikit/QtConversions.h"
 #include "ui/uikit/Responder.h"
@@ -80,6 +81,9 @@ HostWidget::HostWidget(Size points, double zoom, QWidget* parent) : QWidget(pare
       update();
     }
   });
+  // A change that only asks for layout (no redraw) is laid out on the main
+  // queue soon after; what the layout moves then asks for its redraw.
+  setLayoutRequestHandler([] { platform::mainQueue()->async([] { runRequestedLayout(); }); });
   TextInput::setListener([this](TextInput& input, TextInput::Change change) { textInputChanged(input, change); });
   setAttribute(Qt::WA_InputMethodEnabled, currentTextInput() != nullptr);
   turnObservation_ = Screen::observeDisplayTurned([this](bool turned) { displayTurned(turned); }, true);
@@ -89,6 +93,7 @@ HostWidget::~HostWidget() {
   turnObservation_.reset();
   TextInput::setListener({});
   setRedrawRequestHandler({});
+  setLayoutRequestHandler({});
 }
 
 DisplayPlacement HostWidget::placement() const {

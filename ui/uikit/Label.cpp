@@ -8,19 +8,24 @@ namespace uikit {
 Label::Label() { setUserInteractionEnabled(false); }
 Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
 
+// Setting what is already shown draws nothing: pushes often repeat a figure.
 void Label::setText(const std::string& text) {
+  if (text == text_) return;
   text_ = text;
   setNeedsDisplay();
 }
 void Label::setFont(const Font& font) {
+  if (font == font_) return;
   font_ = font;
   setNeedsDisplay();
 }
 void Label::setTextColor(const Color& color) {
+  if (color == textColor_) return;
   textColor_ = color;
   setNeedsDisplay();
 }
 void Label::setTextAlignment(TextAlignment alignment) {
+  if (alignment == alignment_) return;
   alignment_ = alignment;
   setNeedsDisplay();
 }
@@ -29,6 +34,7 @@ void Label::setNumberOfLines(int lines) {
   setNeedsDisplay();
 }
 void Label::setLineBreakMode(LineBreakMode mode) {
+  if (mode == lineBreak_) return;
   lineBreak_ = mode;
   setNeedsDisplay();
 }
@@ -45,6 +51,7 @@ void Label::setMinimumFontSize(double size) {
   setNeedsDisplay();
 }
 void Label::setShadowColor(const Color& color) {
+  if (color == textShadowColor_) return;
   textShadowColor_ = color;
   setNeedsDisplay();
 }
@@ -53,6 +60,7 @@ void Label::setShadowOffset(Size offset) {
   setNeedsDisplay();
 }
 void Label::setHighlighted(bool highlighted) {
+  if (highlighted == highlighted_) return;
   highlighted_ = highlighted;
   setNeedsDisplay();
 }

@@ -132,6 +132,7 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
   stack_.push_back(controller);
   controller->didMoveToParentViewController(this);
   transition(from, controller, true, animated);
+  stackDidChange();
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
@@ -141,6 +142,7 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
   popped->willMoveToParentViewController(nullptr);
   popped->removeFromParentViewController();
   transition(popped, stack_.back(), false, animated);
+  stackDidChange();
   return popped;
 }
 
@@ -160,6 +162,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     if (c != from && c->isViewLoaded()) c->view()->removeFromSuperview();
   }
   transition(from, stack_.back(), false, animated);
+  stackDidChange();
   return popped;
 }
 
@@ -184,6 +187,7 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
     stack_.push_back(c);
   }
   transition(from, stack_.empty() ? nullptr : stack_.back(), true, animated);
+  stackDidChange();
 }
 
 bool NavigationController::shouldAutorotate() const {

@@ -51,6 +51,10 @@ class NavigationController : public ViewController {
   int supportedInterfaceOrientations() const override;
   int preferredInterfaceOrientationForPresentation() const override;
 
+ protected:
+  // After every change of the stack: a push, a pop, a new set of screens.
+  virtual void stackDidChange() {}
+
  private:
   class ContainerView;
   // Shows `to` in place of `from`, sliding from the right (forward) or left.

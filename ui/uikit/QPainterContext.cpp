@@ -180,21 +180,48 @@ void QPainterContext::applyPen() {
 // Smoothing reaches at most a pixel past a shape's edge; a pen half its width.
 constexpr double kSmoothing = 1;
 
+// The part of the screen being redrawn, in user space with a margin the
+// painter's clip cuts away, when user space is not turned or skewed: a
+// shape cut to it paints the same pixels inside the clip. Qt would otherwise
+// walk a large fill's every row (and hand them to its worker threads).
+std::optional<Rect> QPainterContext::redrawPart() const {
+  if (!redrawArea()) return std::nullopt;
+  const AffineTransform t = currentTransform();
+  AffineTransform back;
+  if (t.b != 0 || t.c != 0 || !t.invert(back)) return std::nullopt;
+  return back.apply(redrawArea()->insetBy(-2, -2));
+}
+
 void QPainterContext::fillRect(const Rect& r) {
   noteDrawn(r, kSmoothing);
+  if (outsideRedraw(r, kSmoothing)) return;
+  if (const auto part = redrawPart()) {
+    painter_->fillRect(toQt(r.intersection(*part)), toQt(state_.fill));
+    return;
+  }
   painter_->fillRect(toQt(r), toQt(state_.fill));
 }
 
 void QPainterContext::strokeRect(const Rect& r) {
   noteDrawn(r, kSmoothing + state_.lineWidth);
+  if (outsideRedraw(r, kSmoothing + state_.lineWidth)) return;
   applyPen();
   painter_->drawRect(toQt(r));
 }
 
 void QPainterContext::fillPath(const Path& p, bool evenOdd) {
   if (!evenOdd && fillRects(p)) return;
-  const QPainterPath path = toQPath(p, evenOdd);
-  if (drawnArea()) noteDrawn(fromQt(path.controlPointRect()), kSmoothing);
+  QPainterPath path = toQPath(p, evenOdd);
+  const Rect bounds = fromQt(path.controlPointRect());
+  if (drawnArea()) noteDrawn(bounds, kSmoothing);
+  if (outsideRedraw(bounds, kSmoothing)) return;
+  // A simple shape much larger than the part redrawn (a panel's rounded
+  // background) is cut to that part first.
+  if (const auto part = redrawPart(); part && path.elementCount() <= 64 && !(part->unionWith(bounds) == *part)) {
+    QPainterPath cut;
+    cut.addRect(toQt(*part));
+    path = path.intersected(cut);
+  }
   painter_->fillPath(path, toQt(state_.fill));
 }
 
@@ -202,7 +229,9 @@ void QPainterContext::strokePath(const Path& p) {
   if (strokeRects(p) || strokeSegments(p)) return;
   const QPainterPath path = toQPath(p, false);
   // Miter joins reach up to twice the line width out.
-  if (drawnArea()) noteDrawn(fromQt(path.controlPointRect()), kSmoothing + 2 * state_.lineWidth);
+  const Rect bounds = fromQt(path.controlPointRect());
+  if (drawnArea()) noteDrawn(bounds, kSmoothing + 2 * state_.lineWidth);
+  if (outsideRedraw(bounds, kSmoothing + 2 * state_.lineWidth)) return;
   applyPen();
   painter_->drawPath(path);
 }
@@ -250,9 +279,11 @@ bool QPainterContext::fillRects(const Path& p) {
   std::vector<QRectF> rects;
   if (!rectanglesOf(p, rects)) return false;
   const QColor color = toQt(state_.fill);
+  const auto part = redrawPart();
   for (const QRectF& r : rects) {
     noteDrawn(fromQt(r), kSmoothing);
-    painter_->fillRect(r, color);
+    if (outsideRedraw(fromQt(r), kSmoothing)) continue;
+    painter_->fillRect(part ? r.intersected(toQt(*part)) : r, color);
   }
   return true;
 }
@@ -271,6 +302,7 @@ bool QPainterContext::strokeRects(const Path& p) {
   for (const QRectF& r : rects) {
     const QRectF outer = r.adjusted(-h, -h, h, h);
     noteDrawn(fromQt(outer), kSmoothing);
+    if (outsideRedraw(fromQt(outer), kSmoothing)) continue;
     if (r.width() <= w || r.height() <= w) {
       painter_->fillRect(outer, color);
       continue;
@@ -369,6 +401,19 @@ void QPainterContext::drawLinearGradient(const std::vector<GradientStop>& stops,
   fillClip(QBrush(g));
 }
 
+// The shape filled with the gradient brush at once: Qt turns a clip path
+// into spans row by row, several times the cost of filling the same shape.
+void QPainterContext::fillPathWithLinearGradient(const Path& p, const std::vector<GradientStop>& stops, Point start,
+                                                 Point end) {
+  const QPainterPath path = toQPath(p, false);
+  const Rect bounds = fromQt(path.controlPointRect());
+  noteDrawn(bounds, kSmoothing);
+  if (outsideRedraw(bounds, kSmoothing)) return;
+  QLinearGradient g(toQt(start), toQt(end));
+  setStops(g, stops);
+  painter_->fillPath(path, QBrush(g));
+}
+
 void QPainterContext::drawRadialGradient(const std::vector<GradientStop>& stops, Point centre, double radius) {
   QRadialGradient g(toQt(centre), radius);
   setStops(g, stops);
@@ -379,10 +424,22 @@ void QPainterContext::drawImage(const Image& image, const Rect& r) {
   const QImage* pixels = image.qimage();
   if (!pixels || r.isEmpty()) return;
   noteDrawn(r, kSmoothing);
+  if (outsideRedraw(r, kSmoothing)) return;
   const double s = image.scale();
   const Size size = image.size();
   const double left = image.leftCapWidth(), top = image.topCapHeight();
   if (left <= 0 && top <= 0) {
+    // Only the part redrawn, of a picture that reaches well past it (a
+    // screen's backdrop), and the same part of its pixels.
+    const auto part = redrawPart();
+    const Rect shown = part ? r.intersection(*part) : r;
+    if (part && !(shown == r) && !shown.isEmpty()) {
+      const double fx = pixels->width() / r.width(), fy = pixels->height() / r.height();
+      painter_->drawImage(
+          toQt(shown), *pixels,
+          QRectF((shown.x() - r.x()) * fx, (shown.y() - r.y()) * fy, shown.width() * fx, shown.height() * fy));
+      return;
+    }
     painter_->drawImage(toQt(r), *pixels, QRectF(0, 0, pixels->width(), pixels->height()));
     return;
   }
@@ -406,6 +463,7 @@ void QPainterContext::drawImage(const Image& image, const Rect& r) {
       const QRectF target(r.x() + tx[col], r.y() + ty[row], tx[col + 1] - tx[col], ty[row + 1] - ty[row]);
       const QRectF source(sx[col] * s, sy[row] * s, (sx[col + 1] - sx[col]) * s, (sy[row + 1] - sy[row]) * s);
       if (target.width() <= 0 || target.height() <= 0 || source.width() <= 0 || source.height() <= 0) continue;
+      if (outsideRedraw(fromQt(target), kSmoothing)) continue;
       painter_->drawImage(target, *pixels, source);
     }
   }
@@ -421,12 +479,15 @@ void QPainterContext::drawText(const std::string& utf8, const Rect& r, const Tex
     painter_->setPen(color);
     const QRectF box = toQt(r).translated(dx, dy);
     if (style.numberOfLines == 1) {
-      QString line = text.section('\n', 0, 0);
-      const auto mode = elideMode(style.lineBreak);
-      if (mode != Qt::ElideNone) line = metrics.elidedText(line, mode, box.width());
-      painter_->save();
       const QRectF clip(box.x(), box.y(), box.width(), std::max(box.height(), metrics.height()));
       noteDrawn(fromQt(clip), kSmoothing);
+      if (outsideRedraw(fromQt(clip), kSmoothing)) return;
+      QString line = text.section('\n', 0, 0);
+      const auto mode = elideMode(style.lineBreak);
+      // A line that fits (as measured, and remembered, by the font) is not cut.
+      const bool fits = line.size() == text.size() && style.font.sizeOfText(utf8).width <= box.width();
+      if (mode != Qt::ElideNone && !fits) line = metrics.elidedText(line, mode, box.width());
+      painter_->save();
       painter_->setClipRect(clip, Qt::IntersectClip);
       // The clip above lets a line keep its full height in a shorter box
       // (an 18-point CJK line is 26 points high); Qt would clip to the box.
@@ -438,8 +499,9 @@ void QPainterContext::drawText(const std::string& utf8, const Rect& r, const Tex
     QRectF limited = box;
     if (style.numberOfLines > 0) limited.setHeight(std::min(box.height(), metrics.height() * style.numberOfLines));
     const int wrap = style.lineBreak == LineBreakMode::CharWrap ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
-    painter_->save();
     noteDrawn(fromQt(limited), kSmoothing);
+    if (outsideRedraw(fromQt(limited), kSmoothing)) return;
+    painter_->save();
     painter_->setClipRect(limited, Qt::IntersectClip);
     painter_->drawText(limited, int(alignment(style.alignment) | Qt::AlignTop) | wrap, text);
     painter_->restore();

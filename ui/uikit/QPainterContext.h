@@ -49,11 +49,14 @@ class QPainterContext final : public GraphicsContext {
   void clipToRect(const Rect& r) override;
   void clipToPath(const Path& p) override;
   void drawLinearGradient(const std::vector<GradientStop>& stops, Point start, Point end) override;
+  void fillPathWithLinearGradient(const Path& p, const std::vector<GradientStop>& stops, Point start,
+                                  Point end) override;
   void drawRadialGradient(const std::vector<GradientStop>& stops, Point centre, double radius) override;
   void drawImage(const Image& image, const Rect& r) override;
   void drawText(const std::string& utf8, const Rect& r, const TextStyle& style) override;
 
  private:
+  std::optional<Rect> redrawPart() const;
   struct State {
     Color fill = Color::black();
     Color stroke = Color::black();

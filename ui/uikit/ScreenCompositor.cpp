@@ -85,10 +85,10 @@ std::vector<Rect> ScreenCompositor::update() {
       done.push_back(part);
     }
     parts.clear();
-    // A changed view whose drawing now reaches past what was redrawn.
+    // A changed view whose tree's drawing now reaches past what was redrawn.
     for (const auto& weak : request.views) {
       const auto view = weak.lock();
-      const auto drawn = view ? view->lastDrawnArea() : std::nullopt;
+      const auto drawn = view ? view->lastDrawnTreeArea() : std::nullopt;
       if (!drawn) continue;
       const Rect onScreen = drawn->intersection(screen);
       if (!onScreen.isEmpty() && !coveredBy(onScreen, done)) parts.push_back(onScreen);

@@ -2,11 +2,13 @@
 
 // The screen's picture, kept from frame to frame and brought up to date
 // with what was asked to be redrawn since (View::setNeedsDisplay names a
-// view's part of the screen; any other change asks for all of it). A part is
-// redrawn by drawing the windows clipped to it over black, as a whole frame
-// starts, skipping the views whose drawing lies wholly outside it, so the
-// picture stays the one a whole redraw would make. A view whose new drawing
-// reaches beyond the part redrawn for it has that reach redrawn too.
+// view's part of the screen; a view that moves, fades, shows, hides, comes
+// or goes names the parts its tree left and reached; a window's changes ask
+// for all of it). A part is redrawn by drawing the windows clipped to it
+// over black, as a whole frame starts, skipping the views whose drawing lies
+// wholly outside it and has not moved since, so the picture stays the one a
+// whole redraw would make. A view whose tree's new drawing reaches beyond
+// the part redrawn for it has that reach redrawn too.
 // Main thread only.
 
 #include <QImage>

@@ -189,6 +189,16 @@ void ScrollView::setContentOffset(Point offset) {
 void ScrollView::setContentOffset(Point offset, bool animated) {
   if (!animated) return setContentOffset(offset);
   stopMotion();
+  if (offset == contentOffset()) {
+    // Already there: no frames to step through, only the animation's end.
+    std::weak_ptr<View> weak = weak_from_this();
+    platform::mainQueue()->async([weak] {
+      auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+      if (self && self->motion_ == Motion::None && self->delegate_)
+        self->delegate_->scrollViewDidEndScrollingAnimation(*self);
+    });
+    return;
+  }
   beginAnimation(offset);
 }
 

@@ -85,26 +85,52 @@ int TableView::numberOfRowsInSection(int section) const {
   return int(sections_[std::size_t(section)].rowTops.size());
 }
 
-void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
-  cell->removeFromSuperview();
-  if (!cell->reuseIdentifier().empty()) reusable_[cell->reuseIdentifier()].push_back(cell);
+std::size_t TableView::reuseLimit() const { return std::max(kLeastReusable, kReusableScreens * mostVisible_); }
+
+std::size_t TableView::reusableCount(const std::string& identifier) const {
+  const auto it = reusable_.find(identifier);
+  return it == reusable_.end() ? 0 : it->second.size();
+}
+
+void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell, std::optional<IndexPath> from, bool keepShown) {
+  if (!keepShown) cell->removeFromSuperview();
+  if (cell->reuseIdentifier().empty()) return;
+  auto& pool = reusable_[cell->reuseIdentifier()];
+  pool.push_back({cell, from});
+  // A data source that makes its cells anew never takes these back: the
+  // longest waiting go.
+  const std::size_t limit = reuseLimit();
+  if (pool.size() > limit) pool.erase(pool.begin(), pool.begin() + std::ptrdiff_t(pool.size() - limit));
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
   auto it = reusable_.find(identifier);
   if (it == reusable_.end() || it->second.empty()) return nullptr;
-  auto cell = std::move(it->second.back());
-  it->second.pop_back();
+  auto& pool = it->second;
+  // The row being asked for gets the cell that showed it, else the newest.
+  auto pick = std::prev(pool.end());
+  if (asking_) {
+    const auto same = std::find_if(pool.begin(), pool.end(), [&](const Reusable& r) { return r.from == asking_; });
+    if (same != pool.end()) pick = same;
+  }
+  auto cell = std::move(pick->cell);
+  pool.erase(pick);
   cell->prepareForReuse();
   return cell;
 }
 
 void TableView::computeLayout() {
-  for (auto& s : sections_) {
-    if (s.header) s.header->removeFromSuperview();
-    if (s.footer) s.footer->removeFromSuperview();
-  }
+  // Headers and footers that come back stay in place; the others go at the end.
+  std::vector<Section> before = std::move(sections_);
   sections_.clear();
+  // The title label a section had, when it shows the same title again.
+  auto titleLabel = [&before](int s, bool header, const std::string& title) -> std::shared_ptr<View> {
+    if (s >= int(before.size())) return nullptr;
+    const Section& old = before[std::size_t(s)];
+    const auto& made = header ? old.madeHeader : old.madeFooter;
+    if (made && made->text() == title) return made;
+    return nullptr;
+  };
   const double width = bounds().width();
   double y = 0;
   if (tableHeader_) {
@@ -125,20 +151,28 @@ void TableView::computeLayout() {
     if (section.headerHeight > 0) {
       section.header = tableDelegate_ ? tableDelegate_->viewForHeaderInSection(*this, s) : nullptr;
       if (!section.header && !title.empty()) {
-        auto label = std::make_shared<Label>();
-        label->setText(title);
-        label->setFont(Font::boldSystemFont(16));
-        label->setBackgroundColor(Color::rgb(160, 168, 180));
+        auto label = std::dynamic_pointer_cast<Label>(titleLabel(s, true, title));
+        if (!label) {
+          label = std::make_shared<Label>();
+          label->setText(title);
+          label->setFont(Font::boldSystemFont(16));
+          label->setBackgroundColor(Color::rgb(160, 168, 180));
+        }
         section.header = label;
+        section.madeHeader = label;
       }
     }
     if (section.footerHeight > 0) {
       section.footer = tableDelegate_ ? tableDelegate_->viewForFooterInSection(*this, s) : nullptr;
       if (!section.footer && !footTitle.empty()) {
-        auto label = std::make_shared<Label>();
-        label->setText(footTitle);
-        label->setFont(Font::systemFont(14));
+        auto label = std::dynamic_pointer_cast<Label>(titleLabel(s, false, footTitle));
+        if (!label) {
+          label = std::make_shared<Label>();
+          label->setText(footTitle);
+          label->setFont(Font::systemFont(14));
+        }
         section.footer = label;
+        section.madeFooter = label;
       }
     }
     y += section.headerHeight;
@@ -159,14 +193,26 @@ void TableView::computeLayout() {
     y += section.footerHeight;
     section.bottom = y;
     if (section.header) {
-      section.header->setFrame({0, section.top, width, section.headerHeight});
-      addSubview(section.header);
+      // Straight where pinning keeps it: a header that comes back pinned
+      // does not move down and up again, and so draws nothing.
+      const double pinned =
+          std::max(section.top, std::min(bounds().minY() + contentInset().top, section.bottom - section.headerHeight));
+      section.header->setFrame({0, pinned, width, section.headerHeight});
+      if (section.header->superview() != this) addSubview(section.header);
     }
     if (section.footer) {
       section.footer->setFrame({0, y - section.footerHeight, width, section.footerHeight});
-      addSubview(section.footer);
+      if (section.footer->superview() != this) addSubview(section.footer);
     }
     sections_.push_back(std::move(section));
+  }
+  for (const auto& old : before) {
+    for (const auto& v : {old.header, old.footer}) {
+      if (!v) continue;
+      const bool back = std::any_of(sections_.begin(), sections_.end(),
+                                    [&](const Section& n) { return n.header == v || n.footer == v; });
+      if (!back) v->removeFromSuperview();
+    }
   }
   if (tableFooter_) {
     tableFooter_->setFrame({0, y, width, tableFooter_->frame().height()});
@@ -233,6 +279,8 @@ void TableView::endMove(bool commit) {
   if (!move_) return;
   const IndexPath from = move_->from;
   const IndexPath to = proposedMoveTarget();
+  // Back below the headers it was lifted above.
+  if (move_->cell && move_->cell->superview() == this) sendSubviewToBack(move_->cell.get());
   move_.reset();
   if (commit && to != from && dataSource_) {
     dataSource_->moveRowAtIndexPath(*this, from, to);
@@ -243,8 +291,15 @@ void TableView::endMove(bool commit) {
 }
 
 void TableView::reloadData() {
-  if (move_) move_.reset();  // the rows it was dragged among are gone
-  for (auto& [path, cell] : visible_) enqueue(cell);
+  if (move_) move_.reset();  // the rows they were dragged among are gone
+  // The cells on screen stay where they are while the rows are asked for
+  // again: a row given back its own cell, unchanged, draws nothing.
+  std::vector<std::shared_ptr<TableViewCell>> shown;
+  shown.reserve(visible_.size());
+  for (auto& [path, cell] : visible_) {
+    shown.push_back(cell);
+    enqueue(cell, path, true);
+  }
   visible_.clear();
   computeLayout();
   loaded_ = true;
@@ -252,6 +307,11 @@ void TableView::reloadData() {
     selected_.reset();
   }
   layoutVisible();
+  for (auto& cell : shown) {
+    if (cell->superview() != this) continue;
+    const bool kept = std::any_of(visible_.begin(), visible_.end(), [&](const auto& v) { return v.second == cell; });
+    if (!kept) cell->removeFromSuperview();
+  }
 }
 
 Rect TableView::rectForRowAtIndexPath(IndexPath p) const {
@@ -306,17 +366,27 @@ void TableView::layoutVisible() {
     }
   }
   visible_ = std::move(keep);
+  mostVisible_ = std::max(mostVisible_, wanted.size());
   for (const auto& p : wanted) {
     if (visible_.count(p)) continue;
+    asking_ = p;
     auto cell = dataSource_->cellForRowAtIndexPath(*this, p);
+    asking_.reset();
     if (!cell) {
       LOG_ERROR("table data source gave no cell for row {} of section {}", p.row, p.section);
       cell = std::make_shared<TableViewCell>();
     }
+    // A cell the data source keeps itself may still wait in a pool: it is
+    // shown now, so no other row may take it.
+    if (auto pool = reusable_.find(cell->reuseIdentifier()); pool != reusable_.end()) {
+      std::erase_if(pool->second, [&](const Reusable& r) { return r.cell == cell; });
+    }
     cell->setFrame(rectForRowAtIndexPath(p));
-    cell->setSelected(selected_ && *selected_ == p);
+    const bool selected = selected_ && *selected_ == p;
+    if (cell->isSelected() != selected) cell->setSelected(selected);
     prepareCellForEditing(*cell, p);
-    insertSubview(cell, 0);
+    // Still in place from before a reload: it stays below the headers.
+    if (cell->superview() != this) insertSubview(cell, 0);
     visible_[p] = cell;
   }
   for (auto& [p, cell] : visible_) cell->setFrame(frameWhileMoving(p));

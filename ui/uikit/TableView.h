@@ -4,7 +4,10 @@
 // a table header and footer. Section headers stay pinned at the top while
 // their section scrolls under them. Only the rows on screen have cells; a cell that
 // scrolls away goes to the reuse pool of its identifier, and the data source
-// takes it back with dequeueReusableCellWithIdentifier. A tap selects a row.
+// takes it back with dequeueReusableCellWithIdentifier. Each pool holds at
+// most a few screens' worth of cells (reuseLimit); the rest are let go. A
+// reload offers each row the cell that showed it before, which stays where it
+// is, so a reload that changes no figure draws nothing. A tap selects a row.
 // In editing mode the rows the data source lets move show a reorder control;
 // dragging a row by it moves the row, and the data source is told once where
 // it went when the finger lifts. Main thread only.
@@ -87,6 +90,13 @@ class TableView : public ScrollView {
 
   void reloadData();
   std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
+  // The most cells one identifier's pool keeps: a few screens' worth of the
+  // most rows seen on screen at once, and never fewer than kLeastReusable.
+  static constexpr std::size_t kLeastReusable = 16;
+  static constexpr std::size_t kReusableScreens = 3;
+  std::size_t reuseLimit() const;
+  // Cells waiting in the pool of an identifier.
+  std::size_t reusableCount(const std::string& identifier) const;
 
   int numberOfSections() const { return int(sections_.size()); }
   int numberOfRowsInSection(int section) const;
@@ -116,11 +126,17 @@ class TableView : public ScrollView {
     std::vector<double> rowHeights;
     std::shared_ptr<View> header;
     std::shared_ptr<View> footer;
+    // The title labels the table made itself, kept while their titles stay.
+    std::shared_ptr<Label> madeHeader;
+    std::shared_ptr<Label> madeFooter;
   };
   void computeLayout();
   void layoutVisible();
   void pinHeaders();
-  void enqueue(const std::shared_ptr<TableViewCell>& cell);
+  // Into the pool; `from` is the row it showed, and a cell kept on screen
+  // (`keepShown`) waits there for that row to take it back.
+  void enqueue(const std::shared_ptr<TableViewCell>& cell, std::optional<IndexPath> from = std::nullopt,
+               bool keepShown = false);
   void handleTap(GestureRecognizer& tap);
   void prepareCellForEditing(TableViewCell& cell, IndexPath indexPath);
   // Reordering, driven by the reorder recogniser.
@@ -141,7 +157,14 @@ class TableView : public ScrollView {
   std::shared_ptr<View> tableFooter_;
   std::vector<Section> sections_;
   std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
-  std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusable_;
+  struct Reusable {
+    std::shared_ptr<TableViewCell> cell;
+    std::optional<IndexPath> from;
+  };
+  std::map<std::string, std::vector<Reusable>> reusable_;
+  // The row the data source is asked for now: its old cell is handed back first.
+  std::optional<IndexPath> asking_;
+  std::size_t mostVisible_ = 0;
   std::optional<IndexPath> selected_;
   std::shared_ptr<TapGestureRecognizer> tap_;
   std::shared_ptr<GestureRecognizer> reorder_;

@@ -84,9 +84,10 @@ void TableViewCell::showSelection() {
   setNeedsDisplay();
 }
 
+// Only what is set is cleared, so a cell handed back to its own row draws nothing.
 void TableViewCell::prepareForReuse() {
-  setSelected(false);
-  setHighlighted(false);
+  if (selected_) setSelected(false);
+  if (highlighted_) setHighlighted(false);
 }
 
 void TableViewCell::setEditing(bool editing, bool) {

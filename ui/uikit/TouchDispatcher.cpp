@@ -43,6 +43,13 @@ void TouchDispatcher::tap(Point screen, int finger) {
 
 void TouchDispatcher::dispatch(TouchPhase phase, const std::vector<Finger>& fingers) {
   const double at = touchNow();
+  // A finger lands on what the next frame shows: views still waiting for
+  // layout (a row a reload just made, say) get it before the hit test, as the
+  // compositor lays them out before it draws.
+  if (phase == TouchPhase::Began) {
+    for (Window* w : Window::windows())
+      if (!w->isHidden()) w->layoutIfNeeded();
+  }
   std::vector<std::shared_ptr<Active>> batch;
   for (const auto& [id, screen] : fingers) {
     auto known = std::find_if(byFinger_.begin(), byFinger_.end(), [id = id](auto& f) { return f.first == id; });

@@ -28,9 +28,52 @@ RedrawRequest& pendingRedraw() {
 }
 // Beyond this many parts one redraw of the whole screen is simpler.
 constexpr size_t kMaxRedrawAreas = 32;
+// Views being drawn on the screen now that moved since they were last drawn
+// there: their subviews moved with them, so none may be skipped.
+int& movedBeingDrawn() {
+  static int depth = 0;  // main thread only
+  return depth;
+}
 }  // namespace
 
 void setRedrawRequestHandler(std::function<void()> handler) { redrawHandler() = std::move(handler); }
+
+namespace {
+std::function<void()>& layoutHandler() {
+  static auto* handler = new std::function<void()>;
+  return *handler;
+}
+struct LayoutRequest {
+  bool asked = false;  // since the last pass
+  bool running = false;
+};
+LayoutRequest& layoutRequest() {
+  static LayoutRequest request;  // main thread only
+  return request;
+}
+// Layout may ask for more layout (a view placed anew lays out its subviews):
+// a pass runs again at once up to this many times, and a view that asks at
+// every round waits for the next frame.
+constexpr int kLayoutRounds = 4;
+}  // namespace
+
+void setLayoutRequestHandler(std::function<void()> handler) {
+  layoutHandler() = std::move(handler);
+  layoutRequest().asked = false;
+}
+
+void runRequestedLayout() {
+  LayoutRequest& request = layoutRequest();
+  if (request.running) return;
+  request.running = true;
+  for (int round = 0; round < kLayoutRounds && request.asked; ++round) {
+    request.asked = false;
+    for (Window* w : Window::windows())
+      if (!w->isHidden()) w->layoutIfNeeded();
+  }
+  request.asked = false;
+  request.running = false;
+}
 
 void requestRedraw() {
   RedrawRequest& pending = pendingRedraw();
@@ -74,10 +117,7 @@ View::~View() {
   for (auto& recognizer : recognizers_) recognizer->view_ = nullptr;
 }
 
-void View::willChangeAnimatable() {
-  Animator::viewWillChange(*this);
-  requestRedraw();
-}
+void View::willChangeAnimatable() { Animator::viewWillChange(*this); }
 
 Rect View::frame() const {
   const Size s = model_.bounds.size;
@@ -102,12 +142,32 @@ void View::setFrame(const Rect& frame) {
 
 // Setting what is already there changes nothing, so an animation in flight
 // keeps running when layout sets the same frame again.
+void View::setPresentationState(std::optional<LayerState> state) {
+  presentation_ = std::move(state);
+  moved_ = true;
+  markTreeChanged();
+}
+
+void View::markTreeChanged() {
+  for (View* v = this; v; v = v->superview_) v->treeChanged_ = true;
+}
+
+// Only the parts of the screen the tree leaves and reaches are redrawn.
 void View::changeModel(const LayerState& next) {
   if (next == model_) return;
+  const bool all = pendingRedraw().everything;
+  const std::optional<Rect> before = all ? std::nullopt : shownTreeArea();
   willChangeAnimatable();
+  markTreeChanged();
+  if (next.center != model_.center || next.bounds != model_.bounds || next.transform != model_.transform) moved_ = true;
   const Size oldSize = model_.bounds.size;
   model_ = next;
   if (oldSize != model_.bounds.size) resizeSubviews(oldSize);
+  if (all) {
+    requestRedraw();
+  } else {
+    setNeedsDisplayOfTree(before);
+  }
 }
 
 void View::setBounds(const Rect& bounds) {
@@ -128,9 +188,16 @@ void View::setTransform(const AffineTransform& transform) {
   changeModel(next);
 }
 
+// As with the model: setting what is already there asks for no redraw.
 void View::setHidden(bool hidden) {
+  if (hidden == hidden_) return;
   hidden_ = hidden;
-  requestRedraw();
+  markTreeChanged();
+  if (pendingRedraw().everything) {
+    requestRedraw();
+  } else if (const auto area = shownTreeArea(true)) {
+    requestRedraw(*area, weak_from_this());
+  }
 }
 
 void View::setAlpha(double alpha) {
@@ -146,6 +213,7 @@ void View::setBackgroundColor(const Color& color) {
 }
 
 void View::setClipsToBounds(bool clips) {
+  if (clips == clipsToBounds_) return;
   clipsToBounds_ = clips;
   requestRedraw();
 }
@@ -158,10 +226,12 @@ void View::setBorderWidth(double width) {
   requestRedraw();
 }
 void View::setBorderColor(const Color& color) {
+  if (color == borderColor_) return;
   borderColor_ = color;
   requestRedraw();
 }
 void View::setShadowColor(const Color& color) {
+  if (color == shadowColor_) return;
   shadowColor_ = color;
   requestRedraw();
 }
@@ -170,6 +240,7 @@ void View::setShadowOpacity(double opacity) {
   requestRedraw();
 }
 void View::setShadowOffset(Size offset) {
+  if (offset == shadowOffset_) return;
   shadowOffset_ = offset;
   requestRedraw();
 }
@@ -219,12 +290,20 @@ void View::detach(View* child) {
   auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == child; });
   if (it == subviews_.end()) return;
   std::shared_ptr<View> keep = *it;  // alive until its hooks have run
+  const std::optional<Rect> shown = pendingRedraw().everything ? std::nullopt : keep->shownTreeArea();
   subviews_.erase(it);
   keep->superview_ = nullptr;
+  keep->markTreeChanged();
+  markTreeChanged();
   keep->endEditing(true);
   keep->didMoveToSuperview();
   keep->notifyMovedToWindow();
-  requestRedraw();
+  // Only where it showed is drawn again.
+  if (shown) {
+    requestRedraw(*shown, {});
+  } else if (pendingRedraw().everything) {
+    requestRedraw();
+  }
 }
 
 void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
@@ -232,10 +311,11 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
   if (view->superview_ == this) {
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     const std::size_t from = std::size_t(it - subviews_.begin());
+    if (from == std::min(index, subviews_.size() - 1)) return;  // already there
     subviews_.erase(it);
     if (index > from) --index;
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(std::min(index, subviews_.size())), view);
-    requestRedraw();
+    view->redrawWholeTree();
     return;
   }
   std::shared_ptr<View> keep = view;
@@ -246,7 +326,18 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
   keep->notifyMovedToWindow();
   didAddSubview(keep.get());
   setNeedsLayout();
-  requestRedraw();
+  keep->redrawWholeTree();
+}
+
+// The tree shows somewhere new, or above or below other views: all of it
+// is drawn again where it shows.
+void View::redrawWholeTree() {
+  markTreeChanged();
+  if (pendingRedraw().everything) {
+    requestRedraw();
+  } else if (const auto area = shownTreeArea()) {
+    requestRedraw(*area, weak_from_this());
+  }
 }
 
 void View::notifyMovedToWindow() {
@@ -275,15 +366,17 @@ void View::removeFromSuperview() {
 void View::bringSubviewToFront(const View* view) {
   auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
   if (it == subviews_.end()) return;
+  if (it + 1 == subviews_.end()) return;  // already in front
   std::rotate(it, it + 1, subviews_.end());
-  requestRedraw();
+  subviews_.back()->redrawWholeTree();
 }
 
 void View::sendSubviewToBack(const View* view) {
   auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == view; });
   if (it == subviews_.end()) return;
+  if (it == subviews_.begin()) return;  // already at the back
   std::rotate(subviews_.begin(), it, it + 1);
-  requestRedraw();
+  subviews_.front()->redrawWholeTree();
 }
 
 bool View::isDescendantOfView(const View* view) const {
@@ -309,6 +402,16 @@ Window* View::window() const {
 
 // ---- layout and drawing ----
 
+void View::setNeedsLayout() {
+  needsLayout_ = true;
+  LayoutRequest& request = layoutRequest();
+  if (request.asked || !layoutHandler()) return;
+  const Window* shown = window();
+  if (!shown || shown->isHidden()) return;  // laid out when its window shows
+  request.asked = true;
+  if (!request.running) layoutHandler()();
+}
+
 void View::layoutIfNeeded() {
   if (needsLayout_) {
     needsLayout_ = false;
@@ -326,6 +429,44 @@ void View::sizeToFit() {
 }
 
 void View::drawRect(GraphicsContext&, const Rect&) {}
+
+Rect View::treeBounds() const {
+  const LayerState& s = presentationState();
+  Rect r = s.bounds;
+  if (shadowOpacity_ > 0) {
+    const Rect shadow = s.bounds.offsetBy(shadowOffset_.width, shadowOffset_.height);
+    r = r.unionWith(shadow.insetBy(-shadowRadius_, -shadowRadius_));
+  }
+  if (clipsToBounds_) return r;
+  for (const auto& child : subviews_) {
+    if (child->hidden_) continue;
+    r = r.unionWith(transformFor(child->presentationState()).apply(child->treeBounds()));
+  }
+  return r;
+}
+
+std::optional<Rect> View::shownTreeArea(bool evenIfHidden) const {
+  const View* root = this;
+  for (const View* v = this; v; v = v->superview_) {
+    if (v->hidden_ && !(v == this && evenIfHidden)) return std::nullopt;
+    root = v;
+  }
+  if (!dynamic_cast<const Window*>(root)) return std::nullopt;
+  Rect area = transformToScreen().apply(treeBounds());
+  // What the tree drew last may reach past its bounds (text, shadows).
+  if (drawnOnScreen_) area = area.unionWith(treeArea_);
+  return area;
+}
+
+void View::setNeedsDisplayOfTree(const std::optional<Rect>& before) {
+  if (pendingRedraw().everything) {
+    requestRedraw();
+    return;
+  }
+  const auto now = shownTreeArea();
+  if (before) requestRedraw(*before, weak_from_this());
+  if (now && now != before) requestRedraw(*now, weak_from_this());
+}
 
 void View::setNeedsDisplay() {
   // A view that no window holds is not on the screen.
@@ -353,12 +494,51 @@ AffineTransform View::transformFor(const LayerState& s) {
       .concat(AffineTransform::translation(s.center.x, s.center.y));
 }
 
+// On a partial redraw: the first subview not covered, within the part
+// redrawn, by a later one that paints all of it opaque (shown, unfaded, an
+// opaque background, square corners, not turned); 0 when none covers it.
+std::size_t View::firstUncovered(const GraphicsContext& context) const {
+  const auto& area = context.redrawArea();
+  const AffineTransform t = context.currentTransform();
+  if (!area || t.b != 0 || t.c != 0) return 0;
+  for (std::size_t i = subviews_.size(); i-- > 1;) {
+    const View& v = *subviews_[i];
+    const LayerState& vs = v.presentationState();
+    if (v.hidden_ || vs.alpha < 1 || vs.backgroundColor.alpha < 1 || v.cornerRadius_ > 0 || vs.transform.b != 0 ||
+        vs.transform.c != 0) {
+      continue;
+    }
+    const Rect covered = t.apply(transformFor(vs).apply(vs.bounds));
+    if (covered.unionWith(*area) == covered) return i;
+  }
+  return 0;
+}
+
+namespace {
+// On a partial redraw: whether the part redrawn keeps clear of the rounded
+// corners of `bounds` (user space), where a rounded clip is its rectangle.
+bool clearOfCorners(const GraphicsContext& context, const Rect& bounds, double radius) {
+  const auto& area = context.redrawArea();
+  const AffineTransform t = context.currentTransform();
+  AffineTransform back;
+  if (!area || t.b != 0 || t.c != 0 || !t.invert(back)) return false;
+  const Rect part = back.apply(area->insetBy(-1, -1));
+  const double r = radius + 1;
+  for (const Rect& corner :
+       {Rect{bounds.minX(), bounds.minY(), r, r}, Rect{bounds.maxX() - r, bounds.minY(), r, r},
+        Rect{bounds.minX(), bounds.maxY() - r, r, r}, Rect{bounds.maxX() - r, bounds.maxY() - r, r, r}}) {
+    if (corner.intersects(part)) return false;
+  }
+  return true;
+}
+}  // namespace
+
 void View::renderContents(GraphicsContext& context) const {
   const LayerState& s = presentationState();
   const Rect bounds = s.bounds;
   context.save();
   if (clipsToBounds_) {
-    if (cornerRadius_ > 0) {
+    if (cornerRadius_ > 0 && !clearOfCorners(context, bounds, cornerRadius_)) {
       context.clipToPath(Path::roundedRect(bounds, cornerRadius_));
     } else {
       context.clipToRect(bounds);
@@ -368,15 +548,21 @@ void View::renderContents(GraphicsContext& context) const {
   const_cast<View*>(this)->drawRect(context, bounds);
   context.restore();
   // On the screen a subview whose drawing last landed wholly outside the
-  // part being redrawn is left as it is; the rest record where they land.
+  // part being redrawn is left as it is, and so is one that a later, opaque
+  // sibling covers there; the rest record where they land.
   Rect* own = context.drawnArea();
   Rect subviewsArea;
-  for (const auto& child : subviews_) {
+  const std::size_t firstShown = context.isScreenRender() ? firstUncovered(context) : 0;
+  for (std::size_t i = 0; i < subviews_.size(); ++i) {
+    const auto& child = subviews_[i];
     const LayerState& cs = child->presentationState();
     if (child->hidden_ || cs.alpha < kInvisibleAlpha) continue;
-    if (context.isScreenRender() && child->drawnOnScreen_ && context.redrawArea() &&
-        !child->treeArea_.intersects(*context.redrawArea())) {
+    if (i < firstShown ||
+        (context.isScreenRender() && child->drawnOnScreen_ && !child->treeChanged_ && movedBeingDrawn() == 0 &&
+         context.redrawArea() && !child->treeArea_.intersects(*context.redrawArea()))) {
       subviewsArea = subviewsArea.unionWith(child->treeArea_);
+      // Still to be drawn where it moved: this tree is not done either.
+      if (child->treeChanged_) const_cast<View*>(this)->treeChanged_ = true;
       continue;
     }
     context.save();
@@ -385,6 +571,7 @@ void View::renderContents(GraphicsContext& context) const {
     child->renderInContext(context);
     if (context.isScreenRender()) context.setDrawnArea(own);
     context.restore();
+    if (context.isScreenRender() && child->treeChanged_) const_cast<View*>(this)->treeChanged_ = true;
   }
   if (context.isScreenRender()) const_cast<View*>(this)->treeArea_ = subviewsArea;
   context.save();
@@ -438,6 +625,10 @@ void View::renderInContext(GraphicsContext& context) const {
   Rect* callers = context.drawnArea();
   Rect own;
   if (context.isScreenRender()) context.setDrawnArea(&own);
+  const bool moved = context.isScreenRender() && moved_;
+  if (moved) ++movedBeingDrawn();
+  // Drawn now; a subview still waiting to be drawn marks it again.
+  if (context.isScreenRender()) const_cast<View*>(this)->treeChanged_ = false;
   context.save();
   const LayerState& s = presentationState();
   const Rect bounds = s.bounds;
@@ -474,9 +665,11 @@ void View::renderInContext(GraphicsContext& context) const {
     self->ownArea_ = own;
     self->treeArea_ = self->treeArea_.unionWith(own);
     self->drawnOnScreen_ = true;
+    self->moved_ = false;
     context.setDrawnArea(callers);
     if (callers) *callers = callers->unionWith(self->treeArea_);
   }
+  if (moved) --movedBeingDrawn();
 }
 
 Image View::snapshotImage(double scale, bool opaque) const {

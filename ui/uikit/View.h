@@ -94,7 +94,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   const LayerState& presentationState() const { return presentation_ ? *presentation_ : model_; }
   const LayerState& modelState() const { return model_; }
   // For the animator: what to show instead of the model (nullopt: the model).
-  void setPresentationState(std::optional<LayerState> state) { presentation_ = std::move(state); }
+  void setPresentationState(std::optional<LayerState> state);
 
   bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
   void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
@@ -124,7 +124,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
   // Layout.
   virtual void layoutSubviews() {}
-  void setNeedsLayout() { needsLayout_ = true; }
+  // Marks the view for layout; a view in a shown window also has the host
+  // lay the windows out soon, even when nothing asks for a redraw.
+  void setNeedsLayout();
   bool needsLayout() const { return needsLayout_; }
   // Lays out this view (when marked) and then its subviews, top down.
   void layoutIfNeeded();
@@ -153,6 +155,14 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   }
   // Bounds coordinates to screen points, as the screen shows it now.
   AffineTransform transformToScreen() const;
+  // Where this view's tree shows on the screen now (screen points): its
+  // bounds and its subviews' unless clipped, its shadow, and where its tree
+  // was drawn last; nullopt when no shown window holds it, or it (or a view
+  // above it) is hidden (`evenIfHidden` overlooks its own flag).
+  std::optional<Rect> shownTreeArea(bool evenIfHidden = false) const;
+  // Asks for the part of the screen `before` named (the tree's shown area
+  // before a change) and the part the tree shows on now.
+  void setNeedsDisplayOfTree(const std::optional<Rect>& before);
 
   // Touches.
   virtual View* hitTest(Point point);
@@ -194,6 +204,13 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void notifyMovedToWindow();
   // Content and subviews, clipped when asked.
   void renderContents(GraphicsContext& context) const;
+  // Its tree, and so every tree above it, may now draw elsewhere than its
+  // last screen render noted: no partial redraw may skip them until drawn.
+  void markTreeChanged();
+  void redrawWholeTree();
+  // The tree's extent in bounds coordinates, as shown now.
+  Rect treeBounds() const;
+  std::size_t firstUncovered(const GraphicsContext& context) const;
   void drawShadow(GraphicsContext& context, const Rect& bounds) const;
   AffineTransform transformToSuperview() const;
 
@@ -222,12 +239,22 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Screen renders record where the view's own drawing and its whole tree's
   // landed (screen points), to redraw and to skip them later.
   bool drawnOnScreen_ = false;
+  bool treeChanged_ = true;
+  // Its place on the screen changed since it was last drawn there.
+  bool moved_ = true;
   Rect ownArea_;
   Rect treeArea_;
 };
 
 // Asks the host for a repaint: installed by the host, nothing by default.
 void setRedrawRequestHandler(std::function<void()> handler);
+// Asks the host for a layout pass: installed by the host, nothing by default.
+// Called once for every change until the pass; the host then soon calls
+// runRequestedLayout(). A change that only asks for layout asks for no
+// redraw, so no frame would lay it out.
+void setLayoutRequestHandler(std::function<void()> handler);
+// Lays out the shown windows; what layout moves asks for its own redraw.
+void runRequestedLayout();
 // The whole screen is to be redrawn.
 void requestRedraw();
 // Part of the screen (screen points) is to be redrawn because `view`'s

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/ui/ipo/IpoScreenSupport.h"
+#include "tests/ui/support/CellCensus.h"
 #include "ui/ipo/JWIPOMetrics.h"
 #include "ui/ipo/JWIPOOrderCell.h"
 #include "ui/ipo/JWIPOOrderStateView.h"
@@ -213,6 +214,27 @@ TEST_F(RecordsScreenTest, RecordsReplacedWhileShownShowAtOnce) {
   advance(0.1);
   EXPECT_EQ(screen_->tableView()->numberOfRowsInSection(0), 1);
   EXPECT_FALSE(row(0));
+}
+
+TEST_F(RecordsScreenTest, RecordsAnsweredAgainAndTheEmptyListReuseTheirRows) {
+  loadRecords();
+  open();
+  uitest::CellCensus records, empty;
+  for (int i = 0; i < 6; ++i) {
+    loadRecords();
+    screen_->tableView()->layoutIfNeeded();
+    records.take(*screen_->tableView());
+  }
+  ASSERT_EQ(screen_->tableView()->numberOfRowsInSection(0), 3);
+  EXPECT_LE(records.distinct(), 3u);
+  logout();
+  advance(0.1);
+  for (int i = 0; i < 10; ++i) {
+    screen_->tableView()->reloadData();
+    empty.take(*screen_->tableView());
+  }
+  ASSERT_EQ(screen_->tableView()->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(empty.distinct(), 1u);  // the one no-data row throughout
 }
 
 TEST_F(RecordsScreenTest, PullToRefreshAsksForPageOneASecondLater) {

@@ -6,7 +6,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "tests/ui/ipo/IpoScreenSupport.h"
+#include "tests/ui/support/CellCensus.h"
 #include "ui/ipo/JWIPOMetrics.h"
 #include "ui/ipo/JWIPOQuantListCell.h"
 #include "ui/ipo/JWIPOSHistoryController.h"
@@ -289,6 +292,35 @@ TEST_F(SubscribeScreenTest, ReopeningForAnotherIssueTakesItsRows) {
   EXPECT_EQ(screen_->quantListPopupView(), popup) << "the same list, reused";
   EXPECT_EQ(screen_->quantListTableView()->numberOfRowsInSection(0), 7);
   EXPECT_EQ(quantRow(0)->quant(), "100");
+}
+
+TEST_F(SubscribeScreenTest, ReopeningTheQuantityListForIssueAfterIssueReusesItsRows) {
+  loadList();
+  open();
+  openQuantities(visibleRow("02618"), visibleRow("02618")->subcribeButton());
+  uitest::CellCensus census;
+  std::size_t mostShown = 0;
+  for (int i = 0; i < 12; ++i) {
+    const std::string code = i % 2 ? "02618" : "09999";
+    const auto quantities = JWIPOSSubscribeController::sortedQuantities(listed(code)->priceListDic());
+    // Each opening scrolls its issue to the top, so the other issue's row
+    // may have left the table's view: brought back before its button.
+    auto* issue = visibleRow(code);
+    ASSERT_TRUE(issue) << code;
+    issue->handleSubscribeButton();
+    // The issue is chosen at once, its quantities come sorted from another
+    // thread: the list is open for it when it holds them.
+    ASSERT_TRUE(waitFor([&] { return screen_->subscribeStockQuantList() == quantities; })) << code;
+    advance(0.5);
+    ASSERT_EQ(screen_->quantListTableView()->numberOfRowsInSection(0), int(quantities.size())) << code;
+    ASSERT_TRUE(quantRow(0));
+    EXPECT_EQ(quantRow(0)->quant(), quantities.front()) << code;
+    census.take(*screen_->quantListTableView());
+    mostShown = std::max(mostShown, screen_->quantListTableView()->indexPathsForVisibleRows().size());
+  }
+  // Made anew, twelve lists would show a dozen times as many row objects;
+  // reused, about one list's worth (a row half in view may add one).
+  EXPECT_LE(census.distinct(), mostShown + 1);
 }
 
 TEST_F(SubscribeScreenTest, ATapOutsideTheButtonsClosesTheListAndScrollsBack) {

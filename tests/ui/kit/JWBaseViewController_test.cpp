@@ -121,6 +121,44 @@ TEST_F(BaseScreenTest, SlideInOverTheRootAndOutThroughTheBottom) {
   EXPECT_TRUE(weakNav.expired()) << "and let go after";
 }
 
+TEST_F(BaseScreenTest, ASlidOutScreenLetGoOfAtOnceStillLeavesTheRootScreen) {
+  // As the share panel closes its editor: slide out, then let go.
+  Screen::setBounds({320, 568});
+  const std::size_t before = root_->view()->subviews().size();
+  auto nav = std::make_shared<JWBaseNavController>(std::make_shared<JWBaseViewController>());
+  nav->bePresentedAsModalViewControllerBeginFrame({0, 568, 320, 548}, {0, 20, 320, 548});
+  advance(0.4);
+  std::weak_ptr<View> navView = nav->view();
+  nav->dismissedSelf();
+  nav.reset();
+  auto screen = std::make_shared<JWBaseViewController>();
+  screen->bePresentedAsModalViewControllerBeginFrame({0, 568, 320, 548}, {0, 20, 320, 548});
+  advance(0.4);
+  std::weak_ptr<View> screenView = screen->view();
+  screen->dismissedSelf();
+  screen.reset();
+  // The screen's view slides on after its controller is gone.
+  ASSERT_FALSE(screenView.expired());
+  EXPECT_EQ(screenView.lock()->superview(), root_->view().get());
+  advance(0.4);
+  EXPECT_EQ(root_->view()->subviews().size(), before);
+  EXPECT_TRUE(navView.expired());
+  EXPECT_TRUE(screenView.expired());
+}
+
+TEST_F(BaseScreenTest, AViewSlidInAgainDuringItsSlideOutStays) {
+  Screen::setBounds({320, 568});
+  auto nav = std::make_shared<JWBaseNavController>(std::make_shared<JWBaseViewController>());
+  nav->bePresentedAsModalViewControllerBeginFrame({0, 568, 320, 548}, {0, 20, 320, 548});
+  advance(0.4);
+  nav->dismissedSelf();
+  advance(0.2);
+  nav->bePresentedAsModalViewControllerBeginFrame({0, 568, 320, 548}, {0, 20, 320, 548});
+  advance(0.4);
+  EXPECT_EQ(nav->view()->superview(), root_->view().get());
+  EXPECT_EQ(nav->view()->frame(), (Rect{0, 20, 320, 548}));
+}
+
 TEST_F(BaseScreenTest, DismissingAScreenNeverSlidInOnlyMovesItsView) {
   auto screen = std::make_shared<JWBaseViewController>();
   screen->dismissedSelf();

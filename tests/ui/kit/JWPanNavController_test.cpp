@@ -131,11 +131,10 @@ TEST_F(PanNavTest, AnimatedPopReturnsNothingAndPopsAfterTheSlide) {
   EXPECT_EQ(nav_->viewControllers().size(), 1u);
 }
 
-TEST_F(PanNavTest, NonAnimatedPopLeavesTheListAndOneScreenIgnoresPans) {
+TEST_F(PanNavTest, NonAnimatedPopTrimsTheListAndOneScreenIgnoresPans) {
   pushSecond();
   EXPECT_NE(nav_->popViewControllerAnimated(false), nullptr);
-  EXPECT_EQ(nav_->screenShotList().size(), 1u);
-  nav_->screenShotList().clear();
+  EXPECT_TRUE(nav_->screenShotList().empty());  // no picture of a screen that is gone
 
   // One screen: the pan gets no touches and the animated pop does nothing.
   drag(200);
@@ -145,6 +144,50 @@ TEST_F(PanNavTest, NonAnimatedPopLeavesTheListAndOneScreenIgnoresPans) {
   advance(0.5);
   EXPECT_EQ(nav_->viewControllers().size(), 1u);
   EXPECT_TRUE(nav_->screenShotList().empty());
+}
+
+TEST_F(PanNavTest, PushPushPopToRootLeavesNoPictureAndTheNextPushOne) {
+  pushSecond();
+  nav_->pushViewController(std::make_shared<Page>(Color::rgb(0, 255, 0)), true);
+  advance(0.4);
+  ASSERT_EQ(nav_->screenShotList().size(), 2u);
+  EXPECT_EQ(nav_->popToRootViewControllerAnimated(true).size(), 2u);
+  EXPECT_TRUE(nav_->screenShotList().empty());
+  advance(0.4);
+  nav_->pushViewController(std::make_shared<Page>(Color::rgb(0, 0, 255)), true);
+  advance(0.4);
+  ASSERT_EQ(nav_->screenShotList().size(), 1u);
+  // The one picture is of the root, so a drag back shows the root beneath.
+  EXPECT_EQ(uitest::rgbAt(nav_->screenShotList().front(), 100, 400), (uitest::Rgb{255, 0, 0}));
+}
+
+TEST_F(PanNavTest, EveryPopKeepsOnePicturePerScreenBelowTheTop) {
+  std::vector<std::shared_ptr<ViewController>> pages{nav_->viewControllers().front()};
+  for (int i = 0; i < 4; ++i) {
+    pages.push_back(std::make_shared<Page>(Color::rgb(0, 0, 60 * i)));
+    nav_->pushViewController(pages.back(), false);
+    pump();
+  }
+  ASSERT_EQ(nav_->screenShotList().size(), 4u);
+  nav_->popToViewController(pages[2].get(), false);
+  EXPECT_EQ(nav_->screenShotList().size(), 2u);
+  nav_->setViewControllers({pages[0]}, false);
+  EXPECT_TRUE(nav_->screenShotList().empty());
+  // A drag back with the list in step: the backdrop shows the screen below.
+  nav_->pushViewController(pages[1], false);
+  pump();
+  EXPECT_EQ(nav_->screenShotList().size(), 1u);
+}
+
+TEST_F(PanNavTest, APushTheStackRefusesAddsNoPicture) {
+  pushSecond();
+  ASSERT_EQ(nav_->screenShotList().size(), 1u);
+  const auto top = nav_->viewControllers().back();
+  nav_->pushViewController(top, true);  // already on the stack
+  nav_->pushViewController(nullptr, true);
+  nav_->pushViewController(nav_->viewControllers().front(), false);
+  EXPECT_EQ(nav_->viewControllers().size(), 2u);
+  EXPECT_EQ(nav_->screenShotList().size(), 1u);
 }
 
 TEST_F(PanNavTest, PanEndsEditingFirstEvenWithOneScreen) {

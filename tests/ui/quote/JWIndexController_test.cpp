@@ -125,6 +125,21 @@ TEST_F(IndexControllerTest, TheTickerShowsTheSixIndicesInTurnEveryFiveSeconds) {
   EXPECT_EQ(observed, 3u);
 }
 
+TEST_F(IndexControllerTest, OffTheScreenTheTickerRunsNoSlide) {
+  load();
+  advance(0.3);
+  panel_->view()->removeFromSuperview();  // a screen pushed over its host
+  for (int step = 0; step < 4; ++step) {
+    advance(5.0);
+    EXPECT_EQ(uikit::Animator::runningCount(), 0u) << step;
+    EXPECT_EQ(panel_->index(), 1) << "the ticker waits where it was";
+  }
+  window_->addSubview(panel_->view());
+  advance(5.0);
+  EXPECT_EQ(panel_->index(), 2);
+  EXPECT_EQ(showing(), "国企指数");
+}
+
 TEST_F(IndexControllerTest, TickerLinesShowPriceChangeAndPercentInTheChangeColour) {
   auto hsi = stock("800000");
   hsi->setLastClosePrice(17'000'000);

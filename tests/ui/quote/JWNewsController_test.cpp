@@ -10,6 +10,7 @@
 #include "engine/quote/JQStockInfoItem.h"
 #include "platform/TaskQueue.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
+#include "tests/ui/support/CellCensus.h"
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/kit/JWPanNavController.h"
 #include "ui/quote/JWNewsDetailsShowing.h"
@@ -175,6 +176,18 @@ TEST_F(NewsControllerTest, ShowsElevenRowsAndTheFullListBehindTheButton) {
   tall->setToFitMoreNewsStyleWithAllNews(list_->allNews(), "x");
   EXPECT_EQ(tall->tableView()->frame(), (Rect{0, 0, 320, 504}));
   EXPECT_EQ(full->stockInfoReceiver(), nullptr);  // it asks nothing of the news service
+}
+
+TEST_F(NewsControllerTest, EachAnswerReusesTheRowsCells) {
+  list_->setStock(tencent_);
+  uitest::CellCensus census;
+  for (int i = 0; i < 100; ++i) {
+    deliver(answer(*tencent_, 25, i % 2 ? "新闻" : "快讯"));
+    census.take(*list_->tableView());
+  }
+  EXPECT_EQ(list_->tableView()->indexPathsForVisibleRows().size(), 11u);
+  EXPECT_LE(census.distinct(), 11u);
+  EXPECT_EQ(census.alive(), census.distinct());
 }
 
 TEST_F(NewsControllerTest, AWarrantShowsItsUnderlyingsNews) {

@@ -6,6 +6,7 @@
 #include "platform/SerialQueue.h"
 #include "tests/ui/quote/QuotePanelStandIn.h"
 #include "tests/ui/quote/QuoteScreenTestSupport.h"
+#include "tests/ui/support/CellCensus.h"
 #include "engine/core/JQIssuerBroker.h"
 #include "ui/kit/JWSegment.h"
 #include "ui/kit/JWStatusBarWindow.h"
@@ -188,6 +189,38 @@ TEST_F(QuoteControllerTest, SegmentSwapsTheDetailsTabForTheNews) {
   quote->segment()->setSelectedSegmentIndex(0);
   EXPECT_EQ(quote->detailsTab()->stock(), s);
   EXPECT_EQ(quote->newsTab()->stock(), nullptr);
+}
+
+TEST_F(QuoteControllerTest, TabSwitchesAndStockSwitchesKeepTheTwoRowsCells) {
+  auto a = stock(41, "Q0041");
+  auto b = stock(42, "Q0042");
+  user_->setWatchStocks({a, b});
+  auto quote = push(a, JWQuoteController::kFromWatchList);
+  uitest::CellCensus census;
+  for (int i = 0; i < 50; ++i) {
+    quote->segment()->setSelectedSegmentIndex(i % 2);
+    window_->layoutIfNeeded();
+    census.take(*quote->tableView());
+    if (i % 2)
+      quote->onNextButton();
+    else
+      quote->onPreviousButton();
+    window_->layoutIfNeeded();
+    census.take(*quote->tableView());
+  }
+  EXPECT_LE(census.distinct(), 2u);  // the chart row and the tab row, each one cell throughout
+  // The row below shows the tab chosen, and only it.
+  quote->segment()->setSelectedSegmentIndex(1);
+  window_->layoutIfNeeded();
+  auto* row = quote->tableView()->cellForRowAtIndexPath({2, 0});
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->contentView()->subviews().size(), 1u);
+  EXPECT_EQ(row->contentView()->subviews().front(), quote->newsTab()->view());
+  quote->segment()->setSelectedSegmentIndex(0);
+  window_->layoutIfNeeded();
+  row = quote->tableView()->cellForRowAtIndexPath({2, 0});
+  ASSERT_EQ(row->contentView()->subviews().size(), 1u);
+  EXPECT_EQ(row->contentView()->subviews().front(), quote->detailsTab()->view());
 }
 
 TEST_F(QuoteControllerTest, ScrollingSlidesThePriceLineThroughItsHeight) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/quote/WatchListTestSupport.h"
+#include "tests/ui/support/CellCensus.h"
 #include "ui/kit/JWHUDWindow.h"
 #include "ui/quote/JWQuoteController.h"
 #include "ui/quote/WatchListArtwork.h"
@@ -88,6 +89,27 @@ TEST_F(WatchListTest, TheValueColumnSortsByPercentOrChangeAndSwitchingResortsAtO
   cellAt(0)->transformView()->handleTapGes();
   pump();
   EXPECT_EQ(screen_->headerCell()->headerView()->thirdLabel()->text(), "涨跌幅");
+}
+
+TEST_F(WatchListTest, SortingAgainAndAgainReusesTheRowsAndTheAddRow) {
+  openScreen();
+  uitest::CellCensus census;
+  for (int i = 0; i < 60; ++i) {
+    tapHeaderColumn(i % 3);
+    screen_->tableView()->layoutIfNeeded();
+    census.take(*screen_->tableView());
+  }
+  const std::size_t shown = screen_->tableView()->indexPathsForVisibleRows().size();
+  EXPECT_EQ(shown, 5u);  // four stocks and the add row
+  EXPECT_LE(census.distinct(), shown);
+  // A reload that moves no row and changes no figure asks for no redraw.
+  screen_->tableView()->layoutIfNeeded();
+  uikit::takeRedrawRequest();
+  screen_->tableView()->reloadData();
+  screen_->tableView()->layoutIfNeeded();
+  const auto request = uikit::takeRedrawRequest();
+  EXPECT_FALSE(request.everything);
+  EXPECT_TRUE(request.areas.empty());
 }
 
 TEST_F(WatchListTest, APriceChangeDoesNotMoveARowWhileSorted) {

@@ -6,6 +6,7 @@
 #include "engine/core/JQIssuerBroker.h"
 #include "engine/core/JQStock.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
+#include "tests/ui/support/CellCensus.h"
 #include "ui/kit/JWControlsArtwork.h"
 #include "ui/quote/JWIssuerCell.h"
 #include "ui/quote/JWSpriteStrengthView.h"
@@ -104,6 +105,30 @@ TEST_F(DetailsTabTest, BrokerQueuesShowMarkersBrokersAndFirms) {
   pushQueues(*stock, {}, {entry(0, 88)});
   EXPECT_EQ(tab_->buyTableView()->numberOfRowsInSection(0), 0);
   EXPECT_EQ(rows(*tab_, *tab_->askTableView()), (std::vector<std::string>{"0088|"}));
+}
+
+TEST_F(DetailsTabTest, BrokerQueuePushesReuseTheRowsCells) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 568});
+  window->makeKeyAndVisible();
+  window->addSubview(tab_->view());
+  auto stock = makeStock(1, "00001");
+  tab_->setStock(stock);
+  uitest::CellCensus buy, ask;
+  for (int push = 0; push < 200; ++push) {
+    JQHandicapData<JQIssuerBroker>::Array bids, asks;
+    for (int i = 0; i < 8; ++i) bids.push_back(entry(0, 1000 + (push + i) % 30));
+    for (int i = 0; i < 6; ++i) asks.push_back(entry(0, 2000 + (push * 3 + i) % 40));
+    pushQueues(*stock, std::move(bids), std::move(asks));
+    window->layoutIfNeeded();
+    buy.take(*tab_->buyTableView());
+    ask.take(*tab_->askTableView());
+  }
+  const std::size_t shown = tab_->buyTableView()->indexPathsForVisibleRows().size();
+  ASSERT_GT(shown, 0u);
+  EXPECT_LE(buy.distinct(), shown);  // each row keeps its cell, push after push
+  EXPECT_LE(ask.distinct(), tab_->askTableView()->indexPathsForVisibleRows().size());
+  tab_->setStock(nullptr);
+  tab_->view()->removeFromSuperview();
 }
 
 TEST_F(DetailsTabTest, TheSwitchTogglesFiveAndTenLevels) {

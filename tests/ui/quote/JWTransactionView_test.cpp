@@ -5,6 +5,7 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQTicker.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
+#include "tests/ui/support/CellCensus.h"
 #include "ui/quote/QuoteStyle.h"
 #include "ui/uikit/Window.h"
 
@@ -93,6 +94,25 @@ TEST_F(TransactionViewTest, ObservingTheStockSubscribesItsTicksAndCountsThem) {
   EXPECT_EQ(stock_->observationCount("tickers"), 1u);
   panel_->setStock(nullptr);
   EXPECT_EQ(stock_->observationCount("tickers"), 0u);
+}
+
+TEST_F(TransactionViewTest, PushedTicksReuseTheRowsCells) {
+  panel_->setStock(stock_);
+  push(0, 20);
+  advance(0.5);
+  uitest::CellCensus census;
+  census.take(*panel_->tableView());
+  const std::size_t shown = panel_->tableView()->indexPathsForVisibleRows().size();
+  ASSERT_GE(shown, 7u);  // 150 points of 22-point rows
+  for (uint32_t n = 20; n < 320; ++n) {
+    push(n, 1);  // every push reloads the table and scrolls to the newest tick
+    advance(0.4);
+    census.take(*panel_->tableView());
+  }
+  // The same few cells take every new tick; none is made per push.
+  EXPECT_LE(census.distinct(), 3 * shown);
+  EXPECT_LE(census.alive(), shown + panel_->tableView()->reuseLimit());
+  EXPECT_EQ(panel_->tableView()->numberOfRowsInSection(0), 320);
 }
 
 TEST_F(TransactionViewTest, KeepsTheNewestTickInViewExceptAtWholePages) {

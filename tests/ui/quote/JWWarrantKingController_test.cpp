@@ -8,6 +8,7 @@
 #include "engine/core/JQStock.h"
 #include "platform/NotificationCenter.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
+#include "tests/ui/support/CellCensus.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/quote/QuoteBackground.h"
 #include "ui/quote/QuoteScreens.h"
@@ -213,6 +214,32 @@ TEST_F(FinderTest, FilterMenusMarkTheCurrentRowAndAskAgainOnAChange) {
   EXPECT_EQ(finder_->tableView()->typeFilterType(), 8);
   ASSERT_EQ(asked_.size(), 3u);
   EXPECT_EQ(asked_[2].second, 16 | 8);
+}
+
+TEST_F(FinderTest, FilterMenusAndMatchesReuseTheirRowsCells) {
+  open();
+  finder_->setUnderylingStock(JQAppData::shareInstance()->stockByCode("00700"));
+  uitest::CellCensus months, types, matches;
+  for (int i = 0; i < 60; ++i) {
+    finder_->handleMonthFilterButton();  // opens, and the next time closes: each reloads the menu
+    window_->layoutIfNeeded();
+    months.take(*finder_->monthTable());
+    finder_->handleTypeFilterButton();
+    window_->layoutIfNeeded();
+    types.take(*finder_->typeTable());
+  }
+  ASSERT_GT(finder_->monthTable()->numberOfRowsInSection(0), 0);
+  EXPECT_LE(months.distinct(), std::size_t(finder_->monthTable()->numberOfRowsInSection(0)));
+  EXPECT_LE(types.distinct(), std::size_t(finder_->typeTable()->numberOfRowsInSection(0)));
+  for (int i = 0; i < 30; ++i) {
+    finder_->codeTextField()->setText("");
+    type(i % 2 ? "0070" : "000");
+    window_->layoutIfNeeded();
+    matches.take(*finder_->stocksTable());
+  }
+  const std::size_t shown = finder_->stocksTable()->indexPathsForVisibleRows().size();
+  ASSERT_GT(shown, 0u);
+  EXPECT_LE(matches.distinct(), 2 * shown);
 }
 
 TEST_F(FinderTest, TheStocksListOffersMatchesOrSaysWhyNot) {

@@ -6,6 +6,7 @@
 #include "engine/core/JQWarrantSimple.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
+#include "tests/ui/support/CellCensus.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -123,6 +124,35 @@ TEST_F(WarrantListTest, AnEmptyAnswerShowsTheNoDataRow) {
   auto* row = list_->cellForRowAtIndexPath(IndexPath{0, 0});
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->textLabel()->text(), "暂无相关数据");
+}
+
+TEST_F(WarrantListTest, AnswersReuseTheRowsAndOnlyRowsOnTheTableObserveTheirWarrants) {
+  list_->setUnderylingStock(underlying_, false);
+  uitest::CellCensus census;
+  const auto first = warrants(30, 800);
+  answer(underlying_, first, lastContext());
+  std::vector<std::shared_ptr<JQStock>> last;
+  for (uint64_t i = 1; i <= 40; ++i) {
+    last = warrants(30, 800 + 100 * i);
+    answer(underlying_, last, lastContext());
+    census.take(*list_);
+  }
+  const std::size_t shown = list_->indexPathsForVisibleRows().size();
+  ASSERT_GT(shown, 5u);
+  EXPECT_LE(census.distinct(), shown);
+  for (std::size_t r = 0; r < last.size(); ++r) {
+    EXPECT_EQ(last[r]->observationCount("simple"), r < shown ? 1u : 0u) << r;
+    EXPECT_EQ(first[r]->observationCount("simple"), 0u) << r;
+  }
+  // Scrolled down and back: the rows that left let go of their warrants.
+  list_->setContentOffset({0, list_->maximumOffset().y});
+  list_->layoutIfNeeded();
+  EXPECT_EQ(last[0]->observationCount("simple"), 0u);
+  EXPECT_EQ(last[29]->observationCount("simple"), 1u);
+  list_->setContentOffset({0, 0});
+  list_->layoutIfNeeded();
+  EXPECT_EQ(last[0]->observationCount("simple"), 1u);
+  EXPECT_EQ(last[29]->observationCount("simple"), 0u);
 }
 
 TEST_F(WarrantListTest, CompactModeShowsElevenRowsOfThreeColumnsWithinThreeMonths) {

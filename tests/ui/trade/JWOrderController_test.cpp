@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/trade/JQTradeNotifications.h"
+#include "tests/ui/support/CellCensus.h"
 #include "tests/ui/trade/OrdersTestSupport.h"
 #include "ui/kit/JWTableViewCell.h"
 #include "ui/trade/JWOrderCell.h"
@@ -59,6 +60,25 @@ TEST_F(TodayOrdersTest, NoOrdersShowOneNoDataRowAndTheFilterKeepsOnlyFills) {
   EXPECT_TRUE(dynamic_cast<JWTableViewCell*>(table->cellForRowAtIndexPath({0, 0})));
   screen_->filterOrdersWithType(0);
   EXPECT_EQ(screen_->todayOrders().size(), 1u);
+}
+
+TEST_F(TodayOrdersTest, OrderUpdatesReuseTheRowsAndTheNoDataRow) {
+  open();
+  auto* table = screen_->tableView();
+  uitest::CellCensus census;
+  for (int i = 0; i < 60; ++i) {
+    // The day's orders come and go: an empty list, then three orders.
+    if (i % 2) {
+      user_->hkAccount()->setOrders(std::vector<std::shared_ptr<JQOrder>>{
+          hkOrder("1", 0, 1000 + i, 0), hkOrder("2", 1, 1000, 400), hkOrder("3", 0, 2000, 0)});
+    } else {
+      user_->hkAccount()->setOrders(std::vector<std::shared_ptr<JQOrder>>{});
+    }
+    table->layoutIfNeeded();
+    census.take(*table);
+  }
+  EXPECT_LE(census.distinct(), 4u);  // three order rows and the no-data row
+  EXPECT_EQ(census.alive(), census.distinct());
 }
 
 TEST_F(TodayOrdersTest, TapsOpenAndCloseRowsAndAnyChangeOfTheOrdersClosesThem) {

@@ -11,6 +11,7 @@
 
 #include "engine/core/JQCalendar.h"
 #include "engine/trade/JQTradeNotifications.h"
+#include "tests/ui/support/CellCensus.h"
 #include "tests/ui/trade/OrdersTestSupport.h"
 #include "ui/kit/JWTableViewCell.h"
 #include "ui/trade/JWOrderCell.h"
@@ -271,6 +272,24 @@ TEST_F(RecordsTest, AnOrderRowOpensItsDetailsWithTheFillsOfThePeriod) {
   EXPECT_EQ(us.priceQuantLabel()->text(), "12,000股 @" + usOne->priceString());
   EXPECT_EQ(us.dateLabel()->text(), "2026/12/13 15:30") << "Hong Kong time for US orders too";
   EXPECT_EQ(us.tabelView()->numberOfRowsInSection(0), 0);
+}
+
+TEST_F(RecordsTest, TodaysTradesComingAndGoingReuseTheRows) {
+  open();
+  datesReply({});
+  ASSERT_EQ(screen_->mode(), 0);
+  uitest::CellCensus census;
+  for (int i = 0; i < 40; ++i) {
+    std::vector<std::shared_ptr<JQTrade>> trades;
+    if (i % 2)
+      trades = {fill("1", "t1", 2'500, double(kRecordsToday), true),
+                fill("2", "t2", 500, double(kRecordsToday), false)};
+    user_->hkAccount()->setTrades(trades);
+    platform::NotificationCenter::defaultCenter().post(kJQNotifyTradeTodayResponsed, user_->hkAccount().get());
+    screen_->tradesHistoryTableView()->layoutIfNeeded();
+    census.take(*screen_->tradesHistoryTableView());
+  }
+  EXPECT_LE(census.distinct(), 3u);  // two trade rows and the no-data row
 }
 
 TEST_F(RecordsTest, TodayFollowsTheAccountsTradesAndTradeRowsShowTheirFill) {

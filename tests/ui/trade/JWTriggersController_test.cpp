@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/CellCensus.h"
 #include "tests/ui/trade/OrdersTestSupport.h"
 
 namespace orderstest {
@@ -65,6 +66,19 @@ TEST_F(TriggersTest, NoConditionalOrdersSaysSoUnderAnyFilter) {
   tapAt(*screen_->view(), {160, 18});
   advance(0.5);
   EXPECT_FALSE(screen_->dateTextField()->isEditing());
+}
+
+TEST_F(TriggersTest, FilterChangesReuseTheEmptyRow) {
+  open();
+  uitest::CellCensus census;
+  for (unsigned i = 0; i < 40; ++i) {
+    choose(i % 4, 0);
+    choose((i / 2) % 4, 1);
+    screen_->tableView()->layoutIfNeeded();
+    census.take(*screen_->tableView());
+  }
+  ASSERT_TRUE(row(0));
+  EXPECT_EQ(census.distinct(), 1u);  // the one "no conditional orders" row throughout
 }
 
 TEST_F(TriggersTest, FiltersByExpiryAndState) {

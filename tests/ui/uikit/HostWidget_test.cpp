@@ -9,7 +9,9 @@
 
 #include "tests/ui/support/UiTest.h"
 #include "ui/uikit/Button.h"
+#include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
+#include "ui/uikit/ViewController.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -17,6 +19,43 @@ using namespace uikit;
 namespace {
 
 class HostWidgetTest : public uitest::UiTest {};
+
+// A gauge whose fill follows its level at layout only, as a button's insets
+// or a scroll view's content size do: a new level asks for no redraw.
+class Gauge : public View {
+ public:
+  using View::View;
+  void setLevel(double level) {
+    level_ = level;
+    setNeedsLayout();
+  }
+  View* fill() const { return fill_.get(); }
+  void layoutSubviews() override {
+    if (fill_->superview() != this) addSubview(fill_);
+    fill_->setFrame({0, 0, bounds().width() * level_, bounds().height()});
+  }
+
+ private:
+  double level_ = 0.25;
+  std::shared_ptr<View> fill_ = [] {
+    auto fill = std::make_shared<View>();
+    fill->setBackgroundColor(Color::rgb(200, 0, 0));
+    return fill;
+  }();
+};
+
+class GaugeScreen : public ViewController {
+ public:
+  Gauge* gauge() const { return gauge_.get(); }
+  void viewDidLoad() override {
+    view()->setBackgroundColor(Color::rgb(30, 33, 39));
+    gauge_ = std::make_shared<Gauge>(Rect{20, 200, 280, 40});
+    view()->addSubview(gauge_);
+  }
+
+ private:
+  std::shared_ptr<Gauge> gauge_;
+};
 
 void sendMouse(QWidget& widget, QEvent::Type type, QPointF at) {
   const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -142,3 +181,49 @@ TEST_F(HostWidgetTest, TheWindowTurnsWithTheDisplay) {
 }
 
 }  // namespace
+
+// A still screen draws nothing, so a change that asks only for layout has
+// no frame to lay it out: the host lays the windows out on the main queue,
+// once for all the changes before, and what moved is then drawn.
+TEST_F(HostWidgetTest, ALayoutOnlyChangeIsLaidOutAndDrawnWithNothingElseHappening) {
+  HostWidget host({320, 480}, 1.0);
+  Window window(Screen::bounds());
+  window.makeKeyAndVisible();
+  window.setRootViewController(std::make_shared<NavigationController>(std::make_shared<ViewController>()));
+  std::weak_ptr<GaugeScreen> weak;
+  {
+    auto screen = std::make_shared<GaugeScreen>();
+    weak = screen;
+    std::static_pointer_cast<NavigationController>(window.rootViewController())->pushViewController(screen, false);
+  }
+  Gauge* gauge = weak.lock()->gauge();
+  QImage shot = host.grab().toImage();
+  const Point at = gauge->convertPointToView({0.6 * 280, 20}, nullptr);  // past a quarter, within four fifths
+  EXPECT_EQ(QColor(shot.pixel(int(at.x), int(at.y))), QColor(30, 33, 39));
+  main_->runUntilIdle();
+  ASSERT_EQ(main_->runUntilIdle(), 0u) << "a still screen asks for nothing";
+
+  gauge->setLevel(0.5);
+  gauge->setLevel(0.8);
+  EXPECT_EQ(gauge->fill()->frame().width(), 70) << "not laid out yet";
+  EXPECT_EQ(main_->runUntilIdle(), 1u) << "one layout pass for both changes";
+  EXPECT_EQ(gauge->fill()->frame(), (Rect{0, 0, 224, 40}));
+  // The part the fill newly covers is asked to be redrawn, before any paint.
+  const auto asked = pendingRedrawBounds();
+  ASSERT_TRUE(asked);
+  const Rect grown = gauge->convertRectToView({70, 0, 154, 40}, nullptr);
+  EXPECT_EQ(asked->unionWith(grown), *asked);
+  EXPECT_EQ(main_->runUntilIdle(), 0u) << "and then nothing more";
+  shot = host.grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(int(at.x), int(at.y))), QColor(200, 0, 0));
+
+  // Off the screen a view asks for no pass.
+  Gauge loose(Rect{0, 0, 100, 10});
+  loose.setLevel(1);
+  EXPECT_EQ(main_->runUntilIdle(), 0u);
+
+  // Popped, the screen is let go of as in the app.
+  std::static_pointer_cast<NavigationController>(window.rootViewController())->popViewControllerAnimated(false);
+  main_->runUntilIdle();
+  EXPECT_TRUE(weak.expired());
+}

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,19 +122,51 @@ TEST_F(ScreenCompositorTest, DrawingBeyondTheBoundsAndOtherChangesStayExact) {
   compositor.update();
   EXPECT_EQ(compositor.frame(), wholeRedraw());
 
-  // Geometry, appearance and the tree redraw everything.
+  // A row moved redraws where it was and where it is, and no more.
+  const Rect was = screen.rows[2]->frame();
   screen.rows[2]->setFrame({10, 100, 300, 40});
-  EXPECT_EQ(compositor.update(), (std::vector<Rect>{Screen::bounds()}));
+  const auto moved = compositor.update();
+  ASSERT_FALSE(moved.empty());
+  double area = 0;
+  for (const Rect& r : moved) area += r.width() * r.height();
+  EXPECT_LT(area, Screen::bounds().width() * Screen::bounds().height() / 2);
+  auto covered = [&](const Rect& r) {
+    return std::any_of(moved.begin(), moved.end(), [&](const Rect& p) { return within(r, p); });
+  };
+  EXPECT_TRUE(covered(was));
+  EXPECT_TRUE(covered(screen.rows[2]->frame()));
   EXPECT_EQ(compositor.frame(), wholeRedraw());
+  // A row gone, a row faded, a row hidden and back, a row brought to the front.
   screen.rows[4]->removeFromSuperview();
   screen.rows[6]->setAlpha(0.5);
   compositor.update();
   EXPECT_EQ(compositor.frame(), wholeRedraw());
-  // Two cells apart: two parts.
+  screen.rows[7]->setHidden(true);
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  screen.rows[7]->setHidden(false);
+  screen.rows[3]->setFrame({0, 120, 320, 60});  // over rows 2 and 4's places
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  screen.window.bringSubviewToFront(screen.rows[2].get());
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  // A view nested in a moved one moves with it.
+  auto inner = std::make_shared<Overhang>(Rect{30, 5, 100, 10});
+  screen.rows[8]->addSubview(inner);
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  screen.rows[8]->setFrame({0, 60, 320, 40});
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  inner->setFrame({150, 0, 100, 10});
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  // Two cells apart (row 8 now lies over row 1's place): two parts.
   screen.rows[1]->price = "1.000";
   screen.rows[1]->setNeedsDisplay();
-  screen.rows[8]->price = "2.000";
-  screen.rows[8]->setNeedsDisplay();
+  screen.rows[9]->price = "2.000";
+  screen.rows[9]->setNeedsDisplay();
   EXPECT_EQ(compositor.update().size(), 2u);
   EXPECT_EQ(compositor.frame(), wholeRedraw());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "tests/ui/support/UiTest.h"
@@ -132,6 +133,49 @@ TEST_F(TableViewTest, ATapThatAButtonInTheRowTakesSelectsNothing) {
   EXPECT_EQ(rows_.selected, std::vector<IndexPath>{(IndexPath{0, 1})});
 }
 
+// A reload that makes a new row, then a tap before anything is drawn: the
+// new cell is laid out before the finger is placed, so its button takes it.
+TEST_F(TableViewTest, ATapRightAfterAReloadReachesAButtonTheNewRowLaysOut) {
+  struct ButtonCell : TableViewCell {
+    ButtonCell() : TableViewCell("button") {
+      button = std::make_shared<Button>(Rect{});
+      button->addTarget([this](Control&) { ++pressed; }, ControlEventTouchUpInside);
+      contentView()->addSubview(button);
+    }
+    void layoutSubviews() override {
+      TableViewCell::layoutSubviews();
+      button->setFrame({bounds().width() - 60, 10, 40, 40});
+    }
+    std::shared_ptr<Button> button;
+    int pressed = 0;
+  };
+  struct ButtonRows : TableViewDataSource, TableViewDelegate {
+    int rows = 1;
+    std::vector<IndexPath> selected;
+    int numberOfRowsInSection(TableView&, int) override { return rows; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath) override {
+      auto cell = table.dequeueReusableCellWithIdentifier("button");
+      return cell ? cell : std::make_shared<ButtonCell>();
+    }
+    double heightForRowAtIndexPath(TableView&, IndexPath) override { return 60; }
+    void didSelectRowAtIndexPath(TableView&, IndexPath p) override { selected.push_back(p); }
+  } rows;
+  table_->setDataSource(&rows);
+  table_->setTableDelegate(&rows);
+  table_->reloadData();
+  window_->layoutIfNeeded();
+  rows.rows = 2;
+  table_->reloadData();
+  auto* made = dynamic_cast<ButtonCell*>(table_->cellForRowAtIndexPath({0, 1}));
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(made->needsLayout()) << "a row the reload made waits for the next layout pass";
+  touches().tap({280, 60 + 30});
+  EXPECT_EQ(made->pressed, 1);
+  EXPECT_TRUE(rows.selected.empty());
+  table_->setDataSource(&rows_);
+  table_->setTableDelegate(&rows_);
+}
+
 TEST_F(TableViewTest, ReloadWithFewerRowsDropsCellsAndSelection) {
   table_->selectRowAtIndexPath({1, 5}, false);
   rows_.rows = 2;
@@ -139,6 +183,105 @@ TEST_F(TableViewTest, ReloadWithFewerRowsDropsCellsAndSelection) {
   EXPECT_FALSE(table_->indexPathForSelectedRow().has_value());
   EXPECT_EQ(table_->numberOfRowsInSection(1), 2);
   EXPECT_EQ(table_->indexPathsForVisibleRows().size(), 5u);
+}
+
+TEST_F(TableViewTest, ATableReloadedTenThousandTimesKeepsAtMostItsBoundOfReusableCells) {
+  // A data source that never takes a cell back: every reload makes its rows anew.
+  struct Fresh : TableViewDataSource {
+    std::vector<std::weak_ptr<TableViewCell>> made;
+    int numberOfRowsInSection(TableView&, int) override { return 40; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath) override {
+      auto cell = std::make_shared<TableViewCell>("fresh");
+      made.push_back(cell);
+      return cell;
+    }
+  } fresh;
+  table_->setDataSource(&fresh);
+  table_->setTableDelegate(nullptr);
+  table_->reloadData();
+  const std::size_t shown = table_->indexPathsForVisibleRows().size();
+  ASSERT_EQ(shown, 11u);  // 480 points of 44-point rows
+  EXPECT_EQ(table_->reuseLimit(), std::max(TableView::kLeastReusable, TableView::kReusableScreens * shown));
+  for (int i = 0; i < 10'000; ++i) table_->reloadData();
+  EXPECT_EQ(fresh.made.size(), 10'001u * shown);
+  EXPECT_LE(table_->reusableCount("fresh"), table_->reuseLimit());
+  const auto alive = std::count_if(fresh.made.begin(), fresh.made.end(), [](auto& w) { return !w.expired(); });
+  EXPECT_LE(std::size_t(alive), shown + table_->reuseLimit());
+  // What the table shows is the last reload's, and every cell it shows is a subview.
+  for (const auto& p : table_->indexPathsForVisibleRows()) {
+    EXPECT_EQ(table_->cellForRowAtIndexPath(p)->superview(), table_.get());
+  }
+  std::size_t cellsInTable = 0;
+  for (const auto& v : table_->subviews()) cellsInTable += dynamic_cast<TableViewCell*>(v.get()) ? 1 : 0;
+  EXPECT_EQ(cellsInTable, shown);
+  table_->setDataSource(&rows_);
+}
+
+TEST_F(TableViewTest, AReloadGivesEachRowItsOwnCellBackAndDrawsNothingWhenNothingChanged) {
+  table_->setContentOffset({0, 44 * 20});
+  window_->layoutIfNeeded();
+  std::map<IndexPath, TableViewCell*> before;
+  for (const auto& p : table_->indexPathsForVisibleRows()) before[p] = table_->cellForRowAtIndexPath(p);
+  takeRedrawRequest();
+  table_->reloadData();
+  window_->layoutIfNeeded();
+  const RedrawRequest nothing = takeRedrawRequest();
+  EXPECT_FALSE(nothing.everything);
+  EXPECT_TRUE(nothing.areas.empty());
+  for (const auto& [p, cell] : before) EXPECT_EQ(table_->cellForRowAtIndexPath(p), cell) << p.section << "-" << p.row;
+  EXPECT_EQ(std::size_t(rows_.made), rows_.distinct.size());
+
+  // One row's text changes: only that row is drawn again.
+  struct OneChanged : TableRows {
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath p) override {
+      auto cell = TableRows::cellForRowAtIndexPath(table, p);
+      if (p == IndexPath{1, 22}) cell->textLabel()->setText("changed");
+      return cell;
+    }
+  } changed;
+  table_->setDataSource(&changed);
+  table_->reloadData();
+  window_->layoutIfNeeded();
+  const RedrawRequest one = takeRedrawRequest();
+  EXPECT_FALSE(one.everything);
+  ASSERT_FALSE(one.areas.empty());
+  const Rect row = table_->convertRectToView(table_->rectForRowAtIndexPath({1, 22}), nullptr);
+  for (const Rect& r : one.areas) EXPECT_EQ(row.unionWith(r), row) << "a redraw outside the changed row";
+  EXPECT_EQ(changed.made, 0);  // every cell came back from the pool
+  table_->setDataSource(&rows_);
+}
+
+TEST_F(TableViewTest, ACellItsDataSourceKeepsIsNeverHandedToAnotherRowWhileShown) {
+  // Rows of a settings page: the data source holds its cells and hands out
+  // the same ones at every reload; another table row dequeues.
+  struct Kept : TableViewDataSource {
+    std::vector<std::shared_ptr<TableViewCell>> cells;
+    int dequeued = 0;
+    Kept() {
+      for (int i = 0; i < 3; ++i) cells.push_back(std::make_shared<TableViewCell>("row"));
+    }
+    int numberOfRowsInSection(TableView&, int) override { return 4; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath p) override {
+      if (p.row < 3) return cells[std::size_t(p.row)];
+      auto cell = table.dequeueReusableCellWithIdentifier("row");
+      if (cell) ++dequeued;
+      return cell ? cell : std::make_shared<TableViewCell>("row");
+    }
+  } kept;
+  table_->setDataSource(&kept);
+  table_->setTableDelegate(nullptr);
+  for (int i = 0; i < 5; ++i) {
+    table_->reloadData();
+    std::set<TableViewCell*> shown;
+    for (const auto& p : table_->indexPathsForVisibleRows()) shown.insert(table_->cellForRowAtIndexPath(p));
+    ASSERT_EQ(shown.size(), 4u) << "a cell shown in two rows at reload " << i;
+    // Nothing the pool would hand out is on screen.
+    while (auto waiting = table_->dequeueReusableCellWithIdentifier("row")) {
+      EXPECT_EQ(shown.count(waiting.get()), 0u) << "a shown cell waits in the pool after reload " << i;
+    }
+  }
+  EXPECT_EQ(kept.dequeued, 5);  // the fourth row took its own cell back each time
+  table_->setDataSource(&rows_);
 }
 
 // Three sections of five 44-point rows under 30-point drawn headers.
