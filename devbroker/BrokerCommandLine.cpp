@@ -62,6 +62,8 @@ BrokerCommandLine::BrokerCommandLine()
                });
   line_.option("push-ms", "N", "milliseconds between market pushes, from 1 to 3600000 (an hour)", "1000",
                [this](const std::string& v) { return parseMilliseconds(v, settings_.pushMilliseconds); });
+  line_.flag("always-open", "the market trades around the clock, its calendar aside (for measurements at any hour)",
+             [this] { settings_.alwaysOpen = true; });
 }
 
 }  // namespace devbroker

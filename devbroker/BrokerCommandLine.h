@@ -3,6 +3,7 @@
 // The broker's command line:
 //   devbroker [--host 127.0.0.1] [--trade-port N] [--quote-port N] [--short-port N]
 //             [--http-port N] [--accounts FILE] [--universe FILE] [--push-ms N]
+//             [--always-open]
 // A port of 0 picks a free one. Without --accounts or --universe the default
 // files are looked up next to the program (BrokerDataFiles.h).
 
@@ -25,6 +26,7 @@ struct BrokerSettings {
   std::optional<std::filesystem::path> accountsFile;  // given on the command line
   std::optional<std::filesystem::path> universeFile;
   uint32_t pushMilliseconds = 1000;
+  bool alwaysOpen = false;  // the market trades around the clock, its calendar aside
 };
 
 class BrokerCommandLine {

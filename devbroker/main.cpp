@@ -1,5 +1,5 @@
 // devbroker [--host 127.0.0.1] [--trade-port N] [--quote-port N] [--short-port N]
-//           [--http-port N] [--accounts FILE] [--universe FILE] [--push-ms N]
+//           [--http-port N] [--accounts FILE] [--universe FILE] [--push-ms N] [--always-open]
 // (devbroker --help lists the options with their defaults.)
 
 #include "devbroker/BrokerCommandLine.h"
@@ -101,9 +101,10 @@ int main(int argc, char** argv) {
   devbroker::DevBrokerServer server(std::move(options));
   devbroker::TradeSessionService tradeSession(server);
   devbroker::QuoteSessionService quoteSession(server);
-  // The market trades in its sessions and rests outside them, as a real one.
+  // The market trades in its sessions and rests outside them, as a real one,
+  // unless asked to trade around the clock.
   devbroker::MarketOptions marketOptions;
-  marketOptions.followsCalendar = true;
+  marketOptions.followsCalendar = !settings.alwaysOpen;
   devbroker::SyntheticMarket market(quoteSession, universe, 1, marketOptions);
   devbroker::QuoteRequestService quoteRequests(server, quoteSession);
   devbroker::WatchListService watchList(server, quoteSession);

@@ -17,9 +17,17 @@ void TaskQueue::after(Seconds delay, Task task) {
     return;
   }
   auto clock = platform::clock();
-  clock->schedule(clock->monotonicNow() + wait, [target, task = std::move(task)]() mutable {
+  const auto deadline = clock->monotonicNow() + wait;
+  if (waitsItself(*clock) && scheduleAt(deadline, task) != 0) return;
+  clock->schedule(deadline, [target, task = std::move(task)]() mutable {
     if (auto queue = target.lock()) queue->async(std::move(task));
   });
 }
+
+bool TaskQueue::waitsItself(const Clock& clock) { return dynamic_cast<const SystemClock*>(&clock) != nullptr; }
+
+Clock::Ticket TaskQueue::scheduleAt(Clock::MonoTime, Clock::Fire) { return 0; }
+
+void TaskQueue::cancelScheduled(Clock::Ticket) {}
 
 }  // namespace platform

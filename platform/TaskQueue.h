@@ -31,6 +31,18 @@ class TaskQueue : public std::enable_shared_from_this<TaskQueue> {
   // cancellable; use Timer when it must be. A delay of 0 is async().
   void after(Seconds delay, Task task);
 
+  // A queue whose thread can wait for deadlines of the system clock itself
+  // (the main queue on Qt's event loop) spares the clock's thread a wake-up
+  // and a hand-over for each timer aimed at it: `fire` runs on the queue's
+  // thread once steady time reaches `deadline`. Callable from any thread;
+  // scheduleAt() returns 0 when the queue cannot, and the clock is used.
+  virtual Clock::Ticket scheduleAt(Clock::MonoTime deadline, Clock::Fire fire);
+  // Forgets a call scheduleAt() took; nothing happens when it already ran.
+  virtual void cancelScheduled(Clock::Ticket ticket);
+
+  // Deadlines of `clock` are those scheduleAt() waits for (steady time): it is the system clock.
+  static bool waitsItself(const Clock& clock);
+
  protected:
   TaskQueue() = default;
 };

@@ -15,15 +15,25 @@ struct Timer::State {
   Clock::MonoTime deadline{};           // of the firing scheduled last
   Clock::Ticket ticket = 0;
   bool scheduled = false;               // `ticket` is pending on `clock`
+  // The queue waits for the deadlines itself: `ticket` is pending on it instead.
+  bool onQueue = false;
 
   static void fire(const std::weak_ptr<State>& weak);
   static void run(const std::shared_ptr<State>& state);
-  void scheduleLocked(Clock& on, const std::weak_ptr<State>& self);
+  void scheduleLocked(Clock& clock, TaskQueue& target, const std::weak_ptr<State>& self);
   void queueRunLocked(TaskQueue& on, const std::shared_ptr<State>& self);
 };
 
-void Timer::State::scheduleLocked(Clock& on, const std::weak_ptr<State>& self) {
-  ticket = on.schedule(deadline, [self] { fire(self); });
+void Timer::State::scheduleLocked(Clock& clock, TaskQueue& target, const std::weak_ptr<State>& self) {
+  if (onQueue) {
+    ticket = target.scheduleAt(deadline, [self] { fire(self); });
+    if (ticket != 0) {
+      scheduled = true;
+      return;
+    }
+    onQueue = false;
+  }
+  ticket = clock.schedule(deadline, [self] { fire(self); });
   scheduled = true;
 }
 
@@ -31,7 +41,8 @@ void Timer::State::queueRunLocked(TaskQueue& on, const std::shared_ptr<State>& s
   on.async([self] { run(self); });
 }
 
-// On the clock's thread: hands a firing to the queue and books the next one.
+// On the clock's thread (or the queue's, when it waits itself): hands a
+// firing to the queue and books the next one.
 void Timer::State::fire(const std::weak_ptr<State>& weak) {
   auto state = weak.lock();
   if (!state) return;
@@ -53,7 +64,7 @@ void Timer::State::fire(const std::weak_ptr<State>& weak) {
     auto next = state->deadline + state->interval;
     if (next <= now) next += state->interval * ((now - next) / state->interval + 1);
     state->deadline = next;
-    state->scheduleLocked(*clock, weak);
+    state->scheduleLocked(*clock, *queue, weak);
   }
   state->queueRunLocked(*queue, state);
 }
@@ -90,6 +101,7 @@ Timer Timer::repeating(const std::shared_ptr<TaskQueue>& queue, Seconds firstDel
   if (repeats) {
     state->interval = Clock::toDuration(interval < kShortestInterval ? kShortestInterval : interval);
   }
+  state->onQueue = TaskQueue::waitsItself(*clock);
   const auto first = Clock::toDuration(firstDelay);
   state->deadline = clock->monotonicNow() + first;
   if (first == Clock::Duration::zero()) {
@@ -97,10 +109,10 @@ Timer Timer::repeating(const std::shared_ptr<TaskQueue>& queue, Seconds firstDel
     state->queueRunLocked(*queue, state);
     if (repeats) {
       state->deadline += state->interval;
-      state->scheduleLocked(*clock, state);
+      state->scheduleLocked(*clock, *queue, state);
     }
   } else {
-    state->scheduleLocked(*clock, state);
+    state->scheduleLocked(*clock, *queue, state);
   }
   return Timer(state);
 }
@@ -118,13 +130,19 @@ Timer& Timer::operator=(Timer&& other) noexcept {
 void Timer::cancel() {
   if (!state_) return;
   std::shared_ptr<Clock> clock;
+  std::shared_ptr<TaskQueue> queue;
   std::shared_ptr<const Task> dropped;
   std::lock_guard lock(state_->mutex);
   dropped = std::move(state_->block);
   if (state_->scheduled) {
     state_->scheduled = false;
-    clock = state_->clock.lock();
-    if (clock) clock->cancel(state_->ticket);
+    if (state_->onQueue) {
+      queue = state_->queue.lock();
+      if (queue) queue->cancelScheduled(state_->ticket);
+    } else {
+      clock = state_->clock.lock();
+      if (clock) clock->cancel(state_->ticket);
+    }
   }
 }
 

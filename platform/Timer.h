@@ -17,6 +17,10 @@
 // first deadline still ahead; under a ManualClock every deadline passed by
 // advance() fires, so counts are exact. Each firing queues its own task.
 //
+// A timer aimed at a queue that waits for deadlines itself (the main queue on
+// Qt's event loop; TaskQueue::scheduleAt) is not handed over by the system
+// clock's thread: the queue's thread wakes at the deadline on its own.
+//
 // Leeway is accepted for the callers' sake and ignored: timers fire at their
 // deadline. A Timer object is not itself thread-safe (like any value), but
 // cancel() may race freely with the timer firing on its queue.

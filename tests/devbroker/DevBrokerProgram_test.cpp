@@ -132,11 +132,17 @@ TEST(BrokerCommandLine, ValuesLandInTheSettings) {
   EXPECT_EQ(s.accountsFile, std::filesystem::path("a.json"));
   EXPECT_EQ(s.universeFile, std::filesystem::path("u.json"));
   EXPECT_EQ(s.pushMilliseconds, 250);
+  EXPECT_FALSE(s.alwaysOpen);
 
   devbroker::BrokerCommandLine defaults;
   ASSERT_EQ(defaults.parse(std::vector<std::string>{}).kind, platform::CommandLine::Result::kRun);
   EXPECT_FALSE(defaults.settings().accountsFile);
   EXPECT_EQ(defaults.settings().pushMilliseconds, 1000);
+  EXPECT_FALSE(defaults.settings().alwaysOpen);
+
+  devbroker::BrokerCommandLine open;
+  ASSERT_EQ(open.parse({"--always-open"}).kind, platform::CommandLine::Result::kRun);
+  EXPECT_TRUE(open.settings().alwaysOpen);
 
   // Pushes may come as seldom as once an hour; a port's bound no longer holds.
   for (const auto& [text, ms] : std::vector<std::pair<std::string, uint32_t>>{

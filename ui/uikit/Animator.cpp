@@ -4,18 +4,23 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/Timer.h"
 #include "ui/uikit/View.h"
+#include "ui/uikit/Window.h"
 
 namespace uikit {
 
 namespace {
 
 constexpr double kFrameInterval = 1.0 / 60;
+// A fade (alpha or colour, nothing moving) shows about this many steps over
+// its duration: finer steps are not told apart, and each one is a frame.
+constexpr double kFadeSteps = 32;
 
 double now() {
   return std::chrono::duration<double>(platform::clock()->monotonicNow().time_since_epoch()).count();
@@ -58,6 +63,14 @@ LayerState interpolate(const LayerState& a, const LayerState& b, double f) {
   return r;
 }
 
+// Seconds between the steps a track shows: 0 (every frame, on the clock) for
+// anything that moves, whole frames for a fade slow enough to need fewer.
+double strideFor(const LayerState& from, const LayerState& to, double duration) {
+  if (!(from.center == to.center) || !(from.bounds == to.bounds) || !(from.transform == to.transform)) return 0;
+  const double frames = std::round(duration / kFadeSteps / kFrameInterval);
+  return frames >= 2 ? frames * kFrameInterval : 0;
+}
+
 struct Track {
   std::weak_ptr<View> view;
   View* key = nullptr;
@@ -67,6 +80,11 @@ struct Track {
   double duration = 0;
   AnimationCurve curve = AnimationCurve::EaseInOut;
   std::uint64_t group = 0;
+  double stride = 0;
+
+  // The time the track shows at `at`: a fade holds each step until the next
+  // multiple of its stride, so fades of one stride step on the same frames.
+  double shownTime(double at) const { return stride > 0 ? std::floor(at / stride) * stride : at; }
 };
 
 // One open animation block: the views it touched and what they showed before.
@@ -88,7 +106,9 @@ struct Engine {
   std::map<std::uint64_t, Animator::Completion> completionBlocks;
   std::uint64_t nextGroup = 1;
   platform::Timer ticker;
+  double tickerInterval = 0;
   std::weak_ptr<platform::Clock> tickerClock;  // timers stay on the clock they were armed with
+  std::uint64_t frames = 0;
   double keyframesStart = 0;
   double keyframesDuration = 0;
   std::uint64_t keyframesGroup = 0;
@@ -101,42 +121,95 @@ Engine& engine() {
 
 void step();
 
-void ensureTicking() {
-  auto& e = engine();
-  if (e.tracks.empty()) return;
-  auto clock = platform::clock();
-  if (e.ticker.isActive() && e.tickerClock.lock() == clock) return;
-  e.tickerClock = clock;
-  e.ticker = platform::Timer::repeating(platform::mainQueue(), platform::Seconds(kFrameInterval), platform::Seconds(kFrameInterval), [] { step(); });
+// Frames tick only for views a shown window holds: one off the screen
+// catches up when it is read or comes back (Animator::treeMayShow).
+bool onScreen(const View& view) {
+  const View* root = &view;
+  for (const View* v = &view; v; v = v->superview()) {
+    if (v->isHidden()) return false;
+    root = v;
+  }
+  return dynamic_cast<const Window*>(root) != nullptr;
 }
 
-// Shows every animated view at time `at`; drops tracks whose view has arrived.
+// Ticks every `interval` (0: none) on the grid of its multiples, so that
+// every track stepping at that interval steps on the same frame.
+void tickEvery(double interval) {
+  auto& e = engine();
+  auto clock = platform::clock();
+  if (interval <= 0) {
+    e.ticker.cancel();
+    return;
+  }
+  if (e.ticker.isActive() && e.tickerInterval == interval && e.tickerClock.lock() == clock) return;
+  const double at = now();
+  double first = (std::floor(at / interval) + 1) * interval - at;
+  if (first <= 0) first += interval;
+  e.tickerInterval = interval;
+  e.tickerClock = clock;
+  e.ticker = platform::Timer::repeating(platform::mainQueue(), platform::Seconds(first), platform::Seconds(interval),
+                                        [] { step(); });
+}
+
+// What the tracks of `key` show at `at`: the latest track already started
+// wins; before any started, the first one's start. Whether one still runs.
+std::optional<LayerState> shownBy(const std::vector<Track>& tracks, const View* key, double at, bool& running) {
+  std::optional<LayerState> shown;
+  running = false;
+  for (const auto& t : tracks) {
+    if (t.key != key) continue;
+    const double progress = t.duration > 0 ? std::clamp((at - t.start) / t.duration, 0.0, 1.0) : 1.0;
+    if (progress < 1) running = true;
+    const double when = t.shownTime(at);
+    if (when >= t.start || !shown) {
+      const double f = t.duration > 0 ? std::clamp((when - t.start) / t.duration, 0.0, 1.0) : 1.0;
+      shown = when >= t.start ? interpolate(t.from, t.to, Animator::ease(t.curve, f)) : t.from;
+    }
+  }
+  return shown;
+}
+
+// Shows every animated view on the screen at this frame; drops tracks whose
+// view has arrived, and ticks again as often as the running ones need.
 void step() {
   auto& e = engine();
   const double at = now();
-  std::map<View*, bool> running;
-  std::map<View*, LayerState> shown;
+  ++e.frames;
+  std::map<View*, std::optional<LayerState>> shown;  // nullopt: no track of the view still runs
+  std::map<View*, bool> visible;
+  double interval = 0;
   for (const auto& t : e.tracks) {
+    if (shown.count(t.key)) continue;
     auto view = t.view.lock();
     if (!view) continue;
-    const double progress = t.duration > 0 ? std::clamp((at - t.start) / t.duration, 0.0, 1.0) : 1.0;
-    if (progress < 1) running[t.key] = true;
-    // The latest track already started wins; before any started, the first one's start.
-    if (at >= t.start || !shown.count(t.key)) {
-      shown[t.key] = at >= t.start ? interpolate(t.from, t.to, Animator::ease(t.curve, progress)) : t.from;
-    }
+    bool running = false;
+    auto state = shownBy(e.tracks, t.key, at, running);
+    shown[t.key] = running ? std::move(state) : std::nullopt;
+    visible[t.key] = onScreen(*view);
   }
   std::vector<Track> kept;
   for (auto& t : e.tracks) {
     auto view = t.view.lock();
     if (!view) continue;
+    const auto& state = shown[t.key];
+    if (state) {
+      if (!visible[t.key]) {
+        view->setPresentationLags(true);
+        kept.push_back(std::move(t));
+        continue;
+      }
+      const double stride = t.stride > 0 ? t.stride : kFrameInterval;
+      if (interval == 0 || stride < interval) interval = stride;
+    }
     // Each moving view asks for the parts it leaves and reaches, no more;
-    // one that shows the same as the frame before asks for nothing.
-    const bool runs = running.count(t.key) != 0;
-    const bool moves = !(view->presentationState() == (runs ? shown[t.key] : view->modelState()));
+    // one that shows the same as the frame before asks for nothing. One that
+    // lagged off the screen is asked for whole.
+    const bool lagged = view->presentationLags();
+    view->setPresentationLags(false);
+    const bool moves = lagged || !(view->presentationState() == (state ? *state : view->modelState()));
     const auto before = moves ? view->shownTreeArea() : std::nullopt;
-    if (runs) {
-      view->setPresentationState(shown[t.key]);
+    if (state) {
+      view->setPresentationState(*state);
       kept.push_back(std::move(t));
     } else {
       view->setPresentationState(std::nullopt);
@@ -144,7 +217,7 @@ void step() {
     if (moves) view->setNeedsDisplayOfTree(before);
   }
   e.tracks = std::move(kept);
-  if (e.tracks.empty()) e.ticker.cancel();
+  tickEvery(interval);
 }
 
 void dropTracksOf(View* view, std::uint64_t keepGroup) {
@@ -159,12 +232,12 @@ void commit(Recording& r) {
     if (!view || before == view->modelState()) continue;
     dropTracksOf(view.get(), r.keyframe ? r.group : 0);
     Track t{weak, view.get(), before, view->modelState(), r.start, r.duration, r.curve, r.group};
+    t.stride = strideFor(t.from, t.to, t.duration);
     auto at = std::upper_bound(e.tracks.begin(), e.tracks.end(), t.start,
                                [](double s, const Track& x) { return s < x.start; });
     e.tracks.insert(at, std::move(t));
   }
   step();
-  ensureTicking();
 }
 
 void scheduleCompletion(std::uint64_t group, double after, Animator::Completion completion) {
@@ -186,6 +259,7 @@ void scheduleCompletion(std::uint64_t group, double after, Animator::Completion 
       const bool more = std::any_of(e.tracks.begin(), e.tracks.end(), [&](const Track& t) { return t.key == v.get(); });
       if (more) continue;
       const auto before = v->shownTreeArea();
+      v->setPresentationLags(false);
       v->setPresentationState(std::nullopt);
       v->setNeedsDisplayOfTree(before);
     }
@@ -285,6 +359,7 @@ void Animator::removeAllAnimations(View& view) {
     groups.push_back(t.group);
     return true;
   });
+  view.setPresentationLags(false);
   view.setPresentationState(std::nullopt);
   if (e.tracks.empty()) e.ticker.cancel();
   requestRedraw();
@@ -306,6 +381,28 @@ void Animator::setAnimationsEnabled(bool enabled) { engine().enabled = enabled; 
 bool Animator::areAnimationsEnabled() { return engine().enabled; }
 
 std::size_t Animator::runningCount() { return engine().completions.size(); }
+
+std::uint64_t Animator::framesStepped() { return engine().frames; }
+
+bool Animator::isTicking() { return engine().ticker.isActive(); }
+
+void Animator::catchUp(View& view) {
+  auto& e = engine();
+  bool running = false;
+  auto state = shownBy(e.tracks, &view, now(), running);
+  if (!running) {
+    view.setPresentationLags(false);
+    view.setPresentationState(std::nullopt);
+  } else if (!(view.presentationStateAsSet() == *state)) {
+    view.setPresentationState(*state);
+  }
+}
+
+void Animator::treeMayShow() {
+  auto& e = engine();
+  // The next frame finds out whether an animated view is on the screen now.
+  if (!e.tracks.empty() && !e.ticker.isActive()) tickEvery(kFrameInterval);
+}
 
 void Animator::viewWillChange(View& view) {
   auto& e = engine();

@@ -13,6 +13,7 @@
 // Main thread only.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace uikit {
@@ -57,8 +58,20 @@ class Animator {
   // it did not finish.
   static void removeAllAnimations(View& view);
 
+  // Frames stepped so far, and whether more are due: frames tick only while
+  // a running animation moves a view on the screen (a shown window holds
+  // it), as often as it changes visibly (a slow fade needs fewer).
+  static std::uint64_t framesStepped();
+  static bool isTicking();
+
   // Called by views before an animatable property changes.
   static void viewWillChange(View& view);
+  // Called by a view whose presentation lags the clock (its animation ran
+  // off the screen, without frames) when it is read.
+  static void catchUp(View& view);
+  // Called by views when a tree is added to another or shown: an animated
+  // view may be on the screen again.
+  static void treeMayShow();
 };
 
 }  // namespace uikit

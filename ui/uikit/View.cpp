@@ -148,6 +148,10 @@ void View::setPresentationState(std::optional<LayerState> state) {
   markTreeChanged();
 }
 
+// A view animated off the screen steps no frames: read, it shows what the
+// clock says it shows by now.
+void View::catchUpPresentation() const { Animator::catchUp(const_cast<View&>(*this)); }
+
 void View::markTreeChanged() {
   for (View* v = this; v; v = v->superview_) v->treeChanged_ = true;
 }
@@ -198,6 +202,7 @@ void View::setHidden(bool hidden) {
   } else if (const auto area = shownTreeArea(true)) {
     requestRedraw(*area, weak_from_this());
   }
+  if (!hidden) Animator::treeMayShow();
 }
 
 void View::setAlpha(double alpha) {
@@ -327,6 +332,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
   didAddSubview(keep.get());
   setNeedsLayout();
   keep->redrawWholeTree();
+  Animator::treeMayShow();
 }
 
 // The tree shows somewhere new, or above or below other views: all of it

@@ -91,10 +91,17 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void setOpaque(bool opaque) { opaque_ = opaque; }
 
   // What the screen shows now: the model, or the in-flight animation values.
-  const LayerState& presentationState() const { return presentation_ ? *presentation_ : model_; }
+  const LayerState& presentationState() const {
+    if (presentationLags_) catchUpPresentation();
+    return presentationStateAsSet();
+  }
   const LayerState& modelState() const { return model_; }
-  // For the animator: what to show instead of the model (nullopt: the model).
+  // For the animator: what to show instead of the model (nullopt: the model),
+  // and whether that lags the clock (no frames step a view off the screen).
   void setPresentationState(std::optional<LayerState> state);
+  const LayerState& presentationStateAsSet() const { return presentation_ ? *presentation_ : model_; }
+  void setPresentationLags(bool lags) { presentationLags_ = lags; }
+  bool presentationLags() const { return presentationLags_; }
 
   bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
   void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
@@ -202,6 +209,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void resizeSubviews(Size oldSize);
   void detach(View* child);
   void notifyMovedToWindow();
+  void catchUpPresentation() const;
   // Content and subviews, clipped when asked.
   void renderContents(GraphicsContext& context) const;
   // Its tree, and so every tree above it, may now draw elsewhere than its
@@ -216,6 +224,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
   LayerState model_;
   std::optional<LayerState> presentation_;
+  bool presentationLags_ = false;
   bool hidden_ = false;
   bool clipsToBounds_ = false;
   double cornerRadius_ = 0;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/ui/support/UiTest.h"
 #include "ui/uikit/View.h"
+#include "ui/uikit/Window.h"
 
 using namespace uikit;
 
@@ -120,3 +122,112 @@ TEST_F(AnimatorTest, ADroppedViewEndsItsAnimationQuietly) {
 }
 
 }  // namespace
+
+// Frames are counted by the animator's own frame machinery; a frame "shows
+// something new" when the presentation of the animated view changed.
+TEST_F(AnimatorTest, ASlowFadeStepsFewerFramesThanAMoveAndBothStopWhenOver) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  window->makeKeyAndVisible();
+  auto fading = std::make_shared<View>(Rect{0, 0, 100, 40});
+  fading->setAlpha(0);
+  auto moving = std::make_shared<View>(Rect{0, 60, 100, 40});
+  window->addSubview(fading);
+  window->addSubview(moving);
+
+  // A second and a half, as the watch list's price flash runs.
+  Animator::animate(1.5, [&] { fading->setAlpha(1); });
+  std::set<double> alphas;
+  for (int frame = 0; frame < 90; ++frame) {
+    advance(1.0 / 60);
+    alphas.insert(fading->presentationState().alpha);
+    if (frame == 44) {
+      // Halfway through the time, the eased fade is about halfway through its change.
+      EXPECT_NEAR(fading->presentationState().alpha, 0.5, 0.07);
+    }
+  }
+  // Steps a colour change can be told apart by, not one a frame: about 30.
+  EXPECT_GE(alphas.size(), 20u);
+  EXPECT_LE(alphas.size(), 33u);
+  EXPECT_EQ(fading->presentationState().alpha, 1);
+  EXPECT_FALSE(Animator::isTicking());
+  EXPECT_EQ(clock_->pendingCount(), 0u);  // no frame, no completion left behind
+
+  const auto framesBefore = Animator::framesStepped();
+  Animator::animate(1.5, [&] { moving->setFrame({200, 60, 100, 40}); });
+  std::set<double> xs;
+  for (int frame = 0; frame < 90; ++frame) {
+    advance(1.0 / 60);
+    xs.insert(shownX(*moving));
+  }
+  EXPECT_GE(xs.size(), 85u);  // a move shows every frame
+  EXPECT_GE(Animator::framesStepped() - framesBefore, 85u);
+  EXPECT_FALSE(Animator::isTicking());
+  EXPECT_EQ(clock_->pendingCount(), 0u);
+
+  // Over, nothing ticks: seconds later no frame has been stepped.
+  const auto framesAfter = Animator::framesStepped();
+  advance(5);
+  EXPECT_EQ(Animator::framesStepped(), framesAfter);
+}
+
+TEST_F(AnimatorTest, FadesOfOneLengthStepOnTheSameFrames) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  window->makeKeyAndVisible();
+  std::vector<std::shared_ptr<View>> rows;
+  for (int i = 0; i < 6; ++i) {
+    rows.push_back(std::make_shared<View>(Rect{0, 40.0 * i, 100, 40}));
+    rows.back()->setAlpha(0);
+    window->addSubview(rows.back());
+  }
+  // Six rows flash a few frames apart, as pushes reach them.
+  const auto framesBefore = Animator::framesStepped();
+  for (auto& row : rows) {
+    Animator::animate(1.5, [&] { row->setAlpha(1); });
+    advance(1.0 / 60);
+  }
+  advance(2);
+  // One frame for each row's start, then the fades' shared steps: not six rows' worth.
+  EXPECT_LE(Animator::framesStepped() - framesBefore, 6u + 40u);
+  for (auto& row : rows) EXPECT_EQ(row->presentationState().alpha, 1);
+  EXPECT_FALSE(Animator::isTicking());
+}
+
+TEST_F(AnimatorTest, AnAnimationOffTheScreenStepsNoFramesYetShowsTheClocksValue) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  window->makeKeyAndVisible();
+  auto holder = std::make_shared<View>(Rect{0, 0, 320, 480});  // a screen another one covers: out of the window
+  auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
+  holder->addSubview(v);
+  bool done = false;
+  auto toTheRight = [&] { v->setFrame({100, 0, 10, 10}); };
+  Animator::animate(1.0, 0, {AnimationCurve::Linear}, toTheRight, [&](bool) { done = true; });
+  const auto framesBefore = Animator::framesStepped();
+  advance(0.5);
+  EXPECT_FALSE(Animator::isTicking());
+  EXPECT_LE(Animator::framesStepped() - framesBefore, 1u);
+  EXPECT_EQ(clock_->pendingCount(), 1u);  // the completion only
+  EXPECT_NEAR(shownX(*v), 50, 1e-3);      // read, it is where the clock has it
+
+  // Back on the screen mid-way, frames step again until it arrives.
+  window->addSubview(holder);
+  EXPECT_TRUE(Animator::isTicking());
+  advance(0.25);
+  EXPECT_NEAR(shownX(*v), 75, 1e-3);
+  EXPECT_GE(Animator::framesStepped() - framesBefore, 14u);
+  advance(0.25);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(shownX(*v), 100);
+  EXPECT_FALSE(Animator::isTicking());
+
+  // A hidden view is off the screen too; shown again, it ticks again.
+  v->setHidden(true);
+  Animator::animate(1.0, 0, {AnimationCurve::Linear}, [&] { v->setFrame({0, 0, 10, 10}); });
+  advance(0.5);
+  EXPECT_FALSE(Animator::isTicking());
+  v->setHidden(false);
+  EXPECT_TRUE(Animator::isTicking());
+  advance(1.0 / 60);
+  EXPECT_NEAR(v->presentationStateAsSet().center.x - 5, 50 - 100.0 / 60, 1e-3);
+  advance(0.5);
+  EXPECT_FALSE(Animator::isTicking());
+}
