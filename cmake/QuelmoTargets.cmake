@@ -9,8 +9,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND QUELMO_WARNINGS -Wno-restrict -Wno-free-nonheap-object)
 endif()
 
+# The ThreadSanitizer build of the test command runs only the concurrent
+# suites: with this option the executables it never runs (the other suites and
+# the benchmarks) compile without instrumentation or debug info, still at the
+# same optimisation and warnings, while every library stays instrumented.
+option(QUELMO_SANITIZE_CONCURRENT_ONLY "Instrument only the libraries and the concurrent suites" OFF)
 if(QUELMO_SANITIZE)
-  add_compile_options(-fsanitize=${QUELMO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_compile_options(
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:QUELMO_UNINSTRUMENTED>>>:-fsanitize=${QUELMO_SANITIZE};-fno-omit-frame-pointer;-fno-sanitize-recover=all>")
   add_link_options(-fsanitize=${QUELMO_SANITIZE})
   if(QUELMO_SANITIZE MATCHES "thread")
     # g++ warns that TSan does not model asio's atomic_thread_fence; asio's
@@ -30,6 +36,16 @@ endif()
 if(QUELMO_FUZZ OR QUELMO_SANITIZE MATCHES "address")
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
+
+# An executable the sanitized build compiles but never runs (see
+# QUELMO_SANITIZE_CONCURRENT_ONLY). It still links the sanitizer's runtime,
+# which its instrumented libraries call.
+function(quelmo_unrun target)
+  if(QUELMO_SANITIZE AND QUELMO_SANITIZE_CONCURRENT_ONLY)
+    set_target_properties(${target} PROPERTIES QUELMO_UNINSTRUMENTED ON)
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
+endfunction()
 
 # Coverage for the fuzzer, on the libraries of the platform and the engine.
 function(quelmo_fuzz_coverage target)
@@ -138,6 +154,9 @@ function(quelmo_tests prefix)
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} quelmo_test_main)
     quelmo_warnings(${exe})
     quelmo_unity(${exe})
+    if(kind STREQUAL "plain")
+      quelmo_unrun(${exe})
+    endif()
     # One label each: a list would be split into separate properties on its
     # way through gtest_discover_tests.
     set(label ${prefix})
@@ -167,6 +186,7 @@ function(quelmo_benchmarks)
     add_executable(bench_${stem} ${src})
     target_link_libraries(bench_${stem} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
     quelmo_warnings(bench_${stem})
+    quelmo_unrun(bench_${stem})
   endforeach()
 endfunction()
 
