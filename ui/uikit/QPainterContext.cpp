@@ -209,6 +209,27 @@ void QPainterContext::strokeRect(const Rect& r) {
   painter_->drawRect(toQt(r));
 }
 
+namespace {
+// Whether no curve of `path` comes near `part`: cutting a path flattens its
+// curves, which would change the pixels they smooth there.
+bool curvesClearOf(const QPainterPath& path, const Rect& part) {
+  const QRectF near = toQt(part.insetBy(-kSmoothing, -kSmoothing));
+  for (int i = 1; i + 2 < path.elementCount(); ++i) {
+    if (!path.elementAt(i).isCurveTo()) continue;
+    // The curve lies within the bounds of its start and control points.
+    double minX = path.elementAt(i - 1).x, maxX = minX, minY = path.elementAt(i - 1).y, maxY = minY;
+    for (int k = i; k <= i + 2; ++k) {
+      minX = std::min(minX, path.elementAt(k).x);
+      maxX = std::max(maxX, path.elementAt(k).x);
+      minY = std::min(minY, path.elementAt(k).y);
+      maxY = std::max(maxY, path.elementAt(k).y);
+    }
+    if (maxX >= near.left() && minX <= near.right() && maxY >= near.top() && minY <= near.bottom()) return false;
+  }
+  return true;
+}
+}  // namespace
+
 void QPainterContext::fillPath(const Path& p, bool evenOdd) {
   if (!evenOdd && fillRects(p)) return;
   QPainterPath path = toQPath(p, evenOdd);
@@ -216,8 +237,9 @@ void QPainterContext::fillPath(const Path& p, bool evenOdd) {
   if (drawnArea()) noteDrawn(bounds, kSmoothing);
   if (outsideRedraw(bounds, kSmoothing)) return;
   // A simple shape much larger than the part redrawn (a panel's rounded
-  // background) is cut to that part first.
-  if (const auto part = redrawPart(); part && path.elementCount() <= 64 && !(part->unionWith(bounds) == *part)) {
+  // background) is cut to that part first, where no curve reaches it.
+  if (const auto part = redrawPart();
+      part && path.elementCount() <= 64 && !(part->unionWith(bounds) == *part) && curvesClearOf(path, *part)) {
     QPainterPath cut;
     cut.addRect(toQt(*part));
     path = path.intersected(cut);

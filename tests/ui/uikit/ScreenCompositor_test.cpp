@@ -171,4 +171,87 @@ TEST_F(ScreenCompositorTest, DrawingBeyondTheBoundsAndOtherChangesStayExact) {
   EXPECT_EQ(compositor.frame(), wholeRedraw());
 }
 
+// A card whose shadow reaches well past its frame, over a plain window: what
+// a partial redraw leaves when the card moves, hides or goes must be what a
+// whole redraw of the same tree draws, shadow pixels included.
+TEST_F(ScreenCompositorTest, AShadowGoesWithItsViewAndPartialRedrawsDrawItExactly) {
+  Window window{Screen::bounds()};
+  window.setBackgroundColor(Color::rgb(30, 33, 39));
+  window.makeKeyAndVisible();
+  auto card = std::make_shared<View>(Rect{60, 120, 160, 80});
+  card->setBackgroundColor(Color::rgb(236, 238, 242));
+  card->setShadowColor(Color::rgb(255, 200, 0));
+  card->setShadowOpacity(0.9);
+  card->setShadowOffset({6, 8});
+  card->setShadowRadius(12);
+  window.addSubview(card);
+  ScreenCompositor compositor(2);
+  compositor.update();
+  ASSERT_EQ(compositor.frame(), wholeRedraw());
+  const QColor ground(30, 33, 39);
+  // A point in the shadow's fade, below the card's frame, and one past its
+  // offset edge at the right.
+  const auto at = [](const QImage& image, double x, double y) { return QColor(image.pixel(int(2 * x), int(2 * y))); };
+  ASSERT_NE(at(compositor.frame(), 140, 120 + 80 + 8 + 3), ground);
+  ASSERT_NE(at(compositor.frame(), 60 + 160 + 6 + 3, 160), ground);
+
+  // A view whose own frame lies wholly in the shadow changes: the part
+  // redrawn there draws the card's shadow under it.
+  auto dot = std::make_shared<View>(Rect{130, 206, 8, 8});
+  dot->setBackgroundColor(Color::rgb(224, 53, 0));
+  window.addSubview(dot);
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  dot->removeFromSuperview();
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  EXPECT_NE(at(compositor.frame(), 134, 210), ground);
+  // So too where only the fade reaches: below, at the right, and at a
+  // corner, where the fade's edges are curves.
+  for (const Rect& where : {Rect{100, 211, 6, 6}, Rect{229, 150, 6, 6}, Rect{228, 210, 6, 6}}) {
+    dot->setFrame(where);
+    window.addSubview(dot);
+    compositor.update();
+    EXPECT_EQ(compositor.frame(), wholeRedraw());
+    dot->removeFromSuperview();
+    compositor.update();
+    EXPECT_EQ(compositor.frame(), wholeRedraw());
+    EXPECT_NE(at(compositor.frame(), where.midX(), where.midY()), ground);
+  }
+
+  // Moved: no shadow is left where it was.
+  card->setFrame({60, 300, 160, 80});
+  const auto moved = compositor.update();
+  double area = 0;
+  for (const Rect& r : moved) area += r.width() * r.height();
+  EXPECT_LT(area, Screen::bounds().width() * Screen::bounds().height() / 2);
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  EXPECT_EQ(at(compositor.frame(), 140, 211), ground);
+  EXPECT_EQ(at(compositor.frame(), 229, 160), ground);
+  // Hidden, and back.
+  card->setHidden(true);
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  EXPECT_EQ(at(compositor.frame(), 140, 300 + 80 + 8 + 3), ground);
+  card->setHidden(false);
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  // The shadow grows and shrinks in place.
+  card->setShadowRadius(20);
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  card->setShadowRadius(4);
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  EXPECT_EQ(at(compositor.frame(), 140, 300 + 80 + 8 + 12), ground);
+  // Gone.
+  card->setShadowRadius(12);
+  compositor.update();
+  card->removeFromSuperview();
+  compositor.update();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  EXPECT_EQ(at(compositor.frame(), 140, 300 + 80 + 8 + 3), ground);
+  EXPECT_EQ(at(compositor.frame(), 229, 340), ground);
+}
+
 }  // namespace
