@@ -6,9 +6,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,6 +38,54 @@ QPainterPath toQPath(const Path& path, bool evenOdd) {
 
 void setStops(QGradient& g, const std::vector<GradientStop>& stops) {
   for (const auto& s : stops) g.setColorAt(std::clamp(s.location, 0.0, 1.0), toQt(s.color));
+}
+
+// Shaped single lines kept between frames: a redraw of an unchanged label
+// does not lay its text out again. Main thread only, as all painting is.
+class ShapedLines {
+ public:
+  const QStaticText& get(const QString& line, const QFont& font) {
+    QString key = font.key();
+    key += QChar(0);
+    key += line;
+    if (auto it = index_.find(key); it != index_.end()) {
+      order_.splice(order_.begin(), order_, it->second);
+      ++stats_.reused;
+      return it->second->text;
+    }
+    Entry e{key, QStaticText(line)};
+    e.text.setTextFormat(Qt::PlainText);
+    e.text.prepare(QTransform(), font);
+    ++stats_.shaped;
+    order_.push_front(std::move(e));
+    index_.emplace(order_.front().key, order_.begin());
+    if (order_.size() > QPainterContext::kShapedTextBound) {
+      index_.erase(order_.back().key);
+      order_.pop_back();
+    }
+    stats_.held = order_.size();
+    return order_.front().text;
+  }
+  QPainterContext::ShapedTextStats stats() const { return stats_; }
+  void clear() {
+    index_.clear();
+    order_.clear();
+    stats_ = {};
+  }
+
+ private:
+  struct Entry {
+    QString key;
+    QStaticText text;
+  };
+  std::list<Entry> order_;  // most recently drawn first
+  std::unordered_map<QString, std::list<Entry>::iterator> index_;
+  QPainterContext::ShapedTextStats stats_;
+};
+
+ShapedLines& shapedLines() {
+  static ShapedLines lines;
+  return lines;
 }
 
 Qt::TextElideMode elideMode(LineBreakMode mode) {
@@ -513,8 +564,17 @@ void QPainterContext::drawText(const std::string& utf8, const Rect& r, const Tex
       painter_->setClipRect(clip, Qt::IntersectClip);
       // The clip above lets a line keep its full height in a shorter box
       // (an 18-point CJK line is 26 points high); Qt would clip to the box.
-      painter_->drawText(box, int(alignment(style.alignment) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
-                         line);
+      if (line.contains(QChar('\t')) || line.contains(QChar(0x2028)) || line.contains(QChar(0x2029))) {
+        painter_->drawText(box, int(alignment(style.alignment) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
+                           line);
+      } else {
+        const QStaticText& shaped = shapedLines().get(line, QFont(font, measureDevice()));
+        const double width = shaped.size().width();
+        double x = box.x();
+        if (style.alignment == TextAlignment::Right) x = box.right() - width;
+        if (style.alignment == TextAlignment::Center) x = box.x() + (box.width() - width) / 2;
+        painter_->drawStaticText(QPointF(x, box.y()), shaped);
+      }
       painter_->restore();
       return;
     }
@@ -531,5 +591,9 @@ void QPainterContext::drawText(const std::string& utf8, const Rect& r, const Tex
   if (!style.shadowColor.isClear()) paint(toQt(style.shadowColor), style.shadowOffset.width, style.shadowOffset.height);
   paint(toQt(style.color), 0, 0);
 }
+
+QPainterContext::ShapedTextStats QPainterContext::shapedTextStats() { return shapedLines().stats(); }
+
+void QPainterContext::forgetShapedText() { shapedLines().clear(); }
 
 }  // namespace uikit

@@ -4,6 +4,7 @@
 // the caller has begun; the painter's own state is saved and restored with
 // ours. renderImage() makes a context over a fresh image.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -54,6 +55,17 @@ class QPainterContext final : public GraphicsContext {
   void drawRadialGradient(const std::vector<GradientStop>& stops, Point centre, double radius) override;
   void drawImage(const Image& image, const Rect& r) override;
   void drawText(const std::string& utf8, const Rect& r, const TextStyle& style) override;
+
+  // Single lines of text stay shaped between frames, the least recently drawn
+  // let go beyond the bound.
+  static constexpr std::size_t kShapedTextBound = 512;
+  struct ShapedTextStats {
+    std::size_t shaped = 0;  // lines laid out anew
+    std::size_t reused = 0;  // lines drawn from the kept shapes
+    std::size_t held = 0;
+  };
+  static ShapedTextStats shapedTextStats();
+  static void forgetShapedText();
 
  private:
   std::optional<Rect> redrawPart() const;

@@ -8,8 +8,10 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "tests/ui/support/UiTest.h"
+#include "ui/uikit/QtConversions.h"
 
 using namespace uikit;
 using uitest::Rgb;
@@ -291,3 +293,91 @@ TEST_F(PainterTest, SmoothingSwitchesOffAndComesBackWithRestore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws one line of text into a fresh picture.
+Image drawLine(const std::string& text, double width, const TextStyle& style) {
+  return QPainterContext::renderImage({120, 30}, 2, true, [&](GraphicsContext& c) {
+    c.drawText(text, {0, 0, width, 30}, style);
+  });
+}
+
+}  // namespace
+
+TEST_F(PainterTest, UnchangedLineIsDrawnFromItsKeptShape) {
+  QPainterContext::forgetShapedText();
+  TextStyle style;
+  style.font = Font::systemFont(14);
+  style.color = Color::whiteColor();
+  const Image first = drawLine("00700 412.60", 110, style);
+  auto stats = QPainterContext::shapedTextStats();
+  EXPECT_EQ(stats.shaped, 1u);
+  EXPECT_EQ(stats.reused, 0u);
+  const Image again = drawLine("00700 412.60", 110, style);
+  stats = QPainterContext::shapedTextStats();
+  EXPECT_EQ(stats.shaped, 1u);
+  EXPECT_EQ(stats.reused, 1u);
+  EXPECT_TRUE(*first.qimage() == *again.qimage());
+
+  drawLine("00700 412.80", 110, style);  // new text
+  EXPECT_EQ(QPainterContext::shapedTextStats().shaped, 2u);
+  style.font = Font::boldSystemFont(14);  // new font
+  drawLine("00700 412.80", 110, style);
+  EXPECT_EQ(QPainterContext::shapedTextStats().shaped, 3u);
+  style.lineBreak = LineBreakMode::TruncateTail;  // a narrower box cuts the line: a new line to shape
+  drawLine("00700 412.80", 30, style);
+  EXPECT_EQ(QPainterContext::shapedTextStats().shaped, 4u);
+  EXPECT_EQ(QPainterContext::shapedTextStats().held, 4u);
+}
+
+TEST_F(PainterTest, KeptShapesStayWithinTheirBound) {
+  QPainterContext::forgetShapedText();
+  TextStyle style;
+  style.font = Font::systemFont(12);
+  const std::size_t lines = QPainterContext::kShapedTextBound + 40;
+  QPainterContext::renderImage({60, 20}, 1, true, [&](GraphicsContext& c) {
+    for (std::size_t i = 0; i < lines; ++i) c.drawText(std::to_string(i), {0, 0, 60, 20}, style);
+  });
+  auto stats = QPainterContext::shapedTextStats();
+  EXPECT_EQ(stats.shaped, lines);
+  EXPECT_EQ(stats.held, QPainterContext::kShapedTextBound);
+  // The most recent lines are kept, the oldest let go.
+  QPainterContext::renderImage({60, 20}, 1, true, [&](GraphicsContext& c) {
+    c.drawText(std::to_string(lines - 1), {0, 0, 60, 20}, style);
+    c.drawText("0", {0, 0, 60, 20}, style);
+  });
+  stats = QPainterContext::shapedTextStats();
+  EXPECT_EQ(stats.reused, 1u);
+  EXPECT_EQ(stats.shaped, lines + 1);
+  EXPECT_EQ(stats.held, QPainterContext::kShapedTextBound);
+}
+
+TEST_F(PainterTest, KeptLinesDrawAsQtLaysThemOut) {
+  for (const auto align : {TextAlignment::Left, TextAlignment::Center, TextAlignment::Right}) {
+    TextStyle style;
+    style.font = Font::systemFont(15);
+    style.color = Color::rgb(200, 30, 30);
+    style.alignment = align;
+    const std::string text = "腾讯控股 +1.25%";
+    const Image ours = drawLine(text, 117.5, style);
+    QImage theirs(240, 60, QImage::Format_ARGB32_Premultiplied);
+    setPointDpi(theirs);
+    theirs.setDevicePixelRatio(2);
+    theirs.fill(Qt::black);
+    {
+      QPainter p(&theirs);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setRenderHint(QPainter::TextAntialiasing);
+      p.setFont(toQFont(style.font));
+      p.setPen(QColor(200, 30, 30));
+      const int h = align == TextAlignment::Left     ? Qt::AlignLeft
+                    : align == TextAlignment::Center ? Qt::AlignHCenter
+                                                     : Qt::AlignRight;
+      p.drawText(QRectF(0, 0, 117.5, 30), h | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+                 QString::fromStdString(text));
+    }
+    EXPECT_TRUE(ours.qimage()->convertToFormat(QImage::Format_RGB32) == theirs.convertToFormat(QImage::Format_RGB32))
+        << "alignment " << int(align);
+  }
+}
