@@ -127,8 +127,16 @@ class Route:
         self.win = win
         self.at = "watch"
 
+    def leave_landscape(self):
+        # The window has turned: the back button sits at its top right.
+        if self.at == "landscape":
+            self.win.tap(538, 14)
+            time.sleep(3.0)  # the turn back to portrait
+            self.at = "quote-minute"
+
     def back_to_watch(self):
         win = self.win
+        self.leave_landscape()
         if self.at in ("hk-ticket", "us-ticket", "today-orders"):
             # The ticket stands whole here (no strip to tap, as the walk has):
             # an order confirmation a stray tap opened is cancelled first.
@@ -145,9 +153,7 @@ class Route:
 
     def quote(self, row_y=125):
         if self.at.startswith("quote") or self.at == "landscape":
-            if self.at == "landscape":
-                self.win.tap(25, 42)
-                time.sleep(3.0)  # the turn back to portrait
+            self.leave_landscape()
             return
         self.back_to_watch()
         self.win.tap(80, row_y)
