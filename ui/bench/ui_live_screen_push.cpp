@@ -131,13 +131,34 @@ std::shared_ptr<JQStock> liveStock(uint64_t i, uint32_t price) {
 
 uint32_t priceAt(int n, uint64_t i) { return 100'000 + uint32_t((n * 37 + int(i) * 11) % 400) * 10; }
 
-// ---- the watch list
-
-struct WatchList {
+// A screen whose rows follow a list of stocks, shown in a window of its own
+// and left as the app leaves it.
+struct LiveStocksScreen {
   std::shared_ptr<JQUserData> user = std::make_shared<JQUserData>();
   std::vector<std::shared_ptr<JQStock>> stocks;
   std::shared_ptr<uikit::Window> window;
 
+  LiveStocksScreen() = default;
+  LiveStocksScreen(const LiveStocksScreen&) = delete;
+  LiveStocksScreen& operator=(const LiveStocksScreen&) = delete;
+  ~LiveStocksScreen() {
+    if (window) window->setRootViewController(nullptr);
+    JQAppData::shareInstance()->setUser(nullptr);
+  }
+  void show(std::shared_ptr<uikit::ViewController> root) {
+    window = std::make_shared<uikit::Window>(uikit::Screen::bounds());
+    window->setRootViewController(std::move(root));
+    window->makeKeyAndVisible();
+  }
+  // Every stock moves, as the broker's interval push brings them.
+  void push(int n) {
+    for (std::size_t i = 0; i < stocks.size(); ++i) stocks[i]->setPrice(priceAt(n, i));
+  }
+};
+
+// ---- the watch list
+
+struct WatchList : LiveStocksScreen {
   explicit WatchList(int rows) {
     uibench::setUpEngine();
     uikit::Screen::setBounds({320, 568});
@@ -149,17 +170,7 @@ struct WatchList {
     user->setWatchStocks(stocks);
     JQAppData::shareInstance()->setUser(user);
     auto screen = uikit::ScreenRegistry::instantiateViewControllerWithIdentifier(JWSymbolsController::kIdentifier);
-    window = std::make_shared<uikit::Window>(uikit::Screen::bounds());
-    window->setRootViewController(JWQuoteNavController::initWithCoder(screen));
-    window->makeKeyAndVisible();
-  }
-  ~WatchList() {
-    window->setRootViewController(nullptr);
-    JQAppData::shareInstance()->setUser(nullptr);
-  }
-  // Every watched stock moves, as the broker's interval push brings them.
-  void push(int n) {
-    for (std::size_t i = 0; i < stocks.size(); ++i) stocks[i]->setPrice(priceAt(n, i));
+    show(JWQuoteNavController::initWithCoder(screen));
   }
 };
 
@@ -290,11 +301,7 @@ BENCHMARK(BM_LiveQuote)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // ---- the positions
 
-struct Positions {
-  std::shared_ptr<JQUserData> user = std::make_shared<JQUserData>();
-  std::vector<std::shared_ptr<JQStock>> stocks;
-  std::shared_ptr<uikit::Window> window;
-
+struct Positions : LiveStocksScreen {
   Positions() {
     uibench::setUpEngine();
     uikit::Screen::setBounds({320, 568});
@@ -320,16 +327,7 @@ struct Positions {
     auto screen = std::dynamic_pointer_cast<JWPositionController>(
         uikit::ScreenRegistry::instantiateViewControllerWithIdentifier(JWPositionController::kIdentifier));
     screen->setSubAccount(account);
-    window = std::make_shared<uikit::Window>(uikit::Screen::bounds());
-    window->setRootViewController(screen);
-    window->makeKeyAndVisible();
-  }
-  ~Positions() {
-    window->setRootViewController(nullptr);
-    JQAppData::shareInstance()->setUser(nullptr);
-  }
-  void push(int n) {
-    for (std::size_t i = 0; i < stocks.size(); ++i) stocks[i]->setPrice(priceAt(n, i));
+    show(screen);
   }
 };
 

@@ -196,19 +196,12 @@ TEST_F(ScreenCompositorTest, AShadowGoesWithItsViewAndPartialRedrawsDrawItExactl
   ASSERT_NE(at(compositor.frame(), 60 + 160 + 6 + 3, 160), ground);
 
   // A view whose own frame lies wholly in the shadow changes: the part
-  // redrawn there draws the card's shadow under it.
-  auto dot = std::make_shared<View>(Rect{130, 206, 8, 8});
+  // redrawn there draws the card's shadow under it. So too where only the
+  // fade reaches: below, at the right, and at a corner, where the fade's
+  // edges are curves.
+  auto dot = std::make_shared<View>(Rect{});
   dot->setBackgroundColor(Color::rgb(224, 53, 0));
-  window.addSubview(dot);
-  compositor.update();
-  EXPECT_EQ(compositor.frame(), wholeRedraw());
-  dot->removeFromSuperview();
-  compositor.update();
-  EXPECT_EQ(compositor.frame(), wholeRedraw());
-  EXPECT_NE(at(compositor.frame(), 134, 210), ground);
-  // So too where only the fade reaches: below, at the right, and at a
-  // corner, where the fade's edges are curves.
-  for (const Rect& where : {Rect{100, 211, 6, 6}, Rect{229, 150, 6, 6}, Rect{228, 210, 6, 6}}) {
+  for (const Rect& where : {Rect{130, 206, 8, 8}, Rect{100, 211, 6, 6}, Rect{229, 150, 6, 6}, Rect{228, 210, 6, 6}}) {
     dot->setFrame(where);
     window.addSubview(dot);
     compositor.update();
