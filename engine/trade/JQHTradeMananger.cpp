@@ -684,8 +684,9 @@ std::optional<std::string> JQHTradeMananger::orderRefusal(const JQOrder& order) 
   const auto* h = dynamic_cast<const JQHOrder*>(&order);
   if (!h) return std::string("这不是港股委托");
   // The request carries the code with a one-byte length, the quantity as a
-  // u64, and the price and trigger price as u32 thousandths.
-  constexpr int64_t kMostFiveZero = int64_t{std::numeric_limits<uint32_t>::max()} * 100 + 99;
+  // u64, and the price and trigger price as u32 thousandths: a fourth decimal
+  // would go out cut, as a price the user never saw.
+  constexpr int64_t kMostFiveZero = int64_t{std::numeric_limits<uint32_t>::max()} * 100;
   if (h->code().empty()) return std::string("股票代码不能为空");
   if (h->code().size() > std::numeric_limits<uint8_t>::max()) return std::string("股票代码过长");
   if (h->quantity() <= 0) return std::string("委托数量须大于0");
@@ -693,10 +694,12 @@ std::optional<std::string> JQHTradeMananger::orderRefusal(const JQOrder& order) 
   if (h->orderType() != 1) {
     if (h->price() <= 0) return std::string("委托价格须大于0");
     if (h->price() > kMostFiveZero) return std::string("委托价格超出可委托范围");
+    if (h->price() % 100 != 0) return std::string("委托价格最多三位小数");
   }
   if (h->triggerOrder()) {
     if (h->triggerPrice() == 0) return std::string("触发价须大于0");
     if (h->triggerPrice() > static_cast<uint64_t>(kMostFiveZero)) return std::string("触发价超出可委托范围");
+    if (h->triggerPrice() % 100 != 0) return std::string("触发价最多三位小数");
   }
   return std::nullopt;
 }

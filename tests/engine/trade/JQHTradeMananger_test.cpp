@@ -217,8 +217,9 @@ TEST_F(HKTradeManagerTest, RequestsReadTheOrderOnTheCallingThreadAndSendPricesIn
 }
 
 // What the request's fields cannot carry is refused before anything is
-// written: a price or trigger price past the u32 of thousandths, a quantity
-// or price that is not positive, a code that is missing or too long.
+// written: a price or trigger price past the u32 of thousandths or finer than
+// a thousandth, a quantity or price that is not positive, a code that is
+// missing or too long.
 TEST_F(HKTradeManagerTest, OrdersTheRequestCannotCarryAreRefusedAndNotWritten) {
   struct Case {
     const char* name;
@@ -233,8 +234,10 @@ TEST_F(HKTradeManagerTest, OrdersTheRequestCannotCarryAreRefusedAndNotWritten) {
   const int64_t most = int64_t{4'294'967'295} * 100;  // the largest u32 of thousandths
   const Case cases[] = {
       {"a plain order", 0, false, "00700", 38000000, 100, 0, std::nullopt},
-      {"the largest price", 0, false, "00700", most + 99, 100, 0, std::nullopt},
+      {"the largest price", 0, false, "00700", most, 100, 0, std::nullopt},
       {"one thousandth more", 0, false, "00700", most + 100, 100, 0, "委托价格超出可委托范围"},
+      {"a fourth decimal", 0, false, "00700", 38000010, 100, 0, "委托价格最多三位小数"},
+      {"a fifth decimal", 0, false, "00700", 1, 100, 0, "委托价格最多三位小数"},
       {"10^9 dollars", 0, false, "00700", int64_t{1'000'000'000} * 100'000, 100, 0, "委托价格超出可委托范围"},
       {"no price", 0, false, "00700", 0, 100, 0, "委托价格须大于0"},
       {"a negative price", 0, false, "00700", -100, 100, 0, "委托价格须大于0"},
@@ -247,6 +250,7 @@ TEST_F(HKTradeManagerTest, OrdersTheRequestCannotCarryAreRefusedAndNotWritten) {
       {"a conditional order without a trigger price", 5, true, "00700", 38000000, 100, 0, "触发价须大于0"},
       {"a trigger price past the u32", 5, true, "00700", 38000000, 100, static_cast<uint64_t>(most) + 100,
        "触发价超出可委托范围"},
+      {"a trigger price with a fourth decimal", 5, true, "00700", 38000000, 100, 37000050, "触发价最多三位小数"},
   };
   std::size_t written = 0;
   for (const auto& c : cases) {
