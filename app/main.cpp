@@ -40,6 +40,7 @@
 #include "ui/uikit/QtMainQueue.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
+#include "ui/uikit/ScreenSaverInhibitor.h"
 #include "ui/uikit/Window.h"
 #ifdef QUELMO_WEBENGINE
 #include "ui/webengine/QtWebEngineView.h"
@@ -156,6 +157,11 @@ int main(int argc, char** argv) {
 #ifdef QUELMO_WEBENGINE
     if (webEngineCanShow()) webengine::QtWebEngineView::install(host);
 #endif
+    // While the user keeps the screen lit, the desktop's screen saver waits;
+    // made before the delegate, which sets the switch at launch, and released
+    // after it at exit.
+    uikit::ScreenSaverInhibitor screenSaver;
+    screenSaver.attachToIdleTimer();
     // The delegate registers every screen; it starts the engine at launch.
     auto delegate = JWAppDelegate::create();
     // "退出" of a forced upgrade leaves through the ordinary quit, so the

@@ -2,7 +2,8 @@
 
 // The application's idle timer: while it is disabled the screen is kept
 // lit. The desktop has no idle timer of the application's own: the switch is
-// kept here and handed to a handler the host may install (none by default).
+// kept here and handed to a handler the host may install (none by default;
+// the program installs ScreenSaverInhibitor).
 // Main thread only.
 
 #include <functional>
