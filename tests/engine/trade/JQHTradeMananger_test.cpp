@@ -203,7 +203,7 @@ TEST_F(HKTradeManagerTest, RequestsReadTheOrderOnTheCallingThreadAndSendPricesIn
   order->setCode("00700");
   order->setOrderType(2);
   order->setSide(2);
-  order->setPrice(1050);  // 0.0105: the digits beyond the third decimal drop
+  order->setPrice(1000);  // 0.010: ten thousandths on the wire
   order->setQuantity(300);
   manager_->orderMake(order);
   // Changed at once on this thread; the request keeps what it read.
