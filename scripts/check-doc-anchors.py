@@ -5,8 +5,10 @@ An anchor is a path of the repository (a folder, a slash, a file name with an
 extension) followed by a colon and a line number, as docs/ARCHITECTURE.md
 writes them: engine/core/JQBaseHandler.cpp:200, or a range such as
 ui/quote/JWSymbolCell.cpp:140-155. Each named file must exist and have at
-least that many lines. Exits 1 naming every anchor that does not hold, 0 when
-all do. Other documents may be named on the command line.
+least that many lines, and the line (each end of a range) must hold a word:
+an anchor that drifted onto a blank line or a lone brace is caught. Exits 1
+naming every anchor that does not hold, 0 when all do. Other documents may
+be named on the command line.
 """
 import os
 import re
@@ -17,10 +19,9 @@ DEFAULT_DOCS = ("docs/ARCHITECTURE.md",)
 ANCHOR = re.compile(r"(?<![\w./-])((?:[\w.-]+/)+[\w.+-]+\.\w+):(\d+)(?:-(\d+))?")
 
 
-def line_count(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    return data.count(b"\n") + (0 if data.endswith(b"\n") or not data else 1)
+def file_lines(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read().splitlines()
 
 
 def check(doc):
@@ -38,8 +39,12 @@ def check(doc):
                     problems.append(f"{where}: no file {path}")
                 elif first < 1 or (last and int(last) < first):
                     problems.append(f"{where}: not a line range")
-                elif line_count(full) < line:
-                    problems.append(f"{where}: {path} has {line_count(full)} lines")
+                elif len(lines := file_lines(full)) < line:
+                    problems.append(f"{where}: {path} has {len(lines)} lines")
+                else:
+                    for n in sorted({first, line}):
+                        if not re.search(r"\w", lines[n - 1]):
+                            problems.append(f"{where}: line {n} of {path} is blank or only punctuation")
     return anchors, problems
 
 
@@ -57,7 +62,7 @@ def main(argv):
         if problems:
             failed = True
         else:
-            print(f"check-doc-anchors: {doc}: {anchors} anchors, each a line that exists")
+            print(f"check-doc-anchors: {doc}: {anchors} anchors, each a line with a word on it")
     return 1 if failed else 0
 
 

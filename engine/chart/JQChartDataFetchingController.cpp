@@ -323,7 +323,7 @@ void JQChartDataFetchingController::didFetchSnapshotData(const platform::Notific
 
 std::string JQChartDataFetchingController::keyOfPushedChartData() const {
   const unsigned key = isMinuteChartType(type_) ? 1u : static_cast<unsigned>(type_);
-  return "stock.subscribedChartDataDic." + std::to_string(key);
+  return "stock." + platform::keyPath(JQStock::kSubscribedChartDataDicKey, std::to_string(key));
 }
 
 void JQChartDataFetchingController::checkToSubscribeQuoteData() {

@@ -859,8 +859,8 @@ void JQAppData::setServerTime(std::optional<double> unixSeconds) {
     if (serverTime_ == unixSeconds) return;
     serverTime_ = unixSeconds;
   }
-  willChangeValueForKey("serverTime");
-  didChangeValueForKey("serverTime");
+  willChangeValueForKey(kServerTimeKey);
+  didChangeValueForKey(kServerTimeKey);
 }
 
 void JQAppData::tickServerClock() {
@@ -876,8 +876,8 @@ void JQAppData::tickServerClock() {
     }
   }
   if (changed) {
-    willChangeValueForKey("serverTime");
-    didChangeValueForKey("serverTime");
+    willChangeValueForKey(kServerTimeKey);
+    didChangeValueForKey(kServerTimeKey);
   }
   updateTrialLeftTime();
 }
@@ -997,7 +997,7 @@ std::shared_ptr<platform::Observable> JQAppData::observableForKey(std::string_vi
 std::optional<platform::Value> JQAppData::valueForKey(std::string_view key) const {
   using platform::toValue;
   if (key == kUserKey) return toValue(user_.load());
-  if (key == "serverTime") return toValue(serverTime());
+  if (key == kServerTimeKey) return toValue(serverTime());
   if (key == "marketState") return toValue(marketState());
   if (key == "usMarketState") return toValue(usMarketState());
   if (key == kMarketStateStringKey) return toValue(marketStateString_);

@@ -68,6 +68,7 @@ class JQAppData : public platform::Observable {
   static constexpr const char* kUserKey = "user";
   static constexpr const char* kMarketStateStringKey = "marketStateString";
   static constexpr const char* kUSMarketStateStringKey = "usMarketStateString";
+  static constexpr const char* kServerTimeKey = "serverTime";
 
   using Stocks = std::vector<std::shared_ptr<JQStock>>;
   using Issuers = std::vector<std::shared_ptr<JQIssuer>>;

@@ -103,7 +103,7 @@ void JQStock::setMarketID(uint8_t v) {
 
 void JQStock::setLastClosePrice(uint32_t v) {
   if (lastClosePrice() == v) return;
-  storePrices(price(), v, "lastClosePrice", v);
+  storePrices(price(), v, kLastClosePriceKey, v);
 }
 
 void JQStock::setPrice(uint32_t v) {
@@ -124,15 +124,15 @@ void JQStock::storePrices(uint32_t p, uint32_t last, const char* key, uint32_t k
   const bool percentMoves = percent() != newPercent;
 
   if (key) willChangeValueForKey(key);
-  if (changeMoves) willChangeValueForKey("change");
-  if (percentMoves) willChangeValueForKey("percent");
+  if (changeMoves) willChangeValueForKey(kChangeKey);
+  if (percentMoves) willChangeValueForKey(kPercentKey);
   price_.store(p, std::memory_order_relaxed);
   lastClosePrice_.store(last, std::memory_order_relaxed);
   change_.store(newChange, std::memory_order_relaxed);
   percent_.store(newPercent, std::memory_order_relaxed);
   if (key) didChangeValueForKey(key, platform::Value(keyValue));
-  if (changeMoves) didChangeValueForKey("change", platform::Value(newChange));
-  if (percentMoves) didChangeValueForKey("percent", platform::Value(newPercent));
+  if (changeMoves) didChangeValueForKey(kChangeKey, platform::Value(newChange));
+  if (percentMoves) didChangeValueForKey(kPercentKey, platform::Value(newPercent));
 }
 
 std::string JQStock::name() const {
@@ -152,22 +152,22 @@ void JQStock::setName(std::string v) {
     if (hasName_ && name_ == v) return;
   }
   // Before the store, so an observer asking for the old name gets it.
-  willChangeValueForKey("name");
+  willChangeValueForKey(kNameKey);
   {
     std::lock_guard lock(nameMutex_);
     name_ = v;
     hasName_ = true;
   }
-  didChangeValueForKey("name", platform::Value(std::move(v)));
+  didChangeValueForKey(kNameKey, platform::Value(std::move(v)));
 }
 
 std::optional<platform::Value> JQStock::valueForKey(std::string_view key) const {
   using platform::toValue;
   if (key == kPriceKey) return toValue(price());
-  if (key == "lastClosePrice") return toValue(lastClosePrice());
-  if (key == "change") return toValue(change());
-  if (key == "percent") return toValue(percent());
-  if (key == "name") return toValue(name());
+  if (key == kLastClosePriceKey) return toValue(lastClosePrice());
+  if (key == kChangeKey) return toValue(change());
+  if (key == kPercentKey) return toValue(percent());
+  if (key == kNameKey) return toValue(name());
   if (key == "watchIndex") return toValue(watchIndex_);
   if (key == "hasPosition") return toValue(hasPosition_);
   if (key == "suspended") return toValue(suspended_);
@@ -175,7 +175,7 @@ std::optional<platform::Value> JQStock::valueForKey(std::string_view key) const 
   if (key == kSpriteDataKey) return toValue(spriteData_);
   if (key == kClickRefreshCurrentPriceKey) return toValue(clickRefreshCurrentPrice_);
   if (key == "clickRefreshLastClosePrice") return toValue(clickRefreshLastClosePrice_);
-  if (key == "clickRefreshSpriteData") return toValue(clickRefreshSpriteData_);
+  if (key == kClickRefreshSpriteDataKey) return toValue(clickRefreshSpriteData_);
   return std::nullopt;
 }
 
@@ -190,7 +190,7 @@ void JQStock::setTickers(std::optional<Tickers> v) {
 }
 
 void JQStock::setSubscribedChartData(const std::string& chartType, ChartItems items) {
-  const std::string key = "subscribedChartDataDic." + chartType;
+  const std::string key = platform::keyPath(kSubscribedChartDataDicKey, chartType);
   willChangeValueForKey(key);
   subscribedChartDataDic_[chartType] = std::move(items);
   didChangeValueForKey(key);

@@ -48,6 +48,13 @@ class JQStock : public platform::Observable, public platform::KeyedCoding {
   static constexpr const char* kSpriteDataKey = "spriteData";
   static constexpr const char* kIssuerDataKey = "issuerData";
   static constexpr const char* kClickRefreshCurrentPriceKey = "clickRefreshCurrentPrice";
+  static constexpr const char* kClickRefreshSpriteDataKey = "clickRefreshSpriteData";
+  static constexpr const char* kLastClosePriceKey = "lastClosePrice";
+  static constexpr const char* kChangeKey = "change";
+  static constexpr const char* kPercentKey = "percent";
+  static constexpr const char* kNameKey = "name";
+  // Followed by a chart type: "subscribedChartDataDic.<type>".
+  static constexpr const char* kSubscribedChartDataDicKey = "subscribedChartDataDic";
 
   using Tickers = std::vector<std::shared_ptr<JQTicker>>;
   using ChartItems = std::vector<std::shared_ptr<platform::Object>>;
@@ -164,7 +171,7 @@ class JQStock : public platform::Observable, public platform::KeyedCoding {
   }
   const std::shared_ptr<JQHandicapData<JQSprite>>& clickRefreshSpriteData() const { return clickRefreshSpriteData_; }
   void setClickRefreshSpriteData(std::shared_ptr<JQHandicapData<JQSprite>> v) {
-    setValue(clickRefreshSpriteData_, std::move(v), "clickRefreshSpriteData");
+    setValue(clickRefreshSpriteData_, std::move(v), kClickRefreshSpriteDataKey);
   }
 
   // --- derived ---

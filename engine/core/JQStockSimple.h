@@ -11,6 +11,22 @@
 
 class JQStockSimple : public platform::Object {
  public:
+  // The figures by name, as key paths reach them through the stock:
+  // platform::keyPath(JQStock::kSimpleKey, kVolumeKey). A snapshot is
+  // replaced whole, so observers watch the stock's "simple".
+  static constexpr const char* kHighestPriceKey = "highestPrice";
+  static constexpr const char* kLowestPriceKey = "lowestPrice";
+  static constexpr const char* kOpenPriceKey = "openPrice";
+  static constexpr const char* kLastClosePriceKey = "lastClosePrice";
+  static constexpr const char* kVolumeKey = "volume";
+  static constexpr const char* kVolumeRateKey = "volumeRate";
+  static constexpr const char* kTurnoverKey = "turnover";
+  static constexpr const char* kTurnoverRateKey = "turnoverRate";
+  static constexpr const char* kPeRatioKey = "peRatio";
+  static constexpr const char* kCapitalKey = "capital";
+  static constexpr const char* kAmplitudeKey = "amplitude";
+  static constexpr const char* kBuySellRatioKey = "buySellRatio";
+
   // The decoders set the previous close and the high before the low.
   void setLowestPrice(uint32_t v);
   // The decoders set the volume before the turnover.

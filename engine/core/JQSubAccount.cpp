@@ -99,24 +99,24 @@ std::optional<platform::Value> JQSubAccount::valueForKey(std::string_view key) c
   if (key == "accountMarketType") return toValue(accountMarketType_);
   if (key == "simulation") return toValue(simulation_);
   if (key == "accountType") return toValue(accountType_);
-  if (key == "currency") return toValue(currency_);
-  if (key == "accountState") return toValue(accountState_);
-  if (key == "accountStateString") return toValue(accountStateString_);
+  if (key == kCurrencyKey) return toValue(currency_);
+  if (key == kAccountStateKey) return toValue(accountState_);
+  if (key == kAccountStateStringKey) return toValue(accountStateString_);
   if (key == "cleared") return toValue(cleared_);
-  if (key == "cash") return toValue(cash_);
-  if (key == "puchasingPower") return toValue(puchasingPower_);
-  if (key == "freezeCash") return toValue(freezeCash_);
+  if (key == kCashKey) return toValue(cash_);
+  if (key == kPuchasingPowerKey) return toValue(puchasingPower_);
+  if (key == kFreezeCashKey) return toValue(freezeCash_);
   if (key == "loanOrMta") return toValue(loanOrMta_);
-  if (key == "recoverCash") return toValue(recoverCash_);
+  if (key == kRecoverCashKey) return toValue(recoverCash_);
   if (key == "withdrawCash") return toValue(withdrawCash_);
   if (key == "positionMarginValue") return toValue(positionMarginValue_);
-  if (key == "positionValue") return toValue(positionValue_);
-  if (key == "balance") return toValue(balance_);
-  if (key == "openCash") return toValue(openCash_);
-  if (key == "openMarketVal") return toValue(openMarketVal_);
-  if (key == "turnover") return toValue(turnover_);
+  if (key == kPositionValueKey) return toValue(positionValue_);
+  if (key == kBalanceKey) return toValue(balance_);
+  if (key == kOpenCashKey) return toValue(openCash_);
+  if (key == kOpenMarketValKey) return toValue(openMarketVal_);
+  if (key == kTurnoverKey) return toValue(turnover_);
   if (key == kProfitKey) return toValue(profit_);
-  if (key == "tradesCount") return toValue(tradesCount_);
+  if (key == kTradesCountKey) return toValue(tradesCount_);
   if (key == "profitRate") return toValue(profitRate_);
   if (key == "date") return toValue(date_);
   if (key == kTradesKey) return listValue(trades_);
@@ -129,12 +129,12 @@ std::optional<platform::Value> JQSubAccount::valueForKey(std::string_view key) c
 void JQSubAccount::setCurrency(std::string v) {
   // An absent currency shows as a blank, never as nothing.
   if (v.empty()) v = " ";
-  setValue(currency_, std::move(v), "currency");
+  setValue(currency_, std::move(v), kCurrencyKey);
 }
 
 void JQSubAccount::setAccountState(int state) {
-  setValue(accountState_, state, "accountState");
-  setValue(accountStateString_, stateText(state), "accountStateString");
+  setValue(accountState_, state, kAccountStateKey);
+  setValue(accountStateString_, stateText(state), kAccountStateStringKey);
 }
 
 uint64_t JQSubAccount::maxBuyForOrder(const JQOrder& order) const {

@@ -45,6 +45,19 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   static constexpr const char* kOrdersKey = "orders";
   static constexpr const char* kTriggersKey = "triggers";
   static constexpr const char* kPositionsKey = "positions";
+  static constexpr const char* kAccountStateKey = "accountState";
+  static constexpr const char* kAccountStateStringKey = "accountStateString";
+  static constexpr const char* kCurrencyKey = "currency";
+  static constexpr const char* kCashKey = "cash";
+  static constexpr const char* kPuchasingPowerKey = "puchasingPower";
+  static constexpr const char* kFreezeCashKey = "freezeCash";
+  static constexpr const char* kRecoverCashKey = "recoverCash";
+  static constexpr const char* kPositionValueKey = "positionValue";
+  static constexpr const char* kBalanceKey = "balance";
+  static constexpr const char* kOpenCashKey = "openCash";
+  static constexpr const char* kOpenMarketValKey = "openMarketVal";
+  static constexpr const char* kTurnoverKey = "turnover";
+  static constexpr const char* kTradesCountKey = "tradesCount";
 
   // Newest first. A deque: a pushed order or execution goes in near the
   // front, which a vector pays for with a move of the whole list.
@@ -81,33 +94,33 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   void setCleared(bool v) { setValue(cleared_, v, "cleared"); }
 
   int64_t cash() const { return cash_; }
-  void setCash(int64_t v) { setValue(cash_, v, "cash"); }
+  void setCash(int64_t v) { setValue(cash_, v, kCashKey); }
   int64_t puchasingPower() const { return puchasingPower_; }
-  void setPuchasingPower(int64_t v) { setValue(puchasingPower_, v, "puchasingPower"); }
+  void setPuchasingPower(int64_t v) { setValue(puchasingPower_, v, kPuchasingPowerKey); }
   int64_t freezeCash() const { return freezeCash_; }
-  void setFreezeCash(int64_t v) { setValue(freezeCash_, v, "freezeCash"); }
+  void setFreezeCash(int64_t v) { setValue(freezeCash_, v, kFreezeCashKey); }
   int64_t loanOrMta() const { return loanOrMta_; }
   void setLoanOrMta(int64_t v) { setValue(loanOrMta_, v, "loanOrMta"); }
   int64_t recoverCash() const { return recoverCash_; }
-  void setRecoverCash(int64_t v) { setValue(recoverCash_, v, "recoverCash"); }
+  void setRecoverCash(int64_t v) { setValue(recoverCash_, v, kRecoverCashKey); }
   int64_t withdrawCash() const { return withdrawCash_; }
   void setWithdrawCash(int64_t v) { setValue(withdrawCash_, v, "withdrawCash"); }
   int64_t positionMarginValue() const { return positionMarginValue_; }
   void setPositionMarginValue(int64_t v) { setValue(positionMarginValue_, v, "positionMarginValue"); }
   int64_t positionValue() const { return positionValue_; }
-  void setPositionValue(int64_t v) { setValue(positionValue_, v, "positionValue"); }
+  void setPositionValue(int64_t v) { setValue(positionValue_, v, kPositionValueKey); }
   int64_t balance() const { return balance_; }
-  void setBalance(int64_t v) { setValue(balance_, v, "balance"); }
+  void setBalance(int64_t v) { setValue(balance_, v, kBalanceKey); }
   int64_t openCash() const { return openCash_; }
-  void setOpenCash(int64_t v) { setValue(openCash_, v, "openCash"); }
+  void setOpenCash(int64_t v) { setValue(openCash_, v, kOpenCashKey); }
   int64_t openMarketVal() const { return openMarketVal_; }
-  void setOpenMarketVal(int64_t v) { setValue(openMarketVal_, v, "openMarketVal"); }
+  void setOpenMarketVal(int64_t v) { setValue(openMarketVal_, v, kOpenMarketValKey); }
   int64_t turnover() const { return turnover_; }
-  void setTurnover(int64_t v) { setValue(turnover_, v, "turnover"); }
+  void setTurnover(int64_t v) { setValue(turnover_, v, kTurnoverKey); }
   int64_t profit() const { return profit_; }
   void setProfit(int64_t v) { setValue(profit_, v, kProfitKey); }
   uint32_t tradesCount() const { return tradesCount_; }
-  void setTradesCount(uint32_t v) { setValue(tradesCount_, v, "tradesCount"); }
+  void setTradesCount(uint32_t v) { setValue(tradesCount_, v, kTradesCountKey); }
   double profitRate() const { return profitRate_; }
   void setProfitRate(double v) { setValue(profitRate_, v, "profitRate"); }
   // Unix seconds of the figures.

@@ -89,7 +89,7 @@ void JQUserData::setLogin(std::string login) {
 
 void JQUserData::setUserID(uint64_t userID) {
   if (userID_.exchange(userID) == userID) return;
-  announce("userID");
+  announce(kUserIDKey);
   if (userID == 0) return;
   // All 64 bits: a truncated ID would load another user's data.
   auto& defaults = platform::UserDefaults::standardUserDefaults();
@@ -276,18 +276,18 @@ std::shared_ptr<platform::Observable> JQUserData::observableForKey(std::string_v
 
 std::optional<platform::Value> JQUserData::valueForKey(std::string_view key) const {
   using platform::toValue;
-  if (key == "userID") return toValue(userID());
+  if (key == kUserIDKey) return toValue(userID());
   if (key == "sessionID") return toValue(sessionID());
   if (key == "hasTradePassword") return toValue(hasTradePassword());
   if (key == "identifier") return toValue(identifier_);
   if (key == "name") return toValue(name_);
-  if (key == "nickName") return toValue(nickName_);
+  if (key == kNickNameKey) return toValue(nickName_);
   if (key == "vipLevel") return toValue(vipLevel_);
   if (key == kQuoteStateKey) return toValue(quoteState_);
   if (key == kQuoteServerStateKey) return toValue(quoteServerState_);
   if (key == kWatchStocksKey) return toValue(watchStocks_);
-  if (key == "hkHistoryStocks") return toValue(hkHistoryStocks_);
-  if (key == "usHistoryStocks") return toValue(usHistoryStocks_);
+  if (key == kHKHistoryStocksKey) return toValue(hkHistoryStocks_);
+  if (key == kUSHistoryStocksKey) return toValue(usHistoryStocks_);
   if (key == kHKAccountKey) return toValue(hkAccount_);
   if (key == kUSAccountKey) return toValue(usAccount_);
   if (key == kHKSimulationAccountKey) return toValue(hkSimulationAccount_);

@@ -54,6 +54,10 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   static constexpr const char* kHKAccountKey = "hkAccount";
   static constexpr const char* kUSAccountKey = "usAccount";
   static constexpr const char* kHKSimulationAccountKey = "hkSimulationAccount";
+  static constexpr const char* kUserIDKey = "userID";
+  static constexpr const char* kNickNameKey = "nickName";
+  static constexpr const char* kHKHistoryStocksKey = "hkHistoryStocks";
+  static constexpr const char* kUSHistoryStocksKey = "usHistoryStocks";
 
   using Stocks = std::vector<std::shared_ptr<JQStock>>;
   using Action = std::function<void()>;
@@ -99,7 +103,7 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   const std::string& name() const { return name_; }
   void setName(std::string v) { setValue(name_, std::move(v), "name"); }
   const std::string& nickName() const { return nickName_; }
-  void setNickName(std::string v) { setValue(nickName_, std::move(v), "nickName"); }
+  void setNickName(std::string v) { setValue(nickName_, std::move(v), kNickNameKey); }
   uint32_t vipLevel() const { return vipLevel_; }
   void setVipLevel(uint32_t v) { setValue(vipLevel_, v, "vipLevel"); }
   const std::optional<double>& freeExpiredTime() const { return freeExpiredTime_; }
@@ -176,9 +180,9 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   // are stored without prices rather than lost.
   bool saveWatchStocks(const std::vector<uint64_t>& listIDs);
   const std::optional<Stocks>& hkHistoryStocks() const { return hkHistoryStocks_; }
-  void setHkHistoryStocks(std::optional<Stocks> v) { setValue(hkHistoryStocks_, std::move(v), "hkHistoryStocks"); }
+  void setHkHistoryStocks(std::optional<Stocks> v) { setValue(hkHistoryStocks_, std::move(v), kHKHistoryStocksKey); }
   const std::optional<Stocks>& usHistoryStocks() const { return usHistoryStocks_; }
-  void setUsHistoryStocks(std::optional<Stocks> v) { setValue(usHistoryStocks_, std::move(v), "usHistoryStocks"); }
+  void setUsHistoryStocks(std::optional<Stocks> v) { setValue(usHistoryStocks_, std::move(v), kUSHistoryStocksKey); }
 
   // --- trade-password gate ---
   // Runs `action` at once for a simulated account or when the password is

@@ -14,6 +14,16 @@ class JQStock;
 
 class JQWarrantSimple : public JQStockSimple {
  public:
+  // The warrant's own figures by name, as JQStockSimple names the others.
+  static constexpr const char* kMaturityDateKey = "maturityDate";
+  static constexpr const char* kStreetRatioKey = "streetRatio";
+  static constexpr const char* kPremiumKey = "premium";
+  static constexpr const char* kPriceStrikeKey = "priceStrike";
+  static constexpr const char* kStrikeCostKey = "strikeCost";
+  static constexpr const char* kPriceRecoveryKey = "priceRecovery";
+  static constexpr const char* kImpliedVolatilityKey = "impliedVolatility";
+  static constexpr const char* kConversionRatioKey = "conversionRatio";
+
   // Fills the derived figures from the price of the underlying of `stock`
   // (its underlineID in the application data; 0 when there is none).
   void calculateValues(const std::shared_ptr<JQStock>& stock);

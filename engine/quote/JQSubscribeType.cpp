@@ -29,12 +29,12 @@ uint32_t subscribeTypeForKeyPath(std::string_view keyPath) {
   if (keyPath == JQStock::kTickersKey) return JQSubscribeTypeTicker;
   if (isPathBelow(keyPath, JQStock::kSpriteDataKey)) return JQSubscribeTypeOrderQueue;
   if (isPathBelow(keyPath, JQStock::kIssuerDataKey)) return JQSubscribeTypeBroker;
-  constexpr std::string_view kChart = "subscribedChartDataDic.";
-  if (keyPath.starts_with(kChart)) {
+  constexpr std::string_view kChart = JQStock::kSubscribedChartDataDicKey;
+  if (isPathBelow(keyPath, kChart)) {
     // Leading digits only; the value saturates so a long run of digits
     // cannot overflow.
     unsigned n = 0;
-    for (size_t i = kChart.size(); i < keyPath.size(); ++i) {
+    for (size_t i = kChart.size() + 1; i < keyPath.size(); ++i) {
       const char c = keyPath[i];
       if (c < '0' || c > '9') break;
       n = n > 1000 ? n : n * 10 + static_cast<unsigned>(c - '0');

@@ -711,7 +711,7 @@ void JQHTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
     return;
   }
   if (auto refusal = orderRefusal(*h)) {
-    LOG_ERROR("an order the request cannot carry is not sent: {}", *refusal);
+    LOG_INFO("an order the request cannot carry is not sent: {}", *refusal);
     return;
   }
   if (auto stocks = JQTradeService::tradeService().stockMananger(); stocks && h->stock())

@@ -301,7 +301,7 @@ void JQUTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
     return;
   }
   if (auto refusal = orderRefusal(*us)) {
-    LOG_ERROR("orderMake: an order the request cannot carry is not sent: {}", *refusal);
+    LOG_INFO("orderMake: an order the request cannot carry is not sent: {}", *refusal);
     return;
   }
   if (auto stocks = JQTradeService::tradeService().stockMananger(); stocks && us->stock())

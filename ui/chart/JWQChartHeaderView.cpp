@@ -21,7 +21,8 @@ constexpr double kInset = 6;
 constexpr double kUnmeasuredNameWidth = 30;
 constexpr double kUnmeasuredNameHeight = 18;
 constexpr double kWideNameValueWidth = 70;
-constexpr const char* kQuoteKeyPaths[] = {"serverTime", "marketStateString", "user.quoteState"};
+const std::string kQuoteKeyPaths[] = {JQAppData::kServerTimeKey, JQAppData::kMarketStateStringKey,
+                                      platform::keyPath(JQAppData::kUserKey, JQUserData::kQuoteStateKey)};
 }  // namespace
 
 // ---- the plain header ----

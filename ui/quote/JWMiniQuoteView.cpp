@@ -24,14 +24,15 @@ uikit::Color colourOf(int64_t difference) { return JWPhoneTheme::colorForValue(s
 }  // namespace
 
 const std::array<JWMiniQuoteView::Row, JWMiniQuoteView::kRows>& JWMiniQuoteView::contents() {
-  static const std::array<Row, kRows> rows = {{{"simple.highestPrice", "最   高:"},
-                                               {"simple.lowestPrice", "最   低:"},
-                                               {"simple.openPrice", "今   开:"},
-                                               {"simple.lastClosePrice", "昨   收:"},
-                                               {"simple.volume", "成交量:"},
-                                               {"simple.turnover", "成交额:"},
-                                               {"simple.peRatio", "市盈率:"},
-                                               {"simple.capital", "市   值:"}}};
+  const auto figure = [](const char* key) { return platform::keyPath(JQStock::kSimpleKey, key); };
+  static const std::array<Row, kRows> rows = {{{figure(JQStockSimple::kHighestPriceKey), "最   高:"},
+                                               {figure(JQStockSimple::kLowestPriceKey), "最   低:"},
+                                               {figure(JQStockSimple::kOpenPriceKey), "今   开:"},
+                                               {figure(JQStockSimple::kLastClosePriceKey), "昨   收:"},
+                                               {figure(JQStockSimple::kVolumeKey), "成交量:"},
+                                               {figure(JQStockSimple::kTurnoverKey), "成交额:"},
+                                               {figure(JQStockSimple::kPeRatioKey), "市盈率:"},
+                                               {figure(JQStockSimple::kCapitalKey), "市   值:"}}};
   return rows;
 }
 
@@ -82,26 +83,27 @@ std::optional<JWMiniQuoteView::Text> JWMiniQuoteView::valueForKeyPath(const JQSt
                                                                       const std::string& keyPath) {
   const JQStockSimple* simple = stock ? stock->simple().get() : nullptr;
   const Text zero{jwChineseString(uint64_t{0}), miniquotestyle::kText};
-  if (keyPath == "simple.turnover") {
+  const auto is = [&keyPath](const char* figure) { return keyPath == platform::keyPath(JQStock::kSimpleKey, figure); };
+  if (is(JQStockSimple::kTurnoverKey)) {
     // Held in thousandths of the currency.
     return simple ? Text{jwChineseString(simple->turnover() / 1000), miniquotestyle::kText} : zero;
   }
-  if (keyPath == "simple.capital") {
+  if (is(JQStockSimple::kCapitalKey)) {
     return simple ? Text{jwChineseString(quotefigures::marketValue(simple->currentPrice(), simple->capital())),
                          miniquotestyle::kText}
                   : zero;
   }
   if (!simple) return std::nullopt;
-  if (keyPath == "simple.volume") return Text{jwChineseString(simple->volume()), miniquotestyle::kText};
-  if (keyPath == "simple.peRatio") return Text{quotefigures::priceText(simple->peRatio()), miniquotestyle::kText};
+  if (is(JQStockSimple::kVolumeKey)) return Text{jwChineseString(simple->volume()), miniquotestyle::kText};
+  if (is(JQStockSimple::kPeRatioKey)) return Text{quotefigures::priceText(simple->peRatio()), miniquotestyle::kText};
   uint32_t price = 0;
-  if (keyPath == "simple.highestPrice") {
+  if (is(JQStockSimple::kHighestPriceKey)) {
     price = simple->highestPrice();
-  } else if (keyPath == "simple.lowestPrice") {
+  } else if (is(JQStockSimple::kLowestPriceKey)) {
     price = simple->lowestPrice();
-  } else if (keyPath == "simple.openPrice") {
+  } else if (is(JQStockSimple::kOpenPriceKey)) {
     price = simple->openPrice();
-  } else if (keyPath == "simple.lastClosePrice") {
+  } else if (is(JQStockSimple::kLastClosePriceKey)) {
     price = simple->lastClosePrice();
   } else {
     return std::nullopt;

@@ -27,7 +27,7 @@ class JWMiniQuoteView : public uikit::View {
  public:
   static constexpr int kRows = 8;
   struct Row {
-    const char* keyPath;
+    std::string keyPath;
     const char* caption;
   };
   // Key path of the stock and caption of each figure row, in display order.

@@ -15,7 +15,9 @@ using platform::ObservingOptions;
 namespace {
 const std::string kLivePaths[] = {platform::keyPath(JQStock::kSpriteDataKey, JQHandicapData<JQSprite>::kBuyArrayKey),
                                   platform::keyPath(JQStock::kSpriteDataKey, JQHandicapData<JQSprite>::kAskArrayKey)};
-const char* const kClickRefreshPaths[] = {"clickRefreshSpriteData.buyArray", "clickRefreshSpriteData.askArray"};
+const std::string kClickRefreshPaths[] = {
+    platform::keyPath(JQStock::kClickRefreshSpriteDataKey, JQHandicapData<JQSprite>::kBuyArrayKey),
+    platform::keyPath(JQStock::kClickRefreshSpriteDataKey, JQHandicapData<JQSprite>::kAskArrayKey)};
 }  // namespace
 
 JWSpriteView::JWSpriteView(const Rect& frame) : View(frame) {
@@ -23,7 +25,8 @@ JWSpriteView::JWSpriteView(const Rect& frame) : View(frame) {
   setupPropertiesWithStyle(0);
   // The user object changes at login and logout, its quote state at any time.
   auto* data = JQAppData::shareInstance();
-  for (const char* path : {"user.quoteState", "user.quoteServerState"}) {
+  for (const auto& path : {platform::keyPath(JQAppData::kUserKey, JQUserData::kQuoteStateKey),
+                           platform::keyPath(JQAppData::kUserKey, JQUserData::kQuoteServerStateKey)}) {
     userObservations_.push_back(
         data->observe(path, ObservingOptions::Initial | ObservingOptions::New, [this](const auto&) { updateData(); }));
   }

@@ -65,34 +65,46 @@ JWStockSimpleView::Kind JWStockSimpleView::kindOfStock(const JQStock* stock) {
 }
 
 std::vector<JWStockSimpleCell> JWStockSimpleView::cellsForKind(Kind kind) {
-  auto cell = [](const char* keyPath, const char* label) { return JWStockSimpleCell{keyPath, localized(label)}; };
+  auto cell = [](std::string keyPath, const char* label) {
+    return JWStockSimpleCell{std::move(keyPath), localized(label)};
+  };
+  // A figure of the stock's snapshot.
+  auto figure = [&cell](const char* key, const char* label) {
+    return cell(platform::keyPath(JQStock::kSimpleKey, key), label);
+  };
+  using S = JQStockSimple;
+  using W = JQWarrantSimple;
   switch (kind) {
     case Kind::Stock:
-      return {cell("simple.volume", "成交量:"),      cell("simple.amplitude", "振   幅:"),
-              cell("simple.peRatio", "市盈率:"),     cell("simple.turnover", "成交额:"),
-              cell("simple.volumeRate", "量   比:"), cell("unit", "每   手:"),
-              cell("simple.turnoverRate", "换手率:"), cell("simple.buySellRatio", "委   比:"),
-              cell("simple.capital", "市   值:")};
+      return {figure(S::kVolumeKey, "成交量:"),       figure(S::kAmplitudeKey, "振   幅:"),
+              figure(S::kPeRatioKey, "市盈率:"),      figure(S::kTurnoverKey, "成交额:"),
+              figure(S::kVolumeRateKey, "量   比:"),  cell("unit", "每   手:"),
+              figure(S::kTurnoverRateKey, "换手率:"), figure(S::kBuySellRatioKey, "委   比:"),
+              figure(S::kCapitalKey, "市   值:")};
     case Kind::Warrant:
-      return {cell("simple.volume", "成交量:"),      cell("simple.maturityDate", "到期日:"),
-              cell("simple.streetRatio", "街货量:"),  cell("simple.turnover", "成交额:"),
-              cell("simple.premium", "溢   价:"),     cell("unit", "每   手:"),
-              cell("simple.priceStrike", "行权价:"),  cell("simple.strikeCost", "打和点:"),
-              cell("simple.impliedVolatility", "引伸波幅:")};
+      return {figure(S::kVolumeKey, "成交量:"),
+              figure(W::kMaturityDateKey, "到期日:"),
+              figure(W::kStreetRatioKey, "街货量:"),
+              figure(S::kTurnoverKey, "成交额:"),
+              figure(W::kPremiumKey, "溢   价:"),
+              cell("unit", "每   手:"),
+              figure(W::kPriceStrikeKey, "行权价:"),
+              figure(W::kStrikeCostKey, "打和点:"),
+              figure(W::kImpliedVolatilityKey, "引伸波幅:")};
     case Kind::BullBear:
       // The eighth cell shows the conversion ratio, which the contracts are
       // quoted with, rather than the strike price a second time.
-      return {cell("simple.volume", "成交量:"),          cell("simple.maturityDate", "到期日:"),
-              cell("simple.streetRatio", "街货量:"),      cell("simple.turnover", "成交额:"),
-              cell("simple.premium", "溢   价:"),         cell("unit", "每   手:"),
-              cell("simple.priceStrike", "行权价:"),      cell("simple.conversionRatio", "换股比率:"),
-              cell("simple.strikeCost", "打和点:"),       cell("simple.priceRecovery", "回收价:")};
+      return {figure(S::kVolumeKey, "成交量:"),      figure(W::kMaturityDateKey, "到期日:"),
+              figure(W::kStreetRatioKey, "街货量:"), figure(S::kTurnoverKey, "成交额:"),
+              figure(W::kPremiumKey, "溢   价:"),    cell("unit", "每   手:"),
+              figure(W::kPriceStrikeKey, "行权价:"), figure(W::kConversionRatioKey, "换股比率:"),
+              figure(W::kStrikeCostKey, "打和点:"),  figure(W::kPriceRecoveryKey, "回收价:")};
     case Kind::HengSengIndex:
-      return {cell("simple.volume", "成交量:"), cell("simple.amplitude", "振   幅:"), cell("raiseCount", "上   涨:"),
-              cell("simple.turnover", "成交额:"), cell("parityCount", "平   盘:"), cell("fallCount", "下   跌:")};
+      return {figure(S::kVolumeKey, "成交量:"),   figure(S::kAmplitudeKey, "振   幅:"), cell("raiseCount", "上   涨:"),
+              figure(S::kTurnoverKey, "成交额:"), cell("parityCount", "平   盘:"),      cell("fallCount", "下   跌:")};
     case Kind::IndexFutures:
-      return {cell("simple.volume", "成交量:"), cell("simple.turnover", "成交额:"),
-              cell("simple.amplitude", "振   幅:"), cell(kPremiumKey, "高   水:")};
+      return {figure(S::kVolumeKey, "成交量:"), figure(S::kTurnoverKey, "成交额:"),
+              figure(S::kAmplitudeKey, "振   幅:"), cell(kPremiumKey, "高   水:")};
   }
   return {};
 }
@@ -134,43 +146,45 @@ JWStockSimpleView::CellValue JWStockSimpleView::valueAtIndex(std::size_t index) 
   const JQStockSimple* simple = stock_ ? stock_->simple().get() : nullptr;
   const auto* warrant = dynamic_cast<const JQWarrantSimple*>(simple);
   const float kNone = 0;
+  const auto is = [&key](const char* figure) { return key == platform::keyPath(JQStock::kSimpleKey, figure); };
   // Figures computed from the value read an absent one as zero; figures
   // formatted by the value itself show nothing without one.
-  if (key == "simple.volume") {
+  if (is(JQStockSimple::kVolumeKey)) {
     if (simple) out.text = jwChineseString(simple->volume());
-  } else if (key == "simple.turnover") {
+  } else if (is(JQStockSimple::kTurnoverKey)) {
     out.text = jwChineseString((simple ? simple->turnover() : 0) / 1000);
-  } else if (key == "simple.capital") {
+  } else if (is(JQStockSimple::kCapitalKey)) {
     out.text = jwChineseString(simple ? marketValue(simple->currentPrice(), simple->capital()) : 0);
-  } else if (key == "simple.amplitude") {
+  } else if (is(JQStockSimple::kAmplitudeKey)) {
     out.text = printed("%.3f%%", simple ? simple->amplitude() : kNone);
-  } else if (key == "simple.turnoverRate") {
+  } else if (is(JQStockSimple::kTurnoverRateKey)) {
     out.text = printed("%.2f%%", (simple ? simple->turnoverRate() : 0) / 1000.0);
-  } else if (key == "simple.buySellRatio") {
+  } else if (is(JQStockSimple::kBuySellRatioKey)) {
     out.text = printed("%.2f%%", (simple ? simple->buySellRatio() : 0) / 1000.0);
-  } else if (key == "simple.peRatio") {
+  } else if (is(JQStockSimple::kPeRatioKey)) {
     if (simple) out.text = priceText(simple->peRatio());
-  } else if (key == "simple.volumeRate") {
+  } else if (is(JQStockSimple::kVolumeRateKey)) {
     if (simple) out.text = priceText(simple->volumeRate());
-  } else if (key == "simple.streetRatio") {
+  } else if (is(JQWarrantSimple::kStreetRatioKey)) {
     out.text = printed("%.3f%%", (warrant ? warrant->streetRatio() : kNone) / 1000.0);
-  } else if (key == "simple.premium") {
+  } else if (is(JQWarrantSimple::kPremiumKey)) {
     out.text = printed("%.3f%%", (warrant ? warrant->premium() : 0) / 1000.0);
-  } else if (key == "simple.impliedVolatility") {
+  } else if (is(JQWarrantSimple::kImpliedVolatilityKey)) {
     out.text = printed("%.3f", (warrant ? warrant->impliedVolatility() : 0) / 1000.0);
-  } else if (key == "simple.conversionRatio") {
+  } else if (is(JQWarrantSimple::kConversionRatioKey)) {
     out.text = printed("%.3f", (warrant ? warrant->conversionRatio() : 0) / 1000.0);
-  } else if (key == "simple.priceStrike" || key == "simple.strikeCost" || key == "simple.priceRecovery") {
+  } else if (is(JQWarrantSimple::kPriceStrikeKey) || is(JQWarrantSimple::kStrikeCostKey) ||
+             is(JQWarrantSimple::kPriceRecoveryKey)) {
     if (warrant) {
-      const uint32_t price = key == "simple.priceStrike"  ? warrant->priceStrike()
-                             : key == "simple.strikeCost" ? warrant->strikeCost()
-                                                          : warrant->priceRecovery();
+      const uint32_t price = is(JQWarrantSimple::kPriceStrikeKey)  ? warrant->priceStrike()
+                             : is(JQWarrantSimple::kStrikeCostKey) ? warrant->strikeCost()
+                                                                   : warrant->priceRecovery();
       out.text = priceText(price);
       // Against the shown security's own previous close.
       const double change = static_cast<double>(price) - static_cast<double>(stock_->lastClosePrice());
       out.color = JWPhoneTheme::colorForValue(static_cast<float>(change));
     }
-  } else if (key == "simple.maturityDate") {
+  } else if (is(JQWarrantSimple::kMaturityDateKey)) {
     out.dateFont = true;
     if (warrant && warrant->maturityDate()) {
       out.text = maturityFormatter().stringFromDate(static_cast<int64_t>(std::floor(*warrant->maturityDate())));

@@ -86,7 +86,8 @@ JWMenuHeaderView::JWMenuHeaderView(int section) : View(Rect{0, 0, 320, kHeight})
   formatter_->setDateFormat(kClockPattern);
   auto* data = JQAppData::shareInstance();
   // The state is announced through its text.
-  for (const char* key : {"serverTime", us ? "usMarketStateString" : "marketStateString"}) {
+  for (const char* key :
+       {JQAppData::kServerTimeKey, us ? JQAppData::kUSMarketStateStringKey : JQAppData::kMarketStateStringKey}) {
     // The header is owned by the menu on the main queue; the tokens end with it.
     tokens_.push_back(data->observe(key, platform::ObservingOptions::New | platform::ObservingOptions::Initial,
                                     [this](const platform::ObservedChange&) { updateClock(); }));
@@ -286,7 +287,8 @@ void JWLeftMenuController::viewDidLoad() {
   startAvatarDownload();
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto* data = JQAppData::shareInstance();
-  for (const char* path : {"user.nickName", "user.userID"}) {
+  for (const auto& path : {platform::keyPath(JQAppData::kUserKey, JQUserData::kNickNameKey),
+                           platform::keyPath(JQAppData::kUserKey, JQUserData::kUserIDKey)}) {
     tokens_.push_back(data->observe(path, platform::ObservingOptions::New | platform::ObservingOptions::Initial,
                                     [weak](const platform::ObservedChange&) {
                                       if (auto self = std::static_pointer_cast<JWLeftMenuController>(weak.lock()))

@@ -180,7 +180,8 @@ void JWCapitalAccountController::viewDidLoad() {
                             {account ? account->cash() : 0, positionstyle::kCash}});
   observeSubAccount();
   std::weak_ptr<ViewController> weak = weak_from_this();
-  for (const char* path : {"user.quoteState", "user.quoteServerState"})
+  for (const auto& path : {platform::keyPath(JQAppData::kUserKey, JQUserData::kQuoteStateKey),
+                           platform::keyPath(JQAppData::kUserKey, JQUserData::kQuoteServerStateKey)})
     userTokens_.push_back(JQAppData::shareInstance()->observe(path, ObservingOptions::Initial, [weak](const platform::ObservedChange&) {
       if (auto self = std::static_pointer_cast<JWCapitalAccountController>(weak.lock())) self->refreshQuoteRights();
     }));
@@ -205,12 +206,14 @@ void JWCapitalAccountController::observeSubAccount() {
   };
   // Every figure is watched as well as the amount to recover: the setters
   // announce only real changes, and a revaluation may leave that one alone.
-  for (const char* key :
-       {"recoverCash", "balance", "cash", "positionValue", "puchasingPower", "freezeCash", "currency"})
+  for (const char* key : {JQSubAccount::kRecoverCashKey, JQSubAccount::kBalanceKey, JQSubAccount::kCashKey,
+                          JQSubAccount::kPositionValueKey, JQSubAccount::kPuchasingPowerKey,
+                          JQSubAccount::kFreezeCashKey, JQSubAccount::kCurrencyKey})
     on(key, &JWCapitalAccountController::refreshCapital);
-  for (const char* key : {"profit", "trades", "tradesCount", "turnover", "openCash", "openMarketVal"})
+  for (const char* key : {JQSubAccount::kProfitKey, JQSubAccount::kTradesKey, JQSubAccount::kTradesCountKey,
+                          JQSubAccount::kTurnoverKey, JQSubAccount::kOpenCashKey, JQSubAccount::kOpenMarketValKey})
     on(key, &JWCapitalAccountController::refreshToday);
-  on("accountStateString", &JWCapitalAccountController::subAccountChanged);
+  on(JQSubAccount::kAccountStateStringKey, &JWCapitalAccountController::subAccountChanged);
 }
 
 void JWCapitalAccountController::subAccountChanged() {

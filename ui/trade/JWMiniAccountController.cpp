@@ -79,11 +79,12 @@ void JWMiniAccountController::viewDidLoad() {
 }
 
 void JWMiniAccountController::observeMarket(bool us) {
-  const std::string prefix = us ? "user.usAccount." : "user.hkAccount.";
+  const char* account = us ? JQUserData::kUSAccountKey : JQUserData::kHKAccountKey;
   std::weak_ptr<ViewController> weak = weak_from_this();
-  for (const char* key : {"accountState", "cash", "positionValue"}) {
+  for (const char* key : {JQSubAccount::kAccountStateKey, JQSubAccount::kCashKey, JQSubAccount::kPositionValueKey}) {
     tokens_.push_back(JQAppData::shareInstance()->observe(
-        prefix + key, platform::ObservingOptions::Initial | platform::ObservingOptions::New,
+        platform::keyPath(JQAppData::kUserKey, account, key),
+        platform::ObservingOptions::Initial | platform::ObservingOptions::New,
         [weak, us](const platform::ObservedChange& change) {
           if (auto self = std::static_pointer_cast<JWMiniAccountController>(weak.lock()))
             self->accountChanged(us, change.keyPath);
@@ -98,11 +99,11 @@ void JWMiniAccountController::accountChanged(bool us, const std::string& keyPath
   std::shared_ptr<JQSubAccount> account = us ? user->usAccount() : std::shared_ptr<JQSubAccount>(user->hkAccount());
   if (!account) return;
   MarketLabels& m = us ? us_ : hk_;
-  if (miniAccountEndsWith(keyPath, "positionValue"))
+  if (miniAccountEndsWith(keyPath, JQSubAccount::kPositionValueKey))
     m.positionValue->setText(numberTransformer(account->positionValue()) + account->currency());
-  else if (miniAccountEndsWith(keyPath, "cash"))
+  else if (miniAccountEndsWith(keyPath, JQSubAccount::kCashKey))
     m.cash->setText(numberTransformer(account->cash()) + account->currency());
-  else if (miniAccountEndsWith(keyPath, "accountState"))
+  else if (miniAccountEndsWith(keyPath, JQSubAccount::kAccountStateKey))
     m.state->setText(positiontexts::miniAccountStateText(account->accountState(), us));
 }
 

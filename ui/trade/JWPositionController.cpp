@@ -213,13 +213,14 @@ void JWPositionController::observeSubAccount() {
       if (auto self = std::static_pointer_cast<JWPositionController>(weak.lock())) ((*self).*react)();
     }));
   };
-  on("accountState", &JWPositionController::refreshAccountMessage);
-  on("accountState", &JWPositionController::refreshTradeButtonTag);
+  on(JQSubAccount::kAccountStateKey, &JWPositionController::refreshAccountMessage);
+  on(JQSubAccount::kAccountStateKey, &JWPositionController::refreshTradeButtonTag);
   // The setters announce only real changes, so a revaluation that leaves the
   // amount to recover alone still reaches the figures through their own keys.
-  for (const char* key : {"recoverCash", "cash", "positionValue", "balance", "currency"})
+  for (const char* key : {JQSubAccount::kRecoverCashKey, JQSubAccount::kCashKey, JQSubAccount::kPositionValueKey,
+                          JQSubAccount::kBalanceKey, JQSubAccount::kCurrencyKey})
     on(key, &JWPositionController::refreshFigures);
-  on("positions", &JWPositionController::reloadPositions);
+  on(JQSubAccount::kPositionsKey, &JWPositionController::reloadPositions);
 }
 
 void JWPositionController::accountInfoResponsed(const void* sender) {

@@ -204,7 +204,7 @@ void JWQMiniPositionController::findPosition() {
   position_ = std::move(found);
   if (position_) {
     std::weak_ptr<ViewController> weak = weak_from_this();
-    for (const char* key : {"quantity", "quantityTradeable"})
+    for (const char* key : {JQPosition::kQuantityKey, JQPosition::kQuantityTradeableKey})
       positionTokens_.push_back(position_->observe(key, ObservingOptions::Initial, [weak](const platform::ObservedChange&) {
         auto self = std::static_pointer_cast<JWQMiniPositionController>(weak.lock());
         if (!self || !self->isViewLoaded()) return;

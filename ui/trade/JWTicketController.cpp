@@ -185,7 +185,8 @@ void JWTicketController::viewDidLoad() {
       center.addObserver(kNotifySidePanelControllerChangeState, nullptr, [this](const platform::Notification&) {
         if (isViewLoaded()) view()->endEditing(true);
       }));
-  tokens_.push_back(JQAppData::shareInstance()->observe(market_.historyKeyPath, platform::ObservingOptions::None,
+  tokens_.push_back(JQAppData::shareInstance()->observe(platform::keyPath(JQAppData::kUserKey, market_.historyKey),
+                                                        platform::ObservingOptions::None,
                                                         [this](const platform::ObservedChange&) {
                                                           if (isHistory_ && !symbolsView_->isHidden())
                                                             symbolsTableView_->reloadData();

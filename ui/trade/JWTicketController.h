@@ -46,8 +46,8 @@ class JWTicketController : public JWSubAccountViewController,
     const char* typeTitlePrefix;
     // Points of the type list that show above the form when it is revealed.
     double typeListHeight;
-    // Where the user's recent stocks of the market change.
-    const char* historyKeyPath;
+    // The user's key of the market's recent stocks (JQUserData::kHKHistoryStocksKey).
+    const char* historyKey;
   };
 
   ~JWTicketController() override;

@@ -35,7 +35,7 @@ using uikit::Rect;
 
 namespace {
 
-const JWTicketController::Market kHKTicketMarket{"港股交易", "港股-", 140, "user.hkHistoryStocks"};
+const JWTicketController::Market kHKTicketMarket{"港股交易", "港股-", 140, JQUserData::kHKHistoryStocksKey};
 constexpr int kHKTicketAuctionType = 1;
 constexpr int kHKTicketAuctionLimitType = 3;
 constexpr int kHKTicketConditionalType = 5;

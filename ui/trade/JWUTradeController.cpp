@@ -13,7 +13,7 @@
 
 namespace {
 
-const JWTicketController::Market kUSTicketMarket{"美股交易", "美股-", 70, "user.usHistoryStocks"};
+const JWTicketController::Market kUSTicketMarket{"美股交易", "美股-", 70, JQUserData::kUSHistoryStocksKey};
 constexpr int kUTicketMarketType = 1;
 constexpr int kUTicketNormalType = 2;
 

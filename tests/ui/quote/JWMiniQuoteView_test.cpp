@@ -54,7 +54,7 @@ class MiniQuoteViewTest : public uitest::UiTest {
     setRisesGreen(false);
     UiTest::TearDown();
   }
-  static std::string text(const JQStock* stock, const char* keyPath) {
+  static std::string text(const JQStock* stock, const std::string& keyPath) {
     const auto v = JWMiniQuoteView::valueForKeyPath(stock, keyPath);
     return v ? v->text : "(none)";
   }
@@ -68,7 +68,7 @@ TEST_F(MiniQuoteViewTest, LaysOutTheChartAndTheFigureColumns) {
   EXPECT_EQ(panel.simpleLocRect(), (Rect{220, 45, 46, 135}));
   EXPECT_EQ(panel.simpleRect(), (Rect{264, 45, 54, 135}));
   EXPECT_DOUBLE_EQ(panel.rowHeight(), 135.0 / 8);
-  EXPECT_STREQ(JWMiniQuoteView::contents()[7].keyPath, "simple.capital");
+  EXPECT_EQ(JWMiniQuoteView::contents()[7].keyPath, "simple.capital");
 }
 
 TEST_F(MiniQuoteViewTest, FiguresTakeTheirFormatsAndColours) {

@@ -10,6 +10,7 @@
 #include "tests/ui/quote/QuoteViewTestSupport.h"
 #include "tests/ui/support/CellCensus.h"
 #include "ui/kit/JWBaseNavController.h"
+#include "ui/kit/SidePanelNotifications.h"
 #include "ui/quote/QuoteBackground.h"
 #include "ui/quote/QuoteScreens.h"
 #include "ui/uikit/ScreenRegistry.h"
@@ -280,6 +281,6 @@ TEST_F(FinderTest, NoKeyboardWhileTheSideMenuIsOpenAndItsMovesCloseTheKeyboard) 
   close();
   open();
   ASSERT_TRUE(finder_->codeTextField()->isFirstResponder());
-  platform::NotificationCenter::defaultCenter().post("kNotifySidePanelControllerChangeState");
+  platform::NotificationCenter::defaultCenter().post(kNotifySidePanelControllerChangeState);
   EXPECT_FALSE(finder_->codeTextField()->isFirstResponder());
 }

@@ -15,6 +15,7 @@
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWTipsView.h"
+#include "ui/kit/SidePanelNotifications.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/Window.h"
@@ -69,7 +70,7 @@ TEST_F(TradeControllerTest, AnEmptyTicketFocusesTheCodeFieldWithNothingToSend) {
   // Each field takes the trade input view's pages, not a keyboard of the system.
   EXPECT_EQ(ticket_->textFieldWithTag(JWTradeFieldPrice)->inputView(), ticket_->keyboard()->bottomView());
   // Today's orders sliding in ends the editing.
-  platform::NotificationCenter::defaultCenter().post("kNotifySidePanelControllerChangeState");
+  platform::NotificationCenter::defaultCenter().post(kNotifySidePanelControllerChangeState);
   EXPECT_FALSE(ticket_->textFieldWithTag(JWTradeFieldCode)->isEditing());
 }
 
