@@ -17,14 +17,14 @@ namespace platform {
 
 namespace {
 
-struct Registry {
+struct ShutdownRegistry {
   std::mutex mutex;
   std::vector<std::pair<std::string, ShutdownStep>> steps;
 };
 
-Registry& shutdownRegistry() {
+ShutdownRegistry& shutdownRegistry() {
   // Never destroyed: a step may be added while statics go away.
-  static auto* r = new Registry;
+  static auto* r = new ShutdownRegistry;
   return *r;
 }
 

@@ -14,17 +14,17 @@ namespace {
 constexpr const char* kTableName = "KLineIndicatorSetting";
 
 // One prepared statement, finalised on every path.
-class Statement {
+class SettingsStatement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
+  SettingsStatement(sqlite3* db, const char* sql) : db_(db) {
     if (db_ != nullptr && sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
       LOG_WARN("indicator settings: cannot prepare \"{}\": {}", sql, sqlite3_errmsg(db_));
       stmt_ = nullptr;
     }
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
+  ~SettingsStatement() { sqlite3_finalize(stmt_); }
+  SettingsStatement(const SettingsStatement&) = delete;
+  SettingsStatement& operator=(const SettingsStatement&) = delete;
 
   sqlite3_stmt* get() const { return stmt_; }
   explicit operator bool() const { return stmt_ != nullptr; }
@@ -82,17 +82,17 @@ void JQIndicatorSettingController::initSettingsFromLocalDataBase() {
   access_([](sqlite3* db) {
     if (db == nullptr) return;
     {
-      Statement create(
+      SettingsStatement create(
           db, "CREATE TABLE IF NOT EXISTS KLineIndicatorSetting(indicatorType INTEGER PRIMARY KEY, setting BLOB)");
       if (create) create.step();
     }
     bool hasVersion = false;
     {
-      Statement query(db, "SELECT version from DBInfo WHERE tableName='KLineIndicatorSetting'");
+      SettingsStatement query(db, "SELECT version from DBInfo WHERE tableName='KLineIndicatorSetting'");
       if (query && query.step() == SQLITE_ROW) hasVersion = true;
     }
     if (!hasVersion) {
-      Statement insert(db, "INSERT OR REPLACE INTO DBInfo(tableName, version) VALUES (?,?)");
+      SettingsStatement insert(db, "INSERT OR REPLACE INTO DBInfo(tableName, version) VALUES (?,?)");
       if (insert) {
         sqlite3_bind_text(insert.get(), 1, kTableName, -1, SQLITE_STATIC);
         sqlite3_bind_int(insert.get(), 2, 1);
@@ -138,7 +138,7 @@ std::shared_ptr<JQIndicatorSetting> JQIndicatorSettingController::storedSettingO
   if (!access_) return stored;
   access_([&](sqlite3* db) {
     if (db == nullptr) return;
-    Statement query(db, "SELECT setting from KLineIndicatorSetting WHERE indicatorType = ?");
+    SettingsStatement query(db, "SELECT setting from KLineIndicatorSetting WHERE indicatorType = ?");
     if (!query) return;
     sqlite3_bind_int(query.get(), 1, type);
     if (query.step() != SQLITE_ROW) return;
@@ -173,7 +173,7 @@ void JQIndicatorSettingController::setIndicatorSettingInDBWithData(const std::sh
   const auto archive = platform::KeyedArchive::archivedDataWithRootObject(*setting);
   access_([&](sqlite3* db) {
     if (db == nullptr) return;
-    Statement insert(db, "INSERT OR REPLACE INTO KLineIndicatorSetting (indicatorType, setting) VALUES (?,?)");
+    SettingsStatement insert(db, "INSERT OR REPLACE INTO KLineIndicatorSetting (indicatorType, setting) VALUES (?,?)");
     if (!insert) return;
     sqlite3_bind_int(insert.get(), 1, setting->type());
     sqlite3_bind_blob(insert.get(), 2, archive.data(), static_cast<int>(archive.size()), SQLITE_TRANSIENT);

@@ -54,7 +54,7 @@ uint32_t lastGroupEnd(const JQTimeTableTrade& table) {
   return groups.back()->groupEndTime();
 }
 
-uint32_t clampToU32(int64_t t) {
+uint32_t clampTimeToU32(int64_t t) {
   if (t < 0) return 0;
   if (t > 0xFFFFFFFFLL) return 0xFFFFFFFF;
   return static_cast<uint32_t>(t);
@@ -324,7 +324,7 @@ void JQTimeTableTradeController::initTradeTimeTableFromLocalDataBase() {
     const JQCalendar& calendar = JQCalendar::calendarWithMarketID(market);
     const int64_t tomorrow = calendar.startOfDay(calendar.dateByAddingDays(now, 1));
     auto& tables = mtDicTradeTimeTable_[market];
-    mtDicMarketLatestMinuteEndTime_[market] = clampToU32(tomorrow);
+    mtDicMarketLatestMinuteEndTime_[market] = clampTimeToU32(tomorrow);
     std::map<int, uint32_t> latestEnds;  // of the stored tables
     for (int type : kLoadedChartTypes) {
       auto stored = getTradeTimeTableInDBWithMarketID(market, type);
@@ -357,7 +357,7 @@ void JQTimeTableTradeController::initTradeTimeTableFromLocalDataBase() {
               m.month == calendar.components(month).month;
     }
     if (!agree) {
-      mtDicMarketLatestMinuteEndTime_[market] = clampToU32(tomorrow);
+      mtDicMarketLatestMinuteEndTime_[market] = clampTimeToU32(tomorrow);
       for (int type = JQChartDataTypeMinute; type <= JQChartDataTypeKYear; ++type)
         tables[type] = std::make_shared<JQTimeTableTrade>(market, type);
       LOG_ERROR("缓存的所有类型的时间表的最新时间不对齐，创建新的时间表。 market_id {}", market);
@@ -586,7 +586,7 @@ void JQTimeTableTradeController::updateRoutineStep1() {
   mtDicMinuteLatestTradeTimeTable_[market] = probe;
   const int64_t base = haveServerTime ? serverTime : timeTableNow();
   const int64_t start = calendar.dateByAddingDays(calendar.startOfDay(base), -7);
-  probe->prepareTimeTableRequestWithStartTime(clampToU32(start), JQTimeTable::kOpenEnd);
+  probe->prepareTimeTableRequestWithStartTime(clampTimeToU32(start), JQTimeTable::kOpenEnd);
   request(probe);
 }
 

@@ -34,14 +34,14 @@ struct StockRow {
   std::string plateIDs;
 };
 
-class Statement {
+class StockListStatement {
  public:
-  Statement(sqlite3* db, const char* sql) {
+  StockListStatement(sqlite3* db, const char* sql) {
     if (db != nullptr) sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
+  ~StockListStatement() { sqlite3_finalize(stmt_); }
+  StockListStatement(const StockListStatement&) = delete;
+  StockListStatement& operator=(const StockListStatement&) = delete;
   sqlite3_stmt* get() const { return stmt_; }
   explicit operator bool() const { return stmt_ != nullptr; }
 
@@ -204,7 +204,7 @@ void JQShortHandler::getStockIDsDecode(jw_packer& packer) {
   std::vector<uint64_t> fetch;
   const uint32_t confirmedAt = fetchStockSequence_;
   const bool committed = JQAppData::shareInstance()->performTransaction([&](sqlite3* db) {
-    Statement update(db, "UPDATE Stock SET updatedTime = ? WHERE ID = ?;");
+    StockListStatement update(db, "UPDATE Stock SET updatedTime = ? WHERE ID = ?;");
     if (!update) return false;
     for (uint32_t i = 0; i < count; ++i) {
       uint64_t ID = 0;
@@ -226,7 +226,7 @@ void JQShortHandler::getStockIDsDecode(jw_packer& packer) {
 
   if (fetch.empty()) {
     JQAppData::shareInstance()->performTransaction([&](sqlite3* db) {
-      Statement remove(db, "DELETE FROM Stock WHERE debug=0 AND updatedTime < ?");
+      StockListStatement remove(db, "DELETE FROM Stock WHERE debug=0 AND updatedTime < ?");
       if (!remove) return false;
       sqlite3_bind_int64(remove.get(), 1, fetchStockSequence_);
       if (sqlite3_step(remove.get()) != SQLITE_DONE) return false;
@@ -316,10 +316,11 @@ void JQShortHandler::getStocksDetailDecode(jw_packer& packer) {
   std::string dbError;
   const uint32_t updatedTime = fetchStockSequence_;
   JQAppData::shareInstance()->performTransaction([&](sqlite3* db) {
-    Statement insert(db,
-                     "INSERT OR REPLACE INTO Stock(ID, code, marketID, marketType, listingTime, stockType, en, zh, "
-                     "hk, keyword, unit, spreadKey, underlineID, warrantType, plateIDs, updatedTime, debug) "
-                     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0);");
+    StockListStatement insert(
+        db,
+        "INSERT OR REPLACE INTO Stock(ID, code, marketID, marketType, listingTime, stockType, en, zh, "
+        "hk, keyword, unit, spreadKey, underlineID, warrantType, plateIDs, updatedTime, debug) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0);");
     if (!insert) {
       dbError = sqlite3_errmsg(db);
       return false;
@@ -343,8 +344,10 @@ void JQShortHandler::getStocksDetailDecode(jw_packer& packer) {
       sqlite3_bind_int(st, 14, row.warrantType);
       sqlite3_bind_text(st, 15, row.plateIDs.data(), static_cast<int>(row.plateIDs.size()), SQLITE_TRANSIENT);
       sqlite3_bind_int64(st, 16, updatedTime);
-      if (sqlite3_step(st) == SQLITE_DONE) ++saved;
-      else dbError = sqlite3_errmsg(db);
+      if (sqlite3_step(st) == SQLITE_DONE)
+        ++saved;
+      else
+        dbError = sqlite3_errmsg(db);
     }
     JQAppData::shareInstance()->syncSearchIndex(db, true);
     return true;
@@ -365,7 +368,7 @@ void JQShortHandler::getStocksDetailDecode(jw_packer& packer) {
 void JQShortHandler::finishStockList(bool complete) {
   if (complete) {
     JQAppData::shareInstance()->performTransaction([&](sqlite3* db) {
-      Statement remove(db, "DELETE FROM Stock WHERE debug=0 AND updatedTime < ?");
+      StockListStatement remove(db, "DELETE FROM Stock WHERE debug=0 AND updatedTime < ?");
       if (!remove) return false;
       sqlite3_bind_int64(remove.get(), 1, fetchStockSequence_);
       if (sqlite3_step(remove.get()) != SQLITE_DONE) return false;

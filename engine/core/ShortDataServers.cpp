@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::uintmax_t kMaxFileBytes = 1u << 20;
+constexpr std::uintmax_t kMaxServersFileBytes = 1u << 20;
 
 std::mutex& slotMutex() {
   static std::mutex m;
@@ -75,7 +75,7 @@ std::shared_ptr<const ShortDataServers> ShortDataServers::current() {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) continue;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxFileBytes) continue;
+    if (ec || size > kMaxServersFileBytes) continue;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

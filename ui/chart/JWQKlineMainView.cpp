@@ -31,7 +31,7 @@ std::string formatInt(const char* format, int v) {
   return buf;
 }
 
-int unitAt(const JQIndicatorSetting& s, size_t i) { return i < s.aryUnit().size() ? s.aryUnit()[i] : 0; }
+int settingUnitAt(const JQIndicatorSetting& s, size_t i) { return i < s.aryUnit().size() ? s.aryUnit()[i] : 0; }
 
 }  // namespace
 
@@ -401,11 +401,11 @@ std::optional<std::string> JWQKlineMainView::headerTitle1() const {
   if (!s) return std::nullopt;
   char buf[96];
   if (type == 10) {
-    std::snprintf(buf, sizeof buf, "BOLL(%d,%d)", unitAt(*s, 0), unitAt(*s, 1));
+    std::snprintf(buf, sizeof buf, "BOLL(%d,%d)", settingUnitAt(*s, 0), settingUnitAt(*s, 1));
     return std::string(buf);
   }
   if (type == 12) {
-    std::snprintf(buf, sizeof buf, "SAR(%d,%d,%d)", unitAt(*s, 0), unitAt(*s, 1), unitAt(*s, 2));
+    std::snprintf(buf, sizeof buf, "SAR(%d,%d,%d)", settingUnitAt(*s, 0), settingUnitAt(*s, 1), settingUnitAt(*s, 2));
     return std::string(buf);
   }
   return std::nullopt;

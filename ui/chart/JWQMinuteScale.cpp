@@ -23,7 +23,7 @@ int gapsIn(double height) {
 
 double truncOrZero(double v) { return std::isfinite(v) ? std::trunc(v) : 0; }
 
-uint32_t clampPrice(int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, kMaxPrice)); }
+uint32_t clampMinutePrice(int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, kMaxPrice)); }
 
 }  // namespace
 
@@ -67,9 +67,9 @@ JWQMinuteScale::Price JWQMinuteScale::priceScale(const Grid& grid, uint32_t item
   if (d == 0) d = k;
   const int64_t low = c > d ? c - d : 0;
 
-  p.lowestPrice = clampPrice(low);
+  p.lowestPrice = clampMinutePrice(low);
   p.centerPrice = lastClose;
-  p.highestPrice = clampPrice(c + d);
+  p.highestPrice = clampMinutePrice(c + d);
   p.centerPriceY = grid.priceBaseY + G / 2;
   p.lowestPriceY = grid.priceBaseY;
   if (k == 0) return p;  // no price grid: no ratio
@@ -98,7 +98,7 @@ JWQMinuteScale::Price JWQMinuteScale::priceScale(const Grid& grid, uint32_t item
   p.priceStep = static_cast<double>(s) / 1000.0;
   p.price2YRatio = static_cast<double>(s) / kGap;
   const int64_t half = static_cast<int64_t>(std::trunc(static_cast<double>(R) * static_cast<double>(s) * 0.5));
-  p.lowestPrice = half >= c ? 0 : clampPrice(c - half);
+  p.lowestPrice = half >= c ? 0 : clampMinutePrice(c - half);
   p.pricePercentStep = c != 0 ? p.priceStep * 100 / (static_cast<double>(c) / 1000.0) : 0;
   p.lowestPriceY = p.centerPriceY - static_cast<double>(c - p.lowestPrice) / p.price2YRatio;
 
@@ -125,12 +125,12 @@ JWQMinuteScale::Band JWQMinuteScale::preOpenBand(uint32_t lastClose, uint32_t pr
   Band band;
   if (p != 0 && c != 0 && p != c) {
     const int64_t lowest = std::min(p, c), highest = std::max(p, c);
-    band.lowest = clampPrice(lowest - s >= s ? lowest - s : lowest);
-    band.highest = clampPrice(highest + s);
+    band.lowest = clampMinutePrice(lowest - s >= s ? lowest - s : lowest);
+    band.highest = clampMinutePrice(highest + s);
   } else if (c != 0) {
     const int64_t m = gapsIn(minuteRectHeight) / 2;
-    band.highest = clampPrice(c + m * s);
-    band.lowest = m * s >= c ? 0 : clampPrice(c - m * s);
+    band.highest = clampMinutePrice(c + m * s);
+    band.lowest = m * s >= c ? 0 : clampMinutePrice(c - m * s);
   }
   return band;
 }

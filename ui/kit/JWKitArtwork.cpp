@@ -9,14 +9,14 @@ namespace jwartwork {
 
 namespace {
 
-constexpr double kScale = 2;
+constexpr double kKitArtScale = 2;
 const Color kFill = Color::rgb(52, 57, 68);
 const Color kEdge = Color::rgb(20, 22, 26);
 const Color kShine = Color::rgb(76, 82, 96);
 
 // A dark bar button pointing left: the point sits in the fixed left cap.
 Image paintBack() {
-  return QPainterContext::renderImage({30, 28}, kScale, false, [](GraphicsContext& c) {
+  return QPainterContext::renderImage({30, 28}, kKitArtScale, false, [](GraphicsContext& c) {
     Path p;
     p.moveTo({0.5, 14});
     p.lineTo({12, 1});
@@ -37,7 +37,7 @@ Image paintBack() {
 }
 
 Image paintFinish() {
-  return QPainterContext::renderImage({21, 28}, kScale, false, [](GraphicsContext& c) {
+  return QPainterContext::renderImage({21, 28}, kKitArtScale, false, [](GraphicsContext& c) {
     const Path p = Path::roundedRect({0.5, 0.5, 20, 27}, 4);
     c.save();
     c.clipToPath(p);

@@ -12,7 +12,7 @@ namespace uikit {
 
 namespace {
 
-constexpr double kFrameInterval = 1.0 / 60;
+constexpr double kScrollFrameInterval = 1.0 / 60;
 constexpr double kStopSpeed = 1;           // points a second: below this a flick has ended
 constexpr double kBounceTime = 0.1;        // time constant of the spring back from an edge
 constexpr double kBounceLength = 8 * kBounceTime;
@@ -36,7 +36,7 @@ std::pair<double, double> indicatorSpan(double offset, double low, double high, 
   return {offset + leadingInset + kIndicatorMargin + fraction * (track - length), length};
 }
 
-platform::Clock::MonoTime now() { return platform::clock()->monotonicNow(); }
+platform::Clock::MonoTime scrollNow() { return platform::clock()->monotonicNow(); }
 
 // One axis of a flick: exponential slow-down, and past an edge a damped
 // spring back to it. Closed form in the time since release.
@@ -326,27 +326,27 @@ void ScrollView::beginDeceleration(Point velocity) {
   decelerating_ = true;
   if (delegate_) delegate_->scrollViewWillBeginDecelerating(*this);
   motion_ = Motion::Decelerating;
-  motionStart_ = now();
+  motionStart_ = scrollNow();
   motionFrom_ = contentOffset();
   motionTo_ = {std::nan(""), std::nan("")};  // a flick, not an animation
   velocity_ = velocity;
-  ticker_ = platform::Timer::repeating(platform::mainQueue(), platform::Seconds(kFrameInterval),
-                                       platform::Seconds(kFrameInterval), [this] { tick(); });
+  ticker_ = platform::Timer::repeating(platform::mainQueue(), platform::Seconds(kScrollFrameInterval),
+                                       platform::Seconds(kScrollFrameInterval), [this] { tick(); });
 }
 
 void ScrollView::beginAnimation(Point target) {
   motion_ = Motion::Animating;
-  motionStart_ = now();
+  motionStart_ = scrollNow();
   motionFrom_ = contentOffset();
   motionTo_ = target;
   velocity_ = {};
-  ticker_ = platform::Timer::repeating(platform::mainQueue(), platform::Seconds(kFrameInterval),
-                                       platform::Seconds(kFrameInterval), [this] { tick(); });
+  ticker_ = platform::Timer::repeating(platform::mainQueue(), platform::Seconds(kScrollFrameInterval),
+                                       platform::Seconds(kScrollFrameInterval), [this] { tick(); });
 }
 
 void ScrollView::tick() {
   // From whole clock ticks, so a replay computes the very same positions.
-  const double t = std::chrono::duration<double>(now() - motionStart_).count();
+  const double t = std::chrono::duration<double>(scrollNow() - motionStart_).count();
   bool done = false;
   Point p;
   if (!std::isnan(motionTo_.x)) {

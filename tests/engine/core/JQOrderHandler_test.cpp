@@ -87,7 +87,7 @@ struct OrderBody {
   Bytes bytes() const { return Bytes(w.data(), w.data() + w.write_position()); }
 };
 
-Bytes compress(const Bytes& plain) {
+Bytes zlibCompress(const Bytes& plain) {
   uLongf n = compressBound(plain.size());
   Bytes out(n);
   EXPECT_EQ(::compress(out.data(), &n, plain.data(), plain.size()), Z_OK);
@@ -278,7 +278,7 @@ TEST_F(OrderHandlerTest, SuccessAppliesTheBodyAndStoresTheErrorTable) {
   plain.w.write_be(uint16_t{5}).write_str8("新").write_str8("新").write_str8("new");
   plain.w.write_be(uint16_t{40000}).write_str8("大").write_str8("大").write_str8("big");
   const Bytes table = plain.bytes();
-  const Bytes packed = compress(table);
+  const Bytes packed = zlibCompress(table);
 
   OrderBody b;
   const uint8_t key[16] = {0x11, 0x22, 0x33};
@@ -327,10 +327,10 @@ TEST_F(OrderHandlerTest, SuccessAppliesTheBodyAndStoresTheErrorTable) {
 
 TEST(ErrorTableInflation, AcceptsOnlyTheExactNamedSizeWithinTenTimes) {
   const Bytes plain(4000, 'a');  // compresses far better than 10:1
-  const Bytes packed = compress(plain);
+  const Bytes packed = zlibCompress(plain);
   Bytes text;
   for (int i = 0; i < 300; ++i) text.push_back(static_cast<uint8_t>(i * 7));
-  const Bytes packedText = compress(text);
+  const Bytes packedText = zlibCompress(text);
 
   EXPECT_FALSE(JQOrderHandler::inflateExactly(packed.data(), static_cast<uint32_t>(packed.size()), 4000))
       << "4000 bytes from " << packed.size() << " is beyond ten times";

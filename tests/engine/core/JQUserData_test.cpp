@@ -24,11 +24,11 @@ struct JQUserDataEnvironment : ::testing::Environment {
 };
 auto* const gJQUserDataEnv = testsupport::addFileEnvironment(__FILE__, new JQUserDataEnvironment);
 
-JQAppData* data() { return JQAppData::shareInstance(); }
+JQAppData* sharedAppData() { return JQAppData::shareInstance(); }
 
 // A stock object the cache does not hold yet (the search leaves new rows uncached).
 std::shared_ptr<JQStock> uncached(const std::string& code) {
-  auto found = data()->matchedStockWithPattern(code);
+  auto found = sharedAppData()->matchedStockWithPattern(code);
   EXPECT_TRUE(found && found->size() == 1) << code;
   return found && !found->empty() ? found->front() : nullptr;
 }
@@ -40,7 +40,7 @@ std::vector<uint64_t> idsOf(const JQUserData::Stocks& stocks) {
 }
 
 void execUserSql(const char* sql) {
-  data()->withDatabase([&](sqlite3* db) {
+  sharedAppData()->withDatabase([&](sqlite3* db) {
     char* error = nullptr;
     ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
   });
@@ -74,15 +74,15 @@ TEST(JQUserDataTest, WatchListIsSavedAndReloadedInOrderWithPrices) {
     EXPECT_EQ(s12->watchIndex(), 2);
     EXPECT_TRUE(user->saveWatchStocks());
   }
-  auto reloaded = data()->watchStocksForUserID(4242);
+  auto reloaded = sharedAppData()->watchStocksForUserID(4242);
   ASSERT_EQ(idsOf(reloaded), (std::vector<uint64_t>{s16->ID(), s11->ID(), s12->ID()}));
   EXPECT_EQ(reloaded[0]->price(), 76000u);
   EXPECT_EQ(reloaded[0]->lastClosePrice(), 75000u);
   EXPECT_EQ(reloaded[1]->price(), 94500u);
   EXPECT_EQ(reloaded[1]->change(), -500);
   // The loaded objects became the cached ones.
-  EXPECT_EQ(data()->stockByID(s11->ID()), reloaded[1]);
-  EXPECT_EQ(data()->watchStocksForUserID(4242)[1], reloaded[1]);
+  EXPECT_EQ(sharedAppData()->stockByID(s11->ID()), reloaded[1]);
+  EXPECT_EQ(sharedAppData()->watchStocksForUserID(4242)[1], reloaded[1]);
 }
 
 // Given the server's whole list, the IDs the stock table does not know yet
@@ -94,41 +94,41 @@ TEST(JQUserDataTest, TheServersWholeListIsStoredUnknownIDsIncluded) {
   s27->setLastClosePrice(41000);
   s27->setPrice(42000);
   const uint64_t unknown = 7'000'000'000'001ull;
-  ASSERT_FALSE(data()->stockByID(unknown));
+  ASSERT_FALSE(sharedAppData()->stockByID(unknown));
   auto user = std::make_shared<JQUserData>();
   user->setUserID(5150);
   user->setWatchStocks({s27, s66});
   ASSERT_TRUE(user->saveWatchStocks({s66->ID(), unknown, s27->ID()}));
 
-  EXPECT_EQ(data()->watchListIDsForUserID(5150), (std::vector<uint64_t>{s66->ID(), unknown, s27->ID()}));
-  const auto reloaded = data()->watchStocksForUserID(5150);
+  EXPECT_EQ(sharedAppData()->watchListIDsForUserID(5150), (std::vector<uint64_t>{s66->ID(), unknown, s27->ID()}));
+  const auto reloaded = sharedAppData()->watchStocksForUserID(5150);
   ASSERT_EQ(idsOf(reloaded), (std::vector<uint64_t>{s66->ID(), s27->ID()})) << "only known stocks are shown";
   EXPECT_EQ(reloaded[1]->price(), 42000u);
   EXPECT_EQ(reloaded[1]->lastClosePrice(), 41000u);
 
   // The list alone: what is listed, in its order.
   ASSERT_TRUE(user->saveWatchStocks());
-  EXPECT_EQ(data()->watchListIDsForUserID(5150), (std::vector<uint64_t>{s27->ID(), s66->ID()}));
+  EXPECT_EQ(sharedAppData()->watchListIDsForUserID(5150), (std::vector<uint64_t>{s27->ID(), s66->ID()}));
 }
 
 TEST(JQUserDataTest, AFailedSaveKeepsTheStoredList) {
   auto user = std::make_shared<JQUserData>();
   user->setUserID(777);
-  user->setWatchStocks({data()->stockByCode("00700"), data()->stockByCode("00005")});
+  user->setWatchStocks({sharedAppData()->stockByCode("00700"), sharedAppData()->stockByCode("00005")});
   ASSERT_TRUE(user->saveWatchStocks());
 
   execUserSql("CREATE TRIGGER refuseWatch BEFORE INSERT ON Watchlist WHEN NEW.ID = 1000000001 "
        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-  user->setWatchStocks({data()->stockByCode("00388"), data()->stockByCode("00001")});
+  user->setWatchStocks({sharedAppData()->stockByCode("00388"), sharedAppData()->stockByCode("00001")});
   EXPECT_FALSE(user->saveWatchStocks());
   execUserSql("DROP TRIGGER refuseWatch;");
 
-  EXPECT_EQ(idsOf(data()->watchStocksForUserID(777)), (std::vector<uint64_t>{1000000700, 1000000005}));
+  EXPECT_EQ(idsOf(sharedAppData()->watchStocksForUserID(777)), (std::vector<uint64_t>{1000000700, 1000000005}));
 }
 
 TEST(JQUserDataTest, WatchListObservesPricesAndRenumbers) {
-  auto a = data()->stockByCode("00002"), b = data()->stockByCode("00003"), c = data()->stockByCode("00006"),
-       d = data()->stockByCode("00017");
+  auto a = sharedAppData()->stockByCode("00002"), b = sharedAppData()->stockByCode("00003"),
+       c = sharedAppData()->stockByCode("00006"), d = sharedAppData()->stockByCode("00017");
   auto user = std::make_shared<JQUserData>();
   user->setWatchStocks({a, b, c, d});
   EXPECT_EQ(a->observationCount(user.get(), "price"), 1u);
@@ -168,7 +168,7 @@ TEST(JQUserDataTest, ALoginLoadsItsRememberedWatchList) {
     auto user = std::make_shared<JQUserData>();
     user->setLogin("carol");
     user->setUserID(5);
-    user->setWatchStocks({data()->stockByCode("00883"), data()->stockByCode("00857")});
+    user->setWatchStocks({sharedAppData()->stockByCode("00883"), sharedAppData()->stockByCode("00857")});
     ASSERT_TRUE(user->saveWatchStocks());
   }
   auto user = std::make_shared<JQUserData>();
@@ -181,7 +181,7 @@ TEST(JQUserDataTest, AnIDSetOnTheTradeQueueLoadsTheListOnMain) {
   {
     auto saver = std::make_shared<JQUserData>();
     saver->setUserID(31);
-    saver->setWatchStocks({data()->stockByCode("02318")});
+    saver->setWatchStocks({sharedAppData()->stockByCode("02318")});
     ASSERT_TRUE(saver->saveWatchStocks());
   }
   auto user = std::make_shared<JQUserData>();

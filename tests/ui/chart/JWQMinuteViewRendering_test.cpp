@@ -29,7 +29,7 @@ const Rgb kPriceLine{52, 131, 233};
 const Rgb kAverageLine{247, 139, 10};
 const Rgb kRise{224, 53, 0};   // red rises: the default colour setting
 const Rgb kFall{55, 164, 15};
-const Rgb kGrid{36, 39, 42};
+const Rgb kMinuteGrid{36, 39, 42};
 const Rgb kCentreLine{38, 38, 38};
 
 // The blue of the fill under the price line.
@@ -159,7 +159,7 @@ TEST_F(MinuteRenderingTest, BeforeTheFirstMinuteOnlyGridLabelsAndTheBand) {
   // The grid and the close's line are there, and the labels.
   const double centreY = view->minuteHorizontalLineMinY() + view->minuteHorizontalLineGapCount() / 2 * 23;
   EXPECT_TRUE(uitest::near(flippedAt(image, *view, {200, centreY}), kCentreLine, 3));
-  EXPECT_TRUE(uitest::near(flippedAt(image, *view, {200, view->minuteHorizontalLineMinY()}), kGrid, 3));
+  EXPECT_TRUE(uitest::near(flippedAt(image, *view, {200, view->minuteHorizontalLineMinY()}), kMinuteGrid, 3));
   EXPECT_GT(count(image, inView(*view, view->minutePriceRect()), kRise, 40), 10);
 }
 

@@ -12,7 +12,7 @@ using namespace uikit;
 
 namespace {
 
-struct Receiver {
+struct SegmentReceiver {
   std::vector<int> indexes;  // the selected index at each action
   std::vector<View*> senders;
   JWSegment* segment = nullptr;
@@ -33,9 +33,9 @@ class SegmentTest : public uitest::UiTest {
     window_->setBackgroundColor(Color::rgb(30, 33, 39));
     window_->makeKeyAndVisible();
     segment_ = JWFactory::creatSegmentWithArray({"明细", "新闻", "资金"}, {10, 100, 300, 30}, window_.get());
-    receiver_ = std::make_shared<Receiver>();
+    receiver_ = std::make_shared<SegmentReceiver>();
     receiver_->segment = segment_.get();
-    segment_->addTarget(receiver_, &Receiver::changed, ControlEventValueChanged);
+    segment_->addTarget(receiver_, &SegmentReceiver::changed, ControlEventValueChanged);
   }
   // Which segments look selected, by title colour and background.
   std::vector<bool> lookSelected() const {
@@ -52,7 +52,7 @@ class SegmentTest : public uitest::UiTest {
 
   std::shared_ptr<Window> window_;
   std::shared_ptr<JWSegment> segment_;
-  std::shared_ptr<Receiver> receiver_;
+  std::shared_ptr<SegmentReceiver> receiver_;
 };
 
 TEST_F(SegmentTest, FactoryPutsASegmentWithTheTitlesIntoTheParent) {
@@ -126,9 +126,9 @@ TEST_F(SegmentTest, NewImagesResendTheCurrentSegment) {
 }
 
 TEST_F(SegmentTest, OneTargetAtATimeAndNoneOnceItHasGone) {
-  auto second = std::make_shared<Receiver>();
+  auto second = std::make_shared<SegmentReceiver>();
   second->segment = segment_.get();
-  segment_->addTarget(second, &Receiver::changed);
+  segment_->addTarget(second, &SegmentReceiver::changed);
   tapSegment(1);
   EXPECT_TRUE(receiver_->indexes.empty());
   EXPECT_EQ(second->indexes, (std::vector<int>{1}));
@@ -147,9 +147,9 @@ TEST_F(SegmentTest, OneTargetAtATimeAndNoneOnceItHasGone) {
 
 TEST_F(SegmentTest, WithoutTitlesNothingHappens) {
   auto empty = JWFactory::creatSegmentWithArray({}, {0, 0, 200, 30}, window_.get());
-  auto receiver = std::make_shared<Receiver>();
+  auto receiver = std::make_shared<SegmentReceiver>();
   receiver->segment = empty.get();
-  empty->addTarget(receiver, &Receiver::changed);
+  empty->addTarget(receiver, &SegmentReceiver::changed);
   EXPECT_TRUE(empty->buttons().empty());
   for (int i : {0, 1, -1}) empty->setSelectedSegmentIndex(i);
   empty->setSelectedImage(empty->selectedImage().stretchableImage(1, 1));
