@@ -67,7 +67,7 @@ endfunction()
 # instead of once a file. Files keep their own includes: the plain build,
 # file by file, fails when one leans on a neighbour's.
 option(QUELMO_UNITY "Compile each folder in batches of files (unity build)" OFF)
-set(QUELMO_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
+set(QUELMO_UNITY_BATCH 16 CACHE STRING "Files per unity batch (0: one batch a target)")
 function(quelmo_unity target)
   if(QUELMO_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUELMO_UNITY_BATCH})

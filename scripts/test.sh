@@ -87,8 +87,8 @@ python3 "$ROOT/scripts/check-layers.py"
 # anchors point at lines that exist.
 "$ROOT/scripts/check-format.sh"
 python3 "$ROOT/scripts/check-doc-anchors.py"
-# The sanitizer builds batch each folder's files: same-named file-local
-# functions would meet in one batch.
+# The sanitizer builds compile each target as one batch: same-named
+# file-local functions, types or constants of a target would meet there.
 python3 "$ROOT/scripts/check-unity-names.py"
 
 # Line tables only (sanitizer reports keep their lines): builds stay fast on
@@ -98,7 +98,8 @@ LINES_ONLY=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g
 # The plain build: the program, the broker, the benchmarks and every library,
 # file by file, so a file that leans on a neighbour's includes fails here. The
 # suites run in the sanitizer builds below, which compile each folder in
-# batches (unity builds): the heavy headers are then read once a batch.
+# one batch a target (unity builds): the heavy headers are then read once a
+# target, about a seventh less compile time than batches of 16 files.
 # clang compiles these files about a tenth faster than g++; g++ still builds
 # every library the concurrent suites use (ThreadSanitizer, below).
 stage "build: plain (clang, file by file)"
@@ -118,7 +119,7 @@ WITH_KEYRING="$ROOT/scripts/with-test-keyring.sh"
 # suites of the platform, the engine, the decoders, the development broker
 # and the user interface, then each fuzz target for a bounded time.
 stage "build: ASan+UBSan (clang)"
-CC=clang-14 CXX=clang++-14 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON -DQUELMO_UNITY=ON \
+CC=clang-14 CXX=clang++-14 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON -DQUELMO_UNITY=ON -DQUELMO_UNITY_BATCH=0 \
   -DQUELMO_BUILD_BENCH=OFF -DQUELMO_WEBENGINE=OFF "${LINES_ONLY[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
 cmake --build build-asan -j "$JOBS"
 stage "tests: everything under ASan+UBSan"
@@ -136,7 +137,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # links in half the time of the default linker.
 stage "build: g++ -O2 with ThreadSanitizer (every target; concurrent suites)"
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMO_SANITIZE=thread -DQUELMO_SANITIZE_CONCURRENT_ONLY=ON \
-  -DQUELMO_UNITY=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
+  -DQUELMO_UNITY=ON -DQUELMO_UNITY_BATCH=0 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 cmake --build build-tsan -j "$JOBS"
 stage "tests: concurrent suites under ThreadSanitizer"
 # These cases spend much of their time waiting on their own threads, sockets
