@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/quote/JQStockInfo.h"
+#include "engine/quote/JQStockInfoItem.h"
 #include "platform/Log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::size_t shown = 0;
     for (const auto& item : *items) {
       shown += item->title().size() + static_cast<std::size_t>(item->time() % 7) + item->infoID() % 3;
-      if (item->arySymbol().size() > JQStockInfo::kMostSymbols) __builtin_trap();
+      const auto* news = dynamic_cast<const JQStockInfoNewsItem*>(item.get());
+      if (news && news->arySymbol().size() > JQStockInfo::kMostSymbols) __builtin_trap();
     }
     (void)shown;
   }
