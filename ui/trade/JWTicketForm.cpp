@@ -375,13 +375,16 @@ void JWTicketForm::codeEntry(const std::string& text) {
   if (ticketFormEndsWith(code, ".HK")) code.resize(code.size() - 3);
   order_->setSymbol(text);
   order_->setCode(code);
+  // Letting the stock go keeps the name it brought: it goes with the stock.
   if (auto stock = order_->stock(); stock && trimmed != stock->code() && trimmed != stock->symbol()) {
     order_->setStock(nullptr);
+    order_->setName({});
   }
   if (trimmed.empty()) {
     symbolsListShown_ = false;
     staleSearches();
     order_->setStock(nullptr);
+    order_->setName({});
     return;
   }
   symbolsListShown_ = true;

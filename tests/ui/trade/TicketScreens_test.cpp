@@ -388,6 +388,10 @@ TEST_F(TicketScreensTest, EditingTheCodeAwayFromTheChosenStockDropsIt) {
     advance(0.2);
     EXPECT_EQ(code->text(), shown + "X");
     EXPECT_FALSE(ticket.order()->stock());
+    EXPECT_EQ(ticket.order()->name(), "");
+    if (us) {
+      EXPECT_EQ(ticket.stockNameLabel().text(), "");
+    }
     EXPECT_EQ(ticket.order()->symbol(), shown + "X");
     EXPECT_EQ(ticket.order()->code(), shown + "X");
     EXPECT_EQ(ticket.currentPriceLabel().text(), "");
