@@ -1,9 +1,9 @@
 #pragma once
 
-// Stands in for the in-app web page until the page engine is built: it
-// fetches the page over HTTP and shows its text, with each link of the page
-// as a row below that loads it (asking the delegate first, as a tap on a
-// link would).
+// The in-app web page where no page engine runs (headless platforms and
+// builds without Qt WebEngine): it fetches the page over HTTP and shows its
+// text, with each link of the page as a row below that loads it (asking the
+// delegate first, as a tap on a link would).
 
 #include <memory>
 #include <string>
