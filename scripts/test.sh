@@ -95,8 +95,9 @@ python3 "$ROOT/scripts/check-unity-names.py"
 # small machines.
 LINES_ONLY=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
-# The plain build: the program, the broker, the benchmarks and every library,
-# file by file, so a file that leans on a neighbour's includes fails here. The
+# The plain build: the program, the broker and every library, file by file,
+# so a file that leans on a neighbour's includes fails here (the benchmarks,
+# one file a program, are built by g++ below, which checks the same). The
 # suites run in the sanitizer builds below, which compile each folder in
 # one batch a target (unity builds): the heavy headers are then read once a
 # target, about a seventh less compile time than batches of 16 files.
@@ -104,11 +105,12 @@ LINES_ONLY=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g
 # every library the concurrent suites use (ThreadSanitizer, below).
 stage "build: plain (clang, file by file)"
 # Nothing built here is run, so it is not optimised (a fifth less compile
-# time; clang warns the same at every level) and keeps its assertions. Each
+# time; clang warns the same at every level), has no debug information and
+# keeps its assertions. Each
 # library precompiles the standard headers its files would each parse again
 # (two fifths less compile time); only our own includes stay checked file by file.
-CC=clang-14 CXX=clang++-14 configure build-test -DCMAKE_BUILD_TYPE=Debug -DQUELMO_BUILD_TESTS=OFF -DQUELMO_PCH=ON \
-  "${LINES_ONLY[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
+CC=clang-14 CXX=clang++-14 configure build-test -DCMAKE_BUILD_TYPE=Debug -DQUELMO_BUILD_TESTS=OFF \
+  -DQUELMO_BUILD_BENCH=OFF -DQUELMO_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
 cmake --build build-test -j "$JOBS"
 # The test stages run with a private, unlocked Secret Service of their own
 # (a D-Bus session and a throwaway keyring), so the keychain suites and the
