@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/ui/ipo/IpoTestSupport.h"
 #include "ui/ipo/JWIPONetworkClient.h"
 #include "ui/ipo/JWIPOStock.h"

@@ -13,6 +13,7 @@
 #include "ui/quote/JWKLineController.h"
 #include "ui/quote/JWMiniStockPriceScrollView.h"
 #include "ui/quote/JWNewsController.h"
+#include "ui/quote/JWSpriteView.h"
 #include "ui/quote/JWQuoteTopController.h"
 #include "ui/quote/JWStockNameLabel.h"
 #include "ui/quote/JWTickerController.h"
