@@ -48,6 +48,7 @@
 #include "ui/uikit/Window.h"
 
 #include "ui/bench/BenchApp.h"
+#include "ui/bench/BenchPositions.h"
 
 namespace {
 
@@ -313,21 +314,11 @@ struct Positions : LiveStocksScreen {
     JQSubAccount::Positions positions;
     for (int i = 0; i < 8; ++i) {
       auto stock = liveStock(500 + uint64_t(i), priceAt(0, uint64_t(i)));
-      auto position = std::make_shared<JQHPosition>();
-      position->setSymbol(stock->code());
-      position->setQuantity(1'000 + i);
-      position->setQuantityTradeable(1'000);
-      position->setTotalCost(9'000'00000);
-      position->setLastDayValue(9'500'00000);
-      position->setStock(stock);
-      stocks.push_back(stock);
-      positions.push_back(std::move(position));
+      positions.push_back(bench::benchHolding(stock, i));
+      stocks.push_back(std::move(stock));
     }
     account->setPositions(positions);
-    auto screen = std::dynamic_pointer_cast<JWPositionController>(
-        uikit::ScreenRegistry::instantiateViewControllerWithIdentifier(JWPositionController::kIdentifier));
-    screen->setSubAccount(account);
-    show(screen);
+    show(bench::positionsScreenOf(account));
   }
 };
 

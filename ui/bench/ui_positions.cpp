@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ui/bench/BenchApp.h"
+#include "ui/bench/BenchPositions.h"
 
 #include <memory>
 #include <string>
@@ -43,20 +44,11 @@ void BM_PositionsRevaluation(benchmark::State& state) {
     stock->setCode(std::to_string(10'000 + i).substr(1));
     stock->setMarketID(1);
     stock->setPrice(10'000 + uint32_t(i));
-    auto position = std::make_shared<JQHPosition>();
-    position->setSymbol(stock->code());
-    position->setQuantity(1'000 + i);
-    position->setQuantityTradeable(1'000);
-    position->setTotalCost(9'000'00000);
-    position->setLastDayValue(9'500'00000);
-    position->setStock(stock);
-    stocks.push_back(stock);
-    positions.push_back(std::move(position));
+    positions.push_back(bench::benchHolding(stock, i));
+    stocks.push_back(std::move(stock));
   }
   account->setPositions(positions);
-  auto screen = std::dynamic_pointer_cast<JWPositionController>(
-      uikit::ScreenRegistry::instantiateViewControllerWithIdentifier(JWPositionController::kIdentifier));
-  screen->setSubAccount(account);
+  auto screen = bench::positionsScreenOf(account);
   screen->view()->layoutIfNeeded();
   screen->tableView()->layoutIfNeeded();
   auto main = platform::mainQueue();
