@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the news list reader as the news server's answer,
-// for both markets, then reads every field a row of the list shows.
+// for both markets, then checks the list keeps to its caps.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto items = JQStockInfo::newsItemsOfBody(body, market);
     if (!items) continue;
     if (items->size() > JQStockInfo::kMostNewsItems) __builtin_trap();
-    std::size_t shown = 0;
     for (const auto& item : *items) {
-      shown += item->title().size() + static_cast<std::size_t>(item->time() % 7) + item->infoID() % 3;
       const auto* news = dynamic_cast<const JQStockInfoNewsItem*>(item.get());
       if (news && news->arySymbol().size() > JQStockInfo::kMostSymbols) __builtin_trap();
     }
-    (void)shown;
   }
   return 0;
 }

@@ -384,7 +384,6 @@ void JWTicketForm::codeEntry(const std::string& text) {
     symbolsListShown_ = false;
     staleSearches();
     order_->setStock(nullptr);
-    order_->setName({});
     return;
   }
   symbolsListShown_ = true;
