@@ -483,6 +483,14 @@ void View::setNeedsDisplay() {
   requestRedraw(area, weak_from_this());
 }
 
+void View::setNeedsDisplayInRect(const Rect& rect) {
+  if (!window()) return;
+  const Rect part = rect.intersection(presentationState().bounds);
+  if (part.isEmpty()) return;
+  // No view to check afterwards: its drawing keeps to where it was.
+  requestRedraw(transformToScreen().apply(part), {});
+}
+
 AffineTransform View::transformToScreen() const {
   AffineTransform t;
   for (const View* v = this; v; v = v->superview_) t = t.concat(transformFor(v->presentationState()));
