@@ -413,30 +413,30 @@ void JWQChartContentView::drawInContext(uikit::GraphicsContext& context) {
   if (aryCachedVisibleItems_.empty()) return;
   const auto& theme = JWTheme::currentTheme();
   context.setFillColor(theme.chartViewDefaultBGColor());
+  // The axis is laid out again only when what it is laid out from changed:
+  // the same lines and labels come out of the same inputs.
+  const bool current = timeAxisLayoutIsCurrent();
+  const bool timeline = needsToDrawFlippedRect(timelineRect());
   if (isOpaque()) {
     context.fillRect(graphRect());
     context.setFillColor(theme.chartTimelineBarColor());
     for (int i = blankRectCount() - 1; i >= 0; --i) {
       const Rect blank = blankRectAtIndex(i);
-      if (needsToDrawRect(blank)) context.fillRect(blank);
+      if (needsToDrawFlippedRect(blank)) context.fillRect(blank);
     }
-    if (!needsToDrawRect(timelineRect()) && timeAxisLayoutIsCurrent()) {
-      context.setStrokeColor(theme.chartGridColor());
-      context.setLineWidth(1);
-      context.strokePath(verticalPath_);
-      return;
-    }
-    context.setFillColor(theme.chartTimelineBarColor());
-    context.fillRect(timelineRect());
+    if (timeline || !current) context.fillRect(timelineRect());
   } else {
     context.fillRect(bounds());
   }
-  updateVerticalLineDrawingParameters();
+  if (!current) updateVerticalLineDrawingParameters();
+  // The lines are upright and on whole points: nothing to smooth.
+  context.setShouldAntialias(false);
   context.setStrokeColor(theme.chartGridColor());
   context.setLineWidth(1);
   context.setLineDash(0, {});
   context.strokePath(verticalPath_);
-  drawTimeLabelInContext(context);
+  context.setShouldAntialias(true);
+  if (timeline || !current) drawTimeLabelInContext(context);
   if (drawGridLine_) {
     context.setStrokeColor(theme.chartRectStrokeColor());
     context.setLineWidth(1);

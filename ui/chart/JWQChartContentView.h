@@ -233,10 +233,12 @@ class JWQChartContentView : public JWQChartAbstractView, public uikit::GestureRe
   void setDataRangeItem(std::shared_ptr<JQChartDataSectionRangeItem> item) { dataRangeItem_ = std::move(item); }
   void setDrawedCurrentPrice(uint32_t price) { drawedCurrentPrice_ = price; }
   void drawTimeLabelInContext(uikit::GraphicsContext& context);
+  // Whether the time axis was laid out for the graph and the visible items
+  // as they are now.
+  bool timeAxisLayoutIsCurrent() const;
 
  private:
   void priceDidChange();
-  bool timeAxisLayoutIsCurrent() const;
 
   std::weak_ptr<JQStock> stock_;
   platform::ObserverToken priceObservation_;

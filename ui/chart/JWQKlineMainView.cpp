@@ -94,6 +94,16 @@ Rect JWQKlineMainView::priceLabelRect() const {
   return {x, g.minY(), w, H - headerHeight() - 2 * g.minY()};
 }
 
+std::vector<double> JWQKlineMainView::drawingScale() const {
+  return {static_cast<double>(lowestValue_),
+          static_cast<double>(highestValue_),
+          priceToYRatio_,
+          static_cast<double>(horizontalLineGapCount_),
+          static_cast<double>(horizontalLineGapPrice_),
+          static_cast<double>(horizontalLineFirstPrice_),
+          horizontalLineGap_};
+}
+
 std::optional<double> JWQKlineMainView::yOfPrice(double price) const {
   if (!hasUsableRatio()) return std::nullopt;
   const double y = graphRect().minY() + (price - static_cast<double>(lowestValue_)) / priceToYRatio_;

@@ -22,6 +22,10 @@
 #include "ui/chart/JWQKlineMainView.h"
 #include "ui/chart/JWQKlineSnapshotView.h"
 #include "ui/uikit/Label.h"
+#include "ui/uikit/ScreenCompositor.h"
+#include "ui/uikit/Window.h"
+// After the chart helpers, whose names Qt's keyword macros would take.
+#include "tests/ui/chart/KeptPictureCheck.h"
 
 using namespace charttestui;
 using uikit::Rect;
@@ -610,6 +614,57 @@ TEST_F(KlinePushTest, PushesOutsideTheVisibleItemsOrBeforeTheRangeIsComputedReco
   view->didFetchSubscribeChartData();
   EXPECT_EQ(r->endSectionOffset(), 44);
   EXPECT_NE(markers[2], before);
+}
+
+// On the screen a push that moves the newest bar within the scale redraws
+// the columns of that bar and its neighbours in each pane it changes, and a
+// bar beyond the scale redraws the panes whose scale moved; either way the
+// screen then shows what a whole redraw shows.
+TEST_F(KlineRootViewTest, APushRedrawnInPlaceShowsWhatAWholeRedrawShows) {
+  uikit::Screen::setBounds({320, 480});
+  auto view = dayView(320, 300);
+  view->setFrame({0, 20, 320, 420});
+  view->setAryIndependentIndicator({1, 2});
+  view->setMainViewIndicator(9);
+  uikit::Window window(uikit::Screen::bounds());
+  window.setBackgroundColor(uikit::Color::whiteColor());
+  window.makeKeyAndVisible();
+  window.addSubview(view);
+  uikit::ScreenCompositor compositor(2);
+  compositor.update();
+  auto& last = *data_->aryDataSections().back();
+  auto bar = std::dynamic_pointer_cast<JQKLineItem>(last.aryItems().back());
+  ASSERT_TRUE(bar);
+  const auto push = [&](uint32_t close) {
+    // Long enough after the last push that every pane's indicator is due
+    // again (a pane not due keeps its drawing until it is).
+    clock_->advance(std::chrono::seconds(6));
+    bar->setPrice(close);
+    last.setSubscribedUpdatedLastOldItem(bar);
+    last.setSubscribedDataUpdateRange({static_cast<uint32_t>(last.aryItems().size() - 1), 1});
+    view->didFetchSubscribeChartData();
+  };
+  const double chartArea = view->bounds().width() * view->bounds().height();
+  // Within the bar's own range: the scale stays.
+  push((bar->openPrice() + bar->lowestPrice()) / 2);
+  auto parts = compositor.update();
+  ASSERT_FALSE(parts.empty());
+  EXPECT_LT(areaOf(parts), chartArea / 10) << "columns, not the chart";
+  EXPECT_EQ(keptApartFromWhole(compositor), 0u);
+  // Far above everything shown: the main pane's scale and labels move.
+  bar->setHighestPrice(view->klineMainView()->highestValue() + 20000);
+  push(bar->highestPrice());
+  parts = compositor.update();
+  EXPECT_GE(areaOf(parts), view->klineMainView()->bounds().width() * view->klineMainView()->bounds().height());
+  EXPECT_EQ(keptApartFromWhole(compositor), 0u);
+  // A pan by one bar and back.
+  ASSERT_TRUE(view->shiftDataRangeWithDirection(-1, 1));
+  compositor.update();
+  EXPECT_EQ(keptApartFromWhole(compositor), 0u);
+  ASSERT_TRUE(view->shiftDataRangeWithDirection(1, 1));
+  compositor.update();
+  EXPECT_EQ(keptApartFromWhole(compositor), 0u);
+  view->removeFromSuperview();
 }
 
 }  // namespace
