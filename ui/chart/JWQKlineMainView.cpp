@@ -180,7 +180,11 @@ void JWQKlineMainView::drawInContext(uikit::GraphicsContext& context) {
     style.color = theme.chartValueNormalColor0();
     style.alignment = isPriceRectOnLeft() ? uikit::TextAlignment::Right : uikit::TextAlignment::Left;
     style.lineBreak = uikit::LineBreakMode::CharWrap;
-    for (const auto& label : labels) context.drawText(label.text, label.rect, style);
+    const uikit::Font font = style.font;
+    for (const auto& label : labels) {
+      style.font = JWTheme::fontFitting(font, label.text, label.rect.width());
+      context.drawText(label.text, label.rect, style);
+    }
   });
 }
 

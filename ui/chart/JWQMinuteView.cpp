@@ -624,12 +624,8 @@ void JWQMinuteView::drawPriceLabelOniOS(uikit::GraphicsContext& context) const {
   for (const auto& label : axisLabels()) {
     style.color = label.color;
     style.alignment = label.alignment;
-    // Our fonts run wider than the phone's: a label too wide for its column
-    // shrinks rather than losing digits (a point spare on either side for
-    // the rounding of the glyphs at the screen's scale).
-    const double width = font.sizeOfText(label.text).width;
-    const double room = label.rect.width() - 2;
-    style.font = width > room && room > 0 ? font.withSize(std::max(5.0, font.pointSize * room / width)) : font;
+    // A label too wide for its column shrinks rather than losing digits.
+    style.font = JWTheme::fontFitting(font, label.text, label.rect.width());
     context.drawText(label.text, label.rect, style);
   }
 }
