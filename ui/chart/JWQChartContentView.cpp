@@ -20,6 +20,7 @@
 #include "ui/uikit/LongPressGestureRecognizer.h"
 #include "ui/uikit/PanGestureRecognizer.h"
 #include "ui/uikit/PinchGestureRecognizer.h"
+#include "ui/uikit/ScrollView.h"
 #include "ui/uikit/TapGestureRecognizer.h"
 
 using uikit::GestureRecognizer;
@@ -320,7 +321,17 @@ bool JWQChartContentView::gestureRecognizerShouldRecognizeSimultaneously(Gesture
   if (&a == longPressRecognizer_.get() || &b == longPressRecognizer_.get()) return false;
   const bool panAndTap = (&a == panRecognizer_.get() && &b == tapRecognizer_.get()) ||
                          (&a == tapRecognizer_.get() && &b == panRecognizer_.get());
-  return !panAndTap;
+  if (panAndTap) return false;
+  // A drag or a pinch on the chart moves the chart. A page that scrolls may
+  // follow the same finger, but no drag of the screen around it may (the way
+  // back, the switch to the next stock): the chart's own would be lost.
+  const auto movesChart = [this](const GestureRecognizer& r) {
+    return &r == panRecognizer_.get() || &r == pinchRecognizer_.get();
+  };
+  const GestureRecognizer* foreign = a.view() != this ? &a : b.view() != this ? &b : nullptr;
+  if (foreign && (movesChart(a) || movesChart(b)) && !dynamic_cast<const uikit::ScrollView*>(foreign->view()))
+    return false;
+  return true;
 }
 
 void JWQChartContentView::handleTapGesture(GestureRecognizer& recognizer) {
