@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <typeinfo>
 
 #include "engine/chart/JQChartData.h"
@@ -28,6 +29,10 @@ using uikit::Point;
 using uikit::Rect;
 
 namespace {
+
+// A notch of the wheel pinches by steps of this scale until the chart changes.
+constexpr double kWheelPinchStep = 1.1;
+constexpr double kWheelPinchLimit = 8;
 
 // Exactly this class, not a subclass (the toolkit's own recognisers may derive).
 template <class T>
@@ -331,6 +336,54 @@ bool JWQChartContentView::gestureRecognizerShouldRecognizeSimultaneously(Gesture
   const GestureRecognizer* foreign = a.view() != this ? &a : b.view() != this ? &b : nullptr;
   if (foreign && (movesChart(a) || movesChart(b)) && !dynamic_cast<const uikit::ScrollView*>(foreign->view()))
     return false;
+  return true;
+}
+
+bool JWQChartContentView::zoomOneNotch(Point at, bool in) {
+  const auto signature = [this] {
+    const auto& range = dataRangeItem_;
+    return std::make_tuple(range.get(), range ? range->sectionRangeItemCount() : 0,
+                           range ? range->startSectionIndexItemIndex() : 0, itemWidth_);
+  };
+  const auto before = signature();
+  // A pinch that spreads (or closes) until the chart shows another count.
+  zoomSessionStartAtCenterPoint(at);
+  for (double scale = kWheelPinchStep; scale < kWheelPinchLimit && signature() == before; scale *= kWheelPinchStep)
+    zoomSessionChangedWithScale(in ? scale : 1 / scale);
+  zoomSessionEnd();
+  return signature() != before;
+}
+
+bool JWQChartContentView::wheelTurned(const uikit::WheelTurn& turn) {
+  if (!dataRangeItem_ || aryCachedVisibleItems_.empty() || !(itemWidth_ > 0) || !std::isfinite(itemWidth_))
+    return false;
+  if (turn.sideways) {
+    if (!panRecognizer_) return false;
+    // As a drag: the picture follows, whole items at a time, the rest kept.
+    if (wheelDrag_ != 0 && (wheelDrag_ > 0) != (turn.drag.x > 0)) wheelDrag_ = 0;
+    wheelDrag_ += turn.drag.x;
+    const auto count = chartnum::truncateTo<int32_t>(std::fabs(wheelDrag_ / itemWidth_));
+    if (count && *count > 0) {
+      const int direction = wheelDrag_ > 0 ? -1 : 1;
+      if (shiftDataRangeWithDirection(direction, *count)) {
+        wheelDrag_ -= (wheelDrag_ > 0 ? 1 : -1) * *count * itemWidth_;
+      } else {
+        wheelDrag_ = 0;  // at the end of the history: nothing to keep
+      }
+    }
+    return true;
+  }
+  if (wheelNotches_ != 0 && (wheelNotches_ > 0) != (turn.notches > 0)) wheelNotches_ = 0;
+  wheelNotches_ += turn.notches;
+  // The pinch finds its item under the pointer: kept over the graph.
+  const Rect graph = viewRectFromFlipped(graphRect());
+  const Point at{std::clamp(turn.location.x, graph.minX(), std::max(graph.minX(), graph.maxX() - 0.5)),
+                 std::clamp(turn.location.y, graph.minY(), std::max(graph.minY(), graph.maxY()))};
+  while (std::fabs(wheelNotches_) >= 1) {
+    const bool in = wheelNotches_ > 0;
+    wheelNotches_ -= in ? 1 : -1;
+    if (!zoomOneNotch(at, in)) wheelNotches_ = 0;  // as far as it goes
+  }
   return true;
 }
 

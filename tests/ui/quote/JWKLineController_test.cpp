@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include "engine/core/JQStockSimple.h"
 #include "engine/core/JQTicker.h"
@@ -14,6 +15,7 @@
 #include "tests/ui/quote/QuoteScreenTestSupport.h"
 #include "ui/chart/JWQChartContentView.h"
 #include "ui/chart/JWQChartView.h"
+#include "ui/chart/JWQMinuteView.h"
 #include "ui/kit/JWSegment.h"
 #include "ui/quote/JWChartLanscapeController.h"
 #include "ui/quote/JWTransactionView.h"
@@ -367,6 +369,75 @@ TEST_F(ChartHistoryTest, ASidewaysDragOnTheKLinePansTheChartNotTheScreen) {
     nav_->popViewControllerAnimated(false);
     advance(0.5);
   }
+}
+
+// The desktop's wheel over a chart: turned away it zooms in (fewer, wider
+// bars), towards the user out; turned sideways (or with Shift) it pans; over
+// the intraday chart, which does not pan, it shows more or fewer days.
+TEST_F(ChartHistoryTest, TheWheelZoomsAndPansTheChartsOnTheDesktop) {
+  HostWidget host({320, 480}, 1.0);
+  const auto wheel = [&host](Point at, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointF p(at.x, at.y);
+    QWheelEvent event(p, host.mapToGlobal(p), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&host, &event);
+  };
+  auto quote = push(stock_);
+  JWQChartContentView& intraday = *quote->chartPanel()->minuteView()->chartContentView();
+  auto* minute = dynamic_cast<JWQMinuteView*>(&intraday);
+  ASSERT_TRUE(minute);
+  EXPECT_EQ(minute->currentDisplayDayCount(), 1);
+  wheel(uitest::centreOnScreen(intraday), {0, -120});
+  EXPECT_EQ(minute->currentDisplayDayCount(), 2) << "towards the user: more days";
+  wheel(uitest::centreOnScreen(intraday), {0, 120});
+  EXPECT_EQ(minute->currentDisplayDayCount(), 1);
+  EXPECT_EQ(nav_->viewControllers().back(), quote);
+
+  JWQChartContentView& chart = dayKLine(*quote);
+  const Point at = uitest::centreOnScreen(chart);
+  const size_t shown = chart.aryCachedVisibleItems().size();
+  wheel(at, {0, 120});
+  const size_t zoomedIn = chart.aryCachedVisibleItems().size();
+  EXPECT_LT(zoomedIn, shown) << "away from the user: fewer, wider bars";
+  wheel(at, {0, -120});
+  wheel(at, {0, -120});
+  EXPECT_GT(chart.aryCachedVisibleItems().size(), zoomedIn) << "towards the user: more bars";
+
+  const uint32_t newest = lastShown(chart);
+  wheel(at, {0, 120}, Qt::ShiftModifier);
+  const uint32_t panned = lastShown(chart);
+  EXPECT_LT(panned, newest) << "with Shift the picture follows the wheel as a drag: older bars come in";
+  wheel(at, {-120, 0});
+  EXPECT_GT(lastShown(chart), panned) << "a sideways turn pans back";
+  EXPECT_EQ(quote->tableView()->contentOffset().y, 0) << "the page stays where it was";
+  EXPECT_EQ(nav_->viewControllers().back(), quote);
+}
+
+// Turned to landscape, the wheel still zooms the chart the user sees.
+TEST_F(ChartHistoryTest, TheWheelZoomsTheLandscapeChart) {
+  HostWidget host({320, 480}, 1.0);
+  auto quote = push(stock_);
+  dayKLine(*quote);
+  platform::Dictionary info;
+  info.set(kChartViewType, 2u);
+  platform::NotificationCenter::defaultCenter().post(kNotifyChartViewTapped, nullptr, std::move(info));
+  auto landscape = quote->chartPanel()->landscapeController();
+  ASSERT_TRUE(landscape);
+  advance(0.55);
+  JWTipsView::removeAllTips();
+  advance(2.5);
+  JWTipsView::removeAllTips();
+  ASSERT_TRUE(Screen::isDisplayTurned());
+  JWQChartContentView& chart = *landscape->chartView()->chartContentView();
+  const size_t shown = chart.aryCachedVisibleItems().size();
+  ASSERT_GT(shown, 0u);
+  // The chart's middle as the turned window shows it.
+  const Point mid = uitest::centreOnScreen(chart);
+  const QPointF p = host.placement().toWidget.map(QPointF(mid.x, mid.y));
+  QWheelEvent event(p, host.mapToGlobal(p), QPoint(), {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&host, &event);
+  EXPECT_LT(chart.aryCachedVisibleItems().size(), shown);
+  landscape->onBackButton();
+  advance(0.55);
 }
 
 }  // namespace
