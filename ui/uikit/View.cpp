@@ -618,8 +618,20 @@ void View::drawShadow(GraphicsContext& context, const Rect& bounds) const {
   const Rect shape = bounds.offsetBy(shadowOffset_.width, shadowOffset_.height);
   const Path shapePath = Path::roundedRect(shape, cornerRadius_);
   context.setFillColor(shadowColor_.withAlpha(strength));
-  context.fillPath(shapePath);
+  if (cornerRadius_ > 0) {
+    context.fillPath(shapePath);
+  } else {
+    context.fillRect(shape);
+  }
   if (!(shadowRadius_ > 0)) return;
+  // The rings lie around the shape: a part redrawn inside it (a row of a
+  // panel that casts a shadow around its edges) has none of them.
+  if (const auto& area = context.redrawArea()) {
+    const AffineTransform t = context.currentTransform();
+    AffineTransform back;
+    const Rect inside = shape.insetBy(cornerRadius_ + 1, cornerRadius_ + 1);
+    if (t.b == 0 && t.c == 0 && t.invert(back) && back.apply(*area).unionWith(inside) == inside) return;
+  }
   const int rings = std::clamp(static_cast<int>(std::ceil(shadowRadius_)), 1, kMostShadowRings);
   const double each = 1 - std::pow(1 - std::min(strength, 0.999), 1.0 / rings);
   context.setFillColor(shadowColor_.withAlpha(each));

@@ -195,6 +195,25 @@ TEST_F(ScreenCompositorTest, AShadowGoesWithItsViewAndPartialRedrawsDrawItExactl
   ASSERT_NE(at(compositor.frame(), 140, 120 + 80 + 8 + 3), ground);
   ASSERT_NE(at(compositor.frame(), 60 + 160 + 6 + 3, 160), ground);
 
+  // A change inside the card, half seen through it (a row of a panel that
+  // casts a shadow), redraws its own part, the shadow under it as a whole
+  // redraw has it there.
+  auto inner = std::make_shared<View>(Rect{20, 20, 40, 20});
+  inner->setBackgroundColor(Color::rgb(10, 120, 200));
+  card->addSubview(inner);
+  compositor.update();
+  card->setBackgroundColor(Color::rgb(236, 238, 242).withAlpha(0.5));
+  compositor.update();
+  inner->setBackgroundColor(Color::rgb(200, 120, 10));
+  const auto inside = compositor.update();
+  ASSERT_EQ(inside.size(), 1u);
+  EXPECT_TRUE(within(inside[0], {60 + 20 - 1, 120 + 20 - 1, 40 + 2, 20 + 2}));
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  inner->removeFromSuperview();
+  card->setBackgroundColor(Color::rgb(236, 238, 242));
+  compositor.update();
+  ASSERT_EQ(compositor.frame(), wholeRedraw());
+
   // A view whose own frame lies wholly in the shadow changes: the part
   // redrawn there draws the card's shadow under it. So too where only the
   // fade reaches: below, at the right, and at a corner, where the fade's
