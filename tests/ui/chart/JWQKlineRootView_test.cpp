@@ -18,6 +18,7 @@
 #include "tests/ui/chart/KlineTestSupport.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/chart/JWQCrossInfoView.h"
+#include "ui/chart/JWQChartHeaderView.h"
 #include "ui/chart/JWQCrossInfoWindow.h"
 #include "ui/chart/JWQKlineMainView.h"
 #include "ui/chart/JWQKlineSnapshotView.h"
@@ -265,6 +266,46 @@ TEST_F(KlineRootViewTest, CrossHairValuesAndDetailRecord) {
   view->updateCrossInfoOfItemAtIndex(JWQChartContentView::kNoItem, -1);
   EXPECT_EQ(overlay->crossPoint(), (uikit::Point{-1, -1}));
   EXPECT_FALSE(view->isCrossInfoOnLatestItem());
+}
+
+// The legends of the candle pane and of each indicator pane show the values
+// of the item under the cross-hair, and are cleared when it goes.
+TEST_F(KlineRootViewTest, LegendsShowTheValuesUnderTheCrossHair) {
+  tables_.addSessions(2, weekdays(2019, 1, 7, 100));
+  data_ = filledChartData(tables_, 700, 2);
+  auto view = std::make_shared<JWQKlineRootView>(Rect{0, 0, 320, 300}, false, true, 4);
+  view->setStock(stock_);
+  view->setType(2);
+  view->setChartData(data_);
+  view->toggleIndicatorType(9);  // MA on the candles
+  view->toggleIndicatorType(3);  // KDJ pane
+  view->beginChartCrossInfoSessionWithType(0);
+  std::vector<std::shared_ptr<JWQChartIndicatorHeaderView>> headers;
+  headers.push_back(std::dynamic_pointer_cast<JWQChartIndicatorHeaderView>(view->klineMainView()->headerView()));
+  for (const auto& pane : view->aryTechAnalyseIndicatorView())
+    headers.push_back(std::dynamic_pointer_cast<JWQChartIndicatorHeaderView>(pane->headerView()));
+  ASSERT_EQ(headers.size(), 3u);
+  const auto values = [](const JWQChartIndicatorHeaderView& h) {
+    std::vector<std::string> texts;
+    for (const auto& f : h.aryButtonDetailLabel()) texts.push_back(f->text());
+    return texts;
+  };
+  const auto index = static_cast<int32_t>(view->aryCachedVisibleItems().size()) - 1;
+  view->updateCrossInfoOfItemAtIndex(index, 60);
+  for (const auto& h : headers) {
+    ASSERT_TRUE(h);
+    const auto texts = values(*h);
+    ASSERT_FALSE(texts.empty());
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_FALSE(texts[i].empty()) << i;
+      const auto& field = h->aryButtonDetailLabel()[i];
+      EXPECT_TRUE(field->superview() && !field->isHidden());
+      EXPECT_GT(field->frame().width(), 20) << i;
+    }
+  }
+  view->updateCrossInfoOfItemAtIndex(JWQChartContentView::kNoItem, -1);
+  for (const auto& h : headers)
+    for (const auto& t : values(*h)) EXPECT_EQ(t, "");
 }
 
 // A host's floating detail window is told of each move and stays where the
