@@ -4,11 +4,13 @@
 // picked, the history button closing the list for good, a refreshed quote
 // shown even when it repeats the price, the "现价:" caption, a change of type
 // ending the editing, a touched order-book level taking the tips away, the
-// steps of an order without a stock and of the spread tables, and a stock
-// dropped when its code is edited away.
+// steps of an order without a stock and of the spread tables, a stock
+// dropped when its code is edited away, and the preset quantities saved on
+// their settings screen showing on the ticket's page at once.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,13 +27,19 @@
 #include "engine/quote/JQQuoteHandler.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "engine/core/JWFiles.h"
+#include "tests/ui/support/HostDriver.h"
 #include "tests/ui/support/UiTest.h"
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWTipsView.h"
 #include "ui/quote/JWSpriteItem.h"
+#include "ui/trade/JWCommonQuantController.h"
+#include "ui/trade/JWCommonQuantSettingView.h"
+#include "ui/trade/JWMarketKeyboards.h"
 #include "ui/trade/JWTradeController.h"
 #include "ui/trade/JWUTradeController.h"
+#include "ui/trade/TradeScreens.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Window.h"
 
@@ -160,6 +168,61 @@ TEST_F(TicketScreensTest, ThePullDownOpensTheTypeListAndPushingUpFoldsIt) {
     EXPECT_FALSE(ticket.isUnfold());
     EXPECT_EQ(ticket.scrollView().contentOffset().y, 0);
   }
+}
+
+TEST_F(TicketScreensTest, SavedPresetsShowOnTheirPageWhenTheTicketComesBack) {
+  std::filesystem::remove(JWFiles::dataFilePathForKey(kKeyCommonQuantity));
+  registerTradeScreens();  // as the program does at its start
+  openHK();
+  uitest::HostDriver host;
+  JWTradeKeyboard& keyboard = *hk_->keyboard();
+  host.tap(uitest::centreOnScreen(*hk_->textFieldWithTag(2)));
+  advance(0.5);
+  host.tap(uitest::centreOnScreen(*keyboard.tabs()[3]));
+  advance(0.3);
+  const JWCommonQuantSettingView& page = *keyboard.presetPage();
+  ASSERT_TRUE(page.window()) << "the preset page is up";
+  host.tap(uitest::centreOnScreen(page.settingButton()));
+  advance(0.6);
+  auto* nav = hk_->navigationController();
+  auto settings = std::dynamic_pointer_cast<JWCommonQuantController>(nav->viewControllers().back());
+  ASSERT_TRUE(settings);
+  // Rows one, three and four, typed on the desktop keyboard.
+  for (const auto& [row, digits] : {std::pair{0, "200"}, {2, "300"}, {3, "150"}}) {
+    host.tap(uitest::centreOnScreen(settings->rows()[row]->textField()));
+    advance(0.3);
+    host.type(digits);
+  }
+  auto done = settings->navigationItem().leftBarButtonItem;
+  ASSERT_TRUE(done && done->customView);
+  host.tap(uitest::centreOnScreen(*done->customView));
+  advance(0.8);
+  ASSERT_EQ(nav->viewControllers().size(), 1u) << "back on the ticket";
+  host.tap(uitest::centreOnScreen(*hk_->textFieldWithTag(2)));
+  advance(0.5);
+  ASSERT_TRUE(page.window());
+  // The empty rows gave nothing, so the later quantities moved up.
+  const std::vector<std::string> expected{"200", "300", "150", "", ""};
+  const QImage shown = host.picture();
+  const uitest::Rgb ground = uitest::rgbOf(JWQuantTouchView::normalColor());
+  for (std::size_t i = 0; i < page.tiles().size(); ++i) {
+    const uikit::Label& value = page.tiles()[i]->valueLabel();
+    EXPECT_EQ(value.text(), expected[i]) << i;
+    // What the window shows: the value's digits are drawn.
+    const uikit::Point at = value.convertPointToView({0, 0}, nullptr);
+    int ink = 0;
+    for (int y = int(at.y); y < int(at.y + value.bounds().height()); ++y)
+      for (int x = int(at.x); x < int(at.x) + 40; ++x) {
+        const QColor c = shown.pixelColor(x, y);
+        ink += !uitest::near({c.red(), c.green(), c.blue()}, ground, 30);
+      }
+    if (expected[i].empty()) {
+      EXPECT_EQ(ink, 0) << i;
+    } else {
+      EXPECT_GT(ink, 10) << "tile " << i << " shows " << expected[i];
+    }
+  }
+  std::filesystem::remove(JWFiles::dataFilePathForKey(kKeyCommonQuantity));
 }
 
 TEST_F(TicketScreensTest, EditingEndsBeforeThePasswordIsAskedFor) {
