@@ -1,6 +1,7 @@
 // The records by date: the first dates reply, history pages collected per
 // fetch and swapped in whole, pages of earlier fetches dropped, repeated
-// cursors, the time-out, the calendar and the labels in the account's zone.
+// cursors, the time-out, the calendar and the labels in the account's zone,
+// and the newest first in every view.
 
 #include "ui/trade/JWRecordsController.h"
 
@@ -250,12 +251,12 @@ TEST_F(RecordsTest, AnOrderRowOpensItsDetailsWithTheFillsOfThePeriod) {
   ASSERT_TRUE(details);
   EXPECT_EQ(details->title(), "成交流水");
   ASSERT_EQ(details->correlativeTrades().size(), 2u);
-  EXPECT_EQ(details->correlativeTrades()[1]->tradeID(), "t3");
+  EXPECT_EQ(details->correlativeTrades()[0]->tradeID(), "t3") << "the newest fill first, as in the records";
   EXPECT_EQ(details->dateLabel()->text(), "2026/12/13 15:30");
   EXPECT_EQ(details->priceQuantLabel()->text(), "12K股 @350.000");
   EXPECT_EQ(details->stockLabel()->text(), "腾讯控股 (00700)");
   EXPECT_EQ(details->statusLabel()->text(), "(" + order->statusText().value_or("") + ")");
-  auto* cell = dynamic_cast<JWOrderDetailsCell*>(details->tabelView()->cellForRowAtIndexPath({0, 1}));
+  auto* cell = dynamic_cast<JWOrderDetailsCell*>(details->tabelView()->cellForRowAtIndexPath({0, 0}));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->dateLabel2()->text(), "15:31:01");
   EXPECT_EQ(cell->dateLabel1()->text(), "12/13");
@@ -272,6 +273,55 @@ TEST_F(RecordsTest, AnOrderRowOpensItsDetailsWithTheFillsOfThePeriod) {
   EXPECT_EQ(us.priceQuantLabel()->text(), "12,000股 @" + usOne->priceString());
   EXPECT_EQ(us.dateLabel()->text(), "2026/12/13 15:30") << "Hong Kong time for US orders too";
   EXPECT_EQ(us.tabelView()->numberOfRowsInSection(0), 0);
+}
+
+TEST_F(RecordsTest, EveryViewShowsTheNewestFirstWhateverOrderThePagesCameIn) {
+  const auto order = [](const std::string& id, int64_t at) {
+    auto o = hkOrder(id, 2, 100, 0);
+    o->setCreatedDate(double(at));
+    return o;
+  };
+  const int64_t day = kRecordsToday - 86400;
+  const auto shown = [this] {
+    std::vector<std::string> ids;
+    auto* orders = screen_->ordersHistoryTableView();
+    auto* trades = screen_->tradesHistoryTableView();
+    for (int r = 0; r < rows(orders); ++r)
+      ids.push_back(dynamic_cast<JWOrderCell*>(orders->cellForRowAtIndexPath({0, r}))->order()->orderID());
+    for (int r = 0; r < rows(trades); ++r)
+      ids.push_back(dynamic_cast<JWTradeCell*>(trades->cellForRowAtIndexPath({0, r}))->trade()->tradeID());
+    return ids;
+  };
+  const std::vector<std::string> newestFirst{"c", "b", "a", "t3", "t2", "t1"};
+  open();
+  datesReply({day});
+  ASSERT_EQ(screen_->mode(), 1);
+  // The day's pages oldest first.
+  page(true, {order("a", day), order("b", day + 60)}, 1, current());
+  page(true, {order("c", day + 120)}, -1, current());
+  page(false,
+       {fill("a", "t1", 100, double(day)), fill("b", "t2", 100, double(day + 60)),
+        fill("c", "t3", 100, double(day + 120))},
+       -1, current());
+  EXPECT_EQ(shown(), newestFirst) << "day";
+  // The month's pages newest first, the orders across two pages.
+  screen_->onMonth();
+  ASSERT_EQ(screen_->mode(), 2);
+  page(true, {order("c", day + 120)}, 1, current());
+  page(true, {order("b", day + 60), order("a", day)}, -1, current());
+  page(false,
+       {fill("c", "t3", 100, double(day + 120)), fill("a", "t1", 100, double(day)),
+        fill("b", "t2", 100, double(day + 60))},
+       -1, current());
+  EXPECT_EQ(shown(), newestFirst) << "month";
+  // Today's lists as the account holds them (US executions come oldest first).
+  user_->hkAccount()->setOrders(
+      std::vector<std::shared_ptr<JQOrder>>{order("a", day), order("c", day + 120), order("b", day + 60)});
+  user_->hkAccount()->setTrades(std::vector<std::shared_ptr<JQTrade>>{fill("a", "t1", 100, double(day)),
+                                                                      fill("b", "t2", 100, double(day + 60)),
+                                                                      fill("c", "t3", 100, double(day + 120))});
+  screen_->onToday();
+  EXPECT_EQ(shown(), newestFirst) << "today";
 }
 
 TEST_F(RecordsTest, TodaysTradesComingAndGoingReuseTheRows) {
