@@ -1,6 +1,7 @@
 #include "ui/trade/JWOrderCell.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQDateFormatter.h"
@@ -44,6 +45,13 @@ int orderCellStatus(const JQOrder& order) {
 
 // The Hong Kong cancel form: a live order is cancelled, anything else deleted.
 bool orderCellCancelForm(const JQHOrder& order) { return order.status() < 2 || order.status() == 5; }
+
+// A market order has no price of its own: its model names it ("市价").
+std::string orderCellPriceText(const JQOrder& order, bool us) {
+  if (!us) return jwFiveZeroThreeFractionString(order.oldPrice());
+  if (auto* u = dynamic_cast<const JQUOrder*>(&order); u && u->type() == 1) return u->oldPriceString();
+  return jwFiveZeroAutoFractionString(order.oldPrice());
+}
 
 }  // namespace
 
@@ -178,7 +186,7 @@ void JWOrderCell::fillLabels(bool sameOrder) {
   directionLabel_->setTextColor(o.isSell() ? jworders::sellColor() : jworders::buyColor());
   statusLabel_->setText(o.statusText().value_or(""));
   statusLabel_->setTextColor(orderCellStatus(o) == 4 ? jworders::failedColor() : jworders::greyText());
-  priceLabel_->setText(us_ ? jwFiveZeroAutoFractionString(o.oldPrice()) : jwFiveZeroThreeFractionString(o.oldPrice()));
+  priceLabel_->setText(orderCellPriceText(o, us_));
   quantityLabel_->setText(quantityText(o.oldQuantity()));
   successLabel_->setText(quantityText(o.successQuantity()));
 }

@@ -1,7 +1,7 @@
 // Today's orders: rows and filter, the newest order first however the
-// day's list came, opening and closing rows, the buttons by order state,
-// and every row action as a user makes it, on the order the row showed when
-// its button was touched.
+// day's list came, a US market order's price, opening and closing rows, the
+// buttons by order state, and every row action as a user makes it, on the
+// order the row showed when its button was touched.
 
 #include "ui/trade/JWOrderController.h"
 
@@ -94,6 +94,23 @@ TEST_F(TodayOrdersTest, TheNewestOrderComesFirstWhicheverWayTheDaysListCame) {
     account->setOrders(oldestFirst);
     EXPECT_EQ(shown(), (std::vector<std::string>{"9:32", "9:30"})) << us;
   }
+}
+
+TEST_F(TodayOrdersTest, AUSMarketOrderShowsMarketInPlaceOfAPrice) {
+  auto market = usOrder("1", 2, 100, 100);
+  market->setType(1);
+  market->setPrice(0);
+  market->setOldPrice(0);
+  auto limit = usOrder("2", 2, 100, 0);
+  user_->usAccount()->setOrders(std::vector<std::shared_ptr<JQOrder>>{market, limit});
+  open(true);
+  ASSERT_EQ(row(0)->order(), market);
+  EXPECT_EQ(row(0)->priceLabel()->text(), "市价");
+  EXPECT_EQ(row(1)->priceLabel()->text(), "190.5");
+  // A Hong Kong row keeps its three decimals.
+  JWOrderCell hk;
+  hk.setOrder(hkOrder("3", 0, 100, 0));
+  EXPECT_EQ(hk.priceLabel()->text(), "350.000");
 }
 
 TEST_F(TodayOrdersTest, OrderUpdatesReuseTheRowsAndTheNoDataRow) {
