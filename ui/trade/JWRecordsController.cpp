@@ -420,6 +420,7 @@ std::shared_ptr<TableViewCell> JWRecordsController::cellForRowAtIndexPath(TableV
     auto cell = std::dynamic_pointer_cast<JWOrderCell>(table.dequeueReusableCellWithIdentifier(JWOrderCell::kReuseIdentifier));
     if (!cell || (dynamic_cast<JWUOrderCell*>(cell.get()) != nullptr) != us)
       cell = us ? std::make_shared<JWUOrderCell>() : std::make_shared<JWOrderCell>();
+    cell->setRecordsLayout(true);
     cell->setOrder(orders_[size_t(path.row)]);
     cell->setShowControls(false);
     return cell;

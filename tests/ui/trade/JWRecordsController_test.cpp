@@ -1,7 +1,7 @@
 // The records by date: the first dates reply, history pages collected per
 // fetch and swapped in whole, pages of earlier fetches dropped, repeated
 // cursors, the time-out, the calendar and the labels in the account's zone,
-// and the newest first in every view.
+// the newest first in every view and the headings over their columns.
 
 #include "ui/trade/JWRecordsController.h"
 
@@ -322,6 +322,82 @@ TEST_F(RecordsTest, EveryViewShowsTheNewestFirstWhateverOrderThePagesCameIn) {
                                                                       fill("c", "t3", 100, double(day + 120))});
   screen_->onToday();
   EXPECT_EQ(shown(), newestFirst) << "today";
+}
+
+TEST_F(RecordsTest, TheHeadingsStandOverTheColumnsTheyName) {
+  auto o = hkOrder("1", 1, 12'000, 12'000);
+  o->setCreatedDate(double(kRecordsToday));
+  user_->hkAccount()->setOrders(std::vector<std::shared_ptr<JQOrder>>{o});
+  user_->hkAccount()->setTrades(std::vector<std::shared_ptr<JQTrade>>{fill("1", "t1", 12'000, double(kRecordsToday))});
+  open();
+  datesReply({});
+  ASSERT_EQ(screen_->mode(), 0);
+  window_->layoutIfNeeded();
+  const uikit::Image shot = picture("records_headings");
+  const auto header = [](uikit::TableView& table) -> JWHistoryHeaderCell* {
+    for (const auto& v : table.subviews())
+      if (auto* h = dynamic_cast<JWHistoryHeaderCell*>(v.get())) return h;
+    return nullptr;
+  };
+  // A view's span across the screen.
+  const auto span = [](const uikit::View& v) {
+    const uikit::Point a = v.convertPointToView({0, 0}, nullptr);
+    return std::pair<double, double>{a.x, a.x + v.bounds().width()};
+  };
+  const auto over = [&](const uikit::Label& heading, const uikit::Label& value) {
+    // The heading's text sits within its value's column and the column within the heading.
+    const auto [h0, h1] = span(heading);
+    const auto [v0, v1] = span(value);
+    return h0 <= v0 + 1 && v1 <= h1 + 1 && h0 >= v0 - 1 && h1 <= v1 + 1;
+  };
+  struct Case {
+    uikit::TableView* table;
+    const char* title;
+    std::vector<std::string> headings;
+  };
+  for (const Case& c : {Case{screen_->ordersHistoryTableView(), "港股订单", {"名称代码", "数量价格", "下单时间"}},
+                        Case{screen_->tradesHistoryTableView(), "成交明细", {"名称代码", "成交数量", "成交时间"}}}) {
+    JWHistoryHeaderCell* h = header(*c.table);
+    ASSERT_TRUE(h) << c.title;
+    EXPECT_EQ(h->label1()->text(), c.title);
+    EXPECT_EQ((std::vector<std::string>{h->label2()->text(), h->label3()->text(), h->label4()->text()}), c.headings);
+    uikit::TableViewCell* row = c.table->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(row) << c.title;
+    uikit::Label *name, *direction, *quantity, *time;
+    if (auto* orderRow = dynamic_cast<JWOrderCell*>(row)) {
+      name = orderRow->nameLabel(), direction = orderRow->directionLabel(), quantity = orderRow->quantityLabel(),
+      time = orderRow->dateLabel();
+      // The records' order row: the price under the quantity, the time under the date.
+      EXPECT_EQ(span(*orderRow->priceLabel()), span(*quantity));
+      EXPECT_EQ(span(*orderRow->timeLabel()), span(*time));
+    } else {
+      auto* tradeRow = dynamic_cast<JWTradeCell*>(row);
+      ASSERT_TRUE(tradeRow);
+      name = tradeRow->nameLabel(), direction = tradeRow->directionLabel(), quantity = tradeRow->quantLabel(),
+      time = tradeRow->dateLabel();
+    }
+    EXPECT_TRUE(over(*h->label2(), *name)) << c.title;
+    EXPECT_TRUE(over(*h->label3(), *quantity)) << c.title;
+    EXPECT_TRUE(over(*h->label4(), *time)) << c.title;
+    // The list's name has a line of its own above the headings.
+    const uikit::Rect t = h->label1()->frame(), first = h->label2()->frame();
+    EXPECT_LE(t.maxY(), first.y() + 0.5) << c.title;
+    // On the picture: nothing is written over the direction column under the
+    // title, and the title's line carries its text.
+    const uikit::Point origin = h->convertPointToView({0, 0}, nullptr);
+    const auto [d0, d1] = span(*direction);
+    const uitest::Rgb ground = uitest::rgbOf(h->backgroundColor());
+    int written = 0, overDirection = 0;
+    for (double y = first.y() + 1; y < first.maxY() - 1; y += 0.5) {
+      for (double x = d0 + 2; x < d1 - 2; x += 0.5)
+        overDirection += !uitest::near(uitest::rgbAt(shot, int(x * 2), int((origin.y + y) * 2)), ground, 24);
+    }
+    for (double y = t.y() + 1; y < t.maxY() - 1; y += 0.5)
+      for (double x = 6; x < 60; x += 0.5)
+        written += !uitest::near(uitest::rgbAt(shot, int((origin.x + x) * 2), int((origin.y + y) * 2)), ground, 24);
+    EXPECT_EQ(overDirection, 0) << c.title;
+    EXPECT_GT(written, 10) << c.title;
+  }
 }
 
 TEST_F(RecordsTest, TodaysTradesComingAndGoingReuseTheRows) {
