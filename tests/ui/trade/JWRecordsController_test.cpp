@@ -1,7 +1,8 @@
 // The records by date: the first dates reply, history pages collected per
 // fetch and swapped in whole, pages of earlier fetches dropped, repeated
 // cursors, the time-out, the calendar and the labels in the account's zone,
-// the newest first in every view and the headings over their columns.
+// the newest first in every view, the headings over their columns and the
+// details' counterparty shown from its start.
 
 #include "ui/trade/JWRecordsController.h"
 
@@ -397,6 +398,47 @@ TEST_F(RecordsTest, TheHeadingsStandOverTheColumnsTheyName) {
         written += !uitest::near(uitest::rgbAt(shot, int((origin.x + x) * 2), int((origin.y + y) * 2)), ground, 24);
     EXPECT_EQ(overDirection, 0) << c.title;
     EXPECT_GT(written, 10) << c.title;
+  }
+}
+
+TEST_F(RecordsTest, TheDetailsShowTheCounterpartyFromItsStart) {
+  open();
+  datesReply({kRecordsToday - 86400});
+  const double at = double(kRecordsToday - 86400 + 3.5 * 3600);
+  auto order = hkOrder("42", 1, 2'000, 2'000);
+  order->setCreatedDate(at);
+  auto shortName = fill("42", "t1", 1'000, at);
+  auto longName = fill("42", "t2", 1'000, at + 1);
+  longName->setBrokerName("岚衡证券亚太区环球有限公司");
+  page(true, {order}, -1, current());
+  page(false, {shortName, longName}, -1, current());
+  auto* table = screen_->ordersHistoryTableView();
+  const uikit::Rect r = table->rectForRowAtIndexPath({0, 0});
+  tapAt(*table, {r.midX(), r.midY()});
+  advance(0.6);
+  auto* details = dynamic_cast<JWOrderDetailsController*>(nav_->viewControllers().back().get());
+  ASSERT_TRUE(details);
+  details->view()->layoutIfNeeded();
+  const uikit::Image shot = picture("details_counterparty");
+  for (int row = 0; row < 2; ++row) {
+    auto* cell = dynamic_cast<JWOrderDetailsCell*>(details->tabelView()->cellForRowAtIndexPath({0, row}));
+    ASSERT_TRUE(cell);
+    uikit::Label& name = *cell->brokerNameLabel();
+    const uikit::Rect n = name.frame(), id = cell->brokerLabel()->frame();
+    EXPECT_GE(n.x() + 0.01, id.maxX()) << "beside the broker's number, not over it";
+    EXPECT_LE(n.maxX(), cell->bounds().width());
+    // The name's first character is drawn at the column's start: its ink
+    // begins within a few points of the label's left edge.
+    const uitest::Rgb ground = uitest::colourAt(shot, name, {n.width() - 1, 1});
+    double first = -1;
+    for (double x = 0; x < n.width() && first < 0; x += 0.5)
+      for (double y = 2; y < n.height() - 2; y += 0.5)
+        if (!uitest::near(uitest::colourAt(shot, name, {x, y}), ground, 30)) {
+          first = x;
+          break;
+        }
+    EXPECT_GE(first, 0) << name.text();
+    EXPECT_LE(first, 3) << name.text();
   }
 }
 
