@@ -5,11 +5,13 @@
 // shown even when it repeats the price, the "现价:" caption, a change of type
 // ending the editing, a touched order-book level taking the tips away, the
 // steps of an order without a stock and of the spread tables, a stock
-// dropped when its code is edited away, and the preset quantities saved on
-// their settings screen showing on the ticket's page at once.
+// dropped when its code is edited away, the preset quantities saved on
+// their settings screen showing on the ticket's page at once, and the
+// summary page's figures each on a line of its own.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +25,7 @@
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQSprite.h"
 #include "engine/core/JQStock.h"
+#include "engine/core/JQStockSimple.h"
 #include "engine/core/JQUserData.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "platform/NotificationCenter.h"
@@ -223,6 +226,54 @@ TEST_F(TicketScreensTest, SavedPresetsShowOnTheirPageWhenTheTicketComesBack) {
     }
   }
   std::filesystem::remove(JWFiles::dataFilePathForKey(kKeyCommonQuantity));
+}
+
+TEST_F(TicketScreensTest, TheSummaryPagesFiguresEachKeepALineOfTheirOwn) {
+  openHK();
+  auto tencent = stock("00700", 381'200);
+  auto simple = std::make_shared<JQStockSimple>();
+  simple->setHighestPrice(383'600);
+  simple->setLowestPrice(379'000);
+  simple->setOpenPrice(382'000);
+  simple->setLastClosePrice(380'000);
+  simple->setVolume(3'383'100);
+  simple->setTurnover(1'291'500'000'000);
+  simple->setPeRatio(17'336);
+  simple->setCapital(9'200'000'000);
+  tencent->setSimple(simple);
+  hk_->form().chooseStock(tencent);
+  uitest::HostDriver host;
+  JWTradeKeyboard& keyboard = *hk_->keyboard();
+  host.tap(uitest::centreOnScreen(*hk_->textFieldWithTag(1)));
+  advance(0.5);
+  host.tap(uitest::centreOnScreen(*keyboard.tabs()[1]));
+  advance(0.3);
+  const JWMiniQuoteView& summary = *keyboard.quotePage();
+  ASSERT_TRUE(summary.window()) << "the summary page is up";
+  const uikit::Image shot = uikit::Window::screenImage(2);
+  const double W = summary.bounds().width(), rh = summary.rowHeight();
+  ASSERT_GT(rh, 5);
+  const uitest::Rgb ground = uitest::rgbOf(summary.backgroundColor());
+  // Pixels of one line across the figure column (captions and values) that
+  // are not the page's ground.
+  const auto inkOn = [&](double y) {
+    int ink = 0;
+    for (double x = W - 95; x < W - 2; x += 0.5)
+      ink += !uitest::near(uitest::colourAt(shot, summary, {x, y}), ground, 40);
+    return ink;
+  };
+  for (int i = 0; i < JWMiniQuoteView::kRows; ++i) {
+    const double top = 45 + i * rh;
+    int most = 0;
+    for (double y = top; y < top + rh; y += 0.5) most = std::max(most, inkOn(y));
+    EXPECT_GT(most, 4) << "row " << i << " is drawn";
+    if (i + 1 == JWMiniQuoteView::kRows) break;
+    // Between this row's middle and the next one's a line of the page shows
+    // through: the two rows do not touch.
+    bool apart = false;
+    for (double y = top + rh / 2; y < top + rh * 1.5 && !apart; y += 0.5) apart = inkOn(y) == 0;
+    EXPECT_TRUE(apart) << "rows " << i << " and " << i + 1 << " run into each other";
+  }
 }
 
 TEST_F(TicketScreensTest, EditingEndsBeforeThePasswordIsAskedFor) {
