@@ -475,6 +475,10 @@ void View::setNeedsDisplayOfTree(const std::optional<Rect>& before) {
 }
 
 void View::setNeedsDisplay() {
+  // Where it drew last no longer tells where it draws: the next render that
+  // reaches it draws it, also one that comes when it is back on the screen
+  // (a view changed off the screen or while hidden would stay as it was).
+  markTreeChanged();
   // A view that no window holds is not on the screen.
   if (!window()) return;
   Rect area = transformToScreen().apply(presentationState().bounds);
