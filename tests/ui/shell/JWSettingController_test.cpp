@@ -14,7 +14,10 @@
 #include "ui/shell/JWLoginViewController.h"
 #include "tests/ui/support/HostDriver.h"
 #include "ui/shell/JWFeedbackController.h"
+#include "ui/shell/JWLeftMenuController.h"
+#include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWMoreController.h"
+#include "ui/shell/XPSidePanelController.h"
 #include "ui/trade/JWTriggersController.h"
 #include "ui/uikit/ActionSheet.h"
 #include "ui/uikit/IdleTimer.h"
@@ -206,6 +209,41 @@ TEST_F(SettingTest, TheAboutPagesLinksAskFirstThenOpen) {
   EXPECT_EQ(text->title(), "免责声明");
   EXPECT_NE(text->licenseLabel()->text().find("免责声明"), std::string::npos);
   EXPECT_GT(text->scrollView()->contentSize().height, 100);
+}
+
+// Menu, settings, about, as a user goes there: the about page shows its back
+// button as it comes in, every time, and the button leads back.
+TEST_F(SettingTest, TheAboutPageReachedFromTheMenusSettingsHasAWorkingBackButton) {
+  launch();
+  engine_->loggedIn = JWShellEngine::User{880001, "A880001"};
+  delegate_->showMainController();
+  advance(0.1);
+  auto* menuRoot = dynamic_cast<JWMenuController*>(root());
+  ASSERT_NE(menuRoot, nullptr);
+  menuRoot->mainMenuSidePanelController()->showLeftPanelAnimated(true);
+  advance(0.4);
+  uitest::HostDriver host;
+  host.tap(uitest::centreOnScreen(*menuRoot->leftMenuController()->settingButton()));
+  advance(0.6);
+  auto* nav = dynamic_cast<uikit::NavigationController*>(menuRoot->mainMenuSidePanelController()->centerPanel().get());
+  ASSERT_NE(nav, nullptr);
+  auto* settings = dynamic_cast<JWSettingController*>(nav->topViewController());
+  ASSERT_NE(settings, nullptr);
+  for (int visit = 1; visit <= 2; ++visit) {
+    SCOPED_TRACE(visit);
+    host.tap(uitest::centreOnScreen(*settings->aboutCell()));
+    advance(0.6);
+    auto* about = dynamic_cast<JWAboutController*>(nav->topViewController());
+    ASSERT_NE(about, nullptr);
+    const auto& item = about->navigationItem().leftBarButtonItem;
+    ASSERT_TRUE(item && item->customView);
+    uikit::View& back = *item->customView;
+    EXPECT_EQ(back.superview(), nav->navigationBar()) << "the bar shows the page's back button";
+    EXPECT_FALSE(back.isHidden());
+    host.tap(uitest::centreOnScreen(back));
+    advance(0.6);
+    EXPECT_EQ(nav->topViewController(), settings) << "the back button leads to the settings";
+  }
 }
 
 TEST_F(SettingTest, TheAboutPagesTextsFitTheirRows) {
