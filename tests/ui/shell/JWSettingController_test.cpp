@@ -164,42 +164,44 @@ TEST_F(SettingTest, LogoutTurnsAutomaticLoginOffAndShowsTheLoginScreen) {
   EXPECT_NE(dynamic_cast<JWLoginViewController*>(nav->viewControllers().front().get()), nullptr);
 }
 
-TEST_F(SettingTest, TheAboutPagesLinksAskFirstThenOpen) {
+// The about page's links open in the desktop's browser at a tap, with no
+// question about Safari; a link the desktop cannot open is named in an alert.
+TEST_F(SettingTest, TheAboutPagesLinksOpenInTheDesktopsBrowser) {
   auto& page = openSettings();
   page.didSelectRowAtIndexPath(*page.tableView(), {1, 0});
   advance(0.6);
   ASSERT_EQ(nav_->viewControllers().size(), 2u);
   auto* about = dynamic_cast<JWAboutController*>(nav_->viewControllers().back().get());
   ASSERT_NE(about, nullptr);
-  EXPECT_NE(about->navigationItem().leftBarButtonItem, nullptr) << "pushed: the back button";
-
+  uitest::HostDriver host;
   struct Case {
-    uikit::Button* button;
-    int tag;
-    bool confirm;
+    uikit::View* target;
     std::string url;
   };
-  for (const Case& c : {Case{about->detailButton1(), 10, true, JWBrokerLinks::regulatorRegisterURL()},
-                        Case{about->detailButton2(), 11, true, JWBrokerLinks::webSite()},
-                        Case{about->detailButton2(), 11, false, ""}}) {
-    SCOPED_TRACE(c.tag);
+  for (const Case& c : {Case{about->detailButton1(), JWBrokerLinks::regulatorRegisterURL()},
+                        Case{about->detailButton2(), JWBrokerLinks::webSite()},
+                        Case{about->scoreCell(), JWBrokerLinks::appStoreURL()}}) {
+    SCOPED_TRACE(c.url);
     opened_.clear();
-    c.button->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
-    auto sheet = ActionSheet::visibleSheet();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->tag(), c.tag);
-    EXPECT_EQ(sheet->title(), "是否在Safari中打开链接");
-    EXPECT_EQ(sheet->buttonTitleAtIndex(0), "在Safari中打开链接");
-    EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->cancelButtonIndex()), "取消");
     advance(0.4);
-    tap(*sheet->buttons()[std::size_t(c.confirm ? sheet->destructiveButtonIndex() : sheet->cancelButtonIndex())]);
-    advance(0.4);
-    EXPECT_EQ(opened_, c.confirm ? std::vector<std::string>{c.url} : std::vector<std::string>{});
-    EXPECT_EQ(c.url.rfind("http", 0) == 0 || !c.confirm, true);
+    host.picture();  // laid out as the user sees it
+    host.tap(uitest::centreOnScreen(*c.target));
+    advance(0.5);
+    EXPECT_EQ(opened_, std::vector<std::string>{c.url});
+    EXPECT_EQ(c.url.rfind("http", 0), 0u);
+    EXPECT_EQ(ActionSheet::visibleSheet(), nullptr) << "no question first";
+    EXPECT_EQ(JWAlertView::currentAlertView(), nullptr);
   }
-  opened_.clear();
-  about->didSelectRowAtIndexPath(*about->tableView(), {2, 1});
-  EXPECT_EQ(opened_, std::vector<std::string>{JWBrokerLinks::appStoreURL()});
+
+  // A desktop with nothing to open links with: the user is told, with the address.
+  uikit::URLOpener::setHandler([](const std::string&) { return false; });
+  host.tap(uitest::centreOnScreen(*about->scoreCell()));
+  auto alert = shownAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "无法打开链接");
+  EXPECT_EQ(alert->message(), JWBrokerLinks::appStoreURL());
+  tapAlertButton(*alert, 0);
+  EXPECT_EQ(JWAlertView::currentAlertView(), nullptr);
 
   about->didSelectRowAtIndexPath(*about->tableView(), {1, 2});
   advance(0.6);
