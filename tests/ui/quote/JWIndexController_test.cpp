@@ -226,6 +226,27 @@ TEST_F(IndexControllerTest, TheChosenIndexShowsItsFiguresAndBreadth) {
   EXPECT_EQ(panel_->upLabel()->textColor(), JWPhoneTheme::colorForValue(1));
   EXPECT_TRUE(panel_->diffView()->isHidden());
 
+  // The change and the percent on one line, a gap between (a fall of
+  // three-digit points; a Dow move of four digits).
+  hsi->setPrice(16'852'050);
+  auto dji = stock(".DJI");
+  dji->setLastClosePrice(34'100'000);
+  dji->setPrice(35'334'560);
+  for (int segment : {0, 3}) {
+    panel_->segmentedControl()->setSelectedSegmentIndex(segment);
+    const Label& change = *panel_->changeLabel();
+    const Label& percent = *panel_->percentLabel();
+    SCOPED_TRACE(change.text() + percent.text());
+    const double changeWidth = change.effectiveFont().sizeOfText(change.text()).width;
+    const double percentWidth = percent.effectiveFont().sizeOfText(percent.text()).width;
+    EXPECT_LE(changeWidth, change.bounds().width());
+    EXPECT_LE(percentWidth, percent.bounds().width());
+    const double percentLeft =
+        percent.textAlignment() == TextAlignment::Right ? percent.frame().maxX() - percentWidth : percent.frame().x();
+    EXPECT_GE(percentLeft - (change.frame().x() + changeWidth), 4) << changeWidth << " and " << percentWidth;
+  }
+  panel_->segmentedControl()->setSelectedSegmentIndex(0);
+
   // Every other index has no breadth.
   for (int segment : {1, 2, 3, 4, 5}) {
     panel_->segmentedControl()->setSelectedSegmentIndex(segment);
@@ -242,32 +263,6 @@ TEST_F(IndexControllerTest, TheChosenIndexShowsItsFiguresAndBreadth) {
 
   Image image = panel_->view()->snapshotImage(2, false);
   EXPECT_TRUE(image.writePng((reviewFolder("index") / "expanded.png").string()));
-}
-
-// A fall of three-digit points and its percent on one line, a gap between.
-TEST_F(IndexControllerTest, TheChangeAndThePercentStandApart) {
-  auto hsi = stock("800000");
-  hsi->setLastClosePrice(17'621'280);
-  hsi->setPrice(17'473'330);
-  auto dji = stock(".DJI");
-  dji->setLastClosePrice(34'100'000);
-  dji->setPrice(35'334'560);
-  load();
-  expand();
-  for (int segment : {0, 3}) {
-    panel_->segmentedControl()->setSelectedSegmentIndex(segment);
-    const Label& change = *panel_->changeLabel();
-    const Label& percent = *panel_->percentLabel();
-    SCOPED_TRACE(change.text() + percent.text());
-    const double changeWidth = change.effectiveFont().sizeOfText(change.text()).width;
-    const double percentWidth = percent.effectiveFont().sizeOfText(percent.text()).width;
-    EXPECT_LE(changeWidth, change.bounds().width());
-    EXPECT_LE(percentWidth, percent.bounds().width());
-    const double percentLeft =
-        percent.textAlignment() == TextAlignment::Right ? percent.frame().maxX() - percentWidth : percent.frame().x();
-    EXPECT_GE(percentLeft - (change.frame().x() + changeWidth), 4)
-        << "a gap between the two: " << changeWidth << " and " << percentWidth;
-  }
 }
 
 TEST_F(IndexControllerTest, TheContractShowsItsPremiumInWholePoints) {

@@ -456,37 +456,34 @@ TEST_F(QuoteControllerTest, TheTopBlocksFiguresStayClearOfTheNextCaption) {
     EXPECT_LE(drawnRight(*caption), caption->frame().maxX()) << caption->text();
 }
 
-// The ticker's lines slide up out of its strip every five seconds; above the
-// strip lies the end of the screen's table (the order book): the slide shows
-// only inside the strip, however the window redraws it.
-TEST_F(QuoteControllerTest, TheTickersSlideStaysInsideItsStrip) {
-  auto quote = push(stock(113, "Q0113"));
-  uitest::HostDriver host;
-  JWIndexController& panel = *quote->indexPanel();
-  ASSERT_FALSE(panel.isExpanded());
-  const Point strip = panel.containerView()->convertPointToView({0, 0}, nullptr);
-  const QImage before = host.picture();
-  const auto changedAbove = [&](const QImage& shot) {
-    int n = 0;
-    for (int y = int(strip.y) - 25; y < int(strip.y); ++y)
-      for (int x = 0; x < 270; ++x) n += shot.pixel(x, y) != before.pixel(x, y);
-    return n;
-  };
-  const JWMiniIndexView* first = panel.miniIndexView1();
-  advance(4.95);  // the step comes at 5 s
-  int changed = 0;
-  for (int i = 0; i < 8; ++i) {  // through its 0.2 s slide, frame by frame
-    advance(0.04, 0.04);
-    changed += changedAbove(host.picture());
-  }
-  EXPECT_NE(first->frame(), panel.didAppearFrame()) << "the step ran";
-  EXPECT_EQ(changed, 0) << "the slide drew over the table above the strip";
-}
-
-TEST_F(QuoteControllerTest, TheIndexPanelOnTheQuoteScreenOpensNothing) {
-  // The watch list opens an index's quote screen from its panel; the quote
-  // screen leaves the panel without a delegate.
+// The watch list opens an index's quote screen from its panel; the quote
+// screen leaves the panel without a delegate. The ticker's lines slide up out
+// of its strip every five seconds; above the strip lies the end of the
+// screen's table (the order book): the slide shows only inside the strip.
+TEST_F(QuoteControllerTest, TheIndexPanelOnTheQuoteScreenOpensNothingAndSlidesInsideItsStrip) {
   auto quote = push(stock(110, "Q0110"));
+  {
+    uitest::HostDriver host;
+    JWIndexController& panel = *quote->indexPanel();
+    ASSERT_FALSE(panel.isExpanded());
+    const Point strip = panel.containerView()->convertPointToView({0, 0}, nullptr);
+    const QImage before = host.picture();
+    const auto changedAbove = [&](const QImage& shot) {
+      int n = 0;
+      for (int y = int(strip.y) - 25; y < int(strip.y); ++y)
+        for (int x = 0; x < 270; ++x) n += shot.pixel(x, y) != before.pixel(x, y);
+      return n;
+    };
+    const JWMiniIndexView* first = panel.miniIndexView1();
+    advance(4.95);  // the step comes at 5 s
+    int changed = 0;
+    for (int i = 0; i < 8; ++i) {  // through its 0.2 s slide, frame by frame
+      advance(0.04, 0.04);
+      changed += changedAbove(host.picture());
+    }
+    EXPECT_NE(first->frame(), panel.didAppearFrame()) << "the step ran";
+    EXPECT_EQ(changed, 0) << "the slide drew over the table above the strip";
+  }
   auto index = JQAppData::shareInstance()->stockByCode(JWIndexController::kHengSengCode);
   if (!index) index = makeStock(111, JWIndexController::kHengSengCode, 6);
   quote->indexPanel()->segmentSelected(nullptr);

@@ -210,17 +210,37 @@ TEST_F(MailBoxTest, APullDownAsksAgainASecondLater) {
   EXPECT_EQ(contents(box.notices()), (std::vector<std::string>{"第四条", "第三条", "第二条", "第一条"}));
 }
 
+// Opened and stepped by taps, the details show each notice's text on the
+// window's picture.
 TEST_F(MailBoxTest, TheDetailsStepThroughTheListWithButtonsAndSwipes) {
   auto& box = open();
-  box.openNoticeAtIndex(1);
+  uitest::HostDriver host;
+  host.picture();
+  auto* table = box.tableView();
+  table->layoutIfNeeded();
+  host.tap(table->convertPointToView({160, table->rectForRowAtIndexPath({0, 1}).midY()}, nullptr));
   advance(0.6);
   auto* details = dynamic_cast<JWMailDetailsController*>(nav_->topViewController());
   ASSERT_TRUE(details);
   advance(0.5);
+  const auto textPixels = [&] {
+    const QImage shot = host.picture();
+    const uikit::Label& label = *details->contentMessageLabel();
+    const uikit::Point o = label.convertPointToView({0, 0}, nullptr);
+    int n = 0;
+    for (int y = int(o.y); y < int(o.y + label.bounds().height()); ++y)
+      for (int x = int(o.x); x < int(o.x + label.bounds().width()); ++x) {
+        const QRgb p = shot.pixel(x, y);
+        n += qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) > 150;
+      }
+    return n;
+  };
   EXPECT_EQ(details->contentMessageLabel()->text(), "第二条");
-  details->onNextButton();
+  EXPECT_GT(textPixels(), 40) << "the body of the notice";
+  host.tap(uitest::centreOnScreen(*details->nextButton()));
   advance(0.5);
   EXPECT_EQ(details->contentMessageLabel()->text(), "第一条");
+  EXPECT_GT(textPixels(), 40) << "the next notice's body";
   EXPECT_TRUE(details->nextButton()->isHidden());
   details->onSwipGestureRecognizer(true);
   EXPECT_EQ(details->remindLabel()->text(), "已经是最早一个了");
@@ -240,39 +260,6 @@ TEST_F(MailBoxTest, TheDetailsStepThroughTheListWithButtonsAndSwipes) {
   advance(0.5);
   EXPECT_EQ(details->remindLabel()->transform().tx, 0);
   EXPECT_EQ(details->dateLabel()->text(), "2020/09/13 20:31:40");
-}
-
-// Opened with a tap, the details show the notice's text on the window's
-// picture, and the next notice's after a tap on "下一条".
-TEST_F(MailBoxTest, TheDetailsShowTheNoticesTextOnTheScreen) {
-  auto& box = open();
-  uitest::HostDriver host;
-  host.picture();
-  auto* table = box.tableView();
-  table->layoutIfNeeded();
-  host.tap(table->convertPointToView({160, table->rectForRowAtIndexPath({0, 1}).midY()}, nullptr));
-  advance(0.8);
-  auto* details = dynamic_cast<JWMailDetailsController*>(nav_->topViewController());
-  ASSERT_TRUE(details);
-  const auto textPixels = [&] {
-    const QImage shot = host.picture();
-    const uikit::Label& label = *details->contentMessageLabel();
-    const uikit::Point o = label.convertPointToView({0, 0}, nullptr);
-    int n = 0;
-    for (int y = int(o.y); y < int(o.y + label.bounds().height()); ++y)
-      for (int x = int(o.x); x < int(o.x + label.bounds().width()); ++x) {
-        const QRgb p = shot.pixel(x, y);
-        n += qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) > 150;
-      }
-    return n;
-  };
-  ASSERT_EQ(details->contentMessageLabel()->text(), "第二条");
-  const int second = textPixels();
-  EXPECT_GT(second, 40) << "the body of the notice";
-  host.tap(uitest::centreOnScreen(*details->nextButton()));
-  advance(0.8);
-  ASSERT_EQ(details->contentMessageLabel()->text(), "第一条");
-  EXPECT_GT(textPixels(), 40) << "the next notice's body";
 }
 
 // ---- answers that are bad, and what an earlier run stored
