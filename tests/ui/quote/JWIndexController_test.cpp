@@ -4,10 +4,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "engine/chart/JQChartData.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/JQStockSimple.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
+#include "tests/ui/support/HostDriver.h"
 #include "ui/chart/JWQChartDataControlling.h"
 #include "ui/chart/JWQChartView.h"
 #include "ui/quote/JWMiniIndexView.h"
@@ -209,9 +212,29 @@ TEST_F(IndexControllerTest, TheChosenIndexShowsItsFiguresAndBreadth) {
   simple->setHighestPrice(17'200'000);
   simple->setLowestPrice(16'950'000);
   simple->setOpenPrice(17'000'000);
-  hsi->setSimple(simple);
   load();
+  // Expanded before the snapshot comes: its figures show when it does, on
+  // the picture the window shows.
+  uitest::HostDriver screen;
   expand();
+  const auto valuePixels = [&] {
+    const QImage shot = screen.picture();
+    int n = 0;
+    for (const Label* label :
+         {panel_->highestLabel(), panel_->lowestLabel(), panel_->openLabel(), panel_->lastCloseLabel()}) {
+      const Point o = label->convertPointToView({0, 0}, nullptr);
+      for (int y = int(o.y); y < int(o.y + label->bounds().height()); ++y)
+        for (int x = int(o.x); x < int(o.x + label->bounds().width()); ++x) {
+          const QRgb p = shot.pixel(x, y);
+          n += std::max({qRed(p), qGreen(p), qBlue(p)}) > 150;
+        }
+    }
+    return n;
+  };
+  EXPECT_EQ(valuePixels(), 0) << "no snapshot yet";
+  hsi->setSimple(simple);
+  pump();
+  EXPECT_GT(valuePixels(), 100) << "the four figures drawn";
   EXPECT_EQ(panel_->priceLabel()->text(), "17100.00");
   EXPECT_EQ(panel_->changeLabel()->text(), "+100.00");
   EXPECT_EQ(panel_->percentLabel()->text(), "+0.59%");
