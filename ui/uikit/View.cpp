@@ -484,6 +484,9 @@ void View::setNeedsDisplay() {
   Rect area = transformToScreen().apply(presentationState().bounds);
   // Drawing may reach beyond the bounds: what was drawn last goes too.
   if (drawnOnScreen_) area = area.unionWith(ownArea_);
+  // Its drawing changed: drawn again even where it drew nothing last time
+  // (an empty text field given its first character).
+  markTreeChanged();
   requestRedraw(area, weak_from_this());
 }
 
