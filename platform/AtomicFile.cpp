@@ -44,17 +44,19 @@ class FileDescriptor {
   int fd_;
 };
 
+// Never destroyed: writes at exit (the settings' last synchronize) still
+// reach them.
 std::mutex& hooksMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex();
+  return *m;
 }
 WriteObserver& observerSlot() {
-  static WriteObserver observer;
-  return observer;
+  static auto* observer = new WriteObserver();
+  return *observer;
 }
 std::function<int(const std::filesystem::path&)>& faultSlot() {
-  static std::function<int(const std::filesystem::path&)> fault;
-  return fault;
+  static auto* fault = new std::function<int(const std::filesystem::path&)>();
+  return *fault;
 }
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {

@@ -53,7 +53,7 @@ void clear(const fs::path& file) {
       fs::remove_all(entry.path(), ec);
 }
 
-void exec(sqlite3* db, const std::string& sql) {
+void execSql(sqlite3* db, const std::string& sql) {
   char* error = nullptr;
   ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << sql << ": " << (error ? error : "");
 }
@@ -88,28 +88,28 @@ void fill(DataStore store, const fs::path& file) {
   sqlite3* db = open(store, file);
   ASSERT_NE(db, nullptr);
   // The test's own writes need no flush to the disk.
-  exec(db, "PRAGMA synchronous=OFF");
-  exec(db, "BEGIN");
+  execSql(db, "PRAGMA synchronous=OFF");
+  execSql(db, "BEGIN");
   if (store == DataStore::kApplicationDatabase) {
     // As the program keeps it: the user's watch list and indicator
     // settings, and a write-ahead log.
-    exec(db,
-         "CREATE TABLE IF NOT EXISTS Watchlist(userID INTEGER, ID INTEGER,  sequence INTEGER, price INTEGER, "
-         "lastClosePrice INTEGER, PRIMARY KEY(userID,ID))");
-    exec(db,
-         "INSERT INTO Watchlist SELECT 880001, ID, rowid, 380000, 377000 FROM Stock WHERE code IN "
-         "('00700','00005','00939','01299','AAPL')");
-    exec(db, "CREATE TABLE IF NOT EXISTS KLineIndicatorSetting(indicatorType INTEGER PRIMARY KEY, setting BLOB)");
-    exec(db, "INSERT INTO KLineIndicatorSetting VALUES (2, x'0102030405')");
-    exec(db, "COMMIT");
-    exec(db, "PRAGMA journal_mode=WAL");
+    execSql(db,
+            "CREATE TABLE IF NOT EXISTS Watchlist(userID INTEGER, ID INTEGER,  sequence INTEGER, price INTEGER, "
+            "lastClosePrice INTEGER, PRIMARY KEY(userID,ID))");
+    execSql(db,
+            "INSERT INTO Watchlist SELECT 880001, ID, rowid, 380000, 377000 FROM Stock WHERE code IN "
+            "('00700','00005','00939','01299','AAPL')");
+    execSql(db, "CREATE TABLE IF NOT EXISTS KLineIndicatorSetting(indicatorType INTEGER PRIMARY KEY, setting BLOB)");
+    execSql(db, "INSERT INTO KLineIndicatorSetting VALUES (2, x'0102030405')");
+    execSql(db, "COMMIT");
+    execSql(db, "PRAGMA journal_mode=WAL");
   } else {
     const bool chart = store == DataStore::kChartCache;
     for (int i = 0; i < 40; ++i) {
-      exec(db, chart ? "INSERT INTO ChartData VALUES (" + std::to_string(i) + ", 2, 100, 'x', randomblob(1500))"
-                     : "INSERT INTO tradeTimeTable VALUES (" + std::to_string(i) + ", 2, randomblob(1500))");
+      execSql(db, chart ? "INSERT INTO ChartData VALUES (" + std::to_string(i) + ", 2, 100, 'x', randomblob(1500))"
+                        : "INSERT INTO tradeTimeTable VALUES (" + std::to_string(i) + ", 2, randomblob(1500))");
     }
-    exec(db, "COMMIT");
+    execSql(db, "COMMIT");
   }
   sqlite3_close(db);
 }
@@ -156,7 +156,7 @@ TEST(DataFolderStoresTest, DatabasesOpenSoundAfterEveryDamage) {
         // The stock list is the seed's at once and its search index sound;
         // the user's rows that still read are kept.
         EXPECT_EQ(rows(db, "SELECT code FROM Stock WHERE code = '00700'").size(), 1u);
-        exec(db, "INSERT INTO StockSearch(StockSearch) VALUES ('integrity-check')");
+        execSql(db, "INSERT INTO StockSearch(StockSearch) VALUES ('integrity-check')");
         const auto watch = rows(db, "SELECT userID, ID, sequence FROM Watchlist ORDER BY ID");
         for (const auto& row : watch)
           EXPECT_NE(std::find(watchBefore.begin(), watchBefore.end(), row), watchBefore.end());
@@ -167,8 +167,9 @@ TEST(DataFolderStoresTest, DatabasesOpenSoundAfterEveryDamage) {
         EXPECT_EQ(stores.takeNotices(), told);
       } else {
         // A cache starts empty, with its table, silently; only a folder is kept aside.
-        exec(db, std::string("INSERT OR REPLACE INTO ") + tableOf(store) +
-                     (store == DataStore::kChartCache ? " VALUES (7, 2, 100, 'x', x'00')" : " VALUES (7, 2, x'00')"));
+        execSql(db,
+                std::string("INSERT OR REPLACE INTO ") + tableOf(store) +
+                    (store == DataStore::kChartCache ? " VALUES (7, 2, 100, 'x', x'00')" : " VALUES (7, 2, x'00')"));
         if (mended) EXPECT_EQ(rows(db, std::string("SELECT * FROM ") + tableOf(store)).size(), 1u);
         EXPECT_EQ(platform::damagedCopies(file).size(), damage == Damage::kFolder ? 1u : 0u);
         EXPECT_TRUE(stores.takeNotices().empty());
@@ -328,8 +329,8 @@ TEST(DataFolderStoresTest, ADatabaseStillReadsWithoutRoomForItsSharedMemory) {
   disk.setPathPart(file.filename().string());
   {
     sqlite3* db = open(DataStore::kTradingTimes, file);
-    exec(db, "PRAGMA journal_mode=WAL");
-    exec(db, "INSERT INTO tradeTimeTable VALUES (1, 2, x'00')");
+    execSql(db, "PRAGMA journal_mode=WAL");
+    execSql(db, "INSERT INTO tradeTimeTable VALUES (1, 2, x'00')");
     sqlite3_close(db);
   }
   const fs::path shm = file.string() + "-shm";
