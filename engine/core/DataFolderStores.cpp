@@ -344,9 +344,22 @@ sqlite3* openSeedInPlace(const DatabaseSpec& spec) {
 // page ends a table's copy with the rows read before it.
 size_t copyUsersRows(const DatabaseSpec& spec, const fs::path& aside, sqlite3* into) {
   if (spec.usersRows.empty() || into == nullptr) return 0;
+  // Reading a copy in write-ahead mode makes its "-wal" and "-shm" when it
+  // has none; those go again after the read, leaving the copy as it was.
+  std::vector<fs::path> made;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    fs::path companion = aside;
+    companion += suffix;
+    if (lstatMissing(companion)) made.push_back(companion);
+  }
+  auto tidy = [&] {
+    std::error_code ec;
+    for (const auto& companion : made) fs::remove(companion, ec);
+  };
   sqlite3* from = nullptr;
   if (sqlite3_open_v2(aside.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(from);
+    tidy();
     return 0;
   }
   size_t copied = 0;
@@ -381,6 +394,7 @@ size_t copyUsersRows(const DatabaseSpec& spec, const fs::path& aside, sqlite3* i
     copied = 0;
   }
   sqlite3_close(from);
+  tidy();
   return copied;
 }
 

@@ -162,6 +162,8 @@ TEST(DataFolderStoresTest, DatabasesOpenSoundAfterEveryDamage) {
           EXPECT_NE(std::find(watchBefore.begin(), watchBefore.end(), row), watchBefore.end());
         if (!reseeded) EXPECT_EQ(watch, watchBefore);
         EXPECT_EQ(platform::damagedCopies(file).size(), reseeded ? 1u : 0u);
+        // The copy is kept as it was, without companions the salvage's read made.
+        if (reseeded) EXPECT_FALSE(fs::exists(platform::damagedCopies(file).front().string() + "-shm"));
         const std::vector<StoreNotice> told =
             reseeded ? std::vector<StoreNotice>{{store, What::kRebuilt}} : std::vector<StoreNotice>{};
         EXPECT_EQ(stores.takeNotices(), told);
