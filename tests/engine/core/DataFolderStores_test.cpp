@@ -188,6 +188,32 @@ TEST(DataFolderStoresTest, DatabasesOpenSoundAfterEveryDamage) {
   }
 }
 
+// Garbage in the stock search's index, where quick_check does not read: the
+// index is made again from the stock table, in place, and nothing else of
+// the file changes (no copy aside, nothing for the user).
+TEST(DataFolderStoresTest, ADamagedSearchIndexIsMadeAgainInPlace) {
+  auto& stores = DataFolderStores::shared();
+  const fs::path file = local("appdatav4.db");
+  clear(file);
+  fill(DataStore::kApplicationDatabase, file);
+  {
+    sqlite3* db = open(DataStore::kApplicationDatabase, file);
+    execSql(db, "UPDATE StockSearch_data SET block = randomblob(length(block)) WHERE id > 10");
+    ASSERT_TRUE(quickCheckOk(db));
+    sqlite3_close(db);
+  }
+  stores.takeNotices();
+  const size_t mends = stores.mends().size();
+  sqlite3* db = open(DataStore::kApplicationDatabase, file);
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(stores.mends().size(), mends + 1);
+  execSql(db, "INSERT INTO StockSearch(StockSearch) VALUES ('integrity-check')");
+  EXPECT_EQ(rows(db, "SELECT count(*) FROM Watchlist"), decltype(rows(db, "")){{"5"}});
+  sqlite3_close(db);
+  EXPECT_TRUE(platform::damagedCopies(file).empty());
+  EXPECT_TRUE(stores.takeNotices().empty());
+}
+
 TEST(DataFolderStoresTest, DownloadedTablesThatDoNotReadLoseTheirVersion) {
   auto& defaults = platform::UserDefaults::standardUserDefaults();
   auto& stores = DataFolderStores::shared();
