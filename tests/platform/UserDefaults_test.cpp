@@ -141,7 +141,9 @@ TEST(UserDefaults, ADamagedFileKeepsWhatStillReadsAndIsKeptAside) {
       const auto copies = platform::damagedCopies(file);
       ASSERT_EQ(copies.size(), 1u);
       EXPECT_EQ(report.aside, copies.front());
-      if (damage == testsupport::Damage::kFolder) EXPECT_TRUE(std::filesystem::exists(copies.front() / "kept"));
+      if (damage == testsupport::Damage::kFolder) {
+        EXPECT_TRUE(std::filesystem::exists(copies.front() / "kept"));
+      }
     }
     // What was kept was written back: the next start finds a sound file with it.
     platform::UserDefaults again(file);

@@ -149,10 +149,14 @@ TEST(DataFolderStoresTest, DatabasesOpenSoundAfterEveryDamage) {
       // bytes: the chart coder refuses those when it reads them. In the
       // search index, where quick_check does not look, they are found by the
       // index's own check and the index is made again in place.
-      if (damage != Damage::kRandomMiddle || usersOwn) EXPECT_TRUE(mended);
+      if (damage != Damage::kRandomMiddle || usersOwn) {
+        EXPECT_TRUE(mended);
+      }
       if (usersOwn) {
         const bool reseeded = !platform::damagedCopies(file).empty();
-        if (damage != Damage::kRandomMiddle) EXPECT_TRUE(reseeded);
+        if (damage != Damage::kRandomMiddle) {
+          EXPECT_TRUE(reseeded);
+        }
         // The stock list is the seed's at once and its search index sound;
         // the user's rows that still read are kept.
         EXPECT_EQ(rows(db, "SELECT code FROM Stock WHERE code = '00700'").size(), 1u);
@@ -160,10 +164,14 @@ TEST(DataFolderStoresTest, DatabasesOpenSoundAfterEveryDamage) {
         const auto watch = rows(db, "SELECT userID, ID, sequence FROM Watchlist ORDER BY ID");
         for (const auto& row : watch)
           EXPECT_NE(std::find(watchBefore.begin(), watchBefore.end(), row), watchBefore.end());
-        if (!reseeded) EXPECT_EQ(watch, watchBefore);
+        if (!reseeded) {
+          EXPECT_EQ(watch, watchBefore);
+        }
         EXPECT_EQ(platform::damagedCopies(file).size(), reseeded ? 1u : 0u);
         // The copy is kept as it was, without companions the salvage's read made.
-        if (reseeded) EXPECT_FALSE(fs::exists(platform::damagedCopies(file).front().string() + "-shm"));
+        if (reseeded) {
+          EXPECT_FALSE(fs::exists(platform::damagedCopies(file).front().string() + "-shm"));
+        }
         const std::vector<StoreNotice> told =
             reseeded ? std::vector<StoreNotice>{{store, What::kRebuilt}} : std::vector<StoreNotice>{};
         EXPECT_EQ(stores.takeNotices(), told);
@@ -172,7 +180,9 @@ TEST(DataFolderStoresTest, DatabasesOpenSoundAfterEveryDamage) {
         execSql(db,
                 std::string("INSERT OR REPLACE INTO ") + tableOf(store) +
                     (store == DataStore::kChartCache ? " VALUES (7, 2, 100, 'x', x'00')" : " VALUES (7, 2, x'00')"));
-        if (mended) EXPECT_EQ(rows(db, std::string("SELECT * FROM ") + tableOf(store)).size(), 1u);
+        if (mended) {
+          EXPECT_EQ(rows(db, std::string("SELECT * FROM ") + tableOf(store)).size(), 1u);
+        }
         EXPECT_EQ(platform::damagedCopies(file).size(), damage == Damage::kFolder ? 1u : 0u);
         EXPECT_TRUE(stores.takeNotices().empty());
       }
@@ -287,6 +297,21 @@ TEST(DataFolderStoresTest, DamagedSettingsAreToldOnceWithWhatWasKept) {
   EXPECT_EQ(platform::UserDefaults::standardUserDefaults().stringForKey("880001.40001"), "00700");
   EXPECT_EQ(platform::damagedCopies(file).size(), 1u);
   EXPECT_EQ(platform::UserDefaults(file).loadReport().state, platform::UserDefaults::LoadReport::State::kRead);
+}
+
+// Not even the seed can be copied in (a full disk at the first start; here a
+// folder where the copy would go): the seed is read where it lies, so the
+// stock search works; nothing is stored.
+TEST(DataFolderStoresTest, WithoutRoomForTheSeedTheSeedIsReadWhereItLies) {
+  const fs::path file = local("appdatav4.db");
+  clear(file);
+  fs::create_directories(file.string() + ".installing/in-the-way");
+  sqlite3* db = open(DataStore::kApplicationDatabase, file);
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(rows(db, "SELECT code FROM Stock WHERE code = '00700'").size(), 1u);
+  EXPECT_NE(sqlite3_exec(db, "DELETE FROM Stock", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_FALSE(fs::exists(file));
 }
 
 // One main queue for the tests that start the data singleton.
