@@ -503,19 +503,6 @@ const char* DataFolderStores::nameOf(DataStore store) {
 
 // ---- databases
 
-void DataFolderStores::removeOlderVersions(const fs::path& folder, const std::string& nameFormat, int version) {
-  std::error_code ec;
-  for (int older = version - 1; older >= 1; --older) {
-    const fs::path file = folder / fmt::format(fmt::runtime(nameFormat), older);
-    fs::remove(file, ec);
-    for (const char* suffix : kDatabaseCompanions) {
-      fs::path companion = file;
-      companion += suffix;
-      fs::remove(companion, ec);
-    }
-  }
-}
-
 int DataFolderStores::openDatabase(DataStore store, const fs::path& file, sqlite3** db) {
   *db = nullptr;
   const DatabaseSpec& spec = databaseSpec(store);

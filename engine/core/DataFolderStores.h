@@ -93,8 +93,6 @@ class DataFolderStores {
   // (`*db` then null). On a disk too full for SQLite's shared memory the
   // database is opened in exclusive locking mode, which needs none.
   int openDatabase(DataStore store, const std::filesystem::path& file, sqlite3** db);
-  // The obsolete versions of a database, deleted with their companions.
-  static void removeOlderVersions(const std::filesystem::path& folder, const std::string& nameFormat, int version);
 
   // --- downloaded tables ---
   // The archived value of a downloaded table; nullopt when the file is
