@@ -9,6 +9,8 @@
 #include "engine/core/JQSessionSettings.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/JQUserDefaults.h"
+#include "platform/AtomicFile.h"
+#include "ui/kit/JWStatusBarWindow.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/shell/JWLoginViewController.h"
@@ -143,6 +145,38 @@ TEST_F(SettingTest, SwitchRowsWriteTheirKeysAndTheIdleTimer) {
   sleep.setSegComponents({"开启", "关闭"});
   EXPECT_EQ(sleep.seg(), seg);
   EXPECT_EQ(engine_->uploads.size(), 0u);
+}
+
+// The knob starts its slide at the tap: the setting is on the disk then, not
+// when the slide ends. A disk that refuses the write is told once in the
+// status bar, and the page goes on with the value it shows.
+TEST_F(SettingTest, ASwitchIsStoredAtTheTapAndAFullDiskIsToldOnce) {
+  auto& page = openSettings();
+  auto& confirm = *page.confirmCell();
+  auto& defaults = platform::UserDefaults::standardUserDefaults();
+  const auto file = defaults.file();
+  const bool before = defaults.boolForKey(kJWFirmOrder);
+  confirm.seg()->button()->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
+  EXPECT_EQ(platform::UserDefaults(file).boolForKey(kJWFirmOrder), !before) << "on the disk at the tap";
+  advance(0.4);
+
+  platform::setWriteFaultForTesting([file](const std::filesystem::path& path) { return path == file ? ENOSPC : 0; });
+  flip(confirm);
+  flip(confirm);
+  flip(confirm);
+  platform::setWriteFaultForTesting(nullptr);
+  EXPECT_EQ(defaults.boolForKey(kJWFirmOrder), before) << "the value shown is the value held";
+  EXPECT_EQ(confirm.seg()->on(), before);
+  EXPECT_EQ(platform::UserDefaults(file).boolForKey(kJWFirmOrder), !before) << "the disk keeps what it had";
+  auto* overlay = JWStatusBarWindow::sharedOverlay().get();
+  int shown = 0;
+  for (int i = 0; i < 2; ++i) {
+    if (overlay->messageLabel(i)->tag() != 1) continue;
+    ++shown;
+    EXPECT_EQ(overlay->messageLabel(i)->text(), "磁盘已满，未保存");
+  }
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(overlay->waitingMessages().empty()) << "told once";
 }
 
 TEST_F(SettingTest, LogoutTurnsAutomaticLoginOffAndShowsTheLoginScreen) {
