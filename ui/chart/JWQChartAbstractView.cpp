@@ -26,8 +26,12 @@ bool JWQChartAbstractView::needsToDrawFlippedRect(const Rect& flipped) const {
 Rect JWQChartAbstractView::partBeingDrawn(const uikit::GraphicsContext& context, const Rect& rect) {
   const auto& area = context.redrawArea();
   if (!area) return rect;
+  // Turned (the landscape chart), a part drawn alone left a pane's edge
+  // unlike the whole picture's: there all of the view is drawn.
+  const uikit::AffineTransform t = context.currentTransform();
+  if (t.b != 0 || t.c != 0) return rect;
   uikit::AffineTransform back;
-  if (!context.currentTransform().invert(back)) return rect;
+  if (!t.invert(back)) return rect;
   // A pixel more around: the host redraws whole pixels with smoothing at the edges.
   return back.apply(area->insetBy(-1, -1)).intersection(rect);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
 
 #include "engine/chart/JQChartDataSectionIndex.h"
 #include "engine/chart/JQChartDataSectionRangeItem.h"
@@ -273,39 +274,62 @@ TEST_F(KlineRootViewTest, CrossHairValuesAndDetailRecord) {
 TEST_F(KlineRootViewTest, LegendsShowTheValuesUnderTheCrossHair) {
   tables_.addSessions(2, weekdays(2019, 1, 7, 100));
   data_ = filledChartData(tables_, 700, 2);
-  auto view = std::make_shared<JWQKlineRootView>(Rect{0, 0, 320, 300}, false, true, 4);
-  view->setStock(stock_);
-  view->setType(2);
-  view->setChartData(data_);
-  view->toggleIndicatorType(9);  // MA on the candles
-  view->toggleIndicatorType(3);  // KDJ pane
-  view->beginChartCrossInfoSessionWithType(0);
-  std::vector<std::shared_ptr<JWQChartIndicatorHeaderView>> headers;
-  headers.push_back(std::dynamic_pointer_cast<JWQChartIndicatorHeaderView>(view->klineMainView()->headerView()));
-  for (const auto& pane : view->aryTechAnalyseIndicatorView())
-    headers.push_back(std::dynamic_pointer_cast<JWQChartIndicatorHeaderView>(pane->headerView()));
-  ASSERT_EQ(headers.size(), 3u);
-  const auto values = [](const JWQChartIndicatorHeaderView& h) {
-    std::vector<std::string> texts;
-    for (const auto& f : h.aryButtonDetailLabel()) texts.push_back(f->text());
-    return texts;
-  };
-  const auto index = static_cast<int32_t>(view->aryCachedVisibleItems().size()) - 1;
-  view->updateCrossInfoOfItemAtIndex(index, 60);
-  for (const auto& h : headers) {
-    ASSERT_TRUE(h);
-    const auto texts = values(*h);
-    ASSERT_FALSE(texts.empty());
-    for (size_t i = 0; i < texts.size(); ++i) {
-      EXPECT_FALSE(texts[i].empty()) << i;
-      const auto& field = h->aryButtonDetailLabel()[i];
-      EXPECT_TRUE(field->superview() && !field->isHidden());
-      EXPECT_GT(field->frame().width(), 20) << i;
+  // Upright, and turned a quarter as the landscape chart is.
+  for (const bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "turned" : "upright");
+    auto view = std::make_shared<JWQKlineRootView>(Rect{0, 0, turned ? 568.0 : 320.0, 300}, false, true, 4);
+    view->setStock(stock_);
+    view->setType(2);
+    view->setChartData(data_);
+    view->toggleIndicatorType(9);  // MA on the candles
+    view->toggleIndicatorType(3);  // KDJ pane
+    uikit::Window window(uikit::Screen::bounds());
+    window.setBackgroundColor(uikit::Color::whiteColor());
+    window.makeKeyAndVisible();
+    if (turned) {
+      auto area = std::make_shared<uikit::View>(Rect{0, 0, 568, 300});
+      area->setTransform(uikit::AffineTransform::rotation(std::numbers::pi / 2));
+      area->setCenter({160, 284});
+      area->addSubview(view);
+      window.addSubview(area);
+    } else {
+      window.addSubview(view);
     }
+    uikit::ScreenCompositor compositor(2);
+    compositor.update();
+    view->beginChartCrossInfoSessionWithType(0);
+    std::vector<std::shared_ptr<JWQChartIndicatorHeaderView>> headers;
+    headers.push_back(std::dynamic_pointer_cast<JWQChartIndicatorHeaderView>(view->klineMainView()->headerView()));
+    for (const auto& pane : view->aryTechAnalyseIndicatorView())
+      headers.push_back(std::dynamic_pointer_cast<JWQChartIndicatorHeaderView>(pane->headerView()));
+    ASSERT_EQ(headers.size(), 3u);
+    const auto values = [](const JWQChartIndicatorHeaderView& h) {
+      std::vector<std::string> texts;
+      for (const auto& f : h.aryButtonDetailLabel()) texts.push_back(f->text());
+      return texts;
+    };
+    const auto index = static_cast<int32_t>(view->aryCachedVisibleItems().size()) - 5;
+    view->updateCrossInfoOfItemAtIndex(index, 60);
+    // On the screen: the overlay and the values, drawn where the screen asks.
+    compositor.update();
+    EXPECT_EQ(keptApartFromWhole(compositor), 0u);
+    for (const auto& h : headers) {
+      ASSERT_TRUE(h);
+      const auto texts = values(*h);
+      ASSERT_FALSE(texts.empty());
+      for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_FALSE(texts[i].empty()) << i;
+        const auto& field = h->aryButtonDetailLabel()[i];
+        EXPECT_TRUE(field->superview() && !field->isHidden());
+        EXPECT_GT(field->frame().width(), 20) << i;
+      }
+    }
+    view->updateCrossInfoOfItemAtIndex(JWQChartContentView::kNoItem, -1);
+    for (const auto& h : headers)
+      for (const auto& t : values(*h)) EXPECT_EQ(t, "");
+    compositor.update();
+    EXPECT_EQ(keptApartFromWhole(compositor), 0u);
   }
-  view->updateCrossInfoOfItemAtIndex(JWQChartContentView::kNoItem, -1);
-  for (const auto& h : headers)
-    for (const auto& t : values(*h)) EXPECT_EQ(t, "");
 }
 
 // A host's floating detail window is told of each move and stays where the
