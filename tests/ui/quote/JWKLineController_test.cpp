@@ -452,6 +452,7 @@ TEST_F(ChartHistoryTest, TheWheelZoomsTheLandscapeChart) {
   dayKLine(*quote);
   platform::Dictionary info;
   info.set(kChartViewType, 2u);
+  info.set(kChartViewStockKey, stock_);
   platform::NotificationCenter::defaultCenter().post(kNotifyChartViewTapped, nullptr, std::move(info));
   auto landscape = quote->chartPanel()->landscapeController();
   ASSERT_TRUE(landscape);
