@@ -44,7 +44,7 @@ TEST(HKPaperAccount, FillsAtTheMarketInPartsAndMovesCashAndShares) {
   ASSERT_EQ(sell.error, 0);
   EXPECT_EQ(sell.order->filled, 0u);
   EXPECT_EQ(a.position("00700")->tradeable, 50u);
-  EXPECT_EQ(a.place(true, 0, "00700", 100, 400000, 3, m.source()).error, HKPaperAccount::kSystemError);
+  EXPECT_EQ(a.place(true, 0, "00700", 100, 400000, 3, m.source()).error, BrokerCode::kNotEnoughShares);
   auto cancel = a.setting(sell.order->orderID, 0, false, 4, m.source());
   ASSERT_EQ(cancel.error, 0);
   EXPECT_EQ(cancel.changes.orders.at(0).status, 2);

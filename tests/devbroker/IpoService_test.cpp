@@ -80,20 +80,20 @@ TEST_F(IpoServiceTest, TheDefaultIssuesCoverTheCasesTheClientMustShow) {
   EXPECT_FALSE(platform::HttpClient::get(http.url("/ipo/prospectus/99999.html")).ok());
 }
 
-TEST_F(IpoServiceTest, ANewUserSeesASmallHistoryAndTheIssueItHoldsHasNoAction) {
+TEST_F(IpoServiceTest, ANewUserSeesASmallHistoryWithOneSubscriptionStillOpen) {
   const auto r = records();
   ASSERT_EQ(r["result"], 0);
   ASSERT_TRUE(r.contains("page_box"));
   const auto& orders = r["order_list"];
   ASSERT_EQ(orders.size(), 3u);
-  // Newest first: under way, allotted, withdrawn.
+  // Newest first: under way (its subscription still open), allotted, withdrawn.
   EXPECT_EQ(orders[0]["stock_code"], "02160");
-  EXPECT_EQ(orders[0]["state"], 25);
+  EXPECT_EQ(orders[0]["state"], IpoService::kSubmitted);
   EXPECT_EQ(orders[1]["state"], 1000);
   EXPECT_EQ(orders[2]["state"], IpoService::kWithdrawn);
   EXPECT_EQ(orders[2]["user_order_state"], IpoService::kWithdrawn);
   EXPECT_EQ(orders[2]["state_s"], "已撤回");
-  EXPECT_EQ(list()["stock_all"]["02160"]["state"], 25);
+  EXPECT_EQ(list()["stock_all"]["02160"]["state"], IpoService::kSubmitted);
   EXPECT_EQ(list()["stock_all"]["02618"]["state"], -1);
 
   ipo.setSeedHistory(false);
