@@ -414,6 +414,15 @@ void IpoService::setFunds(IpoFunds* funds) {
   funds_ = funds;
 }
 
+void IpoService::openUser(uint64_t userID) {
+  std::lock_guard lock(mutex_);
+  if (userID == 0) return;
+  User& user = userLocked(userID);
+  const int64_t now = now_();
+  if (refreshLocked(user, now)) saveLocked(userID);
+  settleLocked(userID, user, now);
+}
+
 void IpoService::advance() {
   std::lock_guard lock(mutex_);
   const int64_t now = now_();

@@ -143,6 +143,9 @@ class IpoService {
   // Reads the records the store holds and writes each change there from now
   // on. The store must outlive this service.
   void useStateStore(BrokerStateStore* store);
+  // Gives a user its history now, as its first call would, and settles its
+  // money (the broker does it for the book's users at start).
+  void openUser(uint64_t userID);
   // Moves every subscription on to where the clock stands and settles its
   // money; start() does it every `interval` until stop().
   void advance();

@@ -215,7 +215,7 @@ USPaperAccount::Changes USPaperAccount::match(double now) {
   Changes changes;
   startDay(now, changes);
   for (auto& o : orders_) {
-    if (o.status != 2 || !hours_.expired(o.day, static_cast<int64_t>(now))) continue;
+    if (o.status != 2 || o.filled >= o.quantity || !hours_.expired(o.day, static_cast<int64_t>(now))) continue;
     o.status = 3;
     o.lastError = "当日未成交，订单已失效";
     o.updateTime = now;

@@ -161,6 +161,8 @@ int main(int argc, char** argv) {
     usTrade.useStateStore(state.get());
     ipo.useStateStore(state.get());
   }
+  // Each user's IPO history and its money are there from the start.
+  for (const auto& account : server.accounts().accounts()) ipo.openUser(account.userID);
 
   devbroker::ShortDataService shortData(server, std::move(*shortUniverse));
 
