@@ -58,8 +58,9 @@ std::optional<AccountBook> AccountBook::parse(std::string_view json, std::string
     acc.userID = uid->get<uint64_t>();
     if (acc.loginName.empty() || acc.loginName.size() > 255) return fail("login name must be 1 to 255 bytes");
     AccountProfile profile;
-    for (auto [key, target] : {std::pair{"tradePassword", &profile.tradePassword}, std::pair{"nickName", &profile.nickName},
-                               std::pair{"name", &profile.name}, std::pair{"identifier", &profile.identifier}}) {
+    for (auto [key, target] :
+         {std::pair{"tradePassword", &profile.tradePassword}, std::pair{"nickName", &profile.nickName},
+          std::pair{"name", &profile.name}, std::pair{"identifier", &profile.identifier}}) {
       const auto f = a.find(key);
       if (f == a.end()) continue;
       // Each travels as a str8 (the trade password as its digest).

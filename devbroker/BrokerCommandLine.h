@@ -28,9 +28,12 @@ struct BrokerSettings {
   std::optional<std::filesystem::path> universeFile;
   uint32_t pushMilliseconds = 1000;
   bool alwaysOpen = false;  // the market trades around the clock, its calendar aside
-  std::optional<std::filesystem::path> stateFile;  // given on the command line
-  bool fresh = false;                              // forget the state, start from the fixtures
-  std::optional<int64_t> clockStart;               // Unix seconds the broker's clock starts at
+  // Given on the command line.
+  std::optional<std::filesystem::path> stateFile;
+  // Forget the state, start from the fixtures.
+  bool fresh = false;
+  // Unix seconds the broker's clock starts at.
+  std::optional<int64_t> clockStart;
 };
 
 class BrokerCommandLine {

@@ -21,8 +21,8 @@ bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, 
 // The file opened and its table checked; nullptr when it is not a state file.
 sqlite3* openChecked(const std::filesystem::path& file, std::string* why) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     if (why) *why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
@@ -61,8 +61,9 @@ std::unique_ptr<BrokerStateStore> BrokerStateStore::open(const std::filesystem::
     // Keep the damaged file for a look, and start again beside it.
     const auto aside = file.string() + ".damaged";
     std::filesystem::rename(file, aside, ec);
-    if (note && !ec) *note = "the state file " + file.string() + " could not be read (" + why + "); kept as " + aside +
-                             ", starting from the fixtures";
+    if (note && !ec)
+      *note = "the state file " + file.string() + " could not be read (" + why + "); kept as " + aside +
+              ", starting from the fixtures";
     if (!ec) db = openChecked(file, &why);
   }
   ::umask(previous);
@@ -126,8 +127,8 @@ bool BrokerStateStore::save(std::string_view kind, uint64_t userID, const std::s
 bool BrokerStateStore::erase(std::string_view kind, uint64_t userID) {
   std::lock_guard lock(mutex_);
   sqlite3_stmt* s = nullptr;
-  bool ok = sqlite3_prepare_v2(db_, "DELETE FROM broker_state WHERE kind = ? AND user_id = ?", -1, &s, nullptr) ==
-            SQLITE_OK;
+  bool ok =
+      sqlite3_prepare_v2(db_, "DELETE FROM broker_state WHERE kind = ? AND user_id = ?", -1, &s, nullptr) == SQLITE_OK;
   if (ok) {
     sqlite3_bind_text(s, 1, kind.data(), static_cast<int>(kind.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(userID));

@@ -59,20 +59,25 @@ int64_t HKPaperAccount::ipoFrozen() const {
   return total;
 }
 
-std::vector<HKPaperOrder> HKPaperAccount::todayOrders(uint64_t now) const {
-  const int32_t today = hours_.localDay(static_cast<int64_t>(now));
+std::vector<HKPaperOrder> HKPaperAccount::todayOrders() const {
   std::vector<HKPaperOrder> out;
   for (const auto& o : orders_)
-    if (o.working() || hours_.localDay(static_cast<int64_t>(o.created)) >= today) out.push_back(o);
+    if (o.working() || day_ == TradingHours::kAnyDay || hours_.localDay(static_cast<int64_t>(o.created)) >= day_)
+      out.push_back(o);
   return out;
 }
 
-std::vector<HKPaperTrade> HKPaperAccount::todayTrades(uint64_t now) const {
-  const int32_t today = hours_.localDay(static_cast<int64_t>(now));
+std::vector<HKPaperTrade> HKPaperAccount::todayTrades() const {
   std::vector<HKPaperTrade> out;
   for (const auto& t : trades_)
-    if (hours_.localDay(static_cast<int64_t>(t.time)) >= today) out.push_back(t);
+    if (day_ == TradingHours::kAnyDay || hours_.localDay(static_cast<int64_t>(t.time)) >= day_) out.push_back(t);
   return out;
+}
+
+HKPaperChanges HKPaperAccount::beginDay(uint64_t now) {
+  HKPaperChanges changes;
+  startDay(now, changes);
+  return changes;
 }
 
 std::vector<HKPaperPosition> HKPaperAccount::positions() const {
@@ -497,9 +502,9 @@ namespace {
 using nlohmann::json;
 
 json orderJson(const HKPaperOrder& o) {
-  return {{"id", o.orderID},     {"sell", o.sell},       {"type", o.orderType}, {"code", o.code},
-          {"name", o.name},      {"price", o.price},     {"quantity", o.quantity}, {"filled", o.filled},
-          {"enabled", o.enabled}, {"status", o.status},  {"created", o.created}, {"error", o.errorCode},
+  return {{"id", o.orderID},      {"sell", o.sell},     {"type", o.orderType},    {"code", o.code},
+          {"name", o.name},       {"price", o.price},   {"quantity", o.quantity}, {"filled", o.filled},
+          {"enabled", o.enabled}, {"status", o.status}, {"created", o.created},   {"error", o.errorCode},
           {"day", o.day}};
 }
 
@@ -522,11 +527,20 @@ HKPaperOrder orderOf(const json& j) {
 }
 
 json triggerJson(const HKPaperTrigger& t) {
-  return {{"id", t.orderID},       {"sell", t.sell},           {"triggerType", t.triggerType},
-          {"trigger", t.triggerPrice}, {"expiry", t.expiry},    {"state", t.state},
-          {"createdOrder", t.createdOrderID}, {"fired", t.triggerTime}, {"code", t.code},
-          {"name", t.name},        {"price", t.price},         {"quantity", t.quantity},
-          {"created", t.created},  {"placedAt", t.placedAt}};
+  return {{"id", t.orderID},
+          {"sell", t.sell},
+          {"triggerType", t.triggerType},
+          {"trigger", t.triggerPrice},
+          {"expiry", t.expiry},
+          {"state", t.state},
+          {"createdOrder", t.createdOrderID},
+          {"fired", t.triggerTime},
+          {"code", t.code},
+          {"name", t.name},
+          {"price", t.price},
+          {"quantity", t.quantity},
+          {"created", t.created},
+          {"placedAt", t.placedAt}};
 }
 
 HKPaperTrigger triggerOf(const json& j) {
@@ -549,8 +563,8 @@ HKPaperTrigger triggerOf(const json& j) {
 }
 
 json tradeJson(const HKPaperTrade& t) {
-  return {{"order", t.orderID}, {"id", t.tradeID},   {"sell", t.sell}, {"code", t.code},
-          {"name", t.name},     {"price", t.price},  {"quantity", t.quantity}, {"time", t.time},
+  return {{"order", t.orderID},   {"id", t.tradeID},           {"sell", t.sell},         {"code", t.code},
+          {"name", t.name},       {"price", t.price},          {"quantity", t.quantity}, {"time", t.time},
           {"broker", t.brokerID}, {"brokerName", t.brokerName}};
 }
 
@@ -570,10 +584,18 @@ HKPaperTrade tradeOf(const json& j) {
 }
 
 json positionJson(const HKPaperPosition& p) {
-  return {{"code", p.code},           {"name", p.name},           {"quantity", p.quantity},
-          {"tradeable", p.tradeable}, {"cost", p.totalCost},      {"sales", p.totalSales},
-          {"buyQuantity", p.buyQuantity}, {"buyValue", p.buyValue}, {"sellQuantity", p.sellQuantity},
-          {"sellValue", p.sellValue}, {"lastDayValue", p.lastDayValue}, {"price", p.price},
+  return {{"code", p.code},
+          {"name", p.name},
+          {"quantity", p.quantity},
+          {"tradeable", p.tradeable},
+          {"cost", p.totalCost},
+          {"sales", p.totalSales},
+          {"buyQuantity", p.buyQuantity},
+          {"buyValue", p.buyValue},
+          {"sellQuantity", p.sellQuantity},
+          {"sellValue", p.sellValue},
+          {"lastDayValue", p.lastDayValue},
+          {"price", p.price},
           {"marginRatio", p.marginRatio}};
 }
 
@@ -605,10 +627,12 @@ nlohmann::json HKPaperAccount::toJson() const {
   for (const auto& [code, p] : positions_) positions.push_back(positionJson(p));
   json ipo = json::array();
   for (const auto& [tid, money] : ipo_) ipo.push_back({{"tid", tid}, {"frozen", money.frozen}, {"paid", money.paid}});
-  return {{"cashBase", cashBase_},     {"todayBuy", todayBuy_},   {"todaySell", todaySell_},
-          {"nextOrder", nextOrderID_}, {"nextTrade", nextTradeID_}, {"day", day_},
-          {"orders", std::move(orders)}, {"triggers", std::move(triggers)}, {"trades", std::move(trades)},
-          {"positions", std::move(positions)}, {"ipo", std::move(ipo)}, {"delivered", delivered_}};
+  return {{"cashBase", cashBase_},       {"todayBuy", todayBuy_},
+          {"todaySell", todaySell_},     {"nextOrder", nextOrderID_},
+          {"nextTrade", nextTradeID_},   {"day", day_},
+          {"orders", std::move(orders)}, {"triggers", std::move(triggers)},
+          {"trades", std::move(trades)}, {"positions", std::move(positions)},
+          {"ipo", std::move(ipo)},       {"delivered", delivered_}};
 }
 
 std::optional<HKPaperAccount> HKPaperAccount::fromJson(const nlohmann::json& record) {

@@ -138,10 +138,11 @@ class HKPaperAccount {
   const std::vector<HKPaperOrder>& orders() const { return orders_; }
   const std::vector<HKPaperTrigger>& triggers() const { return triggers_; }
   const std::vector<HKPaperTrade>& trades() const { return trades_; }
-  // Today's lists: the orders made today or still working, the executions
-  // of today (Hong Kong days).
-  std::vector<HKPaperOrder> todayOrders(uint64_t now) const;
-  std::vector<HKPaperTrade> todayTrades(uint64_t now) const;
+  // Today's lists: the orders made on the account's day (the Hong Kong day
+  // its figures belong to, which matching moves on) or still working, and
+  // the executions of that day. Before its first day, everything.
+  std::vector<HKPaperOrder> todayOrders() const;
+  std::vector<HKPaperTrade> todayTrades() const;
   // Holdings with shares, by code.
   std::vector<HKPaperPosition> positions() const;
   const HKPaperPosition* position(const std::string& code) const;
@@ -172,13 +173,15 @@ class HKPaperAccount {
   // Starts a new day when the calendar moved on, fills what the current
   // prices allow, fires due conditional orders and expires stale ones.
   HKPaperChanges match(uint64_t now, const PriceSource& prices);
+  // Only the new day, if the calendar moved on (an account read back at start).
+  HKPaperChanges beginDay(uint64_t now);
 
   // IPO money of one subscription: what it holds frozen and what it has
   // paid. Returns whether anything changed.
   bool setIpoMoney(const std::string& tradeID, int64_t frozen, int64_t paid);
   // Allotted IPO shares into the holdings, once per subscription.
-  bool deliverIpoShares(const std::string& tradeID, const std::string& code, const std::string& name,
-                        uint64_t quantity, int64_t cost, uint32_t price, HKPaperChanges& changes);
+  bool deliverIpoShares(const std::string& tradeID, const std::string& code, const std::string& name, uint64_t quantity,
+                        int64_t cost, uint32_t price, HKPaperChanges& changes);
   int64_t ipoPaid() const;
   int64_t ipoFrozen() const;
 

@@ -20,7 +20,6 @@ constexpr uint32_t kLastPage = 0xFFFFFFFFu;
 constexpr int64_t kHongKongOffset = 8 * 3600;
 constexpr const char* kStateKind = "hk";
 
-
 void writeLittleEndian(util_byteios_net& w, double value) {
   uint64_t bits = std::bit_cast<uint64_t>(value);
   uint8_t bytes[8];
@@ -197,6 +196,8 @@ void HKTradeService::useStateStore(BrokerStateStore* store) {
     }
     account->setMaxFillPerMatch(maxFill_);
     account->setHours(hours_);
+    // A day may have passed since: yesterday's lists become history now.
+    account->beginDay(now());
     accounts_.insert_or_assign(userID, std::move(*account));
   }
 }
@@ -228,8 +229,7 @@ void HKTradeService::settleIpo(uint64_t userID, const std::vector<IpoSettlement>
     HKPaperChanges changes;
     for (const auto& s : subscriptions) {
       if (account->setIpoMoney(s.tradeID, s.frozen, s.paid)) changes.account = true;
-      if (s.delivered > 0)
-        account->deliverIpoShares(s.tradeID, s.code, s.name, s.delivered, s.paid, s.price, changes);
+      if (s.delivered > 0) account->deliverIpoShares(s.tradeID, s.code, s.name, s.delivered, s.paid, s.price, changes);
     }
     if (changes.empty()) return;
     collectPushes(userID, changes, pushes);
@@ -346,11 +346,11 @@ std::vector<uint8_t> HKTradeService::answer(uint64_t userID, uint16_t command, u
       }
       w.write_be(uint8_t{0}).write_be(uint64_t{0});
       if (command == 2101) {
-        auto [next, slice] = pageOf(account.todayTrades(now), page, pageSize_);
+        auto [next, slice] = pageOf(account.todayTrades(), page, pageSize_);
         w.write_be(next).write_be(static_cast<uint32_t>(slice.size()));
         for (const auto& t : slice) writeTrade(w, t);
       } else if (command == 2201) {
-        auto [next, slice] = pageOf(account.todayOrders(now), page, pageSize_);
+        auto [next, slice] = pageOf(account.todayOrders(), page, pageSize_);
         w.write_be(next).write_be(static_cast<uint32_t>(slice.size()));
         for (const auto& o : slice) writeOrder(w, o);
       } else {

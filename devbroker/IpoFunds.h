@@ -13,8 +13,8 @@ namespace devbroker {
 // The money and shares of one subscription as they stand.
 struct IpoSettlement {
   std::string tradeID;
-  int64_t frozen = 0;     // held back from the cash (thousandths)
-  int64_t paid = 0;       // taken from the cash, after any refund
+  int64_t frozen = 0;  // held back from the cash (thousandths)
+  int64_t paid = 0;    // taken from the cash, after any refund
   std::string code, name;
   uint64_t delivered = 0;  // allotted shares, once listed
   uint32_t price = 0;      // the offer price

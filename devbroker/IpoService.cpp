@@ -269,8 +269,18 @@ IpoService::User& IpoService::userLocked(uint64_t userID) {
   Record withdrawn{newTradeIDLocked(), "09618", "京东集团-SW", 500, 113574300, kWithdrawn, kWithdrawn,
                    now - 90 * kDay, now - 89 * kDay, now - 88 * kDay, now - 85 * kDay, now - 84 * kDay,
                    now - 83 * kDay};
-  Record allotted{newTradeIDLocked(), "03690", "美团-W", 100, 6929040, kAllotted, 0,
-                  now - 40 * kDay, std::nullopt, now - 38 * kDay, now - 35 * kDay, now - 34 * kDay,
+  Record allotted{newTradeIDLocked(),
+                  "03690",
+                  "美团-W",
+                  100,
+                  6929040,
+                  kAllotted,
+                  0,
+                  now - 40 * kDay,
+                  std::nullopt,
+                  now - 38 * kDay,
+                  now - 35 * kDay,
+                  now - 34 * kDay,
                   now - 33 * kDay};
   allotted.allotted = 100;
   allotted.allottedCost = allotted.amount;
@@ -289,8 +299,19 @@ IpoService::User& IpoService::userLocked(uint64_t userID) {
 
 IpoService::Record IpoService::makeRecordLocked(const Issue& issue, uint64_t quantity, uint64_t amount,
                                                 int64_t created) {
-  Record r{newTradeIDLocked(), issue.code, issue.name, quantity, amount, kSubmitted, 0, created, std::nullopt,
-           issue.endTime, issue.publishTime - kDay, issue.publishTime, issue.boardTime};
+  Record r{newTradeIDLocked(),
+           issue.code,
+           issue.name,
+           quantity,
+           amount,
+           kSubmitted,
+           0,
+           created,
+           std::nullopt,
+           issue.endTime,
+           issue.publishTime - kDay,
+           issue.publishTime,
+           issue.boardTime};
   r.price = static_cast<uint32_t>(std::min<uint64_t>(issue.price, UINT32_MAX));
   // One lot to two subscriptions in three, by the trade number.
   const uint64_t number = std::strtoull(r.tid.c_str() + 3, nullptr, 10);
@@ -351,15 +372,23 @@ void IpoService::saveLocked(uint64_t userID) {
   if (it == users_.end()) return;
   nlohmann::json records = nlohmann::json::array();
   for (const auto& r : it->second.records) {
-    records.push_back({{"tid", r.tid},           {"code", r.code},
-                       {"name", r.name},         {"quantity", r.quantity},
-                       {"amount", r.amount},     {"state", r.state},
-                       {"userOrderState", r.userOrderState}, {"created", r.created},
+    records.push_back({{"tid", r.tid},
+                       {"code", r.code},
+                       {"name", r.name},
+                       {"quantity", r.quantity},
+                       {"amount", r.amount},
+                       {"state", r.state},
+                       {"userOrderState", r.userOrderState},
+                       {"created", r.created},
                        {"modified", r.modified ? nlohmann::json(*r.modified) : nlohmann::json(nullptr)},
-                       {"endTime", r.endTime},   {"noticeTime", r.noticeTime},
-                       {"publishTime", r.publishTime}, {"boardTime", r.boardTime},
-                       {"pinned", r.pinned},     {"allotted", r.allotted},
-                       {"allottedCost", r.allottedCost}, {"price", r.price}});
+                       {"endTime", r.endTime},
+                       {"noticeTime", r.noticeTime},
+                       {"publishTime", r.publishTime},
+                       {"boardTime", r.boardTime},
+                       {"pinned", r.pinned},
+                       {"allotted", r.allotted},
+                       {"allottedCost", r.allottedCost},
+                       {"price", r.price}});
   }
   store_->save("ipo", userID, records.dump());
 }
@@ -394,14 +423,16 @@ void IpoService::useStateStore(BrokerStateStore* store) {
         r.allottedCost = j.at("allottedCost").get<uint64_t>();
         r.price = j.at("price").get<uint32_t>();
         // Trade IDs stay unique across runs.
-        if (r.tid.size() > 3) nextTrade_ = std::max<uint64_t>(nextTrade_, std::strtoull(r.tid.c_str() + 3, nullptr, 10) + 1);
+        if (r.tid.size() > 3)
+          nextTrade_ = std::max<uint64_t>(nextTrade_, std::strtoull(r.tid.c_str() + 3, nullptr, 10) + 1);
         user.records.push_back(std::move(r));
       }
     } catch (const nlohmann::json::exception&) {
       readable = false;
     }
     if (!readable) {
-      std::fprintf(stderr, "devbroker: the IPO records of user %llu in the state file cannot be read; they start anew\n",
+      std::fprintf(stderr,
+                   "devbroker: the IPO records of user %llu in the state file cannot be read; they start anew\n",
                    static_cast<unsigned long long>(userID));
       continue;
     }

@@ -199,10 +199,10 @@ class IpoService {
     int64_t noticeTime = 0;
     int64_t publishTime = 0;
     int64_t boardTime = 0;
-    bool pinned = false;      // set by a test: the state stays
-    uint64_t allotted = 0;    // shares allotted (known once published)
+    bool pinned = false;    // set by a test: the state stays
+    uint64_t allotted = 0;  // shares allotted (known once published)
     uint64_t allottedCost = 0;
-    uint32_t price = 0;       // the offer price, thousandths
+    uint32_t price = 0;  // the offer price, thousandths
   };
   struct User {
     std::vector<Record> records;  // oldest first

@@ -38,13 +38,13 @@ namespace devbroker {
 // The terms of a warrant or callable bull/bear contract (stock type 5).
 struct WarrantTerms {
   uint64_t underlying = 0;
-  uint8_t kind = 1;  // 1 call, 2 put, 3 bull, 4 bear
-  uint32_t strike = 0;            // thousandths
-  uint32_t callPrice = 0;         // bull and bear: the call (recovery) price
-  uint32_t conversionRatio = 0;   // warrants per share, thousandths
-  int64_t maturity = 0;           // Unix seconds, as the universe gives it
+  uint8_t kind = 1;              // 1 call, 2 put, 3 bull, 4 bear
+  uint32_t strike = 0;           // thousandths
+  uint32_t callPrice = 0;        // bull and bear: the call (recovery) price
+  uint32_t conversionRatio = 0;  // warrants per share, thousandths
+  int64_t maturity = 0;          // Unix seconds, as the universe gives it
   uint64_t issueSize = 0;
-  std::string zh, en, hk;         // names
+  std::string zh, en, hk;  // names
 
   // The maturity as the broker serves it on `now`: the universe's date
   // moved on by whole years until it lies on or after that day, so the

@@ -95,7 +95,10 @@ QuotePushBuilder::Bytes QuotePushBuilder::warrant(const Warrant& w) {
   o.u64(w.volume).u64(w.turnover).u32(0).u32(w.conversionRatio);
   o.u64(w.askVolume).u64(w.buyVolume).u32(w.askPrice).u32(w.buyPrice).u32(0);
   o.u32(w.priceChangeRatio).u32(w.streetRatio).u32(static_cast<uint32_t>(w.delta)).u32(w.impliedVolatility);
-  o.u32(static_cast<uint32_t>(w.premium)).u32(w.volumeRate).u32(w.turnoverRate).u32(static_cast<uint32_t>(w.buySellRatio));
+  o.u32(static_cast<uint32_t>(w.premium))
+      .u32(w.volumeRate)
+      .u32(w.turnoverRate)
+      .u32(static_cast<uint32_t>(w.buySellRatio));
   return o.b;
 }
 

@@ -523,7 +523,8 @@ QuotePushBuilder::Warrant SyntheticMarket::warrantRecord(const MarketInstrument&
   w.low = quote.low;
   w.volume = quote.volume;
   w.turnover = quote.turnover;
-  w.priceChangeRatio = static_cast<uint32_t>(static_cast<int32_t>(quote.price) - static_cast<int32_t>(quote.previousClose));
+  w.priceChangeRatio =
+      static_cast<uint32_t>(static_cast<int32_t>(quote.price) - static_cast<int32_t>(quote.previousClose));
   if (!warrant.warrant) return w;
   const WarrantTerms& t = *warrant.warrant;
   w.simplifiedName = t.zh;

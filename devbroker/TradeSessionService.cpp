@@ -43,22 +43,22 @@ uint64_t sessionUnixNow() {
 }  // namespace
 
 TradeSessionService::TradeSessionService(DevBrokerServer& server) : server_(server) {
-  table_ = {{1, "系统错误", "系統錯誤", "System error"},
-            {5, "资金不足", "資金不足", "Insufficient funds"},
-            {7, "交易密码错误", "交易密碼錯誤", "Wrong trade password"},
-            {BrokerCode::kOddLot, "买卖数量须为每手股数的整数倍", "買賣數量須為每手股數的整數倍",
-             "The quantity must be a whole number of board lots"},
-            {BrokerCode::kOffTick, "价格不符合价位表", "價格不符合價位表", "The price is not on the spread table"},
-            {BrokerCode::kAuctionLocked, "9:15后竞价订单不能改单或撤单", "9:15後競價訂單不能改單或撤單",
-             "Auction orders cannot be changed or cancelled after 9:15"},
-            {BrokerCode::kNotEnoughShares, "可卖数量不足", "可賣數量不足", "Not enough shares to sell"},
-            {BrokerCode::kNoAccount, "未开通此市场的交易账户", "未開通此市場的交易賬戶",
-             "No trading account in this market"},
-            {BrokerCode::kBadPrice, "价格无效", "價格無效", "Invalid price"},
-            {BrokerCode::kExpired, "当日未成交，订单已失效", "當日未成交，訂單已失效",
-             "Not filled on its day; the order expired"},
-            {44, "订单不存在", "訂單不存在", "No such order"},
-            {300, "下单被拒绝", "下單被拒絕", "Order rejected"}};
+  table_ = {
+      {1, "系统错误", "系統錯誤", "System error"},
+      {5, "资金不足", "資金不足", "Insufficient funds"},
+      {7, "交易密码错误", "交易密碼錯誤", "Wrong trade password"},
+      {BrokerCode::kOddLot, "买卖数量须为每手股数的整数倍", "買賣數量須為每手股數的整數倍",
+       "The quantity must be a whole number of board lots"},
+      {BrokerCode::kOffTick, "价格不符合价位表", "價格不符合價位表", "The price is not on the spread table"},
+      {BrokerCode::kAuctionLocked, "9:15后竞价订单不能改单或撤单", "9:15後競價訂單不能改單或撤單",
+       "Auction orders cannot be changed or cancelled after 9:15"},
+      {BrokerCode::kNotEnoughShares, "可卖数量不足", "可賣數量不足", "Not enough shares to sell"},
+      {BrokerCode::kNoAccount, "未开通此市场的交易账户", "未開通此市場的交易賬戶", "No trading account in this market"},
+      {BrokerCode::kBadPrice, "价格无效", "價格無效", "Invalid price"},
+      {BrokerCode::kExpired, "当日未成交，订单已失效", "當日未成交，訂單已失效",
+       "Not filled on its day; the order expired"},
+      {44, "订单不存在", "訂單不存在", "No such order"},
+      {300, "下单被拒绝", "下單被拒絕", "Order rejected"}};
   for (const auto& account : server_.accounts().accounts()) {
     const auto profile = server_.accounts().profile(account.userID);
     if (!profile.tradePassword.empty()) setTradePassword(account.userID, profile.tradePassword);

@@ -3,7 +3,7 @@
 namespace devbroker {
 
 namespace {
-constexpr int kAuctionInputEnds = 9 * 60 + 20;  // local minutes: orders for the auction until 9:20
+constexpr int kAuctionInputEnds = 9 * 60 + 20;   // local minutes: orders for the auction until 9:20
 constexpr int kAuctionLockBegins = 9 * 60 + 15;  // no change or cancel from 9:15
 }  // namespace
 

@@ -338,21 +338,27 @@ nlohmann::json USPaperAccount::statisticsRecord(double now) const {
           {"ProfitRatio", openCash_ > 0 ? static_cast<double>(profit) / static_cast<double>(openCash_) : 0.0}};
 }
 
-std::vector<nlohmann::json> USPaperAccount::orderRecords(std::optional<double> now) const {
-  const int32_t today = now ? hours_.localDay(static_cast<int64_t>(*now)) : TradingHours::kAnyDay;
+std::vector<nlohmann::json> USPaperAccount::orderRecords() const {
   std::vector<nlohmann::json> out;
   for (auto it = orders_.rbegin(); it != orders_.rend(); ++it)
-    if (it->status == 2 || hours_.localDay(static_cast<int64_t>(it->createTime)) >= today)
+    if (it->status == 2 || day_ == TradingHours::kAnyDay ||
+        hours_.localDay(static_cast<int64_t>(it->createTime)) >= day_)
       out.push_back(orderRecord(*it));
   return out;
 }
 
-std::vector<nlohmann::json> USPaperAccount::fillRecords(std::optional<double> now) const {
-  const int32_t today = now ? hours_.localDay(static_cast<int64_t>(*now)) : TradingHours::kAnyDay;
+std::vector<nlohmann::json> USPaperAccount::fillRecords() const {
   std::vector<nlohmann::json> out;
   for (const auto& f : fills_)
-    if (hours_.localDay(static_cast<int64_t>(f.time)) >= today) out.push_back(fillRecord(f));
+    if (day_ == TradingHours::kAnyDay || hours_.localDay(static_cast<int64_t>(f.time)) >= day_)
+      out.push_back(fillRecord(f));
   return out;
+}
+
+USPaperAccount::Changes USPaperAccount::beginDay(double now) {
+  Changes changes;
+  startDay(now, changes);
+  return changes;
 }
 
 std::vector<nlohmann::json> USPaperAccount::positionRecords() const {
@@ -411,20 +417,45 @@ nlohmann::json USPaperAccount::toJson() const {
   using nlohmann::json;
   json orders = json::array(), fills = json::array(), positions = json::array();
   for (const auto& o : orders_)
-    orders.push_back({{"id", o.orderID}, {"symbol", o.symbol}, {"side", o.side}, {"type", o.type},
-                      {"status", o.status}, {"price", o.price}, {"quantity", o.quantity}, {"filled", o.filled},
-                      {"reserved", o.reservedPrice}, {"error", o.lastError}, {"created", o.createTime},
-                      {"updated", o.updateTime}, {"day", o.day}});
+    orders.push_back({{"id", o.orderID},
+                      {"symbol", o.symbol},
+                      {"side", o.side},
+                      {"type", o.type},
+                      {"status", o.status},
+                      {"price", o.price},
+                      {"quantity", o.quantity},
+                      {"filled", o.filled},
+                      {"reserved", o.reservedPrice},
+                      {"error", o.lastError},
+                      {"created", o.createTime},
+                      {"updated", o.updateTime},
+                      {"day", o.day}});
   for (const auto& f : fills_)
-    fills.push_back({{"id", f.fillID}, {"order", f.orderID}, {"symbol", f.symbol}, {"side", f.side},
-                     {"quantity", f.quantity}, {"price", f.price}, {"time", f.time}});
+    fills.push_back({{"id", f.fillID},
+                     {"order", f.orderID},
+                     {"symbol", f.symbol},
+                     {"side", f.side},
+                     {"quantity", f.quantity},
+                     {"price", f.price},
+                     {"time", f.time}});
   for (const auto& [symbol, p] : positions_)
-    positions.push_back({{"symbol", p.symbol}, {"quantity", p.quantity}, {"cost", p.cost}, {"realized", p.realized},
-                         {"buyQuantity", p.todayBuyQuantity}, {"buyValue", p.todayBuyValue},
-                         {"sellQuantity", p.todaySellQuantity}, {"sellValue", p.todaySellValue}});
-  return {{"cash", cash_},          {"openCash", openCash_}, {"nextOrder", nextOrder_}, {"nextFill", nextFill_},
-          {"turnover", turnover_},  {"day", day_},          {"orders", std::move(orders)},
-          {"fills", std::move(fills)}, {"positions", std::move(positions)}};
+    positions.push_back({{"symbol", p.symbol},
+                         {"quantity", p.quantity},
+                         {"cost", p.cost},
+                         {"realized", p.realized},
+                         {"buyQuantity", p.todayBuyQuantity},
+                         {"buyValue", p.todayBuyValue},
+                         {"sellQuantity", p.todaySellQuantity},
+                         {"sellValue", p.todaySellValue}});
+  return {{"cash", cash_},
+          {"openCash", openCash_},
+          {"nextOrder", nextOrder_},
+          {"nextFill", nextFill_},
+          {"turnover", turnover_},
+          {"day", day_},
+          {"orders", std::move(orders)},
+          {"fills", std::move(fills)},
+          {"positions", std::move(positions)}};
 }
 
 std::optional<USPaperAccount> USPaperAccount::fromJson(const nlohmann::json& r, uint64_t userID, PriceSource prices) {

@@ -123,11 +123,14 @@ class USPaperAccount {
   nlohmann::json cashRecord() const;
   nlohmann::json statisticsRecord(double now) const;
 
-  // Today's lists (New York days): orders made today or still working,
-  // newest first, executions oldest first; positions held (quantity above
-  // 0) by symbol. Without a time, every order and execution kept.
-  std::vector<nlohmann::json> orderRecords(std::optional<double> now = std::nullopt) const;
-  std::vector<nlohmann::json> fillRecords(std::optional<double> now = std::nullopt) const;
+  // Today's lists: orders made on the account's day (the New York day its
+  // figures belong to, which matching moves on) or still working, newest
+  // first, executions of that day oldest first; positions held (quantity
+  // above 0) by symbol. Before its first day, everything.
+  std::vector<nlohmann::json> orderRecords() const;
+  std::vector<nlohmann::json> fillRecords() const;
+  // Only the new day, if the calendar moved on (an account read back at start).
+  Changes beginDay(double now);
   std::vector<nlohmann::json> positionRecords() const;
   nlohmann::json orderRecordOf(const std::string& orderID) const;
   nlohmann::json fillRecordOf(const std::string& fillID) const;

@@ -154,6 +154,8 @@ void USTradeService::useStateStore(BrokerStateStore* store) {
     }
     account->setLiquidity(liquidity_);
     account->setHours(hours_);
+    // A day may have passed since: yesterday's lists become history now.
+    account->beginDay(now());
     accounts_.insert_or_assign(userID, std::move(*account));
   }
 }
@@ -268,8 +270,8 @@ nlohmann::json USTradeService::serve(uint16_t command, const nlohmann::json& req
     case 2521: return {{"Result", 0}, {"List", nlohmann::json::array({account.cashRecord()})}};
     case 2541: return {{"Result", 0}, {"List", nlohmann::json::array({account.statisticsRecord(t)})}};
     case 2523: return page(account.positionRecords(), integer(request, "PageFlag"));
-    case 2531: return page(account.fillRecords(t), integer(request, "PageFlag"));
-    case 2533: return page(account.orderRecords(t), integer(request, "PageFlag"));
+    case 2531: return page(account.fillRecords(), integer(request, "PageFlag"));
+    case 2533: return page(account.orderRecords(), integer(request, "PageFlag"));
     case 2535: {
       auto outcome = account.place(static_cast<int>(integer(request, "OrderType")),
                                    static_cast<int>(integer(request, "Side")), text(request, "Symbol"),

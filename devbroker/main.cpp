@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
 
   // The paper accounts outlive the run in the state file; without one they
   // live in memory only, and the broker still serves.
-  const auto stateFile = settings.stateFile ? *settings.stateFile : devbroker::programFolder() / devbroker::kDefaultStateFile;
+  const auto stateFile =
+      settings.stateFile ? *settings.stateFile : devbroker::programFolder() / devbroker::kDefaultStateFile;
   std::string note;
   auto state = devbroker::BrokerStateStore::open(stateFile, settings.fresh, &note, &error);
   if (!note.empty()) std::fprintf(stderr, "devbroker: %s\n", note.c_str());
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
   // The broker's clock: the system's, or one that started where --clock says.
   const int64_t offset = settings.clockStart ? *settings.clockStart - systemSeconds() : 0;
   auto clock = [offset] { return systemSeconds() + offset; };
-  if (settings.clockStart) std::fprintf(stderr, "devbroker: its clock runs %lld s from the system's\n", static_cast<long long>(offset));
+  if (settings.clockStart)
+    std::fprintf(stderr, "devbroker: its clock runs %lld s from the system's\n", static_cast<long long>(offset));
 
   devbroker::DevBrokerOptions options;
   options.host = settings.host;

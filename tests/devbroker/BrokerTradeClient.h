@@ -95,7 +95,9 @@ class BrokerTradeClient {
   }
 
   // Reads what arrives for `wait`, keeping the pushes.
-  void drain(std::chrono::milliseconds wait) { readFrames(wait, [](const TradeFrame&) { return false; }); }
+  void drain(std::chrono::milliseconds wait) {
+    readFrames(wait, [](const TradeFrame&) { return false; });
+  }
 
  private:
   std::optional<TradeFrame> call(uint16_t command, const Writer& body) {

@@ -161,9 +161,8 @@ TEST_F(BrokerTradingTest, TheBooksTradePasswordIsCheckedAndItsProfileIsTheUserIn
   auto unlock = [&](const std::string& password) {
     std::array<uint8_t, 16> digest{};
     clt_md5(password.data(), password.size(), digest.data());
-    const auto reply = demo->request(2006, [&](util_byteios_net& w) {
-      w.write_be(uint8_t{1}).write_be(uint16_t{16}).write(digest.data(), 16);
-    });
+    const auto reply = demo->request(
+        2006, [&](util_byteios_net& w) { w.write_be(uint8_t{1}).write_be(uint16_t{16}).write(digest.data(), 16); });
     EXPECT_TRUE(reply);
     return reply ? reply->body : std::vector<uint8_t>{};
   };
@@ -211,9 +210,8 @@ TEST_F(BrokerTradingTest, OddLotsAndOffStepPricesAreRefusedWithTheirCodesAndEver
   EXPECT_EQ(log[2].orderID, fine.orderID);
   EXPECT_EQ(hk_->account(kDemo)->orders().size(), 1u) << "a refused order changes nothing";
   // A modification is checked the same way.
-  const auto modify = demo->request(2212, [&](util_byteios_net& w) {
-    w.write_be(fine.orderID).write_be(uint64_t{150}).write_be(uint32_t{381200});
-  });
+  const auto modify = demo->request(
+      2212, [&](util_byteios_net& w) { w.write_be(fine.orderID).write_be(uint64_t{150}).write_be(uint32_t{381200}); });
   ASSERT_TRUE(modify);
   EXPECT_EQ((modify->body[17] << 8) | modify->body[18], BrokerCode::kOddLot);
   EXPECT_EQ(hk_->orderLog().back().result, BrokerCode::kOddLot);
@@ -233,9 +231,8 @@ TEST_F(BrokerTradingTest, OutsideTheSessionAnOrderWaitsForTheOpening) {
   hk_->matchNow();
   EXPECT_EQ(hk_->account(kDemo)->orders()[0].filled, 0u);
   clock_ = kWednesday0800 + 76 * 60;  // 09:16: the auction order no longer moves
-  const auto cancel = demo->request(2213, [&](util_byteios_net& w) {
-    w.write_be(auction.orderID).write_be(uint8_t{0}).write_be(uint8_t{0});
-  });
+  const auto cancel = demo->request(
+      2213, [&](util_byteios_net& w) { w.write_be(auction.orderID).write_be(uint8_t{0}).write_be(uint8_t{0}); });
   ASSERT_TRUE(cancel);
   EXPECT_EQ(cancel->body[0], 1);
   EXPECT_EQ((cancel->body[17] << 8) | cancel->body[18], BrokerCode::kAuctionLocked);
@@ -274,7 +271,8 @@ TEST_F(BrokerTradingTest, AUserWithoutAUsAccountSeesNoneAndCannotTradeThere) {
   };
   EXPECT_EQ(usCall(2512, {})["Info"]["State"], 0) << "未开户";
   EXPECT_TRUE(usCall(2521, {})["List"].empty()) << "no cash to show";
-  const auto refused = usCall(2535, {{"OrderType", 2}, {"Side", 1}, {"Symbol", "AAPL"}, {"OrderQty", 1}, {"Price", 19000000}});
+  const auto refused =
+      usCall(2535, {{"OrderType", 2}, {"Side", 1}, {"Symbol", "AAPL"}, {"OrderQty", 1}, {"Price", 19000000}});
   EXPECT_EQ(refused["Result"], -1);
   EXPECT_EQ(refused["ErrDesc"], "未开通美股账户");
   EXPECT_EQ(us_->orderLog().back().result, -1);

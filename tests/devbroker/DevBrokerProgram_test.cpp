@@ -29,9 +29,9 @@ ChildProcess::End run(std::vector<std::string> args, std::filesystem::path cwd =
 TEST(DevBrokerProgram, HelpListsEveryOptionWithItsDefaultAndExitsZero) {
   const auto end = run({"--help"});
   EXPECT_EQ(end.exitCode, 0);
-  for (const char* option : {"--host ADDRESS", "--trade-port N", "--quote-port N", "--short-port N", "--http-port N",
-                             "--accounts FILE", "--universe FILE", "--push-ms N", "--state FILE", "--clock TIME",
-                             "--help"}) {
+  for (const char* option :
+       {"--host ADDRESS", "--trade-port N", "--quote-port N", "--short-port N", "--http-port N", "--accounts FILE",
+        "--universe FILE", "--push-ms N", "--state FILE", "--clock TIME", "--help"}) {
     SCOPED_TRACE(option);
     const auto at = end.out.find(option);
     ASSERT_NE(at, std::string::npos) << end.out;

@@ -205,6 +205,8 @@ TEST(HKPaperAccountState, ANewDaySettlesYesterdayAndTheRecordReadsBackWhole) {
   HKPaperChanges changes;
   a.deliverIpoShares("IPO7", "02618", "", 500, 2'000, 10000, changes);
   EXPECT_EQ(a.todayBuy(), 76'000'000);
+  EXPECT_EQ(a.todayOrders().size(), 1u);
+  EXPECT_EQ(a.todayTrades().size(), 1u);
   auto json = a.toJson();
   auto back = HKPaperAccount::fromJson(nlohmann::json::parse(json.dump()));
   ASSERT_TRUE(back);
@@ -221,8 +223,8 @@ TEST(HKPaperAccountState, ANewDaySettlesYesterdayAndTheRecordReadsBackWhole) {
   EXPECT_EQ(back->cash(), cash);
   EXPECT_EQ(back->position("00700")->buyQuantity, 0u);
   EXPECT_EQ(back->position("00700")->lastDayValue, 76'000'000);
-  EXPECT_TRUE(back->todayOrders(at(9, 0) + 86400).empty()) << "yesterday's filled order is history";
-  EXPECT_TRUE(back->todayTrades(at(9, 0) + 86400).empty());
+  EXPECT_TRUE(back->todayOrders().empty()) << "yesterday's filled order is history";
+  EXPECT_TRUE(back->todayTrades().empty());
 }
 
 }  // namespace

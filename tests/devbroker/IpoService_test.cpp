@@ -243,21 +243,26 @@ TEST_F(IpoMoneyTest, ASubscriptionFreezesThenPaysIsRefundedWhatIsNotAllottedAndD
   };
   // Through the issue's days; allotted or not, by the trade number.
   const auto record = [&] { return records()["order_list"][0]; };
-  for (const Step& s : {Step{issue.endTime - 1, IpoService::kSubmitted, true, false, false},
-                        Step{issue.endTime, IpoService::kPaid, false, true, false},
-                        Step{issue.publishTime - 86400, IpoService::kAwaitingResults, false, true, false},
-                        Step{issue.publishTime, -1, false, true, false}, Step{issue.boardTime, -1, false, true, true}}) {
+  for (const Step& s :
+       {Step{issue.endTime - 1, IpoService::kSubmitted, true, false, false},
+        Step{issue.endTime, IpoService::kPaid, false, true, false},
+        Step{issue.publishTime - 86400, IpoService::kAwaitingResults, false, true, false},
+        Step{issue.publishTime, -1, false, true, false}, Step{issue.boardTime, -1, false, true, true}}) {
     clock = s.at;
     ipo.advance();
     const auto r = record();
     const auto* money = funds.of(7, tid);
     ASSERT_TRUE(money);
     const bool allotted = r["state"] == IpoService::kAllotted;
-    if (s.state >= 0) EXPECT_EQ(r["state"], s.state) << s.at;
-    else EXPECT_TRUE(allotted || r["state"] == IpoService::kNotAllotted) << r.dump();
+    if (s.state >= 0)
+      EXPECT_EQ(r["state"], s.state) << s.at;
+    else
+      EXPECT_TRUE(allotted || r["state"] == IpoService::kNotAllotted) << r.dump();
     EXPECT_EQ(money->frozen != 0, s.frozen) << s.at;
-    if (s.state >= 0) EXPECT_EQ(money->paid, s.paid ? static_cast<int64_t>(amount) : 0) << s.at;
-    else EXPECT_EQ(money->paid, allotted ? static_cast<int64_t>(issue.priceList[0].second) : 0) << "one lot kept";
+    if (s.state >= 0)
+      EXPECT_EQ(money->paid, s.paid ? static_cast<int64_t>(amount) : 0) << s.at;
+    else
+      EXPECT_EQ(money->paid, allotted ? static_cast<int64_t>(issue.priceList[0].second) : 0) << "one lot kept";
     EXPECT_EQ(money->delivered, s.delivered && allotted ? issue.lotSize : 0u) << s.at;
     EXPECT_EQ(r["created_s"], made_s) << "kept as made";
   }
