@@ -482,13 +482,15 @@ bool HKPaperAccount::setIpoMoney(const std::string& tradeID, int64_t frozen, int
 }
 
 bool HKPaperAccount::deliverIpoShares(const std::string& tradeID, const std::string& code, const std::string& name,
-                                      uint64_t quantity, int64_t cost, uint32_t price, HKPaperChanges& changes) {
+                                      uint64_t quantity, int64_t cost, uint32_t price, uint32_t lastDayPrice,
+                                      HKPaperChanges& changes) {
   if (quantity == 0 || !delivered_.insert(tradeID).second) return false;
   auto& p = holding(code);
   if (!name.empty()) p.name = name;
   p.quantity += quantity;
   p.tradeable += quantity;
   p.totalCost += cost;
+  p.lastDayValue += valueOf(quantity, lastDayPrice);
   if (p.price == 0) p.price = price;
   changes.positions.push_back(p);
   changes.account = true;
@@ -499,16 +501,16 @@ bool HKPaperAccount::deliverIpoShares(const std::string& tradeID, const std::str
 
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 
-json orderJson(const HKPaperOrder& o) {
+Json orderJson(const HKPaperOrder& o) {
   return {{"id", o.orderID},      {"sell", o.sell},     {"type", o.orderType},    {"code", o.code},
           {"name", o.name},       {"price", o.price},   {"quantity", o.quantity}, {"filled", o.filled},
           {"enabled", o.enabled}, {"status", o.status}, {"created", o.created},   {"error", o.errorCode},
           {"day", o.day}};
 }
 
-HKPaperOrder orderOf(const json& j) {
+HKPaperOrder orderOf(const Json& j) {
   HKPaperOrder o;
   o.orderID = j.at("id").get<uint64_t>();
   o.sell = j.at("sell").get<bool>();
@@ -526,7 +528,7 @@ HKPaperOrder orderOf(const json& j) {
   return o;
 }
 
-json triggerJson(const HKPaperTrigger& t) {
+Json triggerJson(const HKPaperTrigger& t) {
   return {{"id", t.orderID},
           {"sell", t.sell},
           {"triggerType", t.triggerType},
@@ -543,7 +545,7 @@ json triggerJson(const HKPaperTrigger& t) {
           {"placedAt", t.placedAt}};
 }
 
-HKPaperTrigger triggerOf(const json& j) {
+HKPaperTrigger triggerOf(const Json& j) {
   HKPaperTrigger t;
   t.orderID = j.at("id").get<uint64_t>();
   t.sell = j.at("sell").get<bool>();
@@ -562,13 +564,13 @@ HKPaperTrigger triggerOf(const json& j) {
   return t;
 }
 
-json tradeJson(const HKPaperTrade& t) {
+Json tradeJson(const HKPaperTrade& t) {
   return {{"order", t.orderID},   {"id", t.tradeID},           {"sell", t.sell},         {"code", t.code},
           {"name", t.name},       {"price", t.price},          {"quantity", t.quantity}, {"time", t.time},
           {"broker", t.brokerID}, {"brokerName", t.brokerName}};
 }
 
-HKPaperTrade tradeOf(const json& j) {
+HKPaperTrade tradeOf(const Json& j) {
   HKPaperTrade t;
   t.orderID = j.at("order").get<uint64_t>();
   t.tradeID = j.at("id").get<uint64_t>();
@@ -583,7 +585,7 @@ HKPaperTrade tradeOf(const json& j) {
   return t;
 }
 
-json positionJson(const HKPaperPosition& p) {
+Json positionJson(const HKPaperPosition& p) {
   return {{"code", p.code},
           {"name", p.name},
           {"quantity", p.quantity},
@@ -599,7 +601,7 @@ json positionJson(const HKPaperPosition& p) {
           {"marginRatio", p.marginRatio}};
 }
 
-HKPaperPosition positionOf(const json& j) {
+HKPaperPosition positionOf(const Json& j) {
   HKPaperPosition p;
   p.code = j.at("code").get<std::string>();
   p.name = j.at("name").get<std::string>();
@@ -620,12 +622,12 @@ HKPaperPosition positionOf(const json& j) {
 }  // namespace
 
 nlohmann::json HKPaperAccount::toJson() const {
-  json orders = json::array(), triggers = json::array(), trades = json::array(), positions = json::array();
+  Json orders = Json::array(), triggers = Json::array(), trades = Json::array(), positions = Json::array();
   for (const auto& o : orders_) orders.push_back(orderJson(o));
   for (const auto& t : triggers_) triggers.push_back(triggerJson(t));
   for (const auto& t : trades_) trades.push_back(tradeJson(t));
   for (const auto& [code, p] : positions_) positions.push_back(positionJson(p));
-  json ipo = json::array();
+  Json ipo = Json::array();
   for (const auto& [tid, money] : ipo_) ipo.push_back({{"tid", tid}, {"frozen", money.frozen}, {"paid", money.paid}});
   return {{"cashBase", cashBase_},       {"todayBuy", todayBuy_},
           {"todaySell", todaySell_},     {"nextOrder", nextOrderID_},

@@ -179,9 +179,10 @@ class HKPaperAccount {
   // IPO money of one subscription: what it holds frozen and what it has
   // paid. Returns whether anything changed.
   bool setIpoMoney(const std::string& tradeID, int64_t frozen, int64_t paid);
-  // Allotted IPO shares into the holdings, once per subscription.
+  // Allotted IPO shares into the holdings, once per subscription; they count
+  // at `lastDayPrice` at the day's open (today's profit starts from there).
   bool deliverIpoShares(const std::string& tradeID, const std::string& code, const std::string& name, uint64_t quantity,
-                        int64_t cost, uint32_t price, HKPaperChanges& changes);
+                        int64_t cost, uint32_t price, uint32_t lastDayPrice, HKPaperChanges& changes);
   int64_t ipoPaid() const;
   int64_t ipoFrozen() const;
 

@@ -18,7 +18,7 @@ constexpr uint16_t kHkCommands[] = {2011, 2021, 2101, 2201, 2231, 2211, 2212, 22
                                   2241, 2242, 2243, 4023, 4024, 4025};
 constexpr uint32_t kLastPage = 0xFFFFFFFFu;
 constexpr int64_t kHongKongOffset = 8 * 3600;
-constexpr const char* kStateKind = "hk";
+constexpr const char* kHongKongStateKind = "hk";
 
 void writeLittleEndian(util_byteios_net& w, double value) {
   uint64_t bits = std::bit_cast<uint64_t>(value);
@@ -187,7 +187,7 @@ void HKTradeService::useStateStore(BrokerStateStore* store) {
   std::lock_guard lock(mutex_);
   store_ = store;
   if (!store_) return;
-  for (const auto& [userID, text] : store_->records(kStateKind)) {
+  for (const auto& [userID, text] : store_->records(kHongKongStateKind)) {
     const auto json = nlohmann::json::parse(text, nullptr, false);
     auto account = json.is_discarded() ? std::nullopt : HKPaperAccount::fromJson(json);
     if (!account) {
@@ -205,7 +205,7 @@ void HKTradeService::useStateStore(BrokerStateStore* store) {
 void HKTradeService::save(uint64_t userID) {
   if (!store_) return;
   const auto it = accounts_.find(userID);
-  if (it != accounts_.end()) store_->save(kStateKind, userID, it->second.toJson().dump());
+  if (it != accounts_.end()) store_->save(kHongKongStateKind, userID, it->second.toJson().dump());
 }
 
 std::vector<OrderRequestRecord> HKTradeService::orderLog() const {
@@ -229,7 +229,14 @@ void HKTradeService::settleIpo(uint64_t userID, const std::vector<IpoSettlement>
     HKPaperChanges changes;
     for (const auto& s : subscriptions) {
       if (account->setIpoMoney(s.tradeID, s.frozen, s.paid)) changes.account = true;
-      if (s.delivered > 0) account->deliverIpoShares(s.tradeID, s.code, s.name, s.delivered, s.paid, s.price, changes);
+      if (s.delivered == 0) continue;
+      // A listed stock the market knows counts from its previous close,
+      // else from the offer price.
+      uint32_t lastDay = s.price;
+      if (const MarketInstrument* known = instrument(s.code))
+        if (const auto quote = market_.dayQuote(known->ID); quote && quote->previousClose)
+          lastDay = quote->previousClose;
+      account->deliverIpoShares(s.tradeID, s.code, s.name, s.delivered, s.paid, s.price, lastDay, changes);
     }
     if (changes.empty()) return;
     collectPushes(userID, changes, pushes);

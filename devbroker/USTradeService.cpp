@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint16_t kUsCommands[] = {2511, 2512, 2521, 2523, 2531, 2533, 2535, 2536, 2537, 2541, 4521, 4522, 4523};
 constexpr int kMaxDepth = 32;
-constexpr const char* kStateKind = "us";
+constexpr const char* kUsStateKind = "us";
 constexpr const char* kNoAccountText = "未开通美股账户";
 
 // The JSON object of a request body (token, length, text); nullopt when it
@@ -143,7 +143,7 @@ void USTradeService::useStateStore(BrokerStateStore* store) {
   std::lock_guard lock(mutex_);
   store_ = store;
   if (!store_) return;
-  for (const auto& [userID, text] : store_->records(kStateKind)) {
+  for (const auto& [userID, text] : store_->records(kUsStateKind)) {
     const auto json = nlohmann::json::parse(text, nullptr, false);
     auto account = json.is_discarded()
                        ? std::nullopt
@@ -163,7 +163,7 @@ void USTradeService::useStateStore(BrokerStateStore* store) {
 void USTradeService::save(uint64_t userID) {
   if (!store_) return;
   const auto it = accounts_.find(userID);
-  if (it != accounts_.end()) store_->save(kStateKind, userID, it->second.toJson().dump());
+  if (it != accounts_.end()) store_->save(kUsStateKind, userID, it->second.toJson().dump());
 }
 
 std::vector<OrderRequestRecord> USTradeService::orderLog() const {

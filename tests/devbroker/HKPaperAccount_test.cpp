@@ -188,12 +188,13 @@ TEST(HKPaperAccountIpo, SubscriptionsFreezeThenPayAndAllottedSharesArriveOnce) {
   a.setIpoMoney("IPO1", 0, 5'000'000);  // the rest refunded
   EXPECT_EQ(a.cash(), 95'000'000);
   HKPaperChanges changes;
-  EXPECT_TRUE(a.deliverIpoShares("IPO1", "02618", "京东物流", 500, 5'000'000, 10000, changes));
-  EXPECT_FALSE(a.deliverIpoShares("IPO1", "02618", "京东物流", 500, 5'000'000, 10000, changes));
+  EXPECT_TRUE(a.deliverIpoShares("IPO1", "02618", "京东物流", 500, 5'000'000, 10000, 10500, changes));
+  EXPECT_FALSE(a.deliverIpoShares("IPO1", "02618", "京东物流", 500, 5'000'000, 10000, 10500, changes));
   ASSERT_TRUE(a.position("02618"));
   EXPECT_EQ(a.position("02618")->quantity, 500u);
   EXPECT_EQ(a.position("02618")->tradeable, 500u);
   EXPECT_EQ(a.position("02618")->name, "京东物流");
+  EXPECT_EQ(a.position("02618")->lastDayValue, 5'250'000) << "today's profit starts from the last close";
 }
 
 TEST(HKPaperAccountState, ANewDaySettlesYesterdayAndTheRecordReadsBackWhole) {
@@ -203,7 +204,7 @@ TEST(HKPaperAccountState, ANewDaySettlesYesterdayAndTheRecordReadsBackWhole) {
   a.placeTrigger(true, 2, 400000, at(23, 59) + 86400, "00700", 100, 400000, at(10, 0), m.source());
   a.setIpoMoney("IPO7", 1'000, 2'000);
   HKPaperChanges changes;
-  a.deliverIpoShares("IPO7", "02618", "", 500, 2'000, 10000, changes);
+  a.deliverIpoShares("IPO7", "02618", "", 500, 2'000, 10000, 10000, changes);
   EXPECT_EQ(a.todayBuy(), 76'000'000);
   EXPECT_EQ(a.todayOrders().size(), 1u);
   EXPECT_EQ(a.todayTrades().size(), 1u);
