@@ -20,6 +20,13 @@ std::array<uint8_t, 16> BrokerAccount::loginKey() const {
   return key;
 }
 
+bool BrokerAccount::trades(std::string_view market) const {
+  if (accounts.empty()) return true;
+  for (const auto& a : accounts)
+    if (a.market == market) return true;
+  return false;
+}
+
 std::optional<AccountBook> AccountBook::loadFile(const std::filesystem::path& path, std::string* error) {
   auto bytes = platform::readWholeFile(path, kMaxAccountsFile, error);
   if (!bytes) return std::nullopt;
@@ -36,6 +43,7 @@ std::optional<AccountBook> AccountBook::parse(std::string_view json, std::string
   const auto it = doc.find("accounts");
   if (it == doc.end() || !it->is_array()) return fail("accounts file has no \"accounts\" array");
   std::vector<BrokerAccount> out;
+  std::map<uint64_t, AccountProfile> profiles;
   for (const auto& a : *it) {
     if (!a.is_object()) return fail("account entry is not an object");
     const auto name = a.find("loginName");
@@ -49,6 +57,17 @@ std::optional<AccountBook> AccountBook::parse(std::string_view json, std::string
     acc.password = pass->get<std::string>();
     acc.userID = uid->get<uint64_t>();
     if (acc.loginName.empty() || acc.loginName.size() > 255) return fail("login name must be 1 to 255 bytes");
+    AccountProfile profile;
+    for (auto [key, target] :
+         {std::pair{"tradePassword", &profile.tradePassword}, std::pair{"nickName", &profile.nickName},
+          std::pair{"name", &profile.name}, std::pair{"identifier", &profile.identifier}}) {
+      const auto f = a.find(key);
+      if (f == a.end()) continue;
+      // Each travels as a str8 (the trade password as its digest).
+      if (!f->is_string() || f->get<std::string>().size() > 255)
+        return fail(std::string(key) + " of " + acc.loginName + " is not a text of at most 255 bytes");
+      *target = f->get<std::string>();
+    }
     if (const auto subs = a.find("accounts"); subs != a.end() && subs->is_array()) {
       for (const auto& s : *subs) {
         if (!s.is_object()) continue;
@@ -67,15 +86,27 @@ std::optional<AccountBook> AccountBook::parse(std::string_view json, std::string
         acc.watchList.push_back(c.get<std::string>());
       }
     }
+    profiles[acc.userID] = std::move(profile);
     out.push_back(std::move(acc));
   }
-  return AccountBook(std::move(out));
+  return AccountBook(std::move(out), std::move(profiles));
 }
 
 const BrokerAccount* AccountBook::find(std::string_view loginName) const {
   for (const auto& a : accounts_)
     if (a.loginName == loginName) return &a;
   return nullptr;
+}
+
+const BrokerAccount* AccountBook::findUser(uint64_t userID) const {
+  for (const auto& a : accounts_)
+    if (a.userID == userID) return &a;
+  return nullptr;
+}
+
+AccountProfile AccountBook::profile(uint64_t userID) const {
+  const auto it = profiles_.find(userID);
+  return it == profiles_.end() ? AccountProfile{} : it->second;
 }
 
 }  // namespace devbroker

@@ -2,6 +2,8 @@
 
 #include "devbroker/BrokerDataFiles.h"
 
+#include <chrono>
+
 namespace devbroker {
 
 bool parsePort(const std::string& text, uint16_t& out) {
@@ -27,6 +29,26 @@ bool parseMilliseconds(const std::string& text, uint32_t& out) {
   }
   if (value == 0) return false;
   out = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool parseHongKongTime(const std::string& text, int64_t& out) {
+  // Digits where the pattern has 9, the separators exactly.
+  const std::string pattern = text.size() == 16 ? "9999-99-99T99:99" : "9999-99-99T99:99:99";
+  if (text.size() != pattern.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (pattern[i] == '9' ? (text[i] < '0' || text[i] > '9') : text[i] != pattern[i]) return false;
+  }
+  auto number = [&](size_t at, size_t n) { return std::stoi(text.substr(at, n)); };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  const int hour = number(11, 2), minute = number(14, 2), second = text.size() == 19 ? number(17, 2) : 0;
+  if (year < 2004 || year > 2100 || hour > 23 || minute > 59 || second > 59) return false;
+  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok()) return false;
+  const int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+  // Hong Kong keeps UTC+8 all year.
+  out = days * 86400 + hour * 3600 + minute * 60 + second - 8 * 3600;
   return true;
 }
 
@@ -64,6 +86,23 @@ BrokerCommandLine::BrokerCommandLine()
                [this](const std::string& v) { return parseMilliseconds(v, settings_.pushMilliseconds); });
   line_.flag("always-open", "the market trades around the clock, its calendar aside (for measurements at any hour)",
              [this] { settings_.alwaysOpen = true; });
+  line_.option("state", "FILE", "where the paper accounts are kept between runs (SQLite)",
+               std::string(kDefaultStateFile) + " next to the program", [this](const std::string& v) {
+                 if (v.empty()) return false;
+                 settings_.stateFile = v;
+                 return true;
+               });
+  line_.flag("fresh", "forget the kept paper accounts and start from the accounts file",
+             [this] { settings_.fresh = true; });
+  line_.option("clock", "TIME",
+               "the broker's clock starts at TIME, Hong Kong time (YYYY-MM-DDTHH:MM), and runs on from there "
+               "(to try the program at another hour)",
+               "the system clock", [this](const std::string& v) {
+                 int64_t start = 0;
+                 if (!parseHongKongTime(v, start)) return false;
+                 settings_.clockStart = start;
+                 return true;
+               });
 }
 
 }  // namespace devbroker

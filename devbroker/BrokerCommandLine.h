@@ -3,9 +3,10 @@
 // The broker's command line:
 //   devbroker [--host 127.0.0.1] [--trade-port N] [--quote-port N] [--short-port N]
 //             [--http-port N] [--accounts FILE] [--universe FILE] [--push-ms N]
-//             [--always-open]
+//             [--always-open] [--state FILE] [--fresh] [--clock TIME]
 // A port of 0 picks a free one. Without --accounts or --universe the default
-// files are looked up next to the program (BrokerDataFiles.h).
+// files are looked up next to the program (BrokerDataFiles.h); without
+// --state the paper accounts are kept in "devbroker-state.db" next to it.
 
 #include "platform/CommandLine.h"
 
@@ -27,6 +28,12 @@ struct BrokerSettings {
   std::optional<std::filesystem::path> universeFile;
   uint32_t pushMilliseconds = 1000;
   bool alwaysOpen = false;  // the market trades around the clock, its calendar aside
+  // Given on the command line.
+  std::optional<std::filesystem::path> stateFile;
+  // Forget the state, start from the fixtures.
+  bool fresh = false;
+  // Unix seconds the broker's clock starts at.
+  std::optional<int64_t> clockStart;
 };
 
 class BrokerCommandLine {
@@ -52,5 +59,11 @@ bool parsePort(const std::string& text, uint16_t& out);
 inline constexpr uint32_t kMaxPushMilliseconds = 3'600'000;
 // "1" to kMaxPushMilliseconds in decimal digits only.
 bool parseMilliseconds(const std::string& text, uint32_t& out);
+// "YYYY-MM-DDTHH:MM" or "YYYY-MM-DDTHH:MM:SS", Hong Kong time, from 2004 to
+// 2100: Unix seconds.
+bool parseHongKongTime(const std::string& text, int64_t& out);
+
+// The state file next to the program.
+inline constexpr const char* kDefaultStateFile = "devbroker-state.db";
 
 }  // namespace devbroker

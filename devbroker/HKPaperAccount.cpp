@@ -1,5 +1,7 @@
 #include "devbroker/HKPaperAccount.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <limits>
 
@@ -39,10 +41,43 @@ void HKPaperChanges::merge(HKPaperChanges other) {
 HKPaperAccount::HKPaperAccount(int64_t cash) : cashBase_(cash) {}
 
 int64_t HKPaperAccount::frozen() const {
-  int64_t total = 0;
+  int64_t total = ipoFrozen();
   for (const auto& o : orders_)
     if (!o.sell && o.working()) total += valueOf(o.remaining(), o.price);
   return total;
+}
+
+int64_t HKPaperAccount::ipoPaid() const {
+  int64_t total = 0;
+  for (const auto& [tid, money] : ipo_) total += money.paid;
+  return total;
+}
+
+int64_t HKPaperAccount::ipoFrozen() const {
+  int64_t total = 0;
+  for (const auto& [tid, money] : ipo_) total += money.frozen;
+  return total;
+}
+
+std::vector<HKPaperOrder> HKPaperAccount::todayOrders() const {
+  std::vector<HKPaperOrder> out;
+  for (const auto& o : orders_)
+    if (o.working() || day_ == TradingHours::kAnyDay || hours_.localDay(static_cast<int64_t>(o.created)) >= day_)
+      out.push_back(o);
+  return out;
+}
+
+std::vector<HKPaperTrade> HKPaperAccount::todayTrades() const {
+  std::vector<HKPaperTrade> out;
+  for (const auto& t : trades_)
+    if (day_ == TradingHours::kAnyDay || hours_.localDay(static_cast<int64_t>(t.time)) >= day_) out.push_back(t);
+  return out;
+}
+
+HKPaperChanges HKPaperAccount::beginDay(uint64_t now) {
+  HKPaperChanges changes;
+  startDay(now, changes);
+  return changes;
 }
 
 std::vector<HKPaperPosition> HKPaperAccount::positions() const {
@@ -78,24 +113,53 @@ void HKPaperAccount::release(HKPaperOrder& order) {
   if (order.sell) holding(order.code).tradeable += order.remaining();
 }
 
+bool HKPaperAccount::lockedAuction(const HKPaperOrder& order, uint64_t now) const {
+  return order.auction() && order.working() && hours_.auctionLocked(order.day, static_cast<int64_t>(now));
+}
+
+void HKPaperAccount::startDay(uint64_t now, HKPaperChanges& changes) {
+  const int32_t today = hours_.localDay(static_cast<int64_t>(now));
+  if (day_ == TradingHours::kAnyDay || today < day_) {
+    day_ = today;
+    return;
+  }
+  if (today == day_) return;
+  // Yesterday's trading settles into the cash; today's figures start at 0.
+  cashBase_ += todaySell_ - todayBuy_;
+  todayBuy_ = todaySell_ = 0;
+  for (auto& [code, p] : positions_) {
+    p.buyQuantity = p.sellQuantity = 0;
+    p.buyValue = p.sellValue = 0;
+    p.lastDayValue = valueOf(p.quantity, p.price);
+    if (p.quantity > 0) changes.positions.push_back(p);
+  }
+  changes.account = true;
+  day_ = today;
+}
+
 HKPaperAccount::Outcome HKPaperAccount::place(bool sell, uint8_t orderType, const std::string& code,
                                               uint64_t quantity, uint32_t price, uint64_t now,
                                               const PriceSource& prices) {
   Outcome out;
+  startDay(now, out.changes);
   const auto market = prices(code);
   if (!market || quantity == 0 || orderType > 4) {
     out.error = kSystemError;
     return out;
   }
+  if (orderType != 1 && price == 0) {
+    out.error = BrokerCode::kBadPrice;
+    return out;
+  }
   const uint32_t reference = orderType == 1 ? *market : price;
-  if (!sell && valueOf(quantity, reference) > cash() - frozen()) {
+  if (!sell && valueOf(quantity, reference) > available()) {
     out.error = kInsufficientFunds;
     return out;
   }
   if (sell) {
     auto* p = position(code);
     if (!p || p->tradeable < quantity) {
-      out.error = kSystemError;
+      out.error = BrokerCode::kNotEnoughShares;
       return out;
     }
     holding(code).tradeable -= quantity;
@@ -108,6 +172,12 @@ HKPaperAccount::Outcome HKPaperAccount::place(bool sell, uint8_t orderType, cons
   o.price = reference;
   o.quantity = quantity;
   o.created = now;
+  const auto at = static_cast<int64_t>(now);
+  o.day = o.auction() ? hours_.auctionDay(at) : hours_.orderDay(at);
+  // Outside its session an order waits for the opening; an auction order
+  // always waits for its auction, unless the market never closes.
+  const bool waits = !hours_.alwaysOpen() && (o.auction() || !hours_.trading(at));
+  o.status = waits ? 5 : 0;
   orders_.push_back(o);
   out.changes.orders.push_back(o);
   out.changes.account = true;
@@ -120,8 +190,13 @@ HKPaperAccount::Outcome HKPaperAccount::placeTrigger(bool sell, uint8_t triggerT
                                                      uint64_t expiry, const std::string& code, uint64_t quantity,
                                                      uint32_t price, uint64_t now, const PriceSource& prices) {
   Outcome out;
-  if (!prices(code) || quantity == 0) {
+  const auto market = prices(code);
+  if (!market || quantity == 0) {
     out.error = kSystemError;
+    return out;
+  }
+  if (price == 0 || triggerPrice == 0) {
+    out.error = BrokerCode::kBadPrice;
     return out;
   }
   HKPaperTrigger t;
@@ -134,6 +209,7 @@ HKPaperAccount::Outcome HKPaperAccount::placeTrigger(bool sell, uint8_t triggerT
   t.price = price;
   t.quantity = quantity;
   t.created = now;
+  t.placedAt = *market;
   triggers_.push_back(t);
   out.trigger = t;
   out.changes.triggers.push_back(t);
@@ -148,8 +224,17 @@ HKPaperAccount::Outcome HKPaperAccount::modify(uint64_t orderID, uint64_t quanti
     out.error = kNoSuchOrder;
     return out;
   }
+  if (lockedAuction(*o, now)) {
+    out.error = BrokerCode::kAuctionLocked;
+    return out;
+  }
   if (quantity <= o->filled) {
     out.error = kSystemError;
+    return out;
+  }
+  if (o->orderType == 1) price = o->price;  // an auction order keeps taking the market
+  if (price == 0) {
+    out.error = BrokerCode::kBadPrice;
     return out;
   }
   const uint64_t newRemaining = quantity - o->filled;
@@ -157,13 +242,13 @@ HKPaperAccount::Outcome HKPaperAccount::modify(uint64_t orderID, uint64_t quanti
     auto& p = holding(o->code);
     const uint64_t available = p.tradeable + o->remaining();
     if (newRemaining > available) {
-      out.error = kSystemError;
+      out.error = BrokerCode::kNotEnoughShares;
       return out;
     }
     p.tradeable = available - newRemaining;
   } else {
     const int64_t freed = valueOf(o->remaining(), o->price);
-    if (valueOf(newRemaining, price) > cash() - frozen() + freed) {
+    if (valueOf(newRemaining, price) > this->available() + freed) {
       out.error = kInsufficientFunds;
       return out;
     }
@@ -186,11 +271,17 @@ HKPaperAccount::Outcome HKPaperAccount::modifyTrigger(uint64_t orderID, uint8_t 
     out.error = t ? kSystemError : kNoSuchOrder;
     return out;
   }
+  if (price == 0 || triggerPrice == 0) {
+    out.error = BrokerCode::kBadPrice;
+    return out;
+  }
   t->triggerType = triggerType;
   t->triggerPrice = triggerPrice;
   t->expiry = expiry;
   t->quantity = quantity;
   t->price = price;
+  // A new trigger is reached from where the price stands now.
+  if (const auto market = prices(t->code)) t->placedAt = *market;
   out.changes.triggers.push_back(*t);
   out.changes.merge(match(now, prices));
   return out;
@@ -212,7 +303,13 @@ HKPaperAccount::Outcome HKPaperAccount::setting(uint64_t orderID, uint8_t action
     out.error = kNoSuchOrder;
     return out;
   }
+  bool locked = false;
   for (auto* o : targets) {
+    // Past 9:15 an auction order stays as it is until its auction.
+    if (action != 2 && lockedAuction(*o, now)) {
+      locked = true;
+      continue;
+    }
     bool changed = false;
     switch (action) {
       case 0:  // cancel
@@ -239,7 +336,7 @@ HKPaperAccount::Outcome HKPaperAccount::setting(uint64_t orderID, uint8_t action
     if (changed) out.changes.orders.push_back(*o);
   }
   if (!all && out.changes.orders.empty()) {
-    out.error = kSystemError;  // nothing this action applies to
+    out.error = locked ? BrokerCode::kAuctionLocked : kSystemError;  // nothing this action applies to
     return out;
   }
   out.changes.account = !out.changes.orders.empty();
@@ -311,41 +408,257 @@ void HKPaperAccount::fill(HKPaperOrder& order, uint64_t quantity, uint32_t price
 HKPaperChanges HKPaperAccount::matchOrder(HKPaperOrder& order, uint64_t now, const PriceSource& prices) {
   HKPaperChanges changes;
   if (!order.working() || !order.enabled) return changes;
+  const auto at = static_cast<int64_t>(now);
+  bool opened = false;
+  if (order.status == 5) {
+    // Its opening (for an auction order: its auction's) has come.
+    if (!hours_.trading(at) || at < hours_.opening(order.day)) return changes;
+    order.status = 0;
+    opened = true;
+  }
+  if (!hours_.trading(at)) return changes;
   const auto market = prices(order.code);
-  if (!market || *market == 0 || !crosses(order, *market)) return changes;
-  fill(order, std::min(order.remaining(), maxFillPerMatch_), *market, now, changes);
+  if (market && *market != 0 && crosses(order, *market))
+    fill(order, std::min(order.remaining(), maxFillPerMatch_), *market, now, changes);
+  else if (!opened)
+    return changes;
   changes.orders.push_back(order);
   return changes;
 }
 
 HKPaperChanges HKPaperAccount::match(uint64_t now, const PriceSource& prices) {
   HKPaperChanges changes;
-  for (auto& t : triggers_) {
+  startDay(now, changes);
+  const auto at = static_cast<int64_t>(now);
+  for (auto& o : orders_) {
+    if (!o.working() || !hours_.expired(o.day, at)) continue;
+    release(o);
+    o.status = 2;
+    o.errorCode = BrokerCode::kExpired;
+    changes.orders.push_back(o);
+    changes.account = true;
+  }
+  const bool trading = hours_.trading(at);
+  for (size_t i = 0; i < triggers_.size(); ++i) {
+    HKPaperTrigger& t = triggers_[i];
     if (t.state != 0) continue;
     if (t.expiry != 0 && now > t.expiry) {
       t.state = 3;
       changes.triggers.push_back(t);
       continue;
     }
+    if (!trading) continue;  // prices stand still outside the sessions
     const auto market = prices(t.code);
     if (!market || *market == 0) continue;
-    // A buy waits for the price to come down to the trigger, a sell for it
-    // to rise to it.
-    const bool due = t.sell ? *market >= t.triggerPrice : *market <= t.triggerPrice;
+    // Reached from the side the price stood on when it was placed.
+    const bool due = t.triggerPrice >= t.placedAt ? *market >= t.triggerPrice : *market <= t.triggerPrice;
     if (!due) continue;
     t.triggerTime = now;
     auto placed = place(t.sell, 0, t.code, t.quantity, t.price, now, prices);
+    HKPaperTrigger& fired = triggers_[i];
     if (placed.error != 0) {
-      t.state = 2;
+      fired.state = 2;
     } else {
-      t.state = 1;
-      t.createdOrderID = placed.order->orderID;
+      fired.state = 1;
+      fired.createdOrderID = placed.order->orderID;
       changes.merge(std::move(placed.changes));
     }
-    changes.triggers.push_back(t);
+    changes.triggers.push_back(fired);
   }
   for (size_t i = 0; i < orders_.size(); ++i) changes.merge(matchOrder(orders_[i], now, prices));
   return changes;
+}
+
+bool HKPaperAccount::setIpoMoney(const std::string& tradeID, int64_t frozen, int64_t paid) {
+  auto it = ipo_.find(tradeID);
+  if (frozen == 0 && paid == 0) {
+    if (it == ipo_.end()) return false;
+    ipo_.erase(it);
+    return true;
+  }
+  if (it != ipo_.end() && it->second.frozen == frozen && it->second.paid == paid) return false;
+  ipo_[tradeID] = {frozen, paid};
+  return true;
+}
+
+bool HKPaperAccount::deliverIpoShares(const std::string& tradeID, const std::string& code, const std::string& name,
+                                      uint64_t quantity, int64_t cost, uint32_t price, uint32_t lastDayPrice,
+                                      HKPaperChanges& changes) {
+  if (quantity == 0 || !delivered_.insert(tradeID).second) return false;
+  auto& p = holding(code);
+  if (!name.empty()) p.name = name;
+  p.quantity += quantity;
+  p.tradeable += quantity;
+  p.totalCost += cost;
+  p.lastDayValue += valueOf(quantity, lastDayPrice);
+  if (p.price == 0) p.price = price;
+  changes.positions.push_back(p);
+  changes.account = true;
+  return true;
+}
+
+// ---- the state file's record
+
+namespace {
+
+using Json = nlohmann::json;
+
+Json orderJson(const HKPaperOrder& o) {
+  return {{"id", o.orderID},      {"sell", o.sell},     {"type", o.orderType},    {"code", o.code},
+          {"name", o.name},       {"price", o.price},   {"quantity", o.quantity}, {"filled", o.filled},
+          {"enabled", o.enabled}, {"status", o.status}, {"created", o.created},   {"error", o.errorCode},
+          {"day", o.day}};
+}
+
+HKPaperOrder orderOf(const Json& j) {
+  HKPaperOrder o;
+  o.orderID = j.at("id").get<uint64_t>();
+  o.sell = j.at("sell").get<bool>();
+  o.orderType = j.at("type").get<uint8_t>();
+  o.code = j.at("code").get<std::string>();
+  o.name = j.at("name").get<std::string>();
+  o.price = j.at("price").get<uint32_t>();
+  o.quantity = j.at("quantity").get<uint64_t>();
+  o.filled = j.at("filled").get<uint64_t>();
+  o.enabled = j.at("enabled").get<bool>();
+  o.status = j.at("status").get<uint8_t>();
+  o.created = j.at("created").get<uint64_t>();
+  o.errorCode = j.at("error").get<uint16_t>();
+  o.day = j.at("day").get<int32_t>();
+  return o;
+}
+
+Json triggerJson(const HKPaperTrigger& t) {
+  return {{"id", t.orderID},
+          {"sell", t.sell},
+          {"triggerType", t.triggerType},
+          {"trigger", t.triggerPrice},
+          {"expiry", t.expiry},
+          {"state", t.state},
+          {"createdOrder", t.createdOrderID},
+          {"fired", t.triggerTime},
+          {"code", t.code},
+          {"name", t.name},
+          {"price", t.price},
+          {"quantity", t.quantity},
+          {"created", t.created},
+          {"placedAt", t.placedAt}};
+}
+
+HKPaperTrigger triggerOf(const Json& j) {
+  HKPaperTrigger t;
+  t.orderID = j.at("id").get<uint64_t>();
+  t.sell = j.at("sell").get<bool>();
+  t.triggerType = j.at("triggerType").get<uint8_t>();
+  t.triggerPrice = j.at("trigger").get<uint32_t>();
+  t.expiry = j.at("expiry").get<uint64_t>();
+  t.state = j.at("state").get<uint8_t>();
+  t.createdOrderID = j.at("createdOrder").get<uint64_t>();
+  t.triggerTime = j.at("fired").get<uint64_t>();
+  t.code = j.at("code").get<std::string>();
+  t.name = j.at("name").get<std::string>();
+  t.price = j.at("price").get<uint32_t>();
+  t.quantity = j.at("quantity").get<uint64_t>();
+  t.created = j.at("created").get<uint64_t>();
+  t.placedAt = j.at("placedAt").get<uint32_t>();
+  return t;
+}
+
+Json tradeJson(const HKPaperTrade& t) {
+  return {{"order", t.orderID},   {"id", t.tradeID},           {"sell", t.sell},         {"code", t.code},
+          {"name", t.name},       {"price", t.price},          {"quantity", t.quantity}, {"time", t.time},
+          {"broker", t.brokerID}, {"brokerName", t.brokerName}};
+}
+
+HKPaperTrade tradeOf(const Json& j) {
+  HKPaperTrade t;
+  t.orderID = j.at("order").get<uint64_t>();
+  t.tradeID = j.at("id").get<uint64_t>();
+  t.sell = j.at("sell").get<bool>();
+  t.code = j.at("code").get<std::string>();
+  t.name = j.at("name").get<std::string>();
+  t.price = j.at("price").get<uint32_t>();
+  t.quantity = j.at("quantity").get<uint64_t>();
+  t.time = j.at("time").get<uint64_t>();
+  t.brokerID = j.at("broker").get<uint32_t>();
+  t.brokerName = j.at("brokerName").get<std::string>();
+  return t;
+}
+
+Json positionJson(const HKPaperPosition& p) {
+  return {{"code", p.code},
+          {"name", p.name},
+          {"quantity", p.quantity},
+          {"tradeable", p.tradeable},
+          {"cost", p.totalCost},
+          {"sales", p.totalSales},
+          {"buyQuantity", p.buyQuantity},
+          {"buyValue", p.buyValue},
+          {"sellQuantity", p.sellQuantity},
+          {"sellValue", p.sellValue},
+          {"lastDayValue", p.lastDayValue},
+          {"price", p.price},
+          {"marginRatio", p.marginRatio}};
+}
+
+HKPaperPosition positionOf(const Json& j) {
+  HKPaperPosition p;
+  p.code = j.at("code").get<std::string>();
+  p.name = j.at("name").get<std::string>();
+  p.quantity = j.at("quantity").get<uint64_t>();
+  p.tradeable = j.at("tradeable").get<uint64_t>();
+  p.totalCost = j.at("cost").get<int64_t>();
+  p.totalSales = j.at("sales").get<int64_t>();
+  p.buyQuantity = j.at("buyQuantity").get<uint64_t>();
+  p.buyValue = j.at("buyValue").get<int64_t>();
+  p.sellQuantity = j.at("sellQuantity").get<uint64_t>();
+  p.sellValue = j.at("sellValue").get<int64_t>();
+  p.lastDayValue = j.at("lastDayValue").get<int64_t>();
+  p.price = j.at("price").get<uint32_t>();
+  p.marginRatio = j.at("marginRatio").get<double>();
+  return p;
+}
+
+}  // namespace
+
+nlohmann::json HKPaperAccount::toJson() const {
+  Json orders = Json::array(), triggers = Json::array(), trades = Json::array(), positions = Json::array();
+  for (const auto& o : orders_) orders.push_back(orderJson(o));
+  for (const auto& t : triggers_) triggers.push_back(triggerJson(t));
+  for (const auto& t : trades_) trades.push_back(tradeJson(t));
+  for (const auto& [code, p] : positions_) positions.push_back(positionJson(p));
+  Json ipo = Json::array();
+  for (const auto& [tid, money] : ipo_) ipo.push_back({{"tid", tid}, {"frozen", money.frozen}, {"paid", money.paid}});
+  return {{"cashBase", cashBase_},       {"todayBuy", todayBuy_},
+          {"todaySell", todaySell_},     {"nextOrder", nextOrderID_},
+          {"nextTrade", nextTradeID_},   {"day", day_},
+          {"orders", std::move(orders)}, {"triggers", std::move(triggers)},
+          {"trades", std::move(trades)}, {"positions", std::move(positions)},
+          {"ipo", std::move(ipo)},       {"delivered", delivered_}};
+}
+
+std::optional<HKPaperAccount> HKPaperAccount::fromJson(const nlohmann::json& record) {
+  try {
+    HKPaperAccount a(record.at("cashBase").get<int64_t>());
+    a.todayBuy_ = record.at("todayBuy").get<int64_t>();
+    a.todaySell_ = record.at("todaySell").get<int64_t>();
+    a.nextOrderID_ = record.at("nextOrder").get<uint64_t>();
+    a.nextTradeID_ = record.at("nextTrade").get<uint64_t>();
+    a.day_ = record.at("day").get<int32_t>();
+    for (const auto& o : record.at("orders")) a.orders_.push_back(orderOf(o));
+    for (const auto& t : record.at("triggers")) a.triggers_.push_back(triggerOf(t));
+    for (const auto& t : record.at("trades")) a.trades_.push_back(tradeOf(t));
+    for (const auto& p : record.at("positions")) {
+      auto position = positionOf(p);
+      a.positions_[position.code] = std::move(position);
+    }
+    for (const auto& m : record.at("ipo"))
+      a.ipo_[m.at("tid").get<std::string>()] = {m.at("frozen").get<int64_t>(), m.at("paid").get<int64_t>()};
+    for (const auto& tid : record.at("delivered")) a.delivered_.insert(tid.get<std::string>());
+    return a;
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace devbroker

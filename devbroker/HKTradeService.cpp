@@ -4,6 +4,8 @@
 #include "engine/wire/util_byteios_net.h"
 #include "platform/Log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <bit>
 #include <chrono>
 #include <set>
@@ -16,12 +18,7 @@ constexpr uint16_t kHkCommands[] = {2011, 2021, 2101, 2201, 2231, 2211, 2212, 22
                                   2241, 2242, 2243, 4023, 4024, 4025};
 constexpr uint32_t kLastPage = 0xFFFFFFFFu;
 constexpr int64_t kHongKongOffset = 8 * 3600;
-
-uint64_t unixNow() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
-
+constexpr const char* kHongKongStateKind = "hk";
 
 void writeLittleEndian(util_byteios_net& w, double value) {
   uint64_t bits = std::bit_cast<uint64_t>(value);
@@ -58,11 +55,13 @@ void writeAccount(util_byteios_net& w, uint64_t userID, const HKPaperAccount& a,
   int64_t openMarketValue = 0;
   for (const auto& p : a.positions()) openMarketValue += p.lastDayValue;
   const int64_t frozen = a.frozen();
+  // IPO payments leave the cash the day starts with.
+  const int64_t base = a.cashBase() - a.ipoPaid();
   w.write_be(userID).write_be(uint8_t{0}).write_be(uint8_t{0}).write_be(int64_t{0});
   writeLittleEndian(w, 1.0);
   writeLittleEndian(w, 0.5);
-  w.write_be(openMarketValue).write_be(a.cashBase()).write_be(a.cash() - frozen).write_be(frozen);
-  w.write_be(uint8_t{1}).write_be(a.cashBase()).write_be(a.todayBuy()).write_be(a.todaySell()).write_be(int64_t{0});
+  w.write_be(openMarketValue).write_be(base).write_be(a.cash() - frozen).write_be(frozen);
+  w.write_be(uint8_t{1}).write_be(base).write_be(a.todayBuy()).write_be(a.todaySell()).write_be(int64_t{0});
   w.write_be(static_cast<uint32_t>(positions.size()));
   for (const auto& p : positions) {
     w.write_str8(p.code).write_str8(p.name).write_be(p.quantity).write_be(p.tradeable);
@@ -96,8 +95,9 @@ int hongKongYear(uint64_t t) {
 
 HKTradeService::HKTradeService(DevBrokerServer& server, TradeSessionService& session, SyntheticMarket& market,
                                std::vector<MarketInstrument> instruments)
-    : server_(server), session_(session), market_(market) {
-  for (const auto& i : instruments) idsByCode_.emplace(i.code, i.ID);
+    : server_(server), session_(session), market_(market), hours_(1, !market.followsCalendar()) {
+  for (const auto& i : instruments)
+    if (!TradingCalendar::isUSMarket(i.marketID)) instruments_.emplace(i.code, i);
   for (uint16_t command : kHkCommands)
     server_.handle(PortKind::kTrade, command, [this](FrameConnection& c, const Frame& f) { onRequest(c, f); });
 }
@@ -145,21 +145,104 @@ std::optional<HKPaperAccount> HKTradeService::account(uint64_t userID) const {
   return it->second;
 }
 
-HKPaperAccount& HKTradeService::accountOf(uint64_t userID) {
+HKPaperAccount* HKTradeService::accountOf(uint64_t userID) {
   auto it = accounts_.find(userID);
   if (it == accounts_.end()) {
+    const BrokerAccount* book = server_.accounts().findUser(userID);
+    if (book && !book->trades("HK")) return nullptr;
     it = accounts_.emplace(userID, HKPaperAccount(initialCash_)).first;
     it->second.setMaxFillPerMatch(maxFill_);
+    it->second.setHours(hours_);
   }
-  return it->second;
+  return &it->second;
 }
 
 HKPaperAccount::PriceSource HKTradeService::prices() const {
   return [this](const std::string& code) -> std::optional<uint32_t> {
-    const auto it = idsByCode_.find(code);
-    if (it == idsByCode_.end()) return std::nullopt;
-    return market_.priceOf(it->second);
+    const auto it = instruments_.find(code);
+    if (it == instruments_.end()) return std::nullopt;
+    return market_.priceOf(it->second.ID);
   };
+}
+
+const MarketInstrument* HKTradeService::instrument(const std::string& code) const {
+  const auto it = instruments_.find(code);
+  return it == instruments_.end() ? nullptr : &it->second;
+}
+
+uint64_t HKTradeService::now() const { return static_cast<uint64_t>(std::max<int64_t>(market_.now(), 0)); }
+
+uint16_t HKTradeService::checkOrder(const MarketInstrument& instrument, uint8_t orderType, uint64_t quantity,
+                                    uint32_t price) {
+  const uint64_t lot = std::max<uint32_t>(instrument.unit, 1);
+  if (quantity % lot != 0) return BrokerCode::kOddLot;
+  // An auction order takes the auction's price; every other order names one
+  // on the spread table's steps.
+  if (orderType != 1 && price != 0 && price % SyntheticMarket::tickSize(instrument, price) != 0)
+    return BrokerCode::kOffTick;
+  return 0;
+}
+
+void HKTradeService::useStateStore(BrokerStateStore* store) {
+  std::lock_guard lock(mutex_);
+  store_ = store;
+  if (!store_) return;
+  for (const auto& [userID, text] : store_->records(kHongKongStateKind)) {
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    auto account = json.is_discarded() ? std::nullopt : HKPaperAccount::fromJson(json);
+    if (!account) {
+      LOG_ERROR("devbroker: the Hong Kong account of user {} in the state file cannot be read; it starts anew", userID);
+      continue;
+    }
+    account->setMaxFillPerMatch(maxFill_);
+    account->setHours(hours_);
+    // A day may have passed since: yesterday's lists become history now.
+    account->beginDay(now());
+    accounts_.insert_or_assign(userID, std::move(*account));
+  }
+}
+
+void HKTradeService::save(uint64_t userID) {
+  if (!store_) return;
+  const auto it = accounts_.find(userID);
+  if (it != accounts_.end()) store_->save(kHongKongStateKind, userID, it->second.toJson().dump());
+}
+
+std::vector<OrderRequestRecord> HKTradeService::orderLog() const {
+  std::lock_guard lock(mutex_);
+  return orderLog_;
+}
+
+std::optional<int64_t> HKTradeService::ipoAvailable(uint64_t userID) {
+  std::lock_guard lock(mutex_);
+  HKPaperAccount* account = accountOf(userID);
+  if (!account) return std::nullopt;
+  return account->available();
+}
+
+void HKTradeService::settleIpo(uint64_t userID, const std::vector<IpoSettlement>& subscriptions) {
+  std::vector<Push> pushes;
+  {
+    std::lock_guard lock(mutex_);
+    HKPaperAccount* account = accountOf(userID);
+    if (!account) return;
+    HKPaperChanges changes;
+    for (const auto& s : subscriptions) {
+      if (account->setIpoMoney(s.tradeID, s.frozen, s.paid)) changes.account = true;
+      if (s.delivered == 0) continue;
+      // A listed stock the market knows counts from its previous close,
+      // else from the offer price.
+      uint32_t lastDay = s.price;
+      if (const MarketInstrument* known = instrument(s.code))
+        if (const auto quote = market_.dayQuote(known->ID); quote && quote->previousClose)
+          lastDay = quote->previousClose;
+      account->deliverIpoShares(s.tradeID, s.code, s.name, s.delivered, s.paid, s.price, lastDay, changes);
+    }
+    if (changes.empty()) return;
+    collectPushes(userID, changes, pushes);
+    save(userID);
+  }
+  send(pushes);
 }
 
 void HKTradeService::collectPushes(uint64_t userID, const HKPaperChanges& changes, std::vector<Push>& pushes) {
@@ -173,9 +256,10 @@ void HKTradeService::collectPushes(uint64_t userID, const HKPaperChanges& change
   push(2202, changes.orders, writeOrder);
   push(2102, changes.trades, writeTrade);
   push(2232, changes.triggers, writeTrigger);
-  if (changes.account) {
+  const HKPaperAccount* account = accountOf(userID);
+  if (changes.account && account) {
     auto w = util_byteios_net::growable(1u << 20);
-    writeAccount(w, userID, accountOf(userID), changes.positions);
+    writeAccount(w, userID, *account, changes.positions);
     pushes.push_back({userID, 2022, bytesOf(w)});
   }
 }
@@ -206,7 +290,16 @@ void HKTradeService::onRequest(FrameConnection& connection, const Frame& frame) 
     uint32_t token = 0;
     uint64_t bodyUser = 0;
     r.read_be(token).read_be(bodyUser);
-    reply = answer(*userID, command, r, script, pushes);
+    OrderRequestRecord logged;
+    logged.connection = connection.id();
+    logged.userID = *userID;
+    logged.command = command;
+    logged.time = now();
+    reply = answer(*userID, command, r, script, pushes, logged);
+    if (logged.action >= 0 || command == 2211 || command == 2212 || command == 2241 || command == 2242)
+      orderLog_.push_back(std::move(logged));
+    // Whatever the request changed is kept before it is answered.
+    if (!pushes.empty()) save(*userID);
   }
   if (script && script->cut && reply.size() > script->bytes) reply.resize(script->bytes);
   connection.reply(frame, std::move(reply));
@@ -214,13 +307,22 @@ void HKTradeService::onRequest(FrameConnection& connection, const Frame& frame) 
 }
 
 std::vector<uint8_t> HKTradeService::answer(uint64_t userID, uint16_t command, util_byteios_net& r,
-                                            std::optional<Scripted> script, std::vector<Push>& pushes) {
+                                            std::optional<Scripted> script, std::vector<Push>& pushes,
+                                            OrderRequestRecord& logged) {
   auto w = util_byteios_net::growable(1u << 22);
-  const bool refuse = script && !script->cut;
-  const uint8_t refusal = refuse ? (script->result ? script->result : uint8_t{1}) : uint8_t{0};
-  auto& account = accountOf(userID);
+  bool refuse = script && !script->cut;
+  uint8_t refusal = refuse ? (script->result ? script->result : uint8_t{1}) : uint8_t{0};
+  HKPaperAccount* open = accountOf(userID);
+  if (!open && !refuse) {
+    // No Hong Kong account: every command is refused, with the reason.
+    script = Scripted{false, 0, 1, BrokerCode::kNoAccount};
+    refuse = true;
+    refusal = 1;
+  }
+  HKPaperAccount none;
+  HKPaperAccount& account = open ? *open : none;
   const auto source = prices();
-  const uint64_t now = unixNow();
+  const uint64_t now = this->now();
 
   // Order actions: result, ignored u64, then their own tail.
   auto actionReply = [&](uint16_t error) {
@@ -251,11 +353,11 @@ std::vector<uint8_t> HKTradeService::answer(uint64_t userID, uint16_t command, u
       }
       w.write_be(uint8_t{0}).write_be(uint64_t{0});
       if (command == 2101) {
-        auto [next, slice] = pageOf(account.trades(), page, pageSize_);
+        auto [next, slice] = pageOf(account.todayTrades(), page, pageSize_);
         w.write_be(next).write_be(static_cast<uint32_t>(slice.size()));
         for (const auto& t : slice) writeTrade(w, t);
       } else if (command == 2201) {
-        auto [next, slice] = pageOf(account.orders(), page, pageSize_);
+        auto [next, slice] = pageOf(account.todayOrders(), page, pageSize_);
         w.write_be(next).write_be(static_cast<uint32_t>(slice.size()));
         for (const auto& o : slice) writeOrder(w, o);
       } else {
@@ -274,17 +376,29 @@ std::vector<uint8_t> HKTradeService::answer(uint64_t userID, uint16_t command, u
       r.read_be(sell).read_be(type);
       if (command == 2241) r.read_be(triggerType).read_be(triggerPrice).read_be(expiry);
       r.read_str8(code).read_be(quantity).read_be(price).read_be(end);
+      logged.readable = r.ok();
+      logged.sell = sell == 1;
+      logged.orderType = command == 2241 ? 5 : type;
+      logged.code = code;
+      logged.quantity = quantity;
+      logged.price = price;
+      logged.triggerPrice = triggerPrice;
       HKPaperAccount::Outcome out;
+      const MarketInstrument* traded = instrument(code);
       if (refuse) out.error = script->errorCode;
       else if (!r.ok()) out.error = HKPaperAccount::kSystemError;
+      else if (uint16_t bad = traded ? checkOrder(*traded, command == 2241 ? 0 : type, quantity, price) : 0)
+        out.error = bad;
       else if (command == 2241)
         out = account.placeTrigger(sell == 1, triggerType, triggerPrice, expiry, code, quantity, price, now, source);
       else
         out = account.place(sell == 1, type, code, quantity, price, now, source);
+      logged.result = out.error;
       if (out.error != 0) {
         w.write_be(refusal ? refusal : uint8_t{1}).write_be(uint64_t{0}).write_be(out.error);
         break;
       }
+      logged.orderID = command == 2241 ? out.trigger->orderID : out.order->orderID;
       w.write_be(uint8_t{0}).write_be(uint64_t{0});
       if (command == 2241) writeTrigger(w, *out.trigger);
       else writeOrder(w, *out.order);
@@ -299,13 +413,31 @@ std::vector<uint8_t> HKTradeService::answer(uint64_t userID, uint16_t command, u
       r.read_be(orderID);
       if (command == 2242) r.read_be(triggerType).read_be(triggerPrice).read_be(expiry);
       r.read_be(quantity).read_be(price);
+      logged.readable = r.ok();
+      logged.orderID = orderID;
+      logged.quantity = quantity;
+      logged.price = price;
+      logged.triggerPrice = triggerPrice;
+      // The order's own stock and type decide its lot and steps.
+      std::string code;
+      uint8_t type = 0;
+      for (const auto& o : account.orders())
+        if (o.orderID == orderID) code = o.code, type = o.orderType, logged.sell = o.sell;
+      for (const auto& t : account.triggers())
+        if (t.orderID == orderID) code = t.code, type = 0, logged.sell = t.sell;
+      logged.code = code;
+      logged.orderType = command == 2242 ? 5 : type;
+      const MarketInstrument* traded = instrument(code);
       HKPaperAccount::Outcome out;
       if (refuse) out.error = script->errorCode;
       else if (!r.ok()) out.error = HKPaperAccount::kSystemError;
+      else if (uint16_t bad = traded ? checkOrder(*traded, type, quantity, price) : 0)
+        out.error = bad;
       else if (command == 2242)
         out = account.modifyTrigger(orderID, triggerType, triggerPrice, expiry, quantity, price, now, source);
       else
         out = account.modify(orderID, quantity, price, now, source);
+      logged.result = out.error;
       if (refuse) {
         w.write_be(refusal).write_be(uint64_t{0}).write_be(uint64_t{0}).write_be(script->errorCode);
         break;
@@ -319,7 +451,12 @@ std::vector<uint8_t> HKTradeService::answer(uint64_t userID, uint16_t command, u
       uint64_t orderID = 0;
       uint8_t action = 0, all = 0;
       r.read_be(orderID).read_be(action).read_be(all);
+      logged.readable = r.ok();
+      logged.orderID = orderID;
+      logged.action = action;
+      logged.all = all == 1;
       if (refuse) {
+        logged.result = script->errorCode;
         w.write_be(refusal).write_be(uint64_t{0}).write_be(uint64_t{0}).write_be(script->errorCode);
         break;
       }
@@ -327,6 +464,7 @@ std::vector<uint8_t> HKTradeService::answer(uint64_t userID, uint16_t command, u
       if (!r.ok()) out.error = HKPaperAccount::kSystemError;
       else if (command == 2243) out = account.triggerSetting(orderID, action, all == 1);
       else out = account.setting(orderID, action, all == 1, now, source);
+      logged.result = out.error;
       actionReply(out.error);
       collectPushes(userID, out.changes, pushes);
       break;
@@ -385,10 +523,12 @@ void HKTradeService::matchNow() {
   {
     std::lock_guard lock(mutex_);
     const auto source = prices();
-    const uint64_t now = unixNow();
+    const uint64_t now = this->now();
     for (auto& [userID, account] : accounts_) {
       auto changes = account.match(now, source);
-      if (!changes.empty()) collectPushes(userID, changes, pushes);
+      if (changes.empty() && changes.positions.empty()) continue;
+      collectPushes(userID, changes, pushes);
+      save(userID);
     }
   }
   send(pushes);

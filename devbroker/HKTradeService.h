@@ -8,12 +8,22 @@
 // change to the user's trade connections (2022, 2102, 2202, 2232).
 // Refusals and cut replies can be scripted for fault tests.
 //
+// It checks what a Hong Kong broker checks: the trading account (users the
+// book gives no Hong Kong account are refused), board lots, the price steps
+// of the spread table, cash and shares; it trades in the market's sessions
+// when the market follows its calendar (TradingHours), and keeps the IPO
+// money of the IPO service (IpoFunds). With a state store each account is
+// written there as it changes and read back at start.
+//
 // Threads: the handlers run on the broker's I/O thread; the public methods
 // are safe from any thread.
 
-#include "devbroker/PeriodicWorker.h"
+#include "devbroker/BrokerStateStore.h"
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/HKPaperAccount.h"
+#include "devbroker/IpoFunds.h"
+#include "devbroker/OrderRequestLog.h"
+#include "devbroker/PeriodicWorker.h"
 #include "devbroker/SyntheticMarket.h"
 #include "devbroker/TradeSessionService.h"
 #include "engine/wire/util_byteios_net.h"
@@ -30,13 +40,13 @@
 
 namespace devbroker {
 
-class HKTradeService {
+class HKTradeService : public IpoFunds {
  public:
   // Registers the commands; build it after `session`, whose handlers of the
   // same commands it replaces. `instruments` maps codes to the market's IDs.
   HKTradeService(DevBrokerServer& server, TradeSessionService& session, SyntheticMarket& market,
                  std::vector<MarketInstrument> instruments);
-  ~HKTradeService();
+  ~HKTradeService() override;
   HKTradeService(const HKTradeService&) = delete;
   HKTradeService& operator=(const HKTradeService&) = delete;
 
@@ -58,10 +68,26 @@ class HKTradeService {
   void start(std::chrono::milliseconds interval);
   void stop();
 
+  // Reads the accounts the store holds and writes each change there from
+  // now on. Before start(); the store must outlive this service.
+  void useStateStore(BrokerStateStore* store);
+
   // The Hong Kong requests received, in order.
   std::vector<TradeRequest> requests() const;
+  // Every order request (place, modify, settings of orders and conditional
+  // orders) with the answer given, refused ones included.
+  std::vector<OrderRequestRecord> orderLog() const;
   // A copy of a user's account, if one was opened.
   std::optional<HKPaperAccount> account(uint64_t userID) const;
+
+  // 0 when an order of `quantity` at `price` (thousandths; 0 for an auction
+  // order) passes the board lot and the price steps of the instrument,
+  // else the refusal's code.
+  static uint16_t checkOrder(const MarketInstrument& instrument, uint8_t orderType, uint64_t quantity, uint32_t price);
+
+  // IpoFunds.
+  std::optional<int64_t> ipoAvailable(uint64_t userID) override;
+  void settleIpo(uint64_t userID, const std::vector<IpoSettlement>& subscriptions) override;
 
  private:
   struct Scripted {
@@ -78,16 +104,23 @@ class HKTradeService {
 
   void onRequest(FrameConnection& connection, const Frame& frame);
   std::vector<uint8_t> answer(uint64_t userID, uint16_t command, util_byteios_net& r, std::optional<Scripted> script,
-                              std::vector<Push>& pushes);
-  HKPaperAccount& accountOf(uint64_t userID);
+                              std::vector<Push>& pushes, OrderRequestRecord& logged);
+  // The user's account, opened on first use; nullptr for a user the book
+  // gives no Hong Kong account. Under the lock.
+  HKPaperAccount* accountOf(uint64_t userID);
   HKPaperAccount::PriceSource prices() const;
+  const MarketInstrument* instrument(const std::string& code) const;
+  uint64_t now() const;
   void collectPushes(uint64_t userID, const HKPaperChanges& changes, std::vector<Push>& pushes);
   void send(const std::vector<Push>& pushes);
+  // Under the lock: writes the user's account to the store, if any.
+  void save(uint64_t userID);
 
   DevBrokerServer& server_;
   TradeSessionService& session_;
   SyntheticMarket& market_;
-  std::map<std::string, uint64_t> idsByCode_;
+  std::map<std::string, MarketInstrument> instruments_;
+  TradingHours hours_;
 
   mutable std::mutex mutex_;
   uint32_t pageSize_ = 20;
@@ -96,6 +129,8 @@ class HKTradeService {
   std::map<uint16_t, std::deque<Scripted>> scripts_;
   std::map<uint64_t, HKPaperAccount> accounts_;
   std::vector<TradeRequest> requests_;
+  std::vector<OrderRequestRecord> orderLog_;
+  BrokerStateStore* store_ = nullptr;
 
   PeriodicWorker worker_;
 };

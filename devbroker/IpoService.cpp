@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace devbroker {
@@ -267,26 +269,214 @@ IpoService::User& IpoService::userLocked(uint64_t userID) {
   Record withdrawn{newTradeIDLocked(), "09618", "京东集团-SW", 500, 113574300, kWithdrawn, kWithdrawn,
                    now - 90 * kDay, now - 89 * kDay, now - 88 * kDay, now - 85 * kDay, now - 84 * kDay,
                    now - 83 * kDay};
-  Record allotted{newTradeIDLocked(), "03690", "美团-W", 100, 6929040, 1000, 0,
-                  now - 40 * kDay, std::nullopt, now - 38 * kDay, now - 35 * kDay, now - 34 * kDay,
+  Record allotted{newTradeIDLocked(),
+                  "03690",
+                  "美团-W",
+                  100,
+                  6929040,
+                  kAllotted,
+                  0,
+                  now - 40 * kDay,
+                  std::nullopt,
+                  now - 38 * kDay,
+                  now - 35 * kDay,
+                  now - 34 * kDay,
                   now - 33 * kDay};
+  allotted.allotted = 100;
+  allotted.allottedCost = allotted.amount;
+  allotted.price = 68600;
   user.records.push_back(withdrawn);
   user.records.push_back(allotted);
   if (const Issue* clinic = issueLocked("02160"); clinic && !clinic->priceList.empty()) {
     const auto& [quantity, amount] = clinic->priceList.front();
-    Record pending{newTradeIDLocked(), clinic->code, clinic->name, quantity, amount, 25, 0,
-                   now - kDay, std::nullopt, clinic->endTime, clinic->publishTime - kDay, clinic->publishTime,
-                   clinic->boardTime};
-    user.records.push_back(pending);
+    user.records.push_back(makeRecordLocked(*clinic, quantity, amount, now - kDay));
   }
+  // Kept as made: a restart shows the same history.
+  refreshLocked(user, now);
+  saveLocked(userID);
   return user;
 }
 
+IpoService::Record IpoService::makeRecordLocked(const Issue& issue, uint64_t quantity, uint64_t amount,
+                                                int64_t created) {
+  Record r{newTradeIDLocked(),
+           issue.code,
+           issue.name,
+           quantity,
+           amount,
+           kSubmitted,
+           0,
+           created,
+           std::nullopt,
+           issue.endTime,
+           issue.publishTime - kDay,
+           issue.publishTime,
+           issue.boardTime};
+  r.price = static_cast<uint32_t>(std::min<uint64_t>(issue.price, UINT32_MAX));
+  // One lot to two subscriptions in three, by the trade number.
+  const uint64_t number = std::strtoull(r.tid.c_str() + 3, nullptr, 10);
+  if (number % 3 != 0 && issue.lotSize > 0 && issue.lotSize <= quantity) {
+    r.allotted = issue.lotSize;
+    r.allottedCost = amountPayable(issue.lotSize, issue.price);
+    for (const auto& [q, a] : issue.priceList)
+      if (q == issue.lotSize) r.allottedCost = a;
+    r.allottedCost = std::min(r.allottedCost, amount);
+  }
+  return r;
+}
+
+int IpoService::stateAt(const Record& r, int64_t now) {
+  if (r.userOrderState == kWithdrawn || r.state == kWithdrawn) return kWithdrawn;
+  if (r.pinned) return r.state;
+  if (now < r.endTime) return kSubmitted;
+  if (now < r.noticeTime) return kPaid;
+  if (now < r.publishTime) return kAwaitingResults;
+  return r.allotted > 0 ? kAllotted : kNotAllotted;
+}
+
+bool IpoService::refreshLocked(User& user, int64_t now) {
+  bool changed = false;
+  for (auto& r : user.records) {
+    const int state = stateAt(r, now);
+    if (state == r.state) continue;
+    r.state = state;
+    changed = true;
+  }
+  return changed;
+}
+
+void IpoService::settleLocked(uint64_t userID, const User& user, int64_t now) {
+  if (!funds_) return;
+  std::vector<IpoSettlement> out;
+  for (const auto& r : user.records) {
+    IpoSettlement s{r.tid, 0, 0, r.code, r.name, 0, r.price};
+    const int state = stateAt(r, now);
+    if (state == kWithdrawn) {
+      // Nothing held, nothing paid.
+    } else if (state < kPaid) {
+      s.frozen = static_cast<int64_t>(r.amount);
+    } else if (state < kNotAllotted) {
+      s.paid = static_cast<int64_t>(r.amount);
+    } else {
+      s.paid = static_cast<int64_t>(state == kAllotted ? r.allottedCost : 0);
+      if (state == kAllotted && now >= r.boardTime) s.delivered = r.allotted;
+    }
+    out.push_back(std::move(s));
+  }
+  funds_->settleIpo(userID, out);
+}
+
+void IpoService::saveLocked(uint64_t userID) {
+  if (!store_) return;
+  const auto it = users_.find(userID);
+  if (it == users_.end()) return;
+  nlohmann::json records = nlohmann::json::array();
+  for (const auto& r : it->second.records) {
+    records.push_back({{"tid", r.tid},
+                       {"code", r.code},
+                       {"name", r.name},
+                       {"quantity", r.quantity},
+                       {"amount", r.amount},
+                       {"state", r.state},
+                       {"userOrderState", r.userOrderState},
+                       {"created", r.created},
+                       {"modified", r.modified ? nlohmann::json(*r.modified) : nlohmann::json(nullptr)},
+                       {"endTime", r.endTime},
+                       {"noticeTime", r.noticeTime},
+                       {"publishTime", r.publishTime},
+                       {"boardTime", r.boardTime},
+                       {"pinned", r.pinned},
+                       {"allotted", r.allotted},
+                       {"allottedCost", r.allottedCost},
+                       {"price", r.price}});
+  }
+  store_->save("ipo", userID, records.dump());
+}
+
+void IpoService::useStateStore(BrokerStateStore* store) {
+  std::lock_guard lock(mutex_);
+  store_ = store;
+  if (!store_) return;
+  for (const auto& [userID, text] : store_->records("ipo")) {
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    User user;
+    bool readable = json.is_array();
+    try {
+      for (size_t i = 0; readable && i < json.size(); ++i) {
+        const auto& j = json[i];
+        Record r;
+        r.tid = j.at("tid").get<std::string>();
+        r.code = j.at("code").get<std::string>();
+        r.name = j.at("name").get<std::string>();
+        r.quantity = j.at("quantity").get<uint64_t>();
+        r.amount = j.at("amount").get<uint64_t>();
+        r.state = j.at("state").get<int>();
+        r.userOrderState = j.at("userOrderState").get<int>();
+        r.created = j.at("created").get<int64_t>();
+        if (!j.at("modified").is_null()) r.modified = j.at("modified").get<int64_t>();
+        r.endTime = j.at("endTime").get<int64_t>();
+        r.noticeTime = j.at("noticeTime").get<int64_t>();
+        r.publishTime = j.at("publishTime").get<int64_t>();
+        r.boardTime = j.at("boardTime").get<int64_t>();
+        r.pinned = j.at("pinned").get<bool>();
+        r.allotted = j.at("allotted").get<uint64_t>();
+        r.allottedCost = j.at("allottedCost").get<uint64_t>();
+        r.price = j.at("price").get<uint32_t>();
+        // Trade IDs stay unique across runs.
+        if (r.tid.size() > 3)
+          nextTrade_ = std::max<uint64_t>(nextTrade_, std::strtoull(r.tid.c_str() + 3, nullptr, 10) + 1);
+        user.records.push_back(std::move(r));
+      }
+    } catch (const nlohmann::json::exception&) {
+      readable = false;
+    }
+    if (!readable) {
+      std::fprintf(stderr,
+                   "devbroker: the IPO records of user %llu in the state file cannot be read; they start anew\n",
+                   static_cast<unsigned long long>(userID));
+      continue;
+    }
+    users_[userID] = std::move(user);
+  }
+}
+
+void IpoService::setFunds(IpoFunds* funds) {
+  std::lock_guard lock(mutex_);
+  funds_ = funds;
+}
+
+void IpoService::openUser(uint64_t userID) {
+  std::lock_guard lock(mutex_);
+  if (userID == 0) return;
+  User& user = userLocked(userID);
+  const int64_t now = now_();
+  if (refreshLocked(user, now)) saveLocked(userID);
+  settleLocked(userID, user, now);
+}
+
+void IpoService::advance() {
+  std::lock_guard lock(mutex_);
+  const int64_t now = now_();
+  for (auto& [userID, user] : users_) {
+    const bool changed = refreshLocked(user, now);
+    settleLocked(userID, user, now);
+    if (changed) saveLocked(userID);
+  }
+}
+
+void IpoService::start(std::chrono::milliseconds interval) {
+  worker_.start(interval, [this] { advance(); });
+}
+
+void IpoService::stop() { worker_.stop(); }
+
 std::string IpoService::newTradeIDLocked() { return "IPO" + std::to_string(nextTrade_++); }
 
-IpoService::Record* IpoService::activeRecordLocked(User& user, const std::string& code) {
+IpoService::Record* IpoService::activeRecordLocked(User& user, const Issue& issue) {
   for (auto& r : user.records) {
-    if (r.code == code && r.userOrderState != kWithdrawn && r.state != kWithdrawn) return &r;
+    if (r.code == issue.code && r.boardTime == issue.boardTime && r.userOrderState != kWithdrawn &&
+        r.state != kWithdrawn)
+      return &r;
   }
   return nullptr;
 }
@@ -304,14 +494,20 @@ std::optional<std::string> IpoService::subscribe(uint64_t userID, const std::str
   const Issue* issue = issueLocked(code);
   if (!issue || userID == 0) return std::nullopt;
   User& user = userLocked(userID);
-  if (activeRecordLocked(user, code)) return std::nullopt;
+  if (activeRecordLocked(user, *issue)) return std::nullopt;
   uint64_t amount = amountPayable(quantity, issue->price);
   for (const auto& [q, a] : issue->priceList) {
     if (q == quantity) amount = a;
   }
-  Record r{newTradeIDLocked(), code, issue->name, quantity, amount, state, state == kWithdrawn ? kWithdrawn : 0,
-           now_(), std::nullopt, issue->endTime, issue->publishTime - kDay, issue->publishTime, issue->boardTime};
+  Record r = makeRecordLocked(*issue, quantity, amount, now_());
+  if (state != 0) {
+    r.state = state;
+    r.pinned = true;
+    if (state == kWithdrawn) r.userOrderState = kWithdrawn;
+  }
   user.records.push_back(r);
+  settleLocked(userID, user, now_());
+  saveLocked(userID);
   return r.tid;
 }
 
@@ -321,14 +517,17 @@ void IpoService::setRecordState(uint64_t userID, const std::string& tradeID, int
   if (it == users_.end()) return;
   if (Record* r = recordLocked(it->second, tradeID)) {
     r->state = state;
+    r->pinned = true;
     if (state == kWithdrawn) r->userOrderState = kWithdrawn;
+    settleLocked(userID, it->second, now_());
+    saveLocked(userID);
   }
 }
 
 std::string IpoService::stateText(int state, int userOrderState) {
   if (state == kWithdrawn || userOrderState == kWithdrawn) return "已撤回";
-  if (state == 1000) return "已中签";
-  if (state > 39) return "已公布中签";
+  if (state == kAllotted) return "已中签";
+  if (state > 39) return "未中签";
   if (state >= 30) return "待公布中签";
   if (state >= 20) return "已扣款";
   if (state >= 0) return "已提交";
@@ -377,12 +576,19 @@ HttpReply IpoService::answerLocked(Operation operation, const HttpRequest& reque
   if (users_.size() >= kMostUsers && !users_.count(userID)) return result(kNotLoggedIn);
   User& user = userLocked(userID);
   const int64_t now = now_();
+  if (refreshLocked(user, now)) saveLocked(userID);
+  // After a change: the money follows and the records are kept.
+  auto changed = [&](HttpReply reply) {
+    settleLocked(userID, user, now);
+    saveLocked(userID);
+    return reply;
+  };
   switch (operation) {
     case Operation::kList: {
       // Keyed by code, in the order of the list.
       nlohmann::ordered_json all = nlohmann::ordered_json::object();
       for (const auto& issue : issues_) {
-        const Record* mine = activeRecordLocked(user, issue.code);
+        const Record* mine = activeRecordLocked(user, issue);
         nlohmann::ordered_json prices = nlohmann::ordered_json::object();
         for (const auto& [q, a] : issue.priceList) prices[std::to_string(q)] = a;
         const uint64_t admission = issue.priceList.empty() ? 0 : issue.priceList.front().second;
@@ -433,12 +639,16 @@ HttpReply IpoService::answerLocked(Operation operation, const HttpRequest& reque
       if (offered == issue->priceList.end()) return result(kQuantityNotOffered);
       const auto price = number(request.param("stock_price"));
       if (!price || *price != issue->price) return result(kWrongPrice);
-      if (activeRecordLocked(user, issue->code)) return result(kAlreadySubscribed);
+      if (activeRecordLocked(user, *issue)) return result(kAlreadySubscribed);
+      // The amount is frozen in the Hong Kong account: it must be free there.
+      if (funds_) {
+        const auto available = funds_->ipoAvailable(userID);
+        if (!available || *available < static_cast<int64_t>(offered->second)) return result(kInsufficientFunds);
+      }
       if (user.records.size() >= kMostRecordsPerUser) user.records.erase(user.records.begin());
-      Record r{newTradeIDLocked(), issue->code, issue->name, offered->first, offered->second, 0, 0, now,
-               std::nullopt, issue->endTime, issue->publishTime - kDay, issue->publishTime, issue->boardTime};
+      Record r = makeRecordLocked(*issue, offered->first, offered->second, now);
       user.records.push_back(r);
-      return json({{"result", 0}, {"tid", r.tid}});
+      return changed(json({{"result", 0}, {"tid", r.tid}}));
     }
     case Operation::kModify: {
       const std::string* tid = request.param("tid");
@@ -450,10 +660,19 @@ HttpReply IpoService::answerLocked(Operation operation, const HttpRequest& reque
       const auto offered = std::find_if(issue->priceList.begin(), issue->priceList.end(),
                                         [&](const auto& p) { return quantity && p.first == *quantity; });
       if (offered == issue->priceList.end()) return result(kQuantityNotOffered);
+      if (funds_) {
+        // What it holds now is freed by the change.
+        const auto available = funds_->ipoAvailable(userID);
+        const int64_t held = stateAt(*r, now) < kPaid ? static_cast<int64_t>(r->amount) : 0;
+        if (!available || *available + held < static_cast<int64_t>(offered->second)) return result(kInsufficientFunds);
+      }
       r->quantity = offered->first;
       r->amount = offered->second;
       r->modified = now;
-      return result(0);
+      // A new quantity, a new allotment.
+      if (r->allotted > 0 && r->allotted > r->quantity) r->allotted = 0, r->allottedCost = 0;
+      r->allottedCost = std::min<uint64_t>(r->allottedCost, r->amount);
+      return changed(result(0));
     }
     case Operation::kCancel: {
       const std::string* tid = request.param("tid");
@@ -463,7 +682,7 @@ HttpReply IpoService::answerLocked(Operation operation, const HttpRequest& reque
       r->state = kWithdrawn;
       r->userOrderState = kWithdrawn;
       r->modified = now;
-      return result(0);
+      return changed(result(0));
     }
     case Operation::kRecords: {
       const auto page = number(request.param("page"));
@@ -508,7 +727,7 @@ HttpReply IpoService::answerLocked(Operation operation, const HttpRequest& reque
       if (!r) return result(kUnknownTrade);
       if (r->state != kWithdrawn && r->userOrderState != kWithdrawn) return result(kNotDeletable);
       user.records.erase(user.records.begin() + (r - user.records.data()));
-      return result(0);
+      return changed(result(0));
     }
   }
   return result(kUnknownTrade);

@@ -20,6 +20,15 @@
 // name holds "&". A user seen for the first time gets a small history: a
 // subscription under way, an allotted one and a withdrawn one.
 //
+// A subscription moves on with the clock as its issue's days pass: 已提交
+// until the subscription closes (its amount frozen in the subscriber's Hong
+// Kong account, IpoFunds), 已扣款 from the close (the amount paid), 待公布中签
+// from the day before the results, then 已中签 (one lot allotted to two
+// subscriptions in three, the rest of the amount refunded) or 未中签 (all of
+// it refunded), and on the listing day the allotted shares are delivered. A
+// subscription beyond the account's free cash is refused. With a state store
+// each user's records are written there as they change and read back.
+//
 // Tests can make the next calls of an operation fail (a result code, status
 // 503, a body that is not JSON, a list whose "stock_all" is an array, any
 // body of their choosing), hold replies back until released, and set a
@@ -28,8 +37,11 @@
 // Threads: handlers run on the HTTP server's threads, several at a time;
 // every public method is safe from any thread.
 
+#include "devbroker/BrokerStateStore.h"
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/HttpServer.h"
+#include "devbroker/IpoFunds.h"
+#include "devbroker/PeriodicWorker.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -64,11 +76,18 @@ class IpoService {
   static constexpr int kNotWithdrawable = 2007;
   static constexpr int kNotDeletable = 2008;
   static constexpr int kBadPage = 2009;
+  static constexpr int kInsufficientFunds = 2010;
 
   static constexpr size_t kPageSize = 20;
   static constexpr size_t kMostUsers = 10000;
   static constexpr size_t kMostRecordsPerUser = 1000;
   static constexpr int kWithdrawn = 2000;
+  // The states a subscription passes through.
+  static constexpr int kSubmitted = 0;
+  static constexpr int kPaid = 20;
+  static constexpr int kAwaitingResults = 30;
+  static constexpr int kNotAllotted = 40;
+  static constexpr int kAllotted = 1000;
 
   enum class Operation { kList, kSubscribe, kModify, kCancel, kRecords, kDelete };
   enum class Fault {
@@ -118,6 +137,20 @@ class IpoService {
   void setSeedHistory(bool seed);
   // The clock of the records' times (default: the system clock).
   void setClock(std::function<int64_t()> now);
+  // Where subscriptions freeze, pay and receive (not owned; it outlives
+  // this). Without one, subscriptions move no money.
+  void setFunds(IpoFunds* funds);
+  // Reads the records the store holds and writes each change there from now
+  // on. The store must outlive this service.
+  void useStateStore(BrokerStateStore* store);
+  // Gives a user its history now, as its first call would, and settles its
+  // money (the broker does it for the book's users at start).
+  void openUser(uint64_t userID);
+  // Moves every subscription on to where the clock stands and settles its
+  // money; start() does it every `interval` until stop().
+  void advance();
+  void start(std::chrono::milliseconds interval);
+  void stop();
 
   // The next `count` calls of `operation` fail with `fault`.
   void failNext(Operation operation, size_t count, Fault fault = Fault::kResultCode, int code = 5);
@@ -135,8 +168,10 @@ class IpoService {
   size_t heldCount() const;
 
   // The user's subscription to an issue: its trade ID, or none. `state` is
-  // the record's progress (0 to 19 may still be changed, 2000 withdrawn).
+  // the record's progress (0 to 19 may still be changed, 2000 withdrawn); a
+  // state other than 0 stays as set, 0 moves on with the clock.
   std::optional<std::string> subscribe(uint64_t userID, const std::string& code, uint64_t quantity, int state = 0);
+  // Pins a record's state: it no longer moves with the clock.
   void setRecordState(uint64_t userID, const std::string& tradeID, int state);
   // Records of a user, newest first.
   size_t recordCount(uint64_t userID) const;
@@ -164,6 +199,10 @@ class IpoService {
     int64_t noticeTime = 0;
     int64_t publishTime = 0;
     int64_t boardTime = 0;
+    bool pinned = false;    // set by a test: the state stays
+    uint64_t allotted = 0;  // shares allotted (known once published)
+    uint64_t allottedCost = 0;
+    uint32_t price = 0;  // the offer price, thousandths
   };
   struct User {
     std::vector<Record> records;  // oldest first
@@ -176,14 +215,21 @@ class IpoService {
   };
 
   HttpReply answerLocked(Operation operation, const HttpRequest& request, uint64_t userID);
+  // Moves the user's records on to `now`; true when any changed.
+  bool refreshLocked(User& user, int64_t now);
+  void settleLocked(uint64_t userID, const User& user, int64_t now);
+  void saveLocked(uint64_t userID);
+  Record makeRecordLocked(const Issue& issue, uint64_t quantity, uint64_t amount, int64_t created);
   User& userLocked(uint64_t userID);
   const Issue* issueLocked(const std::string& code) const;
-  Record* activeRecordLocked(User& user, const std::string& code);
+  // The user's subscription to this offering of the issue, not withdrawn.
+  Record* activeRecordLocked(User& user, const Issue& issue);
   Record* recordLocked(User& user, const std::string& tid);
   std::string newTradeIDLocked();
   std::string prospectusURLLocked(const std::string& code) const;
   void registerProspectusLocked(const std::string& code);
   static std::string stateText(int state, int userOrderState);
+  static int stateAt(const Record& record, int64_t now);
 
   HttpServer& http_;
   mutable std::mutex mutex_;
@@ -199,6 +245,9 @@ class IpoService {
   bool seedHistory_ = true;
   bool stopping_ = false;
   std::function<int64_t()> now_;
+  IpoFunds* funds_ = nullptr;
+  BrokerStateStore* store_ = nullptr;
+  PeriodicWorker worker_;
 };
 
 }  // namespace devbroker

@@ -3,6 +3,7 @@
 #include "devbroker/ShortDataUniverse.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace devbroker {
@@ -63,6 +64,22 @@ uint32_t stepInTable(uint16_t key, uint32_t price) {
 int calendarOf(uint8_t marketID) { return TradingCalendar::isUSMarket(marketID) ? 10 : 1; }
 
 }  // namespace
+
+int64_t WarrantTerms::maturityOn(int64_t now) const {
+  if (maturity <= 0) return maturity;
+  using namespace std::chrono;
+  constexpr int64_t kHongKong = 8 * 3600;
+  const auto day = floor<days>(sys_seconds(seconds(maturity + kHongKong)));
+  const int64_t timeOfDay = maturity + kHongKong - duration_cast<seconds>(day.time_since_epoch()).count();
+  const auto today = floor<days>(sys_seconds(seconds(now + kHongKong)));
+  year_month_day date{day};
+  // At most a century of whole years: a date far behind stops there.
+  for (int i = 0; i < 100 && sys_days(date) < today; ++i) {
+    date = date + years(1);
+    if (!date.ok()) date = date.year() / date.month() / last;  // 29 February
+  }
+  return duration_cast<seconds>(sys_days(date).time_since_epoch()).count() + timeOfDay - kHongKong;
+}
 
 void MarketBar::add(const MarketBar& later) {
   if (later.empty()) return;

@@ -28,11 +28,29 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace devbroker {
+
+// The terms of a warrant or callable bull/bear contract (stock type 5).
+struct WarrantTerms {
+  uint64_t underlying = 0;
+  uint8_t kind = 1;              // 1 call, 2 put, 3 bull, 4 bear
+  uint32_t strike = 0;           // thousandths
+  uint32_t callPrice = 0;        // bull and bear: the call (recovery) price
+  uint32_t conversionRatio = 0;  // warrants per share, thousandths
+  int64_t maturity = 0;          // Unix seconds, as the universe gives it
+  uint64_t issueSize = 0;
+  std::string zh, en, hk;  // names
+
+  // The maturity as the broker serves it on `now`: the universe's date
+  // moved on by whole years until it lies on or after that day, so the
+  // fixture's warrants stay alive whatever the clock says.
+  int64_t maturityOn(int64_t now) const;
+};
 
 struct MarketInstrument {
   uint64_t ID = 0;
@@ -44,6 +62,7 @@ struct MarketInstrument {
   uint32_t unit = 0;       // board lot; 0 reads as 1
   uint64_t shares = 0;     // shares in issue; 0 when unknown
   uint32_t eps = 0;        // yearly earnings a share, thousandths; 0 when unknown
+  std::optional<WarrantTerms> warrant = std::nullopt;  // warrants and callable bull/bear contracts
 };
 
 // One bar: prices in thousandths, volume in shares, turnover in thousandths

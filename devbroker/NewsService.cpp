@@ -100,6 +100,11 @@ NewsService::NewsService(DevBrokerServer& server) {
   server.http().handle("GET", kJumpPath, [this](const HttpRequest& request) { return jump(request); });
 }
 
+void NewsService::setClock(std::function<int64_t()> now) {
+  std::lock_guard lock(mutex_);
+  clock_ = std::move(now);
+}
+
 void NewsService::setNews(const std::string& symbol, std::vector<NewsEntry> entries) {
   std::lock_guard lock(mutex_);
   news_[symbol] = std::move(entries);
@@ -137,6 +142,7 @@ HttpReply NewsService::answer(const HttpRequest& request) {
 
   std::vector<NewsEntry> list;
   bool known = false;
+  std::optional<int64_t> now;
   {
     std::lock_guard lock(mutex_);
     // Bounded: the map only grows by symbols that passed the length check,
@@ -157,9 +163,10 @@ HttpReply NewsService::answer(const HttpRequest& request) {
     const auto it = news_.find(*symbol);
     known = it != news_.end();
     if (known) list = it->second;
+    if (clock_) now = clock_();
   }
   if (!known) {
-    list = syntheticNews(*symbol);
+    list = syntheticNews(*symbol, now);
     std::lock_guard lock(mutex_);
     for (const auto& e : list)
       if (listed_.size() < kMaxListed || listed_.count(e.id)) listed_[e.id] = e;
@@ -232,11 +239,16 @@ HttpReply NewsService::jump(const HttpRequest& request) const {
   return htmlPage(*symbol, body);
 }
 
-std::vector<NewsEntry> NewsService::syntheticNews(const std::string& symbol) {
-  // A stable seed per symbol so every request answers the same list.
+std::vector<NewsEntry> NewsService::syntheticNews(const std::string& symbol, std::optional<int64_t> now) {
+  // A stable seed per symbol so every request of a day answers the same list.
   uint32_t seed = 2166136261u;
   for (unsigned char c : symbol) seed = (seed ^ c) * 16777619u;
-  const uint32_t newest = 1'700'000'000u + (seed % 86'400u);
+  const int64_t at = now ? *now : static_cast<int64_t>(std::time(nullptr));
+  constexpr int64_t kDay = 86'400, kHongKong = 8 * 3'600;
+  const int64_t midnight = (at + kHongKong) / kDay * kDay - kHongKong;
+  // The newest on the evening before (20:00 to 22:59, Hong Kong time), so
+  // none lies ahead of the clock.
+  const auto newest = static_cast<uint32_t>(midnight - 4 * 3'600 + seed % (3 * 3'600));
   std::vector<NewsEntry> out;
   for (uint32_t i = 0; i < 12; ++i) {
     NewsEntry e;

@@ -3,7 +3,8 @@
 // The broker's news list over HTTP: "GET /newslist.php?symbol=00700.hk&page=1&n=500"
 // answers {"data": [{"id", "time", "title", "symbol"}, ...]}, newest first,
 // with the list of that symbol. Symbols without a list set by a test get a
-// small synthetic one, the same on every request. Can fail on request.
+// small synthetic one, the same on every request of a day and dated the
+// day before. Can fail on request.
 // "GET /view.php?id=5000&skin=1&from=1" answers the article page of an item
 // the broker has listed, with a jump link per symbol of the item;
 // "GET /jump.php?symbol=00700.hk" answers the page of a symbol its news name.
@@ -15,6 +16,8 @@
 #include "devbroker/DevBrokerServer.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -43,6 +46,8 @@ class NewsService {
   explicit NewsService(DevBrokerServer& server);
 
   void setNews(const std::string& symbol, std::vector<NewsEntry> entries);
+  // The clock the synthetic lists are dated by; the system clock when unset.
+  void setClock(std::function<int64_t()> now);
   // Answers the next `count` requests with status 503 and no body.
   void failNextRequests(size_t count);
   // Answers the next `count` requests with a body that is not a news list.
@@ -59,11 +64,14 @@ class NewsService {
   HttpReply article(const HttpRequest& request) const;
   HttpReply jump(const HttpRequest& request) const;
 
-  // The synthetic list of a symbol.
-  static std::vector<NewsEntry> syntheticNews(const std::string& symbol);
+  // The synthetic list of a symbol on the day of `now` (Unix seconds; the
+  // system clock when none): twelve items an hour apart, the newest on the
+  // evening before that Hong Kong day.
+  static std::vector<NewsEntry> syntheticNews(const std::string& symbol, std::optional<int64_t> now = std::nullopt);
 
  private:
   mutable std::mutex mutex_;
+  std::function<int64_t()> clock_;
   std::map<std::string, std::vector<NewsEntry>> news_;
   std::map<std::string, size_t> requestCounts_;
   // Items of the synthetic lists served so far, by id: their articles.

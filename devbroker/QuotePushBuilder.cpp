@@ -1,5 +1,8 @@
 #include "devbroker/QuotePushBuilder.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace devbroker {
 
 namespace {
@@ -15,6 +18,13 @@ class Out {
   Out& u16(uint16_t v) { return be(v, 2); }
   Out& u32(uint32_t v) { return be(v, 4); }
   Out& u64(uint64_t v) { return be(v, 8); }
+  // A u8 byte count and the UTF-8 bytes, cut to 255.
+  Out& str8(const std::string& text) {
+    const size_t n = std::min<size_t>(text.size(), 255);
+    u8(static_cast<uint8_t>(n));
+    b.insert(b.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+    return *this;
+  }
   Out& raw(const std::vector<uint8_t>& bytes) {
     b.insert(b.end(), bytes.begin(), bytes.end());
     return *this;
@@ -74,6 +84,21 @@ QuotePushBuilder::Bytes QuotePushBuilder::simple(const Simple& s) {
   o.u32(s.current).u32(s.open).u32(s.lastClose).u32(s.high).u32(s.low).u64(s.volume).u32(s.volumeRate);
   o.u64(s.turnover).u32(0).u32(s.eyRatio).u32(s.peRatio).u64(s.askVolume).u64(s.buyVolume);
   o.u32(s.askPrice).u32(s.buyPrice).u32(s.priceChangeRatio).u64(s.capital).u32(s.turnoverRate).u32(s.buySellRatio);
+  return o.b;
+}
+
+QuotePushBuilder::Bytes QuotePushBuilder::warrant(const Warrant& w) {
+  Out o;
+  o.u32(w.current).u32(w.open).u32(w.lastClose).u32(w.high).u32(w.low);
+  o.str8(w.simplifiedName).str8(w.englishName).str8(w.traditionalName);
+  o.u8(w.kind).u64(w.issueSize).u32(w.strike).u32(w.callPrice).u32(w.maturity).u16(0);
+  o.u64(w.volume).u64(w.turnover).u32(0).u32(w.conversionRatio);
+  o.u64(w.askVolume).u64(w.buyVolume).u32(w.askPrice).u32(w.buyPrice).u32(0);
+  o.u32(w.priceChangeRatio).u32(w.streetRatio).u32(static_cast<uint32_t>(w.delta)).u32(w.impliedVolatility);
+  o.u32(static_cast<uint32_t>(w.premium))
+      .u32(w.volumeRate)
+      .u32(w.turnoverRate)
+      .u32(static_cast<uint32_t>(w.buySellRatio));
   return o.b;
 }
 

@@ -30,6 +30,22 @@ class QuotePushBuilder {
     uint64_t capital = 0;
     uint32_t turnoverRate = 0, buySellRatio = 0;
   };
+  // The snapshot of a warrant or callable bull/bear contract (cell 0x10).
+  struct Warrant {
+    uint32_t current = 0, open = 0, lastClose = 0, high = 0, low = 0;
+    std::string simplifiedName, englishName, traditionalName;
+    uint8_t kind = 1;  // 1 call, 2 put, 3 bull, 4 bear
+    uint64_t issueSize = 0;
+    uint32_t strike = 0, callPrice = 0, maturity = 0;
+    uint64_t volume = 0, turnover = 0;
+    uint32_t conversionRatio = 0;
+    uint64_t askVolume = 0, buyVolume = 0;
+    uint32_t askPrice = 0, buyPrice = 0, priceChangeRatio = 0;
+    uint32_t streetRatio = 0;  // tenths of a percent
+    int32_t delta = 0;         // thousandths
+    uint32_t impliedVolatility = 0, volumeRate = 0, turnoverRate = 0;
+    int32_t premium = 0, buySellRatio = 0;  // thousandths of a percent
+  };
   struct Level {
     uint32_t price = 0;
     uint64_t volume = 0;
@@ -87,6 +103,7 @@ class QuotePushBuilder {
   static Bytes summary(uint32_t lastClose, uint32_t price);
   static Bytes indexSummary(uint32_t lastClose, uint32_t price, uint16_t rising, uint16_t falling, uint16_t unchanged);
   static Bytes simple(const Simple& s);
+  static Bytes warrant(const Warrant& w);
   static Bytes extremum(uint32_t historyHigh, uint32_t historyLow, uint32_t yearHigh, uint32_t yearLow);
   static Bytes orderBook(const std::vector<BookSide>& sides);
   static Bytes brokerQueue(const std::vector<BrokerSide>& sides);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 namespace devbroker {
 
@@ -41,6 +42,55 @@ QuoteRequestService::QuoteRequestService(DevBrokerServer& server, QuoteSessionSe
 
 QuoteRequestService::~QuoteRequestService() {
   for (uint16_t command : kRequestCommands) server_.handle(PortKind::kQuote, command, nullptr);
+}
+
+void QuoteRequestService::setMarket(std::vector<MarketInstrument> universe, const SyntheticMarket* market) {
+  std::lock_guard lock(mutex_);
+  warrantUniverse_.clear();
+  for (auto& i : universe)
+    if (i.warrant) warrantUniverse_.push_back(std::move(i));
+  market_ = market;
+}
+
+std::vector<uint64_t> QuoteRequestService::warrantsOf(uint64_t underlying, uint8_t filter) const {
+  std::vector<MarketInstrument> universe;
+  const SyntheticMarket* market = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    universe = warrantUniverse_;
+    market = market_;
+  }
+  const int64_t now = market ? market->now() : static_cast<int64_t>(nowSeconds());
+  uint8_t months = filter & 0x30;
+  if (months == 0) months = 0x30;
+  uint8_t kinds = filter & 0x0F;
+  if (kinds == 0) kinds = 0x0F;
+  // Three calendar months from today.
+  using namespace std::chrono;
+  const year_month_day today{floor<days>(sys_seconds(seconds(now)))};
+  year_month_day limit = today + std::chrono::months(3);
+  if (!limit.ok()) limit = limit.year() / limit.month() / last;
+  const int64_t soon = duration_cast<seconds>(sys_days(limit).time_since_epoch()).count() + 86'399;
+  struct Row {
+    uint64_t ID;
+    std::string code;
+    uint64_t turnover;
+  };
+  std::vector<Row> rows;
+  for (const auto& i : universe) {
+    const WarrantTerms& t = *i.warrant;
+    if (t.underlying != underlying || !(kinds & (1u << (t.kind - 1)))) continue;
+    const int64_t maturity = t.maturityOn(now);
+    if (!(months & (maturity <= soon ? 0x10 : 0x20))) continue;
+    const auto quote = market ? market->dayQuote(i.ID) : std::nullopt;
+    rows.push_back({i.ID, i.code, quote ? quote->turnover : 0});
+  }
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return a.turnover != b.turnover ? a.turnover > b.turnover : a.code < b.code;
+  });
+  std::vector<uint64_t> out;
+  for (const auto& r : rows) out.push_back(r.ID);
+  return out;
 }
 
 void QuoteRequestService::setSortedList(uint64_t stockID, uint8_t listType, std::vector<uint64_t> ids, uint8_t result) {
@@ -148,7 +198,7 @@ std::optional<std::vector<uint8_t>> QuoteRequestService::answer(FrameConnection&
   }
   util_byteios_net r(frame.body.data(), static_cast<uint32_t>(frame.body.size()));
   auto w = util_byteios_net::growable(1u << 20);
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   switch (frame.head.command) {
     case 6203: {
       uint64_t stockID = 0;
@@ -157,7 +207,13 @@ std::optional<std::vector<uint8_t>> QuoteRequestService::answer(FrameConnection&
       if (!r.read_be(stockID).read_be(listType).read_be(filter).read_be(order).read_be(sort).read_be(first).read_be(rows).ok())
         return std::nullopt;
       const auto it = sortedLists_.find({stockID, listType});
-      const SortedList list = it == sortedLists_.end() ? SortedList{} : it->second;
+      SortedList list = it == sortedLists_.end() ? SortedList{} : it->second;
+      if (it == sortedLists_.end() && stockID != 0 && (listType == 1 || listType == 2)) {
+        // Out of the lock: the market has a lock of its own.
+        lock.unlock();
+        list.ids = warrantsOf(stockID, filter);
+        lock.lock();
+      }
       w.write_be(stockID).write_be(list.result);
       if (list.result == 0) {
         w.write_be(first).write_be(static_cast<uint16_t>(list.ids.size()));

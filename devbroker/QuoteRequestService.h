@@ -7,6 +7,10 @@
 // (answered "current" when the client's sequence is the server's) and the
 // hardware information 9001 (recorded, not answered).
 //
+// The warrant list of an underlying (6203, list types 1 and 2) comes from the
+// market's universe, filtered by kind and maturity as the warrant finder
+// asks and sorted by turnover, largest first; a list a test sets wins.
+//
 // Replies of a command can be held and released later, in either order, so
 // tests see answers arrive out of request order.
 //
@@ -15,6 +19,7 @@
 
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/QuoteSessionService.h"
+#include "devbroker/SyntheticMarket.h"
 
 #include <cstdint>
 #include <map>
@@ -65,6 +70,14 @@ class QuoteRequestService {
   ~QuoteRequestService();
   QuoteRequestService(const QuoteRequestService&) = delete;
   QuoteRequestService& operator=(const QuoteRequestService&) = delete;
+
+  // The securities whose warrants the lists of an underlying give, and the
+  // market their turnover and clock come from (not owned; it outlives this).
+  void setMarket(std::vector<MarketInstrument> universe, const SyntheticMarket* market);
+  // The warrants of an underlying the universe lists for a filter (month
+  // bits 16 within three months, 32 later; kind bits 1 call, 2 put, 4 bull,
+  // 8 bear; no bit of a group means all of it), largest turnover first.
+  std::vector<uint64_t> warrantsOf(uint64_t underlying, uint8_t filter) const;
 
   // The list answered for a stock ID (0 for the market-wide lists) and a
   // list type; result 0 unless set otherwise.
@@ -123,6 +136,8 @@ class QuoteRequestService {
 
   DevBrokerServer& server_;
   QuoteSessionService& session_;
+  std::vector<MarketInstrument> warrantUniverse_;  // set before the server runs
+  const SyntheticMarket* market_ = nullptr;
   mutable std::mutex mutex_;
   std::map<std::pair<uint64_t, uint8_t>, SortedList> sortedLists_;
   std::map<uint64_t, std::vector<HistoryTick>> ticks_;

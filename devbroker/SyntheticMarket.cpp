@@ -123,6 +123,21 @@ std::vector<MarketInstrument> SyntheticMarket::loadUniverse(const std::filesyste
       i.shares = f->value("shares", uint64_t{0});
       i.eps = f->value("eps", uint32_t{0});
     }
+    const auto terms = s.find("warrant");
+    if (i.stockType == 5 && terms != s.end() && terms->is_object()) {
+      WarrantTerms w;
+      w.underlying = s.value("underlying", uint64_t{0});
+      w.kind = s.value("warrantType", uint8_t{1});
+      w.strike = terms->value("strike", uint32_t{0});
+      w.callPrice = terms->value("recovery", uint32_t{0});
+      w.conversionRatio = terms->value("conversionRatio", uint32_t{0});
+      w.maturity = terms->value("maturity", int64_t{0});
+      w.issueSize = terms->value("issueSize", uint64_t{0});
+      w.zh = s.value("zh", std::string());
+      w.en = s.value("en", std::string());
+      w.hk = s.value("hk", std::string());
+      if (w.underlying != 0 && w.kind >= 1 && w.kind <= 4) i.warrant = std::move(w);
+    }
     if (i.ID != 0) out.push_back(std::move(i));
   }
   return out;
@@ -329,7 +344,17 @@ std::vector<uint8_t> SyntheticMarket::frameFor(const std::map<uint64_t, uint64_t
     } else if (mask & 0x1) {
       push.cell(0x1, QuotePushBuilder::summary(lastClose, q.price));
     }
-    if (mask & 0x8) {
+    if (inst.warrant && (mask & 0x10)) {
+      // A warrant's snapshot is the warrant record, with its terms.
+      const auto under = quotes_.find(inst.warrant->underlying);
+      const DayQuote own{q.day, lastClose, q.price, q.open, q.high, q.low, q.volume, q.turnover};
+      auto w = warrantRecord(inst, own, under == quotes_.end() ? 0 : under->second.price, now);
+      w.askPrice = q.price + tick;
+      w.buyPrice = q.price;
+      w.askVolume = book.askVolume;
+      w.buyVolume = book.bidVolume;
+      push.cell(0x10, QuotePushBuilder::warrant(w));
+    } else if (mask & 0x8) {
       QuotePushBuilder::Simple s;
       s.current = q.price;
       s.open = q.open;
@@ -487,6 +512,53 @@ std::optional<std::vector<MarketBar>> SyntheticMarket::liveMinutes(uint64_t ID, 
   for (const auto& [d, minutes] : q.pastDays)
     if (d == day) return minutes;
   return std::nullopt;
+}
+
+QuotePushBuilder::Warrant SyntheticMarket::warrantRecord(const MarketInstrument& warrant, const DayQuote& quote,
+                                                         uint32_t underlyingPrice, int64_t now) {
+  QuotePushBuilder::Warrant w;
+  w.current = quote.price;
+  w.open = quote.open;
+  w.lastClose = quote.previousClose;
+  w.high = quote.high;
+  w.low = quote.low;
+  w.volume = quote.volume;
+  w.turnover = quote.turnover;
+  w.priceChangeRatio =
+      static_cast<uint32_t>(static_cast<int32_t>(quote.price) - static_cast<int32_t>(quote.previousClose));
+  if (!warrant.warrant) return w;
+  const WarrantTerms& t = *warrant.warrant;
+  w.simplifiedName = t.zh;
+  w.englishName = t.en;
+  w.traditionalName = t.hk;
+  w.kind = t.kind;
+  w.issueSize = t.issueSize;
+  w.strike = t.strike;
+  w.callPrice = t.callPrice;
+  w.maturity = static_cast<uint32_t>(std::clamp<int64_t>(t.maturityOn(now), 0, UINT32_MAX));
+  w.conversionRatio = t.conversionRatio;
+  const bool upward = t.kind == 1 || t.kind == 3;  // call and bull
+  // The price of one share's worth of warrants, and the break-even.
+  const double perShare = static_cast<double>(quote.price) * t.conversionRatio / 1000.0;
+  const double breakEven = upward ? t.strike + perShare : t.strike - perShare;
+  const double underlying = underlyingPrice;
+  if (underlying > 0) {
+    const double premium = (upward ? breakEven - underlying : underlying - breakEven) / underlying * 100'000.0;
+    w.premium = static_cast<int32_t>(std::lround(premium));
+  }
+  // Each warrant its own: an outstanding share of the issue from 0.5 % to
+  // 70.4 %, an implied volatility from 18 to 47.999.
+  const uint64_t mix = warrant.ID * 2654435761u;
+  w.streetRatio = static_cast<uint32_t>(5 + mix % 700);
+  w.impliedVolatility = static_cast<uint32_t>(18'000 + (mix >> 8) % 30'000);
+  if (t.kind >= 3) {
+    w.delta = upward ? 1000 : -1000;
+  } else if (t.strike > 0 && underlying > 0) {
+    const double moneyness = (underlying - t.strike) / t.strike;
+    const double call = 0.5 + std::clamp(moneyness * 2.0, -0.45, 0.45);
+    w.delta = static_cast<int32_t>(std::lround((upward ? call : call - 1.0) * 1000.0));
+  }
+  return w;
 }
 
 std::optional<SyntheticMarket::DayQuote> SyntheticMarket::dayQuote(uint64_t ID) const {

@@ -27,6 +27,7 @@
 
 #include "devbroker/MarketHistory.h"
 #include "devbroker/PeriodicWorker.h"
+#include "devbroker/QuotePushBuilder.h"
 #include "devbroker/QuoteSessionService.h"
 
 #include <chrono>
@@ -79,6 +80,10 @@ class SyntheticMarket {
 
   uint32_t priceOf(uint64_t ID) const;
   uint64_t steps() const;
+  // The market's clock (Unix seconds) and whether it keeps its calendar's
+  // sessions; the paper accounts trade by both.
+  int64_t now() const;
+  bool followsCalendar() const { return options_.followsCalendar; }
 
   std::shared_ptr<const MarketHistory> history() const { return history_; }
   // The minute bars the market made on a day (the current one up to now),
@@ -92,6 +97,13 @@ class SyntheticMarket {
     uint64_t volume = 0, turnover = 0;
   };
   std::optional<DayQuote> dayQuote(uint64_t ID) const;
+
+  // The snapshot of a warrant (its instrument carries warrant terms) with
+  // its figures against the underlying's price: maturity on the day of
+  // `now`, break-even premium, and outstanding, delta and implied
+  // volatility of the warrant's own (fixed by its ID).
+  static QuotePushBuilder::Warrant warrantRecord(const MarketInstrument& warrant, const DayQuote& quote,
+                                                 uint32_t underlyingPrice, int64_t now);
 
  private:
   struct Quote {
@@ -108,7 +120,6 @@ class SyntheticMarket {
     uint8_t direction = 3;  // 1 up, 2 down, 3 level
   };
 
-  int64_t now() const;
   void startDay(Quote& q, int32_t day, uint32_t previousClose, uint32_t open);
   void advance(Quote& q, int64_t now);
   void trade(Quote& q, int64_t now);

@@ -1,5 +1,6 @@
 #include "devbroker/TradeSessionService.h"
 
+#include "devbroker/BrokerCodes.h"
 #include "devbroker/BrokerTexts.h"
 #include "devbroker/WrittenBytes.h"
 #include "engine/wire/clt_crypt.h"
@@ -42,11 +43,26 @@ uint64_t sessionUnixNow() {
 }  // namespace
 
 TradeSessionService::TradeSessionService(DevBrokerServer& server) : server_(server) {
-  table_ = {{1, "系统错误", "系統錯誤", "System error"},
-            {5, "资金不足", "資金不足", "Insufficient funds"},
-            {7, "交易密码错误", "交易密碼錯誤", "Wrong trade password"},
-            {44, "订单不存在", "訂單不存在", "No such order"},
-            {300, "下单被拒绝", "下單被拒絕", "Order rejected"}};
+  table_ = {
+      {1, "系统错误", "系統錯誤", "System error"},
+      {5, "资金不足", "資金不足", "Insufficient funds"},
+      {7, "交易密码错误", "交易密碼錯誤", "Wrong trade password"},
+      {BrokerCode::kOddLot, "买卖数量须为每手股数的整数倍", "買賣數量須為每手股數的整數倍",
+       "The quantity must be a whole number of board lots"},
+      {BrokerCode::kOffTick, "价格不符合价位表", "價格不符合價位表", "The price is not on the spread table"},
+      {BrokerCode::kAuctionLocked, "9:15后竞价订单不能改单或撤单", "9:15後競價訂單不能改單或撤單",
+       "Auction orders cannot be changed or cancelled after 9:15"},
+      {BrokerCode::kNotEnoughShares, "可卖数量不足", "可賣數量不足", "Not enough shares to sell"},
+      {BrokerCode::kNoAccount, "未开通此市场的交易账户", "未開通此市場的交易賬戶", "No trading account in this market"},
+      {BrokerCode::kBadPrice, "价格无效", "價格無效", "Invalid price"},
+      {BrokerCode::kExpired, "当日未成交，订单已失效", "當日未成交，訂單已失效",
+       "Not filled on its day; the order expired"},
+      {44, "订单不存在", "訂單不存在", "No such order"},
+      {300, "下单被拒绝", "下單被拒絕", "Order rejected"}};
+  for (const auto& account : server_.accounts().accounts()) {
+    const auto profile = server_.accounts().profile(account.userID);
+    if (!profile.tradePassword.empty()) setTradePassword(account.userID, profile.tradePassword);
+  }
   server_.handle(PortKind::kTrade, 1001, [this](FrameConnection& c, const Frame& f) { onLogin(c, f); });
   server_.handle(PortKind::kTrade, 1003, [this](FrameConnection& c, const Frame& f) { onKeepAlive(c, f); });
   server_.handle(PortKind::kTrade, 1004, [this](FrameConnection& c, const Frame& f) { onKeyUpdate(c, f); });
@@ -92,6 +108,20 @@ void TradeSessionService::setAnswerHeartbeats(bool answer) {
 void TradeSessionService::setWebLinkPrefix(std::string prefix) {
   std::lock_guard lock(mutex_);
   webLinkPrefix_ = std::move(prefix);
+}
+
+void TradeSessionService::setClock(std::function<int64_t()> now) {
+  std::lock_guard lock(mutex_);
+  clock_ = std::move(now);
+}
+
+uint64_t TradeSessionService::now() const {
+  std::function<int64_t()> clock;
+  {
+    std::lock_guard lock(mutex_);
+    clock = clock_;
+  }
+  return clock ? static_cast<uint64_t>(std::max<int64_t>(clock(), 0)) : sessionUnixNow();
 }
 
 void TradeSessionService::setAnswerTradePassword(bool answer) {
@@ -225,7 +255,7 @@ void TradeSessionService::onLogin(FrameConnection& connection, const Frame& fram
       const std::string host = server_.host();
       w.write_be(uint8_t{0}).write_be(session.userID).write_be(uint32_t{0}).write_be(uint32_t{1});
       w.write_be(session.sessionID).write(tradeKey.data(), 16).write(webKey.data(), 16).write_str8(prefix);
-      w.write_be(keyInterval).write_be(aliveInterval).write_be(uint32_t{1000}).write_be(sessionUnixNow());
+      w.write_be(keyInterval).write_be(aliveInterval).write_be(uint32_t{1000}).write_be(now());
       w.write_be(upgrade).write_be(uint8_t{1});
       w.write_str8(host).write_be(server_.port(PortKind::kTrade));
       w.write_str8(host).write_be(server_.port(PortKind::kTrade));
@@ -256,7 +286,7 @@ void TradeSessionService::onKeepAlive(FrameConnection& connection, const Frame& 
   }
   if (!answer) return;
   auto w = util_byteios_net::growable(64);
-  w.write_be(uint8_t{0}).write_be(sessionUnixNow());
+  w.write_be(uint8_t{0}).write_be(now());
   connection.reply(frame, bytesOf(w));
 }
 
@@ -316,7 +346,7 @@ std::vector<uint8_t> TradeSessionService::onSessionService(uint64_t userID, cons
   answer = true;
   switch (frame.head.command) {
     case 1010:
-      w.write_be(uint8_t{0}).write_be(userID).write_be(sessionUnixNow() - 86400).write_str8("127.0.0.1");
+      w.write_be(uint8_t{0}).write_be(userID).write_be(now() - 86400).write_str8("127.0.0.1");
       w.write_str8(brokerText("本机", frame.head.language));
       break;
     case 1021:
@@ -422,7 +452,16 @@ std::vector<uint8_t> TradeSessionService::onSessionService(uint64_t userID, cons
 }
 
 std::vector<uint8_t> TradeSessionService::userInfoBody(uint64_t userID) const {
+  // The book's profile, unless a test set the user's information.
   UserInfo info;
+  const AccountBook& book = server_.accounts();
+  if (const BrokerAccount* account = book.findUser(userID)) {
+    const auto profile = book.profile(userID);
+    info.nickName = profile.nickName;
+    info.name = profile.name;
+    info.identifier = profile.identifier;
+    if (!account->trades("HK")) info.accountState = 0;  // 未开户
+  }
   {
     std::lock_guard lock(mutex_);
     if (auto it = userInfos_.find(userID); it != userInfos_.end()) info = it->second;

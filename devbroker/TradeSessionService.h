@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -114,6 +115,9 @@ class TradeSessionService {
   // Stops answering 1003 / 1004 (the client's heartbeat then sees them overdue).
   void setAnswerHeartbeats(bool answer);
   void setWebLinkPrefix(std::string prefix);
+  // The clock of the server times it sends (login, keep-alive, last login);
+  // the system clock when unset.
+  void setClock(std::function<int64_t()> now);
 
   // Forced-logout push (category 0, type 0 or 4) to every logged-in trade connection.
   void pushForcedLogout(uint8_t type);
@@ -131,9 +135,10 @@ class TradeSessionService {
   // The user's stored settings (key -> raw value bytes as uploaded).
   std::map<uint16_t, std::vector<uint8_t>> settingsOf(uint64_t userID) const;
   void setSettings(uint64_t userID, std::map<uint16_t, std::vector<uint8_t>> entries);
-  // The trade password 2006 checks; a user without one is let through.
+  // The trade password 2006 checks. The book's trade passwords are set from
+  // the start; a user without one is let through (tests that do not care).
   void setTradePassword(uint64_t userID, const std::string& password);
-  // What 1031 and 1032 report of a user.
+  // What 1031 and 1032 report of a user: the book's profile, unless set here.
   struct UserInfo {
     std::string nickName, name, identifier;
     uint8_t accountState = 3;
@@ -184,18 +189,20 @@ class TradeSessionService {
   void sendToUser(uint64_t userID, uint16_t command, const std::vector<uint8_t>& body);
   void sendToAll(uint16_t command, const std::vector<uint8_t>& body);
   std::vector<uint8_t> errorTableBlock(uint32_t clientVersion) const;
+  uint64_t now() const;
 
   DevBrokerServer& server_;
   // False once destroyed: the order-command handlers may outlive this object.
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   mutable std::mutex mutex_;
   std::deque<LoginOutcome> script_;
-  uint32_t tableVersion_ = 3;
+  uint32_t tableVersion_ = 4;
   std::vector<ErrorTextEntry> table_;
   uint16_t keyInterval_ = kKeyInterval;
   uint16_t aliveInterval_ = kAliveInterval;
   bool answerHeartbeats_ = true;
   std::string webLinkPrefix_ = "http://127.0.0.1:8080/user/extlogin?";
+  std::function<int64_t()> clock_;
   uint64_t nextSessionID_ = 0x5E55000000000001ull;
   std::map<uint64_t, Session> sessions_;
   std::map<uint64_t, std::map<uint16_t, std::vector<uint8_t>>> settings_;

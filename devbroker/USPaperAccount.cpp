@@ -109,6 +109,7 @@ USPaperAccount::Outcome USPaperAccount::place(int type, int side, const std::str
   order.quantity = quantity;
   order.reservedPrice = type == 1 ? market : price;
   order.createTime = order.updateTime = now;
+  order.day = hours_.orderDay(static_cast<int64_t>(now));
   if (isBuy(side)) {
     const auto reserve = reserveOf(order);
     if (!reserve || *reserve > cash_ - held()) return refuse(kInsufficientFunds, std::nullopt);
@@ -121,11 +122,30 @@ USPaperAccount::Outcome USPaperAccount::place(int type, int side, const std::str
   orders_.push_back(order);
 
   Outcome out;
+  startDay(now, out.changes);
   out.orderID = order.orderID;
   out.changes.orders.push_back(order.orderID);
   out.changes.cash = true;
   fillOrder(orders_.back(), now, out.changes);
   return out;
+}
+
+void USPaperAccount::startDay(double now, Changes& changes) {
+  const int32_t today = hours_.localDay(static_cast<int64_t>(now));
+  if (day_ == TradingHours::kAnyDay || today < day_) {
+    day_ = today;
+    return;
+  }
+  if (today == day_) return;
+  // A new day: its figures start from the cash and positions as they stand.
+  openCash_ = cash_;
+  turnover_ = 0;
+  for (auto& [symbol, p] : positions_) {
+    p.todayBuyQuantity = p.todayBuyValue = p.todaySellQuantity = p.todaySellValue = 0;
+    if (p.quantity > 0) changes.symbols.insert(symbol);
+  }
+  changes.cash = true;
+  day_ = today;
 }
 
 USPaperAccount::Outcome USPaperAccount::modify(const std::string& orderID, int type, int side,
@@ -193,12 +213,23 @@ USPaperAccount::Outcome USPaperAccount::cancelAll(double now) {
 
 USPaperAccount::Changes USPaperAccount::match(double now) {
   Changes changes;
+  startDay(now, changes);
+  for (auto& o : orders_) {
+    if (o.status != 2 || o.filled >= o.quantity || !hours_.expired(o.day, static_cast<int64_t>(now))) continue;
+    o.status = 3;
+    o.lastError = "当日未成交，订单已失效";
+    o.updateTime = now;
+    changes.orders.push_back(o.orderID);
+    changes.cash = true;
+  }
   for (auto& o : orders_) fillOrder(o, now, changes);
   return changes;
 }
 
 bool USPaperAccount::fillOrder(Order& order, double now, Changes& changes) {
   if (order.status != 2 || order.filled >= order.quantity) return false;
+  // Outside the session it waits; at the opening it takes the opening price.
+  if (!hours_.trading(static_cast<int64_t>(now))) return false;
   const int64_t market = marketPrice(order.symbol);
   if (market <= 0) return false;
   const bool buy = isBuy(order.side);
@@ -309,14 +340,25 @@ nlohmann::json USPaperAccount::statisticsRecord(double now) const {
 
 std::vector<nlohmann::json> USPaperAccount::orderRecords() const {
   std::vector<nlohmann::json> out;
-  for (auto it = orders_.rbegin(); it != orders_.rend(); ++it) out.push_back(orderRecord(*it));
+  for (auto it = orders_.rbegin(); it != orders_.rend(); ++it)
+    if (it->status == 2 || day_ == TradingHours::kAnyDay ||
+        hours_.localDay(static_cast<int64_t>(it->createTime)) >= day_)
+      out.push_back(orderRecord(*it));
   return out;
 }
 
 std::vector<nlohmann::json> USPaperAccount::fillRecords() const {
   std::vector<nlohmann::json> out;
-  for (const auto& f : fills_) out.push_back(fillRecord(f));
+  for (const auto& f : fills_)
+    if (day_ == TradingHours::kAnyDay || hours_.localDay(static_cast<int64_t>(f.time)) >= day_)
+      out.push_back(fillRecord(f));
   return out;
+}
+
+USPaperAccount::Changes USPaperAccount::beginDay(double now) {
+  Changes changes;
+  startDay(now, changes);
+  return changes;
 }
 
 std::vector<nlohmann::json> USPaperAccount::positionRecords() const {
@@ -367,6 +409,107 @@ std::vector<int64_t> USPaperAccount::historyDays(int year) const {
   for (const auto& o : orders_) add(o.createTime);
   for (const auto& f : fills_) add(f.time);
   return {days.begin(), days.end()};
+}
+
+// ---- the state file's record
+
+nlohmann::json USPaperAccount::toJson() const {
+  using nlohmann::json;
+  json orders = json::array(), fills = json::array(), positions = json::array();
+  for (const auto& o : orders_)
+    orders.push_back({{"id", o.orderID},
+                      {"symbol", o.symbol},
+                      {"side", o.side},
+                      {"type", o.type},
+                      {"status", o.status},
+                      {"price", o.price},
+                      {"quantity", o.quantity},
+                      {"filled", o.filled},
+                      {"reserved", o.reservedPrice},
+                      {"error", o.lastError},
+                      {"created", o.createTime},
+                      {"updated", o.updateTime},
+                      {"day", o.day}});
+  for (const auto& f : fills_)
+    fills.push_back({{"id", f.fillID},
+                     {"order", f.orderID},
+                     {"symbol", f.symbol},
+                     {"side", f.side},
+                     {"quantity", f.quantity},
+                     {"price", f.price},
+                     {"time", f.time}});
+  for (const auto& [symbol, p] : positions_)
+    positions.push_back({{"symbol", p.symbol},
+                         {"quantity", p.quantity},
+                         {"cost", p.cost},
+                         {"realized", p.realized},
+                         {"buyQuantity", p.todayBuyQuantity},
+                         {"buyValue", p.todayBuyValue},
+                         {"sellQuantity", p.todaySellQuantity},
+                         {"sellValue", p.todaySellValue}});
+  return {{"cash", cash_},
+          {"openCash", openCash_},
+          {"nextOrder", nextOrder_},
+          {"nextFill", nextFill_},
+          {"turnover", turnover_},
+          {"day", day_},
+          {"orders", std::move(orders)},
+          {"fills", std::move(fills)},
+          {"positions", std::move(positions)}};
+}
+
+std::optional<USPaperAccount> USPaperAccount::fromJson(const nlohmann::json& r, uint64_t userID, PriceSource prices) {
+  try {
+    USPaperAccount a(userID, std::move(prices), r.at("cash").get<int64_t>());
+    a.openCash_ = r.at("openCash").get<int64_t>();
+    a.nextOrder_ = r.at("nextOrder").get<uint64_t>();
+    a.nextFill_ = r.at("nextFill").get<uint64_t>();
+    a.turnover_ = r.at("turnover").get<int64_t>();
+    a.day_ = r.at("day").get<int32_t>();
+    for (const auto& j : r.at("orders")) {
+      Order o;
+      o.orderID = j.at("id").get<std::string>();
+      o.symbol = j.at("symbol").get<std::string>();
+      o.side = j.at("side").get<int>();
+      o.type = j.at("type").get<int>();
+      o.status = j.at("status").get<int>();
+      o.price = j.at("price").get<int64_t>();
+      o.quantity = j.at("quantity").get<int64_t>();
+      o.filled = j.at("filled").get<int64_t>();
+      o.reservedPrice = j.at("reserved").get<int64_t>();
+      o.lastError = j.at("error").get<std::string>();
+      o.createTime = j.at("created").get<double>();
+      o.updateTime = j.at("updated").get<double>();
+      o.day = j.at("day").get<int32_t>();
+      a.orders_.push_back(std::move(o));
+    }
+    for (const auto& j : r.at("fills")) {
+      Fill f;
+      f.fillID = j.at("id").get<std::string>();
+      f.orderID = j.at("order").get<std::string>();
+      f.symbol = j.at("symbol").get<std::string>();
+      f.side = j.at("side").get<int>();
+      f.quantity = j.at("quantity").get<int64_t>();
+      f.price = j.at("price").get<int64_t>();
+      f.time = j.at("time").get<double>();
+      a.fills_.push_back(std::move(f));
+    }
+    for (const auto& j : r.at("positions")) {
+      Position p;
+      p.symbol = j.at("symbol").get<std::string>();
+      p.quantity = j.at("quantity").get<int64_t>();
+      p.cost = j.at("cost").get<int64_t>();
+      p.realized = j.at("realized").get<int64_t>();
+      p.todayBuyQuantity = j.at("buyQuantity").get<int64_t>();
+      p.todayBuyValue = j.at("buyValue").get<int64_t>();
+      p.todaySellQuantity = j.at("sellQuantity").get<int64_t>();
+      p.todaySellValue = j.at("sellValue").get<int64_t>();
+      a.positions_[p.symbol] = std::move(p);
+    }
+    return a;
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace devbroker

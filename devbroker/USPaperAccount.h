@@ -4,12 +4,16 @@
 // against market prices given by the caller. Orders are market (type 1) or
 // limit (type 2) buys and sells of held shares; a working order fills when
 // the market reaches its price, at most `liquidity` shares per matching pass
-// (0: no limit), so large orders fill in parts.
+// (0: no limit), so large orders fill in parts. In the hours it is given
+// (TradingHours) an order placed outside the session waits for the opening,
+// and one its day closed on unfilled expires.
 //
 // Money is five-zero fixed point (a price in thousandths times 100); market
 // prices come in thousandths. Every amount is checked against overflow.
 //
 // Not thread-safe: its owner serialises every call.
+
+#include "devbroker/TradingHours.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -50,6 +54,7 @@ class USPaperAccount {
     std::string lastError;
     double createTime = 0;
     double updateTime = 0;
+    int32_t day = TradingHours::kAnyDay;  // the trading day it is good for
   };
 
   struct Fill {
@@ -92,13 +97,16 @@ class USPaperAccount {
 
   uint64_t userID() const { return userID_; }
   void setLiquidity(int64_t sharesPerPass) { liquidity_ = sharesPerPass; }
+  void setHours(TradingHours hours) { hours_ = hours; }
+  const TradingHours& hours() const { return hours_; }
 
   Outcome place(int type, int side, const std::string& symbol, int64_t quantity, int64_t price, double now);
   Outcome modify(const std::string& orderID, int type, int side, const std::string& symbol, int64_t quantity,
                  int64_t price, double now);
   Outcome cancel(const std::string& orderID, double now);
   Outcome cancelAll(double now);
-  // One matching pass over the working orders.
+  // One matching pass over the working orders: a new day when the calendar
+  // moved on, expiries, then fills.
   Changes match(double now);
 
   int64_t cash() const { return cash_; }
@@ -115,10 +123,14 @@ class USPaperAccount {
   nlohmann::json cashRecord() const;
   nlohmann::json statisticsRecord(double now) const;
 
-  // Today's lists: orders newest first, executions oldest first, positions
-  // held (quantity above 0) by symbol.
+  // Today's lists: orders made on the account's day (the New York day its
+  // figures belong to, which matching moves on) or still working, newest
+  // first, executions of that day oldest first; positions held (quantity
+  // above 0) by symbol. Before its first day, everything.
   std::vector<nlohmann::json> orderRecords() const;
   std::vector<nlohmann::json> fillRecords() const;
+  // Only the new day, if the calendar moved on (an account read back at start).
+  Changes beginDay(double now);
   std::vector<nlohmann::json> positionRecords() const;
   nlohmann::json orderRecordOf(const std::string& orderID) const;
   nlohmann::json fillRecordOf(const std::string& fillID) const;
@@ -130,6 +142,11 @@ class USPaperAccount {
   // Unix seconds of the New York days of `year` with an order or execution.
   std::vector<int64_t> historyDays(int year) const;
 
+  // The account as JSON and back (the broker's state file); nullopt for a
+  // record it cannot read whole.
+  nlohmann::json toJson() const;
+  static std::optional<USPaperAccount> fromJson(const nlohmann::json& record, uint64_t userID, PriceSource prices);
+
  private:
   Order* findOrder(const std::string& orderID);
   int64_t marketPrice(const std::string& symbol) const;
@@ -138,6 +155,7 @@ class USPaperAccount {
   // Cash held for the unfilled part of an open buy; nullopt on overflow.
   static std::optional<int64_t> reserveOf(const Order& order);
   bool fillOrder(Order& order, double now, Changes& changes);
+  void startDay(double now, Changes& changes);
   Outcome refuse(int result, std::optional<std::string> error) const;
 
   uint64_t userID_;
@@ -148,6 +166,8 @@ class USPaperAccount {
   uint64_t nextOrder_ = 1;
   uint64_t nextFill_ = 1;
   int64_t turnover_ = 0;
+  int32_t day_ = TradingHours::kAnyDay;  // the New York day today's figures belong to
+  TradingHours hours_{10, true};
   std::vector<Order> orders_;
   std::vector<Fill> fills_;
   std::map<std::string, Position> positions_;

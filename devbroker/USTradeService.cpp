@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace devbroker {
@@ -15,6 +16,8 @@ namespace {
 
 constexpr uint16_t kUsCommands[] = {2511, 2512, 2521, 2523, 2531, 2533, 2535, 2536, 2537, 2541, 4521, 4522, 4523};
 constexpr int kMaxDepth = 32;
+constexpr const char* kUsStateKind = "us";
+constexpr const char* kNoAccountText = "未开通美股账户";
 
 // The JSON object of a request body (token, length, text); nullopt when it
 // is cut short, not JSON or not an object.
@@ -65,7 +68,7 @@ nlohmann::json failure(int result, const std::optional<std::string>& error) {
 
 USTradeService::USTradeService(DevBrokerServer& server, TradeSessionService& session, SyntheticMarket& market,
                                std::vector<MarketInstrument> universe)
-    : server_(server), session_(session), market_(market) {
+    : server_(server), session_(session), market_(market), hours_(10, !market.followsCalendar()) {
   for (const auto& i : universe)
     if (i.marketID >= 10 && i.stockType != 6 && i.stockType != 7 && i.lastClose > 0) symbols_[i.code] = i.ID;
   for (uint16_t command : kUsCommands) {
@@ -99,7 +102,7 @@ void USTradeService::setClock(std::function<double()> now) {
 
 double USTradeService::now() const {
   if (clock_) return clock_();
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return static_cast<double>(market_.now());
 }
 
 void USTradeService::scriptError(uint16_t command, int result, std::optional<std::string> errDesc) {
@@ -124,13 +127,48 @@ std::vector<USTradeRequest> USTradeService::requests() const {
   return requests_;
 }
 
-USPaperAccount& USTradeService::accountFor(uint64_t userID) {
+USPaperAccount* USTradeService::accountFor(uint64_t userID) {
   auto it = accounts_.find(userID);
   if (it == accounts_.end()) {
+    const BrokerAccount* book = server_.accounts().findUser(userID);
+    if (book && !book->trades("US")) return nullptr;
     it = accounts_.emplace(userID, USPaperAccount(userID, [this](const std::string& s) { return priceOf(s); })).first;
     it->second.setLiquidity(liquidity_);
+    it->second.setHours(hours_);
   }
-  return it->second;
+  return &it->second;
+}
+
+void USTradeService::useStateStore(BrokerStateStore* store) {
+  std::lock_guard lock(mutex_);
+  store_ = store;
+  if (!store_) return;
+  for (const auto& [userID, text] : store_->records(kUsStateKind)) {
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    auto account = json.is_discarded()
+                       ? std::nullopt
+                       : USPaperAccount::fromJson(json, userID, [this](const std::string& s) { return priceOf(s); });
+    if (!account) {
+      LOG_ERROR("devbroker: the US account of user {} in the state file cannot be read; it starts anew", userID);
+      continue;
+    }
+    account->setLiquidity(liquidity_);
+    account->setHours(hours_);
+    // A day may have passed since: yesterday's lists become history now.
+    account->beginDay(now());
+    accounts_.insert_or_assign(userID, std::move(*account));
+  }
+}
+
+void USTradeService::save(uint64_t userID) {
+  if (!store_) return;
+  const auto it = accounts_.find(userID);
+  if (it != accounts_.end()) store_->save(kUsStateKind, userID, it->second.toJson().dump());
+}
+
+std::vector<OrderRequestRecord> USTradeService::orderLog() const {
+  std::lock_guard lock(mutex_);
+  return orderLog_;
 }
 
 uint32_t USTradeService::priceOf(const std::string& symbol) const {
@@ -157,8 +195,48 @@ void USTradeService::onRequest(FrameConnection& connection, const Frame& frame) 
     } else if (!request) {
       LOG_WARN("devbroker: US command {} with an unreadable body", frame.head.command);
       reply = failure(USPaperAccount::kRefused, "请求无法解析");
+    } else if (USPaperAccount* account = accountFor(*userID)) {
+      reply = serve(frame.head.command, *request, *account, pushes);
+      if (!pushes.empty()) save(*userID);
     } else {
-      reply = serve(frame.head.command, *request, accountFor(*userID), pushes);
+      reply = serveWithoutAccount(frame.head.command, *request);
+    }
+    const uint16_t command = frame.head.command;
+    if (command == 2535 || command == 2536 || command == 2537) {
+      OrderRequestRecord logged;
+      logged.connection = connection.id();
+      logged.userID = userID.value_or(0);
+      logged.command = command;
+      logged.time = static_cast<uint64_t>(std::max(0.0, now()));
+      if (request) {
+        const auto& q = *request;
+        logged.readable = true;
+        logged.sell = integer(q, "Side") == 2;
+        logged.orderType = static_cast<int>(integer(q, "OrderType"));
+        logged.code = text(q, "Symbol");
+        logged.quantity = static_cast<uint64_t>(std::max<int64_t>(integer(q, "OrderQty"), 0));
+        logged.price = integer(q, "Price");
+        if (command != 2535) {
+          const std::string id = text(q, "OrderId");
+          logged.orderID = std::strtoull(id.c_str(), nullptr, 10);
+        }
+        if (command == 2536) {
+          logged.action = static_cast<int>(integer(q, "Action"));
+          logged.all = integer(q, "ForAll") == 1;
+        }
+      }
+      if (scripted) {
+        logged.result = -1;
+        logged.error = "scripted";
+      } else {
+        logged.result = static_cast<int>(integer(reply, "Result"));
+        logged.error = text(reply, "ErrDesc");
+        if (command == 2535 && logged.result == 0) {
+          if (auto o = reply.find("Order"); o != reply.end() && o->is_object())
+            logged.orderID = std::strtoull(text(*o, "OrderId").c_str(), nullptr, 10);
+        }
+      }
+      orderLog_.push_back(std::move(logged));
     }
   }
   if (scripted) {
@@ -239,6 +317,27 @@ nlohmann::json USTradeService::serve(uint16_t command, const nlohmann::json& req
   }
 }
 
+nlohmann::json USTradeService::serveWithoutAccount(uint16_t command, const nlohmann::json& request) const {
+  switch (command) {
+    case 2511: return {{"Result", 0}};
+    // Not opened: the client shows the state and keeps its figures at 0.
+    case 2512: return {{"Result", 0}, {"Info", {{"Type", 0}, {"State", 0}}}};
+    case 2521:
+    case 2541:
+    case 4521: return {{"Result", 0}, {"List", nlohmann::json::array()}};
+    case 2523:
+    case 2531:
+    case 2533:
+    case 4522:
+    case 4523: return page({}, integer(request, "PageFlag"));
+    default: {
+      nlohmann::json reply = failure(USPaperAccount::kRefused, kNoAccountText);
+      if (command == 2536 || command == 2537) reply["OrderId"] = text(request, "OrderId");
+      return reply;
+    }
+  }
+}
+
 std::vector<USTradeService::Push> USTradeService::pushesFor(const USPaperAccount& account,
                                                             const USPaperAccount::Changes& changes) const {
   std::vector<Push> out;
@@ -287,7 +386,9 @@ void USTradeService::matchOrders() {
     const double t = now();
     for (auto& [userID, account] : accounts_) {
       auto changes = account.match(t);
-      if (!changes.empty()) all.emplace_back(userID, pushesFor(account, changes));
+      if (changes.empty()) continue;
+      all.emplace_back(userID, pushesFor(account, changes));
+      save(userID);
     }
   }
   for (const auto& [userID, pushes] : all) send(userID, pushes);

@@ -10,11 +10,18 @@
 // For fault tests, the next reply of a command can be scripted: an error
 // ("Result" and "ErrDesc", nothing changed) or exact body bytes.
 //
+// A user the book gives no US account sees one not opened (state 0, no
+// cash) and has every order refused. Orders trade in the market's sessions
+// when the market follows its calendar. With a state store each account is
+// written there as it changes and read back at start.
+//
 // Threads: the handlers run on the broker's I/O thread; the public methods
 // are safe from any thread. Destroy it only while the broker is stopped.
 
-#include "devbroker/PeriodicWorker.h"
+#include "devbroker/BrokerStateStore.h"
 #include "devbroker/DevBrokerServer.h"
+#include "devbroker/OrderRequestLog.h"
+#include "devbroker/PeriodicWorker.h"
 #include "devbroker/SyntheticMarket.h"
 #include "devbroker/TradeSessionService.h"
 #include "devbroker/USPaperAccount.h"
@@ -62,7 +69,7 @@ class USTradeService {
   void setPageSize(size_t records);
   // Shares an order may fill per matching pass; 0 fills whole.
   void setLiquidity(int64_t sharesPerPass);
-  // Unix seconds of "now"; the system clock when unset.
+  // Unix seconds of "now"; the market's clock when unset.
   void setClock(std::function<double()> now);
 
   // The next reply to `command` carries this result (and text) and changes nothing.
@@ -81,12 +88,23 @@ class USTradeService {
   // Sends a body to every logged-in trade connection of the user.
   void push(uint64_t userID, uint16_t command, const nlohmann::json& object);
 
+  // Reads the accounts the store holds and writes each change there from
+  // now on. Before start(); the store must outlive this service.
+  void useStateStore(BrokerStateStore* store);
+
   std::vector<USTradeRequest> requests() const;
-  // A copy of a user's account state read under the lock.
+  // Every order request (2535 place, 2536 cancel, 2537 modify) with the
+  // answer given, refused ones included.
+  std::vector<OrderRequestRecord> orderLog() const;
+  // A copy of a user's account state read under the lock (an empty account
+  // for a user without one).
   template <class F>
   auto withAccount(uint64_t userID, F&& read) {
     std::lock_guard lock(mutex_);
-    return read(accountFor(userID));
+    USPaperAccount* account = accountFor(userID);
+    if (account) return read(*account);
+    USPaperAccount none(userID, nullptr, 0);
+    return read(none);
   }
 
  private:
@@ -103,9 +121,14 @@ class USTradeService {
   // Under the lock: the reply body and the pushes that follow it.
   nlohmann::json serve(uint16_t command, const nlohmann::json& request, USPaperAccount& account,
                        std::vector<Push>& pushes);
+  // What a user without a US account is answered.
+  nlohmann::json serveWithoutAccount(uint16_t command, const nlohmann::json& request) const;
   std::vector<Push> pushesFor(const USPaperAccount& account, const USPaperAccount::Changes& changes) const;
   void send(uint64_t userID, const std::vector<Push>& pushes);
-  USPaperAccount& accountFor(uint64_t userID);
+  // The user's account, opened on first use; nullptr for a user the book
+  // gives no US account. Under the lock.
+  USPaperAccount* accountFor(uint64_t userID);
+  void save(uint64_t userID);
   uint32_t priceOf(const std::string& symbol) const;
   double now() const;
   nlohmann::json page(const std::vector<nlohmann::json>& records, int64_t page) const;
@@ -120,6 +143,9 @@ class USTradeService {
   std::map<uint64_t, USPaperAccount> accounts_;
   std::deque<Scripted> scripted_;
   std::vector<USTradeRequest> requests_;
+  std::vector<OrderRequestRecord> orderLog_;
+  BrokerStateStore* store_ = nullptr;
+  TradingHours hours_;
   size_t pageSize_ = kDefaultPageSize;
   int64_t liquidity_ = 0;
   std::function<double()> clock_;

@@ -5,6 +5,8 @@
 #include "engine/wire/util_byteios_net.h"
 #include "platform/Log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace devbroker {
@@ -35,6 +37,31 @@ WatchListService::~WatchListService() {
 void WatchListService::setWatchList(uint64_t userID, std::vector<uint64_t> ids) {
   std::lock_guard lock(mutex_);
   lists_[userID] = std::move(ids);
+}
+
+void WatchListService::useStateStore(BrokerStateStore* store) {
+  std::lock_guard lock(mutex_);
+  store_ = store;
+  if (!store_) return;
+  for (const auto& [userID, text] : store_->records("watch")) {
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    std::vector<uint64_t> ids;
+    bool readable = json.is_array() && json.size() <= maxLength_;
+    for (size_t i = 0; readable && i < json.size(); ++i) {
+      readable = json[i].is_number_unsigned();
+      if (readable) ids.push_back(json[i].get<uint64_t>());
+    }
+    if (!readable) {
+      LOG_ERROR("devbroker: the watch list of user {} in the state file cannot be read; it starts anew", userID);
+      continue;
+    }
+    lists_[userID] = std::move(ids);
+  }
+}
+
+void WatchListService::save(uint64_t userID) {
+  if (!store_) return;
+  store_->save("watch", userID, nlohmann::json(lists_[userID]).dump());
 }
 
 std::vector<std::string> WatchListService::setStartingLists(const AccountBook& book,
@@ -109,6 +136,7 @@ void WatchListService::change(uint64_t userID, uint8_t action, std::vector<uint6
   {
     std::lock_guard lock(mutex_);
     lists_[userID] = applied(lists_[userID], action, ids);
+    save(userID);
   }
   push(userID, 0, action, ids);
 }
@@ -158,6 +186,7 @@ void WatchListService::onUpload(FrameConnection& connection, const Frame& frame)
       reachMax = 1;
     } else {
       lists_[*user] = std::move(next);
+      save(*user);
     }
   }
   connection.reply(frame, {result, action, reachMax});

@@ -7,6 +7,7 @@
 // Threads: the handlers run on the broker's I/O thread; the public methods
 // are safe from any thread.
 
+#include "devbroker/BrokerStateStore.h"
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/QuoteSessionService.h"
 #include "devbroker/SyntheticMarket.h"
@@ -29,6 +30,9 @@ class WatchListService {
   WatchListService& operator=(const WatchListService&) = delete;
 
   void setWatchList(uint64_t userID, std::vector<uint64_t> ids);
+  // Reads the lists the store holds (over the starting ones) and writes each
+  // change there from now on. The store must outlive this service.
+  void useStateStore(BrokerStateStore* store);
   // Gives every account of the book its starting watch list, its codes
   // looked up in the universe; returns the codes the universe lacks (skipped).
   std::vector<std::string> setStartingLists(const AccountBook& book, const std::vector<MarketInstrument>& universe);
@@ -50,6 +54,8 @@ class WatchListService {
   void onUpload(FrameConnection& connection, const Frame& frame);
   void push(uint64_t userID, uint64_t exceptConnection, uint8_t action, const std::vector<uint64_t>& ids);
   void record(const FrameConnection& connection, const Frame& frame);
+  // Under the lock.
+  void save(uint64_t userID);
 
   DevBrokerServer& server_;
   QuoteSessionService& session_;
@@ -58,6 +64,7 @@ class WatchListService {
   size_t maxLength_ = kDefaultMaxLength;
   uint8_t uploadResult_ = 0;
   std::vector<QuoteRequest> requests_;
+  BrokerStateStore* store_ = nullptr;
 };
 
 }  // namespace devbroker

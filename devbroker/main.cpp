@@ -1,9 +1,11 @@
 // devbroker [--host 127.0.0.1] [--trade-port N] [--quote-port N] [--short-port N]
 //           [--http-port N] [--accounts FILE] [--universe FILE] [--push-ms N] [--always-open]
+//           [--state FILE] [--fresh] [--clock TIME]
 // (devbroker --help lists the options with their defaults.)
 
 #include "devbroker/BrokerCommandLine.h"
 #include "devbroker/BrokerDataFiles.h"
+#include "devbroker/BrokerStateStore.h"
 #include "devbroker/ChartDataService.h"
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/HKTradeService.h"
@@ -33,6 +35,10 @@
 #include <system_error>
 
 namespace {
+
+int64_t systemSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 // The file named on the command line, else the default one found next to
 // the program; nullopt (after a message naming the file or the places
@@ -78,6 +84,25 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "devbroker: %zu accounts from %s\n", book->accounts().size(), accountsFile->c_str());
   std::fprintf(stderr, "devbroker: %zu securities from %s\n", universe.size(), universeFile->c_str());
 
+  // The paper accounts outlive the run in the state file; without one they
+  // live in memory only, and the broker still serves.
+  const auto stateFile =
+      settings.stateFile ? *settings.stateFile : devbroker::programFolder() / devbroker::kDefaultStateFile;
+  std::string note;
+  auto state = devbroker::BrokerStateStore::open(stateFile, settings.fresh, &note, &error);
+  if (!note.empty()) std::fprintf(stderr, "devbroker: %s\n", note.c_str());
+  if (state)
+    std::fprintf(stderr, "devbroker: paper accounts kept in %s%s\n", stateFile.c_str(),
+                 settings.fresh ? " (started fresh from the accounts file)" : "");
+  else
+    std::fprintf(stderr, "devbroker: %s; the paper accounts live in memory only\n", error.c_str());
+
+  // The broker's clock: the system's, or one that started where --clock says.
+  const int64_t offset = settings.clockStart ? *settings.clockStart - systemSeconds() : 0;
+  auto clock = [offset] { return systemSeconds() + offset; };
+  if (settings.clockStart)
+    std::fprintf(stderr, "devbroker: its clock runs %lld s from the system's\n", static_cast<long long>(offset));
+
   devbroker::DevBrokerOptions options;
   options.host = settings.host;
   options.tradePort = settings.tradePort;
@@ -100,28 +125,46 @@ int main(int argc, char** argv) {
 
   devbroker::DevBrokerServer server(std::move(options));
   devbroker::TradeSessionService tradeSession(server);
+  tradeSession.setClock(clock);
   devbroker::QuoteSessionService quoteSession(server);
   // The market trades in its sessions and rests outside them, as a real one,
   // unless asked to trade around the clock.
   devbroker::MarketOptions marketOptions;
   marketOptions.followsCalendar = !settings.alwaysOpen;
+  marketOptions.clock = clock;
   devbroker::SyntheticMarket market(quoteSession, universe, 1, marketOptions);
   devbroker::QuoteRequestService quoteRequests(server, quoteSession);
+  quoteRequests.setMarket(universe, &market);
   devbroker::WatchListService watchList(server, quoteSession);
   for (const auto& code : watchList.setStartingLists(server.accounts(), universe))
     std::fprintf(stderr, "devbroker: watch-list code %s is not in the universe; skipped\n", code.c_str());
   devbroker::PriceNoticeService priceNotices(server, quoteSession);
   devbroker::TimeTableService timeTables(server);
+  timeTables.setNow(clock);
   devbroker::ChartDataService charts(server);
   charts.setInstruments(universe);
   charts.setMarket(&market);
+  charts.setNow([clock] { return static_cast<uint32_t>(clock()); });
   devbroker::HKTradeService hkTrade(server, tradeSession, market, universe);
   devbroker::USTradeService usTrade(server, tradeSession, market, universe);
   devbroker::NewsService news(server);
+  news.setClock(clock);
   devbroker::AvatarService avatars(server);
   devbroker::OpenPlatformService openPlatforms(server);
   devbroker::MemberService members(server);
   devbroker::IpoService ipo(server);
+  ipo.setClock(clock);
+  ipo.setIssues(devbroker::IpoService::defaultIssues(clock()));
+  ipo.setFunds(&hkTrade);
+  // What the last run left, over the fixtures' starting state.
+  if (state) {
+    watchList.useStateStore(state.get());
+    hkTrade.useStateStore(state.get());
+    usTrade.useStateStore(state.get());
+    ipo.useStateStore(state.get());
+  }
+  // Each user's IPO history and its money are there from the start.
+  for (const auto& account : server.accounts().accounts()) ipo.openUser(account.userID);
 
   devbroker::ShortDataService shortData(server, std::move(*shortUniverse));
 
@@ -146,6 +189,8 @@ int main(int argc, char** argv) {
   market.start(std::chrono::milliseconds(pushMilliseconds));
   hkTrade.start(std::chrono::milliseconds(pushMilliseconds));
   usTrade.start(std::chrono::milliseconds(pushMilliseconds));
+  // Subscriptions move on with the clock: paid, allotted, listed.
+  ipo.start(std::chrono::seconds(1));
   // Refreshes find a few changed securities every few minutes.
   shortData.startChanging(std::chrono::minutes(5), 20);
   std::cout << server.listeningLine() << std::endl;
@@ -153,6 +198,7 @@ int main(int argc, char** argv) {
   int signal = 0;
   sigwait(&stopSignals, &signal);
   shortData.stopChanging();
+  ipo.stop();
   usTrade.stop();
   hkTrade.stop();
   market.stop();

@@ -46,7 +46,7 @@ trap 'exit 130' INT TERM
 session_start_broker "$@"
 session_start_keyring
 
-echo "run.sh: starting the program; log in as demo / demo1234. Close its window to stop."
+echo "run.sh: starting the program; log in as demo / demo1234 (trade password 135790). Close its window to stop."
 # In the background and waited for, so a signal to this script is handled
 # at once rather than after the window closes.
 QUELMO_CONFIG="$work/servers.json" "$ROOT/build/app/quelmo" &

@@ -70,7 +70,8 @@ rm -f "$out"/*.png "$out"/quelmo.log "$out"/broker.log "$out"/xvfb.log "$out"/sa
 session_start_xvfb "$out/xvfb.log"
 
 # The market trades around the clock, so that every screen has its pushes at any hour.
-broker_args=(--trade-port 0 --quote-port 0 --short-port 0 --http-port 0 --push-ms "$push_ms" --always-open)
+broker_args=(--trade-port 0 --quote-port 0 --short-port 0 --http-port 0 --push-ms "$push_ms" --always-open
+  --state "$work/broker-state.db" --fresh)
 if [ "$watch_rows" -gt 0 ]; then
   # demo's watch list grown to the rows asked for, from the broker's universe.
   python3 - "$ROOT/devbroker/fixtures/accounts.json" "$ROOT/resources/universe.json" "$watch_rows" \

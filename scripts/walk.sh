@@ -41,8 +41,12 @@ rm -f "$out"/*.png "$out"/quelmo.log "$out"/broker.log "$out"/xvfb.log
 
 session_start_xvfb "$out/xvfb.log"
 
-# Free ports, so a broker already running here is never in the way.
-session_start_broker --trade-port 0 --quote-port 0 --short-port 0 --http-port 0 --push-ms 300 "$@"
+# Free ports, so a broker already running here is never in the way; a state
+# file of the walk's own, started from the fixtures, as a new user finds it.
+# The market trades around the clock: the walk checks the screens' fills and
+# positions at any hour (the tests check the sessions).
+session_start_broker --trade-port 0 --quote-port 0 --short-port 0 --http-port 0 --push-ms 300 \
+  --state "$work/broker-state.db" --fresh --always-open "$@"
 session_start_keyring
 
 # A fresh home: the program's first start, with the guide.

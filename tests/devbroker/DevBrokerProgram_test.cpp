@@ -29,8 +29,9 @@ ChildProcess::End run(std::vector<std::string> args, std::filesystem::path cwd =
 TEST(DevBrokerProgram, HelpListsEveryOptionWithItsDefaultAndExitsZero) {
   const auto end = run({"--help"});
   EXPECT_EQ(end.exitCode, 0);
-  for (const char* option : {"--host ADDRESS", "--trade-port N", "--quote-port N", "--short-port N", "--http-port N",
-                             "--accounts FILE", "--universe FILE", "--push-ms N", "--help"}) {
+  for (const char* option :
+       {"--host ADDRESS", "--trade-port N", "--quote-port N", "--short-port N", "--http-port N", "--accounts FILE",
+        "--universe FILE", "--push-ms N", "--state FILE", "--clock TIME", "--help"}) {
     SCOPED_TRACE(option);
     const auto at = end.out.find(option);
     ASSERT_NE(at, std::string::npos) << end.out;
@@ -59,6 +60,8 @@ TEST(DevBrokerProgram, UnknownOrMalformedOptionsAreNamedAndExitTwo) {
       {{"--push-ms", "-5"}, "--push-ms"},
       {{"--push-ms", "99999999999999999999999"}, "--push-ms"},
       {{"--accounts", "--universe", "x.json"}, "--accounts"},
+      {{"--clock", "2026-13-01T08:00"}, "--clock"},
+      {{"--clock", "2026-12-16 08:00"}, "--clock"},
       {{"stray"}, "stray"},
   };
   for (const auto& c : cases) {
@@ -97,7 +100,9 @@ TEST(DevBrokerProgram, ANamedFileThatCannotBeReadStopsItWithTheFileNamed) {
 TEST(DevBrokerProgram, StartedAnywhereItLoadsItsDefaultFilesAndListens) {
   for (const std::filesystem::path& cwd : {std::filesystem::path("/"), testsupport::freshFolder("elsewhere")}) {
     SCOPED_TRACE(cwd.string());
-    ChildProcess broker({QUELMO_DEVBROKER_PROGRAM}, {}, cwd);
+    // Its state in a folder of the test's own, never beside the shared program.
+    const auto state = testsupport::freshFolder("state") / "broker.db";
+    ChildProcess broker({QUELMO_DEVBROKER_PROGRAM, "--state", state.string()}, {}, cwd);
     ASSERT_TRUE(broker.started());
     ASSERT_TRUE(broker.waitForOutput(
         [](const std::string& out, const std::string&) { return out.find('\n') != std::string::npos; }, kBound));
@@ -114,6 +119,10 @@ TEST(DevBrokerProgram, StartedAnywhereItLoadsItsDefaultFilesAndListens) {
         << end.err;
     EXPECT_GT(std::stoi(securities[1]), 0);
     EXPECT_EQ(end.err.find("every login will fail"), std::string::npos);
+    EXPECT_NE(end.err.find("paper accounts kept in " + state.string()), std::string::npos) << end.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(state));
+    EXPECT_EQ(std::filesystem::status(state).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
 }
 
@@ -143,6 +152,16 @@ TEST(BrokerCommandLine, ValuesLandInTheSettings) {
   devbroker::BrokerCommandLine open;
   ASSERT_EQ(open.parse({"--always-open"}).kind, platform::CommandLine::Result::kRun);
   EXPECT_TRUE(open.settings().alwaysOpen);
+  EXPECT_FALSE(open.settings().fresh);
+  EXPECT_FALSE(open.settings().clockStart);
+
+  devbroker::BrokerCommandLine kept;
+  ASSERT_EQ(kept.parse({"--state", "s.db", "--fresh", "--clock", "2026-12-16T08:00"}).kind,
+            platform::CommandLine::Result::kRun);
+  EXPECT_EQ(kept.settings().stateFile, std::filesystem::path("s.db"));
+  EXPECT_TRUE(kept.settings().fresh);
+  // 08:00 in Hong Kong is midnight UTC.
+  EXPECT_EQ(kept.settings().clockStart, int64_t{1797379200});
 
   // Pushes may come as seldom as once an hour; a port's bound no longer holds.
   for (const auto& [text, ms] : std::vector<std::pair<std::string, uint32_t>>{

@@ -1,10 +1,12 @@
 #include "devbroker/IpoService.h"
 
 #include "platform/HttpClient.h"
+#include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
 #include <thread>
 
@@ -80,20 +82,20 @@ TEST_F(IpoServiceTest, TheDefaultIssuesCoverTheCasesTheClientMustShow) {
   EXPECT_FALSE(platform::HttpClient::get(http.url("/ipo/prospectus/99999.html")).ok());
 }
 
-TEST_F(IpoServiceTest, ANewUserSeesASmallHistoryAndTheIssueItHoldsHasNoAction) {
+TEST_F(IpoServiceTest, ANewUserSeesASmallHistoryWithOneSubscriptionStillOpen) {
   const auto r = records();
   ASSERT_EQ(r["result"], 0);
   ASSERT_TRUE(r.contains("page_box"));
   const auto& orders = r["order_list"];
   ASSERT_EQ(orders.size(), 3u);
-  // Newest first: under way, allotted, withdrawn.
+  // Newest first: under way (its subscription still open), allotted, withdrawn.
   EXPECT_EQ(orders[0]["stock_code"], "02160");
-  EXPECT_EQ(orders[0]["state"], 25);
+  EXPECT_EQ(orders[0]["state"], IpoService::kSubmitted);
   EXPECT_EQ(orders[1]["state"], 1000);
   EXPECT_EQ(orders[2]["state"], IpoService::kWithdrawn);
   EXPECT_EQ(orders[2]["user_order_state"], IpoService::kWithdrawn);
   EXPECT_EQ(orders[2]["state_s"], "已撤回");
-  EXPECT_EQ(list()["stock_all"]["02160"]["state"], 25);
+  EXPECT_EQ(list()["stock_all"]["02160"]["state"], IpoService::kSubmitted);
   EXPECT_EQ(list()["stock_all"]["02618"]["state"], -1);
 
   ipo.setSeedHistory(false);
@@ -179,6 +181,130 @@ TEST_F(IpoServiceTest, AHeldReplyGoesOutAsItStoodWhenTheCallCame) {
   caller.join();
   EXPECT_EQ(held["stock_all"].size(), 4u);
   EXPECT_EQ(ipo.heldCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The Hong Kong account's side as the IPO service sees it.
+class RecordingFunds : public devbroker::IpoFunds {
+ public:
+  std::optional<int64_t> ipoAvailable(uint64_t) override { return available; }
+  void settleIpo(uint64_t userID, const std::vector<devbroker::IpoSettlement>& subscriptions) override {
+    settled[userID] = subscriptions;
+  }
+  const devbroker::IpoSettlement* of(uint64_t userID, const std::string& tid) {
+    for (const auto& s : settled[userID])
+      if (s.tradeID == tid) return &s;
+    return nullptr;
+  }
+  int64_t available = 100'000'000;
+  std::map<uint64_t, std::vector<devbroker::IpoSettlement>> settled;
+};
+
+class IpoMoneyTest : public IpoServiceTest {
+ protected:
+  void SetUp() override {
+    IpoServiceTest::SetUp();
+    ipo.setClock([this] { return clock; });
+    ipo.setIssues(IpoService::defaultIssues(clock));
+    ipo.setFunds(&funds);
+  }
+  int64_t clock = 1'797'379'200;  // Wednesday 16 December 2026, 08:00 in Hong Kong
+  RecordingFunds funds;
+};
+
+TEST_F(IpoMoneyTest, ASubscriptionFreezesThenPaysIsRefundedWhatIsNotAllottedAndDeliversOnTheListingDay) {
+  const std::string name = "%E4%BA%AC%E4%B8%9C%E7%89%A9%E6%B5%81";
+  funds.available = 10'000'000;  // 10,000 HKD free: 1,000 shares (about 40,767 HKD) are too many
+  EXPECT_EQ(subscribe("02618", name, 1000, 40360)["result"], IpoService::kInsufficientFunds);
+  funds.available = 100'000'000;
+  const auto made = subscribe("02618", name, 1000, 40360);
+  ASSERT_EQ(made["result"], 0);
+  const std::string tid = made["tid"];
+  const auto issue = ipo.issues().front();
+  ASSERT_EQ(issue.code, "02618");
+  const uint64_t amount = issue.priceList[1].second;  // 1,000 shares
+  ASSERT_TRUE(funds.of(7, tid));
+  EXPECT_EQ(funds.of(7, tid)->frozen, static_cast<int64_t>(amount));
+  EXPECT_EQ(funds.of(7, tid)->paid, 0);
+  // Made today: only its first step, whatever hour it is.
+  auto mine = records()["order_list"][0];
+  EXPECT_EQ(mine["tid"], tid);
+  EXPECT_EQ(mine["state"], IpoService::kSubmitted);
+  const std::string made_s = mine["created_s"];
+  EXPECT_EQ(made_s, "2026-12-16 08:00");
+
+  struct Step {
+    int64_t at;
+    int state;
+    bool frozen, paid, delivered;
+  };
+  // Through the issue's days; allotted or not, by the trade number.
+  const auto record = [&] { return records()["order_list"][0]; };
+  for (const Step& s :
+       {Step{issue.endTime - 1, IpoService::kSubmitted, true, false, false},
+        Step{issue.endTime, IpoService::kPaid, false, true, false},
+        Step{issue.publishTime - 86400, IpoService::kAwaitingResults, false, true, false},
+        Step{issue.publishTime, -1, false, true, false}, Step{issue.boardTime, -1, false, true, true}}) {
+    clock = s.at;
+    ipo.advance();
+    const auto r = record();
+    const auto* money = funds.of(7, tid);
+    ASSERT_TRUE(money);
+    const bool allotted = r["state"] == IpoService::kAllotted;
+    if (s.state >= 0)
+      EXPECT_EQ(r["state"], s.state) << s.at;
+    else
+      EXPECT_TRUE(allotted || r["state"] == IpoService::kNotAllotted) << r.dump();
+    EXPECT_EQ(money->frozen != 0, s.frozen) << s.at;
+    if (s.state >= 0)
+      EXPECT_EQ(money->paid, s.paid ? static_cast<int64_t>(amount) : 0) << s.at;
+    else
+      EXPECT_EQ(money->paid, allotted ? static_cast<int64_t>(issue.priceList[0].second) : 0) << "one lot kept";
+    EXPECT_EQ(money->delivered, s.delivered && allotted ? issue.lotSize : 0u) << s.at;
+    EXPECT_EQ(r["created_s"], made_s) << "kept as made";
+  }
+}
+
+TEST_F(IpoMoneyTest, AChangeNeedsTheCashOfItsNewAmountLessWhatItHeld) {
+  const std::string name = "%E4%BA%AC%E4%B8%9C%E7%89%A9%E6%B5%81";
+  const auto made = subscribe("02618", name, 1000, 40360);
+  ASSERT_EQ(made["result"], 0);
+  const std::string tid = made["tid"];
+  const auto held = funds.of(7, tid)->frozen;
+  funds.available = 1000;  // what 1,000 shares held is freed by the change
+  EXPECT_EQ(call("POST", IpoService::kModifyPath, "tid=" + tid + "&stock_num=500&")["result"], 0);
+  EXPECT_LT(funds.of(7, tid)->frozen, held);
+  EXPECT_EQ(call("POST", IpoService::kModifyPath, "tid=" + tid + "&stock_num=20000&")["result"],
+            IpoService::kInsufficientFunds);
+  EXPECT_EQ(call("GET", IpoService::kCancelPath, "tid=" + tid + "&")["result"], 0);
+  EXPECT_EQ(funds.of(7, tid)->frozen, 0) << "a withdrawal frees it all";
+}
+
+TEST_F(IpoMoneyTest, RecordsOutliveARestartAsTheyWereMade) {
+  const auto folder = testsupport::freshFolder("ipo-state");
+  auto store = devbroker::BrokerStateStore::open(folder / "state.db", false);
+  ASSERT_TRUE(store);
+  ipo.useStateStore(store.get());
+  const auto before = records();
+  ASSERT_EQ(before["order_list"].size(), 3u);
+  clock += 3 * 86400;  // a later start, days on
+  devbroker::HttpServer http2;
+  IpoService again{http2};
+  again.setClock([this] { return clock; });
+  again.useStateStore(store.get());
+  ASSERT_TRUE(http2.start());
+  platform::HttpClient::Request request;
+  request.url = http2.url(std::string(IpoService::kRecordsPath) + query("page=1&"));
+  const auto after = nlohmann::json::parse(platform::HttpClient::perform(request, {}).body, nullptr, false);
+  ASSERT_EQ(after["order_list"].size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(after["order_list"][i]["tid"], before["order_list"][i]["tid"]);
+    EXPECT_EQ(after["order_list"][i]["created_s"], before["order_list"][i]["created_s"]);
+  }
+  http2.stop();
 }
 
 }  // namespace

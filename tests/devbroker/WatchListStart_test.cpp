@@ -1,4 +1,5 @@
 #include "devbroker/AccountBook.h"
+#include "devbroker/BrokerStateStore.h"
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/QuoteSessionService.h"
 #include "devbroker/SyntheticMarket.h"
@@ -111,4 +112,30 @@ TEST(WatchListStart, ShippedUniverseHasSharesEarningsAndThePanelsIndices) {
     EXPECT_EQ(index->stockType, 6) << code;
     EXPECT_GT(index->lastClose, 0u) << code;
   }
+}
+
+TEST(WatchListStart, AChangedListOutlivesARestartOverTheStartingOne) {
+  const auto folder = testsupport::freshFolder("watch-state");
+  auto store = devbroker::BrokerStateStore::open(folder / "state.db", false);
+  ASSERT_TRUE(store);
+  auto book = devbroker::AccountBook::parse(R"({"accounts":[{"loginName":"a","password":"p","userID":1,
+                                                "watchList":["00700","00005"]}]})");
+  ASSERT_TRUE(book);
+  {
+    WatchStartBroker first;
+    first.service->setStartingLists(*book, watchStartUniverse());
+    first.service->useStateStore(store.get());
+    first.service->change(1, 0, {9001});
+    first.service->change(1, 1, {700});
+  }
+  WatchStartBroker again;
+  again.service->setStartingLists(*book, watchStartUniverse());
+  again.service->useStateStore(store.get());
+  EXPECT_EQ(again.service->watchList(1), (std::vector<uint64_t>{5, 9001}));
+  // A record that is not a list of IDs leaves the starting list.
+  store->save("watch", 1, R"(["x"])");
+  WatchStartBroker damaged;
+  damaged.service->setStartingLists(*book, watchStartUniverse());
+  damaged.service->useStateStore(store.get());
+  EXPECT_EQ(damaged.service->watchList(1), (std::vector<uint64_t>{700, 5}));
 }

@@ -14,6 +14,7 @@
 #include "engine/wire/clt_crypt.h"
 #include "engine/wire/util_byteios_net.h"
 #include "engine/quote/JQQuoteHandler.h"
+#include "tests/support/TestHome.h"
 
 #include <zlib.h>
 
@@ -405,6 +406,41 @@ TEST_F(TradeSessionServicesTest, SettingsFirstValuesUploadDownloadAndPush) {
   login("trader2", "p@ss-word 2");
   EXPECT_EQ(JQUserDefaults::integerForUserKey(2122), 30);
   EXPECT_TRUE(JQUserDefaults::boolForUserKey(2151));
+}
+
+}  // namespace
+}  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+// The shipped accounts as the running program serves them.
+class ShippedAccountsTest : public TradeSessionServicesTest {
+ protected:
+  devbroker::AccountBook brokerAccounts() const override {
+    auto book = devbroker::AccountBook::loadFile(testsupport::sourceFile("devbroker/fixtures/accounts.json"));
+    EXPECT_TRUE(book);
+    return book.value_or(devbroker::AccountBook());
+  }
+};
+
+TEST_F(ShippedAccountsTest, TheUserNameAndNumberAreTheBooksAndOnlyTheAccountsItGivesTrade) {
+  const std::vector<devbroker::MarketInstrument> universe = {{1000000700, "00700", 1, 1, 1, 380000, 100},
+                                                             {10000000001, "AAPL", 1, 11, 4, 190000, 1}};
+  openMarket(universe, kHongKongTrading | kUsTrading);
+  login("trader2", "p@ss-word 2");
+  if (HasFatalFailure()) return;
+  auto user = JQAppData::shareInstance()->user();
+  ASSERT_TRUE(waitFor([&] { return !user->name().empty(); }));
+  EXPECT_EQ(user->name(), "李交易");
+  EXPECT_EQ(user->identifier(), std::optional<std::string>("88000275"));
+  // No US account: shown as not opened, without cash; the Hong Kong one trades.
+  ASSERT_TRUE(waitFor([&] { return user->usAccount()->accountState() == 0; }));
+  EXPECT_EQ(user->usAccount()->accountStateString(), "未开户");
+  EXPECT_EQ(user->usAccount()->cash(), 0);
+  EXPECT_EQ(user->usAccount()->puchasingPower(), 0);
+  EXPECT_EQ(user->hkAccount()->accountStateString(), "正常");
+  ASSERT_TRUE(waitFor([&] { return user->hkAccount()->cash() > 0; }));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ class SessionFixture : public ::testing::Test {
 
     devbroker::DevBrokerOptions options;
     options.enableHttp = false;
-    options.accounts = devbroker::AccountBook({{"demo", "demo1234", 880001, {}, {}}, {"trader2", "p@ss-word 2", 880002, {}, {}}});
+    options.accounts = brokerAccounts();
     broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
     trade_ = std::make_unique<devbroker::TradeSessionService>(*broker_);
     ASSERT_TRUE(broker_->start());
@@ -117,6 +117,12 @@ class SessionFixture : public ::testing::Test {
   // Services of a test's own on the broker, released once it has stopped and
   // before the quote and trade services they may lean on.
   virtual void releaseBrokerServices() {}
+
+  // The broker's accounts: by default two users of every market without a
+  // trade password (any unlocks); a suite may serve the shipped fixture.
+  virtual devbroker::AccountBook brokerAccounts() const {
+    return devbroker::AccountBook({{"demo", "demo1234", 880001, {}, {}}, {"trader2", "p@ss-word 2", 880002, {}, {}}});
+  }
 
   enum Trading { kHongKongTrading = 1, kUsTrading = 2 };
 

@@ -28,7 +28,7 @@ TEST_F(IpoManagerTest, TheListFillsTheStoreInTheServersOrder) {
   EXPECT_EQ(codes(), (std::vector<std::string>{"02618", "09999", "06618", "02160"}));
   EXPECT_TRUE(store().shouldShowTips());
   EXPECT_EQ(listPosts_, 1);
-  EXPECT_EQ(listed("02160")->stockState(), 25) << "the new user's subscription under way";
+  EXPECT_EQ(listed("02160")->stockState(), 0) << "the new user's subscription, its issue still open";
   EXPECT_EQ(listed("09999")->currency(), "港币");
   EXPECT_EQ(listed("06618")->priceListDic().at("1226800"), 50250012500u);
 

@@ -62,7 +62,7 @@ TEST_F(RecordsScreenTest, EachRecordShowsItsTextsButtonsAndProgressByState) {
   ASSERT_TRUE(ipo_.subscribe(42, "02618", 1000));
   loadRecords();
   open();
-  // Newest first: the new subscription, one under way, one allotted, one withdrawn.
+  // Newest first: the new subscription, one whose issue is still open, one allotted, one withdrawn.
   ASSERT_EQ(screen_->tableView()->numberOfRowsInSection(0), 4);
   struct Case {
     const char* code;
@@ -71,7 +71,7 @@ TEST_F(RecordsScreenTest, EachRecordShowsItsTextsButtonsAndProgressByState) {
     int step;
   };
   const Case cases[] = {{"02618", 177, true, false, true, 1},
-                        {"02160", 177, false, false, true, 2},
+                        {"02160", 177, true, false, true, 1},
                         {"03690", 177, false, false, true, 5},
                         {"09618", 130, false, true, false, 6}};
   for (int r = 0; r < 4; ++r) {

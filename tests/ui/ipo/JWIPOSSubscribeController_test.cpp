@@ -135,7 +135,8 @@ TEST_F(SubscribeScreenTest, RowsShowEachIssueAndTheActionsItsStateAllows) {
     const char* code;
     bool subscribe, edit, cancel;
   };
-  for (const Case& c : {Case{"02618", true, false, false}, Case{"02160", false, false, false}}) {
+  // 02160: the new user's subscription, which may still change or go while its issue is open.
+  for (const Case& c : {Case{"02618", true, false, false}, Case{"02160", false, true, true}}) {
     auto* cell = visibleRow(c.code);
     ASSERT_TRUE(cell) << c.code;
     EXPECT_EQ(!cell->subcribeButton()->isHidden(), c.subscribe) << c.code;

@@ -16,10 +16,12 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQStockSimple.h"
 #include "engine/core/JQTicker.h"
+#include "engine/core/JQWarrantSimple.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "engine/wire/clt_key_store.h"
 #include "tests/ui/quote/QuoteBrokerTestSupport.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
+#include "tests/support/TestHome.h"
 #include "ui/quote/JWIssuerCell.h"
 #include "ui/quote/JWMiniStockPriceScrollView.h"
 #include "ui/quote/JWSpriteStrengthView.h"
@@ -161,6 +163,38 @@ TEST_F(QuoteViewsBrokerTest, TheViewsOfAStockFollowTheMarket) {
   EXPECT_TRUE(uitest::near(rgbAt(screen, int(2 * bar.x), int(2 * bar.y)), rgbOf(quotestyle::strength::kBid), 2));
   const Point row = tab->view()->convertPointToView({5 + 50, 46 + 2}, nullptr);  // clear of any flash
   EXPECT_EQ(rgbAt(screen, int(2 * row.x), int(2 * row.y)), rgbOf(quotestyle::sprite::kBidFirstBackground));
+}
+
+// A warrant's snapshot is the warrant record of its terms: the key-figure
+// grid shows maturity, strike, break-even, outstanding, premium and implied
+// volatility (the broker once pushed a stock's snapshot and left them empty).
+TEST_F(QuoteViewsBrokerTest, AWarrantsKeyFiguresAreItsTerms) {
+  std::vector<devbroker::MarketInstrument> pair;
+  for (auto& i : devbroker::SyntheticMarket::loadUniverse(testsupport::sourceFile("resources/universe.json")))
+    if (i.code == "00700" || i.code == "10001") pair.push_back(std::move(i));
+  ASSERT_EQ(pair.size(), 2u);
+  quote_.openMarket(pair);
+  auto warrant = JQAppData::shareInstance()->stockByCode("10001");
+  ASSERT_TRUE(warrant);
+  ASSERT_EQ(warrant->stockType(), 5);
+  grid_ = std::make_shared<JWStockSimpleView>(Rect{0, 0, 320, 51});
+  grid_->setStock(warrant);
+  ASSERT_TRUE(subscribed(warrant->ID()));
+  quote_.market->step();
+  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<const JQWarrantSimple>(warrant->simple()) != nullptr; }));
+  const auto simple = std::dynamic_pointer_cast<const JQWarrantSimple>(warrant->simple());
+  EXPECT_EQ(simple->priceStrike(), 399000u);
+  ASSERT_TRUE(simple->maturityDate());
+  EXPECT_GT(*simple->maturityDate(), 1.7e9);
+  // The grid of a call warrant: 到期日, 街货量, 溢价, 行权价, 打和点 and 引伸波幅 all shown.
+  for (std::size_t cell : {1u, 2u, 4u, 6u, 7u, 8u}) {
+    const auto value = grid_->valueAtIndex(cell);
+    ASSERT_TRUE(value.text.has_value()) << cell;
+    EXPECT_FALSE(value.text->empty()) << cell;
+    EXPECT_NE(*value.text, "0.000%") << cell;
+    EXPECT_NE(*value.text, "0.000") << cell;
+  }
+  EXPECT_EQ(grid_->valueAtIndex(6).text, std::optional<std::string>("399.000"));
 }
 
 TEST_F(QuoteViewsBrokerTest, ADelayedUserSeesTheWholeRefreshedBook) {

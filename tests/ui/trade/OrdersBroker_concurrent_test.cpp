@@ -54,7 +54,7 @@ class OrdersBrokerTest : public TradeScreensBrokerTest {
       order->setStock(JQAppData::shareInstance()->stockByCode("00700"));
       order->setOrderType(0);
       order->setSide(1);
-      order->setPrice(300'00000 + i * 10'000);
+      order->setPrice(300'00000 + i * 20'000);  // steps of 0.200 at 300
       order->setQuantity(100);
       service().hkTradeMananger()->orderMake(order);
     }
