@@ -16,6 +16,7 @@
 #include "engine/core/JQCalendar.h"
 #include "engine/core/NSPathEx.h"
 #include "engine/core/PrivateDatabase.h"
+#include "platform/ApplicationNotifications.h"
 #include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -28,7 +29,6 @@ constexpr int kLoadedChartTypes[] = {JQChartDataTypeMinute, JQChartDataTypeKDay,
                                      JQChartDataTypeKMonth, JQChartDataTypeM5,   JQChartDataTypeM15,
                                      JQChartDataTypeM30,    JQChartDataTypeM60};
 constexpr int kDerivedChartTypes[] = {JQChartDataTypeM5, JQChartDataTypeM15, JQChartDataTypeM30, JQChartDataTypeM60};
-constexpr const char* kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
 
 std::mutex& singletonMutex() {
   static std::mutex m;
@@ -136,7 +136,7 @@ void JQTimeTableTradeController::start() {
   publishSnapshot();
   std::weak_ptr<JQTimeTableTradeController> weak = weak_from_this();
   becomeActiveToken_ = platform::NotificationCenter::defaultCenter().addObserver(
-      kDidBecomeActive, nullptr, [weak](const platform::Notification&) {
+      platform::UIApplicationDidBecomeActiveNotification, nullptr, [weak](const platform::Notification&) {
         if (auto self = weak.lock()) self->iosApplicationDidBecomeActive();
       });
 }

@@ -76,8 +76,8 @@ class JQTimeTableTradeController : public std::enable_shared_from_this<JQTimeTab
   void updateTimeTableTradeFromServerWithQuoteLoginTime(uint32_t loginTime,
                                                         const std::optional<MarketTimeInfo>& marketTimeInfo);
   void checkAndStartFetchTradeTimeTableAgainIfNeeded();
-  // "UIApplicationDidBecomeActiveNotification": a re-check when the quote
-  // session is logged in.
+  // UIApplicationDidBecomeActiveNotification (the desktop host posts it when
+  // the window becomes active): a re-check when the quote session is logged in.
   void iosApplicationDidBecomeActive();
   // Controller's queue: a table's fetch ended.
   void didFetchTimeTableTrade(const std::shared_ptr<JQTimeTableTrade>& table);

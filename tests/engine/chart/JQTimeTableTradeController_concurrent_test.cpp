@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/chart/JQChartDataType.h"
+#include "platform/ApplicationNotifications.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "tests/engine/chart/TimeTableBrokerFixture.h"
@@ -254,10 +255,10 @@ TEST_F(ControllerTest, StartsOnChangedMarketTimesAndRechecksThirtySecondsLater) 
 
   // Becoming active while logged in re-checks too.
   controller_->setQuoteLoginCheck([] { return true; });
-  platform::NotificationCenter::defaultCenter().post("UIApplicationDidBecomeActiveNotification");
+  platform::NotificationCenter::defaultCenter().post(platform::UIApplicationDidBecomeActiveNotification);
   EXPECT_TRUE(main_->runUntil([&] { return controller_->completedRoutineCount() == 4u; }, kWait));
   controller_->setQuoteLoginCheck([] { return false; });
-  platform::NotificationCenter::defaultCenter().post("UIApplicationDidBecomeActiveNotification");
+  platform::NotificationCenter::defaultCenter().post(platform::UIApplicationDidBecomeActiveNotification);
   drain(queue_);
   EXPECT_EQ(controller_->completedRoutineCount(), 4u);
 }
