@@ -98,8 +98,11 @@ std::shared_ptr<JQTimeTableTradeController> JQTimeTableTradeController::shareIns
   std::lock_guard lock(singletonMutex());
   auto& slot = singletonSlot();
   if (!slot) {
-    auto queue = defaultQueueSlot() ? defaultQueueSlot() : platform::SerialQueue::create("cn.quelmo.utility");
-    slot = create(std::move(queue), NSPathEx::docPath());
+    if (!defaultQueueSlot()) {
+      LOG_ERROR("JQTimeTableTradeController shareInstance before its queue was handed over");
+      return nullptr;
+    }
+    slot = create(defaultQueueSlot(), NSPathEx::docPath());
   }
   return slot;
 }

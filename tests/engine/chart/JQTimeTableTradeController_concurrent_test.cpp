@@ -307,3 +307,17 @@ TEST_F(ControllerTest, DamagedStoredTableCountsAsAbsent) {
   ASSERT_TRUE(table);
   EXPECT_TRUE(table->aryTimeSection().empty());
 }
+
+// The process-wide controller runs on the queue it is handed (the facade's
+// utility queue): asked for before that, it makes no queue of its own, so no
+// second queue of that name depends on who asked first.
+TEST(TimeTableSingleton, RunsOnTheQueueItIsHandedAndMakesNoneOfItsOwn) {
+  EXPECT_EQ(JQTimeTableTradeController::shareInstance(), nullptr);
+  EXPECT_EQ(JQTimeTableTradeController::existingInstance(), nullptr);
+  auto utility = platform::SerialQueue::create("cn.quelmo.utility");
+  JQTimeTableTradeController::setDefaultQueue(utility);
+  auto tables = JQTimeTableTradeController::shareInstance();
+  ASSERT_TRUE(tables);
+  EXPECT_EQ(tables->queue(), utility);
+  EXPECT_EQ(JQTimeTableTradeController::shareInstance(), tables);
+}
