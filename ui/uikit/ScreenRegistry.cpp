@@ -28,11 +28,4 @@ std::shared_ptr<ViewController> ScreenRegistry::instantiateViewControllerWithIde
 
 bool ScreenRegistry::contains(const std::string& identifier) { return makers().count(identifier) > 0; }
 
-std::vector<std::string> ScreenRegistry::identifiers() {
-  std::vector<std::string> names;
-  names.reserve(makers().size());
-  for (const auto& entry : makers()) names.push_back(entry.first);
-  return names;
-}
-
 }  // namespace uikit

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "ui/uikit/ViewController.h"
 
@@ -21,8 +20,6 @@ class ScreenRegistry {
   // A new screen, or nullptr (logged) for an unknown identifier.
   static std::shared_ptr<ViewController> instantiateViewControllerWithIdentifier(const std::string& identifier);
   static bool contains(const std::string& identifier);
-  // Every registered identifier, in order.
-  static std::vector<std::string> identifiers();
 };
 
 }  // namespace uikit
