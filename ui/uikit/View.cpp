@@ -481,9 +481,10 @@ void View::setNeedsDisplayOfTree(const std::optional<Rect>& before) {
 
 void View::setNeedsDisplay() {
   platform::checkMainThread("a view change");
-  // Where it drew last no longer tells where it draws: the next render that
-  // reaches it draws it, also one that comes when it is back on the screen
-  // (a view changed off the screen or while hidden would stay as it was).
+  // Its drawing changed, so where it drew last no longer tells where it
+  // draws: the next render that reaches it draws it, also where it drew
+  // nothing last time (an empty text field given its first character) and
+  // one that comes when it is back on the screen (changed while hidden).
   markTreeChanged();
   // A view that no window holds is not on the screen.
   if (!window()) return;
