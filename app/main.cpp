@@ -1,8 +1,9 @@
 // The desktop program: a Qt application whose event loop is the main queue,
 // showing the phone screen in one host widget, with the application delegate
-// started in it. Qt's application states drive the delegate's life cycle;
-// closing the window, SIGINT or SIGTERM quit, the delegate saves and closes
-// the stores on the way out, and the engine's threads are stopped last.
+// started in it. Qt's application states drive the delegate's life cycle and
+// the platform's life-cycle notifications; closing the window, SIGINT or
+// SIGTERM quit, the delegate saves and closes the stores on the way out, and
+// the engine's threads are stopped last.
 //
 //   quelmo            the 568-point screen
 //   quelmo --small    the 480-point screen
@@ -39,6 +40,7 @@
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/uikit/ApplicationExit.h"
+#include "ui/uikit/ApplicationLifeCycle.h"
 #include "ui/uikit/HostWidget.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/QtMainQueue.h"
@@ -93,39 +95,6 @@ void quitOnStopSignals(QApplication& app) {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-// Qt's application state, as the phone's life-cycle calls.
-class LifeCycle {
- public:
-  explicit LifeCycle(JWAppDelegate& delegate) : delegate_(delegate) {}
-
-  void changed(Qt::ApplicationState state) {
-    if (state == state_) return;
-    const Qt::ApplicationState previous = state_;
-    state_ = state;
-    switch (state) {
-      case Qt::ApplicationActive:
-        if (previous == Qt::ApplicationHidden || previous == Qt::ApplicationSuspended) {
-          delegate_.applicationWillEnterForeground();
-        }
-        delegate_.applicationDidBecomeActive();
-        break;
-      case Qt::ApplicationInactive:
-        if (previous == Qt::ApplicationActive) delegate_.applicationWillResignActive();
-        break;
-      case Qt::ApplicationHidden:
-      case Qt::ApplicationSuspended:
-        if (previous == Qt::ApplicationActive) delegate_.applicationWillResignActive();
-        delegate_.applicationDidEnterBackground();
-        break;
-    }
-  }
-
- private:
-  JWAppDelegate& delegate_;
-  // Not yet active: the first activation is the launch's.
-  Qt::ApplicationState state_ = Qt::ApplicationInactive;
-};
-
 // The registered screen shown alone, in a navigation stack unless it is one.
 std::shared_ptr<uikit::Window> showScreenAlone(const std::string& name) {
   auto screen = uikit::ScreenRegistry::instantiateViewControllerWithIdentifier(name);
@@ -179,9 +148,8 @@ int main(int argc, char** argv) {
     // "退出" of a forced upgrade leaves through the ordinary quit, so the
     // stores are saved and closed on the way.
     uikit::ApplicationExit::setHook([](int code) { QCoreApplication::exit(code); });
-    LifeCycle lifeCycle(*delegate);
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged,
-                     [&lifeCycle](Qt::ApplicationState state) { lifeCycle.changed(state); });
+    // The window's activation, as the phone's life-cycle calls and notifications.
+    uikit::ApplicationLifeCycle lifeCycle(*delegate);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate->applicationWillTerminate(); });
 
     std::shared_ptr<uikit::Window> screenWindow;

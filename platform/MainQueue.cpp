@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/Log.h"
+#include "platform/MainThreadCheck.h"
 
 namespace platform {
 
@@ -64,6 +65,10 @@ std::shared_ptr<MainQueue> setMainQueue(std::shared_ptr<MainQueue> queue) {
   auto& slot = installedQueue();
   std::lock_guard lock(slot.mutex);
   auto previous = std::move(slot.current);
+  // The main thread is known when the queue is installed from its own thread
+  // (the application and the tests do so); otherwise nothing is checked.
+  mainthread_detail::thread.store(queue && queue->isCurrent() ? std::this_thread::get_id() : std::thread::id(),
+                                  std::memory_order_relaxed);
   slot.current = queue ? std::move(queue) : slot.unset;
   return previous;
 }

@@ -1,5 +1,7 @@
 #include "platform/NotificationCenter.h"
 
+#include "platform/MainThreadCheck.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -78,6 +80,8 @@ void NotificationCenter::post(const Notification& notification) {
       }
     }
   }
+  // The program's observers of the default centre run on the main queue.
+  if (!targets.empty() && this == &defaultCenter()) checkMainThread("a notification post");
   // The snapshot keeps each callback alive even if its observer is removed
   // (possibly by itself) while it runs.
   for (const auto& registration : targets) {

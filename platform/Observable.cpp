@@ -1,6 +1,7 @@
 #include "platform/Observable.h"
 
 #include "platform/Log.h"
+#include "platform/MainThreadCheck.h"
 
 #include <algorithm>
 #include <atomic>
@@ -599,6 +600,8 @@ void Observable::beginChange(std::string_view key, ValueMaker makeOld, const voi
 
 void Observable::deliverChange(std::string_view key, ValueMaker makeValue, const void* source) {
   if (registry_->deliverable.load(std::memory_order_acquire) == 0) return;
+  // Observers run on the main queue: a change they would hear of is made there.
+  checkMainThread("an observed setter");
   std::vector<std::shared_ptr<Registration>> targets;
   std::optional<Registry::PendingChange> olds;
   {

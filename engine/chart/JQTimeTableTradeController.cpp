@@ -12,10 +12,11 @@
 #include "engine/chart/JQChartItemTime.h"
 #include "engine/chart/JQTimeTablePage.h"
 #include "engine/chart/TimeTableFetcher.h"
+#include "engine/core/DataFolderStores.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQCalendar.h"
 #include "engine/core/NSPathEx.h"
-#include "engine/core/DataFolderStores.h"
+#include "platform/ApplicationNotifications.h"
 #include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -27,7 +28,6 @@ constexpr int kLoadedChartTypes[] = {JQChartDataTypeMinute, JQChartDataTypeKDay,
                                      JQChartDataTypeKMonth, JQChartDataTypeM5,   JQChartDataTypeM15,
                                      JQChartDataTypeM30,    JQChartDataTypeM60};
 constexpr int kDerivedChartTypes[] = {JQChartDataTypeM5, JQChartDataTypeM15, JQChartDataTypeM30, JQChartDataTypeM60};
-constexpr const char* kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
 
 std::mutex& singletonMutex() {
   static std::mutex m;
@@ -97,8 +97,11 @@ std::shared_ptr<JQTimeTableTradeController> JQTimeTableTradeController::shareIns
   std::lock_guard lock(singletonMutex());
   auto& slot = singletonSlot();
   if (!slot) {
-    auto queue = defaultQueueSlot() ? defaultQueueSlot() : platform::SerialQueue::create("cn.quelmo.utility");
-    slot = create(std::move(queue), NSPathEx::docPath());
+    if (!defaultQueueSlot()) {
+      LOG_ERROR("JQTimeTableTradeController shareInstance before its queue was handed over");
+      return nullptr;
+    }
+    slot = create(defaultQueueSlot(), NSPathEx::docPath());
   }
   return slot;
 }
@@ -135,7 +138,7 @@ void JQTimeTableTradeController::start() {
   publishSnapshot();
   std::weak_ptr<JQTimeTableTradeController> weak = weak_from_this();
   becomeActiveToken_ = platform::NotificationCenter::defaultCenter().addObserver(
-      kDidBecomeActive, nullptr, [weak](const platform::Notification&) {
+      platform::UIApplicationDidBecomeActiveNotification, nullptr, [weak](const platform::Notification&) {
         if (auto self = weak.lock()) self->iosApplicationDidBecomeActive();
       });
 }
@@ -165,7 +168,7 @@ void JQTimeTableTradeController::cleanupLocalData() {
     const auto path = std::filesystem::path(NSPathEx::docPath()) / storeFileName(version);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) continue;
-    LOG_INFO("【清空本地行情数据】-- 【市场交易时间表】 {}", path.string());
+    LOG_VERBOSE("【清空本地行情数据】-- 【市场交易时间表】 {}", path.string());
     std::filesystem::remove(path, ec);
   }
 }
@@ -243,7 +246,7 @@ void JQTimeTableTradeController::initSqliteDataBase() {
 void JQTimeTableTradeController::closeDatabase() {
   std::lock_guard lock(dbMutex_);
   if (tttDB_ == nullptr) return;
-  LOG_INFO("close trade time table database ...");
+  LOG_VERBOSE("close trade time table database ...");
   if (sqlite3_close(tttDB_) != SQLITE_OK) {
     LOG_ERROR("failed to close trade time table database");
     return;
@@ -475,11 +478,12 @@ void JQTimeTableTradeController::checkAndStartFetchTradeTimeTableAgainIfNeeded()
 
 void JQTimeTableTradeController::recheckOnQueue() {
   if (currentMarketIDToBeUpdate_ != 0) {
-    LOG_INFO("【再次检查更新交易时间表】更新时间表逻辑没有完成，当前正在更新的市场是 {}", currentMarketIDToBeUpdate_);
+    LOG_VERBOSE("【再次检查更新交易时间表】更新时间表逻辑没有完成，当前正在更新的市场是 {}",
+                currentMarketIDToBeUpdate_);
     return;
   }
   if (!dicMarketTimeInfo_) {
-    LOG_INFO("【再次检查更新交易时间表】没有最新市场时间列表标记");
+    LOG_VERBOSE("【再次检查更新交易时间表】没有最新市场时间列表标记");
     return;
   }
   bool needed = false;
@@ -495,7 +499,7 @@ void JQTimeTableTradeController::recheckOnQueue() {
       break;
     }
   }
-  LOG_INFO("【再次检查更新交易时间表】 检查结果：{}", needed ? "需要更新" : "不需要更新");
+  LOG_VERBOSE("【再次检查更新交易时间表】 检查结果：{}", needed ? "需要更新" : "不需要更新");
   if (needed) updateTimeTableTradeFromServer();
 }
 
@@ -506,7 +510,7 @@ void JQTimeTableTradeController::iosApplicationDidBecomeActive() {
     loggedIn = quoteLoggedIn_;
   }
   const bool isLoginSuccess = loggedIn && loggedIn();
-  LOG_INFO("iosApplicationDidBecomeActive  [quote] isLoginSuccess {}", isLoginSuccess ? 1 : 0);
+  LOG_VERBOSE("iosApplicationDidBecomeActive  [quote] isLoginSuccess {}", isLoginSuccess ? 1 : 0);
   if (isLoginSuccess) checkAndStartFetchTradeTimeTableAgainIfNeeded();
 }
 
@@ -516,7 +520,7 @@ void JQTimeTableTradeController::updateTimeTableTradeFromServer() {
   if (currentMarketIDToBeUpdate_ != 0 && currentMarketIDToBeUpdate_ != aryMarketID_.front())
     LOG_WARN("updateTimeTableTradeFromServer updateRoutineStep is not done, current market_id is {}  reset and start again.",
              currentMarketIDToBeUpdate_);
-  LOG_INFO("updateTimeTableTradeFromServer ");
+  LOG_VERBOSE("updateTimeTableTradeFromServer ");
   currentMarketIDToBeUpdate_ = 0;
   updating_.store(true);
   updateRoutineStep1();
@@ -539,7 +543,7 @@ void JQTimeTableTradeController::updateRoutineStep1() {
   auto it = std::find(aryMarketID_.begin(), aryMarketID_.end(), currentMarketIDToBeUpdate_);
   if (it != aryMarketID_.end() && std::next(it) == aryMarketID_.end()) {
     currentMarketIDToBeUpdate_ = 0;
-    LOG_INFO("【完成】检查更新市场交易时间表");
+    LOG_VERBOSE("【完成】检查更新市场交易时间表");
     publishSnapshot();
     updating_.store(false);
     completedRoutines_.fetch_add(1);
@@ -557,7 +561,7 @@ void JQTimeTableTradeController::updateRoutineStep1() {
   }
   currentMarketIDToBeUpdate_ = it != aryMarketID_.end() ? *std::next(it) : aryMarketID_.front();
   const uint8_t market = currentMarketIDToBeUpdate_;
-  LOG_INFO("步骤 1  【检查更新】市场ID:{}", market);
+  LOG_VERBOSE("步骤 1  【检查更新】市场ID:{}", market);
 
   const JQCalendar& calendar = JQCalendar::calendarWithMarketID(market);
   const uint32_t serverTime = serverTimeNow();
@@ -566,12 +570,12 @@ void JQTimeTableTradeController::updateRoutineStep1() {
   // An empty minute table is never current, whatever the clock says.
   if (haveServerTime && minute && !minute->aryTimeSection().empty() &&
       calendar.isDateInSameDay(lastSectionEnd(minute->aryTimeSection()), serverTime)) {
-    LOG_INFO("步骤 1.1【检查更新-服务器时间】 市场ID:{} 交易时间表不需要更新，跳过步骤 2、3，直接到步骤 4", market);
+    LOG_VERBOSE("步骤 1.1【检查更新-服务器时间】 市场ID:{} 交易时间表不需要更新，跳过步骤 2、3，直接到步骤 4", market);
     updateRoutineStep41();
     return;
   }
 
-  LOG_INFO("步骤 1.2【开始】【检查更新-最新交易时间点】 市场ID:{}", market);
+  LOG_VERBOSE("步骤 1.2【开始】【检查更新-最新交易时间点】 市场ID:{}", market);
   auto probe = std::make_shared<JQTimeTableTrade>(market, JQChartDataTypeMinute);
   mtDicMinuteLatestTradeTimeTable_[market] = probe;
   const int64_t base = haveServerTime ? serverTime : timeTableNow();
@@ -589,10 +593,12 @@ void JQTimeTableTradeController::updateRoutineStep1Done() {
                        lastGroupEnd(*minute) != 0;
   publishSnapshot();
   if (current) {
-    LOG_INFO("步骤 1.2【结束】【检查更新-最新交易时间点】 市场ID:{}  交易时间表不需要更新，跳过步骤 2、3，直接到步骤 4", market);
+    LOG_VERBOSE(
+        "步骤 1.2【结束】【检查更新-最新交易时间点】 市场ID:{}  交易时间表不需要更新，跳过步骤 2、3，直接到步骤 4",
+        market);
     updateRoutineStep41();
   } else {
-    LOG_INFO("步骤 1.2【结束】【检查更新-最新交易时间点】 市场ID:{}  需要更新日K，到步骤2", market);
+    LOG_VERBOSE("步骤 1.2【结束】【检查更新-最新交易时间点】 市场ID:{}  需要更新日K，到步骤2", market);
     updateRoutineStep2();
   }
 }
@@ -600,19 +606,20 @@ void JQTimeTableTradeController::updateRoutineStep1Done() {
 void JQTimeTableTradeController::updateRoutineStep2() {
   auto day = table(currentMarketIDToBeUpdate_, JQChartDataTypeKDay);
   day->checkAndPrepareTimeTableToUpdate();
-  LOG_INFO("步骤 2  【开始】【日K】 {}", stringFromChartTime(day->newRequestStartTime()));
+  LOG_VERBOSE("步骤 2  【开始】【日K】 {}", stringFromChartTime(day->newRequestStartTime()));
   request(day);
 }
 
 void JQTimeTableTradeController::updateRoutineStep2Done() {
-  LOG_INFO("步骤 2  【结束】【日K】 市场ID:{}", currentMarketIDToBeUpdate_);
+  LOG_VERBOSE("步骤 2  【结束】【日K】 市场ID:{}", currentMarketIDToBeUpdate_);
   updateRoutineStep31();
 }
 
 void JQTimeTableTradeController::updateRoutineStep31() {
   auto week = table(currentMarketIDToBeUpdate_, JQChartDataTypeKWeek);
   if (week->checkAndPrepareTimeTableToUpdate()) {
-    LOG_INFO("步骤 3.1【开始-周K】 市场ID:{} {}", currentMarketIDToBeUpdate_, stringFromChartTime(week->newRequestStartTime()));
+    LOG_VERBOSE("步骤 3.1【开始-周K】 市场ID:{} {}", currentMarketIDToBeUpdate_,
+                stringFromChartTime(week->newRequestStartTime()));
     request(week);
   } else {
     updateRoutineStep31Done();
@@ -620,15 +627,15 @@ void JQTimeTableTradeController::updateRoutineStep31() {
 }
 
 void JQTimeTableTradeController::updateRoutineStep31Done() {
-  LOG_INFO("步骤 3.1【结束-周K】 市场ID:{}", currentMarketIDToBeUpdate_);
+  LOG_VERBOSE("步骤 3.1【结束-周K】 市场ID:{}", currentMarketIDToBeUpdate_);
   updateRoutineStep32();
 }
 
 void JQTimeTableTradeController::updateRoutineStep32() {
   auto month = table(currentMarketIDToBeUpdate_, JQChartDataTypeKMonth);
   if (month->checkAndPrepareTimeTableToUpdate()) {
-    LOG_INFO("步骤 3.2【开始-月K】 市场ID:{} {}", currentMarketIDToBeUpdate_,
-             stringFromChartTime(month->newRequestStartTime()));
+    LOG_VERBOSE("步骤 3.2【开始-月K】 市场ID:{} {}", currentMarketIDToBeUpdate_,
+                stringFromChartTime(month->newRequestStartTime()));
     request(month);
   } else {
     updateRoutineStep32Done();
@@ -636,7 +643,7 @@ void JQTimeTableTradeController::updateRoutineStep32() {
 }
 
 void JQTimeTableTradeController::updateRoutineStep32Done() {
-  LOG_INFO("步骤 3.2【结束-月K】 市场ID:{}", currentMarketIDToBeUpdate_);
+  LOG_VERBOSE("步骤 3.2【结束-月K】 市场ID:{}", currentMarketIDToBeUpdate_);
   updateRoutineStep34();
 }
 
@@ -649,23 +656,23 @@ void JQTimeTableTradeController::updateRoutineStep34() {
   }
   if (minute->requestedStartTime() != 0) {
     minute->checkAndPrepareTimeTableToUpdate();
-    LOG_INFO("步骤 3.4【开始-分K】市场ID:{}  {}", market, stringFromChartTime(minute->newRequestStartTime()));
+    LOG_VERBOSE("步骤 3.4【开始-分K】市场ID:{}  {}", market, stringFromChartTime(minute->newRequestStartTime()));
   } else {
     const uint32_t start = getStartTimeOfMinuteTimeTableTradeFromKDayTimeTable(table(market, JQChartDataTypeKDay));
-    LOG_INFO("步骤 3.4【开始-分K】 【第一次】 市场ID:{}  {}", market, stringFromChartTime(start));
+    LOG_VERBOSE("步骤 3.4【开始-分K】 【第一次】 市场ID:{}  {}", market, stringFromChartTime(start));
     minute->prepareTimeTableRequestWithStartTime(start, JQTimeTable::kOpenEnd);
   }
   request(minute);
 }
 
 void JQTimeTableTradeController::updateRoutineStep34Done() {
-  LOG_INFO("步骤 3.4【结束-分K】 市场ID:{}", currentMarketIDToBeUpdate_);
+  LOG_VERBOSE("步骤 3.4【结束-分K】 市场ID:{}", currentMarketIDToBeUpdate_);
   updateRoutineStep41();
 }
 
 void JQTimeTableTradeController::updateRoutineStep41() {
   const uint8_t market = currentMarketIDToBeUpdate_;
-  LOG_INFO("步骤 4.1【开始】 更新5分，15分，30分，60分的市场交易时间表");
+  LOG_VERBOSE("步骤 4.1【开始】 更新5分，15分，30分，60分的市场交易时间表");
   auto minute = table(market, JQChartDataTypeMinute);
   mtDicMarketLatestMinuteEndTime_[market] = minute ? lastSectionEnd(minute->aryTimeSection()) : 0;
   bool updated = false;
@@ -679,7 +686,8 @@ void JQTimeTableTradeController::updateRoutineStep41() {
     derived->updateGroupedTimeSection();
     updated = true;
   }
-  LOG_INFO("步骤 4.1【结束】 更新5分，15分，30分，60分的市场交易时间表，更新结果：{}", updated ? "已更新" : "不需要更新");
+  LOG_VERBOSE("步骤 4.1【结束】 更新5分，15分，30分，60分的市场交易时间表，更新结果：{}",
+              updated ? "已更新" : "不需要更新");
   publishSnapshot();
   updateRoutineStep1();
 }

@@ -37,11 +37,12 @@ class JQTimeTableTradeController : public std::enable_shared_from_this<JQTimeTab
   using MarketTimeInfo = std::map<std::string, uint64_t>;
 
   // --- the process-wide instance ---
-  // The queue the singleton runs on; only before the first shareInstance()
-  // (else it makes its own "cn.quelmo.utility").
+  // The queue the singleton runs on, the facade's utility queue (the engine
+  // assembly hands it over); only before the first shareInstance().
   static void setDefaultQueue(std::shared_ptr<platform::SerialQueue> queue);
   // Created on first use: opens the store in NSPathEx::docPath() and loads
-  // the tables.
+  // the tables. Null (logged) before a queue was handed over: the
+  // controller makes no queue of its own.
   static std::shared_ptr<JQTimeTableTradeController> shareInstance();
   static std::shared_ptr<JQTimeTableTradeController> existingInstance();
 
@@ -49,6 +50,7 @@ class JQTimeTableTradeController : public std::enable_shared_from_this<JQTimeTab
   static std::shared_ptr<JQTimeTableTradeController> create(std::shared_ptr<platform::SerialQueue> queue,
                                                             std::string storeFolder);
   ~JQTimeTableTradeController();
+  const std::shared_ptr<platform::SerialQueue>& queue() const { return queue_; }
 
   // --- store files (JQQuoteDataManager) ---
   static std::string storeFileName(int version);
@@ -76,8 +78,8 @@ class JQTimeTableTradeController : public std::enable_shared_from_this<JQTimeTab
   void updateTimeTableTradeFromServerWithQuoteLoginTime(uint32_t loginTime,
                                                         const std::optional<MarketTimeInfo>& marketTimeInfo);
   void checkAndStartFetchTradeTimeTableAgainIfNeeded();
-  // "UIApplicationDidBecomeActiveNotification": a re-check when the quote
-  // session is logged in.
+  // UIApplicationDidBecomeActiveNotification (the desktop host posts it when
+  // the window becomes active): a re-check when the quote session is logged in.
   void iosApplicationDidBecomeActive();
   // Controller's queue: a table's fetch ended.
   void didFetchTimeTableTrade(const std::shared_ptr<JQTimeTableTrade>& table);

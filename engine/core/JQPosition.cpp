@@ -7,6 +7,7 @@
 #include "engine/core/JQStock.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/MainThreadCheck.h"
 #include "platform/NotificationCenter.h"
 
 #include <fmt/format.h>
@@ -129,6 +130,9 @@ void JQHPosition::recaculateValue() {
   const int64_t cost = costPrice();
   setProfitRate(cost > 0 ? static_cast<double>(wrapSub(price(), cost)) / static_cast<double>(cost) : 0.0);
   setProfit(wrapAdd(wrapSub(totalSales_, totalCost_), value()));
+  // Positions are revalued on the trade session's queue too; the account
+  // that observes this takes it on any thread and moves to the main queue.
+  platform::AnyThreadAllowed anyThread;
   platform::NotificationCenter::defaultCenter().post(kJQNotifyProfitChanged, static_cast<const JQPosition*>(this));
 }
 

@@ -65,7 +65,6 @@ JQTradeService::JQTradeService() {
     std::lock_guard lock(partsMutex());
     parts_ = installedParts();
   }
-  utilityQueue_ = parts_.utilityQueue;
   // 1. Logging.
   platform::log::initLogger();
   for (const char* file : {"JQTimeTableTradeController", "JQTimeTable", "JQTimeTableTrade", "JQChartData"})
@@ -78,7 +77,8 @@ JQTradeService::JQTradeService() {
     defaults.setBool(false, kJQServiceShouldCleanupLocalQuoteData);
     defaults.synchronize();
   }
-  if (parts_.openQuoteStores) parts_.openQuoteStores();
+  utilityQueue_ = platform::SerialQueue::create("cn.quelmo.utility");
+  if (parts_.openQuoteStores) parts_.openQuoteStores(utilityQueue_);
 
   // 4. The first short data connection keeps its default environment.
   if (parts_.startShortHandler) {
@@ -298,12 +298,6 @@ std::optional<std::string> JQTradeService::urlForPageID(int pageID) const {
     if (ch <= 0x20 || ch == 0x7F) return std::nullopt;
   }
   return url;
-}
-
-std::shared_ptr<platform::SerialQueue> JQTradeService::utility_queue() {
-  std::lock_guard lock(mutex_);
-  if (!utilityQueue_) utilityQueue_ = platform::SerialQueue::create("cn.quelmo.utility");
-  return utilityQueue_;
 }
 
 // ---- short data connection

@@ -62,16 +62,15 @@ struct JQTradeServiceParts {
   std::function<std::shared_ptr<JQUTradeManangerInterface>(std::function<std::shared_ptr<JQBaseHandler>()>)>
       makeUTradeManager;
   // The trading-time controller and the chart-data controller: empty both
-  // stores (before they open), open them, and their summed size in bytes.
+  // stores (before they open), open them (the trading-time controller runs on
+  // the facade's utility queue, handed over here), and their summed size in
+  // bytes.
   std::function<void()> cleanupLocalQuoteStores;
-  std::function<void()> openQuoteStores;
+  std::function<void(const std::shared_ptr<platform::SerialQueue>& utilityQueue)> openQuoteStores;
   std::function<uint64_t()> localQuoteStoresSize;
   // The short data connection: start one for an environment; stop it.
   std::function<void(bool testEnvironment)> startShortHandler;
   std::function<void()> stopShortHandler;
-  // The utility queue, when the parts above must share it from the start
-  // (the trading-time controller runs on it); else made on first use.
-  std::shared_ptr<platform::SerialQueue> utilityQueue;
 };
 
 class JQTradeService {
@@ -118,7 +117,9 @@ class JQTradeService {
   std::optional<std::string> webSessionKey() const;
   // The in-application page URL; every query value is percent-encoded.
   std::optional<std::string> urlForPageID(int pageID) const;
-  std::shared_ptr<platform::SerialQueue> utility_queue();
+  // "cn.quelmo.utility": made with the facade, the one queue of that name;
+  // the trading-time controller and the per-stock news run on it.
+  const std::shared_ptr<platform::SerialQueue>& utility_queue() const { return utilityQueue_; }
 
   void checkAndStartShortHandler();
   void shortHandlerDidFinishedAllTask();
@@ -138,6 +139,7 @@ class JQTradeService {
   std::shared_ptr<JQBaseHandler> handlerForAccount(bool simulated) const;
 
   JQTradeServiceParts parts_;
+  std::shared_ptr<platform::SerialQueue> utilityQueue_;
   std::shared_ptr<platform::SerialQueue> orderQueue_;
   std::shared_ptr<platform::SerialQueue> quoteQueue_;
   std::shared_ptr<JQOrderHandler> orderHandler_;
@@ -152,7 +154,6 @@ class JQTradeService {
   platform::ObserverToken stockListToken_;
 
   std::mutex mutex_;
-  std::shared_ptr<platform::SerialQueue> utilityQueue_;
   // The environment of the running short connection (test flag), if any.
   std::optional<bool> shortHandlerTestEnvironment_;
 };

@@ -15,8 +15,10 @@
 
 namespace {
 
-// Opens both quote stores and ties the chart data to the trading-time tables.
-void openQuoteStores() {
+// Opens both quote stores and ties the chart data to the trading-time tables,
+// which run on the facade's utility queue.
+void openQuoteStores(const std::shared_ptr<platform::SerialQueue>& utilityQueue) {
+  JQTimeTableTradeController::setDefaultQueue(utilityQueue);
   auto tables = JQTimeTableTradeController::shareInstance();
   installTradeTimeTableChartSource(tables);
   tables->setTimeTableUpdatedHandler(
@@ -37,19 +39,21 @@ JQTradeServiceParts::QuoteHandlerPart makeQuoteHandler(std::shared_ptr<platform:
   JQQuoteHandlerChartData::installDecoder(handler);
 
   auto fetcher = TimeTableFetcher::install(handler);
+  // Made by the quote stores' opening, on the facade's utility queue.
   auto tables = JQTimeTableTradeController::shareInstance();
-  tables->setFetcher(fetcher);
-  tables->setQuoteLoginCheck([weak] {
-    auto h = weak.lock();
-    return h && h->isLoginSuccess();
-  });
+  if (tables) {
+    tables->setFetcher(fetcher);
+    tables->setQuoteLoginCheck([weak] {
+      auto h = weak.lock();
+      return h && h->isLoginSuccess();
+    });
+  }
   JQChartDataController::shareInstance().setSuspendTableRequester(
       [fetcher](const std::shared_ptr<JQTimeTableSuspend>& table) { fetcher->getTimeTableSuspend(table); });
-  handler->updateServices([](JQQuoteHandlerServices& services) {
-    services.updateTimeTableTrade = [](uint32_t loginTime,
-                                       const std::optional<std::map<std::string, uint64_t>>& marketTimeInfo) {
-      JQTimeTableTradeController::shareInstance()->updateTimeTableTradeFromServerWithQuoteLoginTime(loginTime,
-                                                                                                     marketTimeInfo);
+  handler->updateServices([tables](JQQuoteHandlerServices& services) {
+    services.updateTimeTableTrade = [tables](uint32_t loginTime,
+                                             const std::optional<std::map<std::string, uint64_t>>& marketTimeInfo) {
+      if (tables) tables->updateTimeTableTradeFromServerWithQuoteLoginTime(loginTime, marketTimeInfo);
     };
   });
   return {handler, handler};
@@ -59,10 +63,6 @@ JQTradeServiceParts::QuoteHandlerPart makeQuoteHandler(std::shared_ptr<platform:
 
 void installEngineParts() {
   JQTradeServiceParts parts;
-  // One utility queue for the trading-time controller and the facade's users.
-  parts.utilityQueue = platform::SerialQueue::create("cn.quelmo.utility");
-  JQTimeTableTradeController::setDefaultQueue(parts.utilityQueue);
-
   parts.makePriceNoticeMananger = [] { return std::make_shared<JQPriceNoticeManager>(); };
   parts.makeStockMananger = [] { return std::make_shared<JQStockMananger>(); };
   parts.makeQuoteHandler = makeQuoteHandler;

@@ -10,6 +10,7 @@
 #include "devbroker/SyntheticMarket.h"
 #include "devbroker/USTradeService.h"
 #include "devbroker/WatchListService.h"
+#include "engine/chart/JQTimeTableTradeController.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/JQSubAccount.h"
@@ -144,6 +145,17 @@ TEST_F(TradeServiceFacadeTest, TheQuoteHandlerAndItsManagersAreTheFacadesOwn) {
     return quote_->requests(6302).size() > globalInfo && s.priceNoticeMananger()->completedFetches() > fetches;
   }));
   EXPECT_FALSE(notices_->requests(6801).empty());
+}
+
+// The facade makes its utility queue, the one queue of that name, and the
+// trading-time tables run on it.
+TEST_F(TradeServiceFacadeTest, TheTradingTimeTablesRunOnTheFacadesUtilityQueue) {
+  auto& s = service();
+  ASSERT_TRUE(s.utility_queue());
+  EXPECT_EQ(s.utility_queue()->label(), "cn.quelmo.utility");
+  auto tables = JQTimeTableTradeController::existingInstance();
+  ASSERT_TRUE(tables);
+  EXPECT_EQ(tables->queue(), s.utility_queue());
 }
 
 TEST_F(TradeServiceFacadeTest, OneTradeManagerInterfaceForEveryAccount) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/MainThreadCheck.h"
 #include "platform/Shutdown.h"
 #include "tests/support/FileEnvironment.h"
 
@@ -73,6 +74,13 @@ void removeTestHome();
 void useClosedDefaultServers();
 }  // namespace testsupport
 
+namespace {
+// The main-queue contract, checked in every test: a change observers hear
+// of, a post on the default centre or a view change made off the main
+// queue's thread fails the running test.
+void failOffTheMainThread(const char* what) { ADD_FAILURE() << what << " called off the main queue's thread"; }
+}  // namespace
+
 // Every test process gets its own empty data root, so no test reads a file
 // another test (or a real installation) left behind, and default server
 // settings that lead nowhere, so no test reaches a broker the user runs.
@@ -82,7 +90,9 @@ int main(int argc, char** argv) {
   testsupport::useClosedDefaultServers();
   ::testing::InitGoogleTest(&argc, argv);
   testsupport::installFileEnvironments();
+  platform::setMainThreadViolationHandler(failOffTheMainThread);
   const int rc = RUN_ALL_TESTS();
+  platform::setMainThreadViolationHandler(nullptr);
   platform::shutdown();
   testsupport::removeTestHome();
   return rc;

@@ -20,6 +20,8 @@ class JWIPOSHistoryController : public JWBaseViewController,
                                 public uikit::TableViewDelegate,
                                 public uikit::RefreshTableHeaderDelegate {
  public:
+  static constexpr const char* kIdentifier = "JWIPOSHistoryController";
+
   JWIPOSHistoryController() = default;
   ~JWIPOSHistoryController() override;
 

@@ -11,6 +11,7 @@
 #include "ui/ipo/JWIPOJson.h"
 #include "ui/ipo/JWIPOMetrics.h"
 #include "ui/ipo/JWIPOQuantListCell.h"
+#include "ui/ipo/JWIPOSHistoryController.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWTableViewCell.h"
 #include "ui/kit/JWTradeViewPresenting.h"
@@ -93,7 +94,7 @@ void JWIPOSSubscribeController::reloadData() {
 
 void JWIPOSSubscribeController::handleRecordButton() {
   JWIPOManager::sharedInstance().requestSubscribedListWithPage(1);
-  auto records = ScreenRegistry::instantiateViewControllerWithIdentifier("JWIPOSHistoryController");
+  auto records = ScreenRegistry::instantiateViewControllerWithIdentifier(JWIPOSHistoryController::kIdentifier);
   if (records && navigationController()) navigationController()->pushViewController(records, true);
 }
 
@@ -183,7 +184,7 @@ void JWIPOSSubscribeController::ipoStockCell(JWIPOStockCell& cell, int32_t opera
   switch (operation) {
     case JWIPOStockCell::kOperationName: {
       if (stock->prospectusString().empty() || !navigationController()) return;
-      auto page = ScreenRegistry::instantiateViewControllerWithIdentifier("JWWebViewController");
+      auto page = ScreenRegistry::instantiateViewControllerWithIdentifier(JWURLScreen::kIdentifier);
       auto* target = dynamic_cast<JWURLScreen*>(page.get());
       if (!target) return;
       target->initWithURLString(stock->prospectusString());

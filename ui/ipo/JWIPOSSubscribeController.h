@@ -31,6 +31,9 @@ class JWIPOSSubscribeController : public JWBaseViewController,
                                   public uikit::GestureRecognizerDelegate,
                                   public uikit::RefreshTableHeaderDelegate {
  public:
+  static constexpr const char* kIdentifier = "JWIPOSSubscribeController";
+  // The navigation controller whose first screen it is (the side menu's row).
+  static constexpr const char* kNavIdentifier = "JWIPOSSubscribeController_nav";
   // The tables by tag.
   static constexpr int64_t kIssuesTag = 0;
   static constexpr int64_t kSubscribeTag = 1;

@@ -8,10 +8,11 @@
 using uikit::ScreenRegistry;
 
 void registerIpoScreens() {
-  ScreenRegistry::registerScreen("JWIPOSSubscribeController",
+  ScreenRegistry::registerScreen(JWIPOSSubscribeController::kIdentifier,
                                  [] { return std::make_shared<JWIPOSSubscribeController>(); });
-  ScreenRegistry::registerScreen("JWIPOSSubscribeController_nav", [] {
+  ScreenRegistry::registerScreen(JWIPOSSubscribeController::kNavIdentifier, [] {
     return JWBaseNavController::initWithCoder(std::make_shared<JWIPOSSubscribeController>());
   });
-  ScreenRegistry::registerScreen("JWIPOSHistoryController", [] { return std::make_shared<JWIPOSHistoryController>(); });
+  ScreenRegistry::registerScreen(JWIPOSHistoryController::kIdentifier,
+                                 [] { return std::make_shared<JWIPOSHistoryController>(); });
 }

@@ -23,6 +23,7 @@
 #include "platform/ObserverToken.h"
 #include "ui/shell/JWGuideViewController.h"
 #include "ui/shell/JWShellEngine.h"
+#include "ui/uikit/ApplicationLifeCycle.h"
 #include "ui/uikit/Window.h"
 
 class JWOpenPlatformsManager;
@@ -58,6 +59,7 @@ struct JWOpenURLClients {
 
 class JWAppDelegate final : public JQNetConnectionManagerDelegate,
                             public JWGuideControllerDelegate,
+                            public uikit::ApplicationLifeCycleDelegate,
                             public platform::Observable,
                             public std::enable_shared_from_this<JWAppDelegate> {
  public:
@@ -123,10 +125,10 @@ class JWAppDelegate final : public JQNetConnectionManagerDelegate,
   void netConnection(JQBaseHandler&, int, const platform::ErrorPtr&) override {}
 
   // ---- life cycle
-  void applicationWillResignActive();
-  void applicationDidEnterBackground();
-  void applicationWillEnterForeground() {}
-  void applicationDidBecomeActive();
+  void applicationWillResignActive() override;
+  void applicationDidEnterBackground() override;
+  void applicationWillEnterForeground() override {}
+  void applicationDidBecomeActive() override;
   void applicationWillTerminate();
   void applicationDidReceiveMemoryWarning();
 

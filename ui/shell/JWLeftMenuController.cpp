@@ -19,14 +19,20 @@
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "ui/ipo/JWIPOSSubscribeController.h"
 #include "ui/kit/JQSubAccountBased.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWSystemVersion.h"
 #include "ui/kit/SidePanelNotifications.h"
+#include "ui/quote/JWWarrantKingController.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWShellArtwork.h"
 #include "ui/shell/XPSidePanelController.h"
+#include "ui/trade/JWCapitalAccountController.h"
+#include "ui/trade/JWHistoryController.h"
 #include "ui/trade/JWMiniAccountController.h"
+#include "ui/trade/JWPositionController.h"
+#include "ui/trade/JWTriggersController.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/BoundedImage.h"
 #include "ui/uikit/Font.h"
@@ -448,21 +454,21 @@ void JWLeftMenuController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
   } else if (id == "kMenuItemTradeUS") {
     if (menu) menu->showTradeViewWithOrder(std::make_shared<JQUOrder>());
   } else if (id == "kMenuItemOrderHistoryHK") {
-    screen = make("JWHistoryController_nav");
+    screen = make(JWHistoryController::kNavIdentifier);
   } else if (id == "kMenuItemTriggersHK") {
-    screen = make("JWTriggersController_nav");
+    screen = make(JWTriggersController::kNavIdentifier);
   } else if (id == "kMenuItemPositionHK" || id == "kMenuItemPositionUS") {
     if (user) account = id == "kMenuItemPositionUS" ? user->usAccount() : std::shared_ptr<JQSubAccount>(user->hkAccount());
-    screen = makeForAccount("JWAccountController", account);
+    screen = makeForAccount(JWPositionController::kIdentifier, account);
   } else if (id == "kMenuItemAccountHK" || id == "kMenuItemAccountUS") {
     if (user) account = id == "kMenuItemAccountUS" ? user->usAccount() : std::shared_ptr<JQSubAccount>(user->hkAccount());
-    screen = makeForAccount("JWCapitalAccountController", account);
+    screen = makeForAccount(JWCapitalAccountController::kIdentifier, account);
   } else if (id == "kMenuItemWarrantKingHK") {
-    screen = make("JWWarrantKingController_nav");
+    screen = make(JWWarrantKingController::kNavIdentifier);
   } else if (id == "kMenuItemOrderTradeHisotryUS") {
-    screen = make("JWUHistoryController_nav");
+    screen = make(JWUHistoryController::kNavIdentifier);
   } else if (id == "kMenuItemIpoSubscribe") {
-    screen = make("JWIPOSSubscribeController_nav");
+    screen = make(JWIPOSSubscribeController::kNavIdentifier);
     row.hideTips();
   } else if (id == "kMenuItemUserNotifications") {
     screen = make("JWMailBoxController_nav");
@@ -523,7 +529,7 @@ void JWLeftMenuController::handleTapGes(GestureRecognizer& recognizer) {
   const double h = JWMiniAccountController::kHeight;
   if (!miniAccount_) {
     miniAccount_ = std::dynamic_pointer_cast<JWMiniAccountController>(
-        ScreenRegistry::instantiateViewControllerWithIdentifier("JWMiniAccountController"));
+        ScreenRegistry::instantiateViewControllerWithIdentifier(JWMiniAccountController::kIdentifier));
     if (!miniAccount_) return;
     miniAccount_->view()->setFrame({0, y - h, 320, h});
     miniAccount_->setHideFrame({0, y - h, 320, h});

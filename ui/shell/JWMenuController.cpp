@@ -15,6 +15,7 @@
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWHUDWindow.h"
 #include "ui/kit/JWStatusBarWindow.h"
+#include "ui/quote/JWSymbolsController.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/shell/JWLeftMenuController.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
@@ -22,6 +23,9 @@
 #include "ui/shell/JWShellEngine.h"
 #include "ui/shell/JWWebPages.h"
 #include "ui/shell/XPSidePanelController.h"
+#include "ui/trade/JWOrderController.h"
+#include "ui/trade/JWTradeScreens.h"
+#include "ui/trade/JWUTradeScreens.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/ScreenRegistry.h"
@@ -113,7 +117,7 @@ void JWMenuController::viewDidLoad() {
   mainContainer_->leftFixedWidth = kLeftFixedWidth;
   leftMenu_ = std::make_shared<JWLeftMenuController>();
   mainContainer_->setLeftPanel(leftMenu_);
-  defaultCenter_ = ScreenRegistry::instantiateViewControllerWithIdentifier("JWSymbolsController_nav");
+  defaultCenter_ = ScreenRegistry::instantiateViewControllerWithIdentifier(JWSymbolsController::kNavIdentifier);
   leftMenu_->setDefaultCenterController(defaultCenter_);
   setCenterPanelController(defaultCenter_);
   addChildViewController(mainContainer_);
@@ -183,7 +187,8 @@ void JWMenuController::showTradeViewWithoutCheckPsw(const std::shared_ptr<JQOrde
     const bool hk = !order || std::dynamic_pointer_cast<JQHOrder>(order) != nullptr;
     auto container = std::make_shared<XPSidePanelController>();
     if (hk || us) {
-      auto ticket = ScreenRegistry::instantiateViewControllerWithIdentifier(us ? "JWUTradeController" : "JWTradeController");
+      auto ticket = ScreenRegistry::instantiateViewControllerWithIdentifier(us ? kUTradeControllerIdentifier
+                                                                               : kTradeControllerIdentifier);
       if (ticket) {
         if (auto* t = dynamic_cast<JWOrderTicket*>(ticket.get())) t->setOrder(order);
         if (auto* t = dynamic_cast<JQSubAccountBased*>(ticket.get()))
@@ -191,8 +196,8 @@ void JWMenuController::showTradeViewWithoutCheckPsw(const std::shared_ptr<JQOrde
                                 : nullptr);
         container->setCenterPanel(JWBaseNavController::initWithCoder(ticket));
       }
-      container->setRightPanel(
-          ScreenRegistry::instantiateViewControllerWithIdentifier(us ? "JWUOrderController" : "JWOrderController"));
+      container->setRightPanel(ScreenRegistry::instantiateViewControllerWithIdentifier(
+          us ? JWUOrderController::kIdentifier : JWOrderController::kIdentifier));
     }
     container->rightFixedWidth = kTradeRightFixedWidth;
     // Today's orders are laid out in the width that shows beside the ticket.

@@ -1,6 +1,8 @@
 #include "ui/shell/JWMoreController.h"
 
 #include "ui/kit/JWFactory.h"
+#include "ui/quote/JWWarrantKingController.h"
+#include "ui/trade/JWCapitalAccountController.h"
 #include "ui/trade/JWTriggersController.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/ScreenRegistry.h"
@@ -15,10 +17,13 @@ struct MoreRow {
   const char* destination;  // pushed by class name; nullptr: handled in code
 };
 const MoreRow kRows[7] = {
-    {"账户资金", 0, "JWCapitalAccountController"}, {"条件管理", 0, nullptr},
-    {"系统通知", 1, "JWMailBoxController"},        {"意见反馈", 1, "JWFeedbackController"},
-    {"关于", 2, "JWAboutController"},              {"设置", 2, "JWSettingController"},
-    {"窝轮王", 3, "JWWarrantKingController"},
+    {"账户资金", 0, JWCapitalAccountController::kIdentifier},
+    {"条件管理", 0, nullptr},
+    {"系统通知", 1, "JWMailBoxController"},
+    {"意见反馈", 1, "JWFeedbackController"},
+    {"关于", 2, "JWAboutController"},
+    {"设置", 2, "JWSettingController"},
+    {"窝轮王", 3, JWWarrantKingController::kIdentifier},
 };
 }  // namespace
 
@@ -50,7 +55,7 @@ void JWMoreController::didSelectRowAtIndexPath(TableView& table, IndexPath path)
   }
   if (index == 1) {
     // Conditional orders, opened from here (`from` 1).
-    if (auto triggers = ScreenRegistry::instantiateViewControllerWithIdentifier("JWTriggersController")) {
+    if (auto triggers = ScreenRegistry::instantiateViewControllerWithIdentifier(JWTriggersController::kIdentifier)) {
       if (auto* list = dynamic_cast<JWTriggersController*>(triggers.get())) list->setFrom(1);
       if (nav) nav->pushViewController(triggers, true);
     }

@@ -39,12 +39,13 @@ void registerShellScreens() {
   ScreenRegistry::registerScreen("JWMailDetailsController", [] { return std::make_shared<JWMailDetailsController>(); });
   ScreenRegistry::registerScreen("JWSharedBindController", [] { return std::make_shared<JWSharedBindController>(); });
   ScreenRegistry::registerScreen("JWADNavController", [] { return JWADNavController::initWithPageID(18006, {}); });
-  ScreenRegistry::registerScreen("JWTodaySharedController", [] { return std::make_shared<JWTodaySharedController>(); });
+  ScreenRegistry::registerScreen(JWTodaySharedController::kIdentifier,
+                                 [] { return std::make_shared<JWTodaySharedController>(); });
   ScreenRegistry::registerScreen("JWSharedEditController", [] { return std::make_shared<JWSharedEditController>(); });
-  ScreenRegistry::registerScreen("JWSharedController", [] { return std::make_shared<JWSharedController>(); });
+  ScreenRegistry::registerScreen(JWQSharedShowing::kIdentifier, [] { return std::make_shared<JWSharedController>(); });
   // The quote screen shares through the same manager.
   JWQOpenPlatformsSharing::setProvider(
       []() -> std::shared_ptr<JWQOpenPlatformsSharing> { return JWOpenPlatformsManager::sharedInstance(); });
-  ScreenRegistry::registerScreen("JWWebViewController", [] { return std::make_shared<JWWebViewController>(); });
+  ScreenRegistry::registerScreen(JWURLScreen::kIdentifier, [] { return std::make_shared<JWWebViewController>(); });
   registerSettingScreens();
 }

@@ -15,6 +15,7 @@
 #include "platform/ObserverToken.h"
 #include "ui/kit/JWSubAccountViewController.h"
 #include "ui/shell/JWSharedController.h"
+#include "ui/trade/JWTodaySharedShowing.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Color.h"
 #include "ui/uikit/ImageView.h"
@@ -36,7 +37,9 @@ struct JWSharedComponent {
   static JWSharedComponent trades(uint32_t count);
 };
 
-class JWTodaySharedController : public JWSubAccountViewController, public JWSharedControllerDelegate {
+class JWTodaySharedController : public JWSubAccountViewController,
+                                public JWSharedControllerDelegate,
+                                public JWTodaySharedShowing {
  public:
   enum Figure : uint32_t { kNone = 0, kProfit = 1, kRatio = 2, kTrades = 3 };
   // The picture shared: the picture view at 2 pixels a point.

@@ -10,6 +10,7 @@
 #include "ui/kit/JWFactory.h"
 #include "ui/kit/JWTipsView.h"
 #include "ui/kit/JWTradeViewPresenting.h"
+#include "ui/trade/JWTodaySharedShowing.h"
 #include "ui/trade/PositionArtwork.h"
 #include "ui/trade/PositionStyle.h"
 #include "ui/trade/PositionTexts.h"
@@ -319,7 +320,7 @@ void JWCapitalAccountController::handleUseRealtimeButton() {
 void JWCapitalAccountController::onTodaySharedButton() {
   // The card's share targets need to know what the user has bound.
   if (auto* root = JWRootContainerPresenting::windowRoot()) root->getWhetherBindingOpenPlatforms();
-  auto card = ScreenRegistry::instantiateViewControllerWithIdentifier("JWTodaySharedController");
+  auto card = ScreenRegistry::instantiateViewControllerWithIdentifier(JWTodaySharedShowing::kIdentifier);
   if (!card) return;
   if (auto* based = dynamic_cast<JQSubAccountBased*>(card.get())) based->setSubAccount(subAccount());
   presentViewController(card, true);

@@ -62,9 +62,9 @@ void JWHistoryController::viewDidLoad() {
   const Rect frame{0, topView_->frame().height(), 320, content - topView_->frame().height()};
   auto nav = ownNavController();
 
-  todayOrderController_ = std::dynamic_pointer_cast<JWOrderController>(
-      ScreenRegistry::instantiateViewControllerWithIdentifier(us_ ? "JWUOrderControllerInRecords"
-                                                                  : "JWOrderControllerInRecords"));
+  todayOrderController_ =
+      std::dynamic_pointer_cast<JWOrderController>(ScreenRegistry::instantiateViewControllerWithIdentifier(
+          us_ ? JWUOrderController::kInRecordsIdentifier : JWOrderController::kInRecordsIdentifier));
   if (!todayOrderController_) {
     todayOrderController_ = us_ ? std::make_shared<JWUOrderController>(FromStoryboard{})
                                 : std::make_shared<JWOrderController>(FromStoryboard{});

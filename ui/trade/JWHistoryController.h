@@ -21,6 +21,8 @@ class NavigationController;
 
 class JWHistoryController : public JWSubAccountViewController {
  public:
+  static constexpr const char* kIdentifier = "JWHistoryController";
+  static constexpr const char* kNavIdentifier = "JWHistoryController_nav";
   static constexpr double kTabRowHeight = 36;
 
   JWHistoryController();
@@ -59,6 +61,9 @@ class JWHistoryController : public JWSubAccountViewController {
 
 class JWUHistoryController : public JWHistoryController {
  public:
+  static constexpr const char* kIdentifier = "JWUHistoryController";
+  static constexpr const char* kNavIdentifier = "JWUHistoryController_nav";
+
   JWUHistoryController();
   explicit JWUHistoryController(FromStoryboard);
 };

@@ -21,6 +21,7 @@
 
 class JWMiniAccountController : public JWBaseViewController {
  public:
+  static constexpr const char* kIdentifier = "JWMiniAccountController";
   static constexpr double kHeight = 135;
   static constexpr double kHideDuration = 0.3;
 

@@ -26,6 +26,11 @@ class JWOrderController : public JWSubAccountViewController,
                           public uikit::TableViewDelegate,
                           public uikit::GestureRecognizerDelegate {
  public:
+  // Registered names: alone (the trade container's right panel), and inside
+  // the orders screens.
+  static constexpr const char* kIdentifier = "JWOrderController";
+  static constexpr const char* kInRecordsIdentifier = "JWOrderControllerInRecords";
+
   JWOrderController();
   explicit JWOrderController(FromStoryboard);
   ~JWOrderController() override;
@@ -86,6 +91,9 @@ class JWOrderController : public JWSubAccountViewController,
 
 class JWUOrderController : public JWOrderController {
  public:
+  static constexpr const char* kIdentifier = "JWUOrderController";
+  static constexpr const char* kInRecordsIdentifier = "JWUOrderControllerInRecords";
+
   JWUOrderController();
   explicit JWUOrderController(FromStoryboard);
 };

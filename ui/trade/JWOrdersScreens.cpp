@@ -17,10 +17,10 @@ using uikit::ScreenRegistry;
 namespace {
 
 template <class Screen>
-void registerOrdersScreen(const std::string& name, bool withNav) {
+void registerOrdersScreen(const std::string& name, const char* navName = nullptr) {
   ScreenRegistry::registerScreen(name, [] { return std::make_shared<Screen>(JWSubAccountViewController::FromStoryboard{}); });
-  if (withNav)
-    ScreenRegistry::registerScreen(name + "_nav", [name] {
+  if (navName)
+    ScreenRegistry::registerScreen(navName, [name] {
       return JWBaseNavController::initWithCoder(ScreenRegistry::instantiateViewControllerWithIdentifier(name));
     });
 }
@@ -38,13 +38,13 @@ void registerOrdersInRecords(const std::string& name) {
 }  // namespace
 
 void registerOrdersScreens() {
-  registerOrdersScreen<JWOrderController>("JWOrderController", false);
-  registerOrdersScreen<JWUOrderController>("JWUOrderController", false);
-  registerOrdersInRecords<JWOrderController>("JWOrderControllerInRecords");
-  registerOrdersInRecords<JWUOrderController>("JWUOrderControllerInRecords");
-  registerOrdersScreen<JWHistoryController>("JWHistoryController", true);
-  registerOrdersScreen<JWUHistoryController>("JWUHistoryController", true);
-  registerOrdersScreen<JWRecordsController>("JWRecordsController", false);
-  registerOrdersScreen<JWTriggersController>("JWTriggersController", true);
+  registerOrdersScreen<JWOrderController>(JWOrderController::kIdentifier);
+  registerOrdersScreen<JWUOrderController>(JWUOrderController::kIdentifier);
+  registerOrdersInRecords<JWOrderController>(JWOrderController::kInRecordsIdentifier);
+  registerOrdersInRecords<JWUOrderController>(JWUOrderController::kInRecordsIdentifier);
+  registerOrdersScreen<JWHistoryController>(JWHistoryController::kIdentifier, JWHistoryController::kNavIdentifier);
+  registerOrdersScreen<JWUHistoryController>(JWUHistoryController::kIdentifier, JWUHistoryController::kNavIdentifier);
+  registerOrdersScreen<JWRecordsController>("JWRecordsController");
+  registerOrdersScreen<JWTriggersController>(JWTriggersController::kIdentifier, JWTriggersController::kNavIdentifier);
   ScreenRegistry::registerScreen("JWOrderDetailsController", [] { return std::make_shared<JWOrderDetailsController>(); });
 }

@@ -5,7 +5,7 @@
 #include "ui/uikit/ScreenRegistry.h"
 
 void registerTicketScreens() {
-  uikit::ScreenRegistry::registerScreen("JWTradeController",
+  uikit::ScreenRegistry::registerScreen(kTradeControllerIdentifier,
                                         [] { return JWSubAccountViewController::initWithCoder<JWTradeController>(); });
   uikit::ScreenRegistry::registerScreen("JWCommonQuantController", [] { return std::make_shared<JWCommonQuantController>(); });
 }

@@ -95,6 +95,8 @@ class JWTriggersController : public JWSubAccountViewController,
                              public uikit::TableViewDelegate,
                              public uikit::GestureRecognizerDelegate {
  public:
+  static constexpr const char* kIdentifier = "JWTriggersController";
+  static constexpr const char* kNavIdentifier = "JWTriggersController_nav";
   static constexpr int kNoRow = -1;
 
   JWTriggersController() = default;

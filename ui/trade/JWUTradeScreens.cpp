@@ -5,7 +5,7 @@
 #include "ui/uikit/ScreenRegistry.h"
 
 void registerUSTicketScreens() {
-  uikit::ScreenRegistry::registerScreen("JWUTradeController",
+  uikit::ScreenRegistry::registerScreen(kUTradeControllerIdentifier,
                                         [] { return JWSubAccountViewController::initWithCoder<JWUTradeController>(); });
   uikit::ScreenRegistry::registerScreen("JWUCommonQuantController", [] { return std::make_shared<JWUCommonQuantController>(); });
 }

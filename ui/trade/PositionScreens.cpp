@@ -33,5 +33,6 @@ void registerPositionScreens() {
   registerPositionScreenWithNav(JWCapitalAccountController::kIdentifier);
   ScreenRegistry::registerScreen(JWQMiniPositionShowing::kIdentifier,
                                  [] { return JWSubAccountViewController::initWithCoder<JWQMiniPositionController>(); });
-  ScreenRegistry::registerScreen("JWMiniAccountController", [] { return std::make_shared<JWMiniAccountController>(); });
+  ScreenRegistry::registerScreen(JWMiniAccountController::kIdentifier,
+                                 [] { return std::make_shared<JWMiniAccountController>(); });
 }

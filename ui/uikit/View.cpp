@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/MainThreadCheck.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/QPainterContext.h"
@@ -151,6 +152,7 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& frame) {
+  platform::checkMainThread("a view change");
   LayerState next = model_;
   next.center = {frame.midX(), frame.midY()};
   if (model_.transform.isIdentity()) {
@@ -336,6 +338,7 @@ void View::detach(View* child) {
 }
 
 void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+  platform::checkMainThread("a view change");
   if (!view || view.get() == this || isDescendantOfView(view.get())) return;  // would make a cycle
   if (view->superview_ == this) {
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
@@ -390,6 +393,7 @@ void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sib
 }
 
 void View::removeFromSuperview() {
+  platform::checkMainThread("a view change");
   if (superview_) superview_->detach(this);
 }
 
@@ -433,6 +437,7 @@ Window* View::window() const {
 // ---- layout and drawing ----
 
 void View::setNeedsLayout() {
+  platform::checkMainThread("a view change");
   needsLayout_ = true;
   LayoutRequest& request = layoutRequest();
   if (request.asked || !layoutHandler()) return;
@@ -499,6 +504,7 @@ void View::setNeedsDisplayOfTree(const std::optional<Rect>& before) {
 }
 
 void View::setNeedsDisplay() {
+  platform::checkMainThread("a view change");
   // Its drawing changed, so where it drew last no longer tells where it
   // draws: the next render that reaches it draws it, also where it drew
   // nothing last time (an empty text field given its first character) and

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/chart/JQChartDataType.h"
+#include "platform/ApplicationNotifications.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "tests/engine/chart/TimeTableBrokerFixture.h"
@@ -254,10 +255,10 @@ TEST_F(ControllerTest, StartsOnChangedMarketTimesAndRechecksThirtySecondsLater) 
 
   // Becoming active while logged in re-checks too.
   controller_->setQuoteLoginCheck([] { return true; });
-  platform::NotificationCenter::defaultCenter().post("UIApplicationDidBecomeActiveNotification");
+  platform::NotificationCenter::defaultCenter().post(platform::UIApplicationDidBecomeActiveNotification);
   EXPECT_TRUE(main_->runUntil([&] { return controller_->completedRoutineCount() == 4u; }, kWait));
   controller_->setQuoteLoginCheck([] { return false; });
-  platform::NotificationCenter::defaultCenter().post("UIApplicationDidBecomeActiveNotification");
+  platform::NotificationCenter::defaultCenter().post(platform::UIApplicationDidBecomeActiveNotification);
   drain(queue_);
   EXPECT_EQ(controller_->completedRoutineCount(), 4u);
 }
@@ -305,4 +306,18 @@ TEST_F(ControllerTest, DamagedStoredTableCountsAsAbsent) {
   auto table = controller_->getCachedTradeTimeTableWithMarketID(5, JQChartDataTypeKMonth);
   ASSERT_TRUE(table);
   EXPECT_TRUE(table->aryTimeSection().empty());
+}
+
+// The process-wide controller runs on the queue it is handed (the facade's
+// utility queue): asked for before that, it makes no queue of its own, so no
+// second queue of that name depends on who asked first.
+TEST(TimeTableSingleton, RunsOnTheQueueItIsHandedAndMakesNoneOfItsOwn) {
+  EXPECT_EQ(JQTimeTableTradeController::shareInstance(), nullptr);
+  EXPECT_EQ(JQTimeTableTradeController::existingInstance(), nullptr);
+  auto utility = platform::SerialQueue::create("cn.quelmo.utility");
+  JQTimeTableTradeController::setDefaultQueue(utility);
+  auto tables = JQTimeTableTradeController::shareInstance();
+  ASSERT_TRUE(tables);
+  EXPECT_EQ(tables->queue(), utility);
+  EXPECT_EQ(JQTimeTableTradeController::shareInstance(), tables);
 }

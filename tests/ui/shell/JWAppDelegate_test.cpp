@@ -8,16 +8,23 @@
 
 #include <regex>
 
+#include <QApplicationStateChangeEvent>
+#include <QCoreApplication>
+
+#include "engine/chart/JQTimeTableTradeController.h"
 #include "engine/core/DataFolderStores.h"
 #include "engine/core/JQAccount.h"
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQNetConnectionManager.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SerialQueue.h"
+#include "tests/support/TestHome.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/quote/JWSymbolsController.h"
+#include "ui/uikit/ApplicationLifeCycle.h"
 #include "ui/uikit/NavigationBar.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
@@ -432,6 +439,47 @@ TEST_F(AppDelegateTest, AnHourAwayKeepsTheTradePasswordOneSecondMoreForgetsIt) {
   EXPECT_EQ(engine_->count("forgetOrderPassword"), 2);
   EXPECT_EQ(engine_->count("checkShort"), 2);
   EXPECT_EQ(delegate.forceQuitTimes(), 0u);
+}
+
+// The desktop host turns the window's activation (Qt's application state)
+// into the delegate's calls and the platform's notifications; the trading-
+// time tables, which have no line to the delegate, re-check on the
+// activation notification while the quote session is logged in.
+TEST_F(AppDelegateTest, TheWindowsActivationReachesTheDelegateAndTheTradingTimeTables) {
+  auto& delegate = launch();
+  uikit::ApplicationLifeCycle lifeCycle(delegate);
+  int asked = 0;
+  auto tables = JQTimeTableTradeController::create(platform::SerialQueue::create("time-tables"),
+                                                   testsupport::freshFolder("time-tables").string());
+  tables->setQuoteLoginCheck([&asked] {
+    ++asked;
+    return true;
+  });
+  auto stateBecomes = [](Qt::ApplicationState state) {
+    QApplicationStateChangeEvent event(state);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
+  };
+
+  stateBecomes(Qt::ApplicationActive);
+  EXPECT_EQ(engine_->count("forgetOrderPassword"), 1) << "the launch's activation";
+  EXPECT_EQ(asked, 1);
+  stateBecomes(Qt::ApplicationActive);
+  EXPECT_EQ(asked, 1) << "no change, no call";
+
+  // Another window takes the focus for an hour and a second.
+  stateBecomes(Qt::ApplicationInactive);
+  EXPECT_TRUE(delegate.deactiveTime());
+  advance(3601, 60);
+  stateBecomes(Qt::ApplicationActive);
+  EXPECT_EQ(engine_->count("forgetOrderPassword"), 2);
+  EXPECT_EQ(asked, 2);
+
+  // Hidden: the background's clean-up, once; back again, active again.
+  stateBecomes(Qt::ApplicationHidden);
+  stateBecomes(Qt::ApplicationSuspended);
+  EXPECT_EQ(engine_->count("cleanCharts"), 1);
+  stateBecomes(Qt::ApplicationActive);
+  EXPECT_EQ(asked, 3);
 }
 
 TEST_F(AppDelegateTest, BackgroundMemoryWarningAndTerminationReachTheStores) {

@@ -1,9 +1,12 @@
 #include "ui/uikit/View.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 #include <numbers>
+#include <thread>
 
 #include "tests/support/TestHome.h"
 #include "tests/ui/support/UiTest.h"
@@ -43,6 +46,40 @@ TEST_F(ViewTest, FrameFollowsCentreBoundsAndTransform) {
   v.setTransform(AffineTransform::identity());
   v.setBounds({5, 5, 40, 40});  // size change keeps the centre
   expectRect(v.frame(), {40.5, 25.25, 40, 40});
+}
+
+TEST_F(ViewTest, AChangeOffTheMainThreadFailsTheTest) {
+  auto parent = std::make_shared<View>(Rect{0, 0, 100, 100});
+  auto child = std::make_shared<View>(Rect{0, 0, 10, 10});
+  parent->addSubview(child);
+  child->setFrame({5, 5, 10, 10});
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"frame", [&] { child->setFrame({1, 1, 10, 10}); }}, {"display", [&] { child->setNeedsDisplay(); }},
+      {"layout", [&] { child->setNeedsLayout(); }},        {"remove", [&] { child->removeFromSuperview(); }},
+      {"add", [&] { parent->addSubview(child); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Caught here instead of failing this test; one change may report more
+    // than once (an added view asks for layout too).
+    ::testing::TestPartResultArray failures;
+    {
+      ::testing::ScopedFakeTestPartResultReporter reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+      std::thread(c.change).join();
+    }
+    ASSERT_GT(failures.size(), 0);
+    for (int i = 0; i < failures.size(); ++i)
+      EXPECT_NE(
+          std::string(failures.GetTestPartResult(i).message()).find("a view change called off the main queue's thread"),
+          std::string::npos);
+  }
+  // On the main thread nothing fails.
+  child->setFrame({2, 2, 10, 10});
+  parent->addSubview(child);
 }
 
 TEST_F(ViewTest, AutoresizingSharesTheChangeAmongFlexibleParts) {
@@ -177,13 +214,13 @@ TEST_F(ViewTest, RendersBackgroundsClippingAlphaAndCorners) {
 
   const Image image = root->snapshotImage(2, true);
   ASSERT_EQ(image.pixelWidth(), 200);
-  EXPECT_EQ(rgbAt(image, 10, 10), (Rgb{255, 0, 0}));      // root
-  EXPECT_EQ(rgbAt(image, 30, 30), (Rgb{0, 0, 255}));      // clipper
-  EXPECT_EQ(rgbAt(image, 90, 90), (Rgb{0, 255, 0}));      // clipped child inside
-  EXPECT_EQ(rgbAt(image, 110, 110), (Rgb{255, 0, 0}));    // clipped child cut off
-  EXPECT_EQ(rgbAt(image, 170, 44), (Rgb{255, 255, 0}));   // spilling child beyond its parent
+  EXPECT_EQ(rgbAt(image, 10, 10), (Rgb{255, 0, 0}));        // root
+  EXPECT_EQ(rgbAt(image, 30, 30), (Rgb{0, 0, 255}));        // clipper
+  EXPECT_EQ(rgbAt(image, 90, 90), (Rgb{0, 255, 0}));        // clipped child inside
+  EXPECT_EQ(rgbAt(image, 110, 110), (Rgb{255, 0, 0}));      // clipped child cut off
+  EXPECT_EQ(rgbAt(image, 170, 44), (Rgb{255, 255, 0}));     // spilling child beyond its parent
   EXPECT_EQ(rgbAt(image, 150, 150), (Rgb{255, 255, 255}));  // rounded view's middle
-  EXPECT_EQ(rgbAt(image, 101, 101), (Rgb{255, 0, 0}));   // its cut corner
+  EXPECT_EQ(rgbAt(image, 101, 101), (Rgb{255, 0, 0}));      // its cut corner
   EXPECT_EQ(rgbAt(image, 140, 168), (Rgb{255, 255, 255}));  // hidden view not drawn over it
   EXPECT_TRUE(uitest::near(rgbAt(image, 40, 150), Rgb{128, 0, 128}, 2)) << rgbAt(image, 40, 150);
 }
