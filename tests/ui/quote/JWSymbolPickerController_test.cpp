@@ -323,7 +323,8 @@ TEST_F(PickerFromWatchListTest, TheClearButtonKeepsTheKeysAndEnterOpensTheOnlySt
   host_->key(Qt::Key_Return);  // several found: Enter opens none
   advance(0.6);
   EXPECT_EQ(nav_->topViewController(), picker_);
-  host_->tap(uitest::centreOnScreen(*bar->clearButton()));
+  // A click that slides on the way, as a mouse's may: still the button's.
+  host_->slidingClick(uitest::centreOnScreen(*bar->clearButton()), {-16, 2});
   advance(0.3);
   EXPECT_EQ(bar->searchTextField()->text(), "");
   EXPECT_TRUE(bar->searchTextField()->isFirstResponder());

@@ -35,6 +35,15 @@ class HostDriver {
     mouse(QEvent::MouseButtonRelease, at);
   }
 
+  // A press that slides `by` before its release, as a mouse's click may.
+  void slidingClick(uikit::Point at, uikit::Point by) {
+    picture();
+    mouse(QEvent::MouseButtonPress, at);
+    for (int i = 1; i <= 4; ++i)
+      mouse(QEvent::MouseMove, {at.x + by.x * i / 4, at.y + by.y * i / 4});
+    mouse(QEvent::MouseButtonRelease, {at.x + by.x, at.y + by.y});
+  }
+
   // Each character as a key press, as typed on the desktop keyboard.
   void type(const std::string& text) {
     const QString all = QString::fromStdString(text);
@@ -73,10 +82,11 @@ class HostDriver {
   QImage picture() { return host_->grab().toImage(); }
 
  private:
-  void mouse(QEvent::Type type, uikit::Point at) {
+  void mouse(QEvent::Type type, uikit::Point at, Qt::MouseButton button = Qt::LeftButton) {
     const QPointF p(at.x, at.y);
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, p, host_->mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+    if (type == QEvent::MouseMove) button = Qt::NoButton;
+    QMouseEvent event(type, p, host_->mapToGlobal(p), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(host_.get(), &event);
   }
 
