@@ -39,8 +39,7 @@ class HostDriver {
   void slidingClick(uikit::Point at, uikit::Point by) {
     picture();
     mouse(QEvent::MouseButtonPress, at);
-    for (int i = 1; i <= 4; ++i)
-      mouse(QEvent::MouseMove, {at.x + by.x * i / 4, at.y + by.y * i / 4});
+    for (int i = 1; i <= 4; ++i) mouse(QEvent::MouseMove, {at.x + by.x * i / 4, at.y + by.y * i / 4});
     mouse(QEvent::MouseButtonRelease, {at.x + by.x, at.y + by.y});
   }
 
