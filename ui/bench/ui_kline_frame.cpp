@@ -1,16 +1,24 @@
-// The K-line chart on the 320 × 568 screen at scale 2: one frame at 60, 200
-// and 1,000 visible bars with the volume and MACD panes under the MA or BOLL
-// overlay (aim: under 2 ms at 200 bars), and one pan step over 10,000 bars.
+// The K-line chart on the 320 × 568 screen at scale 2, with the volume and
+// MACD panes under the MA or BOLL overlay: one frame drawn whole at 60, 200
+// and 1,000 visible bars (aims: under 2 ms at 200 bars, under 8 ms at
+// 1,000); one pan step over 10,000 bars without drawing; and, as the screen
+// shows them (the kept picture brought up to date where asked), a pan of one
+// bar and a push that changes the newest bar. Counters: square points
+// redrawn (the screen is 181,760).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "engine/chart/JQChartDataSection.h"
 #include "engine/chart/JQChartDataSectionRangeItem.h"
 #include "engine/chart/JQIndicatorSettingController.h"
+#include "engine/chart/JQKLineItem.h"
 #include "tests/ui/chart/ChartUiTestSupport.h"
 #include "ui/chart/JWQKlineRootView.h"
 #include "ui/uikit/Screen.h"
+#include "ui/uikit/ScreenCompositor.h"
 #include "ui/uikit/Window.h"
 
 // After the chart helpers, whose names Qt's keyword macros would take.
@@ -100,5 +108,62 @@ void BM_KlinePanStep(benchmark::State& state) {
   view->removeFromSuperview();
 }
 BENCHMARK(BM_KlinePanStep)->Unit(benchmark::kMicrosecond);
+
+// One bar towards older ones and back, each step shown as the screen shows it.
+void BM_KlinePanFrame(benchmark::State& state) {
+  uibench::app();
+  uikit::Screen::setBounds({320, 568});
+  uikit::Window window(uikit::Screen::bounds());
+  window.makeKeyAndVisible();
+  auto view = chart(window, 9);
+  showBars(*view, static_cast<int32_t>(state.range(0)));
+  view->shiftDataRangeWithDirection(-1, 5000);
+  uikit::ScreenCompositor compositor(2);
+  compositor.update();
+  int direction = -1;
+  double area = 0;
+  for (auto _ : state) {
+    view->shiftDataRangeWithDirection(direction, 1);
+    for (const auto& part : compositor.update()) area += part.width() * part.height();
+    direction = -direction;
+  }
+  state.counters["drawn_pt2_per_pan"] = area / double(std::max<int64_t>(1, state.iterations()));
+  view->removeFromSuperview();
+}
+BENCHMARK(BM_KlinePanFrame)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The newest bar's close moves as pushes bring it, within the day's range.
+void BM_KlinePush(benchmark::State& state) {
+  uibench::app();
+  uikit::Screen::setBounds({320, 568});
+  uikit::Window window(uikit::Screen::bounds());
+  window.makeKeyAndVisible();
+  auto view = chart(window, 9);
+  showBars(*view, static_cast<int32_t>(state.range(0)));
+  uikit::ScreenCompositor compositor(2);
+  compositor.update();
+  auto& last = *history().data->aryDataSections().back();
+  const auto bar = std::dynamic_pointer_cast<JQKLineItem>(last.aryItems().back());
+  if (!bar) {
+    state.SkipWithError("the newest item is not a bar");
+    return;
+  }
+  const uint32_t low = bar->lowestPrice(), high = bar->highestPrice();
+  uint32_t step = 0;
+  double area = 0;
+  for (auto _ : state) {
+    const auto before = bar->price();
+    bar->setPrice(low + (high - low) * (step++ % 7) / 7);
+    // As the chart data reports a merged push.
+    last.setSubscribedUpdatedLastOldItem(bar);
+    last.setSubscribedDataUpdateRange({static_cast<uint32_t>(last.aryItems().size() - 1), 1});
+    view->didFetchSubscribeChartData();
+    benchmark::DoNotOptimize(before);
+    for (const auto& part : compositor.update()) area += part.width() * part.height();
+  }
+  state.counters["drawn_pt2_per_push"] = area / double(std::max<int64_t>(1, state.iterations()));
+  view->removeFromSuperview();
+}
+BENCHMARK(BM_KlinePush)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

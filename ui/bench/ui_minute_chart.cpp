@@ -1,10 +1,14 @@
 // The minute chart on the 320 x 568 screen at scale 2: one frame of a full
-// day and of five days (the chart filling the screen), and one pushed minute
-// as the chart-data controller hands it over (merged into the day, the view
-// told, the newest point redrawn). Aim: under 2 ms a frame.
+// day and of five days (the chart filling the screen, drawn whole), and one
+// pushed minute as the chart-data controller hands it over (merged into the
+// day, the view told) and as the screen then shows it: the kept picture
+// brought up to date where the push asked for it. Aims: under 2 ms a frame,
+// under 0.5 ms a push. Counter of the push: square points redrawn (the
+// screen is 181,760).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -17,6 +21,7 @@
 #include "tests/ui/chart/MinuteChartTestSupport.h"
 #include "ui/chart/JWQMinuteView.h"
 #include "ui/uikit/Screen.h"
+#include "ui/uikit/ScreenCompositor.h"
 #include "ui/uikit/Window.h"
 
 // After the helpers, whose code names variables as Qt's keywords.
@@ -76,6 +81,9 @@ void BM_MinutePush(benchmark::State& state) {
   auto& day = *chart.data->aryDataSections().back();
   const size_t first = day.aryItems().size() - kToCome;
   size_t step = 0;
+  uikit::ScreenCompositor compositor(2);
+  compositor.update();
+  double area = 0;
   for (auto _ : state) {
     const size_t slot = first + (step / 2) % kToCome;
     if (slot == first && step % 2 == 0 && step > 0) {
@@ -84,6 +92,7 @@ void BM_MinutePush(benchmark::State& state) {
       chart.data = minutetest::minuteData(chart.tables, chart.stock->ID(), 1, 1, 320'000, kToCome);
       chart.view->setChartData(chart.data);
       chart.window.addSubview(chart.view);
+      compositor.update();
       state.ResumeTiming();
     }
     auto& section = *chart.data->aryDataSections().back();
@@ -100,10 +109,10 @@ void BM_MinutePush(benchmark::State& state) {
     chart.view->didFetchSubscribeChartData();
     section.setSubscribedUpdatedLastOldItem(nullptr);
     section.setSubscribedDataUpdateRange({});
-    uikit::Image frame = uikit::Window::screenImage(2);
-    benchmark::DoNotOptimize(frame);
+    for (const auto& part : compositor.update()) area += part.width() * part.height();
     ++step;
   }
+  state.counters["drawn_pt2_per_push"] = area / double(std::max<int64_t>(1, state.iterations()));
 }
 
 }  // namespace

@@ -14,14 +14,38 @@ void JWQChartAbstractView::setNeedsDisplay(bool) {
 
 void JWQChartAbstractView::setNeedsDisplayInRect(const Rect& rect) {
   chartDirtyRect_ = chartDirtyRect_.unionWith(rect);
-  uikit::View::setNeedsDisplay();
+  uikit::View::setNeedsDisplayInRect(rect);
 }
 
 bool JWQChartAbstractView::needsToDrawRect(const Rect& rect) const { return rect.intersects(chartDirtyRect_); }
 
+bool JWQChartAbstractView::needsToDrawFlippedRect(const Rect& flipped) const {
+  return needsToDrawRect(viewRectFromFlipped(flipped));
+}
+
+Rect JWQChartAbstractView::partBeingDrawn(const uikit::GraphicsContext& context, const Rect& rect) {
+  const auto& area = context.redrawArea();
+  if (!area) return rect;
+  // Turned (the landscape chart), a part drawn alone left a pane's edge
+  // unlike the whole picture's: there all of the view is drawn.
+  const uikit::AffineTransform t = context.currentTransform();
+  if (t.b != 0 || t.c != 0) return rect;
+  uikit::AffineTransform back;
+  if (!t.invert(back)) return rect;
+  // A pixel more around: the host redraws whole pixels with smoothing at the edges.
+  return back.apply(area->insetBy(-1, -1)).intersection(rect);
+}
+
 void JWQChartAbstractView::drawRect(uikit::GraphicsContext& context, const Rect& rect) {
-  chartDirtyRect_ = chartDirtyRect_.unionWith(rect);
-  if (!shouldDrawWithDirtyRect(rect)) return;
+  // The host redraws a part of the screen at a time and keeps the rest as it
+  // was: what lies in that part is all that needs drawing, whatever was
+  // invalidated, and all of it does.
+  chartDirtyRect_ = partBeingDrawn(context, rect);
+  if (chartDirtyRect_.isEmpty()) return;
+  if (!shouldDrawWithDirtyRect(chartDirtyRect_)) {
+    chartDirtyRect_ = Rect();
+    return;
+  }
   context.save();
   context.setShouldAntialias(true);  // a pane may switch it off for its upright shapes
   flip(context);

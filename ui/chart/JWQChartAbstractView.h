@@ -6,8 +6,10 @@
 // parts outside it (needsToDrawRect). Text is drawn in the view's own
 // top-left space: drawTextUnflipped steps out of the flip and back.
 //
-// The host repaints whole areas: the area a draw is asked for counts as
-// invalidated too, so nothing is skipped that the host expects drawn.
+// The host keeps the picture and repaints only the parts asked for: while a
+// draw runs, the invalidated area is the part of the view the host repaints
+// (all of it outside a screen render), so nothing is skipped that the host
+// expects drawn and nothing drawn that it keeps.
 // Main thread only.
 
 #include <functional>
@@ -24,8 +26,10 @@ class JWQChartAbstractView : public uikit::View {
   virtual void setNeedsDisplay(bool);
   using uikit::View::setNeedsDisplay;
   virtual void setNeedsDisplayInRect(const uikit::Rect& rect);
-  // Whether `rect` meets the invalidated area.
+  // Whether `rect` (top-left coordinates) meets the invalidated area.
   bool needsToDrawRect(const uikit::Rect& rect) const;
+  // The same for a rectangle of the flipped space.
+  bool needsToDrawFlippedRect(const uikit::Rect& flipped) const;
 
   void drawRect(uikit::GraphicsContext& context, const uikit::Rect& rect) override;
   virtual bool shouldDrawWithDirtyRect(const uikit::Rect&) { return true; }
@@ -39,6 +43,8 @@ class JWQChartAbstractView : public uikit::View {
   // Runs `draw` in the view's top-left space, from inside drawInContext.
   void drawTextUnflipped(uikit::GraphicsContext& context, const std::function<void()>& draw) const;
   void flip(uikit::GraphicsContext& context) const;
+  // The part of `rect` (bounds coordinates) that the host repaints now.
+  static uikit::Rect partBeingDrawn(const uikit::GraphicsContext& context, const uikit::Rect& rect);
 
  private:
   uikit::Rect chartDirtyRect_;

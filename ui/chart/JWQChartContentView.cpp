@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <typeinfo>
 
 #include "engine/chart/JQChartData.h"
@@ -20,6 +21,7 @@
 #include "ui/uikit/LongPressGestureRecognizer.h"
 #include "ui/uikit/PanGestureRecognizer.h"
 #include "ui/uikit/PinchGestureRecognizer.h"
+#include "ui/uikit/ScrollView.h"
 #include "ui/uikit/TapGestureRecognizer.h"
 
 using uikit::GestureRecognizer;
@@ -27,6 +29,10 @@ using uikit::Point;
 using uikit::Rect;
 
 namespace {
+
+// A notch of the wheel pinches by steps of this scale until the chart changes.
+constexpr double kWheelPinchStep = 1.1;
+constexpr double kWheelPinchLimit = 8;
 
 // Exactly this class, not a subclass (the toolkit's own recognisers may derive).
 template <class T>
@@ -320,7 +326,65 @@ bool JWQChartContentView::gestureRecognizerShouldRecognizeSimultaneously(Gesture
   if (&a == longPressRecognizer_.get() || &b == longPressRecognizer_.get()) return false;
   const bool panAndTap = (&a == panRecognizer_.get() && &b == tapRecognizer_.get()) ||
                          (&a == tapRecognizer_.get() && &b == panRecognizer_.get());
-  return !panAndTap;
+  if (panAndTap) return false;
+  // A drag or a pinch on the chart moves the chart. A page that scrolls may
+  // follow the same finger, but no drag of the screen around it may (the way
+  // back, the switch to the next stock): the chart's own would be lost.
+  const auto movesChart = [this](const GestureRecognizer& r) {
+    return &r == panRecognizer_.get() || &r == pinchRecognizer_.get();
+  };
+  const GestureRecognizer* foreign = a.view() != this ? &a : b.view() != this ? &b : nullptr;
+  if (foreign && (movesChart(a) || movesChart(b)) && !dynamic_cast<const uikit::ScrollView*>(foreign->view()))
+    return false;
+  return true;
+}
+
+bool JWQChartContentView::zoomOneNotch(Point at, bool in) {
+  const auto signature = [this] {
+    const auto& range = dataRangeItem_;
+    return std::make_tuple(range.get(), range ? range->sectionRangeItemCount() : 0,
+                           range ? range->startSectionIndexItemIndex() : 0, itemWidth_);
+  };
+  const auto before = signature();
+  // A pinch that spreads (or closes) until the chart shows another count.
+  zoomSessionStartAtCenterPoint(at);
+  for (double scale = kWheelPinchStep; scale < kWheelPinchLimit && signature() == before; scale *= kWheelPinchStep)
+    zoomSessionChangedWithScale(in ? scale : 1 / scale);
+  zoomSessionEnd();
+  return signature() != before;
+}
+
+bool JWQChartContentView::wheelTurned(const uikit::WheelTurn& turn) {
+  if (!dataRangeItem_ || aryCachedVisibleItems_.empty() || !(itemWidth_ > 0) || !std::isfinite(itemWidth_))
+    return false;
+  if (turn.sideways) {
+    if (!panRecognizer_) return false;
+    // As a drag: the picture follows, whole items at a time, the rest kept.
+    if (wheelDrag_ != 0 && (wheelDrag_ > 0) != (turn.drag.x > 0)) wheelDrag_ = 0;
+    wheelDrag_ += turn.drag.x;
+    const auto count = chartnum::truncateTo<int32_t>(std::fabs(wheelDrag_ / itemWidth_));
+    if (count && *count > 0) {
+      const int direction = wheelDrag_ > 0 ? -1 : 1;
+      if (shiftDataRangeWithDirection(direction, *count)) {
+        wheelDrag_ -= (wheelDrag_ > 0 ? 1 : -1) * *count * itemWidth_;
+      } else {
+        wheelDrag_ = 0;  // at the end of the history: nothing to keep
+      }
+    }
+    return true;
+  }
+  if (wheelNotches_ != 0 && (wheelNotches_ > 0) != (turn.notches > 0)) wheelNotches_ = 0;
+  wheelNotches_ += turn.notches;
+  // The pinch finds its item under the pointer: kept over the graph.
+  const Rect graph = viewRectFromFlipped(graphRect());
+  const Point at{std::clamp(turn.location.x, graph.minX(), std::max(graph.minX(), graph.maxX() - 0.5)),
+                 std::clamp(turn.location.y, graph.minY(), std::max(graph.minY(), graph.maxY()))};
+  while (std::fabs(wheelNotches_) >= 1) {
+    const bool in = wheelNotches_ > 0;
+    wheelNotches_ -= in ? 1 : -1;
+    if (!zoomOneNotch(at, in)) wheelNotches_ = 0;  // as far as it goes
+  }
+  return true;
 }
 
 void JWQChartContentView::handleTapGesture(GestureRecognizer& recognizer) {
@@ -413,30 +477,30 @@ void JWQChartContentView::drawInContext(uikit::GraphicsContext& context) {
   if (aryCachedVisibleItems_.empty()) return;
   const auto& theme = JWTheme::currentTheme();
   context.setFillColor(theme.chartViewDefaultBGColor());
+  // The axis is laid out again only when what it is laid out from changed:
+  // the same lines and labels come out of the same inputs.
+  const bool current = timeAxisLayoutIsCurrent();
+  const bool timeline = needsToDrawFlippedRect(timelineRect());
   if (isOpaque()) {
     context.fillRect(graphRect());
     context.setFillColor(theme.chartTimelineBarColor());
     for (int i = blankRectCount() - 1; i >= 0; --i) {
       const Rect blank = blankRectAtIndex(i);
-      if (needsToDrawRect(blank)) context.fillRect(blank);
+      if (needsToDrawFlippedRect(blank)) context.fillRect(blank);
     }
-    if (!needsToDrawRect(timelineRect()) && timeAxisLayoutIsCurrent()) {
-      context.setStrokeColor(theme.chartGridColor());
-      context.setLineWidth(1);
-      context.strokePath(verticalPath_);
-      return;
-    }
-    context.setFillColor(theme.chartTimelineBarColor());
-    context.fillRect(timelineRect());
+    if (timeline || !current) context.fillRect(timelineRect());
   } else {
     context.fillRect(bounds());
   }
-  updateVerticalLineDrawingParameters();
+  if (!current) updateVerticalLineDrawingParameters();
+  // The lines are upright and on whole points: nothing to smooth.
+  context.setShouldAntialias(false);
   context.setStrokeColor(theme.chartGridColor());
   context.setLineWidth(1);
   context.setLineDash(0, {});
   context.strokePath(verticalPath_);
-  drawTimeLabelInContext(context);
+  context.setShouldAntialias(true);
+  if (timeline || !current) drawTimeLabelInContext(context);
   if (drawGridLine_) {
     context.setStrokeColor(theme.chartRectStrokeColor());
     context.setLineWidth(1);

@@ -216,6 +216,10 @@ class JWQChartContentView : public JWQChartAbstractView, public uikit::GestureRe
   bool gestureRecognizerShouldReceiveTouch(uikit::GestureRecognizer&, const uikit::Touch& touch) override;
   bool gestureRecognizerShouldRecognizeSimultaneously(uikit::GestureRecognizer& a,
                                                       uikit::GestureRecognizer& b) override;
+  // The desktop's wheel: turned, it zooms as a pinch at the pointer does
+  // (away from the user spreads, towards pinches); sideways it pans as a drag
+  // does, on charts that pan.
+  bool wheelTurned(const uikit::WheelTurn& turn) override;
 
   // Background, blank areas, grid, time labels and frame (nothing without
   // visible items). Subclasses draw on top.
@@ -233,10 +237,14 @@ class JWQChartContentView : public JWQChartAbstractView, public uikit::GestureRe
   void setDataRangeItem(std::shared_ptr<JQChartDataSectionRangeItem> item) { dataRangeItem_ = std::move(item); }
   void setDrawedCurrentPrice(uint32_t price) { drawedCurrentPrice_ = price; }
   void drawTimeLabelInContext(uikit::GraphicsContext& context);
+  // Whether the time axis was laid out for the graph and the visible items
+  // as they are now.
+  bool timeAxisLayoutIsCurrent() const;
 
  private:
   void priceDidChange();
-  bool timeAxisLayoutIsCurrent() const;
+  // One notch of the wheel as a pinch at `at`; whether the range changed.
+  bool zoomOneNotch(uikit::Point at, bool in);
 
   std::weak_ptr<JQStock> stock_;
   platform::ObserverToken priceObservation_;
@@ -274,6 +282,9 @@ class JWQChartContentView : public JWQChartAbstractView, public uikit::GestureRe
   std::shared_ptr<uikit::GestureRecognizer> longPressRecognizer_, panRecognizer_, pinchRecognizer_, tapRecognizer_;
   uikit::Point panGestureLastAppliedPoint_;
   unsigned oldSwipeDirection_ = 0;
+  // What the wheel turned short of a notch or of an item, kept for the next turn.
+  double wheelNotches_ = 0;
+  double wheelDrag_ = 0;
   std::optional<std::map<int, std::map<uint64_t, RangeItemsByType>>> mtDicAllCachedRangeItem_;
 
   std::vector<std::string> timeLabel_;

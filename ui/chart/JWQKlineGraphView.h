@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/chart/JWQChartAbstractView.h"
 #include "ui/chart/JWQChartHeaderView.h"
@@ -63,6 +64,9 @@ class JWQKlineGraphView : public JWQChartAbstractView, public JWQChartHeaderView
   virtual std::optional<std::string> matchedRightValueAtPoint(uikit::Point point) const;
   // The value range of the visible items; every pane has its own.
   virtual void updateHighestLowestValue() = 0;
+  // What places the pane's drawing and labels (its scale and grid): two
+  // equal answers draw an unchanged item the same.
+  virtual std::vector<double> drawingScale() const { return {}; }
 
   // --- JWQChartHeaderViewDelegate ---
   // −1 zooms out, 1 zooms in.

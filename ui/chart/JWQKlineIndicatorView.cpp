@@ -154,9 +154,11 @@ void JWQKlineIndicatorView::drawValueLabels(uikit::GraphicsContext& context, con
     // below, drawn later, would cover its lower part.
     const double line = style.font.lineHeight();
     const double H = bounds().height();
+    const uikit::Font font = style.font;
     for (const auto& label : labels) {
       Rect r = label.rect;
       if (r.minY() + std::max(r.height(), line) > H) r.origin.y = std::max(0.0, H - std::max(r.height(), line));
+      style.font = JWTheme::fontFitting(font, label.text, r.width());
       context.drawText(label.text, r, style);
     }
   });

@@ -70,6 +70,7 @@ class JWQKlineIndicatorView : public JWQKlineGraphView {
   void setDataSource(JWQKlineIndicatorViewDataSource* ds) { dataSource_ = ds; }
   std::shared_ptr<JWQChartIndicatorHeaderView> indicatorHeader() const;
 
+  std::vector<double> drawingScale() const override { return {lowestValue_, highestValue_}; }
   double highestValue() const { return highestValue_; }
   double lowestValue() const { return lowestValue_; }
   void setValueRange(double lowest, double highest) {

@@ -94,6 +94,16 @@ Rect JWQKlineMainView::priceLabelRect() const {
   return {x, g.minY(), w, H - headerHeight() - 2 * g.minY()};
 }
 
+std::vector<double> JWQKlineMainView::drawingScale() const {
+  return {static_cast<double>(lowestValue_),
+          static_cast<double>(highestValue_),
+          priceToYRatio_,
+          static_cast<double>(horizontalLineGapCount_),
+          static_cast<double>(horizontalLineGapPrice_),
+          static_cast<double>(horizontalLineFirstPrice_),
+          horizontalLineGap_};
+}
+
 std::optional<double> JWQKlineMainView::yOfPrice(double price) const {
   if (!hasUsableRatio()) return std::nullopt;
   const double y = graphRect().minY() + (price - static_cast<double>(lowestValue_)) / priceToYRatio_;
@@ -170,7 +180,11 @@ void JWQKlineMainView::drawInContext(uikit::GraphicsContext& context) {
     style.color = theme.chartValueNormalColor0();
     style.alignment = isPriceRectOnLeft() ? uikit::TextAlignment::Right : uikit::TextAlignment::Left;
     style.lineBreak = uikit::LineBreakMode::CharWrap;
-    for (const auto& label : labels) context.drawText(label.text, label.rect, style);
+    const uikit::Font font = style.font;
+    for (const auto& label : labels) {
+      style.font = JWTheme::fontFitting(font, label.text, label.rect.width());
+      context.drawText(label.text, label.rect, style);
+    }
   });
 }
 

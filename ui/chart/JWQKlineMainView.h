@@ -85,6 +85,7 @@ class JWQKlineMainView : public JWQKlineGraphView {
   // --- the price scale ---
   uint32_t originalHighestValue() const { return originalHighestValue_; }
   uint32_t originalLowestValue() const { return originalLowestValue_; }
+  std::vector<double> drawingScale() const override;
   uint32_t highestValue() const { return highestValue_; }
   uint32_t lowestValue() const { return lowestValue_; }
   double priceToYRatio() const { return priceToYRatio_; }

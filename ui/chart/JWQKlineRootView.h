@@ -36,6 +36,9 @@ class JWQKlineRootView : public JWQChartContentView,
   static constexpr size_t kMaxIndicatorPanes = 3;
   // Pushed data does not move a range the user moved this recently.
   static constexpr uint32_t kUserRangeHoldSeconds = 90;
+  // Beside the neighbours of a pushed bar, what its change may reach (a
+  // line's width, a SAR dot, the smoothing), in points.
+  static constexpr double kColumnMargin = 4;
 
   JWQKlineRootView(const uikit::Rect& frame, bool hasSnapshotView, bool hasIndicatorBar, int crossLineInfoType);
   ~JWQKlineRootView() override;
@@ -174,6 +177,9 @@ class JWQKlineRootView : public JWQChartContentView,
   void repairDataRange();
   void redrawPanes();
   void wirePane(JWQKlineGraphView& pane);
+  // The pane's full height over visible item `index` and its neighbours
+  // (the pane's bounds coordinates).
+  uikit::Rect itemColumnsInPane(const JWQKlineGraphView& pane, size_t index) const;
 
   bool hasIndicatorBar_ = false;
   int mainViewIndicator_ = 0;

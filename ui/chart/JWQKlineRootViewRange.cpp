@@ -462,17 +462,32 @@ void JWQKlineRootView::didFetchSubscribeChartData() {
 
   if (visible) {
     const uint32_t deviceNow = chartenv::deviceTime();
+    // A pane whose scale stays redraws only the updated bar and its
+    // neighbours (the lines to and from it); one whose scale moved, all of
+    // it with its labels. The background and the time axis stay unless the
+    // visible items changed.
+    std::vector<std::vector<double>> scales{klineMainView()->drawingScale()};
+    for (const auto& pane : aryTechAnalyseIndicatorView_) scales.push_back(pane->drawingScale());
+    const int64_t k = static_cast<int64_t>(aryItemCenterX().size()) - after - 1;
+    const auto redraw = [&](JWQKlineGraphView& pane, const std::vector<double>& before) {
+      if (pane.drawingScale() != before || k < 0) {
+        pane.setNeedsDisplay(true);
+      } else {
+        pane.setNeedsDisplayInRect(itemColumnsInPane(pane, static_cast<size_t>(k)));
+      }
+    };
     if (mainViewIndicator_ != 0 && shouldUpdateIndicatorForType(mainViewIndicator_, deviceNow))
       updateIndicatorWithType(mainViewIndicator_, true);
     updateCachedVisibleItemsIfNeeded();
     updateHighestLowestValue();
-    setNeedsDisplay(true);
-    klineMainView()->setNeedsDisplay(true);
-    for (const auto& pane : aryTechAnalyseIndicatorView_) {
+    if (!timeAxisLayoutIsCurrent()) setNeedsDisplay(true);
+    redraw(*klineMainView(), scales[0]);
+    for (size_t i = 0; i < aryTechAnalyseIndicatorView_.size(); ++i) {
+      const auto& pane = aryTechAnalyseIndicatorView_[i];
       if (!shouldUpdateIndicatorForType(pane->type(), deviceNow)) continue;
       updateIndicatorWithType(pane->type(), true);
       pane->updateHighestLowestValue();
-      pane->setNeedsDisplay(true);
+      redraw(*pane, scales[i + 1]);
     }
   }
 
@@ -484,6 +499,22 @@ void JWQKlineRootView::didFetchSubscribeChartData() {
     const int64_t k = count - after - 1;
     if (k >= 0 && k < INT32_MAX) updateCrossInfoOfItemAtIndex(static_cast<int32_t>(k), -1);
   }
+}
+
+Rect JWQKlineRootView::itemColumnsInPane(const JWQKlineGraphView& pane, size_t index) const {
+  const auto& xs = aryItemCenterX();
+  const Rect whole{0, 0, pane.bounds().width(), pane.bounds().height()};
+  if (xs.empty()) return whole;
+  const size_t first = index > 0 ? std::min(index - 1, xs.size() - 1) : 0;
+  const size_t last = std::min(index + 1, xs.size() - 1);
+  // Half a pitch beyond the neighbours' centres covers their bodies, and a
+  // few points more the lines' widths, a SAR dot and the smoothing.
+  const double margin = itemWidth() / 2 + kColumnMargin;
+  const double left = graphRect().minX() + xs[first] - margin;
+  const double right = graphRect().minX() + xs[last] + margin;
+  // The panes stand at the root view's left edge: the same x.
+  const Rect columns{left - pane.frame().minX(), 0, right - left, pane.bounds().height()};
+  return columns.intersection(whole);
 }
 
 // ---- the overview strip's hooks ----

@@ -165,6 +165,27 @@ Rect JWQMinuteView::crossInfoDrawRect() const {
 
 Rect JWQMinuteView::graphRectInView() const { return viewRectFromFlipped(graphRect()); }
 
+Rect JWQMinuteView::graphColumnsInView(size_t first, size_t last) const {
+  const Rect graph = graphRectInView();
+  const auto& centers = aryItemCenterX();
+  if (centers.empty()) return graph;
+  first = std::min(first, centers.size() - 1);
+  last = std::min(std::max(first, last), centers.size() - 1);
+  // A line point stands up to a point and a half left of its centre, the
+  // fill's edge a point right of the last one, and the points between are
+  // thinned to a point apart; the dot reaches 4 points around its centre.
+  const double left = graph.minX() + centers[first] - kColumnMargin;
+  const double right = graph.minX() + centers[last] + kColumnMargin;
+  return Rect{left, graph.minY(), right - left, graph.height()}.intersection(graph);
+}
+
+Rect JWQMinuteView::priceDotRectInView() const {
+  const double side = std::trunc(priceChangedDotWidth_);
+  const double h = std::trunc(priceChangedDotWidth_ / 2);
+  // A point more around for the smoothing of its edge.
+  return viewRectFromFlipped({priceChangedDotPoint_.x - h - 2, priceChangedDotPoint_.y - h - 2, side + 2, side + 2});
+}
+
 // ---- type, data and range ----
 
 void JWQMinuteView::setType(int type) {
@@ -487,6 +508,13 @@ void JWQMinuteView::updateDrawingParameters() {
     drawedNewestItemTime_ = item->time();
   }
 
+  visibleAverages_.clear();
+  visibleAverages_.reserve(items.size());
+  for (const auto& item : items) {
+    const auto* minute = dynamic_cast<const JQMinuteItem*>(item.get());
+    visibleAverages_.push_back(minute ? minute->average() : 0);
+  }
+
   drawMinuteRect_ = grid_.drawMinuteRect();
   drawVolumeRect_ = grid_.drawVolumeRect();
   lowestVolumeY_ = V.y();
@@ -596,12 +624,8 @@ void JWQMinuteView::drawPriceLabelOniOS(uikit::GraphicsContext& context) const {
   for (const auto& label : axisLabels()) {
     style.color = label.color;
     style.alignment = label.alignment;
-    // Our fonts run wider than the phone's: a label too wide for its column
-    // shrinks rather than losing digits (a point spare on either side for
-    // the rounding of the glyphs at the screen's scale).
-    const double width = font.sizeOfText(label.text).width;
-    const double room = label.rect.width() - 2;
-    style.font = width > room && room > 0 ? font.withSize(std::max(5.0, font.pointSize * room / width)) : font;
+    // A label too wide for its column shrinks rather than losing digits.
+    style.font = JWTheme::fontFitting(font, label.text, label.rect.width());
     context.drawText(label.text, label.rect, style);
   }
 }
@@ -639,16 +663,31 @@ void JWQMinuteView::drawInContext(uikit::GraphicsContext& context) {
   context.setLineWidth(1);
   context.setLineDash(0, {});
   context.setStrokeColor(theme.chartGridColor());
-  context.strokePath(horizontalLinePath_);
   if (horizontalLineMarks_) context.strokePath(*horizontalLineMarks_);
+  // The grid lies on whole points: smoothing would change nothing but the cost.
+  context.setShouldAntialias(false);
+  context.strokePath(horizontalLinePath_);
   context.setStrokeColor(theme.chartSplitLineColor());
   context.strokePath(minuteCenterLinePath_);
   context.setStrokeColor(theme.chartSplitLineLightColor());
   context.strokePath(minuteVolumeSplitLinePath_);
-  drawTextUnflipped(context, [&] { drawPriceLabelOniOS(context); });
+  context.setShouldAntialias(true);
+  // Labels and plot only where the host redraws.
+  if (needsToDrawFlippedRect(minutePriceRect()) || needsToDrawFlippedRect(minutePricePercentRect()) ||
+      needsToDrawFlippedRect(volumeLabelRect()))
+    drawTextUnflipped(context, [&] { drawPriceLabelOniOS(context); });
 
   const auto plot = currentPlot();
   if (!plot) return;
+  if (needsToDrawFlippedRect(graphRect())) drawPlot(context, *plot);
+  if (drawGridLine()) {
+    context.setStrokeColor(theme.chartRectStrokeColor());
+    context.strokeRect(bounds());
+  }
+}
+
+void JWQMinuteView::drawPlot(uikit::GraphicsContext& context, const JWQMinutePlot& plot) const {
+  const auto& theme = JWTheme::currentTheme();
   const auto fillBars = [&](const std::vector<Rect>& bars, const uikit::Color& color) {
     if (bars.empty()) return;
     // One rectangle at a time: the painter fills a path of many rectangles
@@ -667,26 +706,36 @@ void JWQMinuteView::drawInContext(uikit::GraphicsContext& context) {
     }
     context.fillRect(column);
   };
-  fillBars(plot->risingBars, theme.chartValueIncreasedColor());
-  fillBars(plot->fallingBars, theme.chartValueDecreasedColor());
+  fillBars(plot.risingBars, theme.chartValueIncreasedColor());
+  fillBars(plot.fallingBars, theme.chartValueDecreasedColor());
 
   // Before the day's first minute there is no line to draw, fill or mark.
-  if (!plot->pricePoints.empty()) {
+  if (!plot.pricePoints.empty()) {
     context.setStrokeColor(theme.chartMinuteAveragePriceLineColor());
-    strokePolyline(context, plot->averagePoints);
+    strokePolyline(context, plot.averagePoints);
     context.setStrokeColor(theme.chartMinutePriceLineColor());
-    strokePolyline(context, plot->pricePoints);
+    strokePolyline(context, plot.pricePoints);
 
     // The fill under the price line, down to the bottom of the price grid.
+    // Redrawn in part, only the stretch of it there (a point beyond on
+    // either side): inside, it covers the same pixels, and the rasteriser
+    // does not walk the whole day for a column.
     const Rect area = drawMinuteRect_;
-    std::vector<Point> outline = plot->pricePoints;
+    const auto& line = plot.pricePoints;
+    const Rect dirty = chartDirtyRect();
+    size_t lo = 0, hi = line.size() - 1;
+    while (lo < hi && line[lo + 1].x < dirty.minX() - kColumnMargin) ++lo;
+    while (hi > lo && line[hi - 1].x > dirty.maxX() + kColumnMargin) --hi;
+    std::vector<Point> outline(line.begin() + static_cast<std::ptrdiff_t>(lo),
+                               line.begin() + static_cast<std::ptrdiff_t>(hi) + 1);
     const Point first = outline.front(), last = outline.back();
     const double right = area.x() + area.width();
-    const double xe = last.x < right - 1 ? last.x + 1 : right;
+    const double xe = hi + 1 < line.size() ? last.x : last.x < right - 1 ? last.x + 1 : right;
+    const double xs = lo > 0 ? first.x : area.x();
     outline.push_back({xe, last.y});
     outline.push_back({xe, area.y()});
-    outline.push_back({area.x(), area.y()});
-    outline.push_back({area.x(), first.y});
+    outline.push_back({xs, area.y()});
+    outline.push_back({xs, first.y});
     uikit::Path polygon;
     polygon.addPolygon(outline);
     context.fillPathWithLinearGradient(polygon, theme.chartMinutePriceGradient(), {area.midX(), area.y()},
@@ -699,10 +748,6 @@ void JWQMinuteView::drawInContext(uikit::GraphicsContext& context) {
       context.fillPath(uikit::Path::ellipse(
           {priceChangedDotPoint_.x - h - 1, priceChangedDotPoint_.y - h - 1, side, side}));
     }
-  }
-  if (drawGridLine()) {
-    context.setStrokeColor(theme.chartRectStrokeColor());
-    context.strokeRect(bounds());
   }
 }
 
@@ -739,6 +784,16 @@ void JWQMinuteView::didFetchSubscribeChartData() {
   if (rescale || newest->time() != drawedNewestItemTime_ || direction != 0) {
     const auto before = price_;
     const double volumeBefore = volume2YRatio_;
+    // The first visible minute whose average is not the one drawn.
+    const auto& shown = aryCachedVisibleItems();
+    size_t averagesFrom = shown.size();
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const auto* minute = dynamic_cast<const JQMinuteItem*>(shown[i].get());
+      if (i >= visibleAverages_.size() || (minute ? minute->average() : 0) != visibleAverages_[i]) {
+        averagesFrom = i;
+        break;
+      }
+    }
     updateCachedVisibleItemsIfNeeded();
     updateDrawingParameters();
     // A rescan may also narrow the scale: the labels then change too.
@@ -748,7 +803,20 @@ void JWQMinuteView::didFetchSubscribeChartData() {
     if (rescale || scaleMoved) {
       setNeedsDisplay(true);
     } else {
-      setNeedsDisplayInRect(graphRectInView());
+      // Only the changed minutes move: the line and the fill from the minute
+      // before them, their bars, and the dot.
+      const int64_t first = int64_t{changed.location};
+      const int64_t visibleEnd = int64_t{dataRangeItem() ? dataRangeItem()->endSectionOffset() : -1};
+      const int64_t count = static_cast<int64_t>(aryCachedVisibleItems().size());
+      // Positions in the visible items of the day's items first - 1 … j + 1.
+      const int64_t from = std::min(count - 1 - (visibleEnd - (first - 1)), static_cast<int64_t>(averagesFrom) - 1);
+      const int64_t to = count - 1 - (visibleEnd - (j + 1));
+      if (visibleEnd >= 0 && to >= 0 && from < count) {
+        setNeedsDisplayInRect(graphColumnsInView(static_cast<size_t>(std::max<int64_t>(0, from)),
+                                                 static_cast<size_t>(std::max<int64_t>(0, to))));
+      } else {
+        setNeedsDisplayInRect(graphRectInView());
+      }
     }
   }
 
@@ -779,11 +847,13 @@ void JWQMinuteView::didFetchSubscribeChartData() {
 }
 
 void JWQMinuteView::startAnimatePriceChangedOnPoint(Point point, const uikit::Color& color, double seconds) {
+  // The dot shown before goes, the new one comes.
+  if (showPriceChangedDot_) setNeedsDisplayInRect(priceDotRectInView());
   showPriceChangedDot_ = true;
   priceChangedDotPoint_ = point;
   priceChangedDotColor_ = color;
   priceChangedDotWidth_ = 7;
-  setNeedsDisplayInRect(graphRectInView());
+  setNeedsDisplayInRect(priceDotRectInView());
   // Assigning cancels the hide armed for an earlier dot.
   priceChangedUpdateTimer_ = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(seconds),
                                                       [this] { stopAnimatePriceChangedSelector(); });
@@ -792,7 +862,7 @@ void JWQMinuteView::startAnimatePriceChangedOnPoint(Point point, const uikit::Co
 void JWQMinuteView::stopAnimatePriceChangedSelector() {
   priceChangedUpdateTimer_.cancel();
   showPriceChangedDot_ = false;
-  setNeedsDisplayInRect(graphRectInView());
+  setNeedsDisplayInRect(priceDotRectInView());
 }
 
 // ---- cross-hair ----

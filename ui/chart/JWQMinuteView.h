@@ -36,6 +36,9 @@ class JWQMinuteView : public JWQChartContentView, public JWQChartHeaderViewDeleg
   static constexpr int kGridGap = JWQMinuteScale::kGridGap;
   // How long the price-changed dot shows.
   static constexpr double kPriceDotSeconds = 1.0;
+  // Beside a changed minute's centre, what its change may move (line,
+  // fill edge, dot), in points.
+  static constexpr double kColumnMargin = 6;
   // The fallback previous close is trusted this long.
   static constexpr double kLastCloseCacheSeconds = 20.0;
 
@@ -189,6 +192,13 @@ class JWQMinuteView : public JWQChartContentView, public JWQChartHeaderViewDeleg
   void updateDataRangeItemWithCurrentDisplayDayCount();
   void updateItemWidthWithCurrentItemCount();
   uikit::Rect graphRectInView() const;
+  // Bars, lines, fill and the price-changed dot.
+  void drawPlot(uikit::GraphicsContext& context, const JWQMinutePlot& plot) const;
+  // The graph's full height between the centres of two visible items, a
+  // little wider (view coordinates): what a change of those items redraws.
+  uikit::Rect graphColumnsInView(size_t first, size_t last) const;
+  // Where the price-changed dot is drawn (view coordinates).
+  uikit::Rect priceDotRectInView() const;
   bool rememberedCloseIsFreshFor(uint64_t stockID) const;
   void forgetRememberedClose() const;
   uint32_t rememberClose(uint32_t price, uint64_t stockID) const;
@@ -222,6 +232,10 @@ class JWQMinuteView : public JWQChartContentView, public JWQChartHeaderViewDeleg
   mutable std::optional<double> lastClosePriceUpdateDate_;
   mutable uint64_t stockIDOfLastClosePrice_ = 0;
 
+  // The averages of the visible items when the drawing was last brought up
+  // to date: a push that recomputes the day's averages from an earlier
+  // minute moves the line there too.
+  std::vector<uint32_t> visibleAverages_;
   uint32_t drawedNewestItemTime_ = 0;
   bool isCrossInfoOnLatestItem_ = false;
   uint32_t currentCrossInfoItemTime_ = 0;

@@ -1,5 +1,7 @@
 #include "ui/chart/JWTheme.h"
 
+#include <algorithm>
+
 #include "engine/core/JQUserDefaults.h"
 
 const JWTheme& JWTheme::currentTheme() {
@@ -17,4 +19,11 @@ JWTheme::JWTheme()
 
 std::vector<uikit::GradientStop> JWTheme::chartMinutePriceGradient() const {
   return {{0, uikit::Color::rgb(52, 131, 233, 0)}, {1, uikit::Color::rgb(52, 131, 233, 0.4)}};
+}
+
+uikit::Font JWTheme::fontFitting(const uikit::Font& font, const std::string& text, double width) {
+  const double room = width - 2;
+  const double needed = font.sizeOfText(text).width;
+  if (!(room > 0) || !(needed > room)) return font;
+  return font.withSize(std::max(5.0, font.pointSize * room / needed));
 }

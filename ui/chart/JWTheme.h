@@ -10,6 +10,7 @@
 // the text colours). Made once, never changed: safe to read from any thread,
 // used by the chart views on the main thread.
 
+#include <string>
 #include <vector>
 
 #include "ui/uikit/Color.h"
@@ -29,6 +30,11 @@ class JWTheme {
   const uikit::Font& chartFont() const { return chartFont_; }
   const uikit::Font& chartHeaderFont() const { return chartHeaderFont_; }
   const uikit::Font& chartBoldFont() const { return chartBoldFont_; }
+  // `font`, made smaller when `text` is wider than `width` (a point spare on
+  // either side for the rounding of the glyphs): the desktop's stand-in for
+  // Helvetica runs wider than the phone's, and a number cut short at the
+  // edge would read as another number.
+  static uikit::Font fontFitting(const uikit::Font& font, const std::string& text, double width);
 
   // Text colours.
   uikit::Color priceRedColor() const { return uikit::Color::rgb(224, 53, 0); }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/MainQueue.h"
 #include "ui/uikit/KeyFocus.h"
@@ -168,12 +169,31 @@ void HostWidget::mouseReleaseEvent(QMouseEvent* e) {
   TouchDispatcher::instance().touchEnded(kMouseFinger, toPoints(e->position()));
 }
 
-// A wheel turn is a short drag in its direction on the picture, so scroll
-// views follow it (turned with the display).
+// A wheel turn goes first to the view under the pointer and the views
+// around it (a chart zooms and pans with it); untaken, it is a short drag in
+// its direction on the picture, so scroll views follow it (turned with the
+// display).
 void HostWidget::wheelEvent(QWheelEvent* e) {
+  const QPoint angle = e->angleDelta();
+  const bool tilted = std::abs(angle.x()) > std::abs(angle.y());
+  // Shift turns the main wheel sideways, as the desktop's views take it.
+  const bool shifted = e->modifiers().testFlag(Qt::ShiftModifier) && !tilted;
+  QPoint delta = e->pixelDelta().isNull() ? angle / 4 : e->pixelDelta();
+  if (shifted) delta = QPoint(delta.y(), 0);
   const Point at = toPoints(e->position());
-  const QPoint delta = e->pixelDelta().isNull() ? e->angleDelta() / 4 : e->pixelDelta();
   const Point to = toPoints(e->position() + QPointF(delta));
+  if (Window* window = Window::windowAtScreenPoint(at)) {
+    const Point from = window->convertFromScreen(at), until = window->convertFromScreen(to);
+    WheelTurn turn;
+    turn.sideways = tilted || shifted;
+    turn.notches = (tilted ? angle.x() : angle.y()) / 120.0;
+    for (View* v = window->hitTest(from); v; v = v->superview()) {
+      turn.location = v->convertPointFromView(from, nullptr);
+      const Point end = v->convertPointFromView(until, nullptr);
+      turn.drag = {end.x - turn.location.x, end.y - turn.location.y};
+      if (v->wheelTurned(turn)) return;
+    }
+  }
   auto& touches = TouchDispatcher::instance();
   touches.touchBegan(kWheelFinger, at);
   touches.touchMoved(kWheelFinger, to);

@@ -230,6 +230,8 @@ void QPainterContext::applyPen() {
 
 // Smoothing reaches at most a pixel past a shape's edge; a pen half its width.
 constexpr double kSmoothing = 1;
+// Qt's pens cut a mitre at twice their width.
+constexpr double kMiterLimit = 2;
 
 // The part of the screen being redrawn, in user space with a margin the
 // painter's clip cuts away, when user space is not turned or skewed: a
@@ -256,6 +258,8 @@ void QPainterContext::fillRect(const Rect& r) {
 void QPainterContext::strokeRect(const Rect& r) {
   noteDrawn(r, kSmoothing + state_.lineWidth);
   if (outsideRedraw(r, kSmoothing + state_.lineWidth)) return;
+  // As four bands where it can be (a frame around a view, redrawn in part).
+  if (r.width() >= 0 && r.height() >= 0 && strokeRects(Path::rect(r))) return;
   applyPen();
   painter_->drawRect(toQt(r));
 }
@@ -312,8 +316,8 @@ void QPainterContext::strokePath(const Path& p) {
 namespace {
 
 // The rectangles of a path made only of closed axis-aligned rectangles (a
-// move, three lines, an optional line back, a close), each of positive size;
-// false for any other path.
+// move, three lines, an optional line back, a close), of no negative size
+// (a flat one is a line: stroked, it still shows); false for any other path.
 bool rectanglesOf(const Path& p, std::vector<QRectF>& out) {
   using K = Path::Kind;
   const auto& e = p.elements();
@@ -333,11 +337,52 @@ bool rectanglesOf(const Path& p, std::vector<QRectF>& out) {
     const bool down = a.x == b.x && b.y == c.y && c.x == d.x && d.y == a.y;
     if (!across && !down) return false;
     const QRectF r = QRectF(QPointF(a.x, a.y), QPointF(c.x, c.y)).normalized();
-    if (!(r.width() > 0 && r.height() > 0) || !std::isfinite(r.width()) || !std::isfinite(r.height())) return false;
+    if (!(r.width() >= 0 && r.height() >= 0) || !std::isfinite(r.width()) || !std::isfinite(r.height())) return false;
     out.push_back(r);
     i = next + 1;
   }
   return !out.empty();
+}
+
+// How far, in device pixels, a polyline's drawn path may stray from a point
+// it leaves out: no pixel's colour tells the difference.
+constexpr double kUnseenDeviation = 0.2;
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b) {
+  const QPointF d = b - a;
+  const double length2 = d.x() * d.x() + d.y() * d.y();
+  double t = length2 > 0 ? ((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / length2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  const QPointF q = a + d * t;
+  return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+// No segment drawn in place of several is longer than this, in device
+// pixels: a change of one point moves the line no further from it, so a
+// part of the picture redrawn around that point stays true to the rest.
+constexpr double kLongestMerge = 6;
+
+// Leaves out the points of a polyline that lie within `tolerance` of the
+// straight line between the points kept around them, where segments are
+// shorter than `longest`: a line of more points than pixels drawn in fewer
+// segments, the same to the eye (each segment costs the rasteriser about as
+// much as a long one).
+void keepVisiblePoints(std::vector<QPointF>& points, double tolerance, double longest) {
+  if (!(tolerance > 0) || !(longest > 0)) return;
+  std::vector<QPointF> kept{points.front()};
+  size_t anchor = 0;
+  for (size_t k = 2; k < points.size(); ++k) {
+    const QPointF chord = points[k] - points[anchor];
+    bool straight = chord.x() * chord.x() + chord.y() * chord.y() <= longest * longest;
+    for (size_t m = anchor + 1; straight && m < k; ++m)
+      straight = distanceToSegment(points[m], points[anchor], points[k]) <= tolerance;
+    if (!straight) {
+      anchor = k - 1;
+      kept.push_back(points[anchor]);
+    }
+  }
+  kept.push_back(points.back());
+  points.swap(kept);
 }
 
 }  // namespace
@@ -354,6 +399,7 @@ bool QPainterContext::fillRects(const Path& p) {
   const QColor color = toQt(state_.fill);
   const auto part = redrawPart();
   for (const QRectF& r : rects) {
+    if (r.isEmpty()) continue;  // fills nothing
     noteDrawn(fromQt(r), kSmoothing);
     if (outsideRedraw(fromQt(r), kSmoothing)) continue;
     painter_->fillRect(part ? r.intersected(toQt(*part)) : r, color);
@@ -370,9 +416,22 @@ bool QPainterContext::strokeRects(const Path& p) {
     return false;
   std::vector<QRectF> rects;
   if (!rectanglesOf(p, rects)) return false;
+  // A dot is the general stroker's business.
+  if (std::any_of(rects.begin(), rects.end(), [](const QRectF& r) { return r.width() == 0 && r.height() == 0; }))
+    return false;
   const QColor color = toQt(state_.stroke);
   const double h = w / 2;
   for (const QRectF& r : rects) {
+    if (r.width() == 0 || r.height() == 0) {
+      // A flat rectangle turns back on itself at both ends: a line whose
+      // mitres, cut at the pen's limit (twice its width), reach that far on.
+      const double reach = kMiterLimit * w;
+      const QRectF line = r.height() == 0 ? QRectF(r.left() - reach, r.top() - h, r.width() + 2 * reach, w)
+                                          : QRectF(r.left() - h, r.top() - reach, w, r.height() + 2 * reach);
+      noteDrawn(fromQt(line), kSmoothing);
+      if (!outsideRedraw(fromQt(line), kSmoothing)) painter_->fillRect(line, color);
+      continue;
+    }
     const QRectF outer = r.adjusted(-h, -h, h, h);
     noteDrawn(fromQt(outer), kSmoothing);
     if (outsideRedraw(fromQt(outer), kSmoothing)) continue;
@@ -380,10 +439,11 @@ bool QPainterContext::strokeRects(const Path& p) {
       painter_->fillRect(outer, color);
       continue;
     }
-    painter_->fillRect(QRectF(outer.left(), outer.top(), outer.width(), w), color);
-    painter_->fillRect(QRectF(outer.left(), r.bottom() - h, outer.width(), w), color);
-    painter_->fillRect(QRectF(outer.left(), r.top() + h, w, r.height() - w), color);
-    painter_->fillRect(QRectF(r.right() - h, r.top() + h, w, r.height() - w), color);
+    const QRectF bands[] = {
+        QRectF(outer.left(), outer.top(), outer.width(), w), QRectF(outer.left(), r.bottom() - h, outer.width(), w),
+        QRectF(outer.left(), r.top() + h, w, r.height() - w), QRectF(r.right() - h, r.top() + h, w, r.height() - w)};
+    for (const QRectF& band : bands)
+      if (!outsideRedraw(fromQt(band), kSmoothing)) painter_->fillRect(band, color);
   }
   return true;
 }
@@ -404,6 +464,12 @@ bool QPainterContext::strokeSegments(const Path& p) {
   std::vector<QLineF> lines;
   std::vector<std::pair<size_t, size_t>> polylines;  // [first, last] segment of each
   lines.reserve(e.size());
+  std::vector<QPointF> points;
+  // A fifth of a device pixel, in user space.
+  const QTransform device = painter_->deviceTransform();
+  const double pixels = std::sqrt(std::fabs(device.determinant()));
+  const double tolerance = pixels > 0 && std::isfinite(pixels) ? kUnseenDeviation / pixels : 0;
+  const double longest = pixels > 0 && std::isfinite(pixels) ? kLongestMerge / pixels : 0;
   bool joined = false;
   size_t i = 0;
   while (i < e.size()) {
@@ -412,14 +478,14 @@ bool QPainterContext::strokeSegments(const Path& p) {
     while (end < e.size() && e[end].kind == K::LineTo) ++end;
     if (end == i + 1 || (end < e.size() && e[end].kind != K::MoveTo)) return false;
     const size_t first = lines.size();
-    QPointF from = toQt(e[i].p1);
-    if (!std::isfinite(from.x()) || !std::isfinite(from.y())) return false;
-    for (size_t k = i + 1; k < end; ++k) {
+    points.clear();
+    for (size_t k = i; k < end; ++k) {
       const QPointF to = toQt(e[k].p1);
       if (!std::isfinite(to.x()) || !std::isfinite(to.y())) return false;
-      if (to != from) lines.emplace_back(from, to);
-      from = to;
+      if (points.empty() || to != points.back()) points.push_back(to);
     }
+    if (points.size() > 2) keepVisiblePoints(points, tolerance, longest);
+    for (size_t k = 1; k < points.size(); ++k) lines.emplace_back(points[k - 1], points[k]);
     if (lines.size() == first) return false;  // a dot: its caps are the general stroker's business
     polylines.emplace_back(first, lines.size() - 1);
     joined = joined || lines.size() - first > 1;
@@ -442,14 +508,36 @@ bool QPainterContext::strokeSegments(const Path& p) {
       tail.setP2(tail.pointAt(1 - half / tail.length()));
     }
   }
-  if (drawnArea()) {
-    QRectF bounds = QRectF(lines.front().p1(), lines.front().p2()).normalized();
-    for (const QLineF& l : lines) bounds = bounds.united(QRectF(l.p1(), l.p2()).normalized());
-    noteDrawn(fromQt(bounds), kSmoothing + w);
+  QRectF bounds = QRectF(lines.front().p1(), lines.front().p2()).normalized();
+  bool upright = true;
+  for (const QLineF& l : lines) {
+    bounds = bounds.united(QRectF(l.p1(), l.p2()).normalized());
+    upright = upright && (l.x1() == l.x2() || l.y1() == l.y2());
   }
-  QPen pen(toQt(state_.stroke));
+  noteDrawn(fromQt(bounds), kSmoothing + w);
+  if (outsideRedraw(fromQt(bounds), kSmoothing + w)) return true;
+  // A segment's stroke is its rectangle turned along it, the square ends
+  // reaching half the width past its points. Qt strokes each line of a
+  // list on its own, through its general stroker: upright ones (a grid, a
+  // bar, a wick) are filled as the rectangles they are, at a fraction of
+  // that cost.
+  const bool square = !(butt && !joined);
+  const double h = w / 2;
+  const QColor color = toQt(state_.stroke);
+  const auto part = redrawPart();
+  if (upright) {
+    for (const QLineF& l : lines) {
+      const double along = square ? h : 0;
+      QRectF r = QRectF(l.p1(), l.p2()).normalized();
+      r = l.x1() == l.x2() ? r.adjusted(-h, -along, h, along) : r.adjusted(-along, -h, along, h);
+      if (outsideRedraw(fromQt(r), kSmoothing)) continue;
+      painter_->fillRect(part ? r.intersected(toQt(part->insetBy(-kSmoothing, -kSmoothing))) : r, color);
+    }
+    return true;
+  }
+  QPen pen(color);
   pen.setWidthF(w);
-  pen.setCapStyle(butt && !joined ? Qt::FlatCap : Qt::SquareCap);
+  pen.setCapStyle(square ? Qt::SquareCap : Qt::FlatCap);
   painter_->setPen(pen);
   painter_->setBrush(Qt::NoBrush);
   painter_->drawLines(lines.data(), static_cast<int>(lines.size()));

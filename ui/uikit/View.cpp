@@ -26,8 +26,12 @@ RedrawRequest& pendingRedraw() {
   static auto* request = new RedrawRequest;  // main thread only
   return *request;
 }
-// Beyond this many parts one redraw of the whole screen is simpler.
+// Parts of the screen asked for at most before they are joined; views whose
+// drawing is checked after a redraw at most before the whole screen is.
 constexpr size_t kMaxRedrawAreas = 32;
+constexpr size_t kMaxRedrawViews = 256;
+// Parts this close (screen points) are asked for as one.
+constexpr double kJoiningDistance = 0.5;
 // Views being drawn on the screen now that moved since they were last drawn
 // there: their subviews moved with them, so none may be skipped.
 int& movedBeingDrawn() {
@@ -86,12 +90,32 @@ void requestRedraw() {
 void requestRedraw(const Rect& screenArea, std::weak_ptr<View> view) {
   RedrawRequest& pending = pendingRedraw();
   if (!pending.everything) {
-    if (pending.areas.size() >= kMaxRedrawAreas) {
+    if (pending.views.size() >= kMaxRedrawViews) {
       requestRedraw();
       return;
     }
-    pending.areas.push_back(screenArea);
-    pending.views.push_back(std::move(view));
+    if (!view.expired()) pending.views.push_back(std::move(view));
+    auto& areas = pending.areas;
+    // A part inside one asked for already adds nothing; one that meets it
+    // joins it; beyond the bound a part joins the one it grows least (many
+    // small parts of a list, the cells of an order book, stay one part of
+    // the screen rather than the whole of it).
+    const auto joined = std::find_if(areas.begin(), areas.end(), [&](const Rect& a) {
+      return a.insetBy(-kJoiningDistance, -kJoiningDistance).intersects(screenArea);
+    });
+    if (joined != areas.end()) {
+      *joined = joined->unionWith(screenArea);
+    } else if (areas.size() < kMaxRedrawAreas) {
+      areas.push_back(screenArea);
+    } else {
+      const auto growth = [&](const Rect& a) {
+        const Rect u = a.unionWith(screenArea);
+        return u.width() * u.height() - a.width() * a.height();
+      };
+      auto best = std::min_element(areas.begin(), areas.end(),
+                                   [&](const Rect& a, const Rect& b) { return growth(a) < growth(b); });
+      *best = best->unionWith(screenArea);
+    }
   }
   if (redrawHandler()) redrawHandler()();
 }
@@ -488,6 +512,14 @@ void View::setNeedsDisplay() {
   requestRedraw(area, weak_from_this());
 }
 
+void View::setNeedsDisplayInRect(const Rect& rect) {
+  if (!window()) return;
+  const Rect part = rect.intersection(presentationState().bounds);
+  if (part.isEmpty()) return;
+  // No view to check afterwards: its drawing keeps to where it was.
+  requestRedraw(transformToScreen().apply(part), {});
+}
+
 AffineTransform View::transformToScreen() const {
   AffineTransform t;
   for (const View* v = this; v; v = v->superview_) t = t.concat(transformFor(v->presentationState()));
@@ -555,13 +587,25 @@ void View::renderContents(GraphicsContext& context) const {
       context.clipToRect(bounds);
     }
   }
+  // What a clipped view draws lands inside its clip, whatever the drawings
+  // say: where its tree lands is kept to it (a list's rows scrolled out of
+  // sight are not parts of the screen its next change redraws).
+  const std::optional<Rect> clip = clipsToBounds_ && context.isScreenRender()
+                                       ? std::optional<Rect>(context.currentTransform().apply(bounds))
+                                       : std::nullopt;
+  Rect* own = context.drawnArea();
+  Rect drawn;
+  if (clip) context.setDrawnArea(&drawn);
   context.save();
   const_cast<View*>(this)->drawRect(context, bounds);
   context.restore();
+  if (clip) {
+    context.setDrawnArea(own);
+    if (own) *own = own->unionWith(drawn.intersection(*clip));
+  }
   // On the screen a subview whose drawing last landed wholly outside the
   // part being redrawn is left as it is, and so is one that a later, opaque
   // sibling covers there; the rest record where they land.
-  Rect* own = context.drawnArea();
   Rect subviewsArea;
   const std::size_t firstShown = context.isScreenRender() ? firstUncovered(context) : 0;
   for (std::size_t i = 0; i < subviews_.size(); ++i) {
@@ -584,7 +628,8 @@ void View::renderContents(GraphicsContext& context) const {
     context.restore();
     if (context.isScreenRender() && child->treeChanged_) const_cast<View*>(this)->treeChanged_ = true;
   }
-  if (context.isScreenRender()) const_cast<View*>(this)->treeArea_ = subviewsArea;
+  if (context.isScreenRender())
+    const_cast<View*>(this)->treeArea_ = clip ? subviewsArea.intersection(*clip) : subviewsArea;
   context.save();
   const_cast<View*>(this)->drawOverSubviews(context, bounds);
   context.restore();
@@ -615,8 +660,20 @@ void View::drawShadow(GraphicsContext& context, const Rect& bounds) const {
   const Rect shape = bounds.offsetBy(shadowOffset_.width, shadowOffset_.height);
   const Path shapePath = Path::roundedRect(shape, cornerRadius_);
   context.setFillColor(shadowColor_.withAlpha(strength));
-  context.fillPath(shapePath);
+  if (cornerRadius_ > 0) {
+    context.fillPath(shapePath);
+  } else {
+    context.fillRect(shape);
+  }
   if (!(shadowRadius_ > 0)) return;
+  // The rings lie around the shape: a part redrawn inside it (a row of a
+  // panel that casts a shadow around its edges) has none of them.
+  if (const auto& area = context.redrawArea()) {
+    const AffineTransform t = context.currentTransform();
+    AffineTransform back;
+    const Rect inside = shape.insetBy(cornerRadius_ + 1, cornerRadius_ + 1);
+    if (t.b == 0 && t.c == 0 && t.invert(back) && back.apply(*area).unionWith(inside) == inside) return;
+  }
   const int rings = std::clamp(static_cast<int>(std::ceil(shadowRadius_)), 1, kMostShadowRings);
   const double each = 1 - std::pow(1 - std::min(strength, 0.999), 1.0 / rings);
   context.setFillColor(shadowColor_.withAlpha(each));

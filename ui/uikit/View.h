@@ -27,6 +27,20 @@ class GestureRecognizer;
 class ViewController;
 class Window;
 
+// A turn of the desktop's mouse wheel (or a touchpad's scroll) over a view.
+struct WheelTurn {
+  // Where the pointer is, in the view's bounds coordinates.
+  Point location;
+  // The drag the turn stands for (what scroll views follow), in the view's
+  // bounds coordinates: the picture follows it as it follows a finger.
+  Point drag;
+  // Steps of the wheel along its turn, a whole notch being 1: positive away
+  // from the user (up), negative towards the user.
+  double notches = 0;
+  // Turned sideways (a tilt, a touchpad's sideways stroke, or with Shift).
+  bool sideways = false;
+};
+
 enum AutoresizingMask : unsigned {
   AutoresizingNone = 0,
   AutoresizingFlexibleLeftMargin = 1 << 0,
@@ -146,6 +160,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // screen is redrawn. Any other change (geometry, appearance, the tree)
   // has the whole screen redrawn.
   void setNeedsDisplay();
+  // Asks for only `rect` (bounds coordinates) of this view's drawing: the
+  // view draws within what it drew before, so nothing beyond is redrawn.
+  void setNeedsDisplayInRect(const Rect& rect);
   // Draws this view (shadow, background, content, border) and its subviews as
   // they look now, in this view's bounds coordinates: the view's own position
   // and transform are not applied, its alpha is.
@@ -186,6 +203,11 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
   void removeGestureRecognizer(const GestureRecognizer* recognizer);
   const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+
+  // The desktop's wheel over this view: true when the view took the turn.
+  // Unanswered, it goes to the view's superviews, and then becomes a short
+  // drag on the picture.
+  virtual bool wheelTurned(const WheelTurn& /*turn*/) { return false; }
 
   // Resigns the first responder when it is this view or inside it.
   bool endEditing(bool force);

@@ -187,6 +187,23 @@ TEST_F(KlineIndicatorPaneTest, VolumeUnitsLabelsAndBars) {
   EXPECT_DOUBLE_EQ(vol->leftValueAtYPosition(238 - 115), 60);
 }
 
+// Volumes of thousands of units (1,691.000万 at the first grid line) stand
+// whole in the 36-point column: a label too wide for it is drawn smaller
+// rather than losing its first digit at the screen's edge.
+TEST_F(KlineIndicatorPaneTest, VolumeLabelsOfFourDigitsKeepEveryDigit) {
+  auto vol = pane<JWQKlineIndicatorVOLView>({0, 0, 320, 238});
+  source_.items = {bar(100, 110, 120, 90, 169'100'000), bar(110, 100, 120, 90, 60'000'000)};
+  source_.placeEvenly();
+  vol->updateHighestLowestValue();
+  ASSERT_EQ(vol->volumeUnit(), 10000u);
+  const auto labels = vol->valueLabels();
+  ASSERT_GT(labels.size(), 2u);
+  EXPECT_EQ(labels[1].text, "1691.000");
+  const auto c = draw(*vol);
+  EXPECT_EQ(c.textsWiderThanTheirBox(), std::vector<std::string>{});
+  EXPECT_GE(c.texts().size(), labels.size());
+}
+
 // The unit under the volume labels sits on the pane's bottom edge; a line of
 // the chart font is taller than its box, so it is drawn lifted to end at
 // that edge, where the next pane's header (drawn after it) cannot cover it.

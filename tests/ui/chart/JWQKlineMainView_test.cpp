@@ -185,6 +185,19 @@ TEST_F(KlineMainViewTest, EmptyListDrawsNothingAndGridAndLabelsOtherwise) {
   EXPECT_EQ(labels[1].rect.y(), labels[0].rect.y() - 23);
 }
 
+// Prices of five whole digits (a US share at 12,345.000) stand whole in the
+// 36-point column: too wide for it, a label is drawn smaller.
+TEST_F(KlineMainViewTest, PriceLabelsOfFiveDigitsKeepEveryDigit) {
+  pane_->setOriginalValues(12'345'000, 12'575'000);
+  pane_->updateDrawingParameters();
+  source_.items = {bar(12'400'000, 12'500'000, 12'575'000, 12'345'000)};
+  source_.placeEvenly();
+  const auto c = draw();
+  ASSERT_FALSE(c.texts().empty());
+  EXPECT_EQ(c.texts().front(), "12345.000");
+  EXPECT_EQ(c.textsWiderThanTheirBox(), std::vector<std::string>{});
+}
+
 TEST_F(KlineMainViewTest, CloseLineSkipsItemsWithoutAPriceAndTakesTheStockColour) {
   useTenPerPoint();
   source_.items = {bar(10000, 10100, 10100, 10000), bar(10000, 0, 0, 0), future(), bar(0, 10200, 0, 0),

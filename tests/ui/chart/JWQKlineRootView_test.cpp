@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
 
 #include "engine/chart/JQChartDataSectionIndex.h"
 #include "engine/chart/JQChartDataSectionRangeItem.h"
@@ -18,10 +19,15 @@
 #include "tests/ui/chart/KlineTestSupport.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/chart/JWQCrossInfoView.h"
+#include "ui/chart/JWQChartHeaderView.h"
 #include "ui/chart/JWQCrossInfoWindow.h"
 #include "ui/chart/JWQKlineMainView.h"
 #include "ui/chart/JWQKlineSnapshotView.h"
 #include "ui/uikit/Label.h"
+#include "ui/uikit/ScreenCompositor.h"
+#include "ui/uikit/Window.h"
+// After the chart helpers, whose names Qt's keyword macros would take.
+#include "tests/ui/chart/KeptPictureCheck.h"
 
 using namespace charttestui;
 using uikit::Rect;
@@ -261,6 +267,69 @@ TEST_F(KlineRootViewTest, CrossHairValuesAndDetailRecord) {
   view->updateCrossInfoOfItemAtIndex(JWQChartContentView::kNoItem, -1);
   EXPECT_EQ(overlay->crossPoint(), (uikit::Point{-1, -1}));
   EXPECT_FALSE(view->isCrossInfoOnLatestItem());
+}
+
+// The legends of the candle pane and of each indicator pane show the values
+// of the item under the cross-hair, and are cleared when it goes.
+TEST_F(KlineRootViewTest, LegendsShowTheValuesUnderTheCrossHair) {
+  tables_.addSessions(2, weekdays(2019, 1, 7, 100));
+  data_ = filledChartData(tables_, 700, 2);
+  // Upright, and turned a quarter as the landscape chart is.
+  for (const bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "turned" : "upright");
+    auto view = std::make_shared<JWQKlineRootView>(Rect{0, 0, turned ? 568.0 : 320.0, 300}, false, true, 4);
+    view->setStock(stock_);
+    view->setType(2);
+    view->setChartData(data_);
+    view->toggleIndicatorType(9);  // MA on the candles
+    view->toggleIndicatorType(3);  // KDJ pane
+    uikit::Window window(uikit::Screen::bounds());
+    window.setBackgroundColor(uikit::Color::whiteColor());
+    window.makeKeyAndVisible();
+    if (turned) {
+      auto area = std::make_shared<uikit::View>(Rect{0, 0, 568, 300});
+      area->setTransform(uikit::AffineTransform::rotation(std::numbers::pi / 2));
+      area->setCenter({160, 284});
+      area->addSubview(view);
+      window.addSubview(area);
+    } else {
+      window.addSubview(view);
+    }
+    uikit::ScreenCompositor compositor(2);
+    compositor.update();
+    view->beginChartCrossInfoSessionWithType(0);
+    std::vector<std::shared_ptr<JWQChartIndicatorHeaderView>> headers;
+    headers.push_back(std::dynamic_pointer_cast<JWQChartIndicatorHeaderView>(view->klineMainView()->headerView()));
+    for (const auto& pane : view->aryTechAnalyseIndicatorView())
+      headers.push_back(std::dynamic_pointer_cast<JWQChartIndicatorHeaderView>(pane->headerView()));
+    ASSERT_EQ(headers.size(), 3u);
+    const auto values = [](const JWQChartIndicatorHeaderView& h) {
+      std::vector<std::string> texts;
+      for (const auto& f : h.aryButtonDetailLabel()) texts.push_back(f->text());
+      return texts;
+    };
+    const auto index = static_cast<int32_t>(view->aryCachedVisibleItems().size()) - 5;
+    view->updateCrossInfoOfItemAtIndex(index, 60);
+    // On the screen: the overlay and the values, drawn where the screen asks.
+    compositor.update();
+    EXPECT_EQ(keptApartFromWhole(compositor), 0u);
+    for (const auto& h : headers) {
+      ASSERT_TRUE(h);
+      const auto texts = values(*h);
+      ASSERT_FALSE(texts.empty());
+      for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_FALSE(texts[i].empty()) << i;
+        const auto& field = h->aryButtonDetailLabel()[i];
+        EXPECT_TRUE(field->superview() && !field->isHidden());
+        EXPECT_GT(field->frame().width(), 20) << i;
+      }
+    }
+    view->updateCrossInfoOfItemAtIndex(JWQChartContentView::kNoItem, -1);
+    for (const auto& h : headers)
+      for (const auto& t : values(*h)) EXPECT_EQ(t, "");
+    compositor.update();
+    EXPECT_EQ(keptApartFromWhole(compositor), 0u);
+  }
 }
 
 // A host's floating detail window is told of each move and stays where the
@@ -610,6 +679,57 @@ TEST_F(KlinePushTest, PushesOutsideTheVisibleItemsOrBeforeTheRangeIsComputedReco
   view->didFetchSubscribeChartData();
   EXPECT_EQ(r->endSectionOffset(), 44);
   EXPECT_NE(markers[2], before);
+}
+
+// On the screen a push that moves the newest bar within the scale redraws
+// the columns of that bar and its neighbours in each pane it changes, and a
+// bar beyond the scale redraws the panes whose scale moved; either way the
+// screen then shows what a whole redraw shows.
+TEST_F(KlineRootViewTest, APushRedrawnInPlaceShowsWhatAWholeRedrawShows) {
+  uikit::Screen::setBounds({320, 480});
+  auto view = dayView(320, 300);
+  view->setFrame({0, 20, 320, 420});
+  view->setAryIndependentIndicator({1, 2});
+  view->setMainViewIndicator(9);
+  uikit::Window window(uikit::Screen::bounds());
+  window.setBackgroundColor(uikit::Color::whiteColor());
+  window.makeKeyAndVisible();
+  window.addSubview(view);
+  uikit::ScreenCompositor compositor(2);
+  compositor.update();
+  auto& last = *data_->aryDataSections().back();
+  auto bar = std::dynamic_pointer_cast<JQKLineItem>(last.aryItems().back());
+  ASSERT_TRUE(bar);
+  const auto push = [&](uint32_t close) {
+    // Long enough after the last push that every pane's indicator is due
+    // again (a pane not due keeps its drawing until it is).
+    clock_->advance(std::chrono::seconds(6));
+    bar->setPrice(close);
+    last.setSubscribedUpdatedLastOldItem(bar);
+    last.setSubscribedDataUpdateRange({static_cast<uint32_t>(last.aryItems().size() - 1), 1});
+    view->didFetchSubscribeChartData();
+  };
+  const double chartArea = view->bounds().width() * view->bounds().height();
+  // Within the bar's own range: the scale stays.
+  push((bar->openPrice() + bar->lowestPrice()) / 2);
+  auto parts = compositor.update();
+  ASSERT_FALSE(parts.empty());
+  EXPECT_LT(areaOf(parts), chartArea / 10) << "columns, not the chart";
+  EXPECT_EQ(keptApartFromWhole(compositor), 0u);
+  // Far above everything shown: the main pane's scale and labels move.
+  bar->setHighestPrice(view->klineMainView()->highestValue() + 20000);
+  push(bar->highestPrice());
+  parts = compositor.update();
+  EXPECT_GE(areaOf(parts), view->klineMainView()->bounds().width() * view->klineMainView()->bounds().height());
+  EXPECT_EQ(keptApartFromWhole(compositor), 0u);
+  // A pan by one bar and back.
+  ASSERT_TRUE(view->shiftDataRangeWithDirection(-1, 1));
+  compositor.update();
+  EXPECT_EQ(keptApartFromWhole(compositor), 0u);
+  ASSERT_TRUE(view->shiftDataRangeWithDirection(1, 1));
+  compositor.update();
+  EXPECT_EQ(keptApartFromWhole(compositor), 0u);
+  view->removeFromSuperview();
 }
 
 }  // namespace

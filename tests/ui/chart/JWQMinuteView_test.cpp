@@ -18,8 +18,12 @@
 #include "tests/ui/chart/KlineTestSupport.h"
 #include "tests/ui/chart/MinuteChartTestSupport.h"
 #include "tests/ui/support/UiTest.h"
+// After the chart helpers, whose names Qt's keyword macros would take.
+#include "tests/ui/chart/KeptPictureCheck.h"
 #include "ui/chart/JWQCrossInfoView.h"
 #include "ui/chart/JWTheme.h"
+#include "ui/uikit/ScreenCompositor.h"
+#include "ui/uikit/Window.h"
 
 using namespace charttestui;
 using minutetest::minuteData;
@@ -427,6 +431,8 @@ TEST_F(MinuteViewTest, VolumeLabelsCountInTheUnitOfTheFirstLine) {
 TEST_F(MinuteViewTest, PushesRedrawNothingTheGraphOrTheWholeView) {
   auto stock = cachedStock(729, "00729", 1, 320000, 320000);
   auto data = minuteData(tables_, 729, 1, 2, 320000, 120);
+  // The day's averages as the engine keeps them while pushes come.
+  data->aryDataSections().back()->recalculateMinuteAverage();
   auto view = minuteView({0, 0, 310, 180}, stock, 1, data);
   const auto& day = data->aryDataSections().back()->aryItems();
   const size_t newest = 210;  // 14:00; the minutes after it are still to come
@@ -442,9 +448,17 @@ TEST_F(MinuteViewTest, PushesRedrawNothingTheGraphOrTheWholeView) {
   EXPECT_TRUE(view->chartDirtyRect().isEmpty());
   EXPECT_FALSE(view->showPriceChangedDot());
 
-  // The next minute, inside the scale: the graph only, and the dot.
+  // The next minute, inside the scale: the graph's columns around it (its
+  // line from the minute before, its bar, its fill, the dot), no more.
   push(*view, *data, day[newest + 1]->time(), inRange, 10);
-  EXPECT_EQ(view->chartDirtyRect(), graph);
+  const Rect dirty = view->chartDirtyRect();
+  const double x = graph.minX() + view->aryItemCenterX()[newest + 1];
+  EXPECT_EQ(dirty.unionWith(graph), graph);
+  EXPECT_EQ(dirty.minY(), graph.minY());
+  EXPECT_EQ(dirty.height(), graph.height());
+  EXPECT_LE(dirty.minX(), x - 4) << "the line from the minute before and the dot's left";
+  EXPECT_GE(dirty.maxX(), x + 4) << "the fill's edge and the dot's right";
+  EXPECT_LT(dirty.width(), 20) << "not the whole graph";
   EXPECT_EQ(view->drawedNewestItemTime(), day[newest + 1]->time());
   EXPECT_TRUE(view->showPriceChangedDot());
   drawn(view);
@@ -465,6 +479,51 @@ TEST_F(MinuteViewTest, PushesRedrawNothingTheGraphOrTheWholeView) {
   drawn(view);
   stock->setPrice(321000);
   EXPECT_EQ(view->chartDirtyRect(), view->bounds());
+}
+
+// On the screen a push within the scale redraws a narrow column and its dot
+// (and the dot it replaces); what the screen then shows is what a whole
+// redraw shows, also when the dot goes a second later. A day whose averages
+// came from the server and are recomputed at the first push has its whole
+// average line redrawn then.
+TEST_F(MinuteViewTest, APushRedrawnInPlaceShowsWhatAWholeRedrawShows) {
+  uikit::Screen::setBounds({320, 480});
+  for (const bool recomputed : {true, false}) {
+    SCOPED_TRACE(recomputed ? "averages as the engine keeps them" : "averages as the server sent them");
+    auto stock = cachedStock(731, "00731", 1, 320000, 320000);
+    auto data = minuteData(tables_, 731, 1, 2, 320000, 120);
+    if (recomputed) data->aryDataSections().back()->recalculateMinuteAverage();
+    auto view = minuteView({0, 20, 320, 300}, stock, 1, data);
+    uikit::Window window(uikit::Screen::bounds());
+    window.setBackgroundColor(uikit::Color::whiteColor());
+    window.makeKeyAndVisible();
+    window.addSubview(view);
+    uikit::ScreenCompositor compositor(2);
+    compositor.update();
+    const auto& day = data->aryDataSections().back()->aryItems();
+    const size_t next = 211;
+    const uint32_t inRange = (view->itemLowestPrice() + view->itemHighestPrice()) / 2;
+    const double graphArea = view->graphRect().width() * view->graphRect().height();
+    bool first = true;
+    for (const uint32_t price : {inRange, inRange + 40, inRange - 60}) {
+      SCOPED_TRACE(price);
+      push(*view, *data, day[next]->time(), price, 10);
+      const auto parts = compositor.update();
+      ASSERT_FALSE(parts.empty());
+      if (recomputed || !first) {
+        EXPECT_LT(areaOf(parts), graphArea / 8) << "a column, not the chart";
+      } else {
+        EXPECT_GT(areaOf(parts), graphArea / 2) << "every average moved";
+      }
+      EXPECT_EQ(keptApartFromWhole(compositor), 0u);
+      first = false;
+    }
+    advance(1.1);  // the dot goes
+    EXPECT_FALSE(view->showPriceChangedDot());
+    EXPECT_LT(areaOf(compositor.update()), graphArea / 8);
+    EXPECT_EQ(keptApartFromWhole(compositor), 0u);
+    view->removeFromSuperview();
+  }
 }
 
 TEST_F(MinuteViewTest, APushBeyondTheDayShownChangesNothing) {

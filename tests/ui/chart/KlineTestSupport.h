@@ -42,6 +42,7 @@ class RecordingContext : public uikit::GraphicsContext {
     std::string text;
     uikit::AffineTransform transform;
     bool antialias = true;
+    uikit::Font font = uikit::Font::systemFont(17);
   };
 
   void save() override { stack_.push_back(state_); }
@@ -80,8 +81,17 @@ class RecordingContext : public uikit::GraphicsContext {
     add(Kind::Gradient, {}, {}, {});
   }
   void drawImage(const uikit::Image&, const uikit::Rect& r) override { add(Kind::Image, {}, r, {}); }
-  void drawText(const std::string& text, const uikit::Rect& r, const uikit::TextStyle&) override {
+  void drawText(const std::string& text, const uikit::Rect& r, const uikit::TextStyle& style) override {
     add(Kind::Text, {}, r, text);
+    ops.back().font = style.font;
+  }
+  // Texts wider in their font than their box (a point spare on either side).
+  std::vector<std::string> textsWiderThanTheirBox() const {
+    std::vector<std::string> out;
+    for (const auto& op : ops)
+      if (op.kind == Kind::Text && op.font.sizeOfText(op.text).width > op.rect.width() - 2 + 1e-9)
+        out.push_back(op.text);
+    return out;
   }
 
   std::vector<Op> ops;
@@ -130,7 +140,8 @@ class RecordingContext : public uikit::GraphicsContext {
     bool antialias = true;
   };
   void add(Kind kind, const uikit::Path& p, const uikit::Rect& r, const std::string& text) {
-    ops.push_back({kind, p, r, state_.stroke, state_.fill, state_.lineWidth, text, state_.transform, state_.antialias});
+    ops.push_back({kind, p, r, state_.stroke, state_.fill, state_.lineWidth, text, state_.transform, state_.antialias,
+                   uikit::Font::systemFont(17)});
   }
   State state_;
   std::vector<State> stack_;

@@ -1,9 +1,13 @@
 #include "ui/quote/JWKLineController.h"
 
+// Before Qt's headers, whose keyword macros would take the helpers' names.
+#include "tests/ui/chart/ChartUiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include "engine/core/JQStockSimple.h"
 #include "engine/core/JQTicker.h"
@@ -11,6 +15,7 @@
 #include "tests/ui/quote/QuoteScreenTestSupport.h"
 #include "ui/chart/JWQChartContentView.h"
 #include "ui/chart/JWQChartView.h"
+#include "ui/chart/JWQMinuteView.h"
 #include "ui/kit/JWSegment.h"
 #include "ui/quote/JWChartLanscapeController.h"
 #include "ui/quote/JWIndexController.h"
@@ -324,6 +329,149 @@ TEST(LandscapeFigures, SegmentIndexesAndPriceTexts) {
   EXPECT_EQ(quote(1'000'000, 900'000)[1], "-100.000");
   stock->setStockType(6);
   EXPECT_EQ(quote(17'350'000, 17'500'300), (std::array<std::string, 3>{"17500.3", "+150.3", "+0.87%"}));
+}
+
+// ---- dragging and wheeling the charts
+
+// A quote screen whose charts are handed years of day K-lines and a day of
+// minutes, as the chart cache hands them over.
+class ChartHistoryTest : public QuoteScreenTest {
+ protected:
+  void SetUp() override {
+    QuoteScreenTest::SetUp();
+    stock_ = charttestui::cachedStock(7'700'000'301ull, "QD301", 1, 320'000, 324'600);
+    tables_.addSessions(2, charttestui::weekdays(2018, 1, 8, 600));
+    tables_.addSessions(1, charttestui::weekdays(2021, 3, 1, 5));
+    charts_->data[{stock_->ID(), 2}] = charttestui::filledChartData(tables_, stock_->ID(), 2);
+    charts_->data[{stock_->ID(), 1}] = charttestui::filledChartData(tables_, stock_->ID(), 1);
+  }
+  // The day K-line on the quote screen: its content view.
+  JWQChartContentView& dayKLine(JWQuoteController& quote) {
+    quote.chartPanel()->segment()->setSelectedSegmentIndex(2);  // 日K
+    advance(0.35);
+    return *quote.chartPanel()->klineView()->chartContentView();
+  }
+  // A drag across the chart, in steps as a finger moves.
+  void dragAcross(Point from, double by) {
+    touches().touchBegan(1, from);
+    for (int i = 1; i <= 10; ++i) {
+      touches().touchMoved(1, {from.x + by * i / 10, from.y});
+      advance(1.0 / 60);
+    }
+    touches().touchEnded(1, {from.x + by, from.y});
+    advance(1.0);
+  }
+  static uint32_t lastShown(const JWQChartContentView& chart) {
+    const auto& items = chart.aryCachedVisibleItems();
+    return items.empty() || !items.back() ? 0 : items.back()->time();
+  }
+  charttestui::Tables tables_;
+  std::shared_ptr<JQStock> stock_;
+};
+
+// The way back (a rightward drag on a screen opened without a list) and the
+// switch to the next stock (leftward, with a list) are drags of the screen;
+// begun on a K-line chart, the drag moves the chart and leaves the screen.
+TEST_F(ChartHistoryTest, ASidewaysDragOnTheKLinePansTheChartNotTheScreen) {
+  auto other = charttestui::cachedStock(7'700'000'302ull, "QD302", 1, 100'000, 101'000);
+  user_->setWatchStocks({stock_, other});
+  struct Case {
+    const char* what;
+    int from;
+    double by;
+  } cases[] = {{"opened without a list, dragged right", 0, 150},
+               {"opened from the watch list, dragged left", 10, -150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto quote = push(stock_, c.from);
+    JWQChartContentView& chart = dayKLine(*quote);
+    ASSERT_FALSE(chart.aryCachedVisibleItems().empty());
+    if (c.by < 0) chart.shiftDataRangeWithDirection(-1, 200);  // room to drag towards newer bars
+    const uint32_t before = lastShown(chart);
+    const auto stacked = nav_->viewControllers().size();
+    dragAcross(uitest::centreOnScreen(chart), c.by);
+    EXPECT_EQ(nav_->viewControllers().size(), stacked) << "the screen stays";
+    EXPECT_EQ(nav_->viewControllers().back(), quote);
+    EXPECT_EQ(quote->stock(), stock_) << "no switch to another stock";
+    EXPECT_EQ(nav_->view()->frame().x(), 0);
+    if (c.by > 0) {
+      EXPECT_LT(lastShown(chart), before) << "older bars came in from the left";
+    } else {
+      EXPECT_GT(lastShown(chart), before) << "newer bars came in from the right";
+    }
+    nav_->popViewControllerAnimated(false);
+    advance(0.5);
+  }
+}
+
+// The desktop's wheel over a chart: turned away it zooms in (fewer, wider
+// bars), towards the user out; turned sideways (or with Shift) it pans; over
+// the intraday chart, which does not pan, it shows more or fewer days.
+TEST_F(ChartHistoryTest, TheWheelZoomsAndPansTheChartsOnTheDesktop) {
+  HostWidget host({320, 480}, 1.0);
+  const auto wheel = [&host](Point at, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointF p(at.x, at.y);
+    QWheelEvent event(p, host.mapToGlobal(p), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&host, &event);
+  };
+  auto quote = push(stock_);
+  JWQChartContentView& intraday = *quote->chartPanel()->minuteView()->chartContentView();
+  auto* minute = dynamic_cast<JWQMinuteView*>(&intraday);
+  ASSERT_TRUE(minute);
+  EXPECT_EQ(minute->currentDisplayDayCount(), 1);
+  wheel(uitest::centreOnScreen(intraday), {0, -120});
+  EXPECT_EQ(minute->currentDisplayDayCount(), 2) << "towards the user: more days";
+  wheel(uitest::centreOnScreen(intraday), {0, 120});
+  EXPECT_EQ(minute->currentDisplayDayCount(), 1);
+  EXPECT_EQ(nav_->viewControllers().back(), quote);
+
+  JWQChartContentView& chart = dayKLine(*quote);
+  const Point at = uitest::centreOnScreen(chart);
+  const size_t shown = chart.aryCachedVisibleItems().size();
+  wheel(at, {0, 120});
+  const size_t zoomedIn = chart.aryCachedVisibleItems().size();
+  EXPECT_LT(zoomedIn, shown) << "away from the user: fewer, wider bars";
+  wheel(at, {0, -120});
+  wheel(at, {0, -120});
+  EXPECT_GT(chart.aryCachedVisibleItems().size(), zoomedIn) << "towards the user: more bars";
+
+  const uint32_t newest = lastShown(chart);
+  wheel(at, {0, 120}, Qt::ShiftModifier);
+  const uint32_t panned = lastShown(chart);
+  EXPECT_LT(panned, newest) << "with Shift the picture follows the wheel as a drag: older bars come in";
+  wheel(at, {-120, 0});
+  EXPECT_GT(lastShown(chart), panned) << "a sideways turn pans back";
+  EXPECT_EQ(quote->tableView()->contentOffset().y, 0) << "the page stays where it was";
+  EXPECT_EQ(nav_->viewControllers().back(), quote);
+}
+
+// Turned to landscape, the wheel still zooms the chart the user sees.
+TEST_F(ChartHistoryTest, TheWheelZoomsTheLandscapeChart) {
+  HostWidget host({320, 480}, 1.0);
+  auto quote = push(stock_);
+  dayKLine(*quote);
+  platform::Dictionary info;
+  info.set(kChartViewType, 2u);
+  info.set(kChartViewStockKey, stock_);
+  platform::NotificationCenter::defaultCenter().post(kNotifyChartViewTapped, nullptr, std::move(info));
+  auto landscape = quote->chartPanel()->landscapeController();
+  ASSERT_TRUE(landscape);
+  advance(0.55);
+  JWTipsView::removeAllTips();
+  advance(2.5);
+  JWTipsView::removeAllTips();
+  ASSERT_TRUE(Screen::isDisplayTurned());
+  JWQChartContentView& chart = *landscape->chartView()->chartContentView();
+  const size_t shown = chart.aryCachedVisibleItems().size();
+  ASSERT_GT(shown, 0u);
+  // The chart's middle as the turned window shows it.
+  const Point mid = uitest::centreOnScreen(chart);
+  const QPointF p = host.placement().toWidget.map(QPointF(mid.x, mid.y));
+  QWheelEvent event(p, host.mapToGlobal(p), QPoint(), {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&host, &event);
+  EXPECT_LT(chart.aryCachedVisibleItems().size(), shown);
+  landscape->onBackButton();
+  advance(0.55);
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "tests/ui/quote/WatchListTestSupport.h"
 #include "tests/ui/support/CellCensus.h"
 #include "ui/kit/JWHUDWindow.h"
 #include "ui/quote/JWQuoteController.h"
 #include "ui/quote/WatchListArtwork.h"
+#include "ui/uikit/ScreenCompositor.h"
+#include "ui/uikit/Window.h"
 
 using namespace uikit;
 using watchlisttest::Stocks;
@@ -48,6 +52,38 @@ TEST_F(WatchListTest, SelectingARowOpensItsQuoteFromTheWatchList) {
   ASSERT_NE(quote, nullptr);
   EXPECT_EQ(quote->stock(), stocks_[2]);
   EXPECT_EQ(quote->stockFrom(), JWSymbolsController::kFromWatchList);
+}
+
+// Pushed prices flash in their own rows: every frame of the flashes redraws
+// a part of those rows' rects and nothing else of the screen, and the
+// picture kept is the whole redraw's.
+TEST_F(WatchListTest, PushedRowsFlashAloneOnTheScreen) {
+  openScreen();
+  ScreenCompositor compositor(2);
+  advance(1.0, 0.1);
+  compositor.update();
+  const auto rowRect = [&](int row) {
+    TableView* table = screen_->tableView();
+    return table->convertRectToView(table->rectForRowAtIndexPath({0, row}), nullptr);
+  };
+  const Rect first = rowRect(0), third = rowRect(2);
+  stocks_[0]->setPrice(12'100);
+  stocks_[2]->setPrice(109'000);
+  int frames = 0;
+  for (int i = 0; i < 40; ++i) {
+    advance(0.05);
+    for (const Rect& part : compositor.update()) {
+      ++frames;
+      const auto within = [&](const Rect& row) {
+        const Rect r = row.insetBy(-1, -1);
+        return part.minX() >= r.minX() && part.maxX() <= r.maxX() && part.minY() >= r.minY() && part.maxY() <= r.maxY();
+      };
+      const bool inRows = within(first) || within(third);
+      EXPECT_TRUE(inRows) << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+    }
+  }
+  EXPECT_GT(frames, 2);
+  EXPECT_EQ(compositor.frame(), *Window::screenImage(2).qimage());
 }
 
 TEST_F(WatchListTest, EachColumnCyclesDescendingAscendingAndTheUsersOrder) {

@@ -6,6 +6,7 @@
 // the watch-list toggle and the trade presentation recorded.
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -39,7 +40,8 @@ class CountingChartData : public JWQChartDataControlling {
     if (!view->stock() || view->stockID() == 0 || view->chartType() == 0) return nullptr;
     active[view.get()] = {view->stockID(), view->chartType()};
     ++registrations;
-    return JQChartData::chartDataWithStockID(view->stockID(), view->chartType());
+    const auto it = data.find({view->stockID(), view->chartType()});
+    return it != data.end() ? it->second : JQChartData::chartDataWithStockID(view->stockID(), view->chartType());
   }
   void unRegisterView(const std::shared_ptr<JQChartDataViewProtocol>& view) override { active.erase(view.get()); }
   bool fetchChartDataForView(const std::shared_ptr<JQChartDataViewProtocol>&) override { return false; }
@@ -50,6 +52,8 @@ class CountingChartData : public JWQChartDataControlling {
   }
   std::map<const void*, std::pair<uint64_t, int>> active;
   int registrations = 0;
+  // Chart data to hand over by stock ID and type (else an empty one).
+  std::map<std::pair<uint64_t, int>, std::shared_ptr<JQChartData>> data;
 };
 
 // The screen under the quote screen, and the root container's trade presentation.

@@ -193,7 +193,7 @@ QPen pen(const QColor& c, double width, Qt::PenCapStyle cap) {
 
 TEST_F(PainterTest, RectanglePathsDrawAsTheGeneralPathWould) {
   // On whole and half points (pixel edges at scale 2), thinner than the
-  // line, and one of no height (left to the general stroker).
+  // line, and one of no height (a line with mitred ends).
   const Rect rects[] = {{3, 3, 10, 6}, {15.5, 2.5, 4, 8}, {22, 4, 0.5, 5}, {28, 5, 4, 0}, {33, 12, 3, 5}};
   Path path;
   QPainterPath q;

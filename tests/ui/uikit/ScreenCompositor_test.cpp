@@ -40,6 +40,17 @@ class PriceRow : public View {
   }
 };
 
+// A level of an order book: fills its own bounds.
+class Level : public View {
+ public:
+  using View::View;
+  Color fill = Color::rgb(224, 53, 0);
+  void drawRect(GraphicsContext& c, const Rect& r) override {
+    c.setFillColor(fill);
+    c.fillRect(r);
+  }
+};
+
 // Draws a band below itself, as far as `reach` says.
 class Overhang : public View {
  public:
@@ -101,6 +112,59 @@ TEST_F(ScreenCompositorTest, AChangedCellRedrawsOnlyItsPartAndTheFrameIsTheWhole
   EXPECT_EQ(compositor.frame(), wholeRedraw());
   const QImage frame = compositor.frame();
   EXPECT_EQ(QColor(frame.pixel(2 * 270, int(2 * (cell.y() + 17)))), QColor(55, 164, 15));
+}
+
+// More cells change at once than parts are kept apart (the levels of an
+// order book): the parts join where they meet and the rest join the part
+// they grow least; the screen is not redrawn whole, and the picture is the
+// whole redraw's.
+TEST_F(ScreenCompositorTest, ManyChangedCellsJoinTheirPartsRatherThanRedrawTheScreen) {
+  Window window{Screen::bounds()};
+  window.setBackgroundColor(Color::rgb(30, 33, 39));
+  window.makeKeyAndVisible();
+  // Cells a point apart, more of them than parts are kept.
+  std::vector<std::shared_ptr<Level>> cells;
+  for (int i = 0; i < 48; ++i) {
+    auto cell = std::make_shared<Level>(Rect{i % 2 ? 165.0 : 0.0, 200.0 + 5 * (i / 2), 150, 4});
+    window.addSubview(cell);
+    cells.push_back(cell);
+  }
+  ScreenCompositor compositor(2);
+  compositor.update();
+  for (auto& cell : cells) {
+    cell->fill = Color::rgb(55, 164, 15);
+    cell->setNeedsDisplay();
+  }
+  const auto parts = compositor.update();
+  ASSERT_FALSE(parts.empty());
+  const Rect book{0, 200, 320, 120};
+  for (const Rect& p : parts) EXPECT_TRUE(within(p, book.insetBy(-1, -1))) << p.x() << "," << p.y();
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+}
+
+// A list scrolls: what its rows drew out of sight is not part of the screen
+// it asks for, only its own frame is.
+TEST_F(ScreenCompositorTest, AClippedListAsksForItsFrameOnlyWhenItScrolls) {
+  Window window{Screen::bounds()};
+  window.setBackgroundColor(Color::rgb(30, 33, 39));
+  window.makeKeyAndVisible();
+  auto list = std::make_shared<View>(Rect{180, 200, 130, 150});
+  list->setClipsToBounds(true);
+  for (int i = 0; i < 12; ++i) {
+    auto row = std::make_shared<PriceRow>(Rect{0, 22.0 * i, 320, 22});
+    row->setBackgroundColor(i % 2 ? Color::rgb(30, 33, 39) : Color::rgb(36, 40, 47));
+    list->addSubview(row);
+  }
+  window.addSubview(list);
+  ScreenCompositor compositor(2);
+  compositor.update();
+  for (const double y : {22.0, 40.5, 110.0}) {
+    list->setBounds({0, y, 130, 150});
+    const auto parts = compositor.update();
+    ASSERT_FALSE(parts.empty());
+    for (const Rect& p : parts) EXPECT_TRUE(within(p, list->frame().insetBy(-1, -1))) << y;
+    EXPECT_EQ(compositor.frame(), wholeRedraw());
+  }
 }
 
 TEST_F(ScreenCompositorTest, DrawingBeyondTheBoundsAndOtherChangesStayExact) {
@@ -194,6 +258,25 @@ TEST_F(ScreenCompositorTest, AShadowGoesWithItsViewAndPartialRedrawsDrawItExactl
   const auto at = [](const QImage& image, double x, double y) { return QColor(image.pixel(int(2 * x), int(2 * y))); };
   ASSERT_NE(at(compositor.frame(), 140, 120 + 80 + 8 + 3), ground);
   ASSERT_NE(at(compositor.frame(), 60 + 160 + 6 + 3, 160), ground);
+
+  // A change inside the card, half seen through it (a row of a panel that
+  // casts a shadow), redraws its own part, the shadow under it as a whole
+  // redraw has it there.
+  auto inner = std::make_shared<View>(Rect{20, 20, 40, 20});
+  inner->setBackgroundColor(Color::rgb(10, 120, 200));
+  card->addSubview(inner);
+  compositor.update();
+  card->setBackgroundColor(Color::rgb(236, 238, 242).withAlpha(0.5));
+  compositor.update();
+  inner->setBackgroundColor(Color::rgb(200, 120, 10));
+  const auto inside = compositor.update();
+  ASSERT_EQ(inside.size(), 1u);
+  EXPECT_TRUE(within(inside[0], {60 + 20 - 1, 120 + 20 - 1, 40 + 2, 20 + 2}));
+  EXPECT_EQ(compositor.frame(), wholeRedraw());
+  inner->removeFromSuperview();
+  card->setBackgroundColor(Color::rgb(236, 238, 242));
+  compositor.update();
+  ASSERT_EQ(compositor.frame(), wholeRedraw());
 
   // A view whose own frame lies wholly in the shadow changes: the part
   // redrawn there draws the card's shadow under it. So too where only the
