@@ -49,16 +49,17 @@
 #include "ui/uikit/ScreenSaverInhibitor.h"
 #include "ui/uikit/Window.h"
 #ifdef QUELMO_WEBENGINE
-#include "ui/webengine/QtWebEngineView.h"
+#include "ui/webengine/WebEngineLoader.h"
+#include "ui/webengine/WebEngineModule.h"
 #endif
 
 namespace {
 
 #ifdef QUELMO_WEBENGINE
-// Before the application object: WebEngine shares GL contexts, has no
-// sandbox as root, and draws without the GPU (Xvfb has none).
+// Before the application object: WebEngine has no sandbox as root and draws
+// without the GPU (Xvfb has none). It and its shared GL context load with
+// the first page (WebEngineLoader.h).
 void prepareWebEngine() {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
 }
@@ -136,7 +137,9 @@ int main(int argc, char** argv) {
   {
     uikit::HostWidget host({320, settings.screenHeight}, settings.zoom);
 #ifdef QUELMO_WEBENGINE
-    if (webEngineCanShow()) webengine::QtWebEngineView::install(host);
+    if (webEngineCanShow())
+      webengine::installOnFirstPage(
+          host, (QCoreApplication::applicationDirPath() + "/" + webengine::kModuleFileName).toStdString());
 #endif
     // While the user keeps the screen lit, the desktop's screen saver waits;
     // made before the delegate, which sets the switch at launch, and released

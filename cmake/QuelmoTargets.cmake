@@ -100,6 +100,17 @@ function(quelmo_warnings target)
   target_compile_options(${target} PRIVATE ${QUELMO_WARNINGS})
 endfunction()
 
+# quelmo_borrows(<module> <library>...)
+# A module the program loads at run time compiles against libraries of the
+# program without linking them: it finds their code in the program, which
+# exports it, when it loads (a second copy would have state of its own).
+function(quelmo_borrows module)
+  foreach(lib IN LISTS ARGN)
+    target_include_directories(${module} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${module} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_COMPILE_DEFINITIONS>)
+  endforeach()
+endfunction()
+
 # quelmo_library(<name> [EXCLUDE file...] [DEPS target...])
 # Builds every .cpp of the current folder (not its subfolders) into one library.
 function(quelmo_library name)

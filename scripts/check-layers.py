@@ -243,9 +243,13 @@ class CMakeReader:
                 self.add(cmake, args[0], folder, sources, kw["DEPS"], library=True)
                 self.targets[args[0]].folder_library = True
             elif cmd in ("add_library", "add_executable"):
-                files = [a for a in args[1:] if a not in ("STATIC", "SHARED", "INTERFACE", "OBJECT")]
+                files = [a for a in args[1:] if a not in ("STATIC", "SHARED", "MODULE", "INTERFACE", "OBJECT")]
                 self.add(cmake, args[0], folder, [self.source(folder, s) for s in files], [],
                          library=cmd == "add_library")
+            elif cmd == "quelmo_borrows" and args:
+                # A module compiles against the program's libraries it is lent at load.
+                if args[0] in self.targets:
+                    self.targets[args[0]].links += args[1:]
             elif cmd == "target_link_libraries" and args:
                 links = [a for a in args[1:] if a not in ("PUBLIC", "PRIVATE", "INTERFACE")]
                 if args[0] in self.targets:

@@ -13,6 +13,7 @@
 #include "ui/kit/QBAlertBackgroundWindow.h"
 #include "ui/kit/QBAlertViewController.h"
 #include "ui/uikit/Animator.h"
+#include "ui/uikit/Localization.h"
 #include "ui/uikit/Screen.h"
 
 using namespace uikit;
@@ -421,6 +422,27 @@ double JWAlertView::preferredHeight() const {
 }
 
 void JWAlertView::layoutSubviews() { validateLayout(); }
+
+std::optional<std::size_t> JWAlertView::escapeButtonIndex() const {
+  const std::string cancel = localized("取消");
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].title == cancel || items_[i].title == "取消") return i;
+  }
+  // A button that only closes the alert; an alert whose every button acts
+  // (a call, a switch) is left to the user's choice.
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (!items_[i].action) return i;
+  }
+  return std::nullopt;
+}
+
+void JWAlertView::keyPressed(const KeyPress& key) {
+  if (key.key != Key::Escape) return View::keyPressed(key);
+  if (!visible_) return;
+  const auto index = escapeButtonIndex();
+  // Pressed as a finger presses it: the same handler and dismissal.
+  if (index && *index < buttons_.size()) buttons_[*index]->sendActionsForControlEvents(ControlEventTouchUpInside);
+}
 
 void JWAlertView::validateLayout() {
   if (!layoutDirty_ || !containerView_) return;

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,12 @@ class JWAlertView : public uikit::View, private uikit::TextFieldDelegate {
   double preferredHeight() const;
   // The check box's action: flips kJWFirmOrder and writes it at once.
   void onOrderFirmButton();
+
+  // The desktop's Escape presses the alert's cancel button: the one titled
+  // "取消", else the first that only closes the alert; none when every
+  // button acts.
+  std::optional<std::size_t> escapeButtonIndex() const;
+  void keyPressed(const uikit::KeyPress& key) override;
 
   void layoutSubviews() override;
 

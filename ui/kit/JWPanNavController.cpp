@@ -9,7 +9,10 @@
 
 #include "platform/Log.h"
 #include "ui/uikit/Animator.h"
+#include "ui/uikit/Control.h"
+#include "ui/uikit/NavigationBar.h"
 #include "ui/uikit/Screen.h"
+#include "ui/uikit/Touch.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -98,8 +101,17 @@ void JWPanNavController::gestureAnimation(bool animated) {
   NavigationController::popViewControllerAnimated(animated);
 }
 
-bool JWPanNavController::gestureRecognizerShouldReceiveTouch(GestureRecognizer& recognizer, const Touch&) {
-  return dynamic_cast<PanGestureRecognizer*>(&recognizer) != nullptr && viewControllers().size() > 1;
+bool JWPanNavController::gestureRecognizerShouldReceiveTouch(GestureRecognizer& recognizer, const Touch& touch) {
+  if (dynamic_cast<PanGestureRecognizer*>(&recognizer) == nullptr || viewControllers().size() < 2) return false;
+  // A press on a control of the bar (its buttons, the search field's clear
+  // button) stays that control's, though a desktop mouse slides a little
+  // while it clicks: a drag-back from there would close the keyboard and
+  // lose the click.
+  View* bar = navigationBar();
+  for (View* v = touch.view(); v && bar && v != bar; v = v->superview()) {
+    if (dynamic_cast<Control*>(v) && v->isDescendantOfView(bar)) return false;
+  }
+  return true;
 }
 
 void JWPanNavController::prepareBackdrop() {

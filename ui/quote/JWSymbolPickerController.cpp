@@ -149,6 +149,11 @@ void JWSymbolPickerController::textFieldDidBeginEditing(TextField&) { fitTable(t
 
 void JWSymbolPickerController::textFieldDidEndEditing(TextField&) { fitTable(false); }
 
+bool JWSymbolPickerController::textFieldShouldReturn(TextField&) {
+  if (!isHistory_ && matches_.size() == 1) didSelectRowAtIndexPath(*tableView_, {0, 0});
+  return true;
+}
+
 // ---- keys and searching
 
 void JWSymbolPickerController::onKeyBoardTouched(const std::string& title, int index) {

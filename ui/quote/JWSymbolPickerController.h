@@ -63,6 +63,8 @@ class JWSymbolPickerController : public JWBaseViewController,
   void searchCell(JWSearchStockCell& cell, const std::shared_ptr<JQStock>& willAddStock) override;
   void textFieldDidBeginEditing(uikit::TextField& field) override;
   void textFieldDidEndEditing(uikit::TextField& field) override;
+  // Enter opens the only stock found, as a tap on its row does.
+  bool textFieldShouldReturn(uikit::TextField& field) override;
   int numberOfRowsInSection(uikit::TableView& table, int section) override;
   std::shared_ptr<uikit::TableViewCell> cellForRowAtIndexPath(uikit::TableView& table,
                                                               uikit::IndexPath indexPath) override;

@@ -1,6 +1,7 @@
 #include "ui/quote/JWWarrantKingController.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQStock.h"
@@ -52,6 +53,16 @@ std::string finderTrimmed(const std::string& text) {
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
+}
+
+// Where the character `characters` of UTF-8 `text` starts (the end at most).
+std::size_t finderUtf8Offset(const std::string& text, std::size_t characters) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < characters && at < text.size(); ++n) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return at;
 }
 
 std::shared_ptr<Button> finderFilterButton(const Rect& frame, const std::string& title) {
@@ -215,6 +226,10 @@ void JWWarrantKingController::onKeyBoardTouched(const std::string& title, int in
       text += title;
       break;
   }
+  codeTextChanged(text);
+}
+
+void JWWarrantKingController::codeTextChanged(const std::string& text) {
   codeTextField_->setText(text);
   if (text.empty()) {
     stocksPopover()->setHidden(true);
@@ -222,6 +237,36 @@ void JWWarrantKingController::onKeyBoardTouched(const std::string& title, int in
     makeVisiblePopover(stocksPopover());
   }
   search();
+}
+
+bool JWWarrantKingController::textFieldShouldChangeCharactersInRange(TextField& field, TextRange range,
+                                                                     const std::string& replacement) {
+  const std::string& text = field.text();
+  const std::size_t from = finderUtf8Offset(text, range.location);
+  const std::size_t to = finderUtf8Offset(text, range.location + range.length);
+  const std::string before = text.substr(0, from);
+  const std::string after = text.substr(to);
+  bool point = before.find('.') != std::string::npos || after.find('.') != std::string::npos;
+  std::string typed;
+  for (const char c : replacement) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isdigit(u)) {
+      typed += c;
+    } else if (std::isalpha(u) && u < 0x80) {
+      typed += char(std::toupper(u));
+    } else if (c == '.' && !point) {
+      typed += c;
+      point = true;
+    }
+  }
+  const std::string next = before + typed + after;
+  if (next != text) codeTextChanged(next);
+  return false;
+}
+
+bool JWWarrantKingController::textFieldShouldReturn(TextField&) {
+  if (!stocksPopover()->isHidden() && stocks_.size() == 1) chooseUnderlying(stocks_.front());
+  return true;
 }
 
 void JWWarrantKingController::search() {

@@ -76,6 +76,13 @@ class JWWarrantKingController : public JWBaseViewController,
   void onKeyBoardTouched(const std::string& title, int index) override;
   void textFieldDidBeginEditing(uikit::TextField& field) override;
   void textFieldDidEndEditing(uikit::TextField& field) override;
+  // Desktop typing, a paste or an input method's text: the field keeps what
+  // the keyboards' keys could have typed (digits, letters as capitals, one
+  // point), and matching follows as after a key.
+  bool textFieldShouldChangeCharactersInRange(uikit::TextField& field, uikit::TextRange range,
+                                              const std::string& replacement) override;
+  // Enter chooses the only stock the list offers, as a tap on it does.
+  bool textFieldShouldReturn(uikit::TextField& field) override;
   int numberOfRowsInSection(uikit::TableView& table, int section) override;
   std::shared_ptr<uikit::TableViewCell> cellForRowAtIndexPath(uikit::TableView& table,
                                                               uikit::IndexPath indexPath) override;
@@ -93,6 +100,8 @@ class JWWarrantKingController : public JWBaseViewController,
   // Shows the given pop-over (none: hides all); the code field gives up the
   // keyboard unless the stocks list is the one shown.
   void makeVisiblePopover(uikit::View* popover);
+  // The code field shows `text`: the stocks list follows and matching runs.
+  void codeTextChanged(const std::string& text);
   void search();
   void applyMatches(uint32_t sequence, const std::string& pattern, Stocks found);
   void chooseUnderlying(const std::shared_ptr<JQStock>& stock);

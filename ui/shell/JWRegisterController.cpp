@@ -361,6 +361,11 @@ void JWRegisterController::textFieldDidBeginEditing(TextField& field) {
 }
 
 bool JWRegisterController::textFieldShouldReturn(TextField& field) {
+  // Enter takes the only address offered, as a tap on it does.
+  if (&field == emailTextField_.get() && !candicateEmailsView_->isHidden() && candicateEmails_.size() == 1) {
+    didSelectRowAtIndexPath(*candicateEmailsTableView_, {0, 0});
+    return false;
+  }
   if (&field == emailTextField_.get()) {
     if (isValidateEmail()) userNameTextField_->becomeFirstResponder();
     candicateEmailsView_->setHidden(true);

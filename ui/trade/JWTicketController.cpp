@@ -545,6 +545,12 @@ bool JWTicketController::textFieldShouldChangeCharactersInRange(uikit::TextField
   return false;
 }
 
+bool JWTicketController::textFieldShouldReturn(uikit::TextField& field) {
+  if (field.tag() == JWTicketFieldCode && !symbolsView_->isHidden() && listedStocks().size() == 1)
+    didSelectRowAtIndexPath(*symbolsTableView_, {0, 0});
+  return true;
+}
+
 // --- the drop-down list ---
 
 JQAppData::Stocks JWTicketController::listedStocks() const {

@@ -78,6 +78,8 @@ class JWTicketController : public JWSubAccountViewController,
   void textFieldDidBeginEditing(uikit::TextField& field) override;
   bool textFieldShouldChangeCharactersInRange(uikit::TextField& field, uikit::TextRange range,
                                               const std::string& replacement) override;
+  // Enter: the drop-down's only stock is chosen, as a tap on it chooses it.
+  bool textFieldShouldReturn(uikit::TextField& field) override;
 
   // The drop-down list of the code field.
   int numberOfRowsInSection(uikit::TableView& table, int section) override;

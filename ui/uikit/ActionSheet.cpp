@@ -108,6 +108,8 @@ void ActionSheet::showInView(View& view) {
   view.addSubview(shared_from_this());
   visible_ = true;
   visible() = std::static_pointer_cast<ActionSheet>(shared_from_this());
+  // Takes the keys while up, for the desktop's Escape.
+  becomeFirstResponder();
   const Rect rest = panel_->frame();
   Rect below = rest;
   below.origin.y = bounds().height();
@@ -129,6 +131,7 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {
   if (!visible_) return;
   visible_ = false;
   if (visible().lock().get() == this) visible().reset();
+  if (isFirstResponder()) resignFirstResponder();
   // Kept alive until the delegate has heard and the sheet has gone.
   auto self = std::static_pointer_cast<ActionSheet>(shared_from_this());
   if (auto delegate = delegate_.lock()) delegate->actionSheetClickedButtonAtIndex(*this, index);
@@ -147,6 +150,12 @@ void ActionSheet::touchesEnded(const TouchList& touches) {
   if (touches.empty() || !panel_) return;
   const Point at = touches.front()->locationInView(this);
   if (!panel_->frame().contains(at)) dismissWithClickedButtonIndex(cancelIndex_, true);
+}
+
+void ActionSheet::keyPressed(const KeyPress& key) {
+  // Escape is the tap beside the panel: cancel.
+  if (key.key == Key::Escape && visible_) return dismissWithClickedButtonIndex(cancelIndex_, true);
+  View::keyPressed(key);
 }
 
 std::shared_ptr<ActionSheet> ActionSheet::visibleSheet() { return visible().lock(); }

@@ -4,7 +4,8 @@
 // title, a destructive button first, the other buttons, and a cancel button
 // last. A tap on a button closes the sheet and reports the button's index to
 // the delegate (held weakly), which tells sheets apart by their tag; a tap
-// outside the buttons counts as cancel. Main thread only.
+// outside the buttons, or the desktop's Escape, counts as cancel. Main
+// thread only.
 
 #include <memory>
 #include <string>
@@ -62,6 +63,9 @@ class ActionSheet : public View {
   static std::shared_ptr<ActionSheet> visibleSheet();
 
   void touchesEnded(const TouchList& touches) override;
+  // While shown the sheet takes the keys; the desktop's Escape cancels it.
+  bool canBecomeFirstResponder() const override { return visible_; }
+  void keyPressed(const KeyPress& key) override;
 
  private:
   void build();

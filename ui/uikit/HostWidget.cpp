@@ -1,10 +1,12 @@
 #include "ui/uikit/HostWidget.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 
 #include "platform/MainQueue.h"
+#include "ui/uikit/KeyFocus.h"
 #include "ui/uikit/QPainterContext.h"
 #include "ui/uikit/QtConversions.h"
 #include "ui/uikit/Responder.h"
@@ -198,23 +201,48 @@ void HostWidget::wheelEvent(QWheelEvent* e) {
 }
 
 void HostWidget::keyPressEvent(QKeyEvent* e) {
-  Responder* first = Responder::firstResponder();
-  if (!first) return QWidget::keyPressEvent(e);
+  Responder* target = keyfocus::keyTarget();
   KeyPress key;
-  switch (e->key()) {
-    case Qt::Key_Backspace: key.key = Key::Backspace; break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: key.key = Key::Enter; break;
-    case Qt::Key_Left: key.key = Key::Left; break;
-    case Qt::Key_Right: key.key = Key::Right; break;
-    case Qt::Key_Escape: key.key = Key::Escape; break;
-    case Qt::Key_Tab: key.key = Key::Tab; break;
-    default:
-      if (e->text().isEmpty()) return QWidget::keyPressEvent(e);
-      key.text = e->text().toStdString();
+  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  const bool control = e->modifiers() & Qt::ControlModifier;
+  if (e->matches(QKeySequence::Paste) || (control && e->key() == Qt::Key_V) || (shift && e->key() == Qt::Key_Insert)) {
+    key.key = Key::Paste;
+    if (const QClipboard* clipboard = QGuiApplication::clipboard()) key.text = clipboard->text().toStdString();
+  } else if (e->matches(QKeySequence::SelectAll) || (control && e->key() == Qt::Key_A)) {
+    key.key = Key::SelectAll;
+  } else {
+    switch (e->key()) {
+      case Qt::Key_Backspace: key.key = Key::Backspace; break;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: key.key = Key::Enter; break;
+      case Qt::Key_Left: key.key = Key::Left; break;
+      case Qt::Key_Right: key.key = Key::Right; break;
+      case Qt::Key_Escape: key.key = Key::Escape; break;
+      case Qt::Key_Tab: key.key = shift ? Key::Backtab : Key::Tab; break;
+      case Qt::Key_Backtab: key.key = Key::Backtab; break;
+      default:
+        // Other shortcuts carry control characters: no text to type.
+        if (e->text().isEmpty() || control) return QWidget::keyPressEvent(e);
+        key.text = e->text().toStdString();
+    }
   }
-  first->keyPressed(key);
+  if (!target) {
+    // Tab with nothing taking keys starts at the first field of the screen.
+    if (key.key == Key::Tab || key.key == Key::Backtab) {
+      if (Window* front = keyfocus::frontWindow()) keyfocus::focusFirst(*front, key.key == Key::Tab);
+    }
+    return;
+  }
+  if ((key.key == Key::Tab || key.key == Key::Backtab) && target != Responder::firstResponder()) {
+    if (Window* front = keyfocus::frontWindow()) keyfocus::focusFirst(*front, key.key == Key::Tab);
+    return;
+  }
+  target->keyPressed(key);
 }
+
+// Tab and Shift+Tab move between the screen's own fields, not between Qt's
+// widgets (a web page's widget keeps its own Tab while it has the focus).
+bool HostWidget::focusNextPrevChild(bool) { return false; }
 
 bool HostWidget::event(QEvent* e) {
   switch (e->type()) {

@@ -10,11 +10,14 @@
 
 namespace uikit {
 
-enum class Key { Character, Backspace, Enter, Left, Right, Escape, Tab };
+// The desktop's keys as a responder sees them: Backtab is Shift+Tab;
+// SelectAll and Paste are the desktop's shortcuts for them (Ctrl+A; Ctrl+V
+// or Shift+Insert), a paste carrying the clipboard's text.
+enum class Key { Character, Backspace, Enter, Left, Right, Escape, Tab, Backtab, SelectAll, Paste };
 
 struct KeyPress {
   Key key = Key::Character;
-  std::string text;  // UTF-8, for Character
+  std::string text;  // UTF-8, for Character and Paste
 };
 
 class Responder {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/NotificationCenter.h"
+#include "ui/uikit/KeyFocus.h"
 #include "ui/uikit/KeyboardNotifications.h"
 #include "ui/uikit/Window.h"
 
@@ -13,6 +14,7 @@ namespace uikit {
 namespace {
 constexpr double kInset = 4;
 const Color kPlaceholderColor = Color::rgb(112, 120, 139);
+const Color kSelectionColor = Color::rgb(5, 140, 245, 0.35);
 
 std::u32string toChars(const std::string& utf8) { return QString::fromStdString(utf8).toStdU32String(); }
 std::string toUtf8(const std::u32string& chars) { return QString::fromStdU32String(chars).toStdString(); }
@@ -208,9 +210,33 @@ void TextField::keyPressed(const KeyPress& key) {
       setSelectedRange({selection_.location > 0 ? selection_.location - 1 : 0, 0});
       break;
     case Key::Right: setSelectedRange({selection_.location + selection_.length + 1, 0}); break;
+    case Key::SelectAll:
+      clearMarkedText();
+      setSelectedRange({0, chars_.size()});
+      break;
+    case Key::Paste: paste(key.text); break;
+    case Key::Tab:
+    case Key::Backtab:
+      // With no other field to go to, the field keeps the keys.
+      keyfocus::moveFocus(*this, key.key == Key::Tab);
+      break;
     case Key::Escape:
-    case Key::Tab: resignFirstResponder(); break;
+      // Leaves the field, and what holds it may answer too (an alert cancels).
+      resignFirstResponder();
+      Responder::keyPressed(key);
+      break;
   }
+}
+
+void TextField::paste(const std::string& text) {
+  if (!isFirstResponder()) return;
+  // One line: what follows the first line break stays behind.
+  const std::string line = text.substr(0, text.find_first_of("\r\n"));
+  if (line.empty()) return;
+  clearMarkedText();
+  // Judged whole by the delegate, as an input method's committed text is.
+  const std::u32string chars = toChars(line);
+  replaceSelection(chars, toUtf8(chars));
 }
 
 void TextField::touchesEnded(const TouchList& touches) {
@@ -294,6 +320,14 @@ void TextField::drawRect(GraphicsContext& context, const Rect&) {
   style.alignment = alignment_;
   style.lineBreak = LineBreakMode::Clip;
   const std::u32string shown = shownChars();
+  if (isFirstResponder() && selection_.length > 0 && marked_.empty()) {
+    // The selection (Ctrl+A) shows behind its characters.
+    const double start = textStartX(line, shown);
+    const double from = start + font_.sizeOfText(toUtf8(shown.substr(0, selection_.location))).width;
+    const double to = start + font_.sizeOfText(toUtf8(shown.substr(0, selection_.end()))).width;
+    context.setFillColor(kSelectionColor);
+    context.fillRect({from, line.y(), std::min(to, line.maxX()) - from, line.height()});
+  }
   if (shown.empty()) {
     if (!placeholder_.empty()) drawPlaceholderInRect(context, bounds().insetBy(kInset, 0));
   } else {

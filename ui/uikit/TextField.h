@@ -5,7 +5,9 @@
 // text, as a TextInput) or by our own keyboards (insertText / deleteBackward),
 // with a caret and a selection counted in characters, a placeholder, secure
 // entry, the delegate's hooks, and a custom input view shown at the bottom of
-// the window while editing. Main thread only.
+// the window while editing. The desktop's keys: Ctrl+A selects the whole
+// text, a paste replaces the selection, Tab and Shift+Tab go to the next and
+// previous field, Escape leaves the field. Main thread only.
 
 #include <memory>
 #include <string>
@@ -66,6 +68,9 @@ class TextField : public Control, public TextInput {
   // What a keyboard calls.
   void insertText(const std::string& text);
   void deleteBackward();
+  // The desktop's paste: the first line of `text` in place of the selection,
+  // judged whole by the delegate like an input method's committed text.
+  void paste(const std::string& text);
 
   bool canBecomeFirstResponder() const override { return isEnabled(); }
   bool becomeFirstResponder() override;

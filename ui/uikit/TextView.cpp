@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ui/uikit/GraphicsContext.h"
+#include "ui/uikit/KeyFocus.h"
 
 namespace uikit {
 
@@ -263,9 +264,35 @@ void TextView::keyPressed(const KeyPress& key) {
     case Key::Enter: insertText("\n"); break;
     case Key::Left: setSelectedRange({selection_.location > 0 ? selection_.location - 1 : 0, 0}); break;
     case Key::Right: setSelectedRange({selection_.location + selection_.length + 1, 0}); break;
+    case Key::SelectAll:
+      clearMarkedText();
+      setSelectedRange({0, chars_.size()});
+      break;
+    case Key::Paste: paste(key.text); break;
+    case Key::Tab:
+    case Key::Backtab: keyfocus::moveFocus(*this, key.key == Key::Tab); break;
     case Key::Escape:
-    case Key::Tab: resignFirstResponder(); break;
+      resignFirstResponder();
+      Responder::keyPressed(key);
+      break;
   }
+}
+
+void TextView::paste(const std::string& text) {
+  if (!isFirstResponder() || text.empty()) return;
+  // Line breaks of any system become the view's own.
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      lines += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      lines += text[i];
+    }
+  }
+  clearMarkedText();
+  replaceSelection(textViewChars(lines));
 }
 
 void TextView::touchesEnded(const TouchList& touches) {
@@ -316,6 +343,18 @@ void TextView::drawRect(GraphicsContext& context, const Rect&) {
   style.font = font_;
   style.lineBreak = LineBreakMode::Clip;
   const auto& all = lines();
+  if (isFirstResponder() && selection_.length > 0 && marked_.empty()) {
+    // The selection (Ctrl+A) shows behind its characters, line by line.
+    context.setFillColor(Color::rgb(5, 140, 245, 0.35));
+    const std::size_t from = selection_.location;
+    const std::size_t to = selection_.end();
+    for (std::size_t i = lineOf(from); i < all.size() && all[i].start < to; ++i) {
+      const Line& line = all[i];
+      const double x0 = xOf(line, std::max(from, line.start));
+      const double x1 = xOf(line, std::min(to, line.start + line.chars.size()));
+      context.fillRect({x0, kTextViewInset + i * lineHeight, std::max(x1 - x0, 2.0), lineHeight});
+    }
+  }
   if (chars_.empty() && marked_.empty()) {
     if (!placeholder_.empty()) {
       style.color = kTextViewPlaceholderColor;

@@ -59,6 +59,8 @@ class TextView : public ScrollView, public TextInput {
   // What a keyboard calls.
   void insertText(const std::string& text);
   void deleteBackward();
+  // The desktop's paste, in place of the selection (the delegate judges it whole).
+  void paste(const std::string& text);
 
   // The shown text (with any pre-edit text) as laid out: each line's first
   // character and its characters, without the break that ends it.

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -84,14 +85,6 @@ class WebEnginePagePlacer final : public QObject {
 
 }  // namespace
 
-void QtWebEngineView::install(uikit::HostWidget& host) {
-  QPointer<uikit::HostWidget> weakHost(&host);
-  registerMaker([weakHost](const uikit::Rect& frame) -> std::shared_ptr<uikit::WebView> {
-    if (!weakHost) return nullptr;
-    return std::make_shared<QtWebEngineView>(frame, *weakHost);
-  });
-}
-
 QtWebEngineView::QtWebEngineView(const uikit::Rect& frame, uikit::HostWidget& host) : WebView(frame), host_(&host) {
   makePage();
 }
@@ -100,7 +93,8 @@ void QtWebEngineView::makePage() {
   if (!host_) return;
   page_ = new QWebEngineView(host_);
   page_->setPage(new WebEngineAskingPage(this, alive_, page_));
-  page_->setAttribute(Qt::WA_NativeWindow);
+  // Not a native window of its own: a second native page stays undrawn on
+  // software GL while the first page's picture shows.
   page_->hide();
   host_->installEventFilter(new WebEnginePagePlacer(this, alive_, page_));
   memoryTimer_ = new QTimer(page_);
@@ -210,7 +204,7 @@ void QtWebEngineView::evaluateJavaScript(const std::string& script, ScriptComple
 void QtWebEngineView::placePage() {
   if (!page_ || !host_) return;
   uikit::Window* w = window();
-  if (!w || isHidden() || w->isHidden() || failed_) {
+  if (!w || isHidden() || w->isHidden() || failed_ || isCovered()) {
     page_->hide();
     return;
   }
@@ -224,6 +218,34 @@ void QtWebEngineView::placePage() {
   const double zoom = host_->zoom();
   if (page_->zoomFactor() != zoom) page_->setZoomFactor(zoom);
   if (page_->isHidden()) page_->show();
+}
+
+bool QtWebEngineView::isCovered() const {
+  uikit::Window* w = window();
+  if (!w) return false;
+  const uikit::Rect mine = convertRectToView(bounds(), nullptr);
+  const uikit::Rect onScreen = mine.offsetBy(w->frame().x(), w->frame().y());
+  // A window above that shows anything over the page: an alert, the dimming
+  // under it, a progress overlay.
+  const auto windows = uikit::Window::windows();
+  for (auto it = std::find(windows.begin(), windows.end(), w); it != windows.end(); ++it) {
+    if (*it == w) continue;
+    const uikit::Window& above = **it;
+    if (!above.isHidden() && above.alpha() > kShownAlpha && above.frame().intersects(onScreen)) return true;
+  }
+  // What is drawn above the page in its own window: at every level from the
+  // page up, the views in front of its branch (a sheet, a keyboard, a tip).
+  for (const uikit::View* branch = this; branch->superview(); branch = branch->superview()) {
+    const auto& siblings = branch->superview()->subviews();
+    auto at = std::find_if(siblings.begin(), siblings.end(), [branch](const auto& v) { return v.get() == branch; });
+    if (at == siblings.end()) continue;
+    for (++at; at != siblings.end(); ++at) {
+      const uikit::View& v = **at;
+      if (v.isHidden() || !(v.alpha() > kShownAlpha)) continue;
+      if (v.convertRectToView(v.bounds(), nullptr).intersects(mine)) return true;
+    }
+  }
+  return false;
 }
 
 void QtWebEngineView::drawRect(uikit::GraphicsContext& context, const uikit::Rect&) {

@@ -1,9 +1,13 @@
 #pragma once
 
-// The in-app web page on Qt WebEngine: the page shows as a native child
-// widget of the host widget, placed over the view's frame on screen (times
-// the host's zoom) before every frame the host draws, and hidden while the
-// view is off screen. Every main-frame
+// The in-app web page on Qt WebEngine: the page shows as a child widget of
+// the host widget (drawn through the host's own GL composition, so a second
+// page draws like the first on software GL), placed over the view's frame on
+// screen (times the host's zoom) before every frame the host draws, and
+// hidden while the view is off screen or something of the screen is drawn
+// over it (an alert, a sheet, a keyboard), which the page would cover. It
+// lives in the web engine module, loaded with the first page
+// (WebEngineLoader.h). Every main-frame
 // navigation the page starts asks the delegate first; a load we start has
 // asked already; frames inside a page load web pages only. While a page
 // loads, the memory of its page process is watched: a page that takes more
@@ -28,9 +32,6 @@ namespace webengine {
 
 class QtWebEngineView : public uikit::WebView {
  public:
-  // Makes every web view of the program one of these, inside `host`.
-  static void install(uikit::HostWidget& host);
-
   static constexpr long long kMostPageMemory = 512ll << 20;
   static constexpr int kMemoryCheckMs = 250;
 
@@ -65,6 +66,9 @@ class QtWebEngineView : public uikit::WebView {
   void makePage();
   // Drops a page over its memory bound.
   void checkPageMemory();
+  // Something of the screen is drawn over the page.
+  bool isCovered() const;
+  static constexpr double kShownAlpha = 0.01;
 
   QPointer<uikit::HostWidget> host_;
   QPointer<QWebEngineView> page_;

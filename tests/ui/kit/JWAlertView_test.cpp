@@ -8,6 +8,7 @@
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQStock.h"
 #include "tests/ui/kit/AlertTestSupport.h"
+#include "tests/ui/support/HostDriver.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/Window.h"
@@ -450,6 +451,71 @@ TEST_F(AlertTest, AnEmptyPasswordShakesTheAlertSidewaysAndKeepsItUp) {
   EXPECT_FALSE(a->isVisible());
   EXPECT_FALSE(JWAlertView::isAnimating());
   EXPECT_TRUE(JWAlertView::sharedQueue().empty());
+}
+
+// The desktop's Escape is the alert's cancel button, pressed as a finger
+// presses it: the one titled "取消", else one that only closes the alert;
+// an alert whose every button acts stays for the user's choice.
+TEST_F(AlertTest, EscapePressesTheCancelButton) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, bool>> buttons;  // title, has a handler
+    int pressed;                                        // -1: none
+  };
+  const Case cases[] = {
+      {"confirmation", {{"取消", true}, {"确定", true}}, 0},
+      {"cancel second", {{"确定", true}, {"取消", false}}, 1},
+      {"a call or I know", {{"致电客服", true}, {"我知道了", false}}, 1},
+      {"back or retry", {{"返回", true}, {"重试", false}}, 1},
+      {"every button acts", {{"启用实时行情", true}, {"设置密码", true}}, -1},
+  };
+  uitest::HostDriver driver;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> ran;
+    auto a = std::make_shared<JWAlertView>("标题", "消息");
+    for (std::size_t i = 0; i < c.buttons.size(); ++i) {
+      JWAlertView::Handler handler;
+      if (c.buttons[i].second) handler = [&ran, i](JWAlertView&) { ran.push_back(int(i)); };
+      a->addButtonWithTitle(c.buttons[i].first, i == 0 ? JWAlertViewButtonTypeCancel : 0, handler);
+    }
+    a->show();
+    advance(0.3);
+    driver.type("1");  // typing reaches no screen under the alert, and shuts nothing
+    EXPECT_TRUE(a->isVisible());
+    driver.key(Qt::Key_Escape);
+    advance(0.3);
+    if (c.pressed < 0) {
+      EXPECT_TRUE(a->isVisible());
+      EXPECT_TRUE(ran.empty());
+      JWAlertView::clearSharedQueue();
+      advance(0.3);
+      continue;
+    }
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_TRUE(JWAlertView::sharedQueue().empty());
+    const bool handled = c.buttons[std::size_t(c.pressed)].second;
+    EXPECT_EQ(ran, handled ? std::vector<int>{c.pressed} : std::vector<int>{});
+  }
+}
+
+// The password alert's field has the keys; Escape leaves it and cancels.
+TEST_F(AlertTest, EscapeInThePasswordFieldCancels) {
+  uitest::HostDriver driver;
+  int cancelled = 0;
+  auto a = std::make_shared<JWAlertView>("请输入交易密码", JWAlertViewContentStyleTradePassword);
+  a->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, [&](JWAlertView&) { ++cancelled; });
+  a->addButtonWithTitle("确认", JWAlertViewButtonTypeDefault, nullptr);
+  a->show();
+  advance(0.3);
+  ASSERT_TRUE(a->textField()->isFirstResponder());
+  driver.type("12");
+  EXPECT_EQ(a->textField()->text(), "12");
+  driver.key(Qt::Key_Escape);
+  advance(0.3);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_FALSE(a->isVisible());
+  EXPECT_EQ(Responder::firstResponder(), nullptr);
 }
 
 }  // namespace

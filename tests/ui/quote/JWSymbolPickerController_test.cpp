@@ -312,3 +312,30 @@ TEST_F(PickerFromWatchListTest, ThePlusOfAResultAddsTheStockAndTheRowOpensItsQuo
   EXPECT_EQ(quote->stock(), picker_->matches()[2]);
   EXPECT_EQ(toggled_.size(), 1u) << "the row opens the quote; only the plus adds";
 }
+
+// The desktop's keys: the ⊗ keeps the field taking keys, so the next digit
+// lands in it, and Enter opens the one stock found, as a tap on its row does.
+TEST_F(PickerFromWatchListTest, TheClearButtonKeepsTheKeysAndEnterOpensTheOnlyStockFound) {
+  JWSearchBar* bar = picker_->searchBar();
+  host_->type("0070");
+  pump();
+  ASSERT_GT(picker_->matches().size(), 1u);
+  host_->key(Qt::Key_Return);  // several found: Enter opens none
+  advance(0.6);
+  EXPECT_EQ(nav_->topViewController(), picker_);
+  // A click that slides on the way, as a mouse's may: still the button's.
+  host_->slidingClick(uitest::centreOnScreen(*bar->clearButton()), {-16, 2});
+  advance(0.3);
+  EXPECT_EQ(bar->searchTextField()->text(), "");
+  EXPECT_TRUE(bar->searchTextField()->isFirstResponder());
+  host_->type("00939");
+  pump();
+  EXPECT_EQ(bar->searchTextField()->text(), "00939");
+  ASSERT_EQ(matchedCodes(), (std::vector<std::string>{"00939"}));
+  host_->key(Qt::Key_Return);
+  advance(0.6);
+  auto* quote = dynamic_cast<JWQuoteController*>(nav_->topViewController());
+  ASSERT_NE(quote, nullptr);
+  EXPECT_EQ(quote->stock(), picker_->matches().front());
+  EXPECT_EQ(JWSymbolPickerController::historyCodes().front(), "00939");
+}

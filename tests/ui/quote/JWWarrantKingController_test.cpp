@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
 #include "tests/ui/support/CellCensus.h"
+#include "tests/ui/support/HostDriver.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/SidePanelNotifications.h"
 #include "ui/quote/QuoteBackground.h"
@@ -282,5 +283,45 @@ TEST_F(FinderTest, NoKeyboardWhileTheSideMenuIsOpenAndItsMovesCloseTheKeyboard) 
   open();
   ASSERT_TRUE(finder_->codeTextField()->isFirstResponder());
   platform::NotificationCenter::defaultCenter().post(kNotifySidePanelControllerChangeState);
+  EXPECT_FALSE(finder_->codeTextField()->isFirstResponder());
+}
+
+// The desktop keyboard types into the code field what the finder's keys
+// would (digits, letters as capitals, one point), matching as after a key;
+// Enter chooses the only stock the list offers.
+TEST_F(FinderTest, TheDesktopKeyboardTypesTheCodeAndEnterTakesTheOnlyMatch) {
+  open();
+  uitest::HostDriver keys;
+  ASSERT_TRUE(finder_->codeTextField()->isFirstResponder());
+  const uint32_t before = finder_->searchSequence();
+  keys.type("0a.7.-");
+  EXPECT_EQ(fieldText(), "0A.7");
+  EXPECT_EQ(finder_->searchSequence(), before + 4) << "each key that changed the text matched again";
+  EXPECT_FALSE(finder_->stocksPopover()->isHidden());
+  keys.key(Qt::Key_Backspace);
+  EXPECT_EQ(fieldText(), "0A.");
+  keys.key(Qt::Key_A, Qt::ControlModifier);
+  keys.paste("0093");
+  pump();
+  EXPECT_EQ(fieldText(), "0093");
+  ASSERT_GT(finder_->stocks().size(), 1u);
+  keys.key(Qt::Key_Return);  // several: Enter takes none
+  EXPECT_EQ(finder_->underylingStock(), nullptr);
+  keys.type("9");
+  pump();
+  ASSERT_EQ(finder_->stocks().size(), 1u);
+  EXPECT_EQ(finder_->stocks().front()->code(), "00939");
+  EXPECT_EQ(finder_->underylingStock(), nullptr) << "a stock's five digits choose nothing by themselves";
+  keys.key(Qt::Key_Return);
+  ASSERT_NE(finder_->underylingStock(), nullptr);
+  EXPECT_EQ(finder_->underylingStock()->code(), "00939");
+  EXPECT_FALSE(finder_->codeTextField()->isFirstResponder());
+
+  // A warrant's five digits typed on the desktop pick its underlying at once.
+  finder_->codeTextField()->becomeFirstResponder();
+  keys.key(Qt::Key_A, Qt::ControlModifier);
+  keys.type("10001");
+  pump();
+  EXPECT_EQ(fieldText(), "00700.HK");
   EXPECT_FALSE(finder_->codeTextField()->isFirstResponder());
 }

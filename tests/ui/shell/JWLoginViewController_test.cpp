@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "tests/ui/support/HostDriver.h"
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
@@ -128,6 +129,31 @@ TEST_F(LoginScreenTest, ATypedLoginRemembersTheAccountAndItsPasswordOnce) {
   typedLogin("DEMO", "demo1234");
   status(3);
   EXPECT_EQ(rememberedLogins(), (std::vector<std::string>{"DEMO", "other"}));
+}
+
+// From the desktop keyboard alone: Tab from the name to the password, a
+// paste, Ctrl+A and typing in place of a wrong name, Enter to log in.
+TEST_F(LoginScreenTest, TheFormFromTheDesktopKeyboard) {
+  launch();
+  auto& s = screen();
+  uitest::HostDriver keys;
+  s.userNameTextField()->setText("");
+  if (auto* first = Responder::firstResponder()) first->resignFirstResponder();
+  keys.key(Qt::Key_Tab);  // nothing has the keys: Tab starts at the first field
+  ASSERT_TRUE(s.userNameTextField()->isFirstResponder());
+  keys.type("wrong");
+  keys.key(Qt::Key_A, Qt::ControlModifier);
+  keys.type("demo");
+  keys.key(Qt::Key_Tab);
+  ASSERT_TRUE(s.passwordTextField()->isFirstResponder());
+  keys.paste("demo1234");
+  keys.key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(s.userNameTextField()->isFirstResponder());
+  keys.key(Qt::Key_Tab);
+  keys.key(Qt::Key_Return);
+  settle();
+  ASSERT_EQ(engine_->logins.size(), 1u);
+  EXPECT_EQ(engine_->logins[0], std::make_pair(std::string("demo"), std::string("demo1234")));
 }
 
 TEST_F(LoginScreenTest, AnOpenIDCheckThatFailsGivesTheFormBackWithANotice) {

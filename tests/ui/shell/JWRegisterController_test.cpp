@@ -278,6 +278,35 @@ TEST_F(RegisterTest, TapsOnTheFieldsBelowAFullAddressReachThemNotTheSuggestions)
   EXPECT_TRUE(s.userNameTextField()->isFirstResponder());
 }
 
+// Enter takes the only address the drop-down offers, as a tap on it does;
+// with several, it takes none.
+TEST_F(RegisterTest, EnterTakesTheOnlySuggestion) {
+  auto& s = openFromLogin();
+  uitest::HostDriver host;
+  host.tap(uitest::centreOnScreen(*s.emailTextField()));
+  pump();
+  ASSERT_TRUE(s.emailTextField()->isFirstResponder());
+  host.type("ab@s");
+  pump();
+  ASSERT_EQ(s.candicateEmails().size(), 2u);
+  host.key(Qt::Key_Return);
+  pump();
+  EXPECT_EQ(s.emailTextField()->text(), "ab@s");
+  EXPECT_TRUE(s.emailTextField()->isFirstResponder());
+  host.type("i");
+  pump();
+  ASSERT_EQ(s.candicateEmails(), std::vector<std::string>{"ab@sina.com"});
+  ASSERT_FALSE(s.candicateEmailsView()->isHidden());
+  host.key(Qt::Key_Return);
+  pump();
+  EXPECT_EQ(s.emailTextField()->text(), "ab@sina.com");
+  EXPECT_TRUE(s.candicateEmailsView()->isHidden());
+  EXPECT_TRUE(showsTick(*s.emailIndicateImageView()));
+  host.key(Qt::Key_Return);  // a good address: on to the user name
+  pump();
+  EXPECT_TRUE(s.userNameTextField()->isFirstResponder());
+}
+
 // What a user types shows in each field, with the caret in the field being
 // edited, on the picture the window shows (redrawn in parts as keys come).
 TEST_F(RegisterTest, TypedTextAndTheCaretShowInEveryField) {

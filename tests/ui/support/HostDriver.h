@@ -5,7 +5,9 @@
 // them into touches and keys. The widget plays the screen the test set up
 // (the screen's size at one desktop pixel a point).
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -33,6 +35,14 @@ class HostDriver {
     mouse(QEvent::MouseButtonRelease, at);
   }
 
+  // A press that slides `by` before its release, as a mouse's click may.
+  void slidingClick(uikit::Point at, uikit::Point by) {
+    picture();
+    mouse(QEvent::MouseButtonPress, at);
+    for (int i = 1; i <= 4; ++i) mouse(QEvent::MouseMove, {at.x + by.x * i / 4, at.y + by.y * i / 4});
+    mouse(QEvent::MouseButtonRelease, {at.x + by.x, at.y + by.y});
+  }
+
   // Each character as a key press, as typed on the desktop keyboard.
   void type(const std::string& text) {
     const QString all = QString::fromStdString(text);
@@ -42,19 +52,40 @@ class HostDriver {
     }
   }
 
-  void key(Qt::Key key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  // A key as the desktop sends it: Ctrl+A and Ctrl+V carry their control
+  // characters, Shift+Tab arrives as Backtab.
+  void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QString text;
+    if (modifiers & Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z)
+      text = QChar(char16_t(key - Qt::Key_A + 1));
+    else if (key == Qt::Key_Tab)
+      text = QStringLiteral("\t");
+    else if (key == Qt::Key_Escape)
+      text = QChar(char16_t(0x1b));
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+      text = QStringLiteral("\r");
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QCoreApplication::sendEvent(host_.get(), &press);
+  }
+
+  // Ctrl+V (or Shift+Insert) with `text` on the clipboard.
+  void paste(const std::string& text, bool shiftInsert = false) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    if (shiftInsert)
+      key(Qt::Key_Insert, Qt::ShiftModifier);
+    else
+      key(Qt::Key_V, Qt::ControlModifier);
   }
 
   // What the window shows now, one pixel a point.
   QImage picture() { return host_->grab().toImage(); }
 
  private:
-  void mouse(QEvent::Type type, uikit::Point at) {
+  void mouse(QEvent::Type type, uikit::Point at, Qt::MouseButton button = Qt::LeftButton) {
     const QPointF p(at.x, at.y);
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, p, host_->mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+    if (type == QEvent::MouseMove) button = Qt::NoButton;
+    QMouseEvent event(type, p, host_->mapToGlobal(p), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(host_.get(), &event);
   }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/HostDriver.h"
 #include "tests/ui/support/UiTest.h"
+#include "ui/uikit/TextField.h"
 #include "ui/uikit/IdleTimer.h"
 #include "ui/uikit/ViewController.h"
 #include "ui/uikit/Window.h"
@@ -83,6 +85,25 @@ TEST_F(ActionSheetTest, ATapOutsideCancelsAndADelegateGoneIsNotCalled) {
   const auto& button = *other->buttons()[0];
   tapAt(button.convertPointToView({10, 10}, nullptr));
   EXPECT_FALSE(other->isVisible());
+}
+
+// The desktop's Escape cancels a sheet, as a tap beside it does; the field
+// that had the keys gives them up while the sheet is up.
+TEST_F(ActionSheetTest, EscapeCancels) {
+  uitest::HostDriver keys;
+  auto field = std::make_shared<TextField>(Rect{10, 100, 200, 30});
+  window_->rootViewController()->view()->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  auto sheet = make(5);
+  sheet->showInKeyWindow();
+  advance(0.4);
+  keys.type("1");
+  EXPECT_EQ(field->text(), "") << "the sheet has the keys";
+  keys.key(Qt::Key_Escape);
+  advance(0.4);
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_EQ(recorder_->heard, (std::vector<std::pair<int64_t, int>>{{5, 3}}));
+  EXPECT_EQ(Responder::firstResponder(), nullptr);
 }
 
 TEST(IdleTimerTest, TheSwitchTellsItsHandlerOfEachChange) {
