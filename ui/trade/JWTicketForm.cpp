@@ -87,6 +87,8 @@ void JWTicketForm::start() {
   observeSelf(keyPath(kOrderKey, JQOrder::kStockKey, JQStock::kPriceKey), [this] { onLivePrice(); });
   registerMarketObservations();
   observeSelf(keyPath(kSubAccountKey, JQSubAccount::kPositionsKey), [this] { onPositions(); });
+  // Funds coming back (a cancel, a fill) move the maximum to buy.
+  observeSelf(keyPath(kSubAccountKey, JQSubAccount::kPuchasingPowerKey), [] {});
   observeSelf(keyPath(kSubAccountKey, JQSubAccount::kOrdersKey), [this] { onOrders(); });
 }
 

@@ -224,6 +224,17 @@ TEST_F(TradeFormTest, MaximaAboveTwoToTheThirtySecondAreShownAndOrderedWhole) {
   EXPECT_EQ(form_->order()->quantity(), huge);
 }
 
+TEST_F(TradeFormTest, TheMaximumToBuyFollowsThePurchasingPower) {
+  choose(tradeFormStock("00700", 100));
+  form_->order()->setPrice(JQFiveZero(int64_t{10} * 100'000));
+  user_->hkAccount()->setPuchasingPower(int64_t{5'000} * 100'000);
+  EXPECT_EQ(form_->maxBuy(), 500u);
+  // Funds back from a cancel, nothing else changed: the maximum follows.
+  user_->hkAccount()->setPuchasingPower(int64_t{9'000} * 100'000);
+  EXPECT_EQ(form_->maxBuy(), 900u);
+  EXPECT_EQ(form_->maxBuyText(), "900");
+}
+
 TEST_F(TradeFormTest, KeysFollowTheFieldLimits) {
   choose(tradeFormStock("00700", 100));
   struct Case { int tag; const char* keys; const char* shown; };
