@@ -13,10 +13,13 @@
 //   quelmo --snapshot shot.png
 //                     writes the window's picture two seconds later and quits
 //   quelmo --help     the options with their defaults
+//
+// One copy runs per data folder: a second one says so and exits with 3.
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTransform>
@@ -29,6 +32,7 @@
 #include <memory>
 #include <string>
 
+#include "app/DataFolderClaim.h"
 #include "app/ProgramOptions.h"
 #include "platform/MainQueue.h"
 #include "platform/Shutdown.h"
@@ -147,6 +151,14 @@ int main(int argc, char** argv) {
   prepareWebEngine();
 #endif
   QApplication app(argc, argv);
+  // A second copy on the same data folder says so and stops, touching nothing.
+  if (const auto claim = quelmo::claimDataFolder(); !claim.mayRun) {
+    std::fprintf(stderr, "quelmo: %s\n", claim.message.c_str());
+    const QString platform = QGuiApplication::platformName();
+    if (platform != "offscreen" && platform != "minimal")
+      QMessageBox::information(nullptr, "Quelmo", QString::fromStdString(claim.message));
+    return 3;
+  }
   quitOnStopSignals(app);
   auto mainQueue = uikit::QtMainQueue::create();
   platform::setMainQueue(mainQueue);

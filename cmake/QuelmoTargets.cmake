@@ -187,6 +187,7 @@ function(quelmo_benchmarks)
     target_link_libraries(bench_${stem} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
     quelmo_warnings(bench_${stem})
     quelmo_unrun(bench_${stem})
+    add_dependencies(benchmarks bench_${stem})
   endforeach()
 endfunction()
 

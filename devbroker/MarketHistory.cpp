@@ -139,6 +139,12 @@ uint64_t MarketHistory::usualDayVolume(const MarketInstrument& i) {
   return std::max<uint64_t>(lot, shares / lot * lot);
 }
 
+uint64_t MarketHistory::turnoverOf(const MarketInstrument& i, uint64_t volume, uint32_t price) {
+  // About the average price of an index's members, in thousandths.
+  constexpr uint64_t kIndexMemberPrice = 30'000;
+  return volume * (i.stockType == 6 ? kIndexMemberPrice : uint64_t{price});
+}
+
 double MarketHistory::volumeShape(size_t slot, size_t slots, bool twoSessions) {
   // Each session opens with a burst that fades within a quarter hour; the day
   // ends with a rise into the close; the afternoon opens more quietly.
@@ -279,7 +285,7 @@ std::vector<MarketBar> MarketHistory::dayPath(uint64_t ID, int32_t day, uint32_t
     }
     const double share = weights[s] / total * (0.5 + uniform(keyOf(ID, day, static_cast<int64_t>(s), kVolume)));
     b.volume = static_cast<uint64_t>(static_cast<double>(dayVolume) * share) / lot * lot;
-    b.turnover = b.volume * ((uint64_t{b.open} + b.close + b.high + b.low) / 4);
+    b.turnover = turnoverOf(i, b.volume, static_cast<uint32_t>((uint64_t{b.open} + b.close + b.high + b.low) / 4));
     previous = b.close;
     bars.push_back(b);
   }
@@ -322,7 +328,8 @@ MarketBar MarketHistory::dayBar(uint64_t ID, int32_t day) const {
       bar.volume = static_cast<uint64_t>(static_cast<double>(usualDayVolume(i)) *
                                          (0.6 + 0.8 * uniform(keyOf(ID, day, 0, kVolume)))) /
                    lot * lot;
-      bar.turnover = bar.volume * ((uint64_t{bar.open} + bar.close + bar.high + bar.low) / 4);
+      bar.turnover =
+          turnoverOf(i, bar.volume, static_cast<uint32_t>((uint64_t{bar.open} + bar.close + bar.high + bar.low) / 4));
     } else {
       bar = MarketBar{};
     }

@@ -101,6 +101,10 @@ class MarketHistory {
   // Per-minute volatility (of the logarithm) and the usual day's volume.
   static double minuteVolatility(const MarketInstrument& instrument);
   static uint64_t usualDayVolume(const MarketInstrument& instrument);
+  // The money `volume` shares trade for at `price` (thousandths of the
+  // currency). An index's volume is its members' shares, which trade at
+  // their own prices, not at the index's level.
+  static uint64_t turnoverOf(const MarketInstrument& instrument, uint64_t volume, uint32_t price);
   // The share of the day's volume that trades in a minute of the session,
   // by its place in the day: `slot` of `slots` minute items.
   static double volumeShape(size_t slot, size_t slots, bool twoSessions);

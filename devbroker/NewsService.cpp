@@ -84,9 +84,11 @@ std::string hongKongTime(uint32_t time) {
 }
 
 HttpReply htmlPage(const std::string& title, const std::string& body) {
-  return {200, "text/html; charset=utf-8",
-          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + escapeHtml(title) +
-              "</title></head><body style=\"background:#1e2127;color:#d9d9d9\">" + body + "</body></html>",
+  return {200,
+          "text/html; charset=utf-8",
+          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + escapeHtml(title) + "</title><style>" +
+              std::string(NewsService::kPageStyle) +
+              "</style></head><body style=\"background:#1e2127;color:#d9d9d9\">" + body + "</body></html>",
           {}};
 }
 

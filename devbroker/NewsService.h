@@ -35,6 +35,9 @@ class NewsService {
   static constexpr const char* kViewPath = "/view.php";
   static constexpr const char* kJumpPath = "/jump.php";
   static constexpr size_t kMaxPageSize = 500;
+  // The pages are read on the app's dark page: links in a light blue, not
+  // the browser's dark one.
+  static constexpr const char* kPageStyle = "a{color:#4299fe}";
 
   // Registers the route on `server`; the service must outlive the server's run.
   explicit NewsService(DevBrokerServer& server);

@@ -230,12 +230,13 @@ void SyntheticMarket::trade(Quote& q, int64_t now) {
   bar.high = std::max(bar.high, price);
   bar.low = std::min(bar.low, price);
   bar.volume += shares;
-  bar.turnover += shares * price;
+  const uint64_t money = MarketHistory::turnoverOf(q.instrument, shares, price);  // thousandths of the currency
+  bar.turnover += money;
 
   q.high = std::max(q.high, price);
   q.low = std::min(q.low, price);
   q.volume += shares;
-  q.turnover += shares * price;  // thousandths of the currency
+  q.turnover += money;
   q.traded = static_cast<uint32_t>(std::min<uint64_t>(shares, UINT32_MAX));
   ++q.tickKey;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <system_error>
 
 #include "platform/PrivateFiles.h"
@@ -43,6 +44,21 @@ class FileDescriptor {
   int fd_;
 };
 
+// Never destroyed: writes at exit (the settings' last synchronize) still
+// reach them.
+std::mutex& hooksMutex() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+WriteObserver& observerSlot() {
+  static auto* observer = new WriteObserver();
+  return *observer;
+}
+std::function<int(const std::filesystem::path&)>& faultSlot() {
+  static auto* fault = new std::function<int(const std::filesystem::path&)>();
+  return *fault;
+}
+
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
@@ -56,34 +72,42 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-}  // namespace
-
-bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> data,
-                         std::string* error) {
+int writeOnce(const std::filesystem::path& path, std::span<const std::uint8_t> data, std::string* error) {
   if (path.filename().empty()) {
     setError(error, "no file name in " + path.string());
-    return false;
+    return EINVAL;
   }
   const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::string folderError;
   if (!createPrivateFolders(folder, &folderError)) {
+    const int err = errno != 0 ? errno : EIO;
     setError(error, std::move(folderError));
-    return false;
+    return err;
+  }
+  std::function<int(const std::filesystem::path&)> fault;
+  {
+    std::lock_guard lock(hooksMutex());
+    fault = faultSlot();
+  }
+  if (const int injected = fault ? fault(path) : 0; injected != 0) {
+    setError(error, describe("cannot write", path, injected));
+    return injected;
   }
 
   // mkstemp makes the file 0600, so the file renamed into place is private.
   std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
   FileDescriptor fd(::mkstemp(temp.data()));
   if (fd.get() < 0) {
-    setError(error, describe("cannot create a temporary file for", path, errno));
-    return false;
+    const int err = errno;
+    setError(error, describe("cannot create a temporary file for", path, err));
+    return err;
   }
   auto fail = [&](const char* what) {
     const int err = errno;
     fd.close();
     ::unlink(temp.c_str());
     setError(error, describe(what, path, err));
-    return false;
+    return err != 0 ? err : EIO;
   };
   if (!writeAll(fd.get(), data.data(), data.size())) return fail("cannot write");
   if (::fsync(fd.get()) != 0) return fail("cannot sync");
@@ -93,7 +117,30 @@ bool writeFileAtomically(const std::filesystem::path& path, std::span<const std:
   // Make the rename itself durable; failing here leaves a complete file either way.
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
-  return true;
+  return 0;
+}
+
+}  // namespace
+
+void setWriteObserver(WriteObserver observer) {
+  std::lock_guard lock(hooksMutex());
+  observerSlot() = std::move(observer);
+}
+
+void setWriteFaultForTesting(std::function<int(const std::filesystem::path&)> fault) {
+  std::lock_guard lock(hooksMutex());
+  faultSlot() = std::move(fault);
+}
+
+bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> data, std::string* error) {
+  const int err = writeOnce(path, data, error);
+  WriteObserver observer;
+  {
+    std::lock_guard lock(hooksMutex());
+    observer = observerSlot();
+  }
+  if (observer) observer(path, err);
+  return err == 0;
 }
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::string* error) {

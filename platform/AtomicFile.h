@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,16 @@ bool writeFileAtomically(const std::filesystem::path& path, std::span<const std:
                          std::string* error = nullptr);
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view data,
                          std::string* error = nullptr);
+
+// Told of every write above, on the writing thread: the path and 0, or the
+// errno of the step that failed (ENOSPC for a full disk). One observer for
+// the process; set it before the writers start.
+using WriteObserver = std::function<void(const std::filesystem::path& path, int errorNumber)>;
+void setWriteObserver(WriteObserver observer);
+
+// Tests: the errno (ENOSPC, say) with which a write to `path` fails, as if
+// the disk had refused it; 0 lets the write through. Nothing by default.
+void setWriteFaultForTesting(std::function<int(const std::filesystem::path& path)> fault);
 
 // Reads a whole regular file of at most `maxBytes` bytes. A missing file, a
 // read error or a file larger than the cap gives std::nullopt (and `error`).

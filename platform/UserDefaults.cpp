@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -11,6 +13,8 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CborCodec.h"
+#include "platform/CborSalvage.h"
+#include "platform/DamagedFiles.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/NumberConversion.h"
@@ -63,26 +67,33 @@ UserDefaults::UserDefaults(std::filesystem::path file)
 UserDefaults::~UserDefaults() = default;
 
 void UserDefaults::load() {
-  std::error_code ec;
-  if (!std::filesystem::exists(file_, ec)) return;
+  struct stat st {};
+  if (::lstat(file_.c_str(), &st) != 0 && errno == ENOENT) return;
   std::string error;
-  auto bytes = readWholeFile(file_, kMaxFileBytes, &error);
-  std::optional<Value> decoded;
-  if (bytes) decoded = decodeCbor(*bytes, &error);
-  if (decoded && !decoded->is_object()) {
-    decoded.reset();
-    error = "not a map of values";
+  SalvagedCborMap salvaged;
+  if (auto bytes = readWholeFile(file_, kMaxFileBytes, &error)) {
+    salvaged = salvageCborMap(*bytes);
+    if (salvaged.complete) {
+      *values_ = std::move(salvaged.entries);
+      loadReport_.state = LoadReport::State::kRead;
+      return;
+    }
+    error = bytes->empty() ? "empty" : "not a whole map of values";
   }
-  if (decoded) {
-    *values_ = std::move(*decoded);
-    return;
-  }
-  // Kept aside rather than overwritten by the next synchronize, so nothing is lost for good.
-  auto aside = file_;
-  aside += ".damaged";
-  std::filesystem::rename(file_, aside, ec);
-  LOG_ERROR("user defaults {} unreadable ({}); starting empty, old file kept as {}", file_.string(), error,
-            ec ? std::string("(could not move: ") + ec.message() + ")" : aside.string());
+  // Kept aside rather than overwritten, so nothing is lost for good; what
+  // still read is written back at once, so the next start finds a sound file.
+  loadReport_.state = LoadReport::State::kDamaged;
+  loadReport_.error = error;
+  loadReport_.keptEntries = salvaged.entries.size();
+  std::string moveError;
+  const auto aside = moveDamagedAside(file_, {}, &moveError);
+  loadReport_.aside = aside.value_or(std::filesystem::path());
+  *values_ = std::move(salvaged.entries);
+  LOG_ERROR("user defaults {} unreadable ({}); {} entries kept, old file {}", file_.string(), error,
+            loadReport_.keptEntries, aside ? "kept as " + aside->string() : "not moved: " + moveError);
+  if (!aside) return;
+  dirty_ = true;
+  synchronize();
 }
 
 std::optional<UserDefaults::Value> UserDefaults::objectForKey(std::string_view key) const {

@@ -3,11 +3,14 @@
 // Per-installation settings: typed values by key, kept in memory and written
 // to one file atomically by synchronize(). The file is CBOR of one map; values
 // are JSON-model values (bool, integers, double, string, byte strings, arrays
-// and string-keyed maps). A damaged file is moved aside, logged and read as
-// empty. Every member is safe to call from any thread.
+// and string-keyed maps). A damaged file is kept aside (DamagedFiles.h); the
+// entries that still read are kept and written back at once, and the load
+// report says what happened, so the user can be told. Every member is safe
+// to call from any thread.
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -35,6 +38,18 @@ class UserDefaults {
   UserDefaults& operator=(const UserDefaults&) = delete;
 
   const std::filesystem::path& file() const { return file_; }
+
+  // What reading the file found when the defaults were made.
+  struct LoadReport {
+    enum class State { kRead, kMissing, kDamaged };
+    State state = State::kMissing;
+    // For a damaged file: the entries kept, whether all of it read, where
+    // the damaged file now is, and why it did not read.
+    std::size_t keptEntries = 0;
+    std::filesystem::path aside;
+    std::string error;
+  };
+  const LoadReport& loadReport() const { return loadReport_; }
 
   // The stored value, or nullopt when the key is absent.
   std::optional<Value> objectForKey(std::string_view key) const;
@@ -69,6 +84,7 @@ class UserDefaults {
   void load();
 
   const std::filesystem::path file_;
+  LoadReport loadReport_;
   std::mutex writeMutex_;
   mutable std::mutex mutex_;
   // Held apart so that this header needs only the JSON declarations.

@@ -129,18 +129,20 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   "$WITH_KEYRING" ctest --no-tests=error --test-dir build-asan --output-on-failure -j "$JOBS"
 
 # g++ at -O2, as the default build (`-DCMAKE_BUILD_TYPE=RelWithDebInfo` with
-# the system compiler) compiles: every target, the suites and the benchmarks
-# included, so a warning only g++'s optimiser gives (such as a false
-# -Warray-bounds) fails here and not on the next user's first build. Only the
-# concurrent suites run, under ThreadSanitizer (which works at -O2); the rest
-# ran under ASan+UBSan above, so the other suites and the benchmarks compile
-# here without instrumentation or debug info (a sixth less compile time),
-# while every library they share with the concurrent suites keeps both. lld
-# links in half the time of the default linker.
-stage "build: g++ -O2 with ThreadSanitizer (every target; concurrent suites)"
+# the system compiler) compiles: every library, the program, the broker, the
+# concurrent suites and the benchmarks, so a warning only g++'s optimiser
+# gives (such as a false -Warray-bounds) fails here and not on the next user's
+# first build (scripts/run.sh builds the program and the broker). Only the
+# concurrent suites run, under ThreadSanitizer (which works at -O2). The other
+# suites ran under ASan+UBSan above, compiled by clang with warnings as errors;
+# compiling them again with g++ would cost a quarter of the two-core budget
+# and run nothing. The
+# benchmarks compile here without instrumentation or debug info, while every
+# library keeps both. lld links in half the time of the default linker.
+stage "build: g++ -O2 with ThreadSanitizer (libraries, program, concurrent suites, benchmarks)"
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMO_SANITIZE=thread -DQUELMO_SANITIZE_CONCURRENT_ONLY=ON \
   -DQUELMO_UNITY=ON -DQUELMO_UNITY_BATCH=0 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
-cmake --build build-tsan -j "$JOBS"
+cmake --build build-tsan -j "$JOBS" --target quelmo devbroker concurrent_tests benchmarks
 stage "tests: concurrent suites under ThreadSanitizer"
 # These cases spend much of their time waiting on their own threads, sockets
 # and the broker: two per core keep the cores busy (a quarter less wall time).

@@ -1,12 +1,11 @@
 #include "engine/chart/JQChartDataCacheStore.h"
 
 #include "engine/chart/JQChartDataType.h"
+#include "engine/core/DataFolderStores.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/NSPathEx.h"
-#include "engine/core/PrivateDatabase.h"
 #include "platform/Log.h"
-#include "platform/PrivateFiles.h"
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -15,9 +14,6 @@
 
 namespace {
 
-constexpr const char* kCreate =
-    "CREATE TABLE IF NOT EXISTS ChartData (stockID INTEGER, chartType INTEGER, updatedTime INTEGER, "
-    "stockName TEXT, chartData BLOB, UNIQUE(stockID, chartType))";
 constexpr const char* kRead = "SELECT chartData FROM ChartData WHERE stockID = ? AND chartType = ?";
 constexpr const char* kVersionCheck = "SELECT updatedTime FROM ChartData WHERE stockID = ? AND chartType = ?";
 constexpr const char* kWrite =
@@ -70,10 +66,6 @@ void JQChartDataCacheStore::logError(const std::string& what) const {
 void JQChartDataCacheStore::initSqliteDataBase() {
   const auto path = databasePath(kVersion);
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    if (const auto seed = JQAppData::resourcePath("chart_data_table", "db"))
-      platform::copyPrivateFile(*seed, path);  // a failed copy leaves a new empty database
-  }
   for (int version : {2, 1}) {
     const auto old = databasePath(version);
     if (std::filesystem::exists(old, ec)) {
@@ -83,13 +75,11 @@ void JQChartDataCacheStore::initSqliteDataBase() {
   }
   if (database_) sqlite3_close(database_);
   database_ = nullptr;
-  if (openPrivateDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, &database_) !=
-      SQLITE_OK) {
+  // From the seed, or made with its table, when there is none; a damaged
+  // one is replaced by an empty one.
+  if (DataFolderStores::shared().openDatabase(DataStore::kChartCache, path, &database_) != SQLITE_OK) {
     LOG_ERROR("Failed to open {}", path.string());
-    return;
   }
-  // The table is made here too, so a failed seed copy still has it.
-  if (sqlite3_exec(database_, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK) logError(kCreate);
 }
 
 bool JQChartDataCacheStore::cleanupSqliteDB() {

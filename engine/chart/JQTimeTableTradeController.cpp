@@ -15,12 +15,11 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQCalendar.h"
 #include "engine/core/NSPathEx.h"
-#include "engine/core/PrivateDatabase.h"
+#include "engine/core/DataFolderStores.h"
 #include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
-#include "platform/PrivateFiles.h"
 
 namespace {
 
@@ -228,24 +227,15 @@ void JQTimeTableTradeController::initSqliteDataBase() {
   const fs::path folder(storeFolder_);
   const fs::path file = folder / storeFileName(kStoreVersion);
   std::error_code ec;
-  if (!fs::exists(file, ec)) {
-    if (auto seed = JQAppData::resourcePath("market_time_table", "db")) {
-      std::string error;
-      if (!platform::copyPrivateFile(*seed, file, &error)) LOG_WARN("cannot copy the trading-time seed: {}", error);
-    } else {
-      LOG_WARN("the seed \"market_time_table.db\" is missing");
-    }
-  }
   for (int older : {2, 1}) fs::remove(folder / storeFileName(older), ec);
 
   sqlite3* db = nullptr;
-  // Serialized: the main queue reads through the same connection.
-  if (openPrivateDatabase(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, &db) != SQLITE_OK) {
+  // From the seed when there is none; a damaged one is replaced by an empty
+  // one. Serialized: the main queue reads through the same connection.
+  if (DataFolderStores::shared().openDatabase(DataStore::kTradingTimes, file, &db) != SQLITE_OK) {
     LOG_ERROR("Failed to open {}", file.string());
-    sqlite3_close(db);
     return;
   }
-  sqlite3_busy_timeout(db, 2000);
   std::lock_guard lock(dbMutex_);
   tttDB_ = db;
 }

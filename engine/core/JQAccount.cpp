@@ -1,5 +1,6 @@
 #include "engine/core/JQAccount.h"
 
+#include "engine/core/DataFolderStores.h"
 #include "platform/Log.h"
 #include "engine/core/NSPathEx.h"
 #include "platform/KeyedArchive.h"
@@ -19,6 +20,15 @@ const bool kArchiveClassRegistered = [] {
   });
   return true;
 }();
+
+std::mutex& unsavedMutex() {
+  static std::mutex m;
+  return m;
+}
+std::optional<JQAccount::Accounts>& unsavedSlot() {
+  static std::optional<JQAccount::Accounts> unsaved;
+  return unsaved;
+}
 
 std::mutex& currentMutex() {
   static std::mutex m;
@@ -65,13 +75,20 @@ void JQAccount::cleanData() {
 std::filesystem::path JQAccount::accountsFile() { return std::filesystem::path(NSPathEx::docPath()) / "accounts.dat"; }
 
 std::optional<JQAccount::Accounts> JQAccount::accounts() {
-  return platform::KeyedArchive::unarchiveObjectsWithFile<JQAccount>(accountsFile());
+  {
+    std::lock_guard lock(unsavedMutex());
+    if (unsavedSlot()) return unsavedSlot();
+  }
+  return DataFolderStores::shared().readAccounts();
 }
 
 bool JQAccount::saveAccounts(const Accounts& accounts) {
   // The archive is written atomically, so a reader never sees half a list.
   const bool ok = platform::KeyedArchive::archiveRootObjects(accounts, accountsFile());
   if (!ok) LOG_ERROR("cannot write the remembered accounts");
+  // A list that could not be written (a full disk) is the list until one is.
+  std::lock_guard lock(unsavedMutex());
+  unsavedSlot() = ok ? std::nullopt : std::optional<Accounts>(accounts);
   return ok;
 }
 

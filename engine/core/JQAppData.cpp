@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/DataFolderStores.h"
 #include "engine/core/JQDeviceInfo.h"
 #include "engine/core/JQIssuer.h"
 #include "engine/core/JQStock.h"
@@ -9,14 +10,11 @@
 #include "engine/core/JQUserData.h"
 #include "engine/core/JQUserDefaults.h"
 #include "engine/core/NSPathEx.h"
-#include "engine/core/PrivateDatabase.h"
 #include "engine/core/StockSearchIndex.h"
 #include "platform/Clock.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
-#include "platform/PrivateFiles.h"
-#include "platform/UserDefaults.h"
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -29,8 +27,6 @@
 namespace {
 
 constexpr int kSearchLimit = 30;
-constexpr const char* kErrorCodeVersionKey = "JQErrorCodeVersion";
-constexpr const char* kPlateListClientSequence = "kJQPlateListClientSequence";
 // The trade login replaces it with the server's prefix.
 constexpr const char* kDefaultWebLinkPrefix = "http://127.0.0.1/user/extlogin?";
 constexpr const char* kAppVersion = "2.0.9";
@@ -173,9 +169,11 @@ int64_t countRows(sqlite3* db) {
 // Row changes that wait for a batched sync of the search index.
 constexpr int kSearchIndexBatch = 2000;
 
-std::shared_ptr<const JQAppData::PlateIDs> loadPlateIDs(const std::filesystem::path& file) {
-  auto value = platform::KeyedArchive::unarchiveValueWithFile(file);
-  if (!value || !value->is_array()) return nullptr;
+bool isObject(const nlohmann::json& value) { return value.is_object(); }
+bool isArray(const nlohmann::json& value) { return value.is_array(); }
+
+std::shared_ptr<const JQAppData::PlateIDs> plateIDsOf(std::optional<nlohmann::json> value) {
+  if (!value) return nullptr;
   auto ids = std::make_shared<JQAppData::PlateIDs>();
   for (const auto& v : *value) {
     if (v.is_number_unsigned() || v.is_number_integer()) ids->push_back(v.get<uint64_t>());
@@ -183,10 +181,8 @@ std::shared_ptr<const JQAppData::PlateIDs> loadPlateIDs(const std::filesystem::p
   return ids;
 }
 
-std::shared_ptr<const nlohmann::json> loadDictionary(const std::filesystem::path& file) {
-  auto value = platform::KeyedArchive::unarchiveValueWithFile(file);
-  if (!value || !value->is_object()) return nullptr;
-  return std::make_shared<const nlohmann::json>(std::move(*value));
+std::shared_ptr<const nlohmann::json> sharedObject(std::optional<nlohmann::json> value) {
+  return value ? std::make_shared<const nlohmann::json>(std::move(*value)) : nullptr;
 }
 
 std::atomic<JQAppData*> gInstance{nullptr};
@@ -240,19 +236,16 @@ void JQAppData::init() {
   tickServerClock();
   clockTimer_ = platform::Timer::repeating(platform::mainQueue(), platform::Seconds(1.0), platform::Seconds(1.0), [this] { tickServerClock(); });
 
-  auto& defaults = platform::UserDefaults::standardUserDefaults();
-  errorCodes_.store(loadDictionary(local / "errors.dat"));
-  if (!errorCodes_.load()) {
-    // The next trade login then asks for the whole table.
-    defaults.removeObjectForKey(kErrorCodeVersionKey);
-    defaults.synchronize();
-  }
+  // A missing or unreadable table loses its version, so the next connection
+  // downloads it whole.
+  auto& stores = DataFolderStores::shared();
+  errorCodes_.store(sharedObject(stores.readDownloadedTable(DataStore::kErrorTexts, local / "errors.dat", isObject)));
   appProductEnv_.store(true);
-  spreads_.store(loadDictionary(local / "spreads.dat"));
-  hkPlateIDs_.store(loadPlateIDs(local / "hk_plate_list_ids.dat"));
-  if (!hkPlateIDs_.load()) defaults.removeObjectForKey(fmt::format("{}OfMarket{}", kPlateListClientSequence, 1));
-  usPlateIDs_.store(loadPlateIDs(local / "us_plate_list_ids.dat"));
-  if (!usPlateIDs_.load()) defaults.removeObjectForKey(fmt::format("{}OfMarket{}", kPlateListClientSequence, 2));
+  spreads_.store(sharedObject(stores.readDownloadedTable(DataStore::kSpreads, local / "spreads.dat", isObject)));
+  hkPlateIDs_.store(
+      plateIDsOf(stores.readDownloadedTable(DataStore::kHkPlates, local / "hk_plate_list_ids.dat", isArray)));
+  usPlateIDs_.store(
+      plateIDsOf(stores.readDownloadedTable(DataStore::kUsPlates, local / "us_plate_list_ids.dat", isArray)));
 }
 
 // --- resources and language ---
@@ -353,14 +346,6 @@ void JQAppData::initDatabase() {
   const std::filesystem::path local = NSPathEx::docPath();
   const std::filesystem::path file = local / fmt::format("appdatav{}.db", kDatabaseVersion);
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    if (auto seed = resourcePath("appdata", "db")) {
-      std::string error;
-      if (!platform::copyPrivateFile(*seed, file, &error)) LOG_WARN("cannot copy the seed database: {}", error);
-    } else {
-      LOG_WARN("the seed database \"appdata.db\" is missing");
-    }
-  }
   for (int older = kDatabaseVersion - 1; older >= 1; --older) {
     std::filesystem::remove(local / fmt::format("appdatav{}.db", older), ec);
   }
@@ -368,11 +353,10 @@ void JQAppData::initDatabase() {
   std::unique_lock lock(dbMutex_);
   if (db_ != nullptr) return;
   sqlite3* db = nullptr;
-  // Serialized per connection: every queue shares this one.
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
-  if (openPrivateDatabase(file, flags, &db) != SQLITE_OK) {
+  // Installed from the seed when missing, checked, and mended when damaged;
+  // serialized per connection: every queue shares this one.
+  if (DataFolderStores::shared().openDatabase(DataStore::kApplicationDatabase, file, &db) != SQLITE_OK) {
     LOG_ERROR("Could not open app database at path:{}", file.string());
-    sqlite3_close(db);
     return;
   }
   db_ = db;
@@ -457,7 +441,7 @@ void JQAppData::withDatabase(const std::function<void(sqlite3* db)>& body) {
   body(db_);
 }
 
-bool JQAppData::performTransaction(const std::function<bool(sqlite3* db)>& body) {
+bool JQAppData::performTransaction(const std::function<bool(sqlite3* db)>& body, int* failure) {
   std::lock_guard transaction(transactionMutex_);
   std::shared_lock lock(dbMutex_);
   if (db_ == nullptr) return false;
@@ -465,6 +449,7 @@ bool JQAppData::performTransaction(const std::function<bool(sqlite3* db)>& body)
   if (sqlite3_exec(db_, "BEGIN;", nullptr, nullptr, &error) != SQLITE_OK) {
     LOG_ERROR("cannot begin a transaction: {}", error ? error : "");
     sqlite3_free(error);
+    if (failure) *failure = sqlite3_extended_errcode(db_);
     return false;
   }
   bool ok = body(db_);
@@ -474,6 +459,7 @@ bool JQAppData::performTransaction(const std::function<bool(sqlite3* db)>& body)
     error = nullptr;
     ok = false;
   }
+  if (!ok && failure) *failure = sqlite3_extended_errcode(db_);
   if (!ok) sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
   return ok;
 }
@@ -716,36 +702,40 @@ JQAppData::Stocks JQAppData::watchStocksForUserID(uint64_t userID) {
 }
 
 bool JQAppData::saveWatchList(uint64_t userID, const std::vector<WatchlistRow>& rows) {
-  const bool ok = performTransaction([&](sqlite3* db) {
-    if (sqlite3_exec(db, kCreateWatchlist, nullptr, nullptr, nullptr) != SQLITE_OK) {
-      LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
-      return false;
-    }
-    Statement remove(db, "DELETE FROM Watchlist WHERE userID=?;");
-    Statement insert(db,
-                     "INSERT OR REPLACE INTO Watchlist(userID, ID, sequence, price, lastClosePrice) "
-                     "VALUES (?,?,?,?,?);");
-    if (!remove || !insert) return false;
-    remove.bind(1, static_cast<int64_t>(userID));
-    if (remove.step() != SQLITE_DONE) {
-      LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
-      return false;
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-      sqlite3_reset(insert.get());
-      insert.bind(1, static_cast<int64_t>(userID));
-      insert.bind(2, static_cast<int64_t>(rows[i].ID));
-      insert.bind(3, static_cast<int64_t>(i));
-      insert.bind(4, int64_t{rows[i].price});
-      insert.bind(5, int64_t{rows[i].lastClosePrice});
-      if (insert.step() != SQLITE_DONE) {
-        LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
-        return false;
-      }
-    }
-    return true;
-  });
+  int failure = SQLITE_OK;
+  const bool ok = performTransaction(
+      [&](sqlite3* db) {
+        if (sqlite3_exec(db, kCreateWatchlist, nullptr, nullptr, nullptr) != SQLITE_OK) {
+          LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
+          return false;
+        }
+        Statement remove(db, "DELETE FROM Watchlist WHERE userID=?;");
+        Statement insert(db,
+                         "INSERT OR REPLACE INTO Watchlist(userID, ID, sequence, price, lastClosePrice) "
+                         "VALUES (?,?,?,?,?);");
+        if (!remove || !insert) return false;
+        remove.bind(1, static_cast<int64_t>(userID));
+        if (remove.step() != SQLITE_DONE) {
+          LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
+          return false;
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+          sqlite3_reset(insert.get());
+          insert.bind(1, static_cast<int64_t>(userID));
+          insert.bind(2, static_cast<int64_t>(rows[i].ID));
+          insert.bind(3, static_cast<int64_t>(i));
+          insert.bind(4, int64_t{rows[i].price});
+          insert.bind(5, int64_t{rows[i].lastClosePrice});
+          if (insert.step() != SQLITE_DONE) {
+            LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
+            return false;
+          }
+        }
+        return true;
+      },
+      &failure);
   if (!ok) LOG_ERROR("saveWatchStocks: the watch list of user {} was not stored", userID);
+  DataFolderStores::shared().noteWatchListWrite(ok ? SQLITE_OK : failure);
   return ok;
 }
 

@@ -119,8 +119,9 @@ class JQAppData : public platform::Observable {
   bool isDatabaseOpen() const;
   // Runs `body` inside BEGIN ... COMMIT on the application database, one
   // transaction at a time; a false result or a failed COMMIT rolls back.
-  // False when the database is closed or the transaction did not commit.
-  bool performTransaction(const std::function<bool(sqlite3* db)>& body);
+  // False when the database is closed or the transaction did not commit,
+  // with the SQLite code of the failing step in `failure` when given.
+  bool performTransaction(const std::function<bool(sqlite3* db)>& body, int* failure = nullptr);
   // Runs `body` with the open connection (nullptr when closed), keeping it
   // open for the call.
   void withDatabase(const std::function<void(sqlite3* db)>& body);

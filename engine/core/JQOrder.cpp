@@ -148,6 +148,17 @@ JQFiveZero JQHOrder::priceStepForStock(const std::shared_ptr<JQStock>& stock, JQ
     auto it = spreads->find(std::to_string(key));
     if (it != spreads->end() && it->is_array()) bands = &*it;
   }
+  // No tables at all (none downloaded yet, or the stored ones were lost):
+  // the exchange's own bands, not a step of 0.001 at every price.
+  static const nlohmann::json kExchangeBands = [] {
+    const uint32_t kBands[][2] = {{250, 1},        {500, 5},        {10000, 10},    {20000, 20},
+                                  {100000, 50},    {200000, 100},   {500000, 200},  {1000000, 500},
+                                  {2000000, 1000}, {5000000, 2000}, {9995000, 5000}};
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& b : kBands) out.push_back({{"price", b[0]}, {"diff", b[1]}});
+    return out;
+  }();
+  if (!spreads || spreads->empty()) bands = &kExchangeBands;
   struct Band {
     uint32_t price;
     uint16_t diff;

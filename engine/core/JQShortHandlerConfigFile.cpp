@@ -1,6 +1,7 @@
 // The issuer configuration file of the short data connection: 6901 in
 // chunks, optionally zlib-compressed, parsed into issuers.
 
+#include "engine/core/DataFolderStores.h"
 #include "engine/core/JQCommands.h"
 #include "engine/core/JQDecodeHelper.h"
 #include "engine/wire/BoundedInflate.h"
@@ -42,6 +43,9 @@ void JQShortHandler::publishIssuers(JQAppData::Issuers issuers) {
 
 void JQShortHandler::loadLocalData() {
   platform::GlobalPool::execute([] {
+    // A stored file that does not read goes with its stamp: the seed takes
+    // its place and the server sends whatever is newer.
+    DataFolderStores::shared().dropUnreadableIssuerFile();
     IssuerConfigFile::installSeedIfNeeded();
     publishIssuers(IssuerConfigFile::readStoredFile(kConfigFileID).value_or(JQAppData::Issuers()));
   });
@@ -100,7 +104,13 @@ void JQShortHandler::configFileGetDecode(jw_packer& packer) {
 
   if (result == 0) {
     if (fileID != kConfigFileID) return;
-    if (auto issuers = IssuerConfigFile::readStoredFile(fileID)) publishIssuers(std::move(*issuers));
+    if (auto issuers = IssuerConfigFile::readStoredFile(fileID)) {
+      publishIssuers(std::move(*issuers));
+    } else if (DataFolderStores::shared().dropUnreadableIssuerFile()) {
+      // "Current" by a stamp whose file no longer reads: asked again
+      // without the stamp, the server sends the file whole.
+      return restartConfigDownload(fileID, "the stored file does not read");
+    }
     finishCurrentTask();
     return;
   }

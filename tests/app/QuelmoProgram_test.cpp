@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -114,6 +115,40 @@ TEST(QuelmoProgram, QuitsCleanlyDuringARefresh) {
   EXPECT_EQ(end.exitCode, 0) << end.err;
   EXPECT_EQ(end.err.find("Sanitizer"), std::string::npos) << end.err;
   EXPECT_EQ(end.err.find("runtime error"), std::string::npos) << end.err;
+}
+
+// One copy per data folder: a second copy started on the folder of a running
+// one says so and exits with 3 before it touches a file. (A copy that dies
+// leaves its lock behind for the next one: the platform's lock test.)
+TEST(QuelmoProgram, ASecondCopyOnTheSameDataFolderSaysSoAndExits) {
+  const auto env = headless();
+  const std::filesystem::path lock = std::filesystem::path(env.at("QUELMO_HOME")) / "quelmo.lock";
+  ChildProcess first({QUELMO_PROGRAM}, env);
+  ASSERT_TRUE(first.started());
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  auto holder = [&] {
+    std::ifstream in(lock);
+    std::string pid;
+    in >> pid;
+    return pid;
+  };
+  while (holder().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::string pid = holder();
+  ASSERT_FALSE(pid.empty()) << "the first copy holds the folder";
+
+  ChildProcess second({QUELMO_PROGRAM}, env);
+  const auto end = second.wait(kBound);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.exitCode, 3);
+  EXPECT_NE(end.err.find("Quelmo 已在运行"), std::string::npos) << end.err;
+  EXPECT_NE(end.err.find("进程 " + pid), std::string::npos) << end.err;
+  EXPECT_NE(end.err.find(env.at("QUELMO_HOME")), std::string::npos) << end.err;
+  EXPECT_EQ(holder(), pid);
+
+  first.sendSignal(SIGTERM);
+  const auto firstEnd = first.wait(kBound);
+  EXPECT_EQ(firstEnd.exitCode, 0) << firstEnd.err;
 }
 
 }  // namespace

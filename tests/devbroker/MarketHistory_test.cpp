@@ -104,6 +104,20 @@ TEST(MarketHistory, VolumeIsHeavyAtTheOpeningAndTheCloseAndLightAtMidday) {
   EXPECT_LT(afternoonOpening, opening);
 }
 
+// An index's volume is its members' shares: its day trades the money of a
+// market (hundreds of 亿), not its volume times its own level.
+TEST(MarketHistory, AnIndexsTurnoverIsTheMoneyOfItsMembersShares) {
+  const MarketInstrument index{1000800000, "800000", 6, 1, 0, 17'500'000, 0, 0, 0};
+  const MarketHistory h({index}, {{1, dayNumber(2026, 12, 11)}, {10, dayNumber(2026, 12, 11)}});
+  for (int32_t day : lastDays(h, index.marketID, 3)) {
+    const MarketBar bar = h.dayBar(index.ID, day);
+    ASSERT_GT(bar.volume, 0u);
+    const double money = double(bar.turnover) / 1000.0;  // dollars
+    EXPECT_GT(money, 2e10) << day;
+    EXPECT_LT(money, 5e11) << day;
+  }
+}
+
 TEST(MarketHistory, PricesAreOnTheSpreadTableAndTurnoverIsVolumeTimesPriceInThousandths) {
   const MarketHistory h = makeHistory();
   for (const MarketInstrument& stock : {kTencentStock, kAppleStock}) {

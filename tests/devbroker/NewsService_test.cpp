@@ -103,6 +103,13 @@ TEST_F(NewsServiceTest, EveryListedItemHasItsArticleWithEscapedTextAndJumpLinks)
   EXPECT_EQ(first.find("<b>"), std::string::npos);
   EXPECT_NE(first.find("2023-11-15 06:13"), std::string::npos) << "Hong Kong time";
   EXPECT_NE(first.find("<a href=\"/jump.php?symbol=00005.hk\">00005.hk</a>"), std::string::npos);
+  // Links stand out on the dark page: light, not the browser's dark blue.
+  const std::string style = "<style>a{color:#";
+  const auto at = first.find(style);
+  ASSERT_NE(at, std::string::npos) << first;
+  const unsigned rgb = static_cast<unsigned>(std::stoul(first.substr(at + style.size(), 6), nullptr, 16));
+  const double luminance = 0.2126 * (rgb >> 16) + 0.7152 * ((rgb >> 8) & 0xff) + 0.0722 * (rgb & 0xff);
+  EXPECT_GT(luminance, 120) << first.substr(at, 40);
 
   // A jump link leads to the page of a symbol the news name, with its articles.
   const auto jump = platform::HttpClient::get(url("/jump.php?symbol=00005.hk"));

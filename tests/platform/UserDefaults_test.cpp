@@ -10,6 +10,8 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CborCodec.h"
+#include "platform/DamagedFiles.h"
+#include "tests/support/StoreDamage.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -97,43 +99,109 @@ TEST(UserDefaults, TypedReadsConvertOrFallBack) {
   EXPECT_FALSE(defaults.stringForKey("missing"));
 }
 
-TEST(UserDefaults, ADamagedFileReadsAsEmptyAndIsKeptAside) {
+// The settings as the program keeps them: a few dozen short entries.
+DefaultsValue someSettings() {
+  DefaultsValue values = DefaultsValue::object();
+  values["kGuideHadShowForOBVersion_2_8_209"] = 1;
+  values["kJWFirmOrder"] = false;
+  for (int i = 0; i < 40; ++i) values["880001." + std::to_string(40001 + i)] = "0" + std::to_string(700 + i);
+  values["kJQSpreadsClientSequence"] = 7;
+  return values;
+}
+
+TEST(UserDefaults, ADamagedFileKeepsWhatStillReadsAndIsKeptAside) {
+  using State = platform::UserDefaults::LoadReport::State;
+  const DefaultsValue good = someSettings();
+  for (const auto damage : testsupport::allDamages()) {
+    SCOPED_TRACE(testsupport::damageName(damage));
+    const auto file = defaultsFile();
+    writeRaw(file, platform::encodeCbor(good));
+    testsupport::damageFile(file, damage);
+    {
+      platform::UserDefaults defaults(file);
+      const auto& report = defaults.loadReport();
+      EXPECT_EQ(report.state, State::kDamaged);
+      const DefaultsValue kept = defaults.dictionaryRepresentation();
+      EXPECT_EQ(report.keptEntries, kept.size());
+      // Nothing kept that was not there. A value whose own bytes were hit may
+      // still read (a number for a number): one at most, next to the damage.
+      size_t changed = 0;
+      for (const auto& [key, value] : kept.items()) {
+        EXPECT_TRUE(good.contains(key)) << key;
+        changed += good.value(key, DefaultsValue()) != value;
+      }
+      EXPECT_LE(changed, 1u);
+      if (damage == testsupport::Damage::kHalf || damage == testsupport::Damage::kRandomMiddle) {
+        EXPECT_GT(kept.size(), 0u);
+        EXPECT_LT(kept.size(), good.size());
+      } else {
+        EXPECT_TRUE(kept.empty());
+      }
+      // The damaged file is beside it, as it was.
+      const auto copies = platform::damagedCopies(file);
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_EQ(report.aside, copies.front());
+      if (damage == testsupport::Damage::kFolder) {
+        EXPECT_TRUE(std::filesystem::exists(copies.front() / "kept"));
+      }
+    }
+    // What was kept was written back: the next start finds a sound file with it.
+    platform::UserDefaults again(file);
+    EXPECT_EQ(again.loadReport().state, State::kRead);
+    EXPECT_EQ(again.dictionaryRepresentation().size(), platform::UserDefaults(file).dictionaryRepresentation().size());
+    EXPECT_EQ(platform::damagedCopies(file).size(), 1u);
+    again.setString("fresh", "key");
+    EXPECT_TRUE(again.synchronize());
+  }
+}
+
+TEST(UserDefaults, ForeignOrHostileContentReadsAsNothing) {
   const auto good = platform::encodeCbor(DefaultsValue{{"key", "value"}, {"n", 1}});
-  std::vector<std::uint8_t> truncated(good.begin(), good.end() - 3);
   std::vector<std::uint8_t> deep(100000, 0x81);  // arrays nested 100,000 deep
   deep.push_back(0x01);
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
+    size_t kept;
   };
   const Case cases[] = {
-      {"garbage", {0xff, 0x00, 0x13, 0x37, 'x'}},
-      {"truncated", truncated},
-      {"not a map", platform::encodeCbor(DefaultsValue::array({1, 2}))},
-      {"trailing bytes", [&] {
+      {"garbage", {0xff, 0x00, 0x13, 0x37, 'x'}, 0},
+      {"not a map", platform::encodeCbor(DefaultsValue::array({1, 2})), 0},
+      {"trailing bytes",
+       [&] {
          auto b = good;
          b.push_back(0);
          return b;
-       }()},
-      {"nested too deeply", deep},
+       }(),
+       2},
+      {"nested too deeply", deep, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto file = defaultsFile();
     writeRaw(file, c.bytes);
     platform::UserDefaults defaults(file);
-    EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
-    auto aside = file;
-    aside += ".damaged";
-    EXPECT_EQ(platform::readWholeFile(aside, 1 << 20), c.bytes);
-    defaults.setString("fresh", "key");
-    ASSERT_TRUE(defaults.synchronize());
-    EXPECT_EQ(platform::UserDefaults(file).stringForKey("key"), "fresh");
+    EXPECT_EQ(defaults.dictionaryRepresentation().size(), c.kept);
+    ASSERT_EQ(platform::damagedCopies(file).size(), 1u);
+    EXPECT_EQ(platform::readWholeFile(platform::damagedCopies(file).front(), 1 << 20), c.bytes);
   }
   // The same content undamaged reads fine.
   const auto file = defaultsFile();
   writeRaw(file, good);
   EXPECT_EQ(platform::UserDefaults(file).stringForKey("key"), "value");
+}
+
+TEST(UserDefaults, EveryDamageKeepsItsOwnCopyAndOnlyTheLastTwoStay) {
+  const auto file = defaultsFile();
+  for (int round = 1; round <= 4; ++round) {
+    writeRaw(file, {0xA2, 0x61, 'k', static_cast<std::uint8_t>(round)});  // a map of two with only {"k": round}
+    platform::UserDefaults defaults(file);
+    EXPECT_EQ(defaults.loadReport().aside.filename().string(), "UserDefaults.cbor.damaged-" + std::to_string(round));
+  }
+  const auto copies = platform::damagedCopies(file);
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[0].filename().string(), "UserDefaults.cbor.damaged-3");
+  EXPECT_EQ(platform::readWholeFile(copies[1], 64), (std::vector<std::uint8_t>{0xA2, 0x61, 'k', 4}));
 }
 
 TEST(UserDefaults, StandardDefaultsLiveUnderTheDataRoot) {

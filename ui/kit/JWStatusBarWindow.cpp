@@ -1,5 +1,7 @@
 #include "ui/kit/JWStatusBarWindow.h"
 
+#include <vector>
+
 #include "platform/MainQueue.h"
 #include "ui/kit/JWAlertArtwork.h"
 #include "ui/kit/JWSystemVersion.h"
@@ -97,6 +99,8 @@ void JWStatusBarWindow::drawRect(GraphicsContext& context, const Rect& rect) {
 }
 
 void JWStatusBarWindow::setDisplayMessage(const JWStatusMessage& message) {
+  if (!message.topic().empty())
+    std::erase_if(queue_, [&](const JWStatusMessage& waiting) { return waiting.topic() == message.topic(); });
   queue_.push_back(message);
   if (Screen::isStatusBarHidden()) {
     queue_.clear();

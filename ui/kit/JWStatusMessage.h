@@ -22,6 +22,11 @@ class JWStatusMessage {
   void setMessage(std::string message) { message_ = std::move(message); }
   int messageType() const { return messageType_; }
   void setMessageType(int type) { messageType_ = type; }
+  // What the notice tells of (a market's state, say); empty for none. A
+  // notice of a topic takes the place of a waiting one of the same topic, so
+  // a state that has changed since is never shown after the new one.
+  const std::string& topic() const { return topic_; }
+  void setTopic(std::string topic) { topic_ = std::move(topic); }
   // The icon's picture, white on system 7 and grey before; none for type 0
   // and unknown types.
   std::optional<std::string> imageName() const;
@@ -29,4 +34,5 @@ class JWStatusMessage {
  private:
   std::string message_;
   int messageType_ = JWStatusMessageTypeNone;
+  std::string topic_;
 };

@@ -202,6 +202,7 @@ void JWIndexController::buildDetailsView() {
   priceLabel_ = panelLabel(indexpanelstyle::kPrice, indexpanelstyle::kPriceFont, indexpanelstyle::kValue);
   changeLabel_ = panelLabel(indexpanelstyle::kChange, indexpanelstyle::kChangeFont, indexpanelstyle::kValue);
   percentLabel_ = panelLabel(indexpanelstyle::kPercent, indexpanelstyle::kChangeFont, indexpanelstyle::kValue);
+  percentLabel_->setTextAlignment(TextAlignment::Right);
   for (const auto& label : {priceLabel_, changeLabel_, percentLabel_}) rightView_->addSubview(label);
 
   // Captions and values: four figures, then the breadth a little apart, then the premium.

@@ -110,8 +110,15 @@ void JWKLineController::viewDidLoad() {
   buildCharts();
 
   auto& center = platform::NotificationCenter::defaultCenter();
-  tapObservation_ = center.addObserver(kNotifyChartViewTapped, nullptr, [weak](const platform::Notification&) {
-    if (auto self = std::static_pointer_cast<JWKLineController>(weak.lock())) self->onChartViewTappedResponse();
+  tapObservation_ = center.addObserver(kNotifyChartViewTapped, nullptr, [weak](const platform::Notification& n) {
+    auto self = std::static_pointer_cast<JWKLineController>(weak.lock());
+    if (!self) return;
+    // Other charts of the screen (the index panel's) post the same tap: only
+    // a chart showing this panel's stock and chart opens the landscape one.
+    const auto type = n.userInfo.getInteger<int>(kChartViewType);
+    if (n.userInfo.getObject<JQStock>(kChartViewStockKey) != self->stock_ || (type && *type != self->chartType_))
+      return;
+    self->onChartViewTappedResponse();
   });
   resetObservation_ =
       center.addObserver(JWChartLanscapeController::kNotifyResetChartViewRequest, nullptr,

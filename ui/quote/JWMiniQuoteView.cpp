@@ -1,5 +1,6 @@
 #include "ui/quote/JWMiniQuoteView.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/JQAdditions.h"
@@ -20,6 +21,14 @@ namespace miniquotestyle = quotestyle::miniquote;
 namespace {
 
 uikit::Color colourOf(int64_t difference) { return JWPhoneTheme::colorForValue(static_cast<float>(difference)); }
+
+// The figures' fonts, no taller than their rows allow: the ticket's page
+// gives each of the eight rows about ten points, less than an 11-point
+// Chinese line needs, and neighbouring lines would run into each other.
+constexpr double kFigureFontToRow = 0.85;
+Font figureFont(const Font& font, double rowHeight) {
+  return font.withSize(std::min(font.pointSize, std::max(1.0, rowHeight * kFigureFontToRow)));
+}
 
 }  // namespace
 
@@ -126,7 +135,7 @@ void JWMiniQuoteView::drawRect(GraphicsContext& context, const Rect& rect) {
   context.fillRect(rect);
   const double W = bounds().width();
   TextStyle caption;
-  caption.font = miniquotestyle::kCaptionFont;
+  caption.font = figureFont(miniquotestyle::kCaptionFont, rowHeight_);
   caption.color = miniquotestyle::kText;
   for (int i = 0; i < kRows; ++i) {
     const auto& row = contents()[static_cast<std::size_t>(i)];
@@ -151,7 +160,7 @@ void JWMiniQuoteView::drawValueStringForKeyPath(GraphicsContext& context, const 
   const auto value = valueForKeyPath(stock_.get(), keyPath);
   if (!value) return;
   TextStyle text;
-  text.font = miniquotestyle::kValueFont;
+  text.font = figureFont(miniquotestyle::kValueFont, rowHeight_);
   text.color = value->color;
   context.drawText(value->text, {point.x, point.y, miniquotestyle::kValueInset - 2, rowHeight_ + 1}, text);
 }

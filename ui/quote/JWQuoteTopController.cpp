@@ -48,14 +48,16 @@ void JWQuoteTopController::viewDidLoad() {
   priceLabel_ = makeLabel({10, 4, 124, 28}, Font::fontWithName("Helvetica-Bold", 18), quotestyle::kNeutral);
   changeLabel_ = makeLabel({10, 32, 58, 18}, Font::fontWithName("Helvetica-Bold", 12), quotestyle::kNeutral);
   percentLabel_ = makeLabel({70, 32, 66, 18}, Font::fontWithName("Helvetica-Bold", 12), quotestyle::kNeutral);
-  locHighLabel_ = makeLabel({140, 8, 34, 18}, caption, quotestyle::kCaption);
-  highLabel_ = makeLabel({174, 8, 58, 18}, value, quotestyle::kNeutral);
-  locLowLabel_ = makeLabel({232, 8, 34, 18}, caption, quotestyle::kCaption);
-  lowLabel_ = makeLabel({266, 8, 52, 18}, value, quotestyle::kNeutral);
-  locOpenLabel_ = makeLabel({140, 30, 34, 18}, caption, quotestyle::kCaption);
-  openPriceLabel_ = makeLabel({174, 30, 58, 18}, value, quotestyle::kNeutral);
-  locCloseLabel_ = makeLabel({232, 30, 34, 18}, caption, quotestyle::kCaption);
-  closePriceLabel_ = makeLabel({266, 30, 52, 18}, value, quotestyle::kNeutral);
+  // Two columns of caption and value; a value shrinks to keep clear of the
+  // next column's caption (an index's five-digit prices fill their place).
+  locHighLabel_ = makeLabel({136, 8, 26, 18}, caption, quotestyle::kCaption);
+  highLabel_ = makeLabel({162, 8, 62, 18}, value, quotestyle::kNeutral);
+  locLowLabel_ = makeLabel({228, 8, 26, 18}, caption, quotestyle::kCaption);
+  lowLabel_ = makeLabel({254, 8, 64, 18}, value, quotestyle::kNeutral);
+  locOpenLabel_ = makeLabel({136, 30, 26, 18}, caption, quotestyle::kCaption);
+  openPriceLabel_ = makeLabel({162, 30, 62, 18}, value, quotestyle::kNeutral);
+  locCloseLabel_ = makeLabel({228, 30, 26, 18}, caption, quotestyle::kCaption);
+  closePriceLabel_ = makeLabel({254, 30, 64, 18}, value, quotestyle::kNeutral);
   locHighLabel_->setText(localized("最高"));
   locLowLabel_->setText(localized("最低"));
   locOpenLabel_->setText(localized("今开"));

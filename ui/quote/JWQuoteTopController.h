@@ -35,6 +35,10 @@ class JWQuoteTopController : public JWBaseViewController {
   uikit::Label* openPriceLabel() const { return openPriceLabel_.get(); }
   uikit::Label* closePriceLabel() const { return closePriceLabel_.get(); }
   JWStockSimpleView* simpleView() const { return simpleView_.get(); }
+  uikit::Label* locHighLabel() const { return locHighLabel_.get(); }
+  uikit::Label* locLowLabel() const { return locLowLabel_.get(); }
+  uikit::Label* locOpenLabel() const { return locOpenLabel_.get(); }
+  uikit::Label* locCloseLabel() const { return locCloseLabel_.get(); }
 
  private:
   void priceChanged();

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQPosition.h"
 #include "engine/core/JQStock.h"
+#include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
 #include "engine/trade/JQTradeNotifications.h"
 #include "ui/kit/JWPhoneTheme.h"
@@ -101,10 +103,16 @@ JWSymbolCell::JWSymbolCell() : JWAnoleTableViewCell(kIdentifier) {
                                       [this](const platform::Notification& n) { handleNotify(n); });
   themeNotice_ = center.addObserver(kJWNotificationThemeChanged, nullptr,
                                     [this](const platform::Notification& n) { handleNotify(n); });
-  accountObservation_ =
-      JQAppData::shareInstance()->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kHKAccountKey),
-                                          platform::ObservingOptions::New | platform::ObservingOptions::Initial,
-                                          [this](const platform::ObservedChange&) { updatePositionIndicator(); });
+  // The mark follows the positions themselves: the stocks' flag stays set
+  // after a position is sold, and US positions arrive with no notice.
+  const auto positionsOf = [this](const char* account) {
+    return JQAppData::shareInstance()->observe(
+        platform::keyPath(JQAppData::kUserKey, account, JQSubAccount::kPositionsKey),
+        platform::ObservingOptions::New | platform::ObservingOptions::Initial,
+        [this](const platform::ObservedChange&) { updatePositionIndicator(); });
+  };
+  accountObservation_ = positionsOf(JQUserData::kHKAccountKey);
+  usAccountObservation_ = positionsOf(JQUserData::kUSAccountKey);
 }
 
 JWSymbolCell::~JWSymbolCell() {
@@ -112,6 +120,7 @@ JWSymbolCell::~JWSymbolCell() {
   accountNotice_.reset();
   themeNotice_.reset();
   accountObservation_.reset();
+  usAccountObservation_.reset();
   priceObservation_.reset();
   if (swipe_) swipe_->setDelegate(nullptr);
   if (tap_) tap_->setDelegate(nullptr);
@@ -193,9 +202,22 @@ void JWSymbolCell::priceChanged(const platform::ObservedChange& change) {
                     });
 }
 
-void JWSymbolCell::updatePositionIndicator() {
-  positionIndicator_->setHidden(!(stock_ && stock_->hasPosition()));
+bool JWSymbolCell::userHoldsStock(const JQStock& stock) {
+  const auto user = JQAppData::shareInstance()->user();
+  if (!user) return false;
+  for (const std::shared_ptr<JQSubAccount>& account :
+       {std::shared_ptr<JQSubAccount>(user->hkAccount()), user->usAccount()}) {
+    if (!account || account->simulation()) continue;
+    for (const auto& position : account->positions()) {
+      if (!position || position->quantity() <= 0) continue;
+      const auto held = position->stock();
+      if (held ? held.get() == &stock : position->code() == stock.code()) return true;
+    }
+  }
+  return false;
 }
+
+void JWSymbolCell::updatePositionIndicator() { positionIndicator_->setHidden(!(stock_ && userHoldsStock(*stock_))); }
 
 void JWSymbolCell::setShowButtons(bool show) {
   symbolButtonsOpen() = show;

@@ -53,6 +53,9 @@ class JWSymbolCell : public JWAnoleTableViewCell, public uikit::GestureRecognize
   void setShowButtons(bool show);
   void refreshViewState();
   void updatePositionIndicator();
+  // The current user's real Hong Kong or US account holds some of `stock`
+  // (a position of it with a quantity above 0).
+  static bool userHoldsStock(const JQStock& stock);
   // "hk_symbol.png", "us_symbol.png" or none, by market.
   static std::string imageForMaketIndicator(const JQStock& stock);
   // The price text of a stock: two decimals for an index, three otherwise;
@@ -112,6 +115,7 @@ class JWSymbolCell : public JWAnoleTableViewCell, public uikit::GestureRecognize
   bool showButtons_ = false;
   platform::ObserverToken priceObservation_;
   platform::ObserverToken accountObservation_;
+  platform::ObserverToken usAccountObservation_;
   platform::ObserverToken cellNotice_;
   platform::ObserverToken accountNotice_;
   platform::ObserverToken themeNotice_;

@@ -157,12 +157,14 @@ inline const Rect kDetailsView{0, 0, 320, kExpandedHeight};
 inline const Rect kDetailsBackground{0, 25, 320, kExpandedHeight - 25};
 inline const Rect kSegment{0, 25.5, 280, 24};
 inline const Rect kChartSeed{0, 0, 290, 25};  // the chart's frame before it is sized to its holder
-inline const Rect kSalver{4, 54, 204, 178};
-inline const Rect kRightView{212, 50, 108, 186};
+inline const Rect kSalver{4, 54, 200, 178};
+inline const Rect kRightView{206, 50, 114, 186};
 // Inside the right view.
 inline const Rect kPrice{6, 4, 100, 22};
-inline const Rect kChange{6, 26, 48, 16};
-inline const Rect kPercent{54, 26, 54, 16};
+// The change from the left, the percent to the right edge (right-aligned),
+// so the two never run together.
+inline const Rect kChange{4, 26, 56, 16};
+inline const Rect kPercent{60, 26, 52, 16};
 inline constexpr double kFirstRowY = 46, kRowStep = 17, kBreadthGap = 4;
 inline constexpr double kCaptionX = 6, kCaptionWidth = 34, kValueX = 40, kValueWidth = 66;
 inline const Color kStripBackground = Color::rgb(36, 39, 47);
@@ -170,7 +172,7 @@ inline const Color kStripLine = Color::rgb(62, 67, 79);
 inline const Color kCaption = Color::rgb(112, 120, 139);
 inline const Color kValue = Color::rgb(185, 188, 195);
 inline const Font kPriceFont = Font::fontWithName("Helvetica-Bold", 18);
-inline const Font kChangeFont = Font::fontWithName("Helvetica-Bold", 12);
+inline const Font kChangeFont = Font::fontWithName("Helvetica-Bold", 11);
 inline const Font kCaptionFont = Font::fontWithName("STHeitiTC-Medium", 11);
 inline const Font kValueFont = Font::boldSystemFont(11);
 inline const Font kSegmentFont = Font::boldSystemFont(13);

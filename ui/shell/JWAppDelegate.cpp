@@ -26,6 +26,7 @@
 #include "ui/shell/JWShellArtwork.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/shell/JWShellScreens.h"
+#include "ui/shell/JWStoreNotices.h"
 #include "ui/trade/TradeScreens.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/ApplicationExit.h"
@@ -254,6 +255,8 @@ void JWAppDelegate::continueLaunch(bool autoLoggedIn) {
   JWTipsView::determineWhetherShowTipsForThisOmbrinVersion();
   // 10.
   setLaunchTimeInterval(nowSeconds());
+  // What the stores reset or could not save is told once the screen is up.
+  JWStoreNotices::launchFinished();
   launchFinished_ = true;
   if (onLaunched_) onLaunched_();
 }
@@ -316,6 +319,7 @@ void JWAppDelegate::guideControllerDidFinishGuiding(JWGuideViewController& guide
         view->removeFromSuperview();
         if (auto self = weak.lock()) self->guideController_.reset();
         JWStatusBarWindow::disableToAppear(false);
+        JWStoreNotices::showWaiting();
       });
 }
 

@@ -447,10 +447,11 @@ void JWMenuController::handleFreeQuoteTipsResponsd() {
 void JWMenuController::onMarketStateChange(bool us) {
   if (!currentShellEngine().isTradeLoggedIn()) return;
   auto* data = JQAppData::shareInstance();
-  if (us)
-    JWStatusBarWindow::displayMessage("美股" + data->usMarketStateString().value_or(""));
-  else
-    JWStatusBarWindow::displayMessage("港股" + data->marketStateString().value_or(""));
+  JWStatusMessage notice(us ? "美股" + data->usMarketStateString().value_or("")
+                            : "港股" + data->marketStateString().value_or(""));
+  // The latest state of a market replaces one still waiting to be shown.
+  notice.setTopic(us ? "usMarketState" : "marketState");
+  JWStatusBarWindow::displayMessage(notice);
 }
 
 // ---- telephone sheet

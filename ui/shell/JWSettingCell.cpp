@@ -9,6 +9,7 @@
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/shell/JWShellEngine.h"
 #include "ui/shell/JWShellMetrics.h"
+#include "ui/uikit/Control.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/IdleTimer.h"
 
@@ -41,6 +42,15 @@ void JWSettingCell::setSegComponents(const std::vector<std::string>& titles) {
     seg_->setOn(false);
     seg_->addTarget(std::static_pointer_cast<JWSettingCell>(shared_from_this()), &JWSettingCell::selectedSeg,
                     contentView());
+    // The knob starts its slide at the tap: the state it shows is stored
+    // then, not 0.3 s later, so a quit in between loses nothing. The action
+    // at the end of the slide then finds nothing changed.
+    std::weak_ptr<JWSettingCell> weak = std::static_pointer_cast<JWSettingCell>(shared_from_this());
+    seg_->button()->addTarget(
+        [weak](Control&) {
+          if (auto self = weak.lock()) self->selectedSeg(nullptr);
+        },
+        ControlEventTouchUpInside);
   }
   loadState();
 }

@@ -8,6 +8,7 @@
 #include "engine/core/JQAccount.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQServerConfig.h"
+#include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWFactory.h"
 #include "ui/shell/JWAppDelegate.h"
@@ -16,6 +17,7 @@
 #include "ui/shell/JWShellEngine.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/uikit/Font.h"
+#include "ui/uikit/Localization.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/URLOpener.h"
@@ -222,7 +224,7 @@ void JWAboutController::viewDidLoad() {
 
 void JWAboutController::didSelectRowAtIndexPath(TableView& table, IndexPath path) {
   if (path.section == 2 && path.row == 1) {
-    URLOpener::openURL(JWBrokerLinks::appStoreURL());
+    openLink(JWBrokerLinks::appStoreURL());
   } else if (path.section == 1 && path.row == 2) {
     auto page = std::dynamic_pointer_cast<JWLicenseController>(
         ScreenRegistry::instantiateViewControllerWithIdentifier("JWLicenseController"));
@@ -238,21 +240,22 @@ void JWAboutController::didSelectRowAtIndexPath(TableView& table, IndexPath path
 void JWAboutController::onDetailsButton() { showActionWithTag(kRegisterTag); }
 void JWAboutController::onRealmNameButton() { showActionWithTag(kWebSiteTag); }
 
+// On the desktop a link opens in the desktop's browser at once (the phone
+// asked first whether to leave for Safari); a link that cannot be handed on
+// says so, with the address to open by hand.
 void JWAboutController::showActionWithTag(int tag) {
-  auto sheet = std::make_shared<ActionSheet>("是否在Safari中打开链接",
-                                             std::static_pointer_cast<JWAboutController>(shared_from_this()), "取消",
-                                             "在Safari中打开链接", std::vector<std::string>{});
-  sheet->setActionSheetStyle(ActionSheetStyleBlackTranslucent);
-  sheet->setTag(tag);
-  sheet->showInView(*view());
+  if (tag == kRegisterTag)
+    openLink(JWBrokerLinks::regulatorRegisterURL());
+  else if (tag == kWebSiteTag)
+    openLink(JWBrokerLinks::webSite());
 }
 
-void JWAboutController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int buttonIndex) {
-  if (buttonIndex != sheet.destructiveButtonIndex()) return;
-  if (sheet.tag() == kRegisterTag)
-    URLOpener::openURL(JWBrokerLinks::regulatorRegisterURL());
-  else if (sheet.tag() == kWebSiteTag)
-    URLOpener::openURL(JWBrokerLinks::webSite());
+void JWAboutController::openLink(const std::string& url) {
+  if (URLOpener::openURL(url)) return;
+  auto alert = std::make_shared<JWAlertView>(localized("无法打开链接"), url);
+  alert->setCornerRadius(8.0);
+  alert->addButtonWithTitle(localized("确定"), JWAlertViewButtonTypeDefault, nullptr);
+  alert->show();
 }
 
 // ---- text page

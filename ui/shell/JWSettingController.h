@@ -5,8 +5,8 @@
 // Settings: four switch rows (rise-and-fall colours, keeping the screen lit,
 // order confirmation, showing the guide tips again), the about row, the
 // version and the logout button. About: the broker's web site and messaging
-// account, the disclaimer, the version and the rating link; the two web
-// links ask first in an action sheet. Text page: a text resource of the
+// account, the disclaimer, the version and the rating link; the links open
+// in the desktop's browser. Text page: a text resource of the
 // application ("License" by default). Main thread only.
 
 #include <memory>
@@ -15,7 +15,6 @@
 
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/shell/JWSettingCell.h"
-#include "ui/uikit/ActionSheet.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/ScrollView.h"
 #include "ui/uikit/TableView.h"
@@ -83,7 +82,7 @@ class JWSettingController : public JWStaticTableController {
   std::shared_ptr<uikit::Button> logoutButton_;
 };
 
-class JWAboutController : public JWStaticTableController, public uikit::ActionSheetDelegate {
+class JWAboutController : public JWStaticTableController {
  public:
   static constexpr int kRegisterTag = 10;
   static constexpr int kWebSiteTag = 11;
@@ -102,8 +101,10 @@ class JWAboutController : public JWStaticTableController, public uikit::ActionSh
   void didSelectRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
   void onDetailsButton();
   void onRealmNameButton();
+  // Opens the link of a details button (by its tag) in the desktop's browser.
   void showActionWithTag(int tag);
-  void actionSheetClickedButtonAtIndex(uikit::ActionSheet& sheet, int buttonIndex) override;
+  // Hands `url` to the desktop; an alert names it when that fails.
+  void openLink(const std::string& url);
 
  private:
   std::shared_ptr<JWSettingCell> aboutCell_, realmNameCell_, weixinCell_, versionCell_;

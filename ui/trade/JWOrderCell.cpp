@@ -1,6 +1,7 @@
 #include "ui/trade/JWOrderCell.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQDateFormatter.h"
@@ -45,6 +46,13 @@ int orderCellStatus(const JQOrder& order) {
 // The Hong Kong cancel form: a live order is cancelled, anything else deleted.
 bool orderCellCancelForm(const JQHOrder& order) { return order.status() < 2 || order.status() == 5; }
 
+// A market order has no price of its own: its model names it ("市价").
+std::string orderCellPriceText(const JQOrder& order, bool us) {
+  if (!us) return jwFiveZeroThreeFractionString(order.oldPrice());
+  if (auto* u = dynamic_cast<const JQUOrder*>(&order); u && u->type() == 1) return u->oldPriceString();
+  return jwFiveZeroAutoFractionString(order.oldPrice());
+}
+
 }  // namespace
 
 // ---- header
@@ -58,14 +66,34 @@ JWHistoryHeaderCell::JWHistoryHeaderCell(std::string reuseIdentifier) : TableVie
 void JWHistoryHeaderCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const Rect b = contentView()->bounds();
+  const double w = b.width(), h = b.height();
+  const double c2 = w * jworders::kColumn2, c3 = w * jworders::kColumn3, c4 = w * jworders::kColumn4;
   // label1 names the list on the records tables; without it three columns.
   const bool four = !labels_[0]->text().empty() && !labels_[3]->text().empty();
-  const int count = four ? 4 : 3;
-  const double w = b.width() / count;
-  for (int i = 0; i < 4; ++i) {
-    labels_[i]->setHidden(i >= count);
-    labels_[i]->setFrame({w * i, 0, w, b.height()});
+  for (auto& label : labels_) label->setHidden(false);
+  if (!four) {
+    labels_[0]->setTextAlignment(TextAlignment::Left);
+    labels_[0]->setFrame({6, 0, c2 - 8, h});
+    labels_[1]->setTextAlignment(TextAlignment::Center);
+    labels_[1]->setFrame({c2, 0, c3 - c2, h});
+    labels_[2]->setTextAlignment(TextAlignment::Center);
+    labels_[2]->setFrame({c3, 0, w - c3 - 6, h});
+    labels_[3]->setHidden(true);
+    return;
   }
+  // The list's name on a line of its own, the headings under it, each over
+  // its column and aligned as the column's values are.
+  const double line = h / 2;
+  labels_[0]->setTextAlignment(TextAlignment::Left);
+  labels_[0]->setFont(Font::boldSystemFont(11));
+  labels_[0]->setTextColor(jworders::lightTitle());
+  labels_[0]->setFrame({6, 0, w - 12, line});
+  labels_[1]->setTextAlignment(TextAlignment::Left);
+  labels_[1]->setFrame({6, line, c2 - 8, h - line});
+  labels_[2]->setTextAlignment(TextAlignment::Right);
+  labels_[2]->setFrame({c3, line, c4 - c3 - 8, h - line});
+  labels_[3]->setTextAlignment(TextAlignment::Right);
+  labels_[3]->setFrame({c4, line, w - c4 - 6, h - line});
 }
 
 // ---- row
@@ -120,17 +148,26 @@ JWOrderCell::~JWOrderCell() = default;
 void JWOrderCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const double w = bounds().width();
-  const double c2 = w * 0.30, c3 = w * 0.52, c4 = w * 0.76;
+  const double c2 = w * jworders::kColumn2, c3 = w * jworders::kColumn3, c4 = w * jworders::kColumn4;
   nameLabel_->setFrame({6, 4, c2 - 8, 20});
   codeLabel_->setFrame({6, 24, c2 - 8, 16});
   directionLabel_->setFrame({c2, 4, c3 - c2, 20});
   statusLabel_->setFrame({c2 - 4, 24, c3 - c2 + 8, 16});
   quantityLabel_->setFrame({c3, 4, c4 - c3 - 8, 20});
-  successLabel_->setFrame({c3, 24, c4 - c3 - 8, 16});
-  priceLabel_->setFrame({c4, 4, w - c4 - 6, 20});
-  const double half = (w - c4 - 6) / 2;
-  dateLabel_->setFrame({c4, 24, half, 16});
-  timeLabel_->setFrame({c4 + half, 24, half, 16});
+  if (recordsLayout_) {
+    // The status tells how much was filled; the fills have their own list.
+    successLabel_->setHidden(true);
+    priceLabel_->setFrame({c3, 24, c4 - c3 - 8, 16});
+    dateLabel_->setFrame({c4, 4, w - c4 - 6, 20});
+    timeLabel_->setFrame({c4, 24, w - c4 - 6, 16});
+  } else {
+    successLabel_->setHidden(false);
+    successLabel_->setFrame({c3, 24, c4 - c3 - 8, 16});
+    priceLabel_->setFrame({c4, 4, w - c4 - 6, 20});
+    const double half = (w - c4 - 6) / 2;
+    dateLabel_->setFrame({c4, 24, half, 16});
+    timeLabel_->setFrame({c4 + half, 24, half, 16});
+  }
   const bool four = !us_;
   const int count = four ? 4 : 3;
   const double gap = 6;
@@ -178,7 +215,7 @@ void JWOrderCell::fillLabels(bool sameOrder) {
   directionLabel_->setTextColor(o.isSell() ? jworders::sellColor() : jworders::buyColor());
   statusLabel_->setText(o.statusText().value_or(""));
   statusLabel_->setTextColor(orderCellStatus(o) == 4 ? jworders::failedColor() : jworders::greyText());
-  priceLabel_->setText(us_ ? jwFiveZeroAutoFractionString(o.oldPrice()) : jwFiveZeroThreeFractionString(o.oldPrice()));
+  priceLabel_->setText(orderCellPriceText(o, us_));
   quantityLabel_->setText(quantityText(o.oldQuantity()));
   successLabel_->setText(quantityText(o.successQuantity()));
 }
@@ -206,6 +243,19 @@ void JWOrderCell::refreshOrderStatus() {
   cancelButton_->setTitle(localized(cancelForm ? "撤单" : "删除"), ControlStateNormal);
   cancelButton_->setBackgroundImage(
       Image::named(cancelForm ? "btn_chedan.png" : "btn_del.png").stretchableImage(10, 10), ControlStateNormal);
+}
+
+void JWOrderCell::setRecordsLayout(bool records) {
+  if (records == recordsLayout_) return;
+  recordsLayout_ = records;
+  // The records' price sits small under the quantity and the date over the
+  // time, as on the execution rows beside them.
+  priceLabel_->setFont(Font::systemFont(records ? 11 : 14));
+  priceLabel_->setTextColor(records ? jworders::greyText() : Color::whiteColor());
+  dateLabel_->setFont(Font::systemFont(records ? 12 : 10));
+  dateLabel_->setTextAlignment(records ? TextAlignment::Right : TextAlignment::Left);
+  timeLabel_->setFont(Font::systemFont(records ? 11 : 10));
+  setNeedsLayout();
 }
 
 void JWOrderCell::setShowControls(bool show) {

@@ -27,7 +27,10 @@ namespace uikit {
 class NavigationController;
 }
 
-// The section header of the order lists: four plain labels.
+// The section header of the order lists: four plain labels. With three
+// (today's orders) they head the name, status and quantity-and-price
+// columns; with four (the records) label1 names the list above the
+// headings of the name, quantity and time columns.
 class JWHistoryHeaderCell : public uikit::TableViewCell {
  public:
   explicit JWHistoryHeaderCell(std::string reuseIdentifier = "JWOrderHeaderCell");
@@ -57,6 +60,10 @@ class JWOrderCell : public uikit::TableViewCell {
   void setOrder(std::shared_ptr<JQOrder> order);
   bool showControls() const { return showControls_; }
   void setShowControls(bool show);
+  // The records' row: quantity over price in the third column and the
+  // date over the time in the fourth, under their headings.
+  bool recordsLayout() const { return recordsLayout_; }
+  void setRecordsLayout(bool records);
   uikit::NavigationController* navController() const { return navController_.lock().get(); }
   void setNavController(std::weak_ptr<uikit::NavigationController> nav) { navController_ = std::move(nav); }
   // Titles, images and enabled states of the buttons, and the filled quantity.
@@ -110,6 +117,7 @@ class JWOrderCell : public uikit::TableViewCell {
   bool us_;
   std::shared_ptr<JQOrder> order_;
   bool showControls_ = false;
+  bool recordsLayout_ = false;
   std::weak_ptr<uikit::NavigationController> navController_;
   std::shared_ptr<uikit::Label> nameLabel_, codeLabel_, dateLabel_, timeLabel_, directionLabel_, statusLabel_,
       priceLabel_, quantityLabel_, successLabel_;

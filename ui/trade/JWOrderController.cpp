@@ -10,6 +10,7 @@
 #include "ui/kit/JWTableViewCell.h"
 #include "ui/trade/JWOrderActions.h"
 #include "ui/trade/JWOrderCell.h"
+#include "ui/trade/JWOrderRows.h"
 #include "ui/trade/JWOrdersMetrics.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Localization.h"
@@ -112,6 +113,7 @@ void JWOrderController::filterOrdersWithType(int type) {
     for (const auto& order : account->orders())
       if (order && (type != 1 || order->successQuantity() > 0)) todayOrders_.push_back(order);
   }
+  jworders::sortNewestFirst(todayOrders_);
   type_ = type;
   if (tableView_) tableView_->reloadData();
 }

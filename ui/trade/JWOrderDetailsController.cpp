@@ -1,5 +1,7 @@
 #include "ui/trade/JWOrderDetailsController.h"
 
+#include <algorithm>
+
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQDateFormatter.h"
 #include "engine/core/JQOrder.h"
@@ -47,24 +49,31 @@ std::shared_ptr<Label> detailsLabel(View* parent, const Rect& frame, double size
 JWOrderDetailsCell::JWOrderDetailsCell(std::string reuseIdentifier) : JWAnoleTableViewCell(std::move(reuseIdentifier)) {
   setSelectionStyle(TableViewCellSelectionStyle::None);
   for (auto& label : labels_) label = detailsLabel(contentView(), {}, 12, jworders::greyText(), TextAlignment::Center);
+  // The name starts at its column and what does not fit is cut at its end.
+  brokerNameLabel()->setTextAlignment(TextAlignment::Left);
   brokerNameLabel()->setLineBreakMode(LineBreakMode::Clip);
 }
 
 void JWOrderDetailsCell::layoutSubviews() {
   JWAnoleTableViewCell::layoutSubviews();
   const double w = bounds().width(), h = bounds().height();
+  const bool header = reuseIdentifier() == "HeaderCell" || reuseIdentifier() == "USOrderHeaderCell";
   const bool hk = reuseIdentifier() == "NormalCell" || reuseIdentifier() == "HeaderCell";
-  const int columns = hk ? 5 : 4;
-  const double cw = w / columns;
-  dateLabel1()->setFrame({0, 0, cw, h / 2});
+  // Hong Kong fills: a narrow column for the broker's number and the rest of
+  // the row for its name, which is the longest text here; the header's
+  // "对手经纪" stands over both.
+  const double cw = hk ? w * 0.19 : w / 4;
+  const double priceWidth = hk ? w * 0.21 : cw;
+  const double brokerX = cw * 2 + priceWidth;
+  const double idWidth = w * 0.13;
+  dateLabel1()->setFrame({0, 0, cw, header ? h : h / 2});
   dateLabel2()->setFrame({0, h / 2, cw, h / 2});
-  if (reuseIdentifier() == "HeaderCell" || reuseIdentifier() == "USOrderHeaderCell") dateLabel1()->setFrame({0, 0, cw, h});
   quantityLabel()->setFrame({cw, 0, cw, h});
-  priceLabel()->setFrame({cw * 2, 0, cw, h});
-  brokerLabel()->setFrame({cw * 3, 0, cw, h});
-  brokerNameLabel()->setFrame({cw * 4, 0, cw, h});
+  priceLabel()->setFrame({cw * 2, 0, priceWidth, h});
+  brokerLabel()->setFrame({brokerX, 0, header ? w - brokerX : idWidth, h});
+  brokerNameLabel()->setFrame({brokerX + idWidth, 0, std::max(0.0, w - brokerX - idWidth - 4), h});
   brokerLabel()->setHidden(!hk);
-  brokerNameLabel()->setHidden(!hk);
+  brokerNameLabel()->setHidden(!hk || header);
 }
 
 void JWOrderDetailsCell::setTrade(std::shared_ptr<JQTrade> trade) {

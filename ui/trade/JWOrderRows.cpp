@@ -1,6 +1,10 @@
 #include "ui/trade/JWOrderRows.h"
 
+#include <algorithm>
+
 #include "engine/core/JQDateFormatter.h"
+#include "engine/core/JQOrder.h"
+#include "engine/core/JQTrade.h"
 #include "ui/uikit/Font.h"
 
 using namespace uikit;
@@ -29,5 +33,20 @@ const JQDateFormatter& rowDateFormatter(bool us, bool time) {
   if (us) return time ? *usTime : *usDate;
   return time ? *hkTime : *hkDate;
 }
+
+namespace {
+
+template <class T>
+void sortByDate(std::vector<std::shared_ptr<T>>& list) {
+  // A missing entry counts as the oldest, which keeps the ordering strict.
+  std::stable_sort(list.begin(), list.end(),
+                   [](const auto& a, const auto& b) { return a && (!b || a->compareDateDesc(*b) < 0); });
+}
+
+}  // namespace
+
+void sortNewestFirst(std::vector<std::shared_ptr<JQOrder>>& orders) { sortByDate(orders); }
+
+void sortNewestFirst(std::vector<std::shared_ptr<JQTrade>>& trades) { sortByDate(trades); }
 
 }  // namespace jworders

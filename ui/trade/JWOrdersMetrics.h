@@ -20,6 +20,11 @@ inline uikit::Color panelBackground() { return uikit::Color::rgb(185, 188, 195);
 inline uikit::Color panelLine() { return uikit::Color::rgb(91, 96, 104); }
 inline uikit::Color headerBackground() { return uikit::Color::rgb(46, 51, 62); }
 
+// Where the second, third and fourth columns of the order and execution
+// rows begin, as fractions of the row's width; the section headers put
+// their headings over the same columns.
+inline constexpr double kColumn2 = 0.30, kColumn3 = 0.52, kColumn4 = 0.76;
+
 inline constexpr double kRowHeight = 44;
 inline constexpr double kOpenRowHeight = 90;
 inline constexpr double kOrderHeaderHeight = 27;

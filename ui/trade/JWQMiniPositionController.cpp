@@ -28,6 +28,7 @@ namespace {
 
 constexpr double kMiniPositionWidth = 320;
 constexpr double kMiniPositionHeight = 200;
+constexpr double kValueMinimumScale = 0.7;
 
 std::shared_ptr<Label> miniPositionCaption(const Rect& frame, const char* text) {
   auto label = std::make_shared<Label>(frame);
@@ -83,7 +84,11 @@ void JWQMiniPositionController::viewDidLoad() {
     auto caption = miniPositionCaption({x, y, 72, 20}, kCaptions[i]);
     captions_.push_back(caption);
     root.addSubview(caption);
-    auto value = std::make_shared<JWLN_14_Sliver_Bold>(Rect{x + 72, y, 70, 20});
+    // A value takes the rest of its column and shrinks rather than lose digits.
+    const double columnEnd = kSlots[i] % 2 == 0 ? 160 : kMiniPositionWidth - 6;
+    auto value = std::make_shared<JWLN_14_Sliver_Bold>(Rect{x + 72, y, columnEnd - x - 72, 20});
+    value->setAdjustsFontSizeToFitWidth(true);
+    value->setMinimumScaleFactor(kValueMinimumScale);
     value->setText("0");
     values_[std::size_t(i)] = value;
     root.addSubview(value);

@@ -17,6 +17,7 @@
 #include "ui/trade/JWOrderActions.h"
 #include "ui/trade/JWOrderCell.h"
 #include "ui/trade/JWOrderDetailsController.h"
+#include "ui/trade/JWOrderRows.h"
 #include "ui/trade/JWOrdersArtwork.h"
 #include "ui/trade/JWOrdersMetrics.h"
 #include "ui/trade/JWTradeCell.h"
@@ -192,6 +193,8 @@ void JWRecordsController::copyToday() {
     orders_.assign(account->orders().begin(), account->orders().end());
     traders_.assign(account->trades().begin(), account->trades().end());
   }
+  jworders::sortNewestFirst(orders_);
+  jworders::sortNewestFirst(traders_);
 }
 
 void JWRecordsController::onToday() {
@@ -285,10 +288,12 @@ void JWRecordsController::endKind(bool ordersKind) {
     orders_.clear();
     for (const auto& v : kind.records)
       if (auto order = v.asObject<JQOrder>()) orders_.push_back(std::move(order));
+    jworders::sortNewestFirst(orders_);
   } else {
     traders_.clear();
     for (const auto& v : kind.records)
       if (auto trade = v.asObject<JQTrade>()) traders_.push_back(std::move(trade));
+    jworders::sortNewestFirst(traders_);
   }
   kind.records.clear();
   if (ordersKind_.done && tradesKind_.done) timeout_.cancel();
@@ -415,6 +420,7 @@ std::shared_ptr<TableViewCell> JWRecordsController::cellForRowAtIndexPath(TableV
     auto cell = std::dynamic_pointer_cast<JWOrderCell>(table.dequeueReusableCellWithIdentifier(JWOrderCell::kReuseIdentifier));
     if (!cell || (dynamic_cast<JWUOrderCell*>(cell.get()) != nullptr) != us)
       cell = us ? std::make_shared<JWUOrderCell>() : std::make_shared<JWOrderCell>();
+    cell->setRecordsLayout(true);
     cell->setOrder(orders_[size_t(path.row)]);
     cell->setShowControls(false);
     return cell;

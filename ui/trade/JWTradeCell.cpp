@@ -37,13 +37,13 @@ JWTradeCell::JWTradeCell(bool us)
 void JWTradeCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const double w = bounds().width();
-  const double c2 = w * 0.32, c3 = w * 0.52, c4 = w * 0.78;
+  const double c2 = w * jworders::kColumn2, c3 = w * jworders::kColumn3, c4 = w * jworders::kColumn4;
   nameLabel_->setFrame({6, 4, c2 - 8, 20});
   codeLabel_->setFrame({6, 24, c2 - 8, 16});
   directionLabel_->setFrame({c2, 4, c3 - c2, 20});
   tickerLabel_->setFrame({c2 - 4, 24, c3 - c2 + 8, 16});
-  quantLabel_->setFrame({c3, 4, c4 - c3 - 4, 20});
-  priceLabel_->setFrame({c3, 24, c4 - c3 - 4, 16});
+  quantLabel_->setFrame({c3, 4, c4 - c3 - 8, 20});
+  priceLabel_->setFrame({c3, 24, c4 - c3 - 8, 16});
   dateLabel_->setFrame({c4, 4, w - c4 - 6, 20});
   timeLabel_->setFrame({c4, 24, w - c4 - 6, 16});
 }

@@ -64,7 +64,11 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool) {
 }
 
 void NavigationController::viewWillAppear(bool animated) {
-  if (auto* top = topViewController()) top->beginAppearanceTransition(true, animated);
+  if (auto* top = topViewController()) {
+    top->beginAppearanceTransition(true, animated);
+    // Screens set their bar items as they are about to appear, too.
+    if (bar_) bar_->refresh();
+  }
 }
 void NavigationController::viewDidAppear(bool) {
   if (auto* top = topViewController()) top->endAppearanceTransition();
@@ -90,6 +94,9 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
   if (onScreen) {
     if (from) from->beginAppearanceTransition(false, animated);
     if (to) to->beginAppearanceTransition(true, animated);
+    // A screen may set its bar items as it is about to appear (the back
+    // button of a pushed page): the bar shows what it set.
+    navigationBar()->refresh();
   }
   if (toView) {
     toView->setFrame(animated ? content.offsetBy(forward ? width : -width, 0) : content);

@@ -475,6 +475,11 @@ void View::setNeedsDisplayOfTree(const std::optional<Rect>& before) {
 }
 
 void View::setNeedsDisplay() {
+  // Its drawing changed, so where it drew last no longer tells where it
+  // draws: the next render that reaches it draws it, also where it drew
+  // nothing last time (an empty text field given its first character) and
+  // one that comes when it is back on the screen (changed while hidden).
+  markTreeChanged();
   // A view that no window holds is not on the screen.
   if (!window()) return;
   Rect area = transformToScreen().apply(presentationState().bounds);

@@ -1,11 +1,16 @@
 #include "engine/core/JQAccount.h"
 
+#include "engine/core/DataFolderStores.h"
 #include "engine/core/NSPathEx.h"
 #include "platform/AtomicFile.h"
+#include "platform/DamagedFiles.h"
 #include "platform/KeyedArchive.h"
+#include "tests/support/StoreDamage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -34,9 +39,81 @@ TEST(JQAccountTest, RoundTripKeepsOrderAndValues) {
   EXPECT_FALSE((*back)[1]->autoLogin());
 }
 
-TEST(JQAccountTest, DamagedFileReadsAsAbsent) {
-  ASSERT_TRUE(platform::writeFileAtomically(JQAccount::accountsFile(), std::string_view("not an archive")));
-  EXPECT_FALSE(JQAccount::accounts().has_value());
+// The remembered accounts against every damage: the accounts that still read
+// are kept and written back, the damaged file is kept aside, the user is
+// told once, and the next read finds nothing left to mend.
+TEST(JQAccountTest, ADamagedFileKeepsTheAccountsThatStillRead) {
+  using testsupport::Damage;
+  namespace fs = std::filesystem;
+  const JQAccount::Accounts remembered = {account("alice", 880001, true, "dark"), account("bob", 880002, false, ""),
+                                          account("carol", 880003, true, "light"), account("dave", 880004, true, "")};
+  auto& stores = DataFolderStores::shared();
+  for (const auto damage : testsupport::allDamages()) {
+    SCOPED_TRACE(testsupport::damageName(damage));
+    for (const auto& copy : platform::damagedCopies(JQAccount::accountsFile())) fs::remove_all(copy);
+    ASSERT_TRUE(JQAccount::saveAccounts(remembered));
+    testsupport::damageFile(JQAccount::accountsFile(), damage);
+    stores.takeNotices();
+    const size_t mends = stores.mends().size();
+
+    const auto kept = JQAccount::accounts();
+    ASSERT_TRUE(kept.has_value());
+    for (const auto& a : *kept) {
+      const auto same = std::find_if(remembered.begin(), remembered.end(), [&](const auto& r) {
+        return r->userID() == a->userID() && r->login() == a->login() && r->autoLogin() == a->autoLogin() &&
+               r->themeName() == a->themeName();
+      });
+      EXPECT_NE(same, remembered.end()) << a->login();
+    }
+    const bool partly = damage == Damage::kHalf || damage == Damage::kRandomMiddle;
+    if (partly) {
+      EXPECT_GE(kept->size(), 1u);
+      EXPECT_LT(kept->size(), remembered.size());
+    } else {
+      EXPECT_TRUE(kept->empty());
+    }
+    using What = StoreNotice::What;
+    EXPECT_EQ(stores.takeNotices(),
+              (std::vector<StoreNotice>{{DataStore::kAccounts, partly ? What::kPartlyKept : What::kReset}}));
+    EXPECT_EQ(stores.mends().size(), mends + 1);
+    EXPECT_EQ(platform::damagedCopies(JQAccount::accountsFile()).size(), 1u);
+
+    // The next start reads what was kept, and mends nothing.
+    const auto again = JQAccount::accounts();
+    EXPECT_EQ(again.value_or(JQAccount::Accounts{}).size(), kept->size());
+    EXPECT_TRUE(stores.takeNotices().empty());
+    EXPECT_EQ(stores.mends().size(), mends + 1);
+  }
+}
+
+// A list that cannot be written (a full disk) stays the list, and the file
+// keeps what it held; the first failure is told, the ones after it are not.
+TEST(JQAccountTest, AnUnwrittenListIsKeptInMemoryAndToldOnce) {
+  auto& stores = DataFolderStores::shared();
+  ASSERT_TRUE(JQAccount::saveAccounts({account("alice", 880001, true, "")}));
+  const auto before = testsupport::fileBytes(JQAccount::accountsFile());
+  stores.takeNotices();
+  platform::setWriteFaultForTesting(
+      [](const std::filesystem::path& path) { return path == JQAccount::accountsFile() ? ENOSPC : 0; });
+  EXPECT_FALSE(JQAccount::saveAccounts({account("bob", 880002, true, ""), account("alice", 880001, true, "")}));
+  EXPECT_FALSE(JQAccount::saveAccounts({account("bob", 880002, false, ""), account("alice", 880001, true, "")}));
+  EXPECT_EQ(stores.takeNotices(), (std::vector<StoreNotice>{{DataStore::kAccounts, StoreNotice::What::kNotSavedFull}}));
+  EXPECT_TRUE(stores.writeFailing(DataStore::kAccounts));
+  const auto held = JQAccount::accounts();
+  ASSERT_TRUE(held && held->size() == 2u);
+  EXPECT_EQ((*held)[0]->login(), "bob");
+  EXPECT_FALSE((*held)[0]->autoLogin());
+  EXPECT_EQ(testsupport::fileBytes(JQAccount::accountsFile()), before);
+
+  // Space again: the next save writes, and a later failure is told again.
+  platform::setWriteFaultForTesting(nullptr);
+  EXPECT_TRUE(JQAccount::saveAccounts(*held));
+  EXPECT_FALSE(stores.writeFailing(DataStore::kAccounts));
+  EXPECT_EQ(platform::KeyedArchive::unarchiveObjectsWithFile<JQAccount>(JQAccount::accountsFile())->size(), 2u);
+  platform::setWriteFaultForTesting([](const std::filesystem::path&) { return EIO; });
+  EXPECT_FALSE(JQAccount::saveAccounts({}));
+  platform::setWriteFaultForTesting(nullptr);
+  EXPECT_EQ(stores.takeNotices(), (std::vector<StoreNotice>{{DataStore::kAccounts, StoreNotice::What::kNotSaved}}));
 }
 
 TEST(JQAccountTest, EqualityIsByUserID) {

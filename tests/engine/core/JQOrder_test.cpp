@@ -367,9 +367,16 @@ TEST_F(PriceStepTest, MissingKeysAndTables) {
   EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), true), JQFiveZero(100));
   stock_->setSpreadKey(8);  // empty table
   EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), false), JQFiveZero(100));
-  JQAppData::shareInstance()->setSpreads(nullptr);
-  stock_->setSpreadKey(7);
-  EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), true), JQFiveZero(100));
+  // No tables at all: the exchange's bands, as the broker checks them.
+  for (const auto& none :
+       {std::shared_ptr<const nlohmann::json>(), std::make_shared<const nlohmann::json>(nlohmann::json::object())}) {
+    JQAppData::shareInstance()->setSpreads(none);
+    stock_->setSpreadKey(7);
+    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), true), JQFiveZero(1000));
+    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), false), JQFiveZero(500));
+    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(38000000), true), JQFiveZero(20000));  // 380.000 steps by 0.200
+    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(100), true), JQFiveZero(100));
+  }
 }
 
 }  // namespace

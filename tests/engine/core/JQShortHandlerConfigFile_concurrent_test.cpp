@@ -106,6 +106,26 @@ TEST_F(ShortDataTest, AChunkOutOfPlaceRestartsTheDownloadFromZero) {
             service_->configFileStamp());
 }
 
+// The server calls the file current by its stamp, but the stored file no
+// longer reads: the client asks again without the stamp and stores the file
+// the server then sends whole.
+TEST_F(ShortDataTest, AStoredFileThatNoLongerReadsIsDownloadedWhole) {
+  ASSERT_TRUE(run());
+  const auto file = IssuerConfigFile::storedFilePath(1);
+  std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+  clearRequests();
+  ASSERT_TRUE(run());
+  main_->runUntilIdle();
+  const auto asks = configRequests(service_->requests());
+  ASSERT_EQ(asks.size(), 2u);
+  EXPECT_EQ(ask(asks[0]).stamp, service_->configFileStamp());
+  EXPECT_EQ(ask(asks[1]).stamp, "");
+  ASSERT_TRUE(IssuerConfigFile::readStoredFile(1));
+  EXPECT_EQ(platform::UserDefaults::standardUserDefaults().stringForKey(IssuerConfigFile::stampKey(1)),
+            service_->configFileStamp());
+  EXPECT_EQ(JQAppData::shareInstance()->issuers()->size(), IssuerConfigFile::readStoredFile(1)->size());
+}
+
 struct BadFile {
   const char* name;
   bool compressed;

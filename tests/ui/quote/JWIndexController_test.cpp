@@ -4,10 +4,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "engine/chart/JQChartData.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/JQStockSimple.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
+#include "tests/ui/support/HostDriver.h"
 #include "ui/chart/JWQChartDataControlling.h"
 #include "ui/chart/JWQChartView.h"
 #include "ui/quote/JWMiniIndexView.h"
@@ -209,9 +212,29 @@ TEST_F(IndexControllerTest, TheChosenIndexShowsItsFiguresAndBreadth) {
   simple->setHighestPrice(17'200'000);
   simple->setLowestPrice(16'950'000);
   simple->setOpenPrice(17'000'000);
-  hsi->setSimple(simple);
   load();
+  // Expanded before the snapshot comes: its figures show when it does, on
+  // the picture the window shows.
+  uitest::HostDriver screen;
   expand();
+  const auto valuePixels = [&] {
+    const QImage shot = screen.picture();
+    int n = 0;
+    for (const Label* label :
+         {panel_->highestLabel(), panel_->lowestLabel(), panel_->openLabel(), panel_->lastCloseLabel()}) {
+      const Point o = label->convertPointToView({0, 0}, nullptr);
+      for (int y = int(o.y); y < int(o.y + label->bounds().height()); ++y)
+        for (int x = int(o.x); x < int(o.x + label->bounds().width()); ++x) {
+          const QRgb p = shot.pixel(x, y);
+          n += std::max({qRed(p), qGreen(p), qBlue(p)}) > 150;
+        }
+    }
+    return n;
+  };
+  EXPECT_EQ(valuePixels(), 0) << "no snapshot yet";
+  hsi->setSimple(simple);
+  pump();
+  EXPECT_GT(valuePixels(), 100) << "the four figures drawn";
   EXPECT_EQ(panel_->priceLabel()->text(), "17100.00");
   EXPECT_EQ(panel_->changeLabel()->text(), "+100.00");
   EXPECT_EQ(panel_->percentLabel()->text(), "+0.59%");
@@ -225,6 +248,27 @@ TEST_F(IndexControllerTest, TheChosenIndexShowsItsFiguresAndBreadth) {
   EXPECT_EQ(panel_->openLabel()->textColor(), JWPhoneTheme::colorForValue(0));
   EXPECT_EQ(panel_->upLabel()->textColor(), JWPhoneTheme::colorForValue(1));
   EXPECT_TRUE(panel_->diffView()->isHidden());
+
+  // The change and the percent on one line, a gap between (a fall of
+  // three-digit points; a Dow move of four digits).
+  hsi->setPrice(16'852'050);
+  auto dji = stock(".DJI");
+  dji->setLastClosePrice(34'100'000);
+  dji->setPrice(35'334'560);
+  for (int segment : {0, 3}) {
+    panel_->segmentedControl()->setSelectedSegmentIndex(segment);
+    const Label& change = *panel_->changeLabel();
+    const Label& percent = *panel_->percentLabel();
+    SCOPED_TRACE(change.text() + percent.text());
+    const double changeWidth = change.effectiveFont().sizeOfText(change.text()).width;
+    const double percentWidth = percent.effectiveFont().sizeOfText(percent.text()).width;
+    EXPECT_LE(changeWidth, change.bounds().width());
+    EXPECT_LE(percentWidth, percent.bounds().width());
+    const double percentLeft =
+        percent.textAlignment() == TextAlignment::Right ? percent.frame().maxX() - percentWidth : percent.frame().x();
+    EXPECT_GE(percentLeft - (change.frame().x() + changeWidth), 4) << changeWidth << " and " << percentWidth;
+  }
+  panel_->segmentedControl()->setSelectedSegmentIndex(0);
 
   // Every other index has no breadth.
   for (int segment : {1, 2, 3, 4, 5}) {

@@ -13,6 +13,7 @@
 #include "ui/chart/JWQChartView.h"
 #include "ui/kit/JWSegment.h"
 #include "ui/quote/JWChartLanscapeController.h"
+#include "ui/quote/JWIndexController.h"
 #include "ui/quote/JWTransactionView.h"
 #include "ui/kit/JWTipsView.h"
 #include "ui/uikit/HostWidget.h"
@@ -44,10 +45,13 @@ class ChartPanelTest : public QuoteScreenTest {
     stock_->setTickers(std::move(ticks));
     pump();
   }
+  // A tap on the chart the panel shows.
   void tapChart() {
-    platform::Dictionary info;
-    info.set(kChartViewType, 1u);
-    platform::NotificationCenter::defaultCenter().post(kNotifyChartViewTapped, nullptr, std::move(info));
+    const int type = panel_->chartType();
+    View& chart = type == 1 || type == 11 ? *panel_->minuteView() : *panel_->klineView();
+    advance(0.4);
+    touches().tap(uitest::centreOnScreen(chart));
+    pump();
   }
   std::shared_ptr<JQStock> stock_;
   std::shared_ptr<JWQuoteController> quote_;
@@ -155,6 +159,35 @@ TEST_F(ChartPanelTest, ATapOpensTheLandscapeScreenAndTheBackButtonReturnsToTheTy
   EXPECT_EQ(panel_->klineView()->stock(), stock_);
   EXPECT_EQ(panel_->klineView()->type(), 3);
   EXPECT_FALSE(Screen::isStatusBarHidden());
+}
+
+// The index panel, opened over the screen, has a chart of its own: a tap on
+// it is no tap on the screen's chart and opens no landscape chart of the
+// screen's stock.
+TEST_F(ChartPanelTest, ATapOnTheIndexPanelsChartOpensNoLandscapeChart) {
+  auto index = JQAppData::shareInstance()->stockByCode(JWIndexController::kHengSengCode);
+  if (!index) index = makeStock(301, JWIndexController::kHengSengCode, 6);
+  JWIndexController& indexPanel = *quote_->indexPanel();
+  advance(0.4);
+  touches().tap(uitest::centreOnScreen(*indexPanel.expandButton()));
+  advance(0.5);
+  ASSERT_TRUE(indexPanel.isExpanded());
+  ASSERT_NE(indexPanel.minuteChartView(), nullptr);
+  ASSERT_EQ(indexPanel.minuteChartView()->stock(), index);
+  advance(0.4);
+  touches().tap(uitest::centreOnScreen(*indexPanel.minuteChartView()));
+  advance(0.6);
+  EXPECT_EQ(panel_->landscapeController(), nullptr);
+  EXPECT_FALSE(Screen::isStatusBarHidden());
+
+  // The screen's own chart still opens it, with the screen's stock.
+  indexPanel.onChangeStatusButton(nullptr);
+  advance(0.5);
+  tapChart();
+  auto landscape = panel_->landscapeController();
+  ASSERT_TRUE(landscape);
+  EXPECT_EQ(landscape->stock(), stock_);
+  advance(0.55);
 }
 
 TEST_F(ChartPanelTest, LandscapeFromTheIntradayChartHidesTheIndicatorsAndAppliesThemOnLeavingIt) {

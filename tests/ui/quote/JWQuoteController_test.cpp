@@ -7,10 +7,13 @@
 #include "tests/ui/quote/QuotePanelStandIn.h"
 #include "tests/ui/quote/QuoteScreenTestSupport.h"
 #include "tests/ui/support/CellCensus.h"
+#include "tests/ui/support/HostDriver.h"
 #include "engine/core/JQIssuerBroker.h"
+#include "engine/core/JQStockSimple.h"
 #include "ui/kit/JWSegment.h"
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/quote/JWKLineController.h"
+#include "ui/quote/JWMiniIndexView.h"
 #include "ui/quote/JWMiniStockPriceScrollView.h"
 #include "ui/quote/JWNewsController.h"
 #include "ui/quote/JWSpriteView.h"
@@ -419,10 +422,68 @@ TEST_F(QuoteControllerTest, DragsOnTheOrderBookAndTheBrokerQueuesScrollTheScreen
   }
 }
 
-TEST_F(QuoteControllerTest, TheIndexPanelOnTheQuoteScreenOpensNothing) {
-  // The watch list opens an index's quote screen from its panel; the quote
-  // screen leaves the panel without a delegate.
+// An index's five-digit figures in the top block: each value is drawn
+// whole and stays clear of the caption that follows it.
+TEST_F(QuoteControllerTest, TheTopBlocksFiguresStayClearOfTheNextCaption) {
+  auto index = stock(112, "Q0112", 6);
+  index->setLastClosePrice(17'621'280);
+  index->setPrice(17'473'330);
+  auto simple = std::make_shared<JQStockSimple>();
+  simple->setLastClosePrice(17'621'280);
+  simple->setHighestPrice(17'688'880);
+  simple->setLowestPrice(17'473'330);
+  simple->setOpenPrice(17'601'550);
+  index->setSimple(simple);
+  auto quote = push(index);
+  JWQuoteTopController& top = *quote->topController();
+  pump();
+  ASSERT_EQ(top.lowLabel()->text(), "17473.33");
+  const auto drawnRight = [](const Label& label) {
+    return label.frame().x() + label.effectiveFont().sizeOfText(label.text()).width;
+  };
+  struct Row {
+    Label* value;
+    const Label* next;  // the caption that follows, or none at the right edge
+  };
+  for (const Row& row : {Row{top.highLabel(), top.locLowLabel()}, Row{top.openPriceLabel(), top.locCloseLabel()},
+                         Row{top.lowLabel(), nullptr}, Row{top.closePriceLabel(), nullptr}}) {
+    SCOPED_TRACE(row.value->text());
+    EXPECT_LE(row.value->effectiveFont().sizeOfText(row.value->text()).width, row.value->bounds().width());
+    EXPECT_LE(drawnRight(*row.value) + (row.next ? 3 : 1), row.next ? row.next->frame().x() : 320.0)
+        << row.value->effectiveFont().sizeOfText(row.value->text()).width;
+  }
+  for (const Label* caption : {top.locHighLabel(), top.locLowLabel(), top.locOpenLabel(), top.locCloseLabel()})
+    EXPECT_LE(drawnRight(*caption), caption->frame().maxX()) << caption->text();
+}
+
+// The watch list opens an index's quote screen from its panel; the quote
+// screen leaves the panel without a delegate. The ticker's lines slide up out
+// of its strip every five seconds; above the strip lies the end of the
+// screen's table (the order book): the slide shows only inside the strip.
+TEST_F(QuoteControllerTest, TheIndexPanelOnTheQuoteScreenOpensNothingAndSlidesInsideItsStrip) {
   auto quote = push(stock(110, "Q0110"));
+  {
+    uitest::HostDriver host;
+    JWIndexController& panel = *quote->indexPanel();
+    ASSERT_FALSE(panel.isExpanded());
+    const Point strip = panel.containerView()->convertPointToView({0, 0}, nullptr);
+    const QImage before = host.picture();
+    const auto changedAbove = [&](const QImage& shot) {
+      int n = 0;
+      for (int y = int(strip.y) - 25; y < int(strip.y); ++y)
+        for (int x = 0; x < 270; ++x) n += shot.pixel(x, y) != before.pixel(x, y);
+      return n;
+    };
+    const JWMiniIndexView* first = panel.miniIndexView1();
+    advance(4.95);  // the step comes at 5 s
+    int changed = 0;
+    for (int i = 0; i < 8; ++i) {  // through its 0.2 s slide, frame by frame
+      advance(0.04, 0.04);
+      changed += changedAbove(host.picture());
+    }
+    EXPECT_NE(first->frame(), panel.didAppearFrame()) << "the step ran";
+    EXPECT_EQ(changed, 0) << "the slide drew over the table above the strip";
+  }
   auto index = JQAppData::shareInstance()->stockByCode(JWIndexController::kHengSengCode);
   if (!index) index = makeStock(111, JWIndexController::kHengSengCode, 6);
   quote->indexPanel()->segmentSelected(nullptr);

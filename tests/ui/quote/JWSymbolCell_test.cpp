@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/JQPosition.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/trade/JQTradeNotifications.h"
 #include "tests/ui/quote/WatchListTestSupport.h"
@@ -187,28 +188,56 @@ TEST_F(WatchListTest, TheFirstTapOnAValueColumnSwitchesEveryRowToTheChange) {
   EXPECT_EQ(JWSymbolTransformView::valueType(), 1);
 }
 
-TEST_F(WatchListTest, ThePositionMarkFollowsOnlyTheCurrentUsersHongKongAccount) {
-  auto s = stock(50, "05050", 10'000, 10'000);
-  auto cell = std::make_shared<JWSymbolCell>();
-  cell->setStock(s);
-  EXPECT_TRUE(cell->positionIndicator()->isHidden());
-  auto& center = platform::NotificationCenter::defaultCenter();
-  const auto first = user_->hkAccount();
-  ASSERT_NE(first, nullptr);
-  s->setHasPosition(true);
-  center.post(kJQNotifyAccountInfoResponsed, first.get());
-  EXPECT_FALSE(cell->positionIndicator()->isHidden());
+// The mark follows what the current user holds, in either market, whatever
+// the order the engine's lists come in: a position sold to nothing takes it
+// away, a US position (which no notice announces) brings it, and a new login
+// shows the new user's holdings.
+TEST_F(WatchListTest, ThePositionMarkFollowsTheCurrentUsersHoldingsInBothMarkets) {
+  auto apple = quoteviewtest::makeStock(700, "AAPL", 1, 150'000);
+  apple->setMarketID(10);
+  ASSERT_EQ(apple->stockMarketType(), JQStockMarketTypeUS);
+  user_->setWatchStocks({stocks_[0], apple});
+  openScreen();
+  const auto marks = [&] {
+    return std::vector<bool>{!cellAt(0)->positionIndicator()->isHidden(), !cellAt(1)->positionIndicator()->isHidden()};
+  };
+  const auto holding = [](const std::shared_ptr<JQStock>& stock, int64_t quantity) {
+    auto position = std::make_shared<JQPosition>();
+    position->setCode(stock->code());
+    position->setStock(stock);
+    position->setQuantity(quantity);
+    return std::shared_ptr<JQPosition>(position);
+  };
+  EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
 
-  // A new user: the row's observation of the user's Hong Kong account
-  // follows it, and the old sub-account is never looked at again.
-  user_ = quoteviewtest::logIn(1);
-  EXPECT_FALSE(cell->positionIndicator()->isHidden());
-  s->setHasPosition(false);
-  center.post(kJQNotifyAccountInfoResponsed, first.get());
-  center.post(kJQNotifyAccountInfoResponsed, nullptr);
-  EXPECT_FALSE(cell->positionIndicator()->isHidden()) << "only the current account's notice counts";
-  center.post(kJQNotifyAccountInfoResponsed, user_->hkAccount().get());
-  EXPECT_TRUE(cell->positionIndicator()->isHidden());
+  user_->hkAccount()->setPositions({holding(stocks_[0], 1000)});
+  stocks_[0]->setHasPosition(true);
+  pump();
+  EXPECT_EQ(marks(), (std::vector<bool>{true, false}));
+  // Sold: the engine keeps the stock's flag; the row does not.
+  user_->hkAccount()->setPositions({holding(stocks_[0], 0)});
+  pump();
+  EXPECT_EQ(marks(), (std::vector<bool>{false, false})) << "a position sold to nothing";
+  user_->hkAccount()->setPositions({});
+  pump();
+  EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
+
+  user_->usAccount()->setPositions({holding(apple, 10)});
+  pump();
+  EXPECT_EQ(marks(), (std::vector<bool>{false, true})) << "US positions come with no notice";
+
+  // A new login: the old user's holdings go with it; the new user's come later.
+  auto next = quoteviewtest::logIn(1);
+  next->setWatchStocks({stocks_[0], apple});
+  pump();
+  EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
+  next->usAccount()->setPositions({holding(apple, 10)});
+  pump();
+  EXPECT_EQ(marks(), (std::vector<bool>{false, true}));
+  user_.reset();  // the old user goes after the new one's positions
+  pump();
+  EXPECT_EQ(marks(), (std::vector<bool>{false, true}));
+  user_ = next;
 }
 
 TEST_F(WatchListTest, ARowGivenAnotherStockShowsTheButtonsOnlyForTheOpenStock) {

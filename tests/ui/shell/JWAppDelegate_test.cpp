@@ -8,8 +8,11 @@
 
 #include <regex>
 
+#include "engine/core/DataFolderStores.h"
+#include "engine/core/JQAccount.h"
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQNetConnectionManager.h"
+#include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/JWLoginViewController.h"
@@ -500,6 +503,35 @@ TEST_F(AppDelegateTest, TheGuideLiesOverTheRootOnceAndFadesOut) {
 
   delegate.showGuideController();
   EXPECT_EQ(delegate.guideController(), nullptr) << "once per installation";
+}
+
+// The line the status bar shows now, or "".
+std::string shownNotice() {
+  auto* overlay = JWStatusBarWindow::sharedOverlay().get();
+  for (int i = 0; i < 2; ++i)
+    if (overlay->messageLabel(i)->tag() == 1 && !overlay->isHidden()) return overlay->messageLabel(i)->text();
+  return "";
+}
+
+// Remembered accounts that no longer read at the start: told once the first
+// screen is up, and not under the first-run guide, which hides every notice,
+// but as soon as it has faded.
+TEST_F(AppDelegateTest, AResetAtTheStartIsToldOnceAfterTheGuide) {
+  ASSERT_TRUE(platform::writeFileAtomically(JQAccount::accountsFile(), std::string_view("not an archive")));
+  DataFolderStores::shared().takeNotices();
+  platform::UserDefaults::standardUserDefaults().setInteger(0, kGuideHadShowForOBVersion);
+  auto& delegate = launch();
+  auto guide = delegate.guideController();
+  ASSERT_TRUE(guide);
+  advance(1.0);
+  EXPECT_EQ(shownNotice(), "");
+  delegate.guideControllerDidFinishGuiding(*guide);
+  advance(1.2);
+  EXPECT_EQ(shownNotice(), "登录记录已重置");
+  advance(6.0);
+  EXPECT_EQ(shownNotice(), "");
+  EXPECT_TRUE(JWStatusBarWindow::sharedOverlay()->waitingMessages().empty());
+  EXPECT_FALSE(DataFolderStores::shared().hasNotices());
 }
 
 TEST_F(AppDelegateTest, TheGuideIsTallOnTheTallScreen) {

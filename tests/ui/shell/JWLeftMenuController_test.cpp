@@ -341,6 +341,35 @@ TEST_F(LeftMenuTest, TheAccountSummaryOpensAgainAfterItsOwnHideButton) {
   EXPECT_EQ(menu.miniAccController(), nullptr);
 }
 
+// The summary lies over the first rows while it is open; closing the menu
+// closes it, so the menu opened again takes a tap on "港股交易".
+TEST_F(LeftMenuTest, TheAccountSummaryClosesWithTheMenuAndLeavesTheRowsFree) {
+  user_->setOrderPassword(JQUserData::PasswordDigest{1});
+  auto& menu = openRoot();
+  openMenu();
+  auto* header = menu.userInfoView();
+  advance(0.4);
+  touches().tap(header->convertPointToView({60, header->bounds().height() - 10}, nullptr));
+  advance(0.4);
+  ASSERT_TRUE(menu.showMiniAccount());
+  auto& tradeRow = *menu.cellForRowAtIndexPath(*menu.tableView(), {1, 0});
+  const uikit::Point onRow = uitest::centreOnScreen(tradeRow);
+  const uikit::View& panel = *menu.miniAccController()->view();
+  ASSERT_TRUE(panel.bounds().contains(panel.convertPointFromView(onRow, nullptr))) << "the summary covers the row";
+
+  menuRoot_->mainMenuSidePanelController()->showCenterPanelAnimated(true);
+  advance(0.6);
+  EXPECT_FALSE(menu.showMiniAccount());
+  EXPECT_EQ(menu.miniAccController(), nullptr);
+  openMenu();
+  advance(0.4);
+  touches().tap(uitest::centreOnScreen(tradeRow));
+  advance(0.6);
+  EXPECT_NE(menuRoot_->panController(), nullptr) << "the tap reached the row: the trade container is up";
+  menuRoot_->dismissTradeController();
+  advance(1.0);
+}
+
 TEST_F(LeftMenuTest, TheMarketClockShowsTwentyFourHourTime) {
   auto* data = JQAppData::shareInstance();
   // 14 December 2026, 15:30 in Hong Kong (07:30 UTC): 02:30 in New York.

@@ -16,6 +16,7 @@
 
 #include "engine/core/JWFiles.h"
 #include "tests/ui/shell/JWMemberTestSupport.h"
+#include "tests/ui/support/HostDriver.h"
 #include "ui/shell/JWShellScreens.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/ScreenRegistry.h"
@@ -209,17 +210,37 @@ TEST_F(MailBoxTest, APullDownAsksAgainASecondLater) {
   EXPECT_EQ(contents(box.notices()), (std::vector<std::string>{"第四条", "第三条", "第二条", "第一条"}));
 }
 
+// Opened and stepped by taps, the details show each notice's text on the
+// window's picture.
 TEST_F(MailBoxTest, TheDetailsStepThroughTheListWithButtonsAndSwipes) {
   auto& box = open();
-  box.openNoticeAtIndex(1);
+  uitest::HostDriver host;
+  host.picture();
+  auto* table = box.tableView();
+  table->layoutIfNeeded();
+  host.tap(table->convertPointToView({160, table->rectForRowAtIndexPath({0, 1}).midY()}, nullptr));
   advance(0.6);
   auto* details = dynamic_cast<JWMailDetailsController*>(nav_->topViewController());
   ASSERT_TRUE(details);
   advance(0.5);
+  const auto textPixels = [&] {
+    const QImage shot = host.picture();
+    const uikit::Label& label = *details->contentMessageLabel();
+    const uikit::Point o = label.convertPointToView({0, 0}, nullptr);
+    int n = 0;
+    for (int y = int(o.y); y < int(o.y + label.bounds().height()); ++y)
+      for (int x = int(o.x); x < int(o.x + label.bounds().width()); ++x) {
+        const QRgb p = shot.pixel(x, y);
+        n += qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) > 150;
+      }
+    return n;
+  };
   EXPECT_EQ(details->contentMessageLabel()->text(), "第二条");
-  details->onNextButton();
+  EXPECT_GT(textPixels(), 40) << "the body of the notice";
+  host.tap(uitest::centreOnScreen(*details->nextButton()));
   advance(0.5);
   EXPECT_EQ(details->contentMessageLabel()->text(), "第一条");
+  EXPECT_GT(textPixels(), 40) << "the next notice's body";
   EXPECT_TRUE(details->nextButton()->isHidden());
   details->onSwipGestureRecognizer(true);
   EXPECT_EQ(details->remindLabel()->text(), "已经是最早一个了");

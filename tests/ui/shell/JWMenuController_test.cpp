@@ -395,6 +395,41 @@ TEST_F(MenuTest, TheMarketStateGoesToTheTickerOnlyWhileLoggedIn) {
   EXPECT_EQ(ticker().back(), "美股" + data->usMarketStateString().value_or(""));
 }
 
+// At login the states are not known yet (未开盘 until the server speaks); the
+// server's states come a moment later. Notices wait newest first, so the
+// first word of a market must not come back after the server's.
+TEST_F(MenuTest, TheTickerNeverShowsAMarketStateAfterTheOneThatReplacedIt) {
+  auto* data = JQAppData::shareInstance();
+  ASSERT_EQ(data->usMarketState(), JQMarketStateNotOpen);
+  delegate_->showLoginController();
+  advance(0.5);
+  engine_->tradeLoggedIn = true;
+  delegate_->showMainController();  // a new root, as after a login
+  advance(0.1);
+  ASSERT_NE(dynamic_cast<JWMenuController*>(root()), nullptr);
+  ASSERT_FALSE(ticker().empty()) << "the states at the root's start";
+  data->setMarketState(JQMarketState(6));
+  data->setUsMarketState(JQMarketState(6));
+  pump();
+  std::vector<std::string> shown;
+  std::string onLabel[2];
+  const auto& bar = JWStatusBarWindow::sharedOverlay();
+  for (int step = 0; step < 300; ++step) {
+    advance(0.1, 0.05);
+    for (int i = 0; i < 2; ++i) {
+      const std::string text = bar->messageLabel(i)->tag() == 1 ? bar->messageLabel(i)->text() : std::string();
+      if (!text.empty() && text != onLabel[i]) shown.push_back(text);
+      onLabel[i] = text;
+    }
+  }
+  ASSERT_FALSE(shown.empty());
+  std::string lastUS, lastHK;
+  for (const auto& text : shown) (text.rfind("美股", 0) == 0 ? lastUS : lastHK) = text;
+  EXPECT_EQ(lastUS, "美股已收盘");
+  EXPECT_EQ(lastHK, "港股已收盘");
+  EXPECT_TRUE(bar->waitingMessages().empty());
+}
+
 TEST_F(MenuTest, AnOrderRequestOpensTheTicketWithThatOrder) {
   holdPassword();
   auto order = std::make_shared<JQHOrder>();

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQAppData.h"
 #include "tests/ui/shell/JWMemberTestSupport.h"
@@ -274,6 +276,42 @@ TEST_F(RegisterTest, TapsOnTheFieldsBelowAFullAddressReachThemNotTheSuggestions)
   EXPECT_EQ(s.userNameTextField()->text(), "trader");
   tapField(*s.userNameTextField());
   EXPECT_TRUE(s.userNameTextField()->isFirstResponder());
+}
+
+// What a user types shows in each field, with the caret in the field being
+// edited, on the picture the window shows (redrawn in parts as keys come).
+TEST_F(RegisterTest, TypedTextAndTheCaretShowInEveryField) {
+  auto& s = openFromLogin();
+  uitest::HostDriver host;
+  host.picture();
+  const auto count = [&](const TextField& field, const std::function<bool(QRgb)>& test) {
+    const QImage shot = host.picture();
+    const Point o = field.convertPointToView({0, 0}, nullptr);
+    int n = 0;
+    for (int y = int(o.y) + 2; y < int(o.y + field.bounds().height()) - 2; ++y)
+      for (int x = int(o.x); x < int(o.x + field.bounds().width()); ++x) n += test(shot.pixel(x, y));
+    return n;
+  };
+  const auto text = [](QRgb p) { return qRed(p) > 140 && qGreen(p) > 140 && qBlue(p) > 140; };
+  const auto caret = [](QRgb p) { return qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) > 100 && qGreen(p) < 180; };
+  struct Case {
+    TextField* field;
+    std::string typed;
+  };
+  for (const Case& c : {Case{s.userNameTextField(), "trader"}, Case{s.passwordTextField(), "secret12"},
+                        Case{s.emailTextField(), "newuser@qq.com"}}) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(count(*c.field, text), 0) << "an empty field";
+    host.tap(uitest::centreOnScreen(*c.field));
+    pump();
+    ASSERT_TRUE(c.field->isFirstResponder());
+    EXPECT_GT(count(*c.field, caret), 10) << "the caret of an empty field";
+    host.type(c.typed);
+    pump();
+    ASSERT_EQ(c.field->text(), c.typed);
+    EXPECT_GT(count(*c.field, text), 60) << "the typed text";
+    EXPECT_GT(count(*c.field, caret), 10) << "the caret after the text";
+  }
 }
 
 TEST_F(RegisterTest, TheConfirmationShowsTheWholeSentenceAndTheWholeAddress) {

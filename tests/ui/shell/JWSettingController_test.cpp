@@ -9,12 +9,17 @@
 #include "engine/core/JQSessionSettings.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/JQUserDefaults.h"
+#include "platform/AtomicFile.h"
+#include "ui/kit/JWStatusBarWindow.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/shell/JWLoginViewController.h"
 #include "tests/ui/support/HostDriver.h"
 #include "ui/shell/JWFeedbackController.h"
+#include "ui/shell/JWLeftMenuController.h"
+#include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWMoreController.h"
+#include "ui/shell/XPSidePanelController.h"
 #include "ui/trade/JWTriggersController.h"
 #include "ui/uikit/ActionSheet.h"
 #include "ui/uikit/IdleTimer.h"
@@ -142,6 +147,38 @@ TEST_F(SettingTest, SwitchRowsWriteTheirKeysAndTheIdleTimer) {
   EXPECT_EQ(engine_->uploads.size(), 0u);
 }
 
+// The knob starts its slide at the tap: the setting is on the disk then, not
+// when the slide ends. A disk that refuses the write is told once in the
+// status bar, and the page goes on with the value it shows.
+TEST_F(SettingTest, ASwitchIsStoredAtTheTapAndAFullDiskIsToldOnce) {
+  auto& page = openSettings();
+  auto& confirm = *page.confirmCell();
+  auto& defaults = platform::UserDefaults::standardUserDefaults();
+  const auto file = defaults.file();
+  const bool before = defaults.boolForKey(kJWFirmOrder);
+  confirm.seg()->button()->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
+  EXPECT_EQ(platform::UserDefaults(file).boolForKey(kJWFirmOrder), !before) << "on the disk at the tap";
+  advance(0.4);
+
+  platform::setWriteFaultForTesting([file](const std::filesystem::path& path) { return path == file ? ENOSPC : 0; });
+  flip(confirm);
+  flip(confirm);
+  flip(confirm);
+  platform::setWriteFaultForTesting(nullptr);
+  EXPECT_EQ(defaults.boolForKey(kJWFirmOrder), before) << "the value shown is the value held";
+  EXPECT_EQ(confirm.seg()->on(), before);
+  EXPECT_EQ(platform::UserDefaults(file).boolForKey(kJWFirmOrder), !before) << "the disk keeps what it had";
+  auto* overlay = JWStatusBarWindow::sharedOverlay().get();
+  int shown = 0;
+  for (int i = 0; i < 2; ++i) {
+    if (overlay->messageLabel(i)->tag() != 1) continue;
+    ++shown;
+    EXPECT_EQ(overlay->messageLabel(i)->text(), "磁盘已满，未保存");
+  }
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(overlay->waitingMessages().empty()) << "told once";
+}
+
 TEST_F(SettingTest, LogoutTurnsAutomaticLoginOffAndShowsTheLoginScreen) {
   JQAccount::saveAccounts({rememberedAccount("demo", 880001, true), rememberedAccount("trader2", 880002, true)});
   auto& page = openSettings();
@@ -161,42 +198,44 @@ TEST_F(SettingTest, LogoutTurnsAutomaticLoginOffAndShowsTheLoginScreen) {
   EXPECT_NE(dynamic_cast<JWLoginViewController*>(nav->viewControllers().front().get()), nullptr);
 }
 
-TEST_F(SettingTest, TheAboutPagesLinksAskFirstThenOpen) {
+// The about page's links open in the desktop's browser at a tap, with no
+// question about Safari; a link the desktop cannot open is named in an alert.
+TEST_F(SettingTest, TheAboutPagesLinksOpenInTheDesktopsBrowser) {
   auto& page = openSettings();
   page.didSelectRowAtIndexPath(*page.tableView(), {1, 0});
   advance(0.6);
   ASSERT_EQ(nav_->viewControllers().size(), 2u);
   auto* about = dynamic_cast<JWAboutController*>(nav_->viewControllers().back().get());
   ASSERT_NE(about, nullptr);
-  EXPECT_NE(about->navigationItem().leftBarButtonItem, nullptr) << "pushed: the back button";
-
+  uitest::HostDriver host;
   struct Case {
-    uikit::Button* button;
-    int tag;
-    bool confirm;
+    uikit::View* target;
     std::string url;
   };
-  for (const Case& c : {Case{about->detailButton1(), 10, true, JWBrokerLinks::regulatorRegisterURL()},
-                        Case{about->detailButton2(), 11, true, JWBrokerLinks::webSite()},
-                        Case{about->detailButton2(), 11, false, ""}}) {
-    SCOPED_TRACE(c.tag);
+  for (const Case& c : {Case{about->detailButton1(), JWBrokerLinks::regulatorRegisterURL()},
+                        Case{about->detailButton2(), JWBrokerLinks::webSite()},
+                        Case{about->scoreCell(), JWBrokerLinks::appStoreURL()}}) {
+    SCOPED_TRACE(c.url);
     opened_.clear();
-    c.button->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
-    auto sheet = ActionSheet::visibleSheet();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->tag(), c.tag);
-    EXPECT_EQ(sheet->title(), "是否在Safari中打开链接");
-    EXPECT_EQ(sheet->buttonTitleAtIndex(0), "在Safari中打开链接");
-    EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->cancelButtonIndex()), "取消");
     advance(0.4);
-    tap(*sheet->buttons()[std::size_t(c.confirm ? sheet->destructiveButtonIndex() : sheet->cancelButtonIndex())]);
-    advance(0.4);
-    EXPECT_EQ(opened_, c.confirm ? std::vector<std::string>{c.url} : std::vector<std::string>{});
-    EXPECT_EQ(c.url.rfind("http", 0) == 0 || !c.confirm, true);
+    host.picture();  // laid out as the user sees it
+    host.tap(uitest::centreOnScreen(*c.target));
+    advance(0.5);
+    EXPECT_EQ(opened_, std::vector<std::string>{c.url});
+    EXPECT_EQ(c.url.rfind("http", 0), 0u);
+    EXPECT_EQ(ActionSheet::visibleSheet(), nullptr) << "no question first";
+    EXPECT_EQ(JWAlertView::currentAlertView(), nullptr);
   }
-  opened_.clear();
-  about->didSelectRowAtIndexPath(*about->tableView(), {2, 1});
-  EXPECT_EQ(opened_, std::vector<std::string>{JWBrokerLinks::appStoreURL()});
+
+  // A desktop with nothing to open links with: the user is told, with the address.
+  uikit::URLOpener::setHandler([](const std::string&) { return false; });
+  host.tap(uitest::centreOnScreen(*about->scoreCell()));
+  auto alert = shownAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "无法打开链接");
+  EXPECT_EQ(alert->message(), JWBrokerLinks::appStoreURL());
+  tapAlertButton(*alert, 0);
+  EXPECT_EQ(JWAlertView::currentAlertView(), nullptr);
 
   about->didSelectRowAtIndexPath(*about->tableView(), {1, 2});
   advance(0.6);
@@ -206,6 +245,41 @@ TEST_F(SettingTest, TheAboutPagesLinksAskFirstThenOpen) {
   EXPECT_EQ(text->title(), "免责声明");
   EXPECT_NE(text->licenseLabel()->text().find("免责声明"), std::string::npos);
   EXPECT_GT(text->scrollView()->contentSize().height, 100);
+}
+
+// Menu, settings, about, as a user goes there: the about page shows its back
+// button as it comes in, every time, and the button leads back.
+TEST_F(SettingTest, TheAboutPageReachedFromTheMenusSettingsHasAWorkingBackButton) {
+  launch();
+  engine_->loggedIn = JWShellEngine::User{880001, "A880001"};
+  delegate_->showMainController();
+  advance(0.1);
+  auto* menuRoot = dynamic_cast<JWMenuController*>(root());
+  ASSERT_NE(menuRoot, nullptr);
+  menuRoot->mainMenuSidePanelController()->showLeftPanelAnimated(true);
+  advance(0.4);
+  uitest::HostDriver host;
+  host.tap(uitest::centreOnScreen(*menuRoot->leftMenuController()->settingButton()));
+  advance(0.6);
+  auto* nav = dynamic_cast<uikit::NavigationController*>(menuRoot->mainMenuSidePanelController()->centerPanel().get());
+  ASSERT_NE(nav, nullptr);
+  auto* settings = dynamic_cast<JWSettingController*>(nav->topViewController());
+  ASSERT_NE(settings, nullptr);
+  for (int visit = 1; visit <= 2; ++visit) {
+    SCOPED_TRACE(visit);
+    host.tap(uitest::centreOnScreen(*settings->aboutCell()));
+    advance(0.6);
+    auto* about = dynamic_cast<JWAboutController*>(nav->topViewController());
+    ASSERT_NE(about, nullptr);
+    const auto& item = about->navigationItem().leftBarButtonItem;
+    ASSERT_TRUE(item && item->customView);
+    uikit::View& back = *item->customView;
+    EXPECT_EQ(back.superview(), nav->navigationBar()) << "the bar shows the page's back button";
+    EXPECT_FALSE(back.isHidden());
+    host.tap(uitest::centreOnScreen(back));
+    advance(0.6);
+    EXPECT_EQ(nav->topViewController(), settings) << "the back button leads to the settings";
+  }
 }
 
 TEST_F(SettingTest, TheAboutPagesTextsFitTheirRows) {

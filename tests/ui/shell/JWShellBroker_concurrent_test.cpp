@@ -15,7 +15,10 @@
 #include <filesystem>
 #include <mutex>
 
+#include "devbroker/WatchListService.h"
+#include "engine/core/JQStock.h"
 #include "engine/core/JQUserData.h"
+#include "engine/core/NSPathEx.h"
 #include "engine/trade/JQEngineAssembly.h"
 #include "platform/Keychain.h"
 #include "platform/Paths.h"
@@ -25,6 +28,7 @@
 #include "ui/kit/JWAlertView.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/shell/JWLoginViewController.h"
+#include "ui/quote/JWSymbolsController.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/NavigationController.h"
@@ -299,6 +303,61 @@ TEST_F(ShellBrokerTest, AStatusQueuedBeforeCancelNeverReachesTheScreen) {
   EXPECT_FALSE(mainIsRoot());
   EXPECT_FALSE(JQAccount::currentAccount());
   EXPECT_TRUE(login->userNameTextField()->isEnabled());
+}
+
+// The application database cut in half (a crash, a bad disk) and found so at
+// the start: the program starts on the seed, the user logs in and reaches
+// the watch list the server keeps, the search finds 00700 at once (no second
+// restart), and the status bar says the local data was rebuilt.
+class ShellHalfDatabaseTest : public ShellBrokerTest {
+ protected:
+  void SetUp() override {
+    // Before anything opens it.
+    const auto file = std::filesystem::path(NSPathEx::docPath()) / "appdatav4.db";
+    const auto seed = JQAppData::resourcePath("appdata", "db");
+    ASSERT_TRUE(seed);
+    std::filesystem::copy_file(*seed, file);
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    ShellBrokerTest::SetUp();
+  }
+  void releaseBrokerServices() override { watch_.reset(); }
+
+  std::unique_ptr<devbroker::WatchListService> watch_;
+};
+
+TEST_F(ShellHalfDatabaseTest, TheProgramStartsReachesTheWatchListAndFindsTencent) {
+  openQuotes();
+  watch_ = std::make_unique<devbroker::WatchListService>(*broker_, *quote_);
+  const auto tencent = JQAppData::shareInstance()->stockByCode("00700");
+  const auto hsbc = JQAppData::shareInstance()->stockByCode("00005");
+  ASSERT_TRUE(tencent && hsbc);
+  watch_->setWatchList(880001, {hsbc->ID(), tencent->ID()});
+
+  launch();
+  frames(0.4);
+  auto* overlay = JWStatusBarWindow::sharedOverlay().get();
+  std::string shown;
+  for (int i = 0; i < 2; ++i)
+    if (overlay->messageLabel(i)->tag() == 1) shown = overlay->messageLabel(i)->text();
+  EXPECT_EQ(shown, "本地数据已重建");
+
+  typeLoginAndWait();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(mainIsRoot());
+  ASSERT_TRUE(waitFor([] {
+    auto user = JQAppData::shareInstance()->user();
+    return user && user->watchStocks().size() == 2;
+  })) << "the watch list the server keeps";
+  frames(0.2);
+  auto* menu = dynamic_cast<JWMenuController*>(delegate_->window()->rootViewController().get());
+  auto* nav = dynamic_cast<NavigationController*>(menu->defaultCenterController().get());
+  ASSERT_TRUE(nav && !nav->viewControllers().empty());
+  auto* symbols = dynamic_cast<JWSymbolsController*>(nav->viewControllers().front().get());
+  ASSERT_TRUE(symbols);
+  EXPECT_EQ(symbols->tableView()->numberOfRowsInSection(0), 3) << "two stocks and the row that adds one";
+  const auto found = JQAppData::shareInstance()->matchedStockWithPattern("00700");
+  ASSERT_TRUE(found && !found->empty());
+  EXPECT_EQ(found->front()->code(), "00700");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Today's orders: rows and filter, opening and closing rows, the buttons by
-// order state, and every row action as a user makes it, on the order the
-// row showed when its button was touched.
+// Today's orders: rows and filter, the newest order first however the
+// day's list came, a US market order's price, opening and closing rows, the
+// buttons by order state, and every row action as a user makes it, on the
+// order the row showed when its button was touched.
 
 #include "ui/trade/JWOrderController.h"
 
@@ -50,7 +51,7 @@ TEST_F(TodayOrdersTest, NoOrdersShowOneNoDataRowAndTheFilterKeepsOnlyFills) {
                                                                       hkOrder("2", 1, 1000, 400),
                                                                       hkOrder("3", 0, 2000, 0)});
   ASSERT_EQ(table->numberOfRowsInSection(0), 3);
-  EXPECT_EQ(row(1)->order()->orderID(), "2") << "the engine's order, unsorted";
+  EXPECT_EQ(row(1)->order()->orderID(), "2") << "orders of one time keep the engine's order";
   screen_->filterOrdersWithType(1);
   ASSERT_EQ(screen_->todayOrders().size(), 1u);
   EXPECT_EQ(screen_->todayOrders()[0]->orderID(), "2");
@@ -60,6 +61,56 @@ TEST_F(TodayOrdersTest, NoOrdersShowOneNoDataRowAndTheFilterKeepsOnlyFills) {
   EXPECT_TRUE(dynamic_cast<JWTableViewCell*>(table->cellForRowAtIndexPath({0, 0})));
   screen_->filterOrdersWithType(0);
   EXPECT_EQ(screen_->todayOrders().size(), 1u);
+}
+
+TEST_F(TodayOrdersTest, TheNewestOrderComesFirstWhicheverWayTheDaysListCame) {
+  // The day's download keeps the server's order and a push sorts the newest
+  // first: the rows read the same either way, in both markets and filters.
+  const auto placed = [](std::shared_ptr<JQOrder> o, double minute) {
+    o->setCreatedDate(1'780'000'000 + 60 * minute);
+    return o;
+  };
+  for (const bool us : {false, true}) {
+    const auto make = [&](const std::string& id, double minute, int64_t filled) {
+      return placed(us ? std::static_pointer_cast<JQOrder>(usOrder(id, 2, 100, filled))
+                       : std::static_pointer_cast<JQOrder>(hkOrder(id, 1, 100, filled)),
+                    minute);
+    };
+    std::vector<std::shared_ptr<JQOrder>> oldestFirst{make("9:30", 0, 100), make("9:31", 1, 0), make("9:32", 2, 40)};
+    auto account = us ? user_->usAccount() : std::static_pointer_cast<JQSubAccount>(user_->hkAccount());
+    account->setOrders(oldestFirst);
+    open(us);
+    const auto shown = [&] {
+      std::vector<std::string> ids;
+      for (int r = 0; r < screen_->tableView()->numberOfRowsInSection(0); ++r)
+        ids.push_back(row(r)->order()->orderID());
+      return ids;
+    };
+    EXPECT_EQ(shown(), (std::vector<std::string>{"9:32", "9:31", "9:30"})) << us;
+    account->setOrders(std::vector<std::shared_ptr<JQOrder>>(oldestFirst.rbegin(), oldestFirst.rend()));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"9:32", "9:31", "9:30"})) << us;
+    screen_->filterOrdersWithType(1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"9:32", "9:30"})) << us;
+    account->setOrders(oldestFirst);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"9:32", "9:30"})) << us;
+  }
+}
+
+TEST_F(TodayOrdersTest, AUSMarketOrderShowsMarketInPlaceOfAPrice) {
+  auto market = usOrder("1", 2, 100, 100);
+  market->setType(1);
+  market->setPrice(0);
+  market->setOldPrice(0);
+  auto limit = usOrder("2", 2, 100, 0);
+  user_->usAccount()->setOrders(std::vector<std::shared_ptr<JQOrder>>{market, limit});
+  open(true);
+  ASSERT_EQ(row(0)->order(), market);
+  EXPECT_EQ(row(0)->priceLabel()->text(), "市价");
+  EXPECT_EQ(row(1)->priceLabel()->text(), "190.5");
+  // A Hong Kong row keeps its three decimals.
+  JWOrderCell hk;
+  hk.setOrder(hkOrder("3", 0, 100, 0));
+  EXPECT_EQ(hk.priceLabel()->text(), "350.000");
 }
 
 TEST_F(TodayOrdersTest, OrderUpdatesReuseTheRowsAndTheNoDataRow) {

@@ -174,6 +174,31 @@ TEST_F(MiniPositionInQuoteTest, TheTradeButtonOpensTheTicketAndThePanelClosesASe
                            [](auto& c) { return dynamic_cast<JWQMiniPositionController*>(c.get()); }));
 }
 
+TEST_F(MiniPositionInQuoteTest, LargeFiguresShowEveryDigit) {
+  // 2,286.09 a share: 50 shares are worth 114,304.5; 4,374 shares 9,999,357.7,
+  // the longest a money figure grows before its compact form.
+  auto stock = positiontest::hkStock(22, "00388", 2'286'090);
+  for (const int64_t shares : {50, 4'374}) {
+    // Bought at 1,000.00 a share.
+    user_->hkAccount()->setPositions({positiontest::hkPosition(stock, shares, shares * 1'000 * kOne)});
+    auto quote = push(stock);
+    auto* panel = openPanel(*quote);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->referenceValueLabel()->text(), shares == 50 ? "114,304.5" : "9,999,357.7");
+    EXPECT_EQ(panel->profitLabel()->text(), shares == 50 ? "64,304.5" : "5,625,357.7");
+    for (uikit::Label* value :
+         {panel->myQuantityLabel(), panel->maxCouldSellLabel(), panel->profitLabel(), panel->todayProfitLabel(),
+          panel->referenceValueLabel(), panel->costLabel(), panel->profitRatioLabel(), panel->todayValueLabel()}) {
+      const double drawn = value->effectiveFont().sizeOfText(value->text()).width;
+      EXPECT_LE(drawn, value->bounds().width()) << value->text() << " is cut";
+      const uikit::Point end = value->convertPointToView({value->bounds().width(), 0}, panel->view().get());
+      EXPECT_LE(end.x, panel->view()->bounds().width()) << value->text();
+    }
+    nav_->popViewControllerAnimated(false);
+    advance(0.5);
+  }
+}
+
 TEST_F(MiniPositionInQuoteTest, TheDelayedCloseDoesNothingOnceTheQuoteScreenHasGone) {
   auto stock = positiontest::hkStock(21, "00941", 80'000);
   auto quote = push(stock);

@@ -1,6 +1,8 @@
 // The records by date: the first dates reply, history pages collected per
 // fetch and swapped in whole, pages of earlier fetches dropped, repeated
-// cursors, the time-out, the calendar and the labels in the account's zone.
+// cursors, the time-out, the calendar and the labels in the account's zone,
+// the newest first in every view, the headings over their columns and the
+// details' counterparty shown from its start.
 
 #include "ui/trade/JWRecordsController.h"
 
@@ -250,12 +252,12 @@ TEST_F(RecordsTest, AnOrderRowOpensItsDetailsWithTheFillsOfThePeriod) {
   ASSERT_TRUE(details);
   EXPECT_EQ(details->title(), "成交流水");
   ASSERT_EQ(details->correlativeTrades().size(), 2u);
-  EXPECT_EQ(details->correlativeTrades()[1]->tradeID(), "t3");
+  EXPECT_EQ(details->correlativeTrades()[0]->tradeID(), "t3") << "the newest fill first, as in the records";
   EXPECT_EQ(details->dateLabel()->text(), "2026/12/13 15:30");
   EXPECT_EQ(details->priceQuantLabel()->text(), "12K股 @350.000");
   EXPECT_EQ(details->stockLabel()->text(), "腾讯控股 (00700)");
   EXPECT_EQ(details->statusLabel()->text(), "(" + order->statusText().value_or("") + ")");
-  auto* cell = dynamic_cast<JWOrderDetailsCell*>(details->tabelView()->cellForRowAtIndexPath({0, 1}));
+  auto* cell = dynamic_cast<JWOrderDetailsCell*>(details->tabelView()->cellForRowAtIndexPath({0, 0}));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->dateLabel2()->text(), "15:31:01");
   EXPECT_EQ(cell->dateLabel1()->text(), "12/13");
@@ -272,6 +274,172 @@ TEST_F(RecordsTest, AnOrderRowOpensItsDetailsWithTheFillsOfThePeriod) {
   EXPECT_EQ(us.priceQuantLabel()->text(), "12,000股 @" + usOne->priceString());
   EXPECT_EQ(us.dateLabel()->text(), "2026/12/13 15:30") << "Hong Kong time for US orders too";
   EXPECT_EQ(us.tabelView()->numberOfRowsInSection(0), 0);
+}
+
+TEST_F(RecordsTest, EveryViewShowsTheNewestFirstWhateverOrderThePagesCameIn) {
+  const auto order = [](const std::string& id, int64_t at) {
+    auto o = hkOrder(id, 2, 100, 0);
+    o->setCreatedDate(double(at));
+    return o;
+  };
+  const int64_t day = kRecordsToday - 86400;
+  const auto shown = [this] {
+    std::vector<std::string> ids;
+    auto* orders = screen_->ordersHistoryTableView();
+    auto* trades = screen_->tradesHistoryTableView();
+    for (int r = 0; r < rows(orders); ++r)
+      ids.push_back(dynamic_cast<JWOrderCell*>(orders->cellForRowAtIndexPath({0, r}))->order()->orderID());
+    for (int r = 0; r < rows(trades); ++r)
+      ids.push_back(dynamic_cast<JWTradeCell*>(trades->cellForRowAtIndexPath({0, r}))->trade()->tradeID());
+    return ids;
+  };
+  const std::vector<std::string> newestFirst{"c", "b", "a", "t3", "t2", "t1"};
+  open();
+  datesReply({day});
+  ASSERT_EQ(screen_->mode(), 1);
+  // The day's pages oldest first.
+  page(true, {order("a", day), order("b", day + 60)}, 1, current());
+  page(true, {order("c", day + 120)}, -1, current());
+  page(false,
+       {fill("a", "t1", 100, double(day)), fill("b", "t2", 100, double(day + 60)),
+        fill("c", "t3", 100, double(day + 120))},
+       -1, current());
+  EXPECT_EQ(shown(), newestFirst) << "day";
+  // The month's pages newest first, the orders across two pages.
+  screen_->onMonth();
+  ASSERT_EQ(screen_->mode(), 2);
+  page(true, {order("c", day + 120)}, 1, current());
+  page(true, {order("b", day + 60), order("a", day)}, -1, current());
+  page(false,
+       {fill("c", "t3", 100, double(day + 120)), fill("a", "t1", 100, double(day)),
+        fill("b", "t2", 100, double(day + 60))},
+       -1, current());
+  EXPECT_EQ(shown(), newestFirst) << "month";
+  // Today's lists as the account holds them (US executions come oldest first).
+  user_->hkAccount()->setOrders(
+      std::vector<std::shared_ptr<JQOrder>>{order("a", day), order("c", day + 120), order("b", day + 60)});
+  user_->hkAccount()->setTrades(std::vector<std::shared_ptr<JQTrade>>{fill("a", "t1", 100, double(day)),
+                                                                      fill("b", "t2", 100, double(day + 60)),
+                                                                      fill("c", "t3", 100, double(day + 120))});
+  screen_->onToday();
+  EXPECT_EQ(shown(), newestFirst) << "today";
+}
+
+TEST_F(RecordsTest, TheHeadingsStandOverTheColumnsTheyName) {
+  auto o = hkOrder("1", 1, 12'000, 12'000);
+  o->setCreatedDate(double(kRecordsToday));
+  user_->hkAccount()->setOrders(std::vector<std::shared_ptr<JQOrder>>{o});
+  user_->hkAccount()->setTrades(std::vector<std::shared_ptr<JQTrade>>{fill("1", "t1", 12'000, double(kRecordsToday))});
+  open();
+  datesReply({});
+  ASSERT_EQ(screen_->mode(), 0);
+  window_->layoutIfNeeded();
+  const uikit::Image shot = picture("records_headings");
+  const auto header = [](uikit::TableView& table) -> JWHistoryHeaderCell* {
+    for (const auto& v : table.subviews())
+      if (auto* h = dynamic_cast<JWHistoryHeaderCell*>(v.get())) return h;
+    return nullptr;
+  };
+  // A view's span across the screen.
+  const auto span = [](const uikit::View& v) {
+    const uikit::Point a = v.convertPointToView({0, 0}, nullptr);
+    return std::pair<double, double>{a.x, a.x + v.bounds().width()};
+  };
+  const auto over = [&](const uikit::Label& heading, const uikit::Label& value) {
+    // The heading's text sits within its value's column and the column within the heading.
+    const auto [h0, h1] = span(heading);
+    const auto [v0, v1] = span(value);
+    return h0 <= v0 + 1 && v1 <= h1 + 1 && h0 >= v0 - 1 && h1 <= v1 + 1;
+  };
+  struct Case {
+    uikit::TableView* table;
+    const char* title;
+    std::vector<std::string> headings;
+  };
+  for (const Case& c : {Case{screen_->ordersHistoryTableView(), "港股订单", {"名称代码", "数量价格", "下单时间"}},
+                        Case{screen_->tradesHistoryTableView(), "成交明细", {"名称代码", "成交数量", "成交时间"}}}) {
+    JWHistoryHeaderCell* h = header(*c.table);
+    ASSERT_TRUE(h) << c.title;
+    EXPECT_EQ(h->label1()->text(), c.title);
+    EXPECT_EQ((std::vector<std::string>{h->label2()->text(), h->label3()->text(), h->label4()->text()}), c.headings);
+    uikit::TableViewCell* row = c.table->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(row) << c.title;
+    uikit::Label *name, *direction, *quantity, *time;
+    if (auto* orderRow = dynamic_cast<JWOrderCell*>(row)) {
+      name = orderRow->nameLabel(), direction = orderRow->directionLabel(), quantity = orderRow->quantityLabel(),
+      time = orderRow->dateLabel();
+      // The records' order row: the price under the quantity, the time under the date.
+      EXPECT_EQ(span(*orderRow->priceLabel()), span(*quantity));
+      EXPECT_EQ(span(*orderRow->timeLabel()), span(*time));
+    } else {
+      auto* tradeRow = dynamic_cast<JWTradeCell*>(row);
+      ASSERT_TRUE(tradeRow);
+      name = tradeRow->nameLabel(), direction = tradeRow->directionLabel(), quantity = tradeRow->quantLabel(),
+      time = tradeRow->dateLabel();
+    }
+    EXPECT_TRUE(over(*h->label2(), *name)) << c.title;
+    EXPECT_TRUE(over(*h->label3(), *quantity)) << c.title;
+    EXPECT_TRUE(over(*h->label4(), *time)) << c.title;
+    // The list's name has a line of its own above the headings.
+    const uikit::Rect t = h->label1()->frame(), first = h->label2()->frame();
+    EXPECT_LE(t.maxY(), first.y() + 0.5) << c.title;
+    // On the picture: nothing is written over the direction column under the
+    // title, and the title's line carries its text.
+    const uikit::Point origin = h->convertPointToView({0, 0}, nullptr);
+    const auto [d0, d1] = span(*direction);
+    const uitest::Rgb ground = uitest::rgbOf(h->backgroundColor());
+    int written = 0, overDirection = 0;
+    for (double y = first.y() + 1; y < first.maxY() - 1; y += 0.5) {
+      for (double x = d0 + 2; x < d1 - 2; x += 0.5)
+        overDirection += !uitest::near(uitest::rgbAt(shot, int(x * 2), int((origin.y + y) * 2)), ground, 24);
+    }
+    for (double y = t.y() + 1; y < t.maxY() - 1; y += 0.5)
+      for (double x = 6; x < 60; x += 0.5)
+        written += !uitest::near(uitest::rgbAt(shot, int((origin.x + x) * 2), int((origin.y + y) * 2)), ground, 24);
+    EXPECT_EQ(overDirection, 0) << c.title;
+    EXPECT_GT(written, 10) << c.title;
+  }
+}
+
+TEST_F(RecordsTest, TheDetailsShowTheCounterpartyFromItsStart) {
+  open();
+  datesReply({kRecordsToday - 86400});
+  const double at = double(kRecordsToday - 86400 + 3.5 * 3600);
+  auto order = hkOrder("42", 1, 2'000, 2'000);
+  order->setCreatedDate(at);
+  auto shortName = fill("42", "t1", 1'000, at);
+  auto longName = fill("42", "t2", 1'000, at + 1);
+  longName->setBrokerName("岚衡证券亚太区环球有限公司");
+  page(true, {order}, -1, current());
+  page(false, {shortName, longName}, -1, current());
+  auto* table = screen_->ordersHistoryTableView();
+  const uikit::Rect r = table->rectForRowAtIndexPath({0, 0});
+  tapAt(*table, {r.midX(), r.midY()});
+  advance(0.6);
+  auto* details = dynamic_cast<JWOrderDetailsController*>(nav_->viewControllers().back().get());
+  ASSERT_TRUE(details);
+  details->view()->layoutIfNeeded();
+  const uikit::Image shot = picture("details_counterparty");
+  for (int row = 0; row < 2; ++row) {
+    auto* cell = dynamic_cast<JWOrderDetailsCell*>(details->tabelView()->cellForRowAtIndexPath({0, row}));
+    ASSERT_TRUE(cell);
+    uikit::Label& name = *cell->brokerNameLabel();
+    const uikit::Rect n = name.frame(), id = cell->brokerLabel()->frame();
+    EXPECT_GE(n.x() + 0.01, id.maxX()) << "beside the broker's number, not over it";
+    EXPECT_LE(n.maxX(), cell->bounds().width());
+    // The name's first character is drawn at the column's start: its ink
+    // begins within a few points of the label's left edge.
+    const uitest::Rgb ground = uitest::colourAt(shot, name, {n.width() - 1, 1});
+    double first = -1;
+    for (double x = 0; x < n.width() && first < 0; x += 0.5)
+      for (double y = 2; y < n.height() - 2; y += 0.5)
+        if (!uitest::near(uitest::colourAt(shot, name, {x, y}), ground, 30)) {
+          first = x;
+          break;
+        }
+    EXPECT_GE(first, 0) << name.text();
+    EXPECT_LE(first, 3) << name.text();
+  }
 }
 
 TEST_F(RecordsTest, TodaysTradesComingAndGoingReuseTheRows) {

@@ -4,11 +4,15 @@
 // picked, the history button closing the list for good, a refreshed quote
 // shown even when it repeats the price, the "现价:" caption, a change of type
 // ending the editing, a touched order-book level taking the tips away, the
-// steps of an order without a stock and of the spread tables, and a stock
-// dropped when its code is edited away.
+// steps of an order without a stock and of the spread tables, a stock
+// dropped when its code is edited away, the preset quantities saved on
+// their settings screen showing on the ticket's page at once, and the
+// summary page's figures each on a line of its own.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,17 +25,24 @@
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQSprite.h"
 #include "engine/core/JQStock.h"
+#include "engine/core/JQStockSimple.h"
 #include "engine/core/JQUserData.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "engine/core/JWFiles.h"
+#include "tests/ui/support/HostDriver.h"
 #include "tests/ui/support/UiTest.h"
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWTipsView.h"
 #include "ui/quote/JWSpriteItem.h"
+#include "ui/trade/JWCommonQuantController.h"
+#include "ui/trade/JWCommonQuantSettingView.h"
+#include "ui/trade/JWMarketKeyboards.h"
 #include "ui/trade/JWTradeController.h"
 #include "ui/trade/JWUTradeController.h"
+#include "ui/trade/TradeScreens.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Window.h"
 
@@ -159,6 +170,109 @@ TEST_F(TicketScreensTest, ThePullDownOpensTheTypeListAndPushingUpFoldsIt) {
     advance(1.0);
     EXPECT_FALSE(ticket.isUnfold());
     EXPECT_EQ(ticket.scrollView().contentOffset().y, 0);
+  }
+}
+
+TEST_F(TicketScreensTest, SavedPresetsShowOnTheirPageWhenTheTicketComesBack) {
+  std::filesystem::remove(JWFiles::dataFilePathForKey(kKeyCommonQuantity));
+  registerTradeScreens();  // as the program does at its start
+  openHK();
+  uitest::HostDriver host;
+  JWTradeKeyboard& keyboard = *hk_->keyboard();
+  host.tap(uitest::centreOnScreen(*hk_->textFieldWithTag(2)));
+  advance(0.5);
+  host.tap(uitest::centreOnScreen(*keyboard.tabs()[3]));
+  advance(0.3);
+  const JWCommonQuantSettingView& page = *keyboard.presetPage();
+  ASSERT_TRUE(page.window()) << "the preset page is up";
+  host.tap(uitest::centreOnScreen(page.settingButton()));
+  advance(0.6);
+  auto* nav = hk_->navigationController();
+  auto settings = std::dynamic_pointer_cast<JWCommonQuantController>(nav->viewControllers().back());
+  ASSERT_TRUE(settings);
+  // Rows one, three and four, typed on the desktop keyboard.
+  for (const auto& [row, digits] : {std::pair{0, "200"}, {2, "300"}, {3, "150"}}) {
+    host.tap(uitest::centreOnScreen(settings->rows()[row]->textField()));
+    advance(0.3);
+    host.type(digits);
+  }
+  auto done = settings->navigationItem().leftBarButtonItem;
+  ASSERT_TRUE(done && done->customView);
+  host.tap(uitest::centreOnScreen(*done->customView));
+  advance(0.8);
+  ASSERT_EQ(nav->viewControllers().size(), 1u) << "back on the ticket";
+  host.tap(uitest::centreOnScreen(*hk_->textFieldWithTag(2)));
+  advance(0.5);
+  ASSERT_TRUE(page.window());
+  // The empty rows gave nothing, so the later quantities moved up.
+  const std::vector<std::string> expected{"200", "300", "150", "", ""};
+  const QImage shown = host.picture();
+  const uitest::Rgb ground = uitest::rgbOf(JWQuantTouchView::normalColor());
+  for (std::size_t i = 0; i < page.tiles().size(); ++i) {
+    const uikit::Label& value = page.tiles()[i]->valueLabel();
+    EXPECT_EQ(value.text(), expected[i]) << i;
+    // What the window shows: the value's digits are drawn.
+    const uikit::Point at = value.convertPointToView({0, 0}, nullptr);
+    int ink = 0;
+    for (int y = int(at.y); y < int(at.y + value.bounds().height()); ++y)
+      for (int x = int(at.x); x < int(at.x) + 40; ++x) {
+        const QColor c = shown.pixelColor(x, y);
+        ink += !uitest::near({c.red(), c.green(), c.blue()}, ground, 30);
+      }
+    if (expected[i].empty()) {
+      EXPECT_EQ(ink, 0) << i;
+    } else {
+      EXPECT_GT(ink, 10) << "tile " << i << " shows " << expected[i];
+    }
+  }
+  std::filesystem::remove(JWFiles::dataFilePathForKey(kKeyCommonQuantity));
+}
+
+TEST_F(TicketScreensTest, TheSummaryPagesFiguresEachKeepALineOfTheirOwn) {
+  openHK();
+  auto tencent = stock("00700", 381'200);
+  auto simple = std::make_shared<JQStockSimple>();
+  simple->setHighestPrice(383'600);
+  simple->setLowestPrice(379'000);
+  simple->setOpenPrice(382'000);
+  simple->setLastClosePrice(380'000);
+  simple->setVolume(3'383'100);
+  simple->setTurnover(1'291'500'000'000);
+  simple->setPeRatio(17'336);
+  simple->setCapital(9'200'000'000);
+  tencent->setSimple(simple);
+  hk_->form().chooseStock(tencent);
+  uitest::HostDriver host;
+  JWTradeKeyboard& keyboard = *hk_->keyboard();
+  host.tap(uitest::centreOnScreen(*hk_->textFieldWithTag(1)));
+  advance(0.5);
+  host.tap(uitest::centreOnScreen(*keyboard.tabs()[1]));
+  advance(0.3);
+  const JWMiniQuoteView& summary = *keyboard.quotePage();
+  ASSERT_TRUE(summary.window()) << "the summary page is up";
+  const uikit::Image shot = uikit::Window::screenImage(2);
+  const double W = summary.bounds().width(), rh = summary.rowHeight();
+  ASSERT_GT(rh, 5);
+  const uitest::Rgb ground = uitest::rgbOf(summary.backgroundColor());
+  // Pixels of one line across the figure column (captions and values) that
+  // are not the page's ground.
+  const auto inkOn = [&](double y) {
+    int ink = 0;
+    for (double x = W - 95; x < W - 2; x += 0.5)
+      ink += !uitest::near(uitest::colourAt(shot, summary, {x, y}), ground, 40);
+    return ink;
+  };
+  for (int i = 0; i < JWMiniQuoteView::kRows; ++i) {
+    const double top = 45 + i * rh;
+    int most = 0;
+    for (double y = top; y < top + rh; y += 0.5) most = std::max(most, inkOn(y));
+    EXPECT_GT(most, 4) << "row " << i << " is drawn";
+    if (i + 1 == JWMiniQuoteView::kRows) break;
+    // Between this row's middle and the next one's a line of the page shows
+    // through: the two rows do not touch.
+    bool apart = false;
+    for (double y = top + rh / 2; y < top + rh * 1.5 && !apart; y += 0.5) apart = inkOn(y) == 0;
+    EXPECT_TRUE(apart) << "rows " << i << " and " << i + 1 << " run into each other";
   }
 }
 

@@ -1,0 +1,140 @@
+#pragma once
+
+// The one place that opens the stores of the data folder and knows what
+// each holds:
+//
+//   the user's own      settings (UserDefaults.cbor), the remembered accounts
+//                       (accounts.dat), the watch-list copy and indicator
+//                       settings in the application database: what still
+//                       reads is kept, the damaged file is kept aside, and
+//                       the user is told once;
+//   caches              the chart cache and the trading-time store: checked
+//                       when they open, a damaged one replaced by an empty
+//                       one, logged once;
+//   downloaded tables   error texts, spread tables, issuer file, plate lists:
+//                       an unreadable one is dropped with its version key,
+//                       so the next connection downloads it whole.
+//
+// The application database mixes both: its stock table comes from the
+// servers, its watch-list copy and indicator settings are the user's. A
+// damaged one is moved aside, started again from the seed with the user's
+// rows that still read copied over (the stock list and the watch list come
+// back from the servers as at a first start), and the user is told.
+//
+// A write of the user's own data that fails (a full disk) is told once, and
+// the program goes on with what it holds in memory.
+//
+// Notices for the user wait here until the screens take them; each one is
+// announced with kJQNotifyDataStoreNotice on the main queue. Safe from any
+// thread.
+
+#include <sqlite3.h>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class JQAccount;
+
+// Posted on the main queue when a notice for the user is waiting
+// (DataFolderStores::takeNotices).
+inline constexpr const char* kJQNotifyDataStoreNotice = "kJQNotifyDataStoreNotice";
+
+enum class DataStore {
+  kSettings,             // "UserDefaults.cbor" in the data root
+  kAccounts,             // "Local/accounts.dat"
+  kApplicationDatabase,  // "Local/appdatav4.db"
+  kWatchList,            // the user's watch-list rows of the application database
+  kChartCache,           // "Local/chart_data_table_03.db"
+  kTradingTimes,         // "Local/market_time_table_03.db"
+  kErrorTexts,           // "Local/errors.dat"
+  kSpreads,              // "Local/spreads.dat"
+  kIssuers,              // "Local/configFile_1.dat"
+  kHkPlates,             // "Local/hk_plate_list_ids.dat"
+  kUsPlates,             // "Local/us_plate_list_ids.dat"
+};
+
+enum class StoreKind { kUsersOwn, kCache, kDownloaded };
+
+struct StoreNotice {
+  enum class What {
+    kReset,         // damaged; nothing of it could be kept
+    kPartlyKept,    // damaged; what still read was kept
+    kRebuilt,       // the application database started again from the seed
+    kNotSaved,      // a write failed
+    kNotSavedFull,  // a write failed for want of disk space
+  };
+  DataStore store;
+  What what;
+  bool operator==(const StoreNotice&) const = default;
+};
+
+class DataFolderStores {
+ public:
+  // Made on first use; picks up what the settings' loading found and starts
+  // watching the writes of the user's own files.
+  static DataFolderStores& shared();
+
+  static StoreKind kindOf(DataStore store);
+  static const char* nameOf(DataStore store);
+
+  // --- databases ---
+  // Checks `file` (a sound SQLite file with the tables the code reads) and
+  // mends it as its kind says, installs the seed or the schema when there is
+  // no file, and opens it. SQLITE_OK with `*db` open, else the open's code
+  // (`*db` then null). On a disk too full for SQLite's shared memory the
+  // database is opened in exclusive locking mode, which needs none.
+  int openDatabase(DataStore store, const std::filesystem::path& file, sqlite3** db);
+
+  // --- downloaded tables ---
+  // The archived value of a downloaded table; nullopt when the file is
+  // missing or does not hold a value `fits` takes, in which case a damaged
+  // file is removed and the table's version key dropped, so the next
+  // connection downloads it whole.
+  std::optional<nlohmann::json> readDownloadedTable(DataStore store, const std::filesystem::path& file,
+                                                    const std::function<bool(const nlohmann::json&)>& fits);
+  // The stored issuer file: when it is there but does not read, it is
+  // removed with its stamp (the seed or the next download replaces it).
+  // True when it was removed.
+  bool dropUnreadableIssuerFile();
+
+  // --- the remembered accounts ---
+  // The accounts in "accounts.dat"; nullopt when there is none. A damaged
+  // file is kept aside, the accounts that still read are written back and
+  // returned, and the user is told.
+  std::optional<std::vector<std::shared_ptr<JQAccount>>> readAccounts();
+
+  // --- writes of the user's own data ---
+  // A write of `store` ended: 0, or the errno that failed it. The first
+  // failure while none is outstanding is told to the user; a store's next
+  // good write clears its failure.
+  void noteWrite(DataStore store, int errorNumber);
+  // The watch-list rows were saved (SQLITE_OK) or not (the failing code).
+  void noteWatchListWrite(int sqliteCode);
+  bool writeFailing(DataStore store) const;
+
+  // --- notices ---
+  std::vector<StoreNotice> takeNotices();
+  bool hasNotices() const;
+
+  // Every mend made since the start, as "<store>: <what>", for tests and the log.
+  std::vector<std::string> mends() const;
+
+ private:
+  DataFolderStores();
+  void notice(StoreNotice notice);
+  void mended(DataStore store, const std::string& what);
+
+  mutable std::mutex mutex_;
+  std::vector<StoreNotice> notices_;
+  std::set<DataStore> failing_;
+  std::vector<std::string> mends_;
+};

@@ -1,0 +1,77 @@
+#include "ui/shell/JWStoreNotices.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/NotificationCenter.h"
+#include "platform/ObserverToken.h"
+#include "ui/kit/JWStatusBarWindow.h"
+#include "ui/uikit/Localization.h"
+#include "ui/uikit/Screen.h"
+
+namespace {
+
+struct Presenter {
+  bool launched = false;
+  platform::ObserverToken notices;
+  platform::ObserverToken statusBar;
+};
+
+Presenter& presenter() {
+  static Presenter* p = new Presenter();
+  return *p;
+}
+
+}  // namespace
+
+JWStatusMessage JWStoreNotices::messageFor(const StoreNotice& notice) {
+  using What = StoreNotice::What;
+  // Short enough for the status bar's line.
+  const char* text = "数据未能保存";
+  int type = JWStatusMessageTypeNone;
+  switch (notice.what) {
+    case What::kNotSaved: type = JWStatusMessageTypeFailure; break;
+    case What::kNotSavedFull:
+      text = "磁盘已满，未保存";
+      type = JWStatusMessageTypeFailure;
+      break;
+    case What::kRebuilt: text = "本地数据已重建"; break;
+    case What::kReset:
+    case What::kPartlyKept: {
+      const bool partly = notice.what == What::kPartlyKept;
+      if (notice.store == DataStore::kAccounts)
+        text = partly ? "部分登录记录已重置" : "登录记录已重置";
+      else
+        text = partly ? "部分设置已重置" : "设置已重置";
+      break;
+    }
+  }
+  return JWStatusMessage(uikit::localized(text), type);
+}
+
+void JWStoreNotices::launchFinished() {
+  Presenter& p = presenter();
+  p.launched = true;
+  if (!p.notices) {
+    p.notices = platform::NotificationCenter::defaultCenter().addObserver(
+        kJQNotifyDataStoreNotice, nullptr, [](const platform::Notification&) { showWaiting(); });
+    p.statusBar = uikit::Screen::observeStatusBarHidden([](bool hidden) {
+      if (!hidden) showWaiting();
+    });
+  }
+  showWaiting();
+}
+
+void JWStoreNotices::showWaiting() {
+  if (!presenter().launched || uikit::Screen::isStatusBarHidden() || JWStatusBarWindow::sharedOverlay()->isDisabled())
+    return;
+  // The same line twice (two stores failing together) is told once.
+  std::vector<std::string> shown;
+  for (const StoreNotice& notice : DataFolderStores::shared().takeNotices()) {
+    const JWStatusMessage message = messageFor(notice);
+    if (std::find(shown.begin(), shown.end(), message.message()) != shown.end()) continue;
+    shown.push_back(message.message());
+    JWStatusBarWindow::displayMessage(message);
+  }
+}
