@@ -98,9 +98,9 @@ TEST_F(TodayOrdersTest, TheNewestOrderComesFirstWhicheverWayTheDaysListCame) {
 
 TEST_F(TodayOrdersTest, AUSMarketOrderShowsMarketInPlaceOfAPrice) {
   auto market = usOrder("1", 2, 100, 100);
-  market->setType(1);
-  market->setPrice(0);
-  market->setOldPrice(0);
+  market->setType(JQUOrderType::Market);
+  market->setPrice(JQFiveZero());
+  market->setOldPrice(JQFiveZero());
   auto limit = usOrder("2", 2, 100, 0);
   user_->usAccount()->setOrders(std::vector<std::shared_ptr<JQOrder>>{market, limit});
   open(true);
