@@ -374,7 +374,8 @@ TEST_F(PriceStepTest, MissingKeysAndTables) {
     stock_->setSpreadKey(7);
     EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), true), JQFiveZero(1000));
     EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), false), JQFiveZero(500));
-    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(38000000), true), JQFiveZero(20000));  // 380.000 steps by 0.200
+    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(38000000), true),
+              JQFiveZero(20000));  // 380.000 steps by 0.200
     EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(100), true), JQFiveZero(100));
   }
 }
