@@ -285,27 +285,24 @@ std::string jwPriceDisplayStringWithFractionCount(JQNumber n, int fractionCount)
   return priceWithDecimals(p, decimals);
 }
 
-std::string jwFiveZeroThreeFractionString(JQNumber n) {
-  return fixedDecimals(static_cast<double>(n.longLongValue()) / 100000.0, 3);
-}
+namespace {
+// A five-zero count in units of the currency, for printing.
+double fiveZeroUnits(JQNumber n) { return static_cast<double>(n.longLongValue()) / JQFiveZero::kPerUnit; }
+}  // namespace
 
-std::string jwFiveZeroAutoFractionString(JQNumber n) {
-  return formatDouble(static_cast<double>(n.longLongValue()) / 100000.0, kAutoFractionStyle);
-}
+std::string jwFiveZeroThreeFractionString(JQNumber n) { return fixedDecimals(fiveZeroUnits(n), 3); }
+
+std::string jwFiveZeroAutoFractionString(JQNumber n) { return formatDouble(fiveZeroUnits(n), kAutoFractionStyle); }
 
 std::string jwFiveZeroMinimalFractionString(JQNumber n) { return jwFiveZeroAutoFractionString(n); }
 
-std::string jwFiveZeroMiniTwoFractionString(JQNumber n) {
-  return formatDouble(static_cast<double>(n.longLongValue()) / 100000.0, kMiniTwoStyle);
-}
+std::string jwFiveZeroMiniTwoFractionString(JQNumber n) { return formatDouble(fiveZeroUnits(n), kMiniTwoStyle); }
 
 std::string jwFiveZeroMoneyString(JQNumber n) { return jwFiveZeroMiniTwoFractionString(n); }
 
-std::string jwFiveZeroOneFractionString(JQNumber n) {
-  return formatDouble(static_cast<double>(n.longLongValue()) / 100000.0, kOneFractionStyle);
-}
+std::string jwFiveZeroOneFractionString(JQNumber n) { return formatDouble(fiveZeroUnits(n), kOneFractionStyle); }
 
-std::string jwFiveZeroKMBString(JQNumber n) { return jwKMBString(JQNumber(n.longLongValue() / 100000)); }
+std::string jwFiveZeroKMBString(JQNumber n) { return jwKMBString(JQNumber(n.longLongValue() / JQFiveZero::kPerUnit)); }
 
 uint64_t jwHundredUnitForValue(uint64_t value) {
   if (value < 10000ULL) return 1;

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/JQPriceUnits.h"
+
 // A number as the formatting functions receive it: an integer or a double,
 // read back as whichever kind an operation needs (like a boxed platform number).
 class JQNumber {
@@ -67,6 +69,17 @@ std::string jwFiveZeroMiniTwoFractionString(JQNumber n);
 std::string jwFiveZeroMoneyString(JQNumber n);
 std::string jwFiveZeroOneFractionString(JQNumber n);
 std::string jwFiveZeroKMBString(JQNumber n);
+
+// The same for the typed units: a price of the trade models prints only
+// through the five-zero texts, a quote price only through the price texts.
+inline std::string jwPriceDisplayString(JQThousandths p) { return jwPriceDisplayString(JQNumber(p.count())); }
+inline std::string jwFiveZeroThreeFractionString(JQFiveZero v) { return jwFiveZeroThreeFractionString(v.count()); }
+inline std::string jwFiveZeroAutoFractionString(JQFiveZero v) { return jwFiveZeroAutoFractionString(v.count()); }
+inline std::string jwFiveZeroMinimalFractionString(JQFiveZero v) { return jwFiveZeroMinimalFractionString(v.count()); }
+inline std::string jwFiveZeroMiniTwoFractionString(JQFiveZero v) { return jwFiveZeroMiniTwoFractionString(v.count()); }
+inline std::string jwFiveZeroMoneyString(JQFiveZero v) { return jwFiveZeroMoneyString(v.count()); }
+inline std::string jwFiveZeroOneFractionString(JQFiveZero v) { return jwFiveZeroOneFractionString(v.count()); }
+inline std::string jwFiveZeroKMBString(JQFiveZero v) { return jwFiveZeroKMBString(v.count()); }
 
 // Hundred units: 1, 10,000 (万) or 100,000,000 (亿) by the size of the value.
 uint64_t jwHundredUnitForValue(uint64_t value);

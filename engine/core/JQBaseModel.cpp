@@ -24,15 +24,18 @@ void JQBaseModel::initWithDictionary(const nlohmann::json& dictionary) {
 }
 
 void JQBaseModel::setStock(std::shared_ptr<JQStock> stock) {
-  if (stock_.get() != stock) {
-    willChangeValueForKey(kStockKey);
-    stock_.set(stock);
-    didChangeValueForKey(kStockKey, platform::Value(stock));
-  }
+  // Name, symbol and code first: an observer of "stock" reads the model as a
+  // whole (a maximum to sell looks the position up by code), so it must not
+  // see the new stock beside the old code.
   if (stock) {
     setName(stock->name());
     setSymbol(stock->symbol());
     setCode(stock->code());
+  }
+  if (stock_.get() != stock) {
+    willChangeValueForKey(kStockKey);
+    stock_.set(stock);
+    didChangeValueForKey(kStockKey, platform::Value(stock));
   }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // Base of the trade models (orders, positions, trades): the security they
-// refer to, a price in five-zero fixed point and a quantity. Changed on the
-// main queue by their managers.
+// refer to, a price in five-zero fixed point (JQFiveZero) and a quantity.
+// Changed on the main queue by their managers.
 
+#include "engine/core/JQPriceUnits.h"
 #include "platform/LockedValue.h"
 #include "platform/Observable.h"
 
@@ -15,6 +16,11 @@
 #include <string_view>
 
 class JQStock;
+
+// A price's change reaches observers as its count of five-zero units.
+inline platform::Value toValue(const JQFiveZero& price) { return platform::Value(price.count()); }
+template <>
+struct platform::detail::SetterValue<JQFiveZero> : std::true_type {};
 
 class JQBaseModel : public platform::Observable {
  public:
@@ -41,8 +47,8 @@ class JQBaseModel : public platform::Observable {
   std::shared_ptr<JQStock> stock() const { return stock_.get(); }
   // A stock replaces name, symbol and code with its own; nullptr keeps them.
   void setStock(std::shared_ptr<JQStock> stock);
-  int64_t price() const { return price_; }
-  void setPrice(int64_t v) { setValue(price_, v, kPriceKey); }
+  JQFiveZero price() const { return price_; }
+  void setPrice(JQFiveZero v) { setValue(price_, v, kPriceKey); }
   int64_t quantity() const { return quantity_; }
   void setQuantity(int64_t v) { setValue(quantity_, v, kQuantityKey); }
 
@@ -67,6 +73,6 @@ class JQBaseModel : public platform::Observable {
   std::string symbol_;
   std::string name_;
   platform::LockedValue<std::shared_ptr<JQStock>> stock_;
-  int64_t price_ = 0;
+  JQFiveZero price_;
   int64_t quantity_ = 0;
 };

@@ -38,7 +38,7 @@ int64_t integerValue(const std::string& text) {
 }
 
 // Prices of numeric (Hong Kong) codes show three decimals, others 2 to 5.
-std::string fiveZeroPriceText(const std::string& code, int64_t price) {
+std::string fiveZeroPriceText(const std::string& code, JQFiveZero price) {
   if (std::atoll(code.c_str()) < 1) return jwFiveZeroMiniTwoFractionString(price);
   return jwFiveZeroThreeFractionString(price);
 }
@@ -125,16 +125,18 @@ JQHOrder::JQHOrder() {
 
 void JQHOrder::setTriggerOrder(bool v) {
   setValue(triggerOrder_, v, "triggerOrder");
-  if (v) setValue(orderType_, 5, kOrderTypeKey);
+  if (v) setValue(orderType_, JQHOrderType::Conditional, kOrderTypeKey);
 }
 
-void JQHOrder::setOrderType(int32_t v) {
+void JQHOrder::setOrderType(JQHOrderType v) {
   setValue(orderType_, v, kOrderTypeKey);
-  setValue(triggerOrder_, v == 5, "triggerOrder");
+  setValue(triggerOrder_, v == JQHOrderType::Conditional, "triggerOrder");
 }
 
-int32_t JQHOrder::priceStepForStock(const std::shared_ptr<JQStock>& stock, uint64_t price, bool increase) {
-  const uint64_t p = price / 100;
+JQFiveZero JQHOrder::priceStepForStock(const std::shared_ptr<JQStock>& stock, JQFiveZero price, bool increase) {
+  // The bands are in whole thousandths; a price between two counts as the
+  // one below it, a negative one as 0.
+  const uint64_t p = price.thousandthsBelow();
   uint16_t key = 1;
   if (stock) {
     if (stock->spreadKey() == 0) stock->setSpreadKey(1);
@@ -172,7 +174,7 @@ int32_t JQHOrder::priceStepForStock(const std::shared_ptr<JQStock>& stock, uint6
     return Band{static_cast<uint32_t>(price->get<uint64_t>()), static_cast<uint16_t>(diff->get<uint64_t>())};
   };
 
-  int32_t step = 1;
+  uint16_t step = 1;
   if (bands && !bands->empty()) {
     if (auto first = band(bands->front())) step = first->diff;
     uint64_t prev = 0;
@@ -189,13 +191,10 @@ int32_t JQHOrder::priceStepForStock(const std::shared_ptr<JQStock>& stock, uint6
       prev = b->price;
     }
   }
-  return step * 100;
+  return JQFiveZero::fromThousandths(JQThousandths(step));
 }
 
-int32_t JQHOrder::priceStep() const {
-  // A negative price reads as the huge unsigned value it is on the wire.
-  return priceStepForStock(stock(), static_cast<uint64_t>(price()), true);
-}
+JQFiveZero JQHOrder::priceStep() const { return priceStepForStock(stock(), price(), true); }
 
 std::optional<std::string> JQHOrder::triggerDesc() const {
   static const JQHKTDateFormatter* const formatter = [] {
@@ -209,18 +208,20 @@ std::optional<std::string> JQHOrder::triggerDesc() const {
 
 std::string JQHOrder::triggerPriceString() const { return jwFiveZeroThreeFractionString(triggerPrice_); }
 
+std::string JQHOrder::priceString() const { return carriesPrice() ? JQOrder::priceString() : "竞价"; }
+
 std::optional<std::string> JQHOrder::directionString() const { return isSell() ? "卖出" : "买入"; }
 
 std::optional<std::string> JQHOrder::typeText() const {
   switch (orderType_) {
-    case 0: return "普通交易";
-    case 1: return "竞价交易";
-    case 2: return "限价交易";
-    case 3: return "竞价限价";
-    case 4: return "特别限价";
-    case 5: return "条件交易";
-    default: return "未知类型";
+    case JQHOrderType::Normal: return "普通交易";
+    case JQHOrderType::Auction: return "竞价交易";
+    case JQHOrderType::Limit: return "限价交易";
+    case JQHOrderType::AuctionLimit: return "竞价限价";
+    case JQHOrderType::SpecialLimit: return "特别限价";
+    case JQHOrderType::Conditional: return "条件交易";
   }
+  return "未知类型";
 }
 
 std::optional<std::string> JQHOrder::statusText() const {
@@ -299,11 +300,13 @@ void JQUOrder::initWithDictionary(const nlohmann::json& dictionary) {
   if (!dictionary.is_object()) return;
   if (auto v = jqmodel::int64Value(dictionary, "Side")) setSide(static_cast<int32_t>(*v));
   if (auto v = jqmodel::textValue(dictionary, "OrderId")) setOrderID(*v);
-  if (auto v = jqmodel::int64Value(dictionary, "OrderType")) setType(static_cast<int32_t>(*v));
+  if (auto v = jqmodel::int64Value(dictionary, "OrderType"))
+    setType(static_cast<JQUOrderType>(static_cast<int32_t>(*v)));
   if (auto v = jqmodel::int64Value(dictionary, "OrderStatus")) setStatus(static_cast<int32_t>(*v));
   if (auto v = jqmodel::int64Value(dictionary, "Price")) {
-    setPrice(*v);
-    setOldPrice(*v);
+    // The US JSON carries five-zero already.
+    setPrice(JQFiveZero(*v));
+    setOldPrice(JQFiveZero(*v));
   }
   if (auto v = jqmodel::int64Value(dictionary, "OrderQty")) {
     setQuantity(*v);
@@ -315,19 +318,19 @@ void JQUOrder::initWithDictionary(const nlohmann::json& dictionary) {
   if (auto v = jqmodel::doubleValue(dictionary, "UpdateTime")) setUpdatedDate(*v);
 }
 
-std::string JQUOrder::priceString() const { return type_ == 1 ? "市价" : JQOrder::priceString(); }
-std::string JQUOrder::oldPriceString() const { return type_ == 1 ? "市价" : JQOrder::oldPriceString(); }
+std::string JQUOrder::priceString() const { return carriesPrice() ? JQOrder::priceString() : "市价"; }
+std::string JQUOrder::oldPriceString() const { return carriesPrice() ? JQOrder::oldPriceString() : "市价"; }
 
 std::optional<std::string> JQUOrder::typeText() const {
   switch (type_) {
-    case 1: return "市价交易";
-    case 2: return "普通交易";
-    case 3: return "止损交易";
-    case 4: return "止损限价";
-    case 5: return "收盘价单";
-    case 6: return "收盘价限价单";
-    default: return "未知类型";
+    case JQUOrderType::Market: return "市价交易";
+    case JQUOrderType::Normal: return "普通交易";
+    case JQUOrderType::Stop: return "止损交易";
+    case JQUOrderType::StopLimit: return "止损限价";
+    case JQUOrderType::MarketOnClose: return "收盘价单";
+    case JQUOrderType::LimitOnClose: return "收盘价限价单";
   }
+  return "未知类型";
 }
 
 std::optional<std::string> JQUOrder::statusText() const {

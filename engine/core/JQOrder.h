@@ -15,6 +15,33 @@
 #include <optional>
 #include <string>
 
+// JQHOrderType: the Hong Kong order types (a byte on the wire; a value the
+// server sends beyond these is kept as it came).
+enum class JQHOrderType : int32_t {
+  Normal = 0,
+  Auction = 1,
+  Limit = 2,
+  AuctionLimit = 3,
+  SpecialLimit = 4,
+  Conditional = 5,
+};
+// JQUOrderType: the US order types.
+enum class JQUOrderType : int32_t {
+  Market = 1,
+  Normal = 2,
+  Stop = 3,
+  StopLimit = 4,
+  MarketOnClose = 5,
+  LimitOnClose = 6,
+};
+// Observers of a type read its number.
+inline platform::Value toValue(const JQHOrderType& type) { return platform::Value(static_cast<int32_t>(type)); }
+inline platform::Value toValue(const JQUOrderType& type) { return platform::Value(static_cast<int32_t>(type)); }
+template <>
+struct platform::detail::SetterValue<JQHOrderType> : std::true_type {};
+template <>
+struct platform::detail::SetterValue<JQUOrderType> : std::true_type {};
+
 class JQOrder : public JQBaseModel {
  public:
   static constexpr const char* kDirectionLockKey = "directionLock";
@@ -25,8 +52,8 @@ class JQOrder : public JQBaseModel {
   static uint32_t defaultStockUnit() { return 1; }
   uint32_t stockUnit() const;
 
-  int64_t oldPrice() const { return oldPrice_; }
-  void setOldPrice(int64_t v) { setValue(oldPrice_, v, "oldPrice"); }
+  JQFiveZero oldPrice() const { return oldPrice_; }
+  void setOldPrice(JQFiveZero v) { setValue(oldPrice_, v, "oldPrice"); }
   int64_t oldQuantity() const { return oldQuantity_; }
   void setOldQuantity(int64_t v) { setValue(oldQuantity_, v, "oldQuantity"); }
   int64_t successQuantity() const { return successQuantity_; }
@@ -56,7 +83,10 @@ class JQOrder : public JQBaseModel {
   virtual bool editable() const { return false; }
   virtual bool cancelable() const { return false; }
   virtual bool removable() const { return false; }
-  virtual int32_t priceStep() const { return 1; }
+  virtual JQFiveZero priceStep() const { return JQFiveZero(1); }
+  // Whether the order goes out with a price of its own: an auction or a
+  // market order carries none, whatever its price field holds.
+  virtual bool carriesPrice() const { return true; }
 
   // Same class family and the same orderID text.
   bool isEqual(const JQBaseModel& other) const;
@@ -77,7 +107,7 @@ class JQOrder : public JQBaseModel {
   virtual uint32_t classDefaultStockUnit() const { return defaultStockUnit(); }
 
  private:
-  int64_t oldPrice_ = 0;
+  JQFiveZero oldPrice_;
   int64_t oldQuantity_ = 0;
   int64_t successQuantity_ = 0;
   std::string orderID_;
@@ -102,9 +132,13 @@ class JQHOrder : public JQOrder {
   JQHOrder();
 
   static uint32_t defaultStockUnit() { return 100; }
-  // The Hong Kong price step (five-zero units) at `price` (five-zero) from
-  // the stock's spread table; a stock with spread key 0 is given key 1.
-  static int32_t priceStepForStock(const std::shared_ptr<JQStock>& stock, uint64_t price, bool increase);
+  // The Hong Kong price step at `price` from the stock's spread table (its
+  // bands in whole thousandths); a stock with spread key 0 is given key 1.
+  static JQFiveZero priceStepForStock(const std::shared_ptr<JQStock>& stock, JQFiveZero price, bool increase);
+  // The same at a quote price (the charts step their axes by it).
+  static JQFiveZero priceStepForStock(const std::shared_ptr<JQStock>& stock, JQThousandths price, bool increase) {
+    return priceStepForStock(stock, JQFiveZero::fromThousandths(price), increase);
+  }
 
   bool enabled() const { return enabled_; }
   void setEnabled(bool v) { setValue(enabled_, v, "enabled"); }
@@ -121,8 +155,8 @@ class JQHOrder : public JQOrder {
   void setTriggerOrder(bool v);
   int32_t triggerType() const { return triggerType_; }
   void setTriggerType(int32_t v) { setValue(triggerType_, v, kTriggerTypeKey); }
-  uint64_t triggerPrice() const { return triggerPrice_; }
-  void setTriggerPrice(uint64_t v) { setValue(triggerPrice_, v, kTriggerPriceKey); }
+  JQFiveZero triggerPrice() const { return triggerPrice_; }
+  void setTriggerPrice(JQFiveZero v) { setValue(triggerPrice_, v, kTriggerPriceKey); }
   const std::optional<double>& triggerExpired() const { return triggerExpired_; }
   void setTriggerExpired(std::optional<double> v) { setValue(triggerExpired_, v, kTriggerExpiredKey); }
   const std::optional<double>& triggerDate() const { return triggerDate_; }
@@ -132,22 +166,24 @@ class JQHOrder : public JQOrder {
   void setTriggerState(int32_t v) { setValue(triggerState_, v, kTriggerStateKey); }
   uint64_t triggerOrderID() const { return triggerOrderID_; }
   void setTriggerOrderID(uint64_t v) { setValue(triggerOrderID_, v, "triggerOrderID"); }
-  // JQHOrderType: 0 normal, 1 auction, 2 limit, 3 auction limit,
-  // 4 special limit, 5 conditional. Type 5 and only 5 is a trigger order.
-  int32_t orderType() const { return orderType_; }
-  void setOrderType(int32_t v);
+  // Conditional and only conditional is a trigger order.
+  JQHOrderType orderType() const { return orderType_; }
+  void setOrderType(JQHOrderType v);
 
   // "MM/dd前到达" in Hong Kong time; nullopt without an expiry.
   std::optional<std::string> triggerDesc() const;
   std::string triggerPriceString() const;
 
+  // "竞价" for an auction order, which has no price; else the base text.
+  std::string priceString() const override;
   std::optional<std::string> directionString() const override;
   std::optional<std::string> typeText() const override;
   std::optional<std::string> statusText() const override;
   bool editable() const override;
   bool cancelable() const override;
   bool removable() const override;
-  int32_t priceStep() const override;
+  JQFiveZero priceStep() const override;
+  bool carriesPrice() const override { return orderType_ != JQHOrderType::Auction; }
   int compareStatus(const JQOrder& other) const override;
 
   std::optional<platform::Value> valueForKey(std::string_view key) const override;
@@ -164,12 +200,12 @@ class JQHOrder : public JQOrder {
   int status_ = 0;
   bool triggerOrder_ = false;
   int32_t triggerType_ = 0;
-  uint64_t triggerPrice_ = 0;
+  JQFiveZero triggerPrice_;
   std::optional<double> triggerExpired_;
   std::optional<double> triggerDate_;
   int32_t triggerState_ = 0;
   uint64_t triggerOrderID_ = 0;
-  int32_t orderType_ = 0;
+  JQHOrderType orderType_ = JQHOrderType::Normal;
 };
 
 // A US order, built from the JSON of the US trade commands.
@@ -186,10 +222,8 @@ class JQUOrder : public JQOrder {
   // the wrong type is skipped.
   void initWithDictionary(const nlohmann::json& dictionary);
 
-  // JQUOrderType: 1 market, 2 normal, 3 stop, 4 stop limit, 5 market on
-  // close, 6 limit on close.
-  int32_t type() const { return type_; }
-  void setType(int32_t v) { setValue(type_, v, kTypeKey); }
+  JQUOrderType type() const { return type_; }
+  void setType(JQUOrderType v) { setValue(type_, v, kTypeKey); }
   // JQUOrderStatus: 1 submitting, 2 working, 3 cancelled, 4 failed.
   int32_t status() const { return status_; }
   void setStatus(int32_t v) { setValue(status_, v, "status"); }
@@ -200,6 +234,7 @@ class JQUOrder : public JQOrder {
   std::optional<std::string> statusText() const override;
   bool editable() const override;
   bool cancelable() const override;
+  bool carriesPrice() const override { return type_ != JQUOrderType::Market; }
 
   std::optional<platform::Value> valueForKey(std::string_view key) const override;
 
@@ -209,6 +244,6 @@ class JQUOrder : public JQOrder {
   uint32_t classDefaultStockUnit() const override { return defaultStockUnit(); }
 
  private:
-  int32_t type_ = 2;
+  JQUOrderType type_ = JQUOrderType::Normal;
   int32_t status_ = 0;
 };

@@ -22,11 +22,14 @@ namespace {
 
 // "quantity@average price", the average back in five-zero units.
 std::string tradedText(int64_t quantity, int64_t value) {
-  const double average = quantity == 0 ? 0.0 : static_cast<double>(value) / 100000.0 / static_cast<double>(quantity);
+  constexpr int64_t kUnit = JQFiveZero::kPerUnit;
+  const double average =
+      quantity == 0 ? 0.0 : static_cast<double>(value) / static_cast<double>(kUnit) / static_cast<double>(quantity);
   double whole = 0;
   const double fraction = std::modf(average, &whole);
-  const int64_t fiveZero = wrapAdd(wrapMul(jqmodel::truncated(whole), 100000), jqmodel::truncated(fraction * 100000));
-  return fmt::format("{}@{}", static_cast<uint64_t>(quantity), jwFiveZeroMiniTwoFractionString(fiveZero));
+  const JQFiveZero price(
+      wrapAdd(wrapMul(jqmodel::truncated(whole), kUnit), jqmodel::truncated(fraction * static_cast<double>(kUnit))));
+  return fmt::format("{}@{}", static_cast<uint64_t>(quantity), jwFiveZeroMiniTwoFractionString(price));
 }
 
 }  // namespace
@@ -38,8 +41,9 @@ void JQPosition::initWithDictionary(const nlohmann::json& dictionary) {
   if (!dictionary.is_object()) return;
   if (auto v = jqmodel::int64Value(dictionary, "Qty")) setQuantity(*v);
   if (auto v = jqmodel::int64Value(dictionary, "Power")) setQuantityTradeable(*v);
-  if (auto v = jqmodel::int64Value(dictionary, "CostPrice")) setCostPrice(*v);
-  if (auto v = jqmodel::int64Value(dictionary, "StockNominal")) setPrice(*v);
+  // The US JSON carries its prices in five-zero already.
+  if (auto v = jqmodel::int64Value(dictionary, "CostPrice")) setCostPrice(JQFiveZero(*v));
+  if (auto v = jqmodel::int64Value(dictionary, "StockNominal")) setPrice(JQFiveZero(*v));
   if (auto v = jqmodel::int64Value(dictionary, "Profit")) setProfit(*v);
   if (auto v = jqmodel::doubleValue(dictionary, "ProfitRatio")) setProfitRate(*v);
   if (auto v = jqmodel::int64Value(dictionary, "TodayBuyVol")) setTodayBuyQuantity(*v);
@@ -47,7 +51,7 @@ void JQPosition::initWithDictionary(const nlohmann::json& dictionary) {
   if (auto v = jqmodel::int64Value(dictionary, "TodaySellVol")) setTodaySellQuantity(*v);
   if (auto v = jqmodel::int64Value(dictionary, "TodaySellTurnover")) setTodaySellValue(*v);
   if (auto v = jqmodel::int64Value(dictionary, "TodayProfit")) setTodayProfit(*v);
-  setValue(wrapMul(price(), quantity()));
+  setValue(wrapMul(price().count(), quantity()));
 }
 
 int64_t JQPosition::todayValue() const { return wrapAdd(todayBuyValue_, todaySellValue_); }
@@ -115,20 +119,21 @@ void JQHPosition::setStock(std::shared_ptr<JQStock> stock) {
 void JQHPosition::stockPriceChanged() {
   const auto& s = stock();
   if (!s) return;
-  const uint32_t p = s->price();
+  const JQThousandths p(s->price());
   // No quote yet: keep the recorded price.
-  if (p == 0) return;
-  setPrice(static_cast<int64_t>(p) * 100);
+  if (p.isZero()) return;
+  setPrice(JQFiveZero::fromThousandths(p));
   recaculateValue();
 }
 
 void JQHPosition::recaculateValue() {
   const int64_t q = quantity();
-  setValue(wrapMul(price(), q));
+  setValue(wrapMul(price().count(), q));
   setTodayProfit(wrapSub(wrapAdd(wrapSub(todaySellValue(), todayBuyValue()), value()), lastDayValue_));
-  setCostPrice(q != 0 ? jqmodel::wrapDiv(wrapSub(totalCost_, totalSales_), q) : 0);
-  const int64_t cost = costPrice();
-  setProfitRate(cost > 0 ? static_cast<double>(wrapSub(price(), cost)) / static_cast<double>(cost) : 0.0);
+  // Money over shares: a price in the same five-zero unit.
+  setCostPrice(JQFiveZero(q != 0 ? jqmodel::wrapDiv(wrapSub(totalCost_, totalSales_), q) : int64_t{0}));
+  const int64_t cost = costPrice().count();
+  setProfitRate(cost > 0 ? static_cast<double>(wrapSub(price().count(), cost)) / static_cast<double>(cost) : 0.0);
   setProfit(wrapAdd(wrapSub(totalSales_, totalCost_), value()));
   // Positions are revalued on the trade session's queue too; the account
   // that observes this takes it on any thread and moves to the main queue.

@@ -32,8 +32,8 @@ class JQPosition : public JQBaseModel {
   // "TodaySellTurnover", "TodayProfit"; value = price x quantity.
   void initWithDictionary(const nlohmann::json& dictionary);
 
-  int64_t costPrice() const { return costPrice_; }
-  void setCostPrice(int64_t v) { setValue(costPrice_, v, kCostPriceKey); }
+  JQFiveZero costPrice() const { return costPrice_; }
+  void setCostPrice(JQFiveZero v) { setValue(costPrice_, v, kCostPriceKey); }
   int64_t profit() const { return profit_; }
   void setProfit(int64_t v) { setValue(profit_, v, kProfitKey); }
   int64_t todayProfit() const { return todayProfit_; }
@@ -71,7 +71,7 @@ class JQPosition : public JQBaseModel {
   void copyValuesInto(JQBaseModel& target) const override;
 
  private:
-  int64_t costPrice_ = 0;
+  JQFiveZero costPrice_;
   int64_t profit_ = 0;
   int64_t todayProfit_ = 0;
   int64_t todayBuyValue_ = 0;

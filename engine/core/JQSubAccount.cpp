@@ -60,6 +60,16 @@ int64_t saturatedMul(int64_t a, int64_t b) {
   return (a < 0) == (b < 0) ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
 }
 
+// Whether the order being modified is a working order of that side whose
+// unfilled part the broker holds back (cash for a buy, shares for a sell),
+// so a modification may use it again. A conditional order holds nothing
+// until it fires, and a buy holds no shares nor a sell any cash.
+bool holdsFor(const JQOrder& order, bool sell) {
+  if (order.orderID().empty() || order.oldQuantity() <= order.successQuantity()) return false;
+  if (const auto* h = dynamic_cast<const JQHOrder*>(&order); h && h->triggerOrder()) return false;
+  return order.isSell() == sell;
+}
+
 }  // namespace
 
 // --- JQSubAccount ---
@@ -138,21 +148,22 @@ void JQSubAccount::setAccountState(int state) {
 }
 
 uint64_t JQSubAccount::maxBuyForOrder(const JQOrder& order) const {
-  int64_t price = order.price();
+  int64_t price = order.price().count();
   const int64_t unit = order.stockUnit();
-  if (const auto* hOrder = dynamic_cast<const JQHOrder*>(&order); hOrder && hOrder->orderType() == 1) {
+  if (const auto* hOrder = dynamic_cast<const JQHOrder*>(&order);
+      hOrder && hOrder->orderType() == JQHOrderType::Auction) {
     // An auction order may fill up to 130 % of the previous close.
     const auto& stock = hOrder->stock();
     if (stock && stock->lastClosePrice() != 0) {
-      price = truncated(static_cast<double>(static_cast<int64_t>(stock->lastClosePrice()) * 100) * 1.3);
+      price = JQFiveZero::fromThousandths(JQThousandths(stock->lastClosePrice())).timesTruncated(1.3).count();
     }
   }
   if (price <= 0) return 0;
   int64_t power = puchasingPower_;
-  if (!order.orderID().empty() && order.oldPrice() != 0 && order.oldQuantity() > order.successQuantity()) {
+  if (holdsFor(order, false) && !order.oldPrice().isZero()) {
     // A modification may reuse what the working order already holds.
-    power = saturatedAdd(power,
-                         saturatedMul(saturatedSub(order.oldQuantity(), order.successQuantity()), order.oldPrice()));
+    power = saturatedAdd(
+        power, saturatedMul(saturatedSub(order.oldQuantity(), order.successQuantity()), order.oldPrice().count()));
   }
   int64_t lot = 0;
   if (__builtin_mul_overflow(price, unit, &lot)) return 0;  // one lot costs more than any power
@@ -170,7 +181,7 @@ uint64_t JQSubAccount::maxSellForOrder(const JQOrder& order) const {
     }
   }
   int64_t r = tradeable;
-  if (!order.orderID().empty() && order.oldQuantity() > order.successQuantity()) {
+  if (holdsFor(order, true)) {
     r = saturatedSub(saturatedAdd(order.oldQuantity(), tradeable), order.successQuantity());
   }
   const int64_t result = r - r % unit;
@@ -226,7 +237,7 @@ void JQHSubAccount::recaculateValue() {
   double margin = 0;
   for (const auto& position : positions()) {
     if (!position) continue;
-    const int64_t value = wrapMul(position->price(), position->quantity());
+    const int64_t value = wrapMul(position->price().count(), position->quantity());
     profitSum = wrapAdd(profitSum, position->todayProfit());
     valueSum = wrapAdd(valueSum, value);
     const auto* hPosition = dynamic_cast<const JQHPosition*>(position.get());

@@ -14,7 +14,7 @@ void JQTrade::initWithDictionary(const nlohmann::json& dictionary) {
   if (auto v = jqmodel::textValue(dictionary, "OrderId")) setOrderID(*v);
   if (auto v = jqmodel::textValue(dictionary, "OrderFillId")) setTradeID(*v);
   if (auto v = jqmodel::int64Value(dictionary, "ExecQty")) setQuantity(*v);
-  if (auto v = jqmodel::int64Value(dictionary, "ExecPrice")) setPrice(*v);
+  if (auto v = jqmodel::int64Value(dictionary, "ExecPrice")) setPrice(JQFiveZero(*v));  // five-zero already
   if (auto v = jqmodel::doubleValue(dictionary, "CreateTime")) setDate(*v);
 }
 

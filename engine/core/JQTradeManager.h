@@ -23,6 +23,9 @@ enum JQOrderSettingAction : int32_t {
   JQOrderSettingActionDelete = 3,
 };
 
+// Why an order is not sent while the trade session is not logged in.
+inline constexpr const char* kJQNotConnectedRefusal = "交易服务器未连接，委托未发送，请稍后再试";
+
 class JQTradeManager {
  public:
   virtual ~JQTradeManager() = default;

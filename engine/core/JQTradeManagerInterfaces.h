@@ -3,15 +3,15 @@
 // What the trade session calls of the Hong Kong and US trade managers, on
 // top of the screens' JQTradeManager. The trade engine supplies the managers
 // (engine/trade/JQEngineAssembly.h); without it the service has none and
-// sends no manager's request. Every decoder runs on the trade queue; the
-// defaults only log that nobody decoded the reply.
+// sends no manager's request. Every decoder runs on the trade queue. Every
+// operation is pure: a manager that forgets one does not compile, rather than
+// logging "not decoded" for an order it never sent.
 
 #include "engine/core/JQTradeManager.h"
 #include "engine/wire/jw_packer.h"
 #include "platform/Value.h"
 
 #include <memory>
-#include <string_view>
 
 class JQSubAccount;
 class JQOrder;
@@ -54,33 +54,21 @@ class JQHTradeManangerInterface : public JQTradeManager {
   virtual void requestTrades() = 0;
   virtual void requestTriggerOrders() = 0;
 
-  // Without the trade engine, the screens' operations are only logged.
-  void orderMake(const std::shared_ptr<JQOrder>&) override { unhandled("orderMake"); }
-  void orderSetting(const std::shared_ptr<JQOrder>&, JQOrderSettingAction) override { unhandled("orderSetting"); }
-  void requestHistoryDatesInYear(uint16_t, platform::Value) override { unhandled("requestHistoryDatesInYear"); }
-  void historyType(int32_t, double, double, int32_t, platform::Value) override { unhandled("historyType"); }
-
-  virtual void switchUserDecode(jw_packer&) { unhandled("switchUserDecode"); }
-  virtual void accountInfoRequestDecode(jw_packer&) { unhandled("accountInfoRequestDecode"); }
-  virtual void accountInfoPushDecode(jw_packer&) { unhandled("accountInfoPushDecode"); }
-  virtual void tradesRequestDecode(jw_packer&, const platform::Value&) { unhandled("tradesRequestDecode"); }
-  virtual void tradesPushDecode(jw_packer&) { unhandled("tradesPushDecode"); }
-  virtual void ordersRequestDecode(jw_packer&, const platform::Value&) { unhandled("ordersRequestDecode"); }
-  virtual void orderPushDecode(jw_packer&) { unhandled("orderPushDecode"); }
-  virtual void orderMakeDecode(jw_packer&) { unhandled("orderMakeDecode"); }
-  virtual void orderEditDecode(jw_packer&, const platform::Value&) { unhandled("orderEditDecode"); }
-  virtual void orderSettingDecode(jw_packer&, const platform::Value&) { unhandled("orderSettingDecode"); }
-  virtual void triggerOrdersRequestDecode(jw_packer&, const platform::Value&) {
-    unhandled("triggerOrdersRequestDecode");
-  }
-  virtual void triggerOrderPushDecode(jw_packer&) { unhandled("triggerOrderPushDecode"); }
-  virtual void historyDatesRequestDecode(jw_packer&, const platform::Value&) {
-    unhandled("historyDatesRequestDecode");
-  }
-  virtual void historyRequestDecode(jw_packer&, const platform::Value&) { unhandled("historyRequestDecode"); }
-
- protected:
-  virtual void unhandled(std::string_view decoder);
+  // The replies and pushes, on the trade queue.
+  virtual void switchUserDecode(jw_packer&) = 0;
+  virtual void accountInfoRequestDecode(jw_packer&) = 0;
+  virtual void accountInfoPushDecode(jw_packer&) = 0;
+  virtual void tradesRequestDecode(jw_packer&, const platform::Value&) = 0;
+  virtual void tradesPushDecode(jw_packer&) = 0;
+  virtual void ordersRequestDecode(jw_packer&, const platform::Value&) = 0;
+  virtual void orderPushDecode(jw_packer&) = 0;
+  virtual void orderMakeDecode(jw_packer&) = 0;
+  virtual void orderEditDecode(jw_packer&, const platform::Value&) = 0;
+  virtual void orderSettingDecode(jw_packer&, const platform::Value&) = 0;
+  virtual void triggerOrdersRequestDecode(jw_packer&, const platform::Value&) = 0;
+  virtual void triggerOrderPushDecode(jw_packer&) = 0;
+  virtual void historyDatesRequestDecode(jw_packer&, const platform::Value&) = 0;
+  virtual void historyRequestDecode(jw_packer&, const platform::Value&) = 0;
 };
 
 class JQUTradeManangerInterface : public JQTradeManager {
@@ -93,32 +81,23 @@ class JQUTradeManangerInterface : public JQTradeManager {
   virtual void requestTrades() = 0;
   virtual void requestPositions() = 0;
 
-  void orderMake(const std::shared_ptr<JQOrder>&) override { unhandled("orderMake"); }
-  void orderSetting(const std::shared_ptr<JQOrder>&, JQOrderSettingAction) override { unhandled("orderSetting"); }
-  void requestHistoryDatesInYear(uint16_t, platform::Value) override { unhandled("requestHistoryDatesInYear"); }
-  void historyType(int32_t, double, double, int32_t, platform::Value) override { unhandled("historyType"); }
-
-  virtual void switchUserDecode(jw_packer&) { unhandled("switchUserDecode"); }
-  virtual void basicInfoRequestDecode(jw_packer&) { unhandled("basicInfoRequestDecode"); }
-  virtual void basicInfoPushDecode(jw_packer&) { unhandled("basicInfoPushDecode"); }
-  virtual void cashInfoRequestDecode(jw_packer&) { unhandled("cashInfoRequestDecode"); }
-  virtual void cashInfoPushDecode(jw_packer&) { unhandled("cashInfoPushDecode"); }
-  virtual void positionsRequestDecode(jw_packer&, const platform::Value&) { unhandled("positionsRequestDecode"); }
-  virtual void positionPushDecode(jw_packer&) { unhandled("positionPushDecode"); }
-  virtual void tradesRequestDecode(jw_packer&, const platform::Value&) { unhandled("tradesRequestDecode"); }
-  virtual void tradesPushDecode(jw_packer&) { unhandled("tradesPushDecode"); }
-  virtual void ordersRequestDecode(jw_packer&, const platform::Value&) { unhandled("ordersRequestDecode"); }
-  virtual void ordersPushDecode(jw_packer&) { unhandled("ordersPushDecode"); }
-  virtual void orderMakeDecode(jw_packer&) { unhandled("orderMakeDecode"); }
-  virtual void orderSettingDecode(jw_packer&) { unhandled("orderSettingDecode"); }
-  virtual void orderEditDecode(jw_packer&) { unhandled("orderEditDecode"); }
-  virtual void statisticsRequestDecode(jw_packer&) { unhandled("statisticsRequestDecode"); }
-  virtual void statisticsPushDecode(jw_packer&) { unhandled("statisticsPushDecode"); }
-  virtual void historyDatesRequestDecode(jw_packer&, const platform::Value&) {
-    unhandled("historyDatesRequestDecode");
-  }
-  virtual void historyRequestDecode(jw_packer&, const platform::Value&) { unhandled("historyRequestDecode"); }
-
- protected:
-  virtual void unhandled(std::string_view decoder);
+  // The replies and pushes, on the trade queue.
+  virtual void switchUserDecode(jw_packer&) = 0;
+  virtual void basicInfoRequestDecode(jw_packer&) = 0;
+  virtual void basicInfoPushDecode(jw_packer&) = 0;
+  virtual void cashInfoRequestDecode(jw_packer&) = 0;
+  virtual void cashInfoPushDecode(jw_packer&) = 0;
+  virtual void positionsRequestDecode(jw_packer&, const platform::Value&) = 0;
+  virtual void positionPushDecode(jw_packer&) = 0;
+  virtual void tradesRequestDecode(jw_packer&, const platform::Value&) = 0;
+  virtual void tradesPushDecode(jw_packer&) = 0;
+  virtual void ordersRequestDecode(jw_packer&, const platform::Value&) = 0;
+  virtual void ordersPushDecode(jw_packer&) = 0;
+  virtual void orderMakeDecode(jw_packer&) = 0;
+  virtual void orderSettingDecode(jw_packer&) = 0;
+  virtual void orderEditDecode(jw_packer&) = 0;
+  virtual void statisticsRequestDecode(jw_packer&) = 0;
+  virtual void statisticsPushDecode(jw_packer&) = 0;
+  virtual void historyDatesRequestDecode(jw_packer&, const platform::Value&) = 0;
+  virtual void historyRequestDecode(jw_packer&, const platform::Value&) = 0;
 };

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -229,35 +230,55 @@ void JQUserData::checkOrderPasswordSubAccount(const std::shared_ptr<JQSubAccount
     if (action) action();
     return;
   }
+  uint64_t id = 0;
   {
     std::lock_guard lock(mutex_);
-    keptAction_ = std::move(action);
+    id = ++lastKeptActionID_;
+    keptActions_.emplace_back(id, std::move(action));
   }
   platform::Dictionary userInfo;
   if (account) userInfo.set(kJQSubAccount, platform::Value(account));
+  userInfo.set(kJQKeptActionID, id);
   platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordRequest, this, std::move(userInfo));
 }
 
 void JQUserData::dropKeptOrderAction() {
+  std::deque<std::pair<uint64_t, Action>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(keptActions_);
+  }
+  // Destroyed outside the lock: an action may hold what takes it again.
+}
+
+void JQUserData::dropKeptOrderAction(uint64_t actionID) {
   Action dropped;
   {
     std::lock_guard lock(mutex_);
-    dropped = std::move(keptAction_);
-    keptAction_ = nullptr;
+    auto it = std::find_if(keptActions_.begin(), keptActions_.end(),
+                           [actionID](const auto& kept) { return kept.first == actionID; });
+    if (it == keptActions_.end()) return;
+    dropped = std::move(it->second);
+    keptActions_.erase(it);
   }
-  // Destroyed outside the lock: the action may hold what takes it again.
+}
+
+std::size_t JQUserData::keptOrderActionCount() const {
+  std::lock_guard lock(mutex_);
+  return keptActions_.size();
 }
 
 void JQUserData::onPasswordResponse(const platform::Notification& notification) {
   const auto code = notification.userInfo.getInt64(kJQResponseResultCode);
   if (!code || *code != 0) return;
-  Action action;
+  std::deque<std::pair<uint64_t, Action>> waiting;
   {
     std::lock_guard lock(mutex_);
-    action = std::move(keptAction_);
-    keptAction_ = nullptr;
+    waiting.swap(keptActions_);
   }
-  if (action) action();
+  // In the order the user asked for them.
+  for (auto& kept : waiting)
+    if (kept.second) kept.second();
 }
 
 // --- observation ---

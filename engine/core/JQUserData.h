@@ -16,20 +16,26 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class JQStock;
 class JQSubAccount;
 class JQHSubAccount;
 
-// Asks the application for the trade password; userInfo kJQSubAccount.
+// Asks the application for the trade password; userInfo kJQSubAccount and,
+// when an action waits on the answer, kJQKeptActionID.
 inline constexpr const char* kJQNotifyOrderPasswordRequest = "kJQNotifyOrderPasswordRequest";
+// The action a password request was posted for (a number), for the prompt
+// that cancels it.
+inline constexpr const char* kJQKeptActionID = "kJQKeptActionID";
 // The trade-password reply; userInfo kJQResponseResultCode (0 accepted).
 inline constexpr const char* kJQNotifyOrderPasswordResponse = "kJQNotifyOrderPasswordResponse";
 inline constexpr const char* kJQSubAccount = "kJQSubAccount";
@@ -186,12 +192,15 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
 
   // --- trade-password gate ---
   // Runs `action` at once for a simulated account or when the password is
-  // known; otherwise keeps it (replacing any kept one) and asks for the
-  // password, running it when the password is accepted.
+  // known; otherwise keeps it behind any action already waiting and asks for
+  // the password (a request naming the action); an accepted password runs
+  // every waiting action in the order they came. None is ever replaced.
   void checkOrderPasswordSubAccount(const std::shared_ptr<JQSubAccount>& account, Action action);
-  // Forgets the kept action (the password prompt was cancelled), so no later
-  // accepted password runs it.
+  // Forgets every kept action, so no later accepted password runs them.
   void dropKeptOrderAction();
+  // Forgets the one action a request named (its prompt was cancelled).
+  void dropKeptOrderAction(uint64_t actionID);
+  std::size_t keptOrderActionCount() const;
   void onPasswordResponse(const platform::Notification& notification);
 
  private:
@@ -203,7 +212,8 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   mutable std::mutex mutex_;  // login, orderPassword, kept action
   std::string login_;
   std::optional<PasswordDigest> orderPassword_;
-  Action keptAction_;
+  std::deque<std::pair<uint64_t, Action>> keptActions_;
+  uint64_t lastKeptActionID_ = 0;
 
   std::atomic<uint64_t> userID_{0};
   std::atomic<uint64_t> sessionID_{0};

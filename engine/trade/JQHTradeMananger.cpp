@@ -233,10 +233,6 @@ std::shared_ptr<JQHTradeManangerInterface> makeHTradeMananger(JQHTradeMananger::
   return JQHTradeMananger::create(std::move(provider));
 }
 
-void JQHTradeMananger::unhandled(std::string_view decoder) {
-  LOG_WARN("Hong Kong trade manager: {} not handled", decoder);
-}
-
 void JQHTradeMananger::setSubAccount(std::shared_ptr<JQSubAccount> account) {
   Target next;
   if (account) {
@@ -362,7 +358,7 @@ void JQHTradeMananger::accountInfoInnerDecode(jw_packer& packer, bool isPush) {
     p->setTodaySellValue(fiveZero(sellValue));
     p->setLastDayValue(fiveZero(lastDayValue));
     p->setMarginRatio(marginRatio);
-    p->setPrice(static_cast<int64_t>(price) * 100);
+    p->setPrice(JQFiveZero::fromThousandths(JQThousandths(price)));
     decoded.push_back({std::move(p), JQAppData::shareInstance()->stockByCode(code)});
   }
 
@@ -657,14 +653,19 @@ struct OrderFields {
   uint64_t orderID = 0;
 };
 
-OrderFields snapshot(JQHOrder& order) {
+// Nothing when a price does not fit the request's u32 of thousandths
+// exactly (orderRefusal tells the user why before it comes to this).
+std::optional<OrderFields> snapshot(JQHOrder& order) {
+  const auto price = order.price().toThousandths();
+  const auto triggerPrice = order.triggerPrice().toThousandths();
+  if (!price || (order.triggerOrder() && !triggerPrice)) return std::nullopt;
   OrderFields f;
   f.trigger = order.triggerOrder();
   f.sell = order.isSell() ? 1 : 0;
   f.orderType = f.trigger ? 0 : static_cast<uint8_t>(order.orderType());
   if (f.trigger) {
     f.triggerType = static_cast<uint8_t>(order.triggerType());
-    f.triggerPrice = static_cast<uint32_t>(order.triggerPrice() / 100);
+    f.triggerPrice = triggerPrice->count();
     if (order.triggerExpired()) {
       const int64_t end = JQHTradeMananger::expiryForDeadline(*order.triggerExpired());
       order.setTriggerExpired(static_cast<double>(end));
@@ -673,7 +674,7 @@ OrderFields snapshot(JQHOrder& order) {
   }
   f.code = order.code();
   f.quantity = static_cast<uint64_t>(order.quantity());
-  f.price = static_cast<uint32_t>(order.price() / 100);
+  f.price = price->count();
   if (!order.orderID().empty()) f.orderID = orderIDNumber(order.orderID());
   return f;
 }
@@ -686,21 +687,24 @@ std::optional<std::string> JQHTradeMananger::orderRefusal(const JQOrder& order) 
   // The request carries the code with a one-byte length, the quantity as a
   // u64, and the price and trigger price as u32 thousandths: a fourth decimal
   // would go out cut, as a price the user never saw.
-  constexpr int64_t kMostFiveZero = int64_t{std::numeric_limits<uint32_t>::max()} * 100;
+  using Fit = JQFiveZero::Fit;
   if (h->code().empty()) return std::string("股票代码不能为空");
   if (h->code().size() > std::numeric_limits<uint8_t>::max()) return std::string("股票代码过长");
   if (h->quantity() <= 0) return std::string("委托数量须大于0");
   // An auction order goes without a price.
-  if (h->orderType() != 1) {
-    if (h->price() <= 0) return std::string("委托价格须大于0");
-    if (h->price() > kMostFiveZero) return std::string("委托价格超出可委托范围");
-    if (h->price() % 100 != 0) return std::string("委托价格最多三位小数");
+  if (h->carriesPrice()) {
+    if (!h->price().isPositive()) return std::string("委托价格须大于0");
+    if (h->price().fitInThousandths() == Fit::TooLarge) return std::string("委托价格超出可委托范围");
+    if (h->price().fitInThousandths() != Fit::Exact) return std::string("委托价格最多三位小数");
   }
   if (h->triggerOrder()) {
-    if (h->triggerPrice() == 0) return std::string("触发价须大于0");
-    if (h->triggerPrice() > static_cast<uint64_t>(kMostFiveZero)) return std::string("触发价超出可委托范围");
-    if (h->triggerPrice() % 100 != 0) return std::string("触发价最多三位小数");
+    if (!h->triggerPrice().isPositive()) return std::string("触发价须大于0");
+    if (h->triggerPrice().fitInThousandths() == Fit::TooLarge) return std::string("触发价超出可委托范围");
+    if (h->triggerPrice().fitInThousandths() != Fit::Exact) return std::string("触发价最多三位小数");
   }
+  // A request written while the trade session is not logged in goes nowhere.
+  if (const auto handler = target().handler; !handler || !handler->isLoginSuccess())
+    return std::string(kJQNotConnectedRefusal);
   return std::nullopt;
 }
 
@@ -716,13 +720,15 @@ void JQHTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
   }
   if (auto stocks = JQTradeService::tradeService().stockMananger(); stocks && h->stock())
     stocks->insertHKHistoryStock(h->stock());
-  if (h->orderType() == 1) h->setPrice(0);
+  if (!h->carriesPrice()) h->setPrice(JQFiveZero());
   if (!h->orderID().empty()) {
     orderEdit(h);
     return;
   }
   h->setCreatedDate(platform::clock()->secondsSince1970());
-  const OrderFields f = snapshot(*h);
+  const auto fields = snapshot(*h);
+  if (!fields) return;
+  const OrderFields& f = *fields;
   const JQTradeCommand command = f.trigger ? JQTradeCommandTriggerOrderMake : JQTradeCommandOrderMake;
   writeCommand(command, true, platform::Value(), [f, userID = currentUserID()](util_byteios_net& w) {
     w.write_be(userID).write_be(f.sell).write_be(f.orderType);
@@ -733,7 +739,13 @@ void JQHTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
 
 void JQHTradeMananger::orderEdit(const std::shared_ptr<JQHOrder>& order) {
   if (!order) return;
-  const OrderFields f = snapshot(*order);
+  if (auto refusal = orderRefusal(*order)) {
+    LOG_INFO("a modification the request cannot carry is not sent: {}", *refusal);
+    return;
+  }
+  const auto fields = snapshot(*order);
+  if (!fields) return;
+  const OrderFields& f = *fields;
   const JQTradeCommand command = f.trigger ? JQTradeCommandTriggerOrderEdit : JQTradeCommandOrderEdit;
   writeCommand(command, true, platform::Value(order), [f, userID = currentUserID()](util_byteios_net& w) {
     w.write_be(userID).write_be(f.orderID);

@@ -103,9 +103,6 @@ class JQHTradeMananger : public JQBaseMananger,
   // 00:00:00 of the first day and 23:59:59 of the last, Hong Kong time.
   static std::pair<int64_t, int64_t> historyBounds(double fromDate, double toDate);
 
- protected:
-  void unhandled(std::string_view decoder) override;
-
  private:
   struct Target {
     std::shared_ptr<JQSubAccount> account;

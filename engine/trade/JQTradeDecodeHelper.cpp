@@ -23,8 +23,8 @@ std::string readText(util_byteios_net& packer, const char* field) {
   return std::move(*text);
 }
 
-// Quote prices travel in thousandths; the models keep five decimals.
-int64_t fiveZeroPrice(uint32_t thousandths) { return static_cast<int64_t>(thousandths) * 100; }
+// Prices travel in thousandths; the models keep five decimals.
+JQFiveZero fiveZeroPrice(uint32_t thousandths) { return JQFiveZero::fromThousandths(JQThousandths(thousandths)); }
 
 double dateFromSeconds(uint64_t seconds) { return static_cast<double>(seconds); }
 
@@ -57,7 +57,7 @@ std::shared_ptr<JQHOrder> JQTradeDecodeHelper::decodeOrder(util_byteios_net& pac
 
   auto order = std::make_shared<JQHOrder>();
   order->setTriggerOrder(false);
-  order->setOrderType(orderType);
+  order->setOrderType(static_cast<JQHOrderType>(orderType));
   order->setCode(std::move(code));
   order->setName(std::move(name));
   order->setStock(JQAppData::shareInstance()->stockByCode(order->code()));
@@ -106,11 +106,11 @@ std::shared_ptr<JQHOrder> JQTradeDecodeHelper::decodeTriggerOrder(util_byteios_n
   if (!packer.ok()) return nullptr;
 
   auto order = std::make_shared<JQHOrder>();
-  order->setOrderType(orderType);
+  order->setOrderType(static_cast<JQHOrderType>(orderType));
   // A conditional order is type 5 whatever the type byte says.
   order->setTriggerOrder(true);
   order->setTriggerType(triggerType);
-  order->setTriggerPrice(static_cast<uint64_t>(triggerPrice) * 100);
+  order->setTriggerPrice(fiveZeroPrice(triggerPrice));
   order->setTriggerExpired(dateFromSeconds(expiry));
   order->setTriggerState(triggerState);
   order->setTriggerOrderID(createdOrderID);

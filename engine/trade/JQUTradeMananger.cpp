@@ -279,7 +279,16 @@ json orderBody(const JQUOrder& order, uint64_t userID) {
           {"Side", static_cast<uint32_t>(order.side())},
           {"Symbol", order.symbol()},
           {"OrderQty", order.quantity()},
-          {"Price", order.price()}};
+          {"Price", order.price().count()}};
+}
+
+// An order request as the log keeps it: what support needs to find the
+// order (type, side, symbol, quantity, price, order ID), without the user's
+// account number.
+std::string loggedBody(const json& body) {
+  json shown = body;
+  if (shown.is_object() && shown.contains("UserId")) shown["UserId"] = "***";
+  return shown.dump();
 }
 
 }  // namespace
@@ -290,7 +299,10 @@ std::optional<std::string> JQUTradeMananger::orderRefusal(const JQOrder& order) 
   if (us->symbol().empty()) return std::string("股票代码不能为空");
   if (us->quantity() <= 0) return std::string("委托数量须大于0");
   // A market order goes without a price.
-  if (us->type() != 1 && us->price() <= 0) return std::string("委托价格须大于0");
+  if (us->carriesPrice() && !us->price().isPositive()) return std::string("委托价格须大于0");
+  // A request written while the trade session is not logged in goes nowhere.
+  if (const auto handler = provider_ ? provider_() : nullptr; !handler || !handler->isLoginSuccess())
+    return std::string(kJQNotConnectedRefusal);
   return std::nullopt;
 }
 
@@ -306,13 +318,13 @@ void JQUTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
   }
   if (auto stocks = JQTradeService::tradeService().stockMananger(); stocks && us->stock())
     stocks->insertUSHistoryStock(us->stock());
-  if (us->type() == 1) us->setPrice(0);
+  if (!us->carriesPrice()) us->setPrice(JQFiveZero());
   if (!us->orderID().empty()) {
     orderEdit(us);
     return;
   }
   const json body = orderBody(*us, currentUsUserID());
-  LOG_ERROR("{}", body.dump());
+  LOG_ERROR("{}", loggedBody(body));
   writeDictionary(body, JQUTradeCommandOrderMake);
 }
 
@@ -340,7 +352,7 @@ void JQUTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, JQOrd
                      {"OrderId", order ? order->orderID() : std::string()},
                      {"Action", 1},
                      {"ForAll", order ? 0 : 1}};
-  LOG_WARN("orderSetting {}", body.dump());
+  LOG_WARN("orderSetting {}", loggedBody(body));
   writeDictionary(body, JQUTradeCommandOrderSetting);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/JQTradeManagerInterfaces.h"
 #include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
+#include "tests/support/TradeManagerTestBases.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,7 +30,7 @@ inline uint64_t standInUserID() {
 // The context of a list request: the page it asks for.
 inline platform::Value firstPageContext() { return platform::Dictionary{{"page", 1}}; }
 
-class HTradeManagerStandIn final : public JQHTradeManangerInterface {
+class HTradeManagerStandIn final : public tradetest::HTradeManagerTestBase {
  public:
   using HandlerProvider = JQTradeServiceParts::HandlerProvider;
   explicit HTradeManagerStandIn(HandlerProvider provider) : provider_(std::move(provider)) {}
@@ -76,7 +77,7 @@ class HTradeManagerStandIn final : public JQHTradeManangerInterface {
   std::shared_ptr<JQBaseHandler> handler_;
 };
 
-class UTradeManagerStandIn final : public JQUTradeManangerInterface {
+class UTradeManagerStandIn final : public tradetest::UTradeManagerTestBase {
  public:
   using HandlerProvider = std::function<std::shared_ptr<JQBaseHandler>()>;
   explicit UTradeManagerStandIn(HandlerProvider provider) : provider_(std::move(provider)) {}

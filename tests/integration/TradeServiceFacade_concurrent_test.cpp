@@ -82,9 +82,9 @@ class TradeServiceFacadeTest : public SessionFixture {
   static std::shared_ptr<JQHOrder> hkOrder(const std::string& code, uint32_t priceThousandths, int64_t quantity) {
     auto order = std::make_shared<JQHOrder>();
     order->setStock(JQAppData::shareInstance()->stockByCode(code));
-    order->setOrderType(0);
+    order->setOrderType(JQHOrderType::Normal);
     order->setSide(1);
-    order->setPrice(static_cast<int64_t>(priceThousandths) * 100);
+    order->setPrice(JQFiveZero::fromThousandths(JQThousandths(priceThousandths)));
     order->setQuantity(quantity);
     return order;
   }
@@ -92,10 +92,10 @@ class TradeServiceFacadeTest : public SessionFixture {
   static std::shared_ptr<JQUOrder> usOrder(const std::string& code, int64_t price, int64_t quantity) {
     auto order = std::make_shared<JQUOrder>();
     order->setStock(JQAppData::shareInstance()->stockByCode(code));
-    order->setType(2);
+    order->setType(JQUOrderType::Normal);
     order->setSide(1);
     order->setQuantity(quantity);
-    order->setPrice(price);
+    order->setPrice(JQFiveZero(price));
     return order;
   }
 

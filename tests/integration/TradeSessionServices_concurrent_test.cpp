@@ -236,12 +236,14 @@ TEST_F(TradeSessionServicesTest, TradePasswordGateAndItsReplayAfterAReconnect) {
   EXPECT_EQ(ran, 0);
   EXPECT_FALSE(user->orderPassword());
 
-  user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ++ran; });
+  // The prompt stays up after a wrong password: the first action still
+  // waits, and goes with the second once the password is right.
+  user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ran += 10; });
   ASSERT_TRUE(waitFor([&] { return responses.size() == 2; }));
-  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(ran, 11);
   EXPECT_EQ(user->orderPassword(), md5("135790"));
   user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ++ran; });
-  EXPECT_EQ(ran, 2) << "unlocked: the action runs at once";
+  EXPECT_EQ(ran, 12) << "unlocked: the action runs at once";
 
   // A lost connection logs in again and replays the unlock.
   const size_t unlocks = count(2006);

@@ -146,8 +146,11 @@ void JWQKlineMainView::updateDrawingParameters() {
 
   const double H = graphRect().height();
   const auto stock = dataSource_ ? dataSource_->stock() : nullptr;
-  const int32_t atLowest = JQHOrder::priceStepForStock(stock, uint64_t{originalLowestValue_} * 100, true);
-  const int32_t atHighest = JQHOrder::priceStepForStock(stock, uint64_t{originalHighestValue_} * 100, true);
+  // Steps of a few thousandths: they fit an int32 of five-zero units.
+  const auto atLowest =
+      static_cast<int32_t>(JQHOrder::priceStepForStock(stock, JQThousandths(originalLowestValue_), true).count());
+  const auto atHighest =
+      static_cast<int32_t>(JQHOrder::priceStepForStock(stock, JQThousandths(originalHighestValue_), true).count());
   auto noTick = [](int32_t answer) { return answer >= -99 && answer <= 99; };
 
   double gap = kMinGridGap;

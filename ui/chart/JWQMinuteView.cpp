@@ -34,7 +34,8 @@ constexpr double kLabelHeight = 10;
 
 // The price the trade engine steps by at `price`, in hundred-thousandths.
 int32_t tradeTick(const std::shared_ptr<JQStock>& stock, uint32_t price) {
-  return JQHOrder::priceStepForStock(stock, static_cast<uint64_t>(price) * 100, true);
+  // Steps of a few thousandths: they fit an int32 of five-zero units.
+  return static_cast<int32_t>(JQHOrder::priceStepForStock(stock, JQThousandths(price), true).count());
 }
 
 std::string priceText(double thousandths) { return fmt::format("{:.3f}", thousandths / 1000.0); }

@@ -33,7 +33,10 @@ void JWAlertView::setupOrderMiddleView() {
       {"名称:", order ? jworderconfirm::nameText(order->name()) : "", heiti, m::kMessageColor},
       {"价格:", order ? order->priceString() : "", helvetica, m::kMessageColor},
       {"数量:", order ? jworderconfirm::quantityText(order->quantity()) : "", helvetica, m::kMessageColor},
-      {"总价:", order ? jworderconfirm::totalText(order->quantity(), order->price()) : "", helvetica, m::kMessageColor},
+      // An order without a price of its own (auction, market) has no total to confirm.
+      {"总价:",
+       order ? (order->carriesPrice() ? jworderconfirm::totalText(order->quantity(), order->price()) : "--") : "",
+       helvetica, m::kMessageColor},
   };
   for (int i = 0; i < 6; ++i) {
     const double y = m::kOrderRowTop + i * m::kOrderRowPitch;

@@ -263,8 +263,21 @@ void JWMenuController::onOrderPasswordRequest(const platform::Notification& n) {
     return;
   }
   auto account = n.userInfo.getObject<JQSubAccount>(kJQSubAccount);
+  // The action this request waits for; the server's own asks name none.
+  const auto keptID = n.userInfo.getInt64(kJQKeptActionID);
+  std::weak_ptr<JQUserData> weakUser = user;
+  auto dropKept = [weakUser, keptID] {
+    auto u = weakUser.lock();
+    if (!u) return;
+    if (keptID)
+      u->dropKeptOrderAction(static_cast<uint64_t>(*keptID));
+    else
+      u->dropKeptOrderAction();
+  };
   const int state = account ? account->accountState() : 3;
   if (state == 0 || state == 1 || state == 2 || state == 4) {
+    // The account cannot trade: its action never goes, also not after a later password.
+    dropKept();
     std::shared_ptr<JQOrder> order;
     if (account && account == user->hkAccount())
       order = std::make_shared<JQHOrder>();
@@ -305,10 +318,9 @@ void JWMenuController::onOrderPasswordRequest(const platform::Notification& n) {
   if (user->hasTradePassword()) {
     auto alert = std::make_shared<JWAlertView>("请输入交易密码", 1);
     alert->setCornerRadius(8);
-    std::weak_ptr<JQUserData> weakUser = user;
-    alert->addButtonWithTitle("取消", 2, [weak, weakUser](JWAlertView&) {
-      // The order action the gate keeps must not run on a later password.
-      if (auto u = weakUser.lock()) u->dropKeptOrderAction();
+    alert->addButtonWithTitle("取消", 2, [weak, dropKept](JWAlertView&) {
+      // The order action this prompt was for must not run on a later password.
+      dropKept();
       platform::mainQueue()->after(platform::Seconds(kCancelledPromptCloseDelay), [weak] {
         if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock())) self->dismissTradeController();
       });
@@ -318,7 +330,7 @@ void JWMenuController::onOrderPasswordRequest(const platform::Notification& n) {
     return;
   }
   auto alert = makeAlert("请设置交易密码", "您的账户开通后, 还未设置交易密码");
-  alert->addButtonWithTitle("取消", 2, nullptr);
+  alert->addButtonWithTitle("取消", 2, [dropKept](JWAlertView&) { dropKept(); });
   alert->addButtonWithTitle("设置密码", 0, [weak](JWAlertView&) {
     auto self = std::static_pointer_cast<JWMenuController>(weak.lock());
     if (!self) return;

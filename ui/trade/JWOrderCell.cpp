@@ -49,7 +49,8 @@ bool orderCellCancelForm(const JQHOrder& order) { return order.status() < 2 || o
 // A market order has no price of its own: its model names it ("市价").
 std::string orderCellPriceText(const JQOrder& order, bool us) {
   if (!us) return jwFiveZeroThreeFractionString(order.oldPrice());
-  if (auto* u = dynamic_cast<const JQUOrder*>(&order); u && u->type() == 1) return u->oldPriceString();
+  if (auto* u = dynamic_cast<const JQUOrder*>(&order); u && u->type() == JQUOrderType::Market)
+    return u->oldPriceString();
   return jwFiveZeroAutoFractionString(order.oldPrice());
 }
 

@@ -335,9 +335,10 @@ void JWPositionController::sellPosition(const std::shared_ptr<JQPosition>& posit
   order->setQuantity(position->quantityTradeable());
   // The ticket opens at the position's price, on the step of its spread
   // band; a locked order takes no first price from the quotes.
-  int64_t price = position->price();
-  if (price <= 0 && position->stock()) price = static_cast<int64_t>(position->stock()->price()) * 100;
-  order->setPrice(std::max<int64_t>(0, price));
+  JQFiveZero price = position->price();
+  if (!price.isPositive() && position->stock())
+    price = JQFiveZero::fromThousandths(JQThousandths(position->stock()->price()));
+  order->setPrice(std::max(JQFiveZero(), price));
   order->setDirectionLock(true);
   platform::Dictionary info;
   info.set("JQOrder", std::shared_ptr<JQOrder>(order));

@@ -94,6 +94,7 @@ JWTicketController::~JWTicketController() {
   form_->setOnChange(nullptr);
   form_->setOnFocusRequest(nullptr);
   form_->setOnSent(nullptr);
+  form_->setOnNotSent(nullptr);
   if (keyboard_ && keyboard_->topView()) keyboard_->topView()->removeFromSuperview();
 }
 
@@ -161,8 +162,12 @@ void JWTicketController::viewDidLoad() {
   buildViews();
   form_->setOnChange([this] { refresh(); });
   form_->setOnSent([this] { orderSent(); });
+  form_->setOnNotSent([this](const std::string& why) {
+    // Nothing went: the ticket says so at once and keeps what the user typed.
+    showAlert("委托未发送", why, {{"确定", 0}});
+  });
   form_->setOnFocusRequest([this](int tag) {
-    if (!isViewLoaded()) return;
+    if (!isViewLoaded() || !focusAllowed(tag)) return;
     if (auto* field = textFieldWithTag(tag); field && field->window()) field->becomeFirstResponder();
   });
   form_->start();

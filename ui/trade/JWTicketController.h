@@ -146,6 +146,8 @@ class JWTicketController : public JWSubAccountViewController,
   virtual void fieldBeganEditing(uikit::TextField& /*field*/, double& /*offset*/) {}
   // Told after an order went to the trade manager.
   virtual void orderSent() {}
+  // Whether a field may take the focus a change of stock asks for now.
+  virtual bool focusAllowed(int /*tag*/) { return true; }
 
   // For the markets' own code.
   void refresh();

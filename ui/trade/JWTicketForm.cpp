@@ -10,6 +10,7 @@
 #include "engine/core/JQTradeManager.h"
 #include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
+#include "engine/trade/JQTradeNotifications.h"
 #include "platform/GlobalPool.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -19,9 +20,6 @@
 #include "ui/trade/TradeFormText.h"
 
 namespace {
-
-// A price in thousandths in the order's five-zero units.
-int64_t ticketFormFiveZero(uint32_t thousandths) { return static_cast<int64_t>(thousandths) * 100; }
 
 bool ticketFormEndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -48,6 +46,7 @@ JWTicketForm::JWTicketForm(Services services)
     : services_(std::move(services)), life_(std::make_shared<JWTicketForm*>(this)) {}
 
 JWTicketForm::~JWTicketForm() {
+  editResponseToken_ = {};
   // Answers and kept actions still on their way find nothing.
   *life_ = nullptr;
   life_.reset();
@@ -75,6 +74,8 @@ void JWTicketForm::observeSelf(const std::string& keyPath, std::function<void()>
 void JWTicketForm::start() {
   if (started_) return;
   started_ = true;
+  editResponseToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyOrderEditResponse, nullptr, [this](const platform::Notification& n) { onEditResponse(n); });
   // Each reaction runs once now, in this order.
   using platform::keyPath;
   observeSelf(kOrderKey, [this] { onOrder(); });
@@ -86,6 +87,8 @@ void JWTicketForm::start() {
   observeSelf(keyPath(kOrderKey, JQOrder::kStockKey, JQStock::kPriceKey), [this] { onLivePrice(); });
   registerMarketObservations();
   observeSelf(keyPath(kSubAccountKey, JQSubAccount::kPositionsKey), [this] { onPositions(); });
+  // Funds coming back (a cancel, a fill) move the maximum to buy.
+  observeSelf(keyPath(kSubAccountKey, JQSubAccount::kPuchasingPowerKey), [] {});
   observeSelf(keyPath(kSubAccountKey, JQSubAccount::kOrdersKey), [this] { onOrders(); });
 }
 
@@ -135,21 +138,23 @@ void JWTicketForm::onStock() {
   starterPrice_ = false;
   if (!stock) {
     codeText_ = order_->symbol();
-    maxBuy_ = 0;
-    maxSell_ = 0;
     onNoStock();
     if (onFocus_) onFocus_(JWTicketFieldCode);
     return;
   }
   if (!order_->directionLock()) order_->setQuantity(stock->unit() ? stock->unit() : 200);
   if (onFocus_) onFocus_(focusForStock());
-  maxSell_ = subAccount_ ? subAccount_->maxSellForOrder(*order_) : 0;
   if (!order_->directionLock()) codeText_ = stock->symbol();
 }
 
-void JWTicketForm::showPrice(std::string& text, int64_t value) {
-  if (text.find('.') != std::string::npos && jwFiveZeroNumber(text) == value) return;
-  if (value != 0) {
+JQFiveZero JWTicketForm::typedPrice(const std::string& text) {
+  // The field's rule lets through only what reads exactly ("12." included).
+  return JQFiveZero::parse(text).value_or(JQFiveZero());
+}
+
+void JWTicketForm::showPrice(std::string& text, JQFiveZero value) {
+  if (text.find('.') != std::string::npos && typedPrice(text) == value) return;
+  if (!value.isZero()) {
     text = jwFiveZeroMinimalFractionString(value);
   } else if (text != "0") {
     text.clear();
@@ -158,6 +163,15 @@ void JWTicketForm::showPrice(std::string& text, int64_t value) {
 
 void JWTicketForm::onPrice() {
   if (order_) showPrice(priceText_, order_->price());
+}
+
+void JWTicketForm::onOrderType() {
+  if (!order_) return;
+  if (priceless()) {
+    order_->setPrice(JQFiveZero());
+  } else {
+    onPrice();
+  }
 }
 
 void JWTicketForm::onQuantity() {
@@ -177,7 +191,7 @@ void JWTicketForm::onLivePrice() {
   if (!order_ || shouldUseClickRefreshPrice_ || priceless() || order_->directionLock()) return;
   auto stock = order_->stock();
   if (!stock || starterPrice_ || stock->price() == 0) return;
-  order_->setPrice(ticketFormFiveZero(stock->price()));
+  order_->setPrice(JQFiveZero::fromThousandths(JQThousandths(stock->price())));
   starterPrice_ = true;
 }
 
@@ -188,11 +202,13 @@ void JWTicketForm::onRefreshedPrice() {
   if (order_->directionLock() || priceless()) return;
   auto stock = order_->stock();
   if (!stock || starterPrice_ || stock->clickRefreshCurrentPrice() == 0) return;
-  order_->setPrice(ticketFormFiveZero(stock->clickRefreshCurrentPrice()));
+  order_->setPrice(JQFiveZero::fromThousandths(JQThousandths(stock->clickRefreshCurrentPrice())));
   starterPrice_ = true;
 }
 
-void JWTicketForm::onPositions() { maxSell_ = subAccount_ && order_ ? subAccount_->maxSellForOrder(*order_) : 0; }
+void JWTicketForm::onPositions() {
+  // The maximum to sell follows with every reaction (updateTradeForm).
+}
 
 void JWTicketForm::onOrders() { todayOrderCount_ = subAccount_ ? subAccount_->orders().size() : 0; }
 
@@ -201,7 +217,7 @@ void JWTicketForm::updateTradeForm() {
     buyEnabled_ = sellEnabled_ = false;
     return;
   }
-  bool complete = priceless() ? order_->quantity() > 0 : order_->price() > 0 && order_->quantity() > 0;
+  bool complete = priceless() ? order_->quantity() > 0 : order_->price().isPositive() && order_->quantity() > 0;
   if (!completeBeyondPriceAndQuantity()) complete = false;
   if (order_->directionLock()) {
     buyEnabled_ = complete && !order_->isSell();
@@ -209,7 +225,11 @@ void JWTicketForm::updateTradeForm() {
   } else {
     buyEnabled_ = sellEnabled_ = complete;
   }
-  maxBuy_ = subAccount_ && order_->stock() ? subAccount_->maxBuyForOrder(*order_) : 0;
+  // The maxima are those of the order's own code, in whole lots of its
+  // stock; where the lot is not known without the stock, they are 0.
+  const bool lotKnown = order_->stock() || (lotKnownWithoutStock() && !order_->code().empty());
+  maxBuy_ = subAccount_ && lotKnown ? subAccount_->maxBuyForOrder(*order_) : 0;
+  maxSell_ = subAccount_ && lotKnown ? subAccount_->maxSellForOrder(*order_) : 0;
 }
 
 void JWTicketForm::changed() {
@@ -221,11 +241,17 @@ std::string JWTicketForm::maxSellText() const { return jwKMBString(maxSell_); }
 
 // --- the user's input ---
 
-void JWTicketForm::userSetsPrice(int64_t price) {
+void JWTicketForm::userSetsPrice(JQFiveZero price) {
   if (!order_) return;
   // What the user chose stays: a first price arriving later does not replace it.
   starterPrice_ = true;
   order_->setPrice(price);
+}
+
+bool JWTicketForm::closedField(int tag) const {
+  // The price field of an order that goes without a price takes nothing,
+  // whichever way the keys come (a field that kept the focus, a paste).
+  return tag == JWTicketFieldPrice && priceless();
 }
 
 std::string* JWTicketForm::fieldText(int tag) {
@@ -238,7 +264,7 @@ std::string* JWTicketForm::fieldText(int tag) {
 }
 
 void JWTicketForm::onKeyBoardTouched(int tag, const std::string& title, int index) {
-  if (!order_) return;
+  if (!order_ || closedField(tag)) return;
   std::string* text = fieldText(tag);
   if (!text) return;
   const auto rule = ruleFor(tag);
@@ -277,7 +303,7 @@ void JWTicketForm::applyField(int tag) {
   switch (tag) {
     case JWTicketFieldPrice: {
       const std::string typed = priceText_;
-      userSetsPrice(jwFiveZeroNumber(typed));
+      userSetsPrice(typedPrice(typed));
       priceText_ = typed;
       break;
     }
@@ -301,13 +327,13 @@ void JWTicketForm::applyField(int tag) {
 
 bool JWTicketForm::wouldTake(int tag, std::size_t location, std::size_t length, const std::string& replacement) {
   const std::string* text = fieldText(tag);
-  if (!order_ || !text) return false;
+  if (!order_ || !text || closedField(tag)) return false;
   const auto rule = ruleFor(tag);
   return rule.accepts(tradeform::replacedText(*text, location, length, rule.normalized(replacement)));
 }
 
 bool JWTicketForm::replaceText(int tag, std::size_t location, std::size_t length, const std::string& replacement) {
-  if (!order_) return false;
+  if (!order_ || closedField(tag)) return false;
   std::string* text = fieldText(tag);
   if (!text) return false;
   // Backspace at the end is the delete key, with its rule for a shown ".HK".
@@ -324,10 +350,12 @@ bool JWTicketForm::replaceText(int tag, std::size_t location, std::size_t length
 }
 
 void JWTicketForm::stepPrice(bool increase) {
-  if (!order_) return;
-  const int64_t price = order_->price();
-  const int64_t step = priceStep(increase);
-  if (step <= 0) return;
+  // An order that goes without a price has none to step, whatever a
+  // covered button or a stale tap asks.
+  if (!order_ || priceless()) return;
+  const JQFiveZero price = order_->price();
+  const JQFiveZero step = priceStep(increase);
+  if (!step.isPositive()) return;
   if (increase) {
     userSetsPrice(price + step);
   } else if (price > step) {
@@ -393,6 +421,7 @@ void JWTicketForm::codeEntry(const std::string& text) {
 void JWTicketForm::searchCode(const std::string& trimmed) {
   const uint64_t number = ++searchNumber_;
   if (!services_.search || !services_.runInBackground) return;
+  lastSearch_ = number;
   std::weak_ptr<JWTicketForm*> life = life_;
   auto search = services_.search;
   services_.runInBackground([life, search, trimmed, number] {
@@ -406,6 +435,7 @@ void JWTicketForm::searchCode(const std::string& trimmed) {
 }
 
 void JWTicketForm::applySearch(uint64_t number, const std::string& trimmed, std::optional<Stocks> result) {
+  answeredSearch_ = std::max(answeredSearch_, number);
   if (number != searchNumber_) {
     LOG_VERBOSE("a stale stock search answer for \"{}\" is dropped", trimmed);
     return;
@@ -417,6 +447,46 @@ void JWTicketForm::applySearch(uint64_t number, const std::string& trimmed, std:
     order_->setStock(matchedStocks_.front());
   }
   changed();
+}
+
+// --- a refused modification ---
+
+void JWTicketForm::keepForRejection(const JQOrder& sent) {
+  if (sent.orderID().empty()) {
+    sentEdit_.reset();
+    return;
+  }
+  // A copy as sent: the manager puts the working order's values back into
+  // the object it sent when the broker refuses.
+  sentEdit_ = std::static_pointer_cast<JQOrder>(sent.copy());
+  sentEdit_->setOldQuantity(sent.oldQuantity());
+  // The stock the ticket showed, live, not a copy of it.
+  sentEdit_->setStock(sent.stock());
+}
+
+bool JWTicketForm::untouched() const {
+  return order_ && !order_->stock() && order_->code().empty() && order_->symbol().empty() && !order_->directionLock() &&
+         order_->quantity() == 0 && order_->price().isZero();
+}
+
+void JWTicketForm::onEditResponse(const platform::Notification& notification) {
+  if (!sentEdit_) return;
+  auto answered = notification.userInfo.getObject<JQOrder>(kJQKeyOrder);
+  if (!answered || answered->orderID() != sentEdit_->orderID()) return;
+  auto sent = std::move(sentEdit_);
+  sentEdit_.reset();
+  if (notification.userInfo.getInt64(kJQResponseResultCode).value_or(0) == 0) return;
+  // Refused: what the user asked for comes back for correction, unless the
+  // form holds something new of theirs by now (the alert still tells).
+  if (!untouched() || !ownsKindOf(*sent)) return;
+  if (auto text = notification.userInfo.getString(kJQResponseErrorMessage)) sent->setLastError(*text);
+  const std::string typed = sent->price().isZero() ? std::string() : jwFiveZeroMinimalFractionString(sent->price());
+  setAnyOrder(sent);
+  priceText_ = typed;
+  starterPrice_ = true;
+  updateTradeForm();
+  changed();
+  if (onRestored_) onRestored_();
 }
 
 // --- sending ---
@@ -454,11 +524,20 @@ JWTicketForm::SendRefusal JWTicketForm::sendAny(bool sell, AnyConfirmation confi
     JWTicketForm& form = **alive;
     if (form.order_ != order) return;  // the form moved on to another order
     auto manager = form.services_.tradeManager ? form.services_.tradeManager(form.subAccount_) : nullptr;
-    if (!manager) {
-      LOG_WARN("no trade manager for the ticket's account: the order is not sent");
+    // What cannot go now (no manager, the trade connection down since the
+    // button was tapped) is told at once, and the ticket keeps the order.
+    std::optional<std::string> why;
+    if (!manager)
+      why = "没有可用的交易通道";
+    else
+      why = manager->orderRefusal(*order);
+    if (why) {
+      LOG_WARN("an order is not sent: {}", *why);
+      if (form.onNotSent_) form.onNotSent_(*why);
       return;
     }
     LOG_WARN("Order Make: {}", order->description());
+    form.keepForRejection(*order);
     manager->orderMake(order);
     form.resetOrder();
     if (form.onSent_) form.onSent_();

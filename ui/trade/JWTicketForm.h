@@ -22,7 +22,10 @@
 #include <vector>
 
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQPriceUnits.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
+#include "platform/ObserverToken.h"
 #include "ui/trade/JWTradeFieldRule.h"
 
 class JQOrder;
@@ -98,6 +101,8 @@ class JWTicketForm : public platform::Observable {
 
   // The drop-down list of the code field.
   const Stocks& matchedStocks() const { return matchedStocks_; }
+  // Whether the answer of the last code search is still to come.
+  bool searchPending() const { return lastSearch_ == searchNumber_ && answeredSearch_ < lastSearch_; }
   bool symbolsListShown() const { return symbolsListShown_; }
   void setSymbolsListShown(bool shown) { symbolsListShown_ = shown; }
   void hideSymbolsList() { symbolsListShown_ = false; }
@@ -133,6 +138,12 @@ class JWTicketForm : public platform::Observable {
   void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
   // Told after an order went to the trade manager.
   void setOnSent(std::function<void()> onSent) { onSent_ = std::move(onSent); }
+  // Told when an order the user confirmed could not go (the trade connection
+  // is down, say); the form keeps the order as it was.
+  void setOnNotSent(std::function<void(const std::string& why)> onNotSent) { onNotSent_ = std::move(onNotSent); }
+  // Told when a modification the form sent came back refused and is in the
+  // form again for correction.
+  void setOnRejectedEditRestored(std::function<void()> onRestored) { onRestored_ = std::move(onRestored); }
   // Told when a stock change wants a field to take the focus.
   void setOnFocusRequest(std::function<void(int tag)> onFocus) { onFocus_ = std::move(onFocus); }
 
@@ -155,11 +166,16 @@ class JWTicketForm : public platform::Observable {
   virtual std::shared_ptr<JQOrder> makeOrder(const JQOrder* previous) const = 0;
   // Whether the order goes without a price (auction, market).
   virtual bool priceless() const = 0;
-  virtual void onOrderType() { onPrice(); }
+  // An order that goes without a price holds none: no hidden price is
+  // stepped, confirmed or counted into a maximum.
+  virtual void onOrderType();
   // The field a new stock puts the cursor into.
   virtual int focusForStock() const { return JWTicketFieldPrice; }
   // What else a stock taken away empties.
   virtual void onNoStock() {}
+  // Whether the market's lot is the same for every stock, so an order whose
+  // code was typed without choosing a stock has its maxima.
+  virtual bool lotKnownWithoutStock() const { return false; }
   // Whether the order is complete beyond price and quantity.
   virtual bool completeBeyondPriceAndQuantity() const { return true; }
   // The text of a field the market adds; null for none.
@@ -169,7 +185,7 @@ class JWTicketForm : public platform::Observable {
   // The text of a field the market adds is applied to the order.
   virtual void applyExtraField(int /*tag*/, const std::string& /*typed*/) {}
   // The price step up or down from the present price; 0 for none.
-  virtual int64_t priceStep(bool increase) const = 0;
+  virtual JQFiveZero priceStep(bool increase) const = 0;
   // The quantity step; 0 for none.
   virtual int64_t quantityStep() const = 0;
   // A search answer chose a stock by itself.
@@ -193,9 +209,11 @@ class JWTicketForm : public platform::Observable {
   void changed();
   void updateTradeForm();
   // The user set the price: no first price replaces it any more.
-  void userSetsPrice(int64_t price);
+  void userSetsPrice(JQFiveZero price);
   // A price being typed ("12.", "1.50") stays while it means `value`.
-  static void showPrice(std::string& text, int64_t value);
+  static void showPrice(std::string& text, JQFiveZero value);
+  // The price a field's text reads as: exactly, or 0 for none.
+  static JQFiveZero typedPrice(const std::string& text);
   void setShouldUseClickRefresh(bool use) { shouldUseClickRefreshPrice_ = use; }
   bool usesClickRefresh() const { return shouldUseClickRefreshPrice_; }
 
@@ -208,11 +226,21 @@ class JWTicketForm : public platform::Observable {
   // Pending search answers no longer apply.
   void staleSearches() { ++searchNumber_; }
   std::string* fieldText(int tag);
+  bool closedField(int tag) const;
   // The field's text goes into the order.
   void applyField(int tag);
 
+  // A modification on its way: the values the user sent, put back into a
+  // form left untouched when the broker refuses it.
+  void keepForRejection(const JQOrder& sent);
+  void onEditResponse(const platform::Notification& notification);
+  // Nothing typed or chosen since the last order went.
+  bool untouched() const;
+
   std::shared_ptr<JQOrder> order_;
   std::shared_ptr<JQSubAccount> subAccount_;
+  std::shared_ptr<JQOrder> sentEdit_;
+  platform::ObserverToken editResponseToken_;
   std::string codeText_, priceText_, quantityText_;
   std::string refusalText_;
   uint64_t maxBuy_ = 0;
@@ -226,6 +254,8 @@ class JWTicketForm : public platform::Observable {
   Stocks matchedStocks_;
   bool symbolsListShown_ = false;
   uint64_t searchNumber_ = 0;
+  uint64_t lastSearch_ = 0;
+  uint64_t answeredSearch_ = 0;
   std::weak_ptr<JQStock> shownStock_;
   // The form's life as seen by work that outlives a call: answers and kept
   // actions hold it weakly.
@@ -234,4 +264,6 @@ class JWTicketForm : public platform::Observable {
   std::function<void()> onChange_;
   std::function<void(int)> onFocus_;
   std::function<void()> onSent_;
+  std::function<void(const std::string&)> onNotSent_;
+  std::function<void()> onRestored_;
 };

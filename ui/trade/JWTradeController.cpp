@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 #include "engine/core/JQAdditions.h"
@@ -36,9 +37,6 @@ using uikit::Rect;
 namespace {
 
 const JWTicketController::Market kHKTicketMarket{"港股交易", "港股-", 140, JQUserData::kHKHistoryStocksKey};
-constexpr int kHKTicketAuctionType = 1;
-constexpr int kHKTicketAuctionLimitType = 3;
-constexpr int kHKTicketConditionalType = 5;
 // The coach mark that explains the change of order type.
 constexpr unsigned kHKTicketTypeTip = 15;
 // The coach marks of the order book and of today's orders.
@@ -63,7 +61,7 @@ uikit::TextField* JWTradeController::extraTextField(int tag) const {
   return nullptr;
 }
 
-int JWTradeController::orderType() const { return form().order()->orderType(); }
+int JWTradeController::orderType() const { return static_cast<int>(form().order()->orderType()); }
 
 JQAppData::Stocks JWTradeController::historyStocks() const {
   auto user = JQAppData::shareInstance()->user();
@@ -163,7 +161,7 @@ void JWTradeController::refreshMarket() {
 
   // Without a stock the steps are those of the default spread table.
   auto stock = order->stock();
-  const auto price = static_cast<uint64_t>(std::max<int64_t>(0, order->price()));
+  const JQFiveZero price = order->price();
   priceAddButton_->setTitle(jwFiveZeroMoneyString(JQHOrder::priceStepForStock(stock, price, true)),
                             uikit::ControlStateNormal);
   priceCutButton_->setTitle(jwFiveZeroMoneyString(JQHOrder::priceStepForStock(stock, price, false)),
@@ -179,18 +177,18 @@ void JWTradeController::refreshMarket() {
 void JWTradeController::layoutForType() {
   // Unless the order book's coach mark is up, a change of type ends editing.
   if (!JWTipsView::existTipsWithTipsID(kHKTicketSpriteTip)) view()->endEditing(true);
-  const int type = orderType();
-  const bool auction = type == kHKTicketAuctionType;
-  triggersButton_->setHidden(type != kHKTicketConditionalType);
+  const JQHOrderType type = form().order()->orderType();
+  const bool auction = type == JQHOrderType::Auction;
+  triggersButton_->setHidden(type != JQHOrderType::Conditional);
   priceDisableImgView_->setHidden(!auction);
   priceTextField_->setEnabled(!auction);
   priceCutButton_->setEnabled(!auction);
   priceAddButton_->setEnabled(!auction);
-  triggerView_->setHidden(type != kHKTicketConditionalType);
+  triggerView_->setHidden(type != JQHOrderType::Conditional);
   auctionView_->setHidden(!auction);
-  auctionLimitView_->setHidden(type != kHKTicketAuctionLimitType);
+  auctionLimitView_->setHidden(type != JQHOrderType::AuctionLimit);
   uikit::Animator::animate(0.3, 0, {}, [this, type] {
-    bottomTradeView_->setFrame({0, type == kHKTicketConditionalType ? 225.0 : 80.0, 320, 166});
+    bottomTradeView_->setFrame({0, type == JQHOrderType::Conditional ? 225.0 : 80.0, 320, 166});
   });
 }
 
@@ -214,17 +212,25 @@ void JWTradeController::showPriceLine() {
   if (!stock) {
     currentPriceLabel_->setText("");
     delayRemindLabel_->setText("");
+    priceLineStock_.reset();
     return;
   }
   delayRemindLabel_->setText("（延时）");
   if (form().shouldUseClickRefreshPrice()) {
+    priceLineStock_ = stock;
+    priceLineEmpty_ = false;
     const uint32_t p = stock->clickRefreshCurrentPrice();
     currentPriceLabel_->setText(jwPriceDisplayString(p));
     const int64_t diff = static_cast<int64_t>(p) - static_cast<int64_t>(stock->clickRefreshLastClosePrice());
     currentPriceLabel_->setTextColor(JWPhoneTheme::colorForValue(static_cast<float>(diff)));
-  } else if (order->orderType() != kHKTicketAuctionType) {
+  } else if (order->orderType() != JQHOrderType::Auction || priceLineStock_.lock() != stock || priceLineEmpty_) {
+    // An auction order's line stays as it was while the price moves, but it
+    // always belongs to the order's own stock: a new stock (or its first
+    // quote) is shown.
     currentPriceLabel_->setText(jwPriceDisplayString(stock->price()));
     currentPriceLabel_->setTextColor(JWPhoneTheme::colorForValue(static_cast<float>(stock->change())));
+    priceLineStock_ = stock;
+    priceLineEmpty_ = stock->price() == 0;
   }
 }
 
@@ -247,7 +253,8 @@ void JWTradeController::updateQuoteState() {
 // --- actions ---
 
 void JWTradeController::typeSelectViewDidSelectedOrderType(JWOrderTypeSelectView& list) {
-  if (auto order = form().order(); order && !order->directionLock()) order->setOrderType(list.orderType());
+  if (auto order = form().order(); order && !order->directionLock())
+    order->setOrderType(static_cast<JQHOrderType>(list.orderType()));
   if (isUnfold()) handleOrderTypeButton();
 }
 
@@ -286,6 +293,14 @@ void JWTradeController::showKeyboard() {
   uikit::TextField* field = stockCodeTextField_.get();
   if (order && order->stock()) field = order->triggerOrder() ? triggerPriceTextField_.get() : priceTextField_.get();
   if (field && field->window()) field->becomeFirstResponder();
+}
+
+bool JWTradeController::focusAllowed(int tag) {
+  if (tag != JWTradeFieldCode) return true;
+  // The stock went: the coach mark on the order type may come now, and the
+  // keypad must not cover it.
+  JWTipsView::eligibleDisplayWithID(kHKTicketTypeTip);
+  return !JWTipsView::shouldShowTipsWithTipsID(kHKTicketTypeTip);
 }
 
 void JWTradeController::orderSent() {
@@ -352,7 +367,7 @@ void JWTradeController::fieldBeganEditing(uikit::TextField& field, double& offse
   const int tag = static_cast<int>(field.tag());
   keyboard()->setKeyboardToBeDatePicker(tag == JWTradeFieldExpiry);
   auto order = form().order();
-  const bool conditional = order && order->orderType() == kHKTicketConditionalType;
+  const bool conditional = order && order->orderType() == JQHOrderType::Conditional;
   if (tag == JWTradeFieldCode) form().codeFieldDidBeginEditing();
   if (tag == JWTradeFieldPrice) {
     JWTipsView::eligibleDisplayWithID(kHKTicketSpriteTip);
@@ -361,8 +376,20 @@ void JWTradeController::fieldBeganEditing(uikit::TextField& field, double& offse
   if (conditional && (tag == JWTradeFieldPrice || tag == JWTradeFieldQuantity)) offset = uikit::Screen::isTall() ? 50 : 140;
   if (tag == JWTradeFieldExpiry && order) {
     expiryWindow_.emplace(static_cast<int64_t>(hkTicketNow()));
-    expiryWindow_->setExpiry(order->triggerExpired());
+    const auto before = order->triggerExpired();
+    expiryWindow_->setExpiry(before);
     order->setTriggerExpired(expiryWindow_->expiry());
+    // The picker offers today and the 13 days after it: an expiry outside
+    // them (a modified order's, a day gone by) moves to the nearest offered
+    // day, and the user is told which.
+    if (before && std::isfinite(*before) &&
+        JWTradeExpiryWindow::dayOf(*before) != JWTradeExpiryWindow::dayOf(expiryWindow_->expiry())) {
+      JQHKTDateFormatter formatter;
+      formatter.setDateFormat("yyyy/MM/dd");
+      JWStatusBarWindow::displayMessage(
+          fmt::format("到期日{}不在可选日期内，已改为{}", formatter.stringFromDate(static_cast<int64_t>(*before)),
+                      formatter.stringFromDate(static_cast<int64_t>(expiryWindow_->expiry()))));
+    }
     if (auto picker = keyboard()->datePickerView()) {
       picker->reloadData();
       for (unsigned c = 0; c < 3; ++c) picker->selectRow(static_cast<unsigned>(expiryWindow_->selectedRow(static_cast<int>(c))), c);

@@ -18,6 +18,7 @@
 #include "ui/trade/JWMarketKeyboards.h"
 
 class JQHOrder;
+class JQStock;
 
 class JWTradeController : public JWTicketController,
                           public JWTradeKeyboardTicket,
@@ -64,6 +65,7 @@ class JWTradeController : public JWTicketController,
   JQAppData::Stocks historyStocks() const override;
   void fieldBeganEditing(uikit::TextField& field, double& offset) override;
   void orderSent() override;
+  bool focusAllowed(int tag) override;
 
  private:
   void updateQuoteState();
@@ -72,6 +74,9 @@ class JWTradeController : public JWTicketController,
   void addTip(unsigned tipsID);
 
   std::optional<JWTradeExpiryWindow> expiryWindow_;
+  // The stock whose price the price line shows, and whether it had none yet.
+  std::weak_ptr<JQStock> priceLineStock_;
+  bool priceLineEmpty_ = true;
   std::shared_ptr<uikit::TextField> triggerPriceTextField_, expiredDateTextField_;
   std::shared_ptr<uikit::Label> delayRemindLabel_;
   std::shared_ptr<uikit::View> triggerView_, auctionView_, auctionLimitView_;

@@ -138,6 +138,11 @@ void JWTradeExpiryWindow::clampDay() {
   chosen_.day = std::clamp(chosen_.day, days.front(), days.back());
 }
 
+int JWTradeExpiryWindow::dayOf(double moment) {
+  const JQDateComponents c = expiryWindowCalendar().components(static_cast<int64_t>(moment));
+  return c.year * 10000 + c.month * 100 + c.day;
+}
+
 void JWTradeExpiryWindow::setExpiry(std::optional<double> expiry) {
   if (!expiry || !std::isfinite(*expiry)) {
     chosen_ = days_.front();

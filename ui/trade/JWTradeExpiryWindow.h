@@ -38,6 +38,8 @@ class JWTradeExpiryWindow {
   void setExpiry(std::optional<double> expiry);
   // The end of the chosen day.
   double expiry() const;
+  // The Hong Kong day of a moment as yyyymmdd, to compare days.
+  static int dayOf(double moment);
   const JQDateComponents& chosen() const { return chosen_; }
 
  private:

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int kTradeFormAuctionType = 1;
-constexpr int kTradeFormConditionalType = 5;
-
 bool tradeFormEndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -59,40 +56,36 @@ std::shared_ptr<JQOrder> JWTradeForm::makeOrder(const JQOrder* previous) const {
 
 bool JWTradeForm::priceless() const {
   const auto o = order();
-  return o && o->orderType() == kTradeFormAuctionType;
+  return o && o->orderType() == JQHOrderType::Auction;
 }
 
 void JWTradeForm::onOrderType() {
   const auto o = order();
   if (!o) return;
-  if (o->orderType() == kTradeFormAuctionType) {
-    o->setPrice(0);
-  } else {
-    onPrice();
-  }
+  JWTicketForm::onOrderType();
   if (!o->directionLock()) {
-    o->setTriggerExpired(o->orderType() == kTradeFormConditionalType && services_.endOfToday ? services_.endOfToday()
-                                                                                               : std::nullopt);
+    o->setTriggerExpired(o->orderType() == JQHOrderType::Conditional && services_.endOfToday ? services_.endOfToday()
+                                                                                             : std::nullopt);
   }
 }
 
 int JWTradeForm::focusForStock() const {
-  const int type = order()->orderType();
-  return type == kTradeFormAuctionType ? JWTradeFieldQuantity
-         : type == kTradeFormConditionalType ? JWTradeFieldTriggerPrice
+  const JQHOrderType type = order()->orderType();
+  return type == JQHOrderType::Auction       ? JWTradeFieldQuantity
+         : type == JQHOrderType::Conditional ? JWTradeFieldTriggerPrice
                                              : JWTradeFieldPrice;
 }
 
 void JWTradeForm::onNoStock() {
   const auto o = order();
-  o->setPrice(0);
+  o->setPrice(JQFiveZero());
   o->setQuantity(0);
-  if (o->orderType() == kTradeFormConditionalType) o->setTriggerPrice(0);
+  if (o->orderType() == JQHOrderType::Conditional) o->setTriggerPrice(JQFiveZero());
 }
 
 bool JWTradeForm::completeBeyondPriceAndQuantity() const {
   const auto o = order();
-  return o->orderType() != kTradeFormConditionalType || (o->triggerPrice() != 0 && o->triggerExpired());
+  return o->orderType() != JQHOrderType::Conditional || (o->triggerPrice().isPositive() && o->triggerExpired());
 }
 
 std::string* JWTradeForm::extraFieldText(int tag) {
@@ -108,22 +101,20 @@ tradeform::FieldRule JWTradeForm::ruleFor(int tag) const {
 }
 
 void JWTradeForm::applyExtraField(int tag, const std::string& typed) {
-  if (tag == JWTradeFieldTriggerPrice)
-    order()->setTriggerPrice(static_cast<uint64_t>(std::max<int64_t>(0, jwFiveZeroNumber(typed))));
+  if (tag == JWTradeFieldTriggerPrice) order()->setTriggerPrice(std::max(JQFiveZero(), typedPrice(typed)));
 }
 
 void JWTradeForm::onTriggerPrice() {
   const auto o = order();
   if (!o) return;
-  showPrice(triggerPriceText_,
-            static_cast<int64_t>(std::min<uint64_t>(o->triggerPrice(), std::numeric_limits<int64_t>::max())));
+  showPrice(triggerPriceText_, o->triggerPrice());
 }
 
-int64_t JWTradeForm::priceStep(bool increase) const {
+JQFiveZero JWTradeForm::priceStep(bool increase) const {
   const auto o = order();
-  if (!o) return 0;
+  if (!o) return JQFiveZero();
   // Without a stock the step is that of the default spread table.
-  return JQHOrder::priceStepForStock(o->stock(), static_cast<uint64_t>(std::max<int64_t>(0, o->price())), increase);
+  return JQHOrder::priceStepForStock(o->stock(), o->price(), increase);
 }
 
 int64_t JWTradeForm::quantityStep() const {
@@ -139,7 +130,8 @@ bool JWTradeForm::choosesFromAnswer(const std::string& trimmed) const {
 void JWTradeForm::prepareForSend() { order()->setTriggerType(2); }
 
 JWTradeForm::SendRefusal JWTradeForm::refusalBeforeGate() {
-  if (order()->orderType() == kTradeFormConditionalType && triggerPriceText_.empty()) return SendRefusal::NoTriggerPrice;
+  if (order()->orderType() == JQHOrderType::Conditional && triggerPriceText_.empty())
+    return SendRefusal::NoTriggerPrice;
   return SendRefusal::None;
 }
 
@@ -169,6 +161,7 @@ void JWTradeForm::codeFieldDidBeginEditing() {
 void JWTradeForm::selectLevel(const JQSprite& level, int selection) {
   const auto o = order();
   if (!o || selection < 1 || selection > 3) return;
-  if (selection != 3) userSetsPrice(static_cast<int64_t>(level.price()) * 100);
+  // An auction order goes without a price: a level gives it its volume only.
+  if (selection != 3 && !priceless()) userSetsPrice(JQFiveZero::fromThousandths(JQThousandths(level.price())));
   if (selection != 2) o->setQuantity(tradeform::clampToInt64(level.volume()));
 }

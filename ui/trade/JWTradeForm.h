@@ -63,7 +63,7 @@ class JWTradeForm : public JWTicketForm {
   std::string* extraFieldText(int tag) override;
   tradeform::FieldRule ruleFor(int tag) const override;
   void applyExtraField(int tag, const std::string& typed) override;
-  int64_t priceStep(bool increase) const override;
+  JQFiveZero priceStep(bool increase) const override;
   int64_t quantityStep() const override;
   bool choosesFromAnswer(const std::string& trimmed) const override;
   void prepareForSend() override;

@@ -14,8 +14,6 @@
 namespace {
 
 const JWTicketController::Market kUSTicketMarket{"美股交易", "美股-", 70, JQUserData::kUSHistoryStocksKey};
-constexpr int kUTicketMarketType = 1;
-constexpr int kUTicketNormalType = 2;
 
 }  // namespace
 
@@ -24,7 +22,7 @@ JWUTradeController::JWUTradeController() : JWTicketController(std::make_unique<J
 JWUTradeController::JWUTradeController(FromStoryboard tag)
     : JWTicketController(tag, std::make_unique<JWUTradeForm>(), kUSTicketMarket) {}
 
-int JWUTradeController::orderType() const { return form().order()->type(); }
+int JWUTradeController::orderType() const { return static_cast<int>(form().order()->type()); }
 
 JQAppData::Stocks JWUTradeController::historyStocks() const {
   auto user = JQAppData::shareInstance()->user();
@@ -70,10 +68,10 @@ void JWUTradeController::refreshMarket() {
 }
 
 void JWUTradeController::layoutForType() {
-  const int type = orderType();
-  typeSelectView_->setOrderType(type);
-  if (type != kUTicketMarketType && type != kUTicketNormalType) return;
-  const bool market = type == kUTicketMarketType;
+  const JQUOrderType type = form().order()->type();
+  typeSelectView_->setOrderType(static_cast<int>(type));
+  if (type != JQUOrderType::Market && type != JQUOrderType::Normal) return;
+  const bool market = type == JQUOrderType::Market;
   if (market && priceTextField_->isEditing()) priceTextField_->resignFirstResponder();
   uikit::Animator::animate(0.3, 0, {}, [this, market] {
     priceDisableImgView_->setHidden(!market);
@@ -94,6 +92,6 @@ void JWUTradeController::showPriceLine() {
 }
 
 void JWUTradeController::typeSelectViewDidSelectedOrderType(JWUOrderTypeSelectView& list) {
-  form().setOrderType(list.orderType());
+  form().setOrderType(static_cast<JQUOrderType>(list.orderType()));
   if (isUnfold()) handleOrderTypeButton();
 }

@@ -5,13 +5,6 @@
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQOrder.h"
 
-namespace {
-
-constexpr int kUTradeFormMarketType = 1;
-constexpr int kUTradeFormNormalType = 2;
-
-}  // namespace
-
 JWUTradeForm::JWUTradeForm(Services services) : JWTicketForm(std::move(services)) {}
 
 std::shared_ptr<JQUOrder> JWUTradeForm::order() const { return std::static_pointer_cast<JQUOrder>(anyOrder()); }
@@ -21,13 +14,15 @@ void JWUTradeForm::setOrder(std::shared_ptr<JQUOrder> order) { setAnyOrder(std::
 std::shared_ptr<JQOrder> JWUTradeForm::makeOrder(const JQOrder* previous) const {
   const auto* before = dynamic_cast<const JQUOrder*>(previous);
   auto fresh = std::make_shared<JQUOrder>();
-  fresh->setType(before && before->type() != 0 ? before->type() : kUTradeFormNormalType);
+  // A type the server sent that is none of the known ones starts a normal order.
+  const bool known = before && before->type() >= JQUOrderType::Market && before->type() <= JQUOrderType::LimitOnClose;
+  fresh->setType(known ? before->type() : JQUOrderType::Normal);
   return fresh;
 }
 
 bool JWUTradeForm::priceless() const {
   const auto o = order();
-  return o && o->type() == kUTradeFormMarketType;
+  return o && o->type() == JQUOrderType::Market;
 }
 
 tradeform::FieldRule JWUTradeForm::ruleFor(int tag) const {
@@ -38,9 +33,9 @@ tradeform::FieldRule JWUTradeForm::ruleFor(int tag) const {
   }
 }
 
-int64_t JWUTradeForm::priceStep(bool) const {
+JQFiveZero JWUTradeForm::priceStep(bool) const {
   const auto o = order();
-  return o ? o->priceStep() : 0;
+  return o ? o->priceStep() : JQFiveZero();
 }
 
 int64_t JWUTradeForm::quantityStep() const {
@@ -59,7 +54,7 @@ std::string JWUTradeForm::quantityStepTitle() const {
   return step <= 1000 ? std::to_string(step) : jwKMBString(step);
 }
 
-void JWUTradeForm::setOrderType(int type) {
+void JWUTradeForm::setOrderType(JQUOrderType type) {
   if (const auto o = order(); o && !o->directionLock()) o->setType(type);
 }
 

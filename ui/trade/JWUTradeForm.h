@@ -34,7 +34,7 @@ class JWUTradeForm : public JWTicketForm {
   std::string quantityStepTitle() const;
   // The power of ten of the quantity, at least 1.
   int64_t quantityStep() const override;
-  void setOrderType(int type);
+  void setOrderType(JQUOrderType type);
 
   // The buy or the sell button (see JWTicketForm::sendAny).
   using Confirmation = std::function<void(const std::shared_ptr<JQUOrder>& order, std::function<void()> send)>;
@@ -45,6 +45,8 @@ class JWUTradeForm : public JWTicketForm {
   bool ownsKindOf(const JQOrder& order) const override { return dynamic_cast<const JQUOrder*>(&order) != nullptr; }
   std::shared_ptr<JQOrder> makeOrder(const JQOrder* previous) const override;
   bool priceless() const override;
+  // Every US stock trades in single shares.
+  bool lotKnownWithoutStock() const override { return true; }
   tradeform::FieldRule ruleFor(int tag) const override;
-  int64_t priceStep(bool increase) const override;
+  JQFiveZero priceStep(bool increase) const override;
 };

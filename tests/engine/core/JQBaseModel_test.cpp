@@ -54,18 +54,18 @@ TEST(JQBaseModelTest, NilStockKeepsTheTexts) {
 TEST(JQBaseModelTest, PriceString) {
   JQBaseModel hk;
   hk.setCode("00700");
-  hk.setPrice(123450000);  // 1,234.5
+  hk.setPrice(JQFiveZero(123450000));  // 1,234.5
   EXPECT_EQ(hk.priceString(), "1234.500");
   JQBaseModel us;
   us.setCode("AAPL");
-  us.setPrice(123450000);
+  us.setPrice(JQFiveZero(123450000));
   EXPECT_EQ(us.priceString(), "1,234.50");
 }
 
 TEST(JQBaseModelTest, CopyKeepsTheClassAndCopiesTheStock) {
   JQHOrder order;
   order.setStock(JQAppData::shareInstance()->stockByCode("00005"));
-  order.setPrice(5);
+  order.setPrice(JQFiveZero(5));
   order.setQuantity(400);
   order.setStatus(4);
   order.setOrderID("123");

@@ -45,7 +45,7 @@ TEST(JQHPositionConcurrentTest, ProfitChangePostedElsewhereRevaluesOnMain) {
   auto mine = std::make_shared<JQHPosition>();
   mine->setSymbol("00005.HK");
   mine->setQuantity(100);
-  mine->setPrice(4 * kOne);
+  mine->setPrice(JQFiveZero(4 * kOne));
   account->setPositions({mine});
   std::thread([&] { mine->recaculateValue(); }).join();
   EXPECT_EQ(account->positionValue(), 0);

@@ -43,10 +43,10 @@ TEST(JQHPositionTest, ValuationExample) {
       kJQNotifyProfitChanged, static_cast<const JQPosition*>(position.get()),
       [&](const platform::Notification&) { ++posted; });
   position->setStock(stockWithPrice("00005", 1000));
-  EXPECT_EQ(position->price(), kOne);
+  EXPECT_EQ(position->price(), JQFiveZero(kOne));
   EXPECT_EQ(position->value(), 200 * kOne);
   EXPECT_EQ(position->todayProfit(), 10 * kOne);
-  EXPECT_EQ(position->costPrice(), 75000);  // 0.750
+  EXPECT_EQ(position->costPrice(), JQFiveZero(75000));  // 0.750
   EXPECT_DOUBLE_EQ(position->profitRate(), 1.0 / 3.0);
   EXPECT_EQ(position->profit(), 50 * kOne);
   EXPECT_EQ(posted, 1);
@@ -61,22 +61,22 @@ TEST(JQHPositionTest, ValuationExample) {
 TEST(JQHPositionTest, EdgeValuations) {
   // Quantity 0: no cost price, no rate, profit is sales minus cost.
   JQHPosition empty;
-  empty.setPrice(2 * kOne);
+  empty.setPrice(JQFiveZero(2 * kOne));
   empty.setTotalCost(100 * kOne);
   empty.setTotalSales(130 * kOne);
   empty.recaculateValue();
-  EXPECT_EQ(empty.costPrice(), 0);
+  EXPECT_EQ(empty.costPrice(), JQFiveZero(0));
   EXPECT_EQ(empty.profitRate(), 0);
   EXPECT_EQ(empty.profit(), 30 * kOne);
 
   // Sales above cost: negative cost price, rate 0.
   JQHPosition gain;
-  gain.setPrice(2 * kOne);
+  gain.setPrice(JQFiveZero(2 * kOne));
   gain.setQuantity(100);
   gain.setTotalCost(100 * kOne);
   gain.setTotalSales(300 * kOne);
   gain.recaculateValue();
-  EXPECT_EQ(gain.costPrice(), -2 * kOne);
+  EXPECT_EQ(gain.costPrice(), JQFiveZero(-2 * kOne));
   EXPECT_EQ(gain.profitRate(), 0);
 
   // Cost price truncates toward zero.
@@ -84,14 +84,14 @@ TEST(JQHPositionTest, EdgeValuations) {
   odd.setQuantity(3);
   odd.setTotalCost(10);
   odd.recaculateValue();
-  EXPECT_EQ(odd.costPrice(), 3);
+  EXPECT_EQ(odd.costPrice(), JQFiveZero(3));
   odd.setQuantity(-3);
   odd.recaculateValue();
-  EXPECT_EQ(odd.costPrice(), -3);
+  EXPECT_EQ(odd.costPrice(), JQFiveZero(-3));
 
   // Values far out of range wrap instead of overflowing.
   JQHPosition huge;
-  huge.setPrice(INT64_MAX);
+  huge.setPrice(JQFiveZero(INT64_MAX));
   huge.setQuantity(-1);
   huge.setTotalCost(INT64_MIN);
   huge.recaculateValue();
@@ -100,14 +100,14 @@ TEST(JQHPositionTest, EdgeValuations) {
 
 TEST(JQHPositionTest, ZeroPriceKeepsTheRecordedPrice) {
   auto position = std::make_shared<JQHPosition>();
-  position->setPrice(3 * kOne);
+  position->setPrice(JQFiveZero(3 * kOne));
   position->setQuantity(10);
   auto stock = stockWithPrice("00011", 0);
   position->setStock(stock);
-  EXPECT_EQ(position->price(), 3 * kOne);
+  EXPECT_EQ(position->price(), JQFiveZero(3 * kOne));
   EXPECT_EQ(position->value(), 0);  // not revalued yet
   stock->setPrice(4000);
-  EXPECT_EQ(position->price(), 4 * kOne);
+  EXPECT_EQ(position->price(), JQFiveZero(4 * kOne));
   EXPECT_EQ(position->value(), 40 * kOne);
 }
 
@@ -164,8 +164,8 @@ TEST(JQPositionTest, FromDictionaryAndTodayTexts) {
                                {"TodayProfit", -5}});
   EXPECT_EQ(position.quantity(), 30);
   EXPECT_EQ(position.quantityTradeable(), 20);
-  EXPECT_EQ(position.costPrice(), 150000);
-  EXPECT_EQ(position.price(), 200000);
+  EXPECT_EQ(position.costPrice(), JQFiveZero(150000));
+  EXPECT_EQ(position.price(), JQFiveZero(200000));
   EXPECT_EQ(position.profit(), 1500000);
   EXPECT_DOUBLE_EQ(position.profitRate(), 0.25);
   EXPECT_EQ(position.todayProfit(), -5);
@@ -190,7 +190,7 @@ TEST(JQTradeTest, TextsEqualityAndDictionary) {
   EXPECT_EQ(trade.buyQuantity(), "");
   EXPECT_EQ(trade.orderID(), "o1");
   EXPECT_EQ(trade.tradeID(), "f1");
-  EXPECT_EQ(trade.price(), 100000);
+  EXPECT_EQ(trade.price(), JQFiveZero(100000));
   EXPECT_EQ(trade.date(), 1700000000.0);
   JQTrade buy;
   buy.initWithDictionary({{"Side", 1}, {"OrderFillId", "f1"}, {"ExecQty", 5}});

@@ -30,7 +30,7 @@ std::shared_ptr<JQHPosition> position(const std::string& symbol, int64_t price, 
   auto p = std::make_shared<JQHPosition>();
   p->setSymbol(symbol);
   p->setCode(symbol);
-  p->setPrice(price);
+  p->setPrice(JQFiveZero(price));
   p->setQuantity(quantity);
   p->setMarginRatio(marginRatio);
   p->setTodayProfit(todayProfit);
@@ -148,7 +148,7 @@ TEST(JQHSubAccountTest, RevaluesWhenOneOfItsPositionsChanges) {
   auto stranger = position("00001.HK", kOneUnit, 100, 0);
   stranger->recaculateValue();
   EXPECT_EQ(account->positionValue(), 0);
-  mine->setPrice(3 * kOneUnit);
+  mine->setPrice(JQFiveZero(3 * kOneUnit));
   mine->recaculateValue();
   EXPECT_EQ(account->positionValue(), 300 * kOneUnit);
 }
@@ -161,35 +161,43 @@ TEST(JQSubAccountTest, LargestBuy) {
   account.setPuchasingPower(1000 * kOneUnit);
 
   JQHOrder order;
-  order.setPrice(3 * kOneUnit);
+  order.setPrice(JQFiveZero(3 * kOneUnit));
   EXPECT_EQ(account.maxBuyForOrder(order), 300u);  // no stock: lot 0 means 100
   order.setStock(stock);
   EXPECT_EQ(account.maxBuyForOrder(order), 300u);
-  order.setPrice(0);
+  order.setPrice(JQFiveZero(0));
   EXPECT_EQ(account.maxBuyForOrder(order), 0u);
-  order.setPrice(-kOneUnit);
+  order.setPrice(JQFiveZero(-kOneUnit));
   EXPECT_EQ(account.maxBuyForOrder(order), 0u);
   // Auction: 130 % of the previous close 1.000, whatever the price.
-  order.setOrderType(1);
+  order.setOrderType(JQHOrderType::Auction);
   EXPECT_EQ(account.maxBuyForOrder(order), 700u);
-  order.setOrderType(2);
+  order.setOrderType(JQHOrderType::Limit);
   // A modification adds what the working order holds back: 200 x 2.0.
-  order.setPrice(3 * kOneUnit);
+  order.setPrice(JQFiveZero(3 * kOneUnit));
   order.setOrderID("5");
-  order.setOldPrice(2 * kOneUnit);
+  order.setOldPrice(JQFiveZero(2 * kOneUnit));
   order.setOldQuantity(300);
   order.setSuccessQuantity(100);
   EXPECT_EQ(account.maxBuyForOrder(order), 400u);
+  // A working sell holds no cash, and a conditional order holds nothing
+  // until it fires: neither gives anything back.
+  order.setSide(2);
+  EXPECT_EQ(account.maxBuyForOrder(order), 300u);
+  order.setSide(1);
+  order.setOrderType(JQHOrderType::Conditional);
+  EXPECT_EQ(account.maxBuyForOrder(order), 300u);
+  order.setOrderType(JQHOrderType::Limit);
 
   JQUOrder us;  // US default lot is 1
-  us.setPrice(3 * kOneUnit);
+  us.setPrice(JQFiveZero(3 * kOneUnit));
   EXPECT_EQ(account.maxBuyForOrder(us), 333u);
   account.setPuchasingPower(-10 * kOneUnit);
   EXPECT_EQ(account.maxBuyForOrder(us), 0u);
   // A lot costing more than any power buys nothing instead of overflowing.
   account.setPuchasingPower(INT64_MAX);
   EXPECT_EQ(account.maxBuyForOrder(order), static_cast<uint64_t>(INT64_MAX / (3 * kOneUnit * 100) * 100));
-  order.setPrice(INT64_MAX);
+  order.setPrice(JQFiveZero(INT64_MAX));
   EXPECT_EQ(account.maxBuyForOrder(order), 0u);
 }
 
@@ -207,10 +215,17 @@ TEST(JQSubAccountTest, LargestSell) {
   JQHOrder order;
   order.setStock(stock);
   EXPECT_EQ(account.maxSellForOrder(order), 50u);
-  // Modification of a partly filled order: old 300, filled 100, tradeable 50.
+  // Modification of a partly filled buy order: it holds no shares.
   order.setOrderID("9");
   order.setOldQuantity(300);
   order.setSuccessQuantity(100);
+  EXPECT_EQ(account.maxSellForOrder(order), 50u);
+  // A conditional sell holds none until it fires.
+  order.setSide(2);
+  order.setOrderType(JQHOrderType::Conditional);
+  EXPECT_EQ(account.maxSellForOrder(order), 50u);
+  // A working sell: old 300, filled 100, tradeable 50.
+  order.setOrderType(JQHOrderType::Normal);
   EXPECT_EQ(account.maxSellForOrder(order), 250u);
   stock->setUnit(100);
   EXPECT_EQ(account.maxSellForOrder(order), 200u);

@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/PumpedMainQueue.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/TradeManagerTestBases.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -47,7 +48,7 @@ class RecordingDelegate : public JQHandlerStatusDelegate {
   std::vector<Report> reports;
 };
 
-class RecordingHManager : public JQHTradeManangerInterface {
+class RecordingHManager : public tradetest::HTradeManagerTestBase {
  public:
   void setSubAccount(std::shared_ptr<JQSubAccount>) override {}
   std::shared_ptr<JQSubAccount> subAccount() const override { return nullptr; }
@@ -68,7 +69,7 @@ class RecordingHManager : public JQHTradeManangerInterface {
   void unhandled(std::string_view decoder) override { calls.push_back("unhandled:" + std::string(decoder)); }
 };
 
-class RecordingUManager : public JQUTradeManangerInterface {
+class RecordingUManager : public tradetest::UTradeManagerTestBase {
  public:
   void switchUser() override {}
   void requestBasicInfo() override {}

@@ -82,7 +82,7 @@ TEST(JQHOrderTest, TypeAndDirectionTexts) {
                                                {4, "特别限价"}, {5, "条件交易"}, {6, "未知类型"}, {-1, "未知类型"}};
   for (const auto& [type, text] : types) {
     JQHOrder order;
-    order.setOrderType(type);
+    order.setOrderType(static_cast<JQHOrderType>(type));
     EXPECT_EQ(order.typeText(), text) << type;
   }
   // Side: base text, Hong Kong text, isSell.
@@ -105,7 +105,7 @@ TEST(JQHOrderTest, TypeAndDirectionTexts) {
   EXPECT_EQ(base.typeText(), "未知类型");
   EXPECT_EQ(base.statusText(), "未知状态");
   EXPECT_FALSE(base.editable() || base.cancelable() || base.removable());
-  EXPECT_EQ(base.priceStep(), 1);
+  EXPECT_EQ(base.priceStep(), JQFiveZero(1));
 }
 
 struct HRuleCase {
@@ -152,14 +152,14 @@ TEST(JQHOrderTest, OrderTypeAndTriggerFlagStayInStep) {
   JQHOrder order;
   EXPECT_FALSE(order.enabled());
   EXPECT_FALSE(order.triggerOrder());
-  order.setOrderType(5);
+  order.setOrderType(JQHOrderType::Conditional);
   EXPECT_TRUE(order.triggerOrder());
-  order.setOrderType(2);
+  order.setOrderType(JQHOrderType::Limit);
   EXPECT_FALSE(order.triggerOrder());
   order.setTriggerOrder(true);
-  EXPECT_EQ(order.orderType(), 5);
+  EXPECT_EQ(order.orderType(), JQHOrderType::Conditional);
   order.setTriggerOrder(false);
-  EXPECT_EQ(order.orderType(), 5);  // NO leaves the type alone
+  EXPECT_EQ(order.orderType(), JQHOrderType::Conditional);  // NO leaves the type alone
 }
 
 TEST(JQUOrderTest, TextsAndRules) {
@@ -178,7 +178,7 @@ TEST(JQUOrderTest, TextsAndRules) {
                                                {5, "收盘价单"}, {6, "收盘价限价单"}, {0, "未知类型"}};
   for (const auto& [type, text] : types) {
     JQUOrder order;
-    order.setType(type);
+    order.setType(static_cast<JQUOrderType>(type));
     EXPECT_EQ(order.typeText(), text) << type;
   }
   // status, filled -> editable, cancelable (quantity 100).
@@ -194,13 +194,13 @@ TEST(JQUOrderTest, TextsAndRules) {
     EXPECT_EQ(order.editable(), editable) << status << "/" << filled;
     EXPECT_EQ(order.cancelable(), cancelable) << status << "/" << filled;
     EXPECT_FALSE(order.removable());
-    EXPECT_EQ(order.priceStep(), 1);
+    EXPECT_EQ(order.priceStep(), JQFiveZero(1));
   }
 }
 
 TEST(JQUOrderTest, FromDictionaryAndMarketPriceText) {
   JQUOrder order;
-  EXPECT_EQ(order.type(), 2);
+  EXPECT_EQ(order.type(), JQUOrderType::Normal);
   order.initWithDictionary({{"Symbol", "ZZZQ"},
                             {"StockName", "Test"},
                             {"Side", 3},
@@ -217,8 +217,8 @@ TEST(JQUOrderTest, FromDictionaryAndMarketPriceText) {
   EXPECT_EQ(order.side(), 3);
   EXPECT_EQ(order.orderID(), "987");
   EXPECT_EQ(order.status(), 2);
-  EXPECT_EQ(order.price(), 1234500);
-  EXPECT_EQ(order.oldPrice(), 1234500);
+  EXPECT_EQ(order.price(), JQFiveZero(1234500));
+  EXPECT_EQ(order.oldPrice(), JQFiveZero(1234500));
   EXPECT_EQ(order.quantity(), 300);
   EXPECT_EQ(order.oldQuantity(), 300);
   EXPECT_EQ(order.successQuantity(), 100);
@@ -227,22 +227,22 @@ TEST(JQUOrderTest, FromDictionaryAndMarketPriceText) {
   EXPECT_EQ(order.updatedDate(), 1700000100.0);
   EXPECT_EQ(order.priceString(), "市价");
   EXPECT_EQ(order.oldPriceString(), "市价");
-  order.setType(2);
+  order.setType(JQUOrderType::Normal);
   EXPECT_EQ(order.priceString(), "12.345");
 
   // Wrong types are skipped, not thrown on.
   JQUOrder odd;
   odd.initWithDictionary({{"Side", "x"}, {"Price", "1"}, {"CreateTime", "t"}});
   EXPECT_EQ(odd.side(), 1);
-  EXPECT_EQ(odd.price(), 0);
+  EXPECT_EQ(odd.price(), JQFiveZero());
   EXPECT_FALSE(odd.createdDate());
 }
 
 TEST(JQOrderTest, CopyStartsAModification) {
   JQHOrder order;
   order.setOrderID("42");
-  order.setPrice(500);
-  order.setOldPrice(400);
+  order.setPrice(JQFiveZero(500));
+  order.setOldPrice(JQFiveZero(400));
   order.setQuantity(300);
   order.setOldQuantity(200);
   order.setSuccessQuantity(100);
@@ -251,35 +251,35 @@ TEST(JQOrderTest, CopyStartsAModification) {
   order.setEnabled(true);
   order.setStatus(1);
   order.setTriggerType(3);
-  order.setTriggerPrice(12300);
+  order.setTriggerPrice(JQFiveZero(12300));
   order.setTriggerExpired(1700000000.0);
   order.setTriggerOrderID(77);
   order.setMakeSerialNumber(9);
-  order.setOrderType(5);
+  order.setOrderType(JQHOrderType::Conditional);
   order.setCreatedDate(10.0);
   auto copy = std::dynamic_pointer_cast<JQHOrder>(order.copy());
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->oldPrice(), 400);
+  EXPECT_EQ(copy->oldPrice(), JQFiveZero(400));
   EXPECT_EQ(copy->oldQuantity(), 300);  // the source's quantity
   EXPECT_EQ(copy->successQuantity(), 100);
   EXPECT_EQ(copy->side(), 2);
   EXPECT_TRUE(copy->codeLock());
   EXPECT_TRUE(copy->enabled());
-  EXPECT_EQ(copy->triggerPrice(), 12300u);
+  EXPECT_EQ(copy->triggerPrice(), JQFiveZero(12300));
   EXPECT_EQ(copy->triggerExpired(), 1700000000.0);
   EXPECT_EQ(copy->triggerOrderID(), 77u);
   EXPECT_EQ(copy->makeSerialNumber(), 9u);
-  EXPECT_EQ(copy->orderType(), 5);
+  EXPECT_EQ(copy->orderType(), JQHOrderType::Conditional);
   EXPECT_TRUE(copy->triggerOrder());
   EXPECT_EQ(copy->createdDate(), 10.0);
   EXPECT_TRUE(copy->isEqual(order));
 
   JQUOrder us;
-  us.setType(4);
+  us.setType(JQUOrderType::StopLimit);
   us.setStatus(2);
   auto usCopy = std::dynamic_pointer_cast<JQUOrder>(us.copy());
   ASSERT_NE(usCopy, nullptr);
-  EXPECT_EQ(usCopy->type(), 4);
+  EXPECT_EQ(usCopy->type(), JQUOrderType::StopLimit);
   EXPECT_EQ(usCopy->status(), 2);
 }
 
@@ -316,7 +316,7 @@ TEST(JQHOrderTest, TriggerTexts) {
   // 2024-03-05 16:30 UTC is already 03/06 in Hong Kong.
   order.setTriggerExpired(1709656200.0);
   EXPECT_EQ(order.triggerDesc(), "03/06前到达");
-  order.setTriggerPrice(1234500);
+  order.setTriggerPrice(JQFiveZero(1234500));
   EXPECT_EQ(order.triggerPriceString(), "12.345");
 }
 
@@ -339,41 +339,44 @@ class PriceStepTest : public ::testing::Test {
 
 TEST_F(PriceStepTest, BandEdgesTakeTheBandInTheDirectionOfTravel) {
   // price (five-zero), step going up, step going down
-  const std::tuple<uint64_t, int32_t, int32_t> cases[] = {
-      {0, 100, 100},              {100, 100, 100},         {24900, 100, 100},
-      {25000, 500, 100},          {25100, 500, 500},       {30000, 500, 500},
-      {49900, 500, 500},          {50000, 1000, 500},      {50099, 1000, 500},  // 500.99 thousandths is 500
-      {50100, 1000, 1000},        {999900, 1000, 1000},    {1000000, 1000, 1000},
-      {2000000, 1000, 1000},      {UINT64_MAX, 1000, 1000}};
+  const std::tuple<int64_t, int32_t, int32_t> cases[] = {{0, 100, 100},           {100, 100, 100},
+                                                         {24900, 100, 100},       {25000, 500, 100},
+                                                         {25100, 500, 500},       {30000, 500, 500},
+                                                         {49900, 500, 500},       {50000, 1000, 500},
+                                                         {50099, 1000, 500},  // 500.99 thousandths is 500
+                                                         {50100, 1000, 1000},     {999900, 1000, 1000},
+                                                         {1000000, 1000, 1000},   {2000000, 1000, 1000},
+                                                         {INT64_MAX, 1000, 1000}, {-100, 100, 100}};
   for (const auto& [price, up, down] : cases) {
-    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, price, true), up) << price;
-    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, price, false), down) << price;
+    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(price), true), JQFiveZero(up)) << price;
+    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(price), false), JQFiveZero(down)) << price;
   }
   JQHOrder order;
   order.setStock(stock_);
-  order.setPrice(25000);
-  EXPECT_EQ(order.priceStep(), 500);  // the order steps upwards
+  order.setPrice(JQFiveZero(25000));
+  EXPECT_EQ(order.priceStep(), JQFiveZero(500));  // the order steps upwards
 }
 
 TEST_F(PriceStepTest, MissingKeysAndTables) {
   auto fresh = std::make_shared<JQStock>();
   ASSERT_EQ(fresh->spreadKey(), 0);
   // Key 0 becomes key 1 on the stock itself, then key 1's table applies.
-  EXPECT_EQ(JQHOrder::priceStepForStock(fresh, 50000, true), 200);
+  EXPECT_EQ(JQHOrder::priceStepForStock(fresh, JQFiveZero(50000), true), JQFiveZero(200));
   EXPECT_EQ(fresh->spreadKey(), 1);
   stock_->setSpreadKey(9);  // no table
-  EXPECT_EQ(JQHOrder::priceStepForStock(stock_, 50000, true), 100);
+  EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), true), JQFiveZero(100));
   stock_->setSpreadKey(8);  // empty table
-  EXPECT_EQ(JQHOrder::priceStepForStock(stock_, 50000, false), 100);
+  EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), false), JQFiveZero(100));
   // No tables at all: the exchange's bands, as the broker checks them.
   for (const auto& none :
        {std::shared_ptr<const nlohmann::json>(), std::make_shared<const nlohmann::json>(nlohmann::json::object())}) {
     JQAppData::shareInstance()->setSpreads(none);
     stock_->setSpreadKey(7);
-    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, 50000, true), 1000);
-    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, 50000, false), 500);
-    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, 38000000, true), 20000);  // 380.000 steps by 0.200
-    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, 100, true), 100);
+    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), true), JQFiveZero(1000));
+    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), false), JQFiveZero(500));
+    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(38000000), true),
+              JQFiveZero(20000));  // 380.000 steps by 0.200
+    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(100), true), JQFiveZero(100));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "devbroker/MarketHistory.h"
 #include "engine/core/JQOrder.h"
+#include "engine/core/JQPriceUnits.h"
 #include "engine/core/JQStock.h"
 #include "platform/KeyedArchive.h"
 
@@ -92,7 +93,8 @@ TEST_F(ShortDataTest, TheServedTablesStepPricesOnTheMarketsGrid) {
   const devbroker::MarketInstrument hongKong{1, "", 1, 1, 1, 0};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.price) + (c.up ? " up" : " down"));
-    EXPECT_EQ(JQHOrder::priceStepForStock(stock, uint64_t{c.price} * 100, c.up), c.step * 100);
+    EXPECT_EQ(JQHOrder::priceStepForStock(stock, JQFiveZero::fromThousandths(JQThousandths(c.price)), c.up),
+              JQFiveZero::fromThousandths(JQThousandths(static_cast<uint32_t>(c.step))));
     // The broker's market moves by the step of the band a price lies in.
     const uint32_t inBand = c.up ? c.price + 1 : c.price;
     EXPECT_EQ(devbroker::MarketHistory::tickSize(hongKong, inBand > 9995000 ? 9995000 : inBand),
@@ -100,6 +102,6 @@ TEST_F(ShortDataTest, TheServedTablesStepPricesOnTheMarketsGrid) {
   }
   // US stocks: a thousandth up to a dollar, a cent above.
   stock->setSpreadKey(4);
-  EXPECT_EQ(JQHOrder::priceStepForStock(stock, 190000ull * 100, true), 10 * 100);
-  EXPECT_EQ(JQHOrder::priceStepForStock(stock, 800ull * 100, true), 1 * 100);
+  EXPECT_EQ(JQHOrder::priceStepForStock(stock, JQFiveZero(int64_t{190000} * 100), true), JQFiveZero(10 * 100));
+  EXPECT_EQ(JQHOrder::priceStepForStock(stock, JQFiveZero(int64_t{800} * 100), true), JQFiveZero(1 * 100));
 }

@@ -250,9 +250,9 @@ struct TicketRow {
 
 TEST(ModelKeyPaths, PathsThroughTheTicketTable) {
   const std::vector<TicketRow> rows = {
-      {"order.price", [](Ticket&, JQHOrder& o, JQSubAccount&) { o.setPrice(500000); }, 1},
+      {"order.price", [](Ticket&, JQHOrder& o, JQSubAccount&) { o.setPrice(JQFiveZero(500000)); }, 1},
       {"order.price", [](Ticket& t, JQHOrder&, JQSubAccount&) { t.setOrder(std::make_shared<JQHOrder>()); }, 1},
-      {"order.orderType", [](Ticket&, JQHOrder& o, JQSubAccount&) { o.setOrderType(2); }, 1},
+      {"order.orderType", [](Ticket&, JQHOrder& o, JQSubAccount&) { o.setOrderType(JQHOrderType::Limit); }, 1},
       {"order.orderType", [](Ticket&, JQHOrder& o, JQSubAccount&) { o.setTriggerOrder(true); }, 1},
       {"order.stock", [](Ticket&, JQHOrder& o, JQSubAccount&) { o.setStock(stock(930002, "93002")); }, 1},
       {"order.stock", [](Ticket&, JQHOrder& o, JQSubAccount&) { o.setQuantity(100); }, 0},
@@ -265,7 +265,7 @@ TEST(ModelKeyPaths, PathsThroughTheTicketTable) {
     SCOPED_TRACE(row.path);
     auto order = std::make_shared<JQHOrder>();
     order->setStock(stock(930001, "93001"));
-    order->setPrice(100000);
+    order->setPrice(JQFiveZero(100000));
     auto account = std::make_shared<JQHSubAccount>();
     Ticket ticket;
     ticket.setOrder(order);

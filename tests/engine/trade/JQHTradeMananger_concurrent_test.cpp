@@ -96,9 +96,9 @@ class HKTradeTest : public SessionFixture {
     auto order = std::make_shared<JQHOrder>();
     order->setStock(JQAppData::shareInstance()->stockByCode(code));
     if (!order->stock()) order->setCode(code);
-    order->setOrderType(0);
+    order->setOrderType(JQHOrderType::Normal);
     order->setSide(side);
-    order->setPrice(static_cast<int64_t>(priceThousandths) * 100);
+    order->setPrice(JQFiveZero::fromThousandths(JQThousandths(priceThousandths)));
     order->setQuantity(quantity);
     return order;
   }
@@ -173,7 +173,7 @@ TEST_F(HKTradeTest, ABuyAtTheMarketFillsAndTheOrderIsModifiedCancelledAndFoundIn
   EXPECT_EQ(account()->trades()[0]->quantity(), 100);
   // The execution's price in the models' five decimals: the market's price
   // (thousandths) times 100; its value is what the cash gave.
-  EXPECT_EQ(account()->trades()[0]->price(), int64_t{kTencentPrice} * 100);
+  EXPECT_EQ(account()->trades()[0]->price(), JQFiveZero::fromThousandths(JQThousandths(kTencentPrice)));
   auto position = std::dynamic_pointer_cast<JQHPosition>(account()->positions()[0]);
   ASSERT_TRUE(position);
   EXPECT_EQ(position->code(), "00700");
@@ -190,7 +190,7 @@ TEST_F(HKTradeTest, ABuyAtTheMarketFillsAndTheOrderIsModifiedCancelledAndFoundIn
   const std::string second = place(newOrder("00700", 1, 300000, 200));
   ASSERT_TRUE(waitFor([&] { return orderWithID(second) != nullptr; }));
   auto ticket = std::dynamic_pointer_cast<JQHOrder>(orderWithID(second)->copy());
-  ticket->setPrice(310000LL * 100);
+  ticket->setPrice(JQFiveZero::fromThousandths(JQThousandths(310000u)));
   ticket->setQuantity(300);
   manager()->orderMake(ticket);
   ASSERT_TRUE(waitFor([&] { return recorder_->count(kJQNotifyOrderEditResponse) == 1; }));
@@ -199,7 +199,7 @@ TEST_F(HKTradeTest, ABuyAtTheMarketFillsAndTheOrderIsModifiedCancelledAndFoundIn
   EXPECT_EQ(edit->info.getObject<JQHOrder>(kJQKeyOrder), ticket);
   EXPECT_FALSE(edit->info.contains(kJQResponseErrorMessage));
   ASSERT_TRUE(waitFor([&] { auto o = orderWithID(second); return o && o->quantity() == 300; }));
-  EXPECT_EQ(orderWithID(second)->price(), 310000LL * 100);
+  EXPECT_EQ(orderWithID(second)->price(), JQFiveZero::fromThousandths(JQThousandths(310000u)));
   EXPECT_EQ(hkRequests(2211).size(), 2u);  // the modification never places
 
   manager()->orderSetting(orderWithID(second), JQOrderSettingActionCancel);
@@ -317,7 +317,7 @@ TEST_F(HKTradeTest, OrderActionsReportFailuresWithTheirUserDataAndError102StaysS
   // A modification refused without an error code still goes back to the
   // old price and quantity.
   auto ticket = std::dynamic_pointer_cast<JQHOrder>(orderWithID(id)->copy());
-  ticket->setPrice(320000LL * 100);
+  ticket->setPrice(JQFiveZero::fromThousandths(JQThousandths(320000u)));
   ticket->setQuantity(400);
   ticket->setLastError("stale");
   hk_->scriptRefusal(2212, 1, 0);
@@ -327,18 +327,18 @@ TEST_F(HKTradeTest, OrderActionsReportFailuresWithTheirUserDataAndError102StaysS
   EXPECT_EQ(edit->info.getInteger<int>(kJQResponseResultCode), 1);
   EXPECT_EQ(edit->info.getObject<JQHOrder>(kJQKeyOrder), ticket);
   EXPECT_FALSE(edit->info.contains(kJQResponseErrorMessage));
-  EXPECT_EQ(ticket->price(), 300000LL * 100);
+  EXPECT_EQ(ticket->price(), JQFiveZero::fromThousandths(JQThousandths(300000u)));
   EXPECT_EQ(ticket->quantity(), 100);
   EXPECT_EQ(ticket->lastError(), "");
 
   // Refused with a code: the text is kept and reported.
-  ticket->setPrice(320000LL * 100);
+  ticket->setPrice(JQFiveZero::fromThousandths(JQThousandths(320000u)));
   hk_->scriptRefusal(2212, 1, 44);
   manager()->orderMake(ticket);
   ASSERT_TRUE(waitFor([&] { return recorder_->count(kJQNotifyOrderEditResponse) == 2; }));
   EXPECT_EQ(*recorder_->last(kJQNotifyOrderEditResponse)->info.getString(kJQResponseErrorMessage), "订单不存在");
   EXPECT_EQ(ticket->lastError(), "订单不存在");
-  EXPECT_EQ(ticket->price(), 300000LL * 100);
+  EXPECT_EQ(ticket->price(), JQFiveZero::fromThousandths(JQThousandths(300000u)));
 
   // A refused setting carries the action, the order and the text.
   auto order = orderWithID(id);
@@ -371,7 +371,7 @@ TEST_F(HKTradeTest, AConditionalOrderDeadlineBefore8AmEndsTheDayBefore) {
   auto order = newOrder("00700", 1, 300000, 100);
   order->setTriggerOrder(true);
   order->setTriggerType(1);
-  order->setTriggerPrice(305000ULL * 100);
+  order->setTriggerPrice(JQFiveZero::fromThousandths(JQThousandths(305000u)));
   order->setTriggerExpired(static_cast<double>(deadline));
   const std::string id = place(order);
   ASSERT_FALSE(id.empty());

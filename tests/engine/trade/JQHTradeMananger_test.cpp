@@ -126,6 +126,8 @@ class HKTradeManagerTest : public ::testing::Test {
     queue_ = platform::SerialQueue::create("test.order");
     log_ = std::make_shared<SentLog>();
     handler_ = std::make_shared<RecordingHandler>(queue_, log_);
+    // Logged in: orders are written (a session that is not is its own case).
+    handler_->setConnectionStatus(JQHandlerConnectionStatusLoginSuccess);
     manager_ = JQHTradeMananger::create([this](bool) -> std::shared_ptr<JQBaseHandler> { return handler_; });
     account_ = std::make_shared<JQHSubAccount>();
     manager_->setSubAccount(account_);
@@ -175,7 +177,7 @@ TEST_F(HKTradeManagerTest, TheSimulatedAccountWritesEveryCommandPlus10000ButSwit
   manager_->requestTriggerOrders();
   auto order = std::make_shared<JQHOrder>();
   order->setCode("00700");
-  order->setPrice(38000000);
+  order->setPrice(JQFiveZero(38000000));
   order->setQuantity(100);
   manager_->orderMake(order);
   order->setOrderID("42");
@@ -184,8 +186,8 @@ TEST_F(HKTradeManagerTest, TheSimulatedAccountWritesEveryCommandPlus10000ButSwit
   auto trigger = std::make_shared<JQHOrder>();
   trigger->setTriggerOrder(true);
   trigger->setCode("00700");
-  trigger->setPrice(38000000);
-  trigger->setTriggerPrice(37000000);
+  trigger->setPrice(JQFiveZero(38000000));
+  trigger->setTriggerPrice(JQFiveZero(37000000));
   trigger->setQuantity(100);
   manager_->orderMake(trigger);
   trigger->setOrderID("43");
@@ -201,9 +203,9 @@ TEST_F(HKTradeManagerTest, TheSimulatedAccountWritesEveryCommandPlus10000ButSwit
 TEST_F(HKTradeManagerTest, RequestsReadTheOrderOnTheCallingThreadAndSendPricesInThousandths) {
   auto order = std::make_shared<JQHOrder>();
   order->setCode("00700");
-  order->setOrderType(2);
+  order->setOrderType(JQHOrderType::Limit);
   order->setSide(2);
-  order->setPrice(1000);  // 0.010: ten thousandths on the wire
+  order->setPrice(JQFiveZero(1000));  // 0.010: ten thousandths on the wire
   order->setQuantity(300);
   manager_->orderMake(order);
   // Changed at once on this thread; the request keeps what it read.
@@ -257,10 +259,10 @@ TEST_F(HKTradeManagerTest, OrdersTheRequestCannotCarryAreRefusedAndNotWritten) {
     SCOPED_TRACE(c.name);
     auto order = std::make_shared<JQHOrder>();
     order->setCode(c.code);
-    order->setOrderType(c.type);
-    order->setPrice(c.price);
+    order->setOrderType(static_cast<JQHOrderType>(c.type));
+    order->setPrice(JQFiveZero(c.price));
     order->setQuantity(c.quantity);
-    order->setTriggerPrice(c.triggerPrice);
+    order->setTriggerPrice(JQFiveZero(static_cast<int64_t>(c.triggerPrice)));
     EXPECT_EQ(manager_->orderRefusal(*order), c.refusal);
     manager_->orderMake(order);
     drain();
@@ -269,16 +271,31 @@ TEST_F(HKTradeManagerTest, OrdersTheRequestCannotCarryAreRefusedAndNotWritten) {
     EXPECT_EQ(log_->sent.size(), written);
   }
   EXPECT_TRUE(manager_->orderRefusal(JQUOrder()).has_value());
+
+  // A session that is not logged in would take the request nowhere: the
+  // order is refused as not sent, and nothing is written.
+  for (int status : {JQHandlerConnectionStatusNotConnected, JQHandlerConnectionStatusConnected}) {
+    handler_->setConnectionStatus(status);
+    auto order = std::make_shared<JQHOrder>();
+    order->setCode("00700");
+    order->setPrice(JQFiveZero(38000000));
+    order->setQuantity(100);
+    EXPECT_EQ(manager_->orderRefusal(*order), std::optional<std::string>(kJQNotConnectedRefusal));
+    manager_->orderMake(order);
+    drain();
+    std::lock_guard lock(log_->mutex);
+    EXPECT_EQ(log_->sent.size(), written);
+  }
 }
 
 TEST_F(HKTradeManagerTest, AuctionOrdersGoAtPriceZero) {
   auto order = std::make_shared<JQHOrder>();
   order->setCode("00700");
-  order->setOrderType(1);
-  order->setPrice(380000);
+  order->setOrderType(JQHOrderType::Auction);
+  order->setPrice(JQFiveZero(380000));
   order->setQuantity(100);
   manager_->orderMake(order);
-  EXPECT_EQ(order->price(), 0);
+  EXPECT_EQ(order->price(), JQFiveZero(0));
   drain();
   std::lock_guard lock(log_->mutex);
   const Body expected = Body().u32(1).u64(0).u8(0).u8(1).str("00700").u64(100).u32(0).u8(1);
@@ -364,7 +381,7 @@ TEST_F(HKTradeManagerTest, PushesMergeAsTheListsRequire) {
   EXPECT_EQ(account_->orders()[0]->orderID(), "3");
   EXPECT_EQ(account_->orders()[1]->orderID(), "1");
   EXPECT_NE(account_->orders()[1], o1);
-  EXPECT_EQ(account_->orders()[1]->price(), 200000);
+  EXPECT_EQ(account_->orders()[1]->price(), JQFiveZero(200000));
 
   auto t9 = std::make_shared<JQHOrder>();
   t9->setOrderID("9");
@@ -398,7 +415,7 @@ TEST_F(HKTradeManagerTest, PushMergesMatchThePlainMergeOverLongRuns) {
   };
   auto listed = [](const auto& models) {
     std::vector<std::pair<std::string, int64_t>> out;
-    for (const auto& m : models) out.emplace_back(m->orderID(), m->price());
+    for (const auto& m : models) out.emplace_back(m->orderID(), m->price().count());
     return out;
   };
   auto expected = [](const std::vector<Entry>& list) {
@@ -420,8 +437,8 @@ TEST_F(HKTradeManagerTest, PushMergesMatchThePlainMergeOverLongRuns) {
         auto o = std::make_shared<JQHOrder>();
         o->setOrderID(std::to_string(100 + k));
         o->setCreatedDate(static_cast<double>(pick(6) * 100));
-        o->setPrice(static_cast<int64_t>(price) * 100);
-        orders.push_back({o->orderID(), *o->createdDate(), o->price()});
+        o->setPrice(JQFiveZero::fromThousandths(JQThousandths(price)));
+        orders.push_back({o->orderID(), *o->createdDate(), o->price().count()});
         ++price;
         loaded.push_back(o);
       }
@@ -464,7 +481,7 @@ TEST_F(HKTradeManagerTest, PushMergesMatchThePlainMergeOverLongRuns) {
     main_->runUntilIdle();
     ASSERT_EQ(listed(account_->orders()), expected(orders)) << "after push " << push;
     std::vector<std::pair<std::string, int64_t>> tradeList;
-    for (const auto& t : account_->trades()) tradeList.emplace_back(t->tradeID(), t->price());
+    for (const auto& t : account_->trades()) tradeList.emplace_back(t->tradeID(), t->price().count());
     ASSERT_EQ(tradeList, expected(trades)) << "after push " << push;
   }
 }

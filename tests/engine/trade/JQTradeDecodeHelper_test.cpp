@@ -71,13 +71,13 @@ TEST(JQTradeDecodeHelperTest, OrderRecord) {
   EXPECT_EQ(packer.remaining(), 0u);
   EXPECT_EQ(order->orderID(), "18446744073709551615");
   EXPECT_EQ(order->side(), 2);
-  EXPECT_EQ(order->orderType(), 2);
+  EXPECT_EQ(order->orderType(), JQHOrderType::Limit);
   EXPECT_FALSE(order->triggerOrder());
   EXPECT_EQ(order->code(), "ZZ01");
   EXPECT_EQ(order->name(), "名字");
   EXPECT_EQ(order->stock(), nullptr);  // unknown code keeps the record's texts
-  EXPECT_EQ(order->price(), 1234500);
-  EXPECT_EQ(order->oldPrice(), 1234500);
+  EXPECT_EQ(order->price(), JQFiveZero(1234500));
+  EXPECT_EQ(order->oldPrice(), JQFiveZero(1234500));
   EXPECT_EQ(order->quantity(), 400);
   EXPECT_EQ(order->oldQuantity(), 400);
   EXPECT_EQ(order->successQuantity(), 100);
@@ -117,17 +117,17 @@ TEST(JQTradeDecodeHelperTest, TriggerRecord) {
   EXPECT_EQ(order->orderID(), "55");
   EXPECT_EQ(order->side(), 1);
   EXPECT_TRUE(order->triggerOrder());
-  EXPECT_EQ(order->orderType(), 5);  // whatever the type byte says
+  EXPECT_EQ(order->orderType(), JQHOrderType::Conditional);  // whatever the type byte says
   EXPECT_EQ(order->triggerType(), 3);
-  EXPECT_EQ(order->triggerPrice(), 987000u);
+  EXPECT_EQ(order->triggerPrice(), JQFiveZero(987000));
   EXPECT_EQ(order->triggerExpired(), 1700086400.0);
   EXPECT_EQ(order->triggerState(), 1);
   EXPECT_EQ(order->triggerOrderID(), 66u);
   EXPECT_EQ(order->triggerDate(), 1700000500.0);
   EXPECT_EQ(order->code(), "ZZ02");
   EXPECT_EQ(order->name(), "");  // a text of length 0
-  EXPECT_EQ(order->price(), 1000000);
-  EXPECT_EQ(order->oldPrice(), 1000000);
+  EXPECT_EQ(order->price(), JQFiveZero(1000000));
+  EXPECT_EQ(order->oldPrice(), JQFiveZero(1000000));
   EXPECT_EQ(order->quantity(), 2000);
   EXPECT_EQ(order->oldQuantity(), 2000);
   EXPECT_TRUE(order->lastError().empty());
@@ -154,7 +154,7 @@ TEST(JQTradeDecodeHelperTest, TradeRecord) {
   EXPECT_TRUE(trade->isSell());  // any nonzero flag
   EXPECT_EQ(trade->code(), "ZZ03");
   EXPECT_EQ(trade->name(), "Co");
-  EXPECT_EQ(trade->price(), 50000);
+  EXPECT_EQ(trade->price(), JQFiveZero(50000));
   EXPECT_EQ(trade->quantity(), 1000);
   EXPECT_EQ(trade->date(), 1700000600.0);
   EXPECT_EQ(trade->brokerID(), "4294967295");

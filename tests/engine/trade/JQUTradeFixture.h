@@ -128,10 +128,10 @@ class USTradeFixture : public sessiontest::SessionFixture {
                                             int64_t price) {
     auto order = std::make_shared<JQUOrder>();
     order->setStock(JQAppData::shareInstance()->stockByCode(code));
-    order->setType(type);
+    order->setType(static_cast<JQUOrderType>(type));
     order->setSide(side);
     order->setQuantity(quantity);
-    order->setPrice(price);
+    order->setPrice(JQFiveZero(price));
     return order;
   }
 

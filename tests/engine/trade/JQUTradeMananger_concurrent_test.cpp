@@ -189,7 +189,7 @@ TEST_F(JQUTradeManangerTest, PlacingReportsTheServersOrderOrItsRefusal) {
   ASSERT_TRUE(placed);
   EXPECT_FALSE(placed->orderID().empty());
   EXPECT_EQ(placed->symbol(), "AAPL");
-  EXPECT_EQ(placed->price(), low);
+  EXPECT_EQ(placed->price(), JQFiveZero(low));
   EXPECT_EQ(placed->status(), 2);
   // The list changes through the push, with the server's copy.
   ASSERT_TRUE(waitFor([&] { return account_->orders().size() == 1; }));
@@ -293,12 +293,12 @@ TEST_F(JQUTradeManangerTest, RequestBodiesAreReadFromTheOrderWhenCalled) {
   // A market order goes with price 0, set on the order itself.
   auto market = newOrder("AAPL", 1, 1, 2, 12345);
   manager()->orderMake(market);
-  EXPECT_EQ(market->price(), 0);
+  EXPECT_EQ(market->price(), JQFiveZero());
   // Changing the order right after the call does not change what was sent.
   auto limit = newOrder("MSFT", 2, 1, 3, 100000);
   manager()->orderMake(limit);
   limit->setQuantity(999);
-  limit->setPrice(1);
+  limit->setPrice(JQFiveZero(1));
   // Cancel without an order cancels all; other actions and an order without ID send nothing.
   manager()->orderSetting(nullptr, JQOrderSettingActionCancel);
   manager()->orderSetting(nullptr, JQOrderSettingActionEnable);

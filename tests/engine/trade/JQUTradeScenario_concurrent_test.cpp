@@ -39,8 +39,8 @@ TEST_F(JQUTradeScenarioTest, BuyModifyCancelAndReadTodayAndHistory) {
   EXPECT_EQ(bought->successQuantity(), 10);
   EXPECT_EQ(bought->statusText(), "全部成交");
   EXPECT_EQ(held("AAPL")->quantity(), 10);
-  EXPECT_EQ(held("AAPL")->costPrice(), aapl);
-  EXPECT_EQ(account_->trades()[0]->price(), aapl);
+  EXPECT_EQ(held("AAPL")->costPrice(), JQFiveZero(aapl));
+  EXPECT_EQ(account_->trades()[0]->price(), JQFiveZero(aapl));
   EXPECT_EQ(account_->cash(), start - 10 * aapl);
   EXPECT_EQ(account_->positionValue(), 10 * aapl);
   EXPECT_EQ(account_->balance(), start);
@@ -56,11 +56,11 @@ TEST_F(JQUTradeScenarioTest, BuyModifyCancelAndReadTodayAndHistory) {
 
   auto change = std::dynamic_pointer_cast<JQUOrder>(listed("MSFT")->copy());
   change->setQuantity(30);
-  change->setPrice(low - 100);
+  change->setPrice(JQFiveZero(low - 100));
   manager()->orderMake(change);
   ASSERT_TRUE(waitFor([&] { return listed("MSFT")->quantity() == 30; }));
   settle();
-  EXPECT_EQ(listed("MSFT")->price(), low - 100);
+  EXPECT_EQ(listed("MSFT")->price(), JQFiveZero(low - 100));
   EXPECT_EQ(account_->freezeCash(), 30 * (low - 100));
   ASSERT_EQ(postedNamed(kJQNotifyOrderEditResponse).size(), 1u);
   EXPECT_EQ(postedNamed(kJQNotifyOrderEditResponse)[0].info.getInt64(kJQResponseResultCode), 0);

@@ -76,7 +76,7 @@ class OrderAlertTest : public uitest::UiTest {
     o->setName(name);
     o->setSide(side);
     o->setQuantity(200);
-    o->setPrice(12500);
+    o->setPrice(JQFiveZero(12500));
     return o;
   }
 
@@ -137,6 +137,32 @@ TEST_F(OrderAlertTest, TheRowsDescribeTheOrderAndTheDirectionHasItsColour) {
     EXPECT_EQ(confirmed_, o) << "the confirming handler reads the order back";
     advance(0.3);
   }
+}
+
+TEST_F(OrderAlertTest, AnOrderWithoutAPriceOfItsOwnConfirmsNoPriceAndNoTotal) {
+  // A price left in the order's field (a tapped level, a limit price typed
+  // before the type changed) is not what the order carries.
+  auto auction = order(1, "腾讯控股");
+  auction->setOrderType(JQHOrderType::Auction);
+  auction->setPrice(JQFiveZero(37980000));
+  auto alert = confirm(auction);
+  EXPECT_EQ(alert->priceLabel()->text(), "竞价");
+  EXPECT_EQ(alert->totalValueLabel()->text(), "--");
+  EXPECT_EQ(alert->quantityLabel()->text(), "200");
+  alert->dismissAnimated(false);
+  advance(0.5);
+
+  auto market = std::make_shared<JQUOrder>();
+  market->setSymbol("AAPL");
+  market->setType(JQUOrderType::Market);
+  market->setQuantity(10);
+  market->setPrice(JQFiveZero(19000001));
+  auto us = std::make_shared<JWAlertView>("订单明细", market, JWAlertViewContentStyleNewOrder);
+  us->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, nullptr);
+  us->show();
+  pump();
+  EXPECT_EQ(us->priceLabel()->text(), "市价");
+  EXPECT_EQ(us->totalValueLabel()->text(), "--");
 }
 
 TEST_F(OrderAlertTest, TheBoxSwitchesTheConfirmationOffAndTheOrderInHandIsStillDecidedByTheButtons) {

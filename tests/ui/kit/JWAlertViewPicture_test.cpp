@@ -78,7 +78,7 @@ class AlertPictureTest : public uitest::UiTest {
     o->setName("腾讯控股");
     o->setSide(side);
     o->setQuantity(200);
-    o->setPrice(32060000);
+    o->setPrice(JQFiveZero(32060000));
     return o;
   }
 

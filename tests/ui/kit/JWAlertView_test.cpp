@@ -45,7 +45,7 @@ class AlertTest : public uitest::UiTest {
     o->setName("腾讯控股");
     o->setSide(1);
     o->setQuantity(200);
-    o->setPrice(32000000);
+    o->setPrice(JQFiveZero(32000000));
     return o;
   }
 

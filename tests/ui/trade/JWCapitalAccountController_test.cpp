@@ -176,3 +176,16 @@ TEST_F(CapitalAccountTest, AFreePeriodShowsItsRowAndNoneHidesIt) {
 }
 
 }  // namespace
+
+TEST_F(CapitalAccountTest, TheRingScrollsWithTheFiguresItDraws) {
+  auto& screen = open(hk_);
+  auto onScreen = [](const uikit::View& v) { return v.convertPointToView({0, 0}, nullptr); };
+  const auto ring = onScreen(*screen.ringView());
+  const auto cash = onScreen(*screen.valueLabel("cashLabel"));
+  screen.scrollView()->setContentOffset({0, 70}, false);
+  window_->layoutIfNeeded();
+  // Kept beside the cash and stock figures: a ring fixed on the screen would
+  // float over the day's statistics once the 550-point content scrolls.
+  EXPECT_EQ(onScreen(*screen.ringView()).y, ring.y - 70);
+  EXPECT_EQ(onScreen(*screen.valueLabel("cashLabel")).y, cash.y - 70);
+}

@@ -98,9 +98,9 @@ TEST_F(TodayOrdersTest, TheNewestOrderComesFirstWhicheverWayTheDaysListCame) {
 
 TEST_F(TodayOrdersTest, AUSMarketOrderShowsMarketInPlaceOfAPrice) {
   auto market = usOrder("1", 2, 100, 100);
-  market->setType(1);
-  market->setPrice(0);
-  market->setOldPrice(0);
+  market->setType(JQUOrderType::Market);
+  market->setPrice(JQFiveZero());
+  market->setOldPrice(JQFiveZero());
   auto limit = usOrder("2", 2, 100, 0);
   user_->usAccount()->setOrders(std::vector<std::shared_ptr<JQOrder>>{market, limit});
   open(true);
@@ -284,7 +284,7 @@ TEST_F(TodayOrdersTest, ARowActionActsOnTheOrderTappedWhenTheListReloadsMeanwhil
 
 TEST_F(TodayOrdersTest, ModifyHandsALockedCopyAndLeavesTheEnginesOrderAlone) {
   auto order = hkOrder("1", 1, 1000, 200);
-  order->setPrice(351'00000);  // the ticket's last edit, not the order's
+  order->setPrice(JQFiveZero(351'00000));  // the ticket's last edit, not the order's
   order->setQuantity(800);
   user_->hkAccount()->setOrders(std::vector<std::shared_ptr<JQOrder>>{order});
   open();
@@ -296,10 +296,10 @@ TEST_F(TodayOrdersTest, ModifyHandsALockedCopyAndLeavesTheEnginesOrderAlone) {
   ASSERT_TRUE(copy);
   EXPECT_NE(copy, order);
   EXPECT_EQ(copy->orderID(), "1");
-  EXPECT_EQ(copy->price(), 350'00000);
+  EXPECT_EQ(copy->price(), JQFiveZero(350'00000));
   EXPECT_EQ(copy->quantity(), 1000);
   EXPECT_TRUE(copy->codeLock() && copy->directionLock());
-  EXPECT_EQ(order->price(), 351'00000);
+  EXPECT_EQ(order->price(), JQFiveZero(351'00000));
   EXPECT_EQ(order->quantity(), 800);
   EXPECT_FALSE(order->codeLock() || order->directionLock());
 }

@@ -229,7 +229,7 @@ TEST_F(PositionsTest, TheSellButtonAsksForALockedHongKongSellOfTheTradeableQuant
   EXPECT_EQ(order->quantity(), 1'500);
   EXPECT_TRUE(order->directionLock());
   // At the position's price, so the ticket opens on it and on its step.
-  EXPECT_EQ(order->price(), 80'000 * 100);
+  EXPECT_EQ(order->price(), JQFiveZero(80'000 * 100));
   EXPECT_EQ(nav_->viewControllers().size(), 1u) << "the sell button opens no quote screen";
 
   // The US list has no Hong Kong sell button.

@@ -71,10 +71,10 @@ TEST_F(TradeFormBrokerTest, TheFirstPushedPriceFillsTheOrderOnce) {
   quote_.market->step();
   ASSERT_TRUE(waitFor([&] { return tencent_->price() != 0; }));
   const uint32_t first = tencent_->price();
-  EXPECT_EQ(form_->order()->price(), static_cast<int64_t>(first) * 100);
+  EXPECT_EQ(form_->order()->price(), JQFiveZero::fromThousandths(JQThousandths(first)));
   EXPECT_EQ(form_->priceText(), jwFiveZeroMinimalFractionString(static_cast<int64_t>(first) * 100));
   ASSERT_TRUE(pushUntilThePriceMoves(first));
-  EXPECT_EQ(form_->order()->price(), static_cast<int64_t>(first) * 100);
+  EXPECT_EQ(form_->order()->price(), JQFiveZero::fromThousandths(JQThousandths(first)));
 }
 
 TEST_F(TradeFormBrokerTest, APriceTypedBeforeTheFirstPushStays) {
@@ -82,7 +82,7 @@ TEST_F(TradeFormBrokerTest, APriceTypedBeforeTheFirstPushStays) {
   for (const char* key : {"3", "7", "5"}) form_->onKeyBoardTouched(JWTradeFieldPrice, key, 0);
   ASSERT_TRUE(subscribed());
   ASSERT_TRUE(pushUntilThePriceMoves(0));
-  EXPECT_EQ(form_->order()->price(), 37'500'000);
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(37'500'000));
   EXPECT_EQ(form_->priceText(), "375");
   EXPECT_TRUE(form_->buyEnabled());
 }

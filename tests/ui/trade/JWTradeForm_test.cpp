@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTradeManager.h"
 #include "engine/core/JQUserData.h"
+#include "engine/trade/JQTradeNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "tests/ui/support/UiTest.h"
 
@@ -25,7 +27,10 @@ namespace {
 
 struct TradeFormSentOrders : JQTradeManager {
   std::vector<std::shared_ptr<JQOrder>> made;
+  // What the manager refuses (the trade connection down, say); none when empty.
+  std::optional<std::string> refusal;
   void orderMake(const std::shared_ptr<JQOrder>& order) override { made.push_back(order); }
+  std::optional<std::string> orderRefusal(const JQOrder&) const override { return refusal; }
   void orderSetting(const std::shared_ptr<JQOrder>&, JQOrderSettingAction) override {}
   void requestHistoryDatesInYear(uint16_t, platform::Value) override {}
   void historyType(int32_t, double, double, int32_t, platform::Value) override {}
@@ -100,7 +105,7 @@ class TradeFormTest : public uitest::UiTest {
 
 TEST_F(TradeFormTest, AnEmptyTicketStartsANormalBuyOrderWithNothingToSend) {
   ASSERT_TRUE(form_->order());
-  EXPECT_EQ(form_->order()->orderType(), 0);
+  EXPECT_EQ(form_->order()->orderType(), JQHOrderType::Normal);
   EXPECT_FALSE(form_->order()->isSell());
   EXPECT_EQ(form_->codeText(), "");
   EXPECT_EQ(focused_, JWTradeFieldCode);
@@ -118,11 +123,11 @@ TEST_F(TradeFormTest, AStockSetsOneLotAndTheFirstLivePriceOnce) {
     EXPECT_EQ(form_->order()->quantity(), c.quantity) << c.unit;
     EXPECT_EQ(focused_, JWTradeFieldPrice);
     stock->setPrice(12340);
-    EXPECT_EQ(form_->order()->price(), 1234000);
+    EXPECT_EQ(form_->order()->price(), JQFiveZero(1234000));
     EXPECT_EQ(form_->priceText(), "12.34");
     EXPECT_TRUE(form_->buyEnabled());
     stock->setPrice(12500);  // later pushes leave the order alone
-    EXPECT_EQ(form_->order()->price(), 1234000);
+    EXPECT_EQ(form_->order()->price(), JQFiveZero(1234000));
   }
 }
 
@@ -142,8 +147,8 @@ TEST_F(TradeFormTest, APriceTheUserSetBeforeTheFirstQuoteStays) {
     auto stock = tradeFormStock("00005", 400);
     choose(stock);
     setPrice();
-    const int64_t chosen = form_->order()->price();
-    ASSERT_NE(chosen, 0) << name;
+    const JQFiveZero chosen = form_->order()->price();
+    ASSERT_NE(chosen, JQFiveZero()) << name;
     stock->setPrice(61000);
     EXPECT_EQ(form_->order()->price(), chosen) << name;
     // Nor does a refreshed quote.
@@ -156,31 +161,31 @@ TEST_F(TradeFormTest, APriceTheUserSetBeforeTheFirstQuoteStays) {
 TEST_F(TradeFormTest, QuotesNeverMoveAnAuctionOrderNorAPriceBeingModified) {
   // Auction orders: neither the live nor the refreshed price.
   auto auction = std::make_shared<JQHOrder>();
-  auction->setOrderType(1);
+  auction->setOrderType(JQHOrderType::Auction);
   form_->setOrder(auction);
   auto stock = tradeFormStock("00700", 100);
   choose(stock);
   stock->setPrice(300000);
-  EXPECT_EQ(auction->price(), 0);
+  EXPECT_EQ(auction->price(), JQFiveZero(0));
   form_->setShouldUseClickRefreshPrice(true);
   stock->setClickRefreshCurrentPrice(301000);
-  EXPECT_EQ(auction->price(), 0);
+  EXPECT_EQ(auction->price(), JQFiveZero(0));
   EXPECT_TRUE(form_->buyEnabled());  // a quantity alone makes it complete
 
   // A working order being modified keeps its price against both quotes.
   auto working = std::make_shared<JQHOrder>();
   auto other = tradeFormStock("00388", 100, 3, 388);
   working->setStock(other);
-  working->setPrice(25000000);
+  working->setPrice(JQFiveZero(25000000));
   working->setQuantity(300);
   working->setSide(2);
   working->setDirectionLock(true);
   form_->setOrder(working);
   other->setPrice(251000);
-  EXPECT_EQ(working->price(), 25000000);
+  EXPECT_EQ(working->price(), JQFiveZero(25000000));
   form_->setShouldUseClickRefreshPrice(true);
   other->setClickRefreshCurrentPrice(252000);
-  EXPECT_EQ(working->price(), 25000000);
+  EXPECT_EQ(working->price(), JQFiveZero(25000000));
   // Only the order's own side can be sent.
   EXPECT_TRUE(form_->sellEnabled());
   EXPECT_FALSE(form_->buyEnabled());
@@ -191,9 +196,9 @@ TEST_F(TradeFormTest, QuotesNeverMoveAnAuctionOrderNorAPriceBeingModified) {
   choose(fresh);
   form_->setShouldUseClickRefreshPrice(true);
   fresh->setClickRefreshCurrentPrice(80000);
-  EXPECT_EQ(form_->order()->price(), 8000000);
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(8000000));
   fresh->setClickRefreshCurrentPrice(81000);
-  EXPECT_EQ(form_->order()->price(), 8000000);
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(8000000));
 }
 
 TEST_F(TradeFormTest, MaximaAboveTwoToTheThirtySecondAreShownAndOrderedWhole) {
@@ -211,12 +216,23 @@ TEST_F(TradeFormTest, MaximaAboveTwoToTheThirtySecondAreShownAndOrderedWhole) {
   EXPECT_EQ(form_->quantityText(), "5,000,000,000");
 
   // A price of 0.001 and a power of 5,000,000 buys five billion shares.
-  form_->order()->setPrice(100);
+  form_->order()->setPrice(JQFiveZero(100));
   user_->hkAccount()->setPuchasingPower(int64_t{5'000'000} * 100'000);
   form_->order()->setQuantity(100);  // any change re-reads the maximum
   EXPECT_EQ(form_->maxBuy(), 5'000'000'000u);
   form_->takeMaxBuy();
   EXPECT_EQ(form_->order()->quantity(), huge);
+}
+
+TEST_F(TradeFormTest, TheMaximumToBuyFollowsThePurchasingPower) {
+  choose(tradeFormStock("00700", 100));
+  form_->order()->setPrice(JQFiveZero(int64_t{10} * 100'000));
+  user_->hkAccount()->setPuchasingPower(int64_t{5'000} * 100'000);
+  EXPECT_EQ(form_->maxBuy(), 500u);
+  // Funds back from a cancel, nothing else changed: the maximum follows.
+  user_->hkAccount()->setPuchasingPower(int64_t{9'000} * 100'000);
+  EXPECT_EQ(form_->maxBuy(), 900u);
+  EXPECT_EQ(form_->maxBuyText(), "900");
 }
 
 TEST_F(TradeFormTest, KeysFollowTheFieldLimits) {
@@ -232,9 +248,9 @@ TEST_F(TradeFormTest, KeysFollowTheFieldLimits) {
   }
   form_->onKeyBoardTouched(JWTradeFieldPrice, "清空", 13);
   type(JWTradeFieldPrice, "12.");
-  EXPECT_EQ(form_->order()->price(), 1200000);
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(1200000));
   form_->stepPrice(true);  // a step rewrites the field from the price
-  EXPECT_GT(form_->order()->price(), 1200000);
+  EXPECT_GT(form_->order()->price(), JQFiveZero(1200000));
   EXPECT_EQ(form_->priceText(), jwFiveZeroMinimalFractionString(form_->order()->price()));
 }
 
@@ -306,7 +322,7 @@ TEST_F(TradeFormTest, ASendCancelledAtThePasswordIsNeverReplayed) {
 TEST_F(TradeFormTest, SendingGoesThroughTheConfirmationWhenAskedAndStartsANewOrderOfTheSameType) {
   holdPassword();
   auto limit = std::make_shared<JQHOrder>();
-  limit->setOrderType(3);
+  limit->setOrderType(JQHOrderType::AuctionLimit);
   form_->setOrder(limit);
   auto stock = tradeFormStock("00700", 100);
   choose(stock);
@@ -326,14 +342,14 @@ TEST_F(TradeFormTest, SendingGoesThroughTheConfirmationWhenAskedAndStartsANewOrd
   EXPECT_EQ(limit->side(), 2);
   EXPECT_EQ(limit->triggerType(), 2);
   ASSERT_NE(form_->order(), limit);
-  EXPECT_EQ(form_->order()->orderType(), 3);
+  EXPECT_EQ(form_->order()->orderType(), JQHOrderType::AuctionLimit);
   EXPECT_EQ(form_->order()->stock(), nullptr);
   confirmed();  // a second tap on a stale confirmation sends nothing more
   EXPECT_EQ(manager_->made.size(), 1u);
 
   confirms_ = false;
   choose(stock);
-  form_->order()->setPrice(3000000);
+  form_->order()->setPrice(JQFiveZero(3000000));
   form_->send(false, nullptr);
   EXPECT_EQ(manager_->made.size(), 2u);
 }
@@ -342,7 +358,7 @@ TEST_F(TradeFormTest, AModifiedQuantityBelowTheFilledOneIsRefused) {
   holdPassword();
   auto working = std::make_shared<JQHOrder>();
   working->setStock(tradeFormStock("00700", 100));
-  working->setPrice(30000000);
+  working->setPrice(JQFiveZero(30000000));
   working->setQuantity(500);
   working->setSuccessQuantity(300);
   working->setDirectionLock(true);
@@ -355,7 +371,7 @@ TEST_F(TradeFormTest, AModifiedQuantityBelowTheFilledOneIsRefused) {
 TEST_F(TradeFormTest, NewOrdersRefillTheFormThroughTheObservations) {
   auto order = std::make_shared<JQHOrder>();
   order->setStock(tradeFormStock("00700", 100));
-  order->setPrice(3250000);
+  order->setPrice(JQFiveZero(3250000));
   order->setQuantity(1500);
   form_->setOrder(order);
   EXPECT_EQ(form_->priceText(), "32.5");
@@ -372,3 +388,162 @@ TEST_F(TradeFormTest, NewOrdersRefillTheFormThroughTheObservations) {
 }
 
 }  // namespace
+
+TEST_F(TradeFormTest, AnAuctionOrderTakesALevelsVolumeButNeverItsPrice) {
+  auto auction = std::make_shared<JQHOrder>();
+  auction->setOrderType(JQHOrderType::Auction);
+  form_->setOrder(auction);
+  choose(tradeFormStock("00700", 100));
+  JQSprite level;
+  level.setPrice(379800);
+  level.setVolume(2000);
+  for (int selection : {1, 2, 3}) {
+    SCOPED_TRACE(selection);
+    auction->setQuantity(100);
+    form_->selectLevel(level, selection);
+    EXPECT_EQ(auction->price(), JQFiveZero(0));
+    EXPECT_EQ(form_->priceText(), "");
+    EXPECT_EQ(auction->quantity(), selection == 2 ? 100 : 2000);
+  }
+  // The closed price field takes no key, no paste and no step either.
+  type(JWTradeFieldPrice, "379.8");
+  EXPECT_FALSE(form_->replaceText(JWTradeFieldPrice, 0, 0, "379.8"));
+  form_->stepPrice(true);
+  EXPECT_EQ(auction->price(), JQFiveZero(0));
+  EXPECT_FALSE(auction->carriesPrice());
+  EXPECT_EQ(auction->priceString(), "竞价");
+}
+
+TEST_F(TradeFormTest, TheMaximaAreThoseOfTheStockJustChosen) {
+  // 1,000 shares of 00700 held, none of 00005.
+  auto position = std::make_shared<JQPosition>();
+  position->setCode("00700");
+  position->setQuantityTradeable(1000);
+  user_->hkAccount()->setPositions({position});
+  auto tencent = tradeFormStock("00700", 100, 3, 700);
+  auto hsbc = tradeFormStock("00005", 400, 3, 5);
+  for (int round = 0; round < 2; ++round) {
+    choose(tencent);
+    EXPECT_EQ(form_->maxSell(), 1000u);
+    choose(hsbc);
+    EXPECT_EQ(form_->maxSell(), 0u);
+    form_->takeMaxSell();
+    EXPECT_EQ(form_->order()->quantity(), 0);
+  }
+  // No stock, no maximum: the lot of a typed code is not known.
+  form_->onKeyBoardTouched(JWTradeFieldCode, "", 13);
+  typeCode("007");
+  EXPECT_EQ(form_->order()->stock(), nullptr);
+  EXPECT_EQ(form_->maxSell(), 0u);
+  EXPECT_EQ(form_->maxBuy(), 0u);
+}
+
+TEST_F(TradeFormTest, AnOrderThatCannotGoNowIsToldAndStaysOnTheTicket) {
+  holdPassword();
+  std::string told;
+  form_->setOnNotSent([&](const std::string& why) { told = why; });
+  int sent = 0;
+  form_->setOnSent([&] { ++sent; });
+  auto stock = tradeFormStock("00700", 100);
+  choose(stock);
+  stock->setPrice(300000);
+  const auto order = form_->order();
+
+  // Down when the button is tapped: refused before the password is asked for.
+  manager_->refusal = kJQNotConnectedRefusal;
+  EXPECT_EQ(form_->send(false, nullptr), JWTradeForm::SendRefusal::Unsendable);
+  EXPECT_EQ(form_->refusalText(), kJQNotConnectedRefusal);
+
+  // Down by the time the confirmation is accepted: told at once, nothing sent.
+  manager_->refusal.reset();
+  confirms_ = true;
+  std::function<void()> accept;
+  form_->send(false, [&](const std::shared_ptr<JQHOrder>&, std::function<void()> go) { accept = std::move(go); });
+  ASSERT_TRUE(accept);
+  manager_->refusal = kJQNotConnectedRefusal;
+  accept();
+  EXPECT_EQ(told, kJQNotConnectedRefusal);
+  EXPECT_TRUE(manager_->made.empty());
+  EXPECT_EQ(sent, 0);
+  // The ticket still holds the order as the user set it.
+  EXPECT_EQ(form_->order(), order);
+  EXPECT_EQ(form_->order()->stock(), stock);
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(30000000));
+  EXPECT_EQ(form_->priceText(), "300");
+  EXPECT_EQ(form_->quantityText(), "100");
+  EXPECT_TRUE(form_->buyEnabled());
+
+  // Back up: the same order goes, once.
+  manager_->refusal.reset();
+  accept();
+  EXPECT_EQ(manager_->made.size(), 1u);
+  EXPECT_EQ(sent, 1);
+}
+
+TEST_F(TradeFormTest, ARefusedModificationComesBackForCorrection) {
+  holdPassword();
+  auto stock = tradeFormStock("00005", 400, 3, 5);
+  auto working = std::make_shared<JQHOrder>();
+  working->setOrderID("77");
+  working->setStock(stock);
+  working->setPrice(JQFiveZero(6000000));
+  working->setOldPrice(JQFiveZero(6000000));
+  working->setQuantity(800);
+  working->setOldQuantity(800);
+  working->setDirectionLock(true);
+  working->setCodeLock(true);
+  form_->setOrder(working);
+  int restored = 0;
+  form_->setOnRejectedEditRestored([&] { ++restored; });
+  form_->onKeyBoardTouched(JWTradeFieldPrice, "", 13);
+  type(JWTradeFieldPrice, "61.5");
+  working->setQuantity(1200);
+  ASSERT_EQ(form_->send(false, nullptr), JWTradeForm::SendRefusal::None);
+  ASSERT_EQ(manager_->made.size(), 1u);
+  EXPECT_NE(form_->order(), working);  // a new order started at once
+
+  // The manager puts the working order's values back into what it sent; the
+  // alert is the root's. The ticket shows what the user asked for again.
+  working->setPrice(working->oldPrice());
+  working->setQuantity(working->oldQuantity());
+  auto refuse = [&](const std::shared_ptr<JQOrder>& answered, int code) {
+    platform::Dictionary info{{kJQResponseResultCode, code}, {kJQResponseErrorMessage, std::string("资金不足")}};
+    info.set(kJQKeyOrder, platform::Value(answered));
+    platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderEditResponse, user_->hkAccount().get(),
+                                                       std::move(info));
+  };
+  refuse(working, 5);
+  EXPECT_EQ(restored, 1);
+  auto back = form_->order();
+  ASSERT_NE(back, working);
+  EXPECT_EQ(back->orderID(), "77");
+  EXPECT_TRUE(back->directionLock());
+  EXPECT_EQ(back->stock(), stock);
+  EXPECT_EQ(back->price(), JQFiveZero(6150000));
+  EXPECT_EQ(back->quantity(), 1200);
+  EXPECT_EQ(back->oldQuantity(), 800);
+  EXPECT_EQ(back->lastError(), "资金不足");
+  EXPECT_EQ(form_->priceText(), "61.5");
+  EXPECT_EQ(form_->quantityText(), "1,200");
+  EXPECT_TRUE(form_->buyEnabled());
+
+  // A ticket holding something new of the user's is left alone.
+  form_->send(false, nullptr);
+  ASSERT_EQ(manager_->made.size(), 2u);
+  choose(tradeFormStock("00700", 100));
+  refuse(back, 5);
+  EXPECT_EQ(restored, 1);
+  EXPECT_EQ(form_->order()->code(), "00700");
+  // An accepted modification, and an answer for another order, leave the
+  // new order alone.
+  form_->setOrder(back);
+  form_->send(false, nullptr);
+  ASSERT_EQ(manager_->made.size(), 3u);
+  auto other = std::static_pointer_cast<JQHOrder>(back->copy());
+  other->setOrderID("78");
+  refuse(other, 5);
+  refuse(back, 0);
+  refuse(back, 5);
+  EXPECT_EQ(restored, 1);
+  EXPECT_EQ(form_->order()->orderID(), "");
+}

@@ -17,7 +17,7 @@ std::shared_ptr<JQHOrder> trigger(const std::string& id, int state, double expir
   auto o = hkOrder(id, 0, 1000, 0, side);
   o->setTriggerOrder(true);
   o->setTriggerState(state);
-  o->setTriggerPrice(345'50000);
+  o->setTriggerPrice(JQFiveZero(345'50000));
   o->setTriggerExpired(double(kTriggersNow) + expiresIn);
   return o;
 }

@@ -55,7 +55,7 @@ class UTradeControllerTest : public uitest::UiTest {
     stock->setCode("AAPL");
     stock->setStockMarketType(JQStockMarketTypeUS);
     working->setStock(stock);
-    working->setPrice(15000000);
+    working->setPrice(JQFiveZero(15000000));
     working->setQuantity(quantity);
     working->setSuccessQuantity(filled);
     working->setSide(2);
@@ -112,7 +112,7 @@ TEST_F(UTradeControllerTest, AMarketOrderClosesThePriceField) {
   auto& list = ticket_->typeSelectView();
   list.buttons()[0]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
   advance(0.5);
-  EXPECT_EQ(std::dynamic_pointer_cast<JQUOrder>(ticket_->order())->type(), 1);
+  EXPECT_EQ(std::dynamic_pointer_cast<JQUOrder>(ticket_->order())->type(), JQUOrderType::Market);
   EXPECT_FALSE(ticket_->textFieldWithTag(JWUTradeFieldPrice)->isEnabled());
   EXPECT_FALSE(ticket_->priceDisableImgView().isHidden());
   EXPECT_EQ(ticket_->orderTypeButton().titleForState(uikit::ControlStateNormal), "美股-市价交易");

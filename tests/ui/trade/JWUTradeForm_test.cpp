@@ -95,7 +95,7 @@ class UTradeFormTest : public uitest::UiTest {
 
 TEST_F(UTradeFormTest, ANewTicketIsANormalBuyOrderWithNothingToSend) {
   ASSERT_TRUE(form_->order());
-  EXPECT_EQ(form_->order()->type(), 2);
+  EXPECT_EQ(form_->order()->type(), JQUOrderType::Normal);
   EXPECT_EQ(form_->order()->side(), 1);
   EXPECT_EQ(focused_, JWUTradeFieldCode);
   EXPECT_FALSE(form_->buyEnabled());
@@ -116,7 +116,7 @@ TEST_F(UTradeFormTest, PriceAndQuantityKeysKeepToTheFieldLimits) {
     type(c.tag, c.keys);
     const bool price = c.tag == JWUTradeFieldPrice;
     EXPECT_EQ(price ? form_->priceText() : form_->quantityText(), c.shown) << c.keys;
-    EXPECT_EQ(price ? form_->order()->price() : form_->order()->quantity(), c.value) << c.keys;
+    EXPECT_EQ(price ? form_->order()->price().count() : form_->order()->quantity(), c.value) << c.keys;
   }
   form_->onKeyBoardTouched(JWUTradeFieldQuantity, "", 12);
   EXPECT_EQ(form_->quantityText(), "99,999,999");
@@ -132,13 +132,13 @@ TEST_F(UTradeFormTest, StepsFollowThePriceStepAndThePowerOfTenOfTheQuantity) {
     form_->stepQuantity(c.up);
     EXPECT_EQ(form_->order()->quantity(), c.after) << c.quantity;
   }
-  form_->order()->setPrice(1050000);
+  form_->order()->setPrice(JQFiveZero(1050000));
   form_->stepPrice(true);
-  EXPECT_EQ(form_->order()->price(), 1050001);
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(1050001));
   EXPECT_EQ(form_->priceText(), "10.50001");
-  form_->order()->setPrice(1);
+  form_->order()->setPrice(JQFiveZero(1));
   form_->stepPrice(false);
-  EXPECT_EQ(form_->order()->price(), 1);
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(1));
   // Quantity 0 leaves nothing to send.
   form_->order()->setQuantity(0);
   EXPECT_FALSE(form_->buyEnabled());
@@ -151,17 +151,17 @@ TEST_F(UTradeFormTest, AStockSetsItsUnitAndTheFirstPriceOnlyOnce) {
   EXPECT_EQ(form_->order()->quantity(), 200);
   EXPECT_EQ(focused_, JWUTradeFieldPrice);
   stock->setPrice(12340);
-  EXPECT_EQ(form_->order()->price(), 1234000);
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(1234000));
   EXPECT_EQ(form_->priceText(), "12.34");
   stock->setPrice(12500);
-  EXPECT_EQ(form_->order()->price(), 1234000);
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(1234000));
 
   // A price above 2^31 in the order's units is computed in 64 bits.
   form_->resetOrder();
   auto dear = uTradeFormStock("BRK.A", 1, 9002);
   form_->chooseStock(dear);
   dear->setPrice(200'000'000);
-  EXPECT_EQ(form_->order()->price(), int64_t{20'000'000'000});
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(int64_t{20'000'000'000}));
 
   // A price the user typed before the first quote stays.
   form_->resetOrder();
@@ -169,15 +169,15 @@ TEST_F(UTradeFormTest, AStockSetsItsUnitAndTheFirstPriceOnlyOnce) {
   form_->chooseStock(later);
   type(JWUTradeFieldPrice, "3.5");
   later->setPrice(61000);
-  EXPECT_EQ(form_->order()->price(), 350000);
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(350000));
 }
 
 TEST_F(UTradeFormTest, AMarketOrderIsCompleteWithAQuantityAndNeverTakesAQuote) {
-  form_->setOrderType(1);
+  form_->setOrderType(JQUOrderType::Market);
   auto stock = uTradeFormStock("AAPL", 1, 9001);
   form_->chooseStock(stock);
   stock->setPrice(150000);
-  EXPECT_EQ(form_->order()->price(), 0);
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(0));
   EXPECT_TRUE(form_->buyEnabled());
   EXPECT_TRUE(form_->sellEnabled());
 }
@@ -195,7 +195,7 @@ TEST_F(UTradeFormTest, MaximaAboveTwoToTheThirtySecondAreShownAndOrderedWhole) {
   EXPECT_EQ(form_->order()->quantity(), 5'000'000'000);
   EXPECT_EQ(form_->quantityText(), "5,000,000,000");
 
-  form_->order()->setPrice(100);
+  form_->order()->setPrice(JQFiveZero(100));
   user_->usAccount()->setPuchasingPower(int64_t{5'000'000} * 100'000);
   form_->order()->setQuantity(1);
   EXPECT_EQ(form_->maxBuy(), 5'000'000'000u);
@@ -260,7 +260,7 @@ TEST_F(UTradeFormTest, ASendCancelledAtThePasswordIsNeverReplayed) {
 
 TEST_F(UTradeFormTest, SendingConfirmsWhenAskedAndStartsANewOrderOfTheSameType) {
   holdPassword();
-  form_->setOrderType(1);
+  form_->setOrderType(JQUOrderType::Market);
   auto sent = form_->order();
   form_->chooseStock(uTradeFormStock("AAPL", 1, 9001));
   confirms_ = true;
@@ -276,7 +276,7 @@ TEST_F(UTradeFormTest, SendingConfirmsWhenAskedAndStartsANewOrderOfTheSameType) 
   EXPECT_EQ(manager_->made[0], sent);
   EXPECT_EQ(sent->side(), 2);
   ASSERT_NE(form_->order(), sent);
-  EXPECT_EQ(form_->order()->type(), 1);
+  EXPECT_EQ(form_->order()->type(), JQUOrderType::Market);
   EXPECT_EQ(form_->priceText(), "");
   confirmed();  // a stale confirmation sends nothing more
   EXPECT_EQ(manager_->made.size(), 1u);
@@ -291,7 +291,7 @@ TEST_F(UTradeFormTest, AModificationBelowTheFilledQuantityIsRefused) {
   holdPassword();
   auto working = std::make_shared<JQUOrder>();
   working->setStock(uTradeFormStock("AAPL", 1, 9001));
-  working->setPrice(15000000);
+  working->setPrice(JQFiveZero(15000000));
   working->setQuantity(500);
   working->setSuccessQuantity(300);
   working->setSide(2);
@@ -313,13 +313,59 @@ TEST_F(UTradeFormTest, EnteringAFieldWhileAnOrderIsHandedOverKeepsTheOrdersPrice
   type(JWUTradeFieldQuantity, "7");
   auto working = std::make_shared<JQUOrder>();
   working->setStock(uTradeFormStock("AAPL", 1, 9001));
-  working->setPrice(15000000);
+  working->setPrice(JQFiveZero(15000000));
   working->setQuantity(500);
   working->setDirectionLock(true);
   form_->setOrder(working);
-  EXPECT_EQ(working->price(), 15000000);
+  EXPECT_EQ(working->price(), JQFiveZero(15000000));
   EXPECT_EQ(working->quantity(), 500);
   EXPECT_EQ(form_->priceText(), "150");
 }
 
 }  // namespace
+
+TEST_F(UTradeFormTest, AMarketOrderHoldsNoPriceToStepOrConfirm) {
+  auto stock = uTradeFormStock("AAPL", 1, 9001);
+  form_->chooseStock(stock);
+  stock->setPrice(190000);
+  ASSERT_EQ(form_->order()->price(), JQFiveZero(19000000));
+  form_->setOrderType(JQUOrderType::Market);
+  // The price typed for the limit order goes with the type: nothing under
+  // the cover moves, and nothing is priced at it.
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(0));
+  EXPECT_EQ(form_->priceText(), "");
+  form_->stepPrice(true);
+  form_->stepPrice(false);
+  type(JWUTradeFieldPrice, "19");
+  EXPECT_FALSE(form_->replaceText(JWUTradeFieldPrice, 0, 0, "19.0001"));
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(0));
+  EXPECT_EQ(form_->maxBuy(), 0u);
+  EXPECT_FALSE(form_->order()->carriesPrice());
+  EXPECT_EQ(form_->order()->priceString(), "市价");
+  // Back to a limit order: the price is the user's to give again.
+  form_->setOrderType(JQUOrderType::Normal);
+  type(JWUTradeFieldPrice, "19.5");
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(1950000));
+  EXPECT_TRUE(form_->order()->carriesPrice());
+}
+
+TEST_F(UTradeFormTest, ATypedSymbolWithoutAChosenStockHasItsMaxima) {
+  // A US order can go with a symbol typed and no stock chosen; every US
+  // stock trades in single shares, so its maxima are known.
+  auto position = std::make_shared<JQPosition>();
+  position->setCode("MSFT");
+  position->setQuantityTradeable(35);
+  user_->usAccount()->setPositions({position});
+  user_->usAccount()->setPuchasingPower(int64_t{1000} * 100'000);
+  type(JWUTradeFieldCode, "MSFT");
+  EXPECT_EQ(form_->order()->stock(), nullptr);
+  EXPECT_EQ(form_->maxSell(), 35u);
+  type(JWUTradeFieldPrice, "30");
+  EXPECT_EQ(form_->maxBuy(), 33u);
+  form_->takeMaxBuy();
+  EXPECT_EQ(form_->order()->quantity(), 33);
+  // Another symbol, another holding.
+  form_->onKeyBoardTouched(JWUTradeFieldCode, "", 12);
+  type(JWUTradeFieldCode, "X");
+  EXPECT_EQ(form_->maxSell(), 0u);
+}

@@ -52,9 +52,9 @@ class OrdersBrokerTest : public TradeScreensBrokerTest {
     for (int i = 0; i < count; ++i) {
       auto order = std::make_shared<JQHOrder>();
       order->setStock(JQAppData::shareInstance()->stockByCode("00700"));
-      order->setOrderType(0);
+      order->setOrderType(JQHOrderType::Normal);
       order->setSide(1);
-      order->setPrice(300'00000 + i * 20'000);  // steps of 0.200 at 300
+      order->setPrice(JQFiveZero(300'00000 + i * 20'000));  // steps of 0.200 at 300
       order->setQuantity(100);
       service().hkTradeMananger()->orderMake(order);
     }

@@ -71,8 +71,8 @@ inline std::shared_ptr<JQHOrder> hkOrder(const std::string& id, int status, int6
   o->setQuantity(quantity);
   o->setOldQuantity(quantity);
   o->setSuccessQuantity(filled);
-  o->setPrice(350'00000);
-  o->setOldPrice(350'00000);
+  o->setPrice(JQFiveZero(350'00000));
+  o->setOldPrice(JQFiveZero(350'00000));
   o->setEnabled(true);
   o->setCreatedDate(1'780'000'000);
   return o;
@@ -88,8 +88,8 @@ inline std::shared_ptr<JQUOrder> usOrder(const std::string& id, int status, int6
   o->setQuantity(quantity);
   o->setOldQuantity(quantity);
   o->setSuccessQuantity(filled);
-  o->setPrice(190'50000);
-  o->setOldPrice(190'50000);
+  o->setPrice(JQFiveZero(190'50000));
+  o->setOldPrice(JQFiveZero(190'50000));
   o->setCreatedDate(1'780'000'000);
   return o;
 }
@@ -102,7 +102,7 @@ inline std::shared_ptr<JQTrade> fill(const std::string& orderID, const std::stri
   t->setName("腾讯控股");
   t->setSymbol("00700");
   t->setQuantity(quantity);
-  t->setPrice(350'00000);
+  t->setPrice(JQFiveZero(350'00000));
   t->setDate(date);
   t->setIsSell(sell);
   t->setBrokerID("1234");

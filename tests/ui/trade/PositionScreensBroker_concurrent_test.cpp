@@ -85,9 +85,10 @@ class PositionBrokerTest : public uitest::SessionUiTest {
     auto order = std::make_shared<JQHOrder>();
     order->setStock(JQAppData::shareInstance()->stockByCode("00700"));
     if (!order->stock()) order->setCode("00700");
-    order->setOrderType(0);
+    order->setOrderType(JQHOrderType::Normal);
     order->setSide(side);
-    order->setPrice(int64_t(market_->priceOf(1000000700) ? market_->priceOf(1000000700) : kBrokerTencentPrice) * 100);
+    order->setPrice(
+        JQFiveZero(int64_t(market_->priceOf(1000000700) ? market_->priceOf(1000000700) : kBrokerTencentPrice) * 100));
     order->setQuantity(quantity);
     const int before = orderMakes_;
     std::dynamic_pointer_cast<JQHTradeMananger>(service().hkTradeMananger())->orderMake(order);

@@ -262,7 +262,7 @@ TEST_F(TicketFieldInputTest, HongKongFieldsShowOnlyNumbersTheOrderCarries) {
       for (const auto& c : typedTable()) {
         SCOPED_TRACE(std::string(field.name) + ", " + roadName(road) + ": " + c.keys);
         auto order = hk_->form().order();
-        order->setOrderType(field.tag == JWTradeFieldTriggerPrice ? 5 : 0);
+        order->setOrderType(static_cast<JQHOrderType>(field.tag == JWTradeFieldTriggerPrice ? 5 : 0));
         advance(0.4);
         auto* text = hk_->textFieldWithTag(field.tag);
         ASSERT_TRUE(text->becomeFirstResponder());
@@ -272,8 +272,10 @@ TEST_F(TicketFieldInputTest, HongKongFieldsShowOnlyNumbersTheOrderCarries) {
         check_ = [&] {
           const auto o = hk_->form().order();
           if (field.tag == JWTradeFieldQuantity) expectCarried(text->text(), o->quantity(), false, true);
-          else if (field.tag == JWTradeFieldPrice) expectCarried(text->text(), o->price(), true, true);
-          else expectCarried(text->text(), static_cast<int64_t>(o->triggerPrice()), true, true);
+          else if (field.tag == JWTradeFieldPrice)
+            expectCarried(text->text(), o->price().count(), true, true);
+          else
+            expectCarried(text->text(), o->triggerPrice().count(), true, true);
         };
         type(road, c.keys, keypad);
         EXPECT_EQ(text->text(), field.tag == JWTradeFieldQuantity ? c.quantity : c.hkPrice);
@@ -299,7 +301,8 @@ TEST_F(TicketFieldInputTest, UsFieldsShowOnlyNumbersTheOrderCarries) {
         check_ = [&] {
           const auto o = us_->form().order();
           if (tag == JWUTradeFieldQuantity) expectCarried(text->text(), o->quantity(), false, false);
-          else expectCarried(text->text(), o->price(), true, false);
+          else
+            expectCarried(text->text(), o->price().count(), true, false);
         };
         type(road, c.keys, keypad);
         EXPECT_EQ(text->text(), tag == JWUTradeFieldQuantity ? c.quantity : c.usPrice);
@@ -321,7 +324,8 @@ TEST_F(TicketFieldInputTest, PastedTextIsTakenWholeOrNotAtAll) {
       commit(QString::fromStdString(c.text));
       pump();
       EXPECT_EQ(text->text(), tag == JWTradeFieldPrice ? c.hkPrice : c.quantity);
-      if (tag == JWTradeFieldPrice) expectCarried(text->text(), hk_->form().order()->price(), true, true);
+      if (tag == JWTradeFieldPrice)
+        expectCarried(text->text(), hk_->form().order()->price().count(), true, true);
       else expectCarried(text->text(), hk_->form().order()->quantity(), false, true);
     }
   }
@@ -347,7 +351,7 @@ TEST_F(TicketFieldInputTest, TextBeingComposedShowsOnlyWhenTheFieldWouldTakeIt) 
   hk_->form().order()->setStock(stock("00700", false));
   auto* price = hk_->textFieldWithTag(JWTradeFieldPrice);
   ASSERT_TRUE(price->becomeFirstResponder());
-  hk_->form().order()->setPrice(0);
+  hk_->form().order()->setPrice(JQFiveZero(0));
   auto compose = [&](const QString& preedit) {
     QInputMethodEvent event(preedit, {});
     QCoreApplication::sendEvent(&*host_, &event);
@@ -361,13 +365,13 @@ TEST_F(TicketFieldInputTest, TextBeingComposedShowsOnlyWhenTheFieldWouldTakeIt) 
   pump();
   EXPECT_EQ(price->text(), "12.5");
   EXPECT_EQ(price->markedText(), "");
-  EXPECT_EQ(hk_->form().order()->price(), 1250000);
+  EXPECT_EQ(hk_->form().order()->price(), JQFiveZero(1250000));
   // Pending composition is committed when editing ends, through the rule.
   compose("9");
   price->resignFirstResponder();
   pump();
   EXPECT_EQ(price->text(), "12.59");
-  EXPECT_EQ(hk_->form().order()->price(), 1259000);
+  EXPECT_EQ(hk_->form().order()->price(), JQFiveZero(1259000));
 }
 
 TEST_F(TicketFieldInputTest, TheCodeFieldTakesCapitalsAndDigitsOnly) {

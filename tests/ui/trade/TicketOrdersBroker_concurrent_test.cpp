@@ -138,7 +138,7 @@ TEST_F(TicketOrdersBrokerTest, HongKongOrdersGoOutAsConfirmed) {
   size_t placed = 0, triggers = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.price);
-    if (c.conditional != (ticket->form().order()->orderType() == 5)) {
+    if (c.conditional != (ticket->form().order()->orderType() == JQHOrderType::Conditional)) {
       ticket->typeSelectView().buttons()[c.conditional ? 1 : 0]->sendActionsForControlEvents(
           uikit::ControlEventTouchUpInside);
       uiAdvance(0.5);
@@ -215,7 +215,7 @@ TEST_F(TicketOrdersBrokerTest, AnOrderTheWireCannotCarryIsRefusedBeforeThePasswo
   // A changed order handed over with a price past the u32 of thousandths.
   auto huge = std::make_shared<JQHOrder>();
   huge->setStock(JQAppData::shareInstance()->stockByCode("00700"));
-  huge->setPrice(int64_t{1'000'000'000} * 100'000);
+  huge->setPrice(JQFiveZero(int64_t{1'000'000'000} * 100'000));
   huge->setQuantity(100);
   huge->setSide(1);
   huge->setDirectionLock(true);

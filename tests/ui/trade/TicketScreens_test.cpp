@@ -287,7 +287,7 @@ TEST_F(TicketScreensTest, EditingEndsBeforeThePasswordIsAskedFor) {
     advance(0.3);
     auto* price = ticket.textFieldWithTag(1);
     ASSERT_TRUE(price->becomeFirstResponder());
-    ticket.order()->setPrice(30000000);
+    ticket.order()->setPrice(JQFiveZero(30000000));
     ASSERT_TRUE(ticket.buyButton().isEnabled());
     // The gate asks for the password (the root controller shows the entry).
     int asked = 0;
@@ -342,7 +342,7 @@ TEST_F(TicketScreensTest, TheHistoryButtonClosesTheListForGood) {
     EXPECT_TRUE(ticket.symbolsView().isHidden());
     // Whatever redraws the form next, the list stays closed.
     ticket.order()->setQuantity(300);
-    ticket.order()->setPrice(1000000);
+    ticket.order()->setPrice(JQFiveZero(1000000));
     advance(0.3);
     EXPECT_TRUE(ticket.symbolsView().isHidden());
     EXPECT_TRUE(ticket.scrollView().isScrollEnabled());
@@ -421,7 +421,7 @@ TEST_F(TicketScreensTest, TouchingAnOrderBookLevelTakesTheTipsAwayFirst) {
   item.setSprite(level);
   hk_->spriteViewSelectIten(item, JWSpriteItem::kSelectionTitle);
   EXPECT_FALSE(JWTipsView::existTipsWithTipsID(9));
-  EXPECT_EQ(hk_->form().order()->price(), 37980000);
+  EXPECT_EQ(hk_->form().order()->price(), JQFiveZero(37980000));
   EXPECT_EQ(hk_->form().order()->quantity(), 2000);
 }
 
@@ -432,12 +432,12 @@ TEST_F(TicketScreensTest, WithoutAStockTheStepsAreTheDefaultTablesAndPriceUpWork
   EXPECT_EQ(hk_->priceAddButton().titleForState(uikit::ControlStateNormal), jwFiveZeroMoneyString(100));
   EXPECT_EQ(hk_->quantAddButton().titleForState(uikit::ControlStateNormal), "0");
   hk_->handleUnitButton(hk_->priceAddButton());
-  EXPECT_EQ(hk_->form().order()->price(), 100);
+  EXPECT_EQ(hk_->form().order()->price(), JQFiveZero(100));
   EXPECT_EQ(hk_->textFieldWithTag(JWTradeFieldPrice)->text(), "0.001");
   for (int i = 0; i < 3; ++i) hk_->handleUnitButton(hk_->priceAddButton());
-  EXPECT_EQ(hk_->form().order()->price(), 400);
+  EXPECT_EQ(hk_->form().order()->price(), JQFiveZero(400));
   hk_->handleUnitButton(hk_->priceCutButton());
-  EXPECT_EQ(hk_->form().order()->price(), 300);
+  EXPECT_EQ(hk_->form().order()->price(), JQFiveZero(300));
 }
 
 TEST_F(TicketScreensTest, TencentStepsOnTheSpreadTableOfItsPrice) {
@@ -445,24 +445,24 @@ TEST_F(TicketScreensTest, TencentStepsOnTheSpreadTableOfItsPrice) {
   hk_->form().chooseStock(stock("00700", 380000));
   advance(0.3);
   auto order = hk_->form().order();
-  ASSERT_EQ(order->price(), 38000000);
+  ASSERT_EQ(order->price(), JQFiveZero(38000000));
   // 200 to 500: 0.20 either way.
   EXPECT_EQ(hk_->priceAddButton().titleForState(uikit::ControlStateNormal), jwFiveZeroMoneyString(20000));
   EXPECT_EQ(hk_->priceCutButton().titleForState(uikit::ControlStateNormal), jwFiveZeroMoneyString(20000));
   hk_->handleUnitButton(hk_->priceAddButton());
-  EXPECT_EQ(order->price(), 38020000);
+  EXPECT_EQ(order->price(), JQFiveZero(38020000));
   EXPECT_EQ(hk_->textFieldWithTag(JWTradeFieldPrice)->text(), "380.2");
   // At 500 a step up is the band above's 0.50, a step down this band's 0.20.
-  order->setPrice(50000000);
+  order->setPrice(JQFiveZero(50000000));
   EXPECT_EQ(hk_->priceAddButton().titleForState(uikit::ControlStateNormal), jwFiveZeroMoneyString(50000));
   EXPECT_EQ(hk_->priceCutButton().titleForState(uikit::ControlStateNormal), jwFiveZeroMoneyString(20000));
   hk_->handleUnitButton(hk_->priceCutButton());
-  EXPECT_EQ(order->price(), 49980000);
+  EXPECT_EQ(order->price(), JQFiveZero(49980000));
   // A typed price off the grid moves by its band's step and stays as typed
   // otherwise: the broker judges it.
-  order->setPrice(38010000);
+  order->setPrice(JQFiveZero(38010000));
   hk_->handleUnitButton(hk_->priceAddButton());
-  EXPECT_EQ(order->price(), 38030000);
+  EXPECT_EQ(order->price(), JQFiveZero(38030000));
 }
 
 TEST_F(TicketScreensTest, ASellFromThePositionsOpensAtItsPriceAndStep) {
@@ -472,7 +472,7 @@ TEST_F(TicketScreensTest, ASellFromThePositionsOpensAtItsPriceAndStep) {
   sell->setStock(stock("00700", 380400));
   sell->setSide(2);
   sell->setQuantity(300);
-  sell->setPrice(38040000);
+  sell->setPrice(JQFiveZero(38040000));
   sell->setDirectionLock(true);
   hk_->setOrder(sell);
   advance(0.3);
@@ -481,7 +481,7 @@ TEST_F(TicketScreensTest, ASellFromThePositionsOpensAtItsPriceAndStep) {
   EXPECT_TRUE(hk_->sellButton().isEnabled());
   EXPECT_FALSE(hk_->buyButton().isEnabled());
   hk_->handleUnitButton(hk_->priceCutButton());
-  EXPECT_EQ(sell->price(), 38020000);
+  EXPECT_EQ(sell->price(), JQFiveZero(38020000));
 }
 
 TEST_F(TicketScreensTest, EditingTheCodeAwayFromTheChosenStockDropsIt) {

@@ -61,17 +61,17 @@ class TodaysFillsTest : public TradeScreensBrokerTest {
     std::shared_ptr<JQOrder> order;
     if (m.us) {
       auto o = std::make_shared<JQUOrder>();
-      o->setType(2);
+      o->setType(JQUOrderType::Normal);
       order = o;
     } else {
       auto o = std::make_shared<JQHOrder>();
-      o->setOrderType(0);
+      o->setOrderType(JQHOrderType::Normal);
       order = o;
     }
     order->setStock(JQAppData::shareInstance()->stockByCode(code));
     ASSERT_TRUE(order->stock()) << code;
     order->setSide(1);
-    order->setPrice(price);
+    order->setPrice(JQFiveZero(price));
     order->setQuantity(quantity);
     if (m.us)
       service().usTradeMananger()->orderMake(order);
@@ -90,10 +90,10 @@ class TodaysFillsTest : public TradeScreensBrokerTest {
              std::all_of(acct->orders().begin(), acct->orders().end(),
                          [](const auto& o) { return o->successQuantity() > 0; });
     }));
-    std::map<std::string, int64_t> limitOf;
+    std::map<std::string, JQFiveZero> limitOf;
     for (const auto& o : acct->orders()) limitOf[o->orderID()] = o->oldPrice();
     for (const auto& t : acct->trades()) {
-      EXPECT_EQ(t->price(), m.traded) << "executions of today at the market price";
+      EXPECT_EQ(t->price(), JQFiveZero(m.traded)) << "executions of today at the market price";
       EXPECT_GT(limitOf[t->orderID()], t->price()) << "below the order's limit";
       EXPECT_EQ(t->quantity(), m.fillSize);
     }

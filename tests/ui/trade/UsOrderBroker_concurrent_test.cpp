@@ -88,7 +88,7 @@ TEST_F(UsOrderBrokerTest, AnOrderIsPlacedChangedAndCancelledFromTheScreens) {
   ASSERT_TRUE(waitFor([&] { return account->orders().size() == 1u; }));
   const std::string id = account->orders().front()->orderID();
   ASSERT_FALSE(id.empty());
-  const int64_t placedPrice = engineOrder(id)->price();
+  const JQFiveZero placedPrice = engineOrder(id)->price();
 
   // Today's orders: the row's edit hands the ticket a locked copy.
   auto screen = std::dynamic_pointer_cast<JWOrderController>(
