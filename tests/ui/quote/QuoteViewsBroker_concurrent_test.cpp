@@ -19,9 +19,11 @@
 #include "engine/core/JQWarrantSimple.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "engine/wire/clt_key_store.h"
+#include "tests/ui/chart/KeptPictureCheck.h"
 #include "tests/ui/quote/QuoteBrokerTestSupport.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
 #include "tests/support/TestHome.h"
+#include "ui/kit/JWBaseNavController.h"
 #include "ui/quote/JWIssuerCell.h"
 #include "ui/quote/JWMiniStockPriceScrollView.h"
 #include "ui/quote/JWSpriteStrengthView.h"
@@ -30,8 +32,14 @@
 #include "ui/quote/JWTickerController.h"
 #include "ui/quote/JWTickerView.h"
 #include "ui/quote/JWTransactionView.h"
+#include "ui/quote/JWWarrantKingController.h"
+#include "ui/quote/JWWarrantsTableView.h"
+#include "ui/quote/QuoteBackground.h"
+#include "ui/quote/QuoteScreens.h"
 #include "ui/quote/QuoteHandlerAccess.h"
 #include "ui/quote/QuoteStyle.h"
+#include "ui/uikit/ScreenCompositor.h"
+#include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -280,6 +288,74 @@ TEST_F(QuoteViewsBrokerTest, OnePullOfTheTicksPanelBringsOnePageOnce) {
 
   panel->setStock(nullptr);
   panel.reset();
+  quoteaccess::setQuoteHandlerProvider({});
+}
+
+// The warrant finder as the side menu opens it: an underlying chosen lists
+// its warrants, the rows on screen subscribe them, and the figures the
+// market pushes appear in those rows on the screen the program keeps,
+// without a scroll; again for a second underlying chosen after a scroll.
+TEST_F(QuoteViewsBrokerTest, TheFindersRowsShowTheirWarrantsFiguresAsTheyArrive) {
+  const auto universe = devbroker::SyntheticMarket::loadUniverse(testsupport::sourceFile("resources/universe.json"));
+  quote_.openMarket(universe);
+  quote_.requests->setMarket(universe, quote_.market.get());
+  quoteaccess::setQuoteHandlerProvider([this] { return quote_.handler; });
+  quotebackground::setRunner([](std::function<void()> work) { work(); });
+  registerQuoteScreens();
+
+  Screen::setBounds({320, 568});
+  window_ = std::make_shared<Window>(Rect{0, 0, 320, 568});
+  auto finder = std::dynamic_pointer_cast<JWWarrantKingController>(
+      ScreenRegistry::instantiateViewControllerWithIdentifier(JWWarrantKingController::kIdentifier));
+  ASSERT_TRUE(finder);
+  window_->setRootViewController(JWBaseNavController::initWithCoder(finder));
+  window_->makeKeyAndVisible();
+  pump();
+  ScreenCompositor compositor(2);
+  compositor.update();
+  JWWarrantsTableView& list = *finder->tableView();
+
+  for (const char* code : {"00700", "00005"}) {
+    SCOPED_TRACE(code);
+    const auto underlying = JQAppData::shareInstance()->stockByCode(code);
+    ASSERT_TRUE(underlying);
+    // Keyed on the finder's keypad, then picked from its pop-over.
+    finder->onKeyBoardTouched("", kJWKeyClear);
+    for (const char c : std::string(code)) finder->onKeyBoardTouched(std::string(1, c), c - '0');
+    ASSERT_TRUE(waitFor([&] { return !finder->stocks().empty() && finder->stocks().front() == underlying; }));
+    if (finder->underylingStock() != underlying) finder->didSelectRowAtIndexPath(*finder->stocksTable(), {0, 0});
+    ASSERT_TRUE(waitFor([&] {
+      return !list.filtedWarrants().empty() && list.filtedWarrants().front()->underlineID() == underlying->ID();
+    }));
+    compositor.update();
+    const auto rows = list.indexPathsForVisibleRows();
+    ASSERT_GT(rows.size(), 3u);
+    std::vector<std::shared_ptr<JQStock>> shown;
+    for (const auto& path : rows) shown.push_back(list.filtedWarrants()[std::size_t(path.row)]);
+    for (const auto& w : shown) ASSERT_TRUE(subscribed(w->ID())) << w->code();
+    quote_.market->step();
+    ASSERT_TRUE(waitFor([&] {
+      return std::all_of(shown.begin(), shown.end(), [](const auto& w) {
+        return std::dynamic_pointer_cast<const JQWarrantSimple>(w->simple()) != nullptr;
+      });
+    }));
+    compositor.update();
+    EXPECT_EQ(charttestui::keptApartFromWhole(compositor), 0u) << "rows left as they were before their figures came";
+    for (const auto& path : rows) {
+      auto* row = dynamic_cast<JWWarrantScrollCell*>(list.TableView::cellForRowAtIndexPath(path));
+      ASSERT_NE(row, nullptr);
+      EXPECT_FALSE(JWWarrantScrollContentView::columnsFor(*row->warrant(), true).empty()) << path.row;
+    }
+    ASSERT_TRUE(
+        compositor.frameImage().writePng((reviewFolder("broker") / (std::string("finder_") + code + ".png")).string()));
+    list.setContentOffset({0, 60});  // the user scrolls before choosing again
+    compositor.update();
+  }
+
+  window_->setRootViewController(nullptr);
+  window_.reset();
+  pump();
+  quotebackground::setRunner({});
   quoteaccess::setQuoteHandlerProvider({});
 }
 
