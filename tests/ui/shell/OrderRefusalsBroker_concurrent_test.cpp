@@ -282,7 +282,7 @@ TEST_F(OrderRefusalsTest, BeforeTheOpeningAnOrderWaitsAndFrom0915AnAuctionOrderC
   // An auction order, then 09:16: its cancel is refused.
   auto auction = std::make_shared<JQHOrder>();
   auction->setStock(JQAppData::shareInstance()->stockByCode("00700"));
-  auction->setOrderType(1);
+  auction->setOrderType(JQHOrderType::Auction);
   auction->setQuantity(100);
   const auto manager = service().tradeManangerForSubAccount(account);
   manager->orderMake(auction);
@@ -290,7 +290,7 @@ TEST_F(OrderRefusalsTest, BeforeTheOpeningAnOrderWaitsAndFrom0915AnAuctionOrderC
   brokerClock_ = kRefusalsWednesday0800 + 76 * 60;
   std::shared_ptr<JQOrder> waiting;
   for (const auto& o : account->orders())
-    if (std::dynamic_pointer_cast<JQHOrder>(o)->orderType() == 1) waiting = o;
+    if (std::dynamic_pointer_cast<JQHOrder>(o)->orderType() == JQHOrderType::Auction) waiting = o;
   ASSERT_TRUE(waiting);
   manager->orderSetting(waiting, JQOrderSettingActionCancel);
   auto refusal = nextAlert(nullptr);

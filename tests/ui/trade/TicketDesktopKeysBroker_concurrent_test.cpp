@@ -88,7 +88,7 @@ TEST_F(TicketDesktopKeysBrokerTest, TheTicketFromTheKeyboardAlone) {
   keys.paste("301.4\n");
   uiAdvance(0.1);
   EXPECT_EQ(price->text(), "301.4");
-  EXPECT_EQ(ticket->form().order()->price(), 30140000);
+  EXPECT_EQ(ticket->form().order()->price(), JQFiveZero(30140000));
 
   // Tab to the quantity; Shift+Tab back and Tab again; Ctrl+A then digits replace.
   keys.key(Qt::Key_Tab);
