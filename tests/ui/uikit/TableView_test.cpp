@@ -114,6 +114,19 @@ TEST_F(TableViewTest, TapSelectsTheRowUnderTheFinger) {
   EXPECT_EQ(rows_.selected.size(), 1u);
 }
 
+TEST_F(TableViewTest, ASelectedRowKeepsItsTextAboveTheSelectionColour) {
+  // The cells are laid out before any is selected: the selection's
+  // background comes later and must still go under the row's text.
+  touches().tap({100, 130});
+  ASSERT_TRUE(table_->cellForRowAtIndexPath({0, 2})->isSelected());
+  const Image shot = Window::screenImage(1);
+  int text = 0;
+  for (int y = 122; y < 178; ++y)
+    for (int x = 10; x < 60; ++x)
+      if (rgbAt(shot, x, y) != (Rgb{5, 140, 245})) ++text;
+  EXPECT_GT(text, 20);
+}
+
 TEST_F(TableViewTest, ATapThatAButtonInTheRowTakesSelectsNothing) {
   auto* cell = table_->cellForRowAtIndexPath({0, 1});
   ASSERT_NE(cell, nullptr);
