@@ -132,7 +132,14 @@ void TableViewCell::layoutSubviews() {
     backgroundView_->setFrame(b);
   }
   if (selectedBackgroundView_) {
-    if (selectedBackgroundView_->superview() != this) insertSubviewAbove(selectedBackgroundView_, backgroundView_.get());
+    // Under the content whatever the cell has: without a background view it
+    // would otherwise go on top and hide the row's text.
+    if (selectedBackgroundView_->superview() != this) {
+      if (backgroundView_)
+        insertSubviewAbove(selectedBackgroundView_, backgroundView_.get());
+      else
+        insertSubview(selectedBackgroundView_, 0);
+    }
     selectedBackgroundView_->setFrame(b);
   }
   if (contentView_->superview() != this) addSubview(contentView_);
