@@ -571,6 +571,7 @@ std::shared_ptr<uikit::TableViewCell> JWTicketController::cellForRowAtIndexPath(
   auto cell = table.dequeueReusableCellWithIdentifier(kTicketSymbolCell);
   if (!cell) cell = std::make_shared<uikit::TableViewCell>(kTicketSymbolCell);
   cell->setBackgroundColor(Color::clear());
+  cell->setSelectionStyle(uikit::TableViewCellSelectionStyle::Gray);
   cell->textLabel()->setFont(Font::boldSystemFont(13));
   cell->textLabel()->setTextColor(kTicketText);
   const auto source = listedStocks();
@@ -583,9 +584,12 @@ std::shared_ptr<uikit::TableViewCell> JWTicketController::cellForRowAtIndexPath(
 
 double JWTicketController::heightForRowAtIndexPath(uikit::TableView&, uikit::IndexPath) { return 30; }
 
-void JWTicketController::didSelectRowAtIndexPath(uikit::TableView&, uikit::IndexPath path) {
+void JWTicketController::didSelectRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) {
   const auto source = listedStocks();
   const auto row = static_cast<std::size_t>(path.row);
+  // The table keeps a selection through its reloads: left, the row would
+  // show highlighted the next time the list opens.
+  table.deselectRowAtIndexPath(path, false);
   hideList();
   if (row < source.size()) form_->chooseStock(source[row]);
   refresh();

@@ -3,22 +3,29 @@
 // takes the drop-down's only stock, Tab and Shift+Tab go between the fields,
 // a paste goes through the field's rule whole, Ctrl+A and a digit replace the
 // quantity, and Escape on the order confirmation sends nothing and keeps the
-// ticket; the order then confirmed carries what was pasted and typed.
+// ticket; the order then confirmed carries what was pasted and typed. On the
+// conditional ticket, a code typed on the desktop keyboard shows every row of
+// the drop-down with its stock's text on the picture the window keeps.
 
 #include "tests/ui/trade/TradeScreensBrokerFixture.h"
 
+#include <QImage>
+
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/JQUserData.h"
+#include "tests/ui/chart/KeptPictureCheck.h"
 #include "tests/ui/support/HostDriver.h"
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/trade/JWTradeController.h"
 #include "ui/uikit/ScreenRegistry.h"
+#include "ui/uikit/Window.h"
 
 namespace sessiontest {
 namespace {
@@ -29,7 +36,23 @@ constexpr uint64_t kKeysDemoUser = 880001;
 class TicketDesktopKeysBrokerTest : public TradeScreensBrokerTest {
  protected:
   TicketDesktopKeysBrokerTest()
-      : TradeScreensBrokerTest({{kKeysTencent, "00700", 1, 1, 1, 380000}}, kHongKongTrading) {}
+      : TradeScreensBrokerTest({{kKeysTencent, "00700", 1, 1, 1, 380000},
+                                {1000000005, "00005", 1, 1, 1, 62000},
+                                {1000000006, "00006", 1, 1, 1, 45000}},
+                               kHongKongTrading) {}
+
+  void openTicket() {
+    service().sessionLoginWithUsername("demo", "demo1234");
+    ASSERT_TRUE(waitForLogin(0));
+    auto user = JQAppData::shareInstance()->user();
+    ASSERT_TRUE(user && user->hkAccount());
+    user->setOrderPassword(JQUserData::PasswordDigest{7});
+    ticket_ = std::dynamic_pointer_cast<JWTradeController>(
+        uikit::ScreenRegistry::instantiateViewControllerWithIdentifier("JWTradeController"));
+    ASSERT_TRUE(ticket_);
+    show(ticket_);
+    driver_.emplace();
+  }
 
   void TearDown() override {
     driver_.reset();
@@ -46,7 +69,32 @@ class TicketDesktopKeysBrokerTest : public TradeScreensBrokerTest {
 
   std::optional<tickettest::ShownTips> tips_{std::in_place};
   std::optional<uitest::HostDriver> driver_;
+  std::shared_ptr<JWTradeController> ticket_;
 };
+
+// Points of a row, on the picture of one pixel a point: those that carry its
+// text (light), those of the list's dark ground, and those highlighted blue.
+struct RowInk {
+  int text = 0;
+  int ground = 0;
+  int blue = 0;
+  int all = 0;
+};
+
+RowInk inkOf(const QImage& picture, const uikit::Rect& row) {
+  RowInk ink;
+  for (int y = int(row.y()) + 2; y < int(row.maxY()) - 2; ++y) {
+    for (int x = int(row.x()) + 2; x < int(row.maxX()) - 2; ++x) {
+      if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height()) continue;
+      const QRgb p = picture.pixel(x, y);
+      ++ink.all;
+      if (qRed(p) > 120 && qGreen(p) > 120 && qBlue(p) > 120) ++ink.text;
+      if (std::abs(qRed(p) - 40) <= 3 && std::abs(qGreen(p) - 43) <= 3 && std::abs(qBlue(p) - 52) <= 3) ++ink.ground;
+      if (qBlue(p) > qRed(p) + 60 && qBlue(p) > 120) ++ink.blue;
+    }
+  }
+  return ink;
+}
 
 TEST_F(TicketDesktopKeysBrokerTest, TheTicketFromTheKeyboardAlone) {
   service().sessionLoginWithUsername("demo", "demo1234");
@@ -137,6 +185,91 @@ TEST_F(TicketDesktopKeysBrokerTest, TheTicketFromTheKeyboardAlone) {
   EXPECT_EQ(int64_t(recorded.price), 301400);
   EXPECT_EQ(int64_t(recorded.quantity), 300);
   EXPECT_EQ(placements(), 1u) << "the order Escape turned down never went";
+}
+
+// On the conditional ticket a code typed on the desktop keyboard, through the
+// window, opens the drop-down with one row per matching stock: each row shows
+// its stock's text on the picture the window keeps, as a whole redraw shows
+// it, and none is a blank highlighted row. One match and several are both
+// looked at, the second typed after the first was cleared with the keys.
+TEST_F(TicketDesktopKeysBrokerTest, TheConditionalTicketsDropDownShowsEveryRowsTextWhenTheCodeIsTyped) {
+  openTicket();
+  if (HasFatalFailure()) return;
+  auto& keys = *driver_;
+  auto& ticket = *ticket_;
+
+  // 条件单 chosen from the type list, with the mouse.
+  keys.tap(uitest::centreOnScreen(ticket.orderTypeButton()));
+  uiAdvance(0.4);
+  keys.tap(uitest::centreOnScreen(*ticket.typeSelectView().buttons()[1]));
+  uiAdvance(0.6);
+  ASSERT_EQ(ticket.form().order()->orderType(), JQHOrderType::Conditional);
+  ASSERT_FALSE(ticket.triggerView().isHidden());
+
+  auto* code = ticket.textFieldWithTag(JWTradeFieldCode);
+  auto typeCode = [&](const char* typed) {
+    keys.tap(uitest::centreOnScreen(*code));
+    uiAdvance(0.4);
+    ASSERT_TRUE(code->isFirstResponder());
+    keys.key(Qt::Key_A, Qt::ControlModifier);
+    keys.key(Qt::Key_Backspace);
+    uiAdvance(0.2);
+    keys.type(typed);
+    ASSERT_TRUE(waitFor([&] { return !ticket.form().searchPending(); }));
+    uiAdvance(0.3);
+  };
+
+  // A first stock chosen with a click on its row.
+  typeCode("0000");
+  if (HasFatalFailure()) return;
+  ASSERT_GT(ticket.form().matchedStocks().size(), 1u);
+  auto& table = ticket.symbolsTableView();
+  const auto first = ticket.form().matchedStocks()[0];
+  const uikit::Rect firstRow = table.rectForRowAtIndexPath({0, 0});
+  keys.tap(table.convertPointToView({firstRow.midX(), firstRow.midY()}, nullptr));
+  uiAdvance(0.4);
+  ASSERT_EQ(ticket.form().order()->stock(), first);
+  ASSERT_TRUE(ticket.symbolsView().isHidden());
+
+  struct Case {
+    const char* typed;
+    bool several;
+  };
+  for (const Case c : {Case{"00700", false}, Case{"0000", true}}) {
+    SCOPED_TRACE(c.typed);
+    typeCode(c.typed);
+    if (HasFatalFailure()) return;
+    const auto matched = ticket.form().matchedStocks();
+    if (c.several)
+      ASSERT_GT(matched.size(), 1u);
+    else
+      ASSERT_EQ(matched.size(), 1u);
+    ASSERT_FALSE(ticket.symbolsView().isHidden());
+
+    // What the window shows: the picture it keeps, brought up to date only
+    // where views asked for it, against the same screen drawn whole.
+    const QImage kept = keys.picture();
+    const uikit::Image wholeImage = uikit::Window::screenImage(1.0);
+    ASSERT_TRUE(wholeImage.qimage());
+    const QImage& whole = *wholeImage.qimage();
+    ASSERT_EQ(kept.size(), whole.size());
+    const uikit::Rect list = ticket.symbolsView().convertRectToView(ticket.symbolsView().bounds(), nullptr);
+    const QRect listPixels(int(list.x()), int(list.y()), int(list.width()), int(list.height()));
+    EXPECT_EQ(charttestui::pixelsApart(kept.copy(listPixels), whole.copy(listPixels)), 0u)
+        << "the drop-down as kept differs from it drawn whole";
+    const auto rows = table.indexPathsForVisibleRows();
+    EXPECT_EQ(rows.size(), std::min<size_t>(matched.size(), 6));
+    for (const auto& path : rows) {
+      SCOPED_TRACE(path.row);
+      const uikit::Rect r = table.convertRectToView(table.rectForRowAtIndexPath(path), nullptr);
+      if (r.maxY() > list.maxY()) continue;  // cut by the list's edge
+      const RowInk drawn = inkOf(kept, r);
+      EXPECT_GT(drawn.text, 20) << "the row of " << matched[size_t(path.row)]->symbol() << " shows no text";
+      EXPECT_EQ(drawn.blue, 0) << "a highlighted row";
+      EXPECT_GT(drawn.ground, drawn.all / 2) << "the row stands out of the list's ground";
+      EXPECT_GT(inkOf(whole, r).text, 20);
+    }
+  }
 }
 
 }  // namespace

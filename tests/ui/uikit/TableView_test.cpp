@@ -105,6 +105,11 @@ TEST_F(TableViewTest, TapSelectsTheRowUnderTheFinger) {
   const Image shot = Window::screenImage(1);
   EXPECT_EQ(rgbAt(shot, 300, 125), (Rgb{5, 140, 245}));
   EXPECT_EQ(rgbAt(shot, 300, 65), (Rgb{255, 255, 255}));
+  // A cell without a background view: its text stays over the selection.
+  int textPoints = 0;
+  for (int y = 122; y < 178; ++y)
+    for (int x = 10; x < 80; ++x) textPoints += uitest::near(rgbAt(shot, x, y), Rgb{5, 140, 245}, 40) ? 0 : 1;
+  EXPECT_GT(textPoints, 10) << "the selected row's text is hidden";
   table_->deselectRowAtIndexPath({0, 2}, false);
   EXPECT_FALSE(table_->cellForRowAtIndexPath({0, 2})->isSelected());
   // A drag is no tap.
