@@ -134,13 +134,13 @@ inline std::shared_ptr<JQChartData> filledChartData(const Tables& tables, uint64
   for (size_t s = 0; s < sections.size(); ++s) {
     auto& section = *sections[s];
     JQChartItems items;
-    const auto& slots = section.aryItems();
-    const size_t real = s + 1 == sections.size() && futureSlots <= slots.size() ? slots.size() - futureSlots : slots.size();
-    for (size_t n = 0; n < slots.size(); ++n) {
+    const auto& sectionItems = section.aryItems();
+    const size_t real = s + 1 == sections.size() && futureSlots <= sectionItems.size() ? sectionItems.size() - futureSlots : sectionItems.size();
+    for (size_t n = 0; n < sectionItems.size(); ++n) {
       if (n >= real) {
         // A time still to come.
         auto future = std::make_shared<JQSnapshotItem>();
-        future->setTime(slots[n]->time());
+        future->setTime(sectionItems[n]->time());
         future->setItemType(JQChartDataItemTypeFuture);
         items.push_back(future);
         continue;
@@ -148,7 +148,7 @@ inline std::shared_ptr<JQChartData> filledChartData(const Tables& tables, uint64
       const uint32_t p = pricePath(n, s, base);
       if (chartType == 1 || chartType == 11) {
         auto m = std::make_shared<JQMinuteItem>();
-        m->setTime(slots[n]->time());
+        m->setTime(sectionItems[n]->time());
         m->setPrice(p);
         m->setAverage(base);
         m->setVolume(1000 * (n % 17 + 1));
@@ -156,7 +156,7 @@ inline std::shared_ptr<JQChartData> filledChartData(const Tables& tables, uint64
         items.push_back(m);
       } else {
         auto k = std::make_shared<JQKLineItem>();
-        k->setTime(slots[n]->time());
+        k->setTime(sectionItems[n]->time());
         k->setPrice(p);
         k->setOpenPrice(pricePath(n + 3, s, base));
         k->setHighestPrice(std::max(p, k->openPrice()) + 800);
