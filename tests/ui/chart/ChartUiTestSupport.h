@@ -135,7 +135,9 @@ inline std::shared_ptr<JQChartData> filledChartData(const Tables& tables, uint64
     auto& section = *sections[s];
     JQChartItems items;
     const auto& sectionItems = section.aryItems();
-    const size_t real = s + 1 == sections.size() && futureSlots <= sectionItems.size() ? sectionItems.size() - futureSlots : sectionItems.size();
+    const size_t real = s + 1 == sections.size() && futureSlots <= sectionItems.size()
+                            ? sectionItems.size() - futureSlots
+                            : sectionItems.size();
     for (size_t n = 0; n < sectionItems.size(); ++n) {
       if (n >= real) {
         // A time still to come.
