@@ -78,9 +78,21 @@ JQSubAccount::JQSubAccount() { setAccountState(3); }
 
 JQSubAccount::~JQSubAccount() {
   if (simulation_) return;
+  std::vector<std::shared_ptr<JQStock>> held;
   for (const auto& position : positions_) {
-    if (position && position->stock()) position->stock()->setHasPosition(false);
+    if (position && position->stock()) held.push_back(position->stock());
   }
+  if (held.empty()) return;
+  // The last holder may be a decode on a connection thread; the stocks and
+  // their observers belong to the main queue.
+  auto clear = [held = std::move(held)] {
+    for (const auto& stock : held) stock->setHasPosition(false);
+  };
+  const auto queue = platform::mainQueue();
+  if (queue->isCurrent())
+    clear();
+  else
+    queue->async(std::move(clear));
 }
 
 const JQCalendar& JQSubAccount::calendar() const {

@@ -58,4 +58,23 @@ TEST(JQHPositionConcurrentTest, ProfitChangePostedElsewhereRevaluesOnMain) {
   gJQHPositionConcurrentEnv->main->runUntilIdle();
 }
 
+TEST(JQHPositionConcurrentTest, AnAccountLetGoOnAnotherThreadClearsItsMarksOnMain) {
+  auto stock = std::make_shared<JQStock>();
+  stock->setHasPosition(true);
+  std::vector<std::thread::id> heardOn;
+  auto token = stock->observe("hasPosition", {}, [&](const auto&) { heardOn.push_back(std::this_thread::get_id()); });
+  auto account = std::make_shared<JQHSubAccount>();
+  auto held = std::make_shared<JQHPosition>();
+  held->setQuantity(100);
+  held->setStock(stock);
+  account->setPositions({held});
+  held.reset();
+  std::thread([account = std::move(account)]() mutable { account.reset(); }).join();
+  EXPECT_TRUE(heardOn.empty()) << "the stock is the main queue's";
+  gJQHPositionConcurrentEnv->main->runUntilIdle();
+  EXPECT_FALSE(stock->hasPosition());
+  ASSERT_EQ(heardOn.size(), 1u);
+  EXPECT_EQ(heardOn[0], std::this_thread::get_id());
+}
+
 }  // namespace
