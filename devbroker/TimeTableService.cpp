@@ -81,20 +81,21 @@ int64_t TimeTableService::endOfToday(int marketID) const {
   return calendar.startOfDay(calendar.dateByAddingDays(now(), 1)) - 1;
 }
 
-std::vector<TradingSession> TimeTableService::tradeTable(int marketID, int klineType, int64_t from, int64_t to) const {
+std::vector<TradingSession> TimeTableService::tradeTable(int marketID, int klineType, int64_t from, int64_t to,
+                                                        size_t limit) const {
   switch (klineType) {
     // Minutes and 5- to 60-minute bars lie on the sessions.
     case 1:
     case 6:
     case 7:
     case 8:
-    case 9: return calendar_.sessions(marketID, from, to);
+    case 9: return calendar_.sessions(marketID, from, to, limit);
     // A day, week, month or year is one instant, its first opening, which
     // the client lays exactly one bar on.
     case 2:
     case 3:
     case 4:
-    case 5: return calendar_.openings(marketID, klineType, from, to);
+    case 5: return calendar_.openings(marketID, klineType, from, to, limit);
     default: return {};
   }
 }
@@ -118,7 +119,9 @@ std::vector<uint8_t> TimeTableService::tradeReply(const std::vector<uint8_t>& re
   }
   const int64_t to = std::min<int64_t>(end, endOfToday(market));
   w.write_be(uint8_t{0});
-  writePage(w, tradeTable(market, kline, start, to), pageSize);
+  // The page and the next page's start: twenty years of days are not laid
+  // out again for every page.
+  writePage(w, tradeTable(market, kline, start, to, pageSize + 1), pageSize);
   return bytesOf(w);
 }
 

@@ -69,7 +69,8 @@ class TimeTableService {
   // The whole table a request names, before paging: the sessions for the
   // minute types (wire kline types 1 and 6 to 9), one instant a period for
   // day, week, month and year (2 to 5); empty for any other.
-  std::vector<TradingSession> tradeTable(int marketID, int klineType, int64_t from, int64_t to) const;
+  std::vector<TradingSession> tradeTable(int marketID, int klineType, int64_t from, int64_t to,
+                                         size_t limit = SIZE_MAX) const;
   // Reply bodies, without faults.
   std::vector<uint8_t> tradeReply(const std::vector<uint8_t>& request) const;
   std::vector<uint8_t> suspendReply(const std::vector<uint8_t>& request) const;

@@ -117,17 +117,18 @@ bool suspendedDay(uint64_t stockID, local_days day) {
 
 }  // namespace
 
-std::vector<TradingSession> TradingCalendar::sessions(int marketID, int64_t fromUnix, int64_t toUnix) const {
+std::vector<TradingSession> TradingCalendar::sessions(int marketID, int64_t fromUnix, int64_t toUnix,
+                                                      size_t limit) const {
   std::vector<TradingSession> out;
   local_days first, last;
   if (!dayRange(marketID, fromUnix, toUnix, 1, first, last)) return out;
   std::vector<TradingSession> day;
-  for (local_days d = first; d <= last; d += days(1)) {
+  for (local_days d = first; d <= last && out.size() < limit; d += days(1)) {
     if (!tradingDay(marketID, d)) continue;
     day.clear();
     appendDaySessions(marketID, d, day);
     for (const auto& s : day)
-      if (overlaps(s, fromUnix, toUnix)) out.push_back(s);
+      if (out.size() < limit && overlaps(s, fromUnix, toUnix)) out.push_back(s);
   }
   return out;
 }
@@ -207,7 +208,8 @@ std::vector<TradingSession> TradingCalendar::suspensions(uint64_t stockID, int m
   return out;
 }
 
-std::vector<TradingSession> TradingCalendar::openings(int marketID, int kind, int64_t fromUnix, int64_t toUnix) const {
+std::vector<TradingSession> TradingCalendar::openings(int marketID, int kind, int64_t fromUnix, int64_t toUnix,
+                                                      size_t limit) const {
   std::vector<TradingSession> out;
   if (kind < 2 || kind > 5) return out;
   local_days first, last;
@@ -223,7 +225,7 @@ std::vector<TradingSession> TradingCalendar::openings(int marketID, int kind, in
   bool seen = false;
   int64_t current = 0;
   std::vector<TradingSession> day;
-  for (local_days d = first; d <= last; d += days(1)) {
+  for (local_days d = first; d <= last && out.size() < limit; d += days(1)) {
     if (!tradingDay(marketID, d)) continue;
     const int64_t p = period(d);
     if (seen && p == current) continue;

@@ -31,8 +31,10 @@ class TradingCalendar {
   static bool isUSMarket(int marketID) { return marketID >= 10 && marketID <= 40; }
 
   // Sessions of the market that overlap [fromUnix, toUnix], whole (not
-  // clipped), in time order.
-  std::vector<TradingSession> sessions(int marketID, int64_t fromUnix, int64_t toUnix) const;
+  // clipped), in time order; at most `limit` of them (a reply page needs
+  // only its own and the next one's start).
+  std::vector<TradingSession> sessions(int marketID, int64_t fromUnix, int64_t toUnix,
+                                       size_t limit = SIZE_MAX) const;
 
   // Runs of consecutive trading days overlapping [fromUnix, toUnix]: each
   // from the first day's opening to the last day's close. A weekend or a
@@ -54,8 +56,9 @@ class TradingCalendar {
   // opening of the period's first trading day, as a section that begins and
   // ends there, for periods whose first trading day overlaps the range and
   // lies on or before the local day of toUnix. The client lays one bar on
-  // each: a period's bar is stamped with its first opening.
-  std::vector<TradingSession> openings(int marketID, int kind, int64_t fromUnix, int64_t toUnix) const;
+  // each: a period's bar is stamped with its first opening. At most `limit`.
+  std::vector<TradingSession> openings(int marketID, int kind, int64_t fromUnix, int64_t toUnix,
+                                       size_t limit = SIZE_MAX) const;
 
   // Days as numbers: days since 1970-01-01 in the market's local calendar.
   static constexpr int32_t kNoDay = INT32_MIN;

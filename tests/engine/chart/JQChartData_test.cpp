@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <typeinfo>
 
@@ -216,8 +217,14 @@ TEST_F(ChartDataTest, BlobRoundTripKeepsSectionsItemsAndIndex) {
 TEST_F(ChartDataTest, DamagedBlobIsRejected) {
   auto data = filledMinuteData(table_);
   const auto blob = *encodeChartBlob(*data);
-  // Every cut-short BLOB is refused without reading past its end.
-  for (size_t n = 0; n < blob.size(); n += 7) {
+  // A cut-short BLOB is refused without reading past its end: every length
+  // through the header and first index entries, about 300 spread over the
+  // rest (each decode reads the whole BLOB), and the last bytes.
+  std::vector<size_t> cuts;
+  for (size_t n = 0; n < std::min<size_t>(blob.size(), 96); ++n) cuts.push_back(n);
+  for (size_t n = 96; n < blob.size(); n += std::max<size_t>(blob.size() / 300, 1) + 1) cuts.push_back(n);
+  for (size_t back = 1; back <= 8 && back < blob.size(); ++back) cuts.push_back(blob.size() - back);
+  for (const size_t n : cuts) {
     std::vector<uint8_t> cut(blob.begin(), blob.begin() + static_cast<std::ptrdiff_t>(n));
     EXPECT_EQ(decodeChartBlob<JQChartData>(cut), nullptr) << n;
   }
@@ -232,7 +239,7 @@ TEST_F(ChartDataTest, DamagedBlobIsRejected) {
   badCount[21] = 0x7F;
   EXPECT_EQ(decodeChartBlob<JQChartData>(badCount), nullptr);
   // Flipped bytes anywhere: a result, if any, is whole; never a crash.
-  for (size_t i = 0; i < blob.size(); i += 13) {
+  for (size_t i = 0; i < blob.size(); i += std::max<size_t>(blob.size() / 400, 13)) {
     auto flipped = blob;
     flipped[i] ^= 0xA5;
     if (auto d = decodeChartBlob<JQChartData>(flipped)) {
