@@ -82,7 +82,7 @@ int64_t TimeTableService::endOfToday(int marketID) const {
 }
 
 std::vector<TradingSession> TimeTableService::tradeTable(int marketID, int klineType, int64_t from, int64_t to,
-                                                        size_t limit) const {
+                                                         size_t limit) const {
   switch (klineType) {
     // Minutes and 5- to 60-minute bars lie on the sessions.
     case 1:

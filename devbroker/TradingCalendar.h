@@ -33,8 +33,7 @@ class TradingCalendar {
   // Sessions of the market that overlap [fromUnix, toUnix], whole (not
   // clipped), in time order; at most `limit` of them (a reply page needs
   // only its own and the next one's start).
-  std::vector<TradingSession> sessions(int marketID, int64_t fromUnix, int64_t toUnix,
-                                       size_t limit = SIZE_MAX) const;
+  std::vector<TradingSession> sessions(int marketID, int64_t fromUnix, int64_t toUnix, size_t limit = SIZE_MAX) const;
 
   // Runs of consecutive trading days overlapping [fromUnix, toUnix]: each
   // from the first day's opening to the last day's close. A weekend or a
