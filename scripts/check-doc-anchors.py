@@ -11,7 +11,8 @@ an anchor that drifted onto a blank line or a lone brace is caught.
 The anchor must also point at what the text names beside it: the anchored
 line, or one line of the range, holds one of the names written around the
 anchor (in `code` spans or "quotes", between the anchors before and after it
-in the same table row, list item or paragraph). An anchor left on a
+in the same table row, list item or paragraph; of a path written beside it,
+only the file name counts). An anchor left on a
 neighbouring line after code moved is caught, and so is an anchor whose text
 names nothing. Exits 1 naming every anchor that does not hold, 0 when all
 do. Other documents may be named on the command line.
@@ -35,6 +36,9 @@ QUOTED = re.compile(r'"([^"\n]+)"')
 IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]{2,}")
 # Words of the code spans that say where, not what.
 NOT_NAMES = {"cpp", "the", "and"}
+# A path written without a line: its folders ("engine", "core") are on
+# every include line, so only its file name counts as a name.
+FOLDERS = re.compile(r"(?<![\w.+-])(?:[\w.+-]+/)+")
 
 
 def blocks(text_lines):
@@ -68,7 +72,7 @@ def names_in(text, begin, end):
     names = set()
     for m in CODE_SPAN.finditer(text):
         if m.start() >= begin and m.end() <= end:
-            span = ANCHOR.sub(" ", m.group(1))
+            span = FOLDERS.sub(" ", ANCHOR.sub(" ", m.group(1)))
             names.update(w for w in IDENTIFIER.findall(span) if w not in NOT_NAMES)
     for m in QUOTED.finditer(CODE_SPAN.sub(lambda c: " " * len(c.group(0)), text)):
         if m.start() >= begin and m.end() <= end:

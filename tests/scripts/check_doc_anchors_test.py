@@ -59,6 +59,9 @@ class CheckDocAnchorsTest(unittest.TestCase):
             "`setPrice` (`engine/core/JQStock.cpp:3`), (`engine/core/JQStock.cpp:1`)\n": "names nothing",
             "Blank (`setPrice`, `engine/core/JQStock.cpp:2`).\n": "blank or only punctuation",
             "Gone (`setPrice`, `engine/core/JQGone.cpp:3`).\n": "no file",
+            # The folders of a path written beside it are not names: an anchor
+            # that drifted onto an include line does not hold by them.
+            "`setPrice` (see `engine/core/JQTradeManager.h`), here `engine/core/JQStock.cpp:1`.\n": "holds none of the names",
         }
         for text, problem in cases.items():
             with self.subTest(text=text):
