@@ -466,9 +466,12 @@ struct KeptStroke {
   bool square = false;
   bool smooth = false;
   QTransform device;
-  QRect pixels;  // where the image lands, in device pixels
-  QImage image;
-  std::vector<QRect> inked;  // the parts of the image the line crosses
+  QRect pixels;  // where the line's image lands, in device pixels
+  // Only the parts of that image the line crosses, each with where it lies
+  // in the image: a thin line across a landscape pane crosses a small share
+  // of its bounds, and only that share is held.
+  std::vector<std::pair<QRect, QImage>> inked;
+  std::size_t bytes = 0;
 };
 
 // The blocks of a clear image something was drawn on, those of a row of
@@ -513,7 +516,7 @@ class KeptStrokes {
 
   void trim() {
     while (stats.bytes > QPainterContext::kKeptStrokeBytes && !order.empty()) {
-      stats.bytes -= std::size_t(order.back().image.sizeInBytes());
+      stats.bytes -= order.back().bytes;
       order.pop_back();
     }
   }
@@ -579,11 +582,11 @@ bool QPainterContext::drawKeptLines(const std::vector<QLineF>& lines, const QCol
     QRect pixels = reach.toAlignedRect();
     if (target) pixels = pixels.intersected(QRect(0, 0, target->width(), target->height()));
     if (pixels.isEmpty()) return false;
-    KeptStroke k{hash, lines, color.rgba(), width, square, smooth, device, pixels, QImage(), {}};
-    k.image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    k.image.fill(Qt::transparent);
+    KeptStroke k{hash, lines, color.rgba(), width, square, smooth, device, pixels, {}, 0};
+    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     {
-      QPainter onImage(&k.image);
+      QPainter onImage(&image);
       onImage.setRenderHint(QPainter::Antialiasing, smooth);
       onImage.setTransform(device * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
       QPen pen(color);
@@ -592,8 +595,11 @@ bool QPainterContext::drawKeptLines(const std::vector<QLineF>& lines, const QCol
       onImage.setPen(pen);
       onImage.drawLines(lines.data(), static_cast<int>(lines.size()));
     }
-    k.inked = inkedParts(k.image);
-    kept.stats.bytes += std::size_t(k.image.sizeInBytes());
+    for (const QRect& r : inkedParts(image)) {
+      k.inked.emplace_back(r, image.copy(r));
+      k.bytes += std::size_t(k.inked.back().second.sizeInBytes());
+    }
+    kept.stats.bytes += k.bytes;
     ++kept.stats.kept;
     kept.order.push_front(std::move(k));
     kept.trim();
@@ -613,11 +619,11 @@ bool QPainterContext::drawKeptLines(const std::vector<QLineF>& lines, const QCol
       base.type() <= QTransform::TxScale && base.dx() == 0 && base.dy() == 0 && base.m11() > 0 && base.m22() > 0;
   if (plain) {
     const QRect& px = it->pixels;
-    for (const QRect& r : it->inked) {
+    for (const auto& [r, piece] : it->inked) {
       const QRectF onDevice(px.x() + r.x(), px.y() + r.y(), r.width(), r.height());
       painter_->drawImage(QRectF(onDevice.x() / base.m11(), onDevice.y() / base.m22(), onDevice.width() / base.m11(),
                                  onDevice.height() / base.m22()),
-                          it->image, QRectF(r));
+                          piece, QRectF(0, 0, r.width(), r.height()));
     }
   }
   painter_->restore();

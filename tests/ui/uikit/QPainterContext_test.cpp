@@ -461,4 +461,22 @@ TEST_F(PainterTest, KeptLinePixelsStayWithinTheirBound) {
   EXPECT_LE(stats.bytes, QPainterContext::kKeptStrokeBytes);
   QPainterContext::forgetKeptStrokes();
   EXPECT_EQ(QPainterContext::keptStrokeStats().bytes, 0u);
+
+  // A line across a wide pane is held by the parts it crosses, not by its
+  // bounds (2,000 × 800 pixels here): a landscape chart's lines all fit.
+  for (int twice = 0; twice < 2; ++twice) {
+    QPainterContext::renderImage({1000, 600}, 2, true, [&](GraphicsContext& c) {
+      Path rising;
+      for (int i = 0; i <= 100; ++i) {
+        const Point p{i * 10.0, 500.0 - i * 4.0 + (i % 2) * 2.0};
+        i == 0 ? rising.moveTo(p) : rising.lineTo(p);
+      }
+      c.strokePath(rising);
+    });
+  }
+  const auto thin = QPainterContext::keptStrokeStats();
+  EXPECT_EQ(thin.kept, 1u);
+  EXPECT_GT(thin.bytes, 0u);
+  EXPECT_LT(thin.bytes, std::size_t(2000) * 800 * 4 / 8);
+  QPainterContext::forgetKeptStrokes();
 }
