@@ -3,8 +3,8 @@
 // and 1,000 visible bars (aims: under 2 ms at 200 bars, under 8 ms at
 // 1,000); one pan step over 10,000 bars without drawing; and, as the screen
 // shows them (the kept picture brought up to date where asked), a pan of one
-// bar and a push that changes the newest bar. Counters: square points
-// redrawn (the screen is 181,760).
+// bar (there and back, and one way only) and a push that changes the newest
+// bar. Counters: square points redrawn (the screen is 181,760).
 
 #include <benchmark/benchmark.h>
 
@@ -131,6 +131,33 @@ void BM_KlinePanFrame(benchmark::State& state) {
   view->removeFromSuperview();
 }
 BENCHMARK(BM_KlinePanFrame)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// One bar towards older ones at every step, never back (as a long drag
+// goes): no step shows what an earlier one showed. Back to the newest bars
+// every 7,000 steps, untimed, to stay inside the history.
+void BM_KlinePanOneWay(benchmark::State& state) {
+  uibench::app();
+  uikit::Screen::setBounds({320, 568});
+  uikit::Window window(uikit::Screen::bounds());
+  window.makeKeyAndVisible();
+  auto view = chart(window, 9);
+  showBars(*view, static_cast<int32_t>(state.range(0)));
+  uikit::ScreenCompositor compositor(2);
+  compositor.update();
+  int64_t steps = 0;
+  for (auto _ : state) {
+    if (++steps % 7000 == 0) {
+      state.PauseTiming();
+      view->shiftDataRangeWithDirection(1, 7000);
+      compositor.update();
+      state.ResumeTiming();
+    }
+    view->shiftDataRangeWithDirection(-1, 1);
+    benchmark::DoNotOptimize(compositor.update());
+  }
+  view->removeFromSuperview();
+}
+BENCHMARK(BM_KlinePanOneWay)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The newest bar's close moves as pushes bring it, within the day's range.
 void BM_KlinePush(benchmark::State& state) {

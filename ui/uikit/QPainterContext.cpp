@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
 #include <list>
 #include <unordered_map>
 #include <utility>
@@ -448,6 +451,185 @@ bool QPainterContext::strokeRects(const Path& p) {
   return true;
 }
 
+namespace {
+
+// Below this many segments a line costs less to draw than to keep.
+constexpr std::size_t kLeastKeptSegments = 48;
+// Lines drawn whole once and remembered, to be kept if drawn so again.
+constexpr std::size_t kSeenBound = 32;
+
+struct KeptStroke {
+  std::uint64_t hash = 0;
+  std::vector<QLineF> lines;
+  QRgb color = 0;
+  double width = 0;
+  bool square = false;
+  bool smooth = false;
+  QTransform device;
+  QRect pixels;  // where the line's image lands, in device pixels
+  // Only the parts of that image the line crosses, each with where it lies
+  // in the image: a thin line across a landscape pane crosses a small share
+  // of its bounds, and only that share is held.
+  std::vector<std::pair<QRect, QImage>> inked;
+  std::size_t bytes = 0;
+};
+
+// The blocks of a clear image something was drawn on, those of a row of
+// blocks side by side as one: a thin line crosses a small share of its
+// bounds, and only that share is copied.
+std::vector<QRect> inkedParts(const QImage& image) {
+  constexpr int kBlock = 32;
+  std::vector<QRect> parts;
+  for (int top = 0; top < image.height(); top += kBlock) {
+    const int rows = std::min(kBlock, image.height() - top);
+    int runStart = -1;
+    // One step past the last block closes the last run.
+    for (int left = 0; left < image.width() + kBlock; left += kBlock) {
+      bool inked = false;
+      if (left < image.width()) {
+        const int columns = std::min(kBlock, image.width() - left);
+        for (int y = top; y < top + rows && !inked; ++y) {
+          const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + left;
+          for (int x = 0; x < columns; ++x) {
+            if (line[x] != 0) {
+              inked = true;
+              break;
+            }
+          }
+        }
+      }
+      if (inked && runStart < 0) runStart = left;
+      if (!inked && runStart >= 0) {
+        parts.emplace_back(runStart, top, std::min(left, image.width()) - runStart, rows);
+        runStart = -1;
+      }
+    }
+  }
+  return parts;
+}
+
+class KeptStrokes {
+ public:
+  std::list<KeptStroke> order;  // most recently drawn first
+  std::deque<std::uint64_t> seen;
+  QPainterContext::KeptStrokeStats stats;
+
+  void trim() {
+    while (stats.bytes > QPainterContext::kKeptStrokeBytes && !order.empty()) {
+      stats.bytes -= order.back().bytes;
+      order.pop_back();
+    }
+  }
+};
+
+KeptStrokes& keptStrokes() {
+  static KeptStrokes kept;
+  return kept;
+}
+
+std::uint64_t mixed(std::uint64_t h, double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  h ^= bits + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+}  // namespace
+
+QPainterContext::KeptStrokeStats QPainterContext::keptStrokeStats() { return keptStrokes().stats; }
+
+void QPainterContext::forgetKeptStrokes() {
+  auto& kept = keptStrokes();
+  kept.order.clear();
+  kept.seen.clear();
+  kept.stats = {};
+}
+
+// The line's pixels drawn onto a clear image of its device pixels, with the
+// painter's own device transform moved by whole pixels (so every edge falls
+// on the pixel grid as it would here), then copied onto the device one to
+// one under the painter's clip.
+bool QPainterContext::drawKeptLines(const std::vector<QLineF>& lines, const QColor& color, double width, bool square,
+                                    const QRectF& bounds) {
+  if (lines.size() < kLeastKeptSegments || painter_->compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  const QTransform device = painter_->deviceTransform();
+  if (device.type() > QTransform::TxScale) return false;
+  const bool smooth = painter_->testRenderHint(QPainter::Antialiasing);
+  std::uint64_t hash = mixed(mixed(mixed(0, width), double(color.rgba())), square ? 1.0 : 2.0);
+  hash = mixed(hash, smooth ? 1.0 : 2.0);
+  for (double v : {device.m11(), device.m22(), device.dx(), device.dy()}) hash = mixed(hash, v);
+  for (const QLineF& l : lines)
+    for (double v : {l.x1(), l.y1(), l.x2(), l.y2()}) hash = mixed(hash, v);
+  auto& kept = keptStrokes();
+  auto same = [&](const KeptStroke& k) {
+    return k.hash == hash && k.color == color.rgba() && k.width == width && k.square == square && k.smooth == smooth &&
+           k.device == device && k.lines == lines;
+  };
+  auto it = std::find_if(kept.order.begin(), kept.order.end(), same);
+  if (it == kept.order.end()) {
+    // A part redrawn (a push's newest bar) draws only what it crosses.
+    const QRectF reach = device.mapRect(bounds).adjusted(-width * 2 - 2, -width * 2 - 2, width * 2 + 2, width * 2 + 2);
+    if (const auto part = redrawPart(); part && !device.mapRect(toQt(*part)).contains(reach)) return false;
+    if (auto s = std::find(kept.seen.begin(), kept.seen.end(), hash); s != kept.seen.end()) {
+      kept.seen.erase(s);
+    } else {
+      kept.seen.push_back(hash);
+      if (kept.seen.size() > kSeenBound) kept.seen.pop_front();
+      return false;
+    }
+    const QPaintDevice* target = painter_->device();
+    QRect pixels = reach.toAlignedRect();
+    if (target) pixels = pixels.intersected(QRect(0, 0, target->width(), target->height()));
+    if (pixels.isEmpty()) return false;
+    KeptStroke k{hash, lines, color.rgba(), width, square, smooth, device, pixels, {}, 0};
+    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter onImage(&image);
+      onImage.setRenderHint(QPainter::Antialiasing, smooth);
+      onImage.setTransform(device * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
+      QPen pen(color);
+      pen.setWidthF(width);
+      pen.setCapStyle(square ? Qt::SquareCap : Qt::FlatCap);
+      onImage.setPen(pen);
+      onImage.drawLines(lines.data(), static_cast<int>(lines.size()));
+    }
+    for (const QRect& r : inkedParts(image)) {
+      k.inked.emplace_back(r, image.copy(r));
+      k.bytes += std::size_t(k.inked.back().second.sizeInBytes());
+    }
+    kept.stats.bytes += k.bytes;
+    ++kept.stats.kept;
+    kept.order.push_front(std::move(k));
+    kept.trim();
+    if (kept.order.empty()) return false;
+    it = kept.order.begin();
+  } else {
+    kept.order.splice(kept.order.begin(), kept.order, it);
+    it = kept.order.begin();
+    ++kept.stats.copied;
+  }
+  // One to one onto device pixels: the world transform undone, what is
+  // left must be a plain scale.
+  painter_->save();
+  painter_->setWorldTransform(QTransform());
+  const QTransform base = painter_->deviceTransform();
+  const bool plain =
+      base.type() <= QTransform::TxScale && base.dx() == 0 && base.dy() == 0 && base.m11() > 0 && base.m22() > 0;
+  if (plain) {
+    const QRect& px = it->pixels;
+    for (const auto& [r, piece] : it->inked) {
+      const QRectF onDevice(px.x() + r.x(), px.y() + r.y(), r.width(), r.height());
+      painter_->drawImage(QRectF(onDevice.x() / base.m11(), onDevice.y() / base.m22(), onDevice.width() / base.m11(),
+                                 onDevice.height() / base.m22()),
+                          piece, QRectF(0, 0, r.width(), r.height()));
+    }
+  }
+  painter_->restore();
+  return plain;
+}
+
 // Open polylines drawn as separate segments: Qt rasterises a lone segment
 // directly, while a long stroked path goes through its general stroker and
 // costs several times as much. Square caps inside a polyline cover its
@@ -535,6 +717,7 @@ bool QPainterContext::strokeSegments(const Path& p) {
     }
     return true;
   }
+  if (drawKeptLines(lines, color, w, square, bounds)) return true;
   QPen pen(color);
   pen.setWidthF(w);
   pen.setCapStyle(square ? Qt::SquareCap : Qt::FlatCap);

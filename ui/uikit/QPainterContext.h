@@ -12,8 +12,11 @@
 #include "ui/uikit/GraphicsContext.h"
 
 class QBrush;
+class QColor;
 class QImage;
+class QLineF;
 class QPainter;
+class QRectF;
 
 namespace uikit {
 
@@ -67,6 +70,18 @@ class QPainterContext final : public GraphicsContext {
   static ShapedTextStats shapedTextStats();
   static void forgetShapedText();
 
+  // A long smoothed line drawn whole twice alike (a moving average while
+  // nothing moves) keeps its pixels: the next time it is the same, they
+  // are copied instead of rasterised again. Bounded in bytes.
+  static constexpr std::size_t kKeptStrokeBytes = std::size_t(24) << 20;
+  struct KeptStrokeStats {
+    std::size_t kept = 0;    // lines whose pixels were kept
+    std::size_t copied = 0;  // lines drawn from kept pixels
+    std::size_t bytes = 0;
+  };
+  static KeptStrokeStats keptStrokeStats();
+  static void forgetKeptStrokes();
+
  private:
   std::optional<Rect> redrawPart() const;
   struct State {
@@ -85,6 +100,8 @@ class QPainterContext final : public GraphicsContext {
   bool strokeRects(const Path& p);
   bool strokeSegments(const Path& p);
   bool paintsOpaque(const Color& c) const;
+  bool drawKeptLines(const std::vector<QLineF>& lines, const QColor& color, double width, bool square,
+                     const QRectF& bounds);
   void fillClip(const QBrush& brush);
 
   struct Layer {

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "engine/chart/JQChartDataSectionRangeItem.h"
 #include "engine/core/JQAppData.h"
 #include "tests/support/TestHome.h"
 #include "tests/ui/chart/ChartRenderingFixture.h"
@@ -57,6 +63,82 @@ TEST_F(KlineRenderingTest, PortraitDayKLinesWithVolumeMacdAndMovingAverages) {
   const auto image = render(w, "kline_day_portrait_panes");
   const auto pixel = rgbAt(image, int(2 * bar.x), int(2 * bar.y));
   EXPECT_TRUE(uitest::near(pixel, uitest::rgbOf(colour), 3)) << pixel << " at " << bar.x << "," << bar.y;
+}
+
+// Candles are drawn as whole-pixel rectangles at scale 2: the outline of a
+// rising body and its wick in the rising colour with the body's inside left
+// clear, a falling body filled to its edge and its wick in the falling one.
+TEST_F(KlineRenderingTest, CandleEdgesAndWicksKeepTheirColoursAtScaleTwo) {
+  tables_.addSessions(2, weekdays(2020, 9, 1, 160));
+  controller_->data[{700, 2}] = filledChartData(tables_, 700, 2);
+  auto w = widget({0, 0, 320, 400}, false);
+  w->updateViewWithStock(stock_, 2);
+  auto kline = w->cachedKlineRootView();
+  ASSERT_TRUE(kline);
+  kline->setAryIndependentIndicator({1, 2});
+  kline->setMainViewIndicator(0);  // no overlay line crossing the candles
+  // Forty bars: bodies a few points wide.
+  kline->dataRangeItem()->updateRangeWithItemCount(40, 0, 0, false);
+  kline->updateItemWidthWithType(2);
+  kline->updateDisplayWithDataRangeUpdated();
+  auto main = kline->klineMainView();
+  ASSERT_TRUE(main);
+  klinetest::RecordingContext recorded;
+  main->drawInContext(recorded);
+  const auto& theme = JWTheme::currentTheme();
+  const auto risingStrokes = recorded.strokesIn(theme.chartValueIncreasedColor());
+  const auto fallingFills = recorded.fillsIn(theme.chartValueDecreasedColor());
+  const auto fallingStrokes = recorded.strokesIn(theme.chartValueDecreasedColor());
+  ASSERT_EQ(risingStrokes.size(), 2u);  // bodies, wicks
+  ASSERT_EQ(fallingStrokes.size(), 2u);
+  ASSERT_EQ(fallingFills.size(), 1u);
+  // A body wide and high enough to have an inside, and a wick of some length.
+  auto roomy = [](const std::vector<Rect>& rects) {
+    const auto it =
+        std::find_if(rects.begin(), rects.end(), [](const Rect& r) { return r.width() >= 3 && r.height() >= 4; });
+    return it == rects.end() ? std::optional<Rect>() : std::optional<Rect>(*it);
+  };
+  auto longWick = [](const uikit::Path& path) {
+    for (const auto& s : klinetest::segmentsOf(path))
+      if (std::fabs(s.from.y - s.to.y) >= 3) return std::optional<klinetest::Segment>(s);
+    return std::optional<klinetest::Segment>();
+  };
+  const auto risingBody = roomy(klinetest::rectsOf(risingStrokes[0]->path));
+  // This history falls by little: its tallest falling body will do.
+  const auto fallingRects = klinetest::rectsOf(fallingFills[0]->path);
+  const auto tallest = std::max_element(fallingRects.begin(), fallingRects.end(),
+                                        [](const Rect& a, const Rect& b) { return a.height() < b.height(); });
+  const auto fallingBody = tallest != fallingRects.end() && tallest->width() >= 3 && tallest->height() >= 2
+                               ? std::optional<Rect>(*tallest)
+                               : std::optional<Rect>();
+  const auto risingWick = longWick(risingStrokes[1]->path);
+  const auto fallingWick = longWick(fallingStrokes[1]->path);
+  ASSERT_TRUE(risingBody && fallingBody && risingWick && fallingWick);
+
+  const auto image = render(w, "kline_day_portrait_candles");
+  // The pixel under a point of the pane's drawing (its y runs up).
+  const double H = main->bounds().height();
+  auto at = [&](double x, double y) {
+    const uikit::Point p = main->convertPointToView({x, H - y}, w.get());
+    return rgbAt(image, int(std::floor(2 * p.x)), int(std::floor(2 * p.y)));
+  };
+  const Rgb rising = uitest::rgbOf(theme.chartValueIncreasedColor());
+  const Rgb falling = uitest::rgbOf(theme.chartValueDecreasedColor());
+  // The 1-point outline covers half a point each side of the edge: the
+  // pixel just inside the left edge is the outline's, one point in is clear.
+  const double mid = risingBody->midY();
+  EXPECT_TRUE(uitest::near(at(risingBody->minX() + 0.25, mid), rising, 3)) << at(risingBody->minX() + 0.25, mid);
+  EXPECT_TRUE(uitest::near(at(risingBody->maxX() - 0.25, mid), rising, 3)) << at(risingBody->maxX() - 0.25, mid);
+  EXPECT_FALSE(uitest::near(at(risingBody->minX() + 1.25, mid), rising, 60)) << at(risingBody->minX() + 1.25, mid);
+  EXPECT_TRUE(uitest::near(at(risingBody->midX(), risingBody->maxY() - 0.25), rising, 3));
+  EXPECT_TRUE(uitest::near(at(fallingBody->minX() + 0.25, fallingBody->midY()), falling, 3));
+  EXPECT_TRUE(uitest::near(at(fallingBody->midX(), fallingBody->midY()), falling, 3));
+  EXPECT_TRUE(uitest::near(at(fallingBody->maxX() - 0.25, fallingBody->minY() + 0.25), falling, 3));
+  // A wick's 1-point line is centred on its x: the pixel just right of it is inked.
+  for (const auto& [wick, colour] : {std::pair{*risingWick, rising}, std::pair{*fallingWick, falling}}) {
+    const Rgb pixel = at(wick.from.x + 0.25, (wick.from.y + wick.to.y) / 2);
+    EXPECT_TRUE(uitest::near(pixel, colour, 3)) << pixel << " at " << wick.from.x;
+  }
 }
 
 TEST_F(KlineRenderingTest, LandscapeDayKLinesWithKdjAndBollinger) {

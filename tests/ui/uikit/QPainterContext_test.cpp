@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "tests/ui/support/UiTest.h"
@@ -380,4 +381,102 @@ TEST_F(PainterTest, KeptLinesDrawAsQtLaysThemOut) {
     EXPECT_TRUE(ours.qimage()->convertToFormat(QImage::Format_RGB32) == theirs.convertToFormat(QImage::Format_RGB32))
         << "alignment " << int(align);
   }
+}
+
+namespace {
+
+// A long smoothed zigzag across a 160 × 40 point picture at scale 2, moved
+// `lift` points up from its third point on, under an optional clip.
+QImage zigzagDrawing(double lift, std::optional<Rect> clip = std::nullopt) {
+  const Image out = QPainterContext::renderImage({160, 40}, 2, true, [&](GraphicsContext& c) {
+    c.setFillColor(Color::whiteColor());
+    c.fillRect({0, 0, 160, 40});
+    if (clip) c.clipToRect(*clip);
+    Path zigzag;
+    for (int i = 0; i < 120; ++i) {
+      const Point p{4 + i * 1.3, 20 + 9 * std::sin(i * 0.37) - (i >= 2 ? lift : 0)};
+      i == 0 ? zigzag.moveTo(p) : zigzag.lineTo(p);
+    }
+    c.setLineCap(LineCap::Square);
+    c.setStrokeColor(Color::rgb(230, 120, 20));
+    c.strokePath(zigzag);
+  });
+  return out.qimage() ? out.qimage()->convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+}  // namespace
+
+TEST_F(PainterTest, LongLineDrawnWholeAgainComesFromItsKeptPixels) {
+  QPainterContext::forgetKeptStrokes();
+  const QImage direct = zigzagDrawing(0);  // seen once: drawn as it is
+  EXPECT_EQ(QPainterContext::keptStrokeStats().kept, 0u);
+  const QImage keeping = zigzagDrawing(0);  // seen again: its pixels kept
+  EXPECT_EQ(QPainterContext::keptStrokeStats().kept, 1u);
+  const QImage copied = zigzagDrawing(0);
+  auto stats = QPainterContext::keptStrokeStats();
+  EXPECT_EQ(stats.copied, 1u);
+  EXPECT_GT(stats.bytes, 0u);
+  for (const QImage* kept : {&keeping, &copied}) {
+    const Difference d = compare(direct, *kept);
+    EXPECT_GT(d.inked, 600);
+    EXPECT_LE(d.largest, 2);
+  }
+
+  // Under a clip, the kept pixels stop where the drawn ones do.
+  QPainterContext::forgetKeptStrokes();
+  const Rect clip{30, 5, 50, 22};
+  const QImage clippedDirect = zigzagDrawing(0, clip);
+  zigzagDrawing(0, clip);
+  const QImage clippedCopied = zigzagDrawing(0, clip);
+  EXPECT_EQ(QPainterContext::keptStrokeStats().copied, 1u);
+  const Difference d = compare(clippedDirect, clippedCopied);
+  EXPECT_GT(d.inked, 100);
+  EXPECT_LE(d.largest, 2);
+
+  // A line with one point moved is another line: never the kept one.
+  const QImage moved = zigzagDrawing(0.75);
+  stats = QPainterContext::keptStrokeStats();
+  EXPECT_EQ(stats.copied, 1u);
+  EXPECT_GT(compare(direct, moved).largest, 96);
+}
+
+TEST_F(PainterTest, KeptLinePixelsStayWithinTheirBound) {
+  QPainterContext::forgetKeptStrokes();
+  // Each line's pixels take about 2,000 × 1,200 × 4 bytes.
+  for (int line = 0; line < 4; ++line) {
+    for (int twice = 0; twice < 2; ++twice) {
+      QPainterContext::renderImage({1000, 600}, 2, true, [&](GraphicsContext& c) {
+        Path zigzag;
+        for (int i = 0; i <= 100; ++i) {
+          const Point p{i * 10.0, i % 2 ? 0.0 : 600.0 - line};
+          i == 0 ? zigzag.moveTo(p) : zigzag.lineTo(p);
+        }
+        c.strokePath(zigzag);
+      });
+    }
+  }
+  const auto stats = QPainterContext::keptStrokeStats();
+  EXPECT_EQ(stats.kept, 4u);
+  EXPECT_GT(stats.bytes, 0u);
+  EXPECT_LE(stats.bytes, QPainterContext::kKeptStrokeBytes);
+  QPainterContext::forgetKeptStrokes();
+  EXPECT_EQ(QPainterContext::keptStrokeStats().bytes, 0u);
+
+  // A line across a wide pane is held by the parts it crosses, not by its
+  // bounds (2,000 × 800 pixels here): a landscape chart's lines all fit.
+  for (int twice = 0; twice < 2; ++twice) {
+    QPainterContext::renderImage({1000, 600}, 2, true, [&](GraphicsContext& c) {
+      Path rising;
+      for (int i = 0; i <= 100; ++i) {
+        const Point p{i * 10.0, 500.0 - i * 4.0 + (i % 2) * 2.0};
+        i == 0 ? rising.moveTo(p) : rising.lineTo(p);
+      }
+      c.strokePath(rising);
+    });
+  }
+  const auto thin = QPainterContext::keptStrokeStats();
+  EXPECT_EQ(thin.kept, 1u);
+  EXPECT_GT(thin.bytes, 0u);
+  EXPECT_LT(thin.bytes, std::size_t(2000) * 800 * 4 / 8);
+  QPainterContext::forgetKeptStrokes();
 }
