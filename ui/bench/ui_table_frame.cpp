@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/QPainterContext.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenCompositor.h"
@@ -21,18 +22,18 @@ namespace {
 // A quote-like row drawn in one go: name, price and change.
 class QuoteCell : public uikit::TableViewCell {
  public:
-  QuoteCell() : TableViewCell("quote") { setBackgroundColor(uikit::Color::rgb(30, 33, 39)); }
+  QuoteCell() : TableViewCell("quote") { setBackgroundColor(uikit::palette::kScreenBackground); }
   std::string name, price, change;
   void drawRect(uikit::GraphicsContext& c, const uikit::Rect& r) override {
     uikit::TextStyle style;
     style.font = uikit::Font::boldSystemFont(15);
-    style.color = uikit::Color::rgb(217, 217, 217);
+    style.color = uikit::palette::kEmphasisGrey;
     c.drawText(name, {10, 6, 120, 18}, style);
     style.font = uikit::Font::fontWithName("Helvetica-Bold", 15);
     style.alignment = uikit::TextAlignment::Right;
-    style.color = uikit::Color::rgb(185, 188, 195);
+    style.color = uikit::palette::kValueSilver;
     c.drawText(price, {130, 6, 90, 18}, style);
-    c.setFillColor(uikit::Color::rgb(224, 53, 0));
+    c.setFillColor(uikit::palette::kPriceRed);
     c.fillPath(uikit::Path::roundedRect({230, 4, 80, 20}, 3));
     style.color = uikit::Color::whiteColor();
     c.drawText(change, {230, 6, 76, 18}, style);

@@ -10,6 +10,7 @@
 
 #include "ui/uikit/Button.h"
 #include "ui/uikit/HostWidget.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/Window.h"
 
@@ -25,12 +26,12 @@ void BM_TouchToRedraw(benchmark::State& state) {
   uibench::app();
   uikit::HostWidget host({320, 568}, 1.0);
   uikit::Window window(uikit::Screen::bounds());
-  window.setBackgroundColor(uikit::Color::rgb(30, 33, 39));
+  window.setBackgroundColor(uikit::palette::kScreenBackground);
   auto button = std::make_shared<uikit::Button>(uikit::Rect{60, 250, 200, 44});
   button->setTitle("买入", uikit::ControlStateNormal);
-  button->addTarget([&](uikit::Control& c) { c.setBackgroundColor(uikit::Color::rgb(224, 53, 0)); },
+  button->addTarget([&](uikit::Control& c) { c.setBackgroundColor(uikit::palette::kPriceRed); },
                     uikit::ControlEventTouchDown);
-  button->addTarget([&](uikit::Control& c) { c.setBackgroundColor(uikit::Color::rgb(55, 164, 15)); },
+  button->addTarget([&](uikit::Control& c) { c.setBackgroundColor(uikit::palette::kPriceGreen); },
                     uikit::ControlEventTouchUpInside);
   window.addSubview(button);
   window.makeKeyAndVisible();

@@ -1,6 +1,7 @@
 #include "ui/chart/JWQKlineArtwork.h"
 
 #include "ui/uikit/Image.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/QPainterContext.h"
 
 using namespace uikit;
@@ -12,7 +13,7 @@ namespace {
 Image paintZoom(bool in) {
   return QPainterContext::renderImage({18, 18}, 2, false, [in](GraphicsContext& c) {
     const Color ink = Color::rgb(150, 156, 168, 0.9);
-    c.setFillColor(Color::rgb(30, 33, 39, 0.75));
+    c.setFillColor(palette::kScreenBackground.withAlpha(0.75));
     c.fillPath(Path::ellipse({1, 1, 13, 13}));
     c.setStrokeColor(ink);
     c.setLineWidth(1.5);

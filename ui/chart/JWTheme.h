@@ -16,6 +16,7 @@
 #include "ui/uikit/Color.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/GraphicsContext.h"
+#include "ui/uikit/Palette.h"
 
 class JWTheme {
  public:
@@ -37,11 +38,11 @@ class JWTheme {
   static uikit::Font fontFitting(const uikit::Font& font, const std::string& text, double width);
 
   // Text colours.
-  uikit::Color priceRedColor() const { return uikit::Color::rgb(224, 53, 0); }
-  uikit::Color priceGreenColor() const { return uikit::Color::rgb(55, 164, 15); }
-  uikit::Color chartValueNormalColor0() const { return uikit::Color::rgb(185, 188, 195); }
-  uikit::Color chartCrossInfoLabelTextColor0() const { return uikit::Color::rgb(185, 188, 195); }
-  uikit::Color chartCrossInfoLeftColumnTextColor0() const { return uikit::Color::rgb(112, 120, 139); }
+  uikit::Color priceRedColor() const { return uikit::palette::kPriceRed; }
+  uikit::Color priceGreenColor() const { return uikit::palette::kPriceGreen; }
+  uikit::Color chartValueNormalColor0() const { return uikit::palette::kValueSilver; }
+  uikit::Color chartCrossInfoLabelTextColor0() const { return uikit::palette::kValueSilver; }
+  uikit::Color chartCrossInfoLeftColumnTextColor0() const { return uikit::palette::kSecondaryGrey; }
   uikit::Color chartMinutePriceLineColor0() const { return uikit::Color::rgb(52, 131, 233); }
   uikit::Color chartMinuteAveragePriceLineColor0() const { return uikit::Color::rgb(247, 139, 10); }
 
@@ -54,9 +55,9 @@ class JWTheme {
   uikit::Color chartSnapshotContentColor() const { return uikit::Color::rgb(242, 242, 242); }
   uikit::Color chartSnapshotMaskColor() const { return uikit::Color::rgb(226, 226, 226); }
   uikit::Color chartSnapshotMaskArrowColor() const { return uikit::Color::rgb(167, 167, 167); }
-  uikit::Color chartStatusBarColor() const { return uikit::Color::rgb(30, 33, 39); }
+  uikit::Color chartStatusBarColor() const { return uikit::palette::kScreenBackground; }
   uikit::Color chartRectStrokeColor() const { return uikit::Color::rgb(33, 36, 42); }
-  uikit::Color chartTimelineBarColor() const { return uikit::Color::rgb(30, 33, 39); }
+  uikit::Color chartTimelineBarColor() const { return uikit::palette::kScreenBackground; }
   uikit::Color chartMinutePriceLineColor() const { return uikit::Color::rgb(52, 131, 233); }
   uikit::Color chartMinuteAveragePriceLineColor() const { return uikit::Color::rgb(247, 139, 10); }
   uikit::Color chartCrossInfoBGColor() const { return uikit::Color::rgb(36, 39, 42, 0.85); }

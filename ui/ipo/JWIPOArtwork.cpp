@@ -4,6 +4,7 @@
 #include "ui/kit/JWAlertArtwork.h"
 #include "ui/kit/JWKitArtwork.h"
 #include "ui/uikit/Image.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/QPainterContext.h"
 
 using namespace uikit;
@@ -51,7 +52,7 @@ Image paintRedButton() {
 // 20 × 35 points: a bar a shade lighter than the screen with a hairline below.
 Image paintTitleStrip() {
   return QPainterContext::renderImage({20, 35}, kScale, false, [](GraphicsContext& c) {
-    c.drawLinearGradient({{0, Color::rgb(62, 68, 82)}, {1, Color::rgb(46, 51, 62)}}, {0, 0}, {0, 35});
+    c.drawLinearGradient({{0, palette::kButtonHighlight}, {1, palette::kToolbarFill}}, {0, 0}, {0, 35});
     c.setFillColor(Color::rgb(14, 16, 20));
     c.fillRect({0, 34, 20, 1});
   });

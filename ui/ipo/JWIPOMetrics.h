@@ -5,18 +5,19 @@
 
 #include "ui/uikit/Color.h"
 #include "ui/uikit/Geometry.h"
+#include "ui/uikit/Palette.h"
 
 namespace jwipo {
 
 // ---- colours
-inline uikit::Color screenBackground() { return uikit::Color::rgb(30, 33, 39); }
-inline uikit::Color lightText() { return uikit::Color::rgb(217, 217, 217); }
-inline uikit::Color captionText() { return uikit::Color::rgb(112, 120, 139); }
-inline uikit::Color issueNameColor() { return uikit::Color::rgb(23, 87, 161); }
-inline uikit::Color admissionColor() { return uikit::Color::rgb(255, 204, 0); }
-inline uikit::Color recordNameColor() { return uikit::Color::rgb(255, 204, 0); }
-inline uikit::Color stepReachedColor() { return uikit::Color::rgb(23, 87, 161); }
-inline uikit::Color stepPendingColor() { return uikit::Color::rgb(112, 120, 139); }
+inline uikit::Color screenBackground() { return uikit::palette::kScreenBackground; }
+inline uikit::Color lightText() { return uikit::palette::kEmphasisGrey; }
+inline uikit::Color captionText() { return uikit::palette::kSecondaryGrey; }
+inline uikit::Color issueNameColor() { return uikit::palette::kLinkBlue; }
+inline uikit::Color admissionColor() { return uikit::palette::kNameYellow; }
+inline uikit::Color recordNameColor() { return uikit::palette::kNameYellow; }
+inline uikit::Color stepReachedColor() { return uikit::palette::kLinkBlue; }
+inline uikit::Color stepPendingColor() { return uikit::palette::kSecondaryGrey; }
 // The card behind every row: a light band across its top, a dark body.
 inline uikit::Color cardBand() { return uikit::Color::rgb(222, 227, 235); }
 inline uikit::Color cardBody() { return uikit::Color::rgb(40, 44, 52); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/uikit/Image.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/QPainterContext.h"
 
 using namespace uikit;
@@ -47,7 +48,7 @@ Image paintButton(const ButtonLook& look) {
 Image paintCheckBox(bool ticked) {
   return QPainterContext::renderImage({30, 30}, kScale, false, [ticked](GraphicsContext& c) {
     const Path box = Path::roundedRect({5, 5, 20, 20}, 4);
-    c.setFillColor(ticked ? Color::rgb(14, 117, 216) : Color::whiteColor());
+    c.setFillColor(ticked ? palette::kBuyBlue : Color::whiteColor());
     c.fillPath(box);
     c.setStrokeColor(ticked ? Color::rgb(10, 90, 170) : Color::rgb(140, 150, 170));
     c.setLineWidth(1.5);
@@ -82,7 +83,7 @@ Image paintInputBox() {
 
 Image paintBarBackground(Size size) {
   return QPainterContext::renderImage(size, kScale, false, [size](GraphicsContext& c) {
-    c.drawLinearGradient({{0, Color::rgb(38, 42, 50)}, {1, Color::rgb(18, 20, 24)}}, {0, 0}, {0, size.height});
+    c.drawLinearGradient({{0, palette::kBarBackground}, {1, palette::kKeyEdge}}, {0, 0}, {0, size.height});
   });
 }
 
@@ -186,7 +187,7 @@ Image paintTip(const TipArt& art) {
                          LineBreakMode::TruncateTail, 1, {}, {0, -1}};
     const auto drawBubble = [&](const Rect& bubble) {
       const Path shape = Path::roundedRect(bubble, 10);
-      c.setFillColor(Color::rgb(14, 117, 216).withAlpha(0.92));
+      c.setFillColor(palette::kBuyBlue.withAlpha(0.92));
       c.fillPath(shape);
       c.setStrokeColor(Color::whiteColor());
       c.setLineWidth(1.5);
@@ -239,12 +240,12 @@ void registerAlertArtwork() {
   if (done) return;
   done = true;
 
-  const ButtonLook green{Color::rgb(98, 192, 98), Color::rgb(56, 150, 60), Color::rgb(38, 118, 44)};
+  const ButtonLook green{palette::kSuccessGreen, Color::rgb(56, 150, 60), Color::rgb(38, 118, 44)};
   const ButtonLook red{Color::rgb(232, 86, 74), Color::rgb(192, 42, 36), Color::rgb(150, 28, 24)};
   const ButtonLook redDown{Color::rgb(192, 52, 44), Color::rgb(160, 30, 26), Color::rgb(130, 20, 18)};
   const ButtonLook grey{Color::rgb(164, 172, 186), Color::rgb(122, 130, 146), Color::rgb(98, 106, 122)};
-  const ButtonLook blue{Color::rgb(46, 146, 236), Color::rgb(14, 117, 216), Color::rgb(10, 88, 168)};
-  const ButtonLook orange{Color::rgb(255, 146, 78), Color::rgb(252, 115, 37), Color::rgb(196, 86, 22)};
+  const ButtonLook blue{Color::rgb(46, 146, 236), palette::kBuyBlue, Color::rgb(10, 88, 168)};
+  const ButtonLook orange{Color::rgb(255, 146, 78), palette::kSellOrange, Color::rgb(196, 86, 22)};
   Image::registerNamed("btn_green.png", [green] { return paintButton(green); });
   Image::registerNamed("QBAlertView.bundle/button-destructive", [red] { return paintButton(red); });
   Image::registerNamed("QBAlertView.bundle/button-destructive-d", [redDown] { return paintButton(redDown); });

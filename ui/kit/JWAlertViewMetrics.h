@@ -5,6 +5,7 @@
 
 #include "ui/uikit/Color.h"
 #include "ui/uikit/Geometry.h"
+#include "ui/uikit/Palette.h"
 
 namespace jwalert {
 
@@ -52,8 +53,8 @@ inline constexpr double kOrderCaptionWidth = 42;
 inline constexpr double kOrderValueX = 64;
 inline constexpr double kOrderValueWidth = 200;
 inline constexpr double kOrderRowHeight = 20;
-inline const uikit::Color kSellColor = uikit::Color::rgb(252, 115, 37);
-inline const uikit::Color kBuyColor = uikit::Color::rgb(14, 117, 216);
+inline const uikit::Color kSellColor = uikit::palette::kSellOrange;
+inline const uikit::Color kBuyColor = uikit::palette::kBuyBlue;
 inline const uikit::Rect kOrderFirmButtonFrame{25, 300, 30, 30};
 inline const uikit::Rect kOrderFirmLabelFrame{60, 305, 150, 20};
 

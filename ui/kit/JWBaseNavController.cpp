@@ -1,12 +1,13 @@
 #include "ui/kit/JWBaseNavController.h"
 
 #include "ui/kit/JWSlideInPresentation.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
 std::shared_ptr<JWBaseNavController> JWBaseNavController::initWithCoder(std::shared_ptr<ViewController> root) {
   auto nav = std::make_shared<JWBaseNavController>(std::move(root));
-  nav->view()->setBackgroundColor(Color::rgb(30, 33, 39));
+  nav->view()->setBackgroundColor(palette::kScreenBackground);
   return nav;
 }
 

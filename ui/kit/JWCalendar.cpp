@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Clock.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Path.h"
 
 using namespace uikit;
@@ -12,16 +13,16 @@ namespace {
 
 struct Look {
   Font font = Font::boldSystemFont(14);
-  Color background = Color::rgb(185, 188, 195);
-  Color titleBar = Color::rgb(91, 96, 104);
-  Color titleText = Color::rgb(185, 188, 195);
+  Color background = palette::kValueSilver;
+  Color titleBar = palette::kSlateGrey;
+  Color titleText = palette::kValueSilver;
   Color weekdayText = Color::rgb(62, 66, 67);
   Color neighbourText = Color::rgb(142, 150, 162);
-  Color enabledBox = Color::rgb(91, 96, 104);
-  Color enabledText = Color::rgb(217, 217, 217);
+  Color enabledBox = palette::kSlateGrey;
+  Color enabledText = palette::kEmphasisGrey;
   Color disabledText = Color::rgb(62, 66, 67);
   Color selectedBox = Color::rgb(36, 38, 46);
-  Color selectedText = Color::rgb(217, 217, 217);
+  Color selectedText = palette::kEmphasisGrey;
 };
 const Look& look() {
   static const Look shared;  // the same for every calendar

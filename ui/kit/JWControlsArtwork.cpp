@@ -1,6 +1,7 @@
 #include "ui/kit/JWControlsArtwork.h"
 
 #include "ui/uikit/Image.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/QPainterContext.h"
 
 using namespace uikit;
@@ -30,8 +31,8 @@ Image panel(Size size, double radius, Color top, Color bottom, Color edge) {
 
 Image popupBackground() {
   return QPainterContext::renderImage({24, 24}, kControlsScale, false, [](GraphicsContext& c) {
-    c.drawLinearGradient({{0, Color::rgb(48, 52, 62)}, {1, Color::rgb(36, 39, 47)}}, {0, 0}, {0, 24});
-    c.setFillColor(Color::rgb(62, 67, 79));
+    c.drawLinearGradient({{0, Color::rgb(48, 52, 62)}, {1, palette::kStripBackground}}, {0, 0}, {0, 24});
+    c.setFillColor(palette::kStripLine);
     c.fillRect({0, 0, 24, 0.5});
   });
 }
@@ -51,7 +52,7 @@ Image deleteKey(bool highlighted) {
     c.strokePath(key);
     Path sign;
     sign.addPolygon({{22, 19}, {30, 11}, {47, 11}, {47, 27}, {30, 27}});
-    const Color ink = highlighted ? Color::black() : Color::rgb(217, 217, 217);
+    const Color ink = highlighted ? Color::black() : palette::kEmphasisGrey;
     c.setStrokeColor(ink);
     c.setLineWidth(1.5);
     c.setLineJoin(LineJoin::Round);
@@ -63,7 +64,7 @@ Image deleteKey(bool highlighted) {
 
 Image caret() {
   return QPainterContext::renderImage({3, 15}, kControlsScale, false, [](GraphicsContext& c) {
-    c.setFillColor(Color::rgb(5, 140, 245));
+    c.setFillColor(palette::kSelectionBlue);
     c.fillPath(Path::roundedRect({0, 0, 3, 15}, 1));
   });
 }
@@ -75,7 +76,7 @@ Image knob() {
     c.clipToPath(p);
     c.drawLinearGradient({{0, Color::rgb(200, 204, 212)}, {1, Color::rgb(140, 146, 158)}}, {0, 0}, {0, 22});
     c.restore();
-    c.setStrokeColor(Color::rgb(30, 33, 39));
+    c.setStrokeColor(palette::kScreenBackground);
     c.setLineWidth(1);
     c.strokePath(p);
   });
@@ -113,7 +114,7 @@ Image foldChevron(bool up) {
     chevron.moveTo({4, up ? 10.0 : 4.0});
     chevron.lineTo({10, up ? 4.0 : 10.0});
     chevron.lineTo({16, up ? 10.0 : 4.0});
-    c.setStrokeColor(Color::rgb(185, 188, 195));
+    c.setStrokeColor(palette::kValueSilver);
     c.setLineWidth(2);
     c.setLineCap(LineCap::Round);
     c.setLineJoin(LineJoin::Round);
@@ -127,10 +128,10 @@ void registerControlsArtwork() {
   static bool done = false;  // main thread only
   if (done) return;
   done = true;
-  const Color keyEdge = Color::rgb(18, 20, 24);
+  const Color keyEdge = palette::kKeyEdge;
   Image::registerNamed("popup_bg.png", popupBackground);
   Image::registerNamed("keyboard_black.png", [=] {
-    return panel({18, 40}, 4, Color::rgb(56, 60, 71), Color::rgb(40, 43, 51), keyEdge);
+    return panel({18, 40}, 4, Color::rgb(56, 60, 71), palette::kKeyFill, keyEdge);
   });
   Image::registerNamed("keyboard_gray.png", [=] {
     return panel({28, 40}, 4, Color::rgb(150, 156, 168), Color::rgb(120, 126, 138), keyEdge);
@@ -142,17 +143,17 @@ void registerControlsArtwork() {
   Image::registerNamed("keyboard_delete_hl.png", [] { return deleteKey(true); });
   Image::registerNamed("input_indicate.png", caret);
   Image::registerNamed("moving_seg_bg.png", [] {
-    return panel({42, 36}, 5, Color::rgb(18, 20, 24), Color::rgb(26, 28, 34), Color::rgb(10, 11, 13));
+    return panel({42, 36}, 5, palette::kKeyEdge, Color::rgb(26, 28, 34), Color::rgb(10, 11, 13));
   });
   Image::registerNamed("seg_off_new.png", [] {
-    return panel({6, 30}, 0, Color::rgb(34, 37, 44), Color::rgb(28, 31, 37), Color::clear());
+    return panel({6, 30}, 0, palette::kRowShade, Color::rgb(28, 31, 37), Color::clear());
   });
   Image::registerNamed("seg_on_new.png", [] {
     return panel({6, 30}, 0, Color::rgb(72, 78, 92), Color::rgb(54, 59, 70), Color::clear());
   });
   Image::registerNamed("login_sec_round.png", knob);
   Image::registerNamed("login_sec_bg.png", [] {
-    return panel({22, 22}, 10.5, Color::rgb(20, 22, 27), Color::rgb(30, 33, 39), Color::rgb(10, 11, 13));
+    return panel({22, 22}, 10.5, palette::kFieldFill, palette::kScreenBackground, Color::rgb(10, 11, 13));
   });
   Image::registerNamed("moving_seg_mov_blue.png", [] {
     return panel({22, 22}, 5, Color::rgb(45, 118, 208), Color::rgb(27, 84, 164), Color::rgb(16, 40, 80));
@@ -160,10 +161,10 @@ void registerControlsArtwork() {
   Image::registerNamed("under_toolbar_Unfold.png", [] { return foldChevron(true); });
   Image::registerNamed("under_toolbar_Collapse.png", [] { return foldChevron(false); });
   Image::registerNamed("moving_seg_mov_gray.png", [] {
-    return panel({22, 22}, 5, Color::rgb(84, 90, 104), Color::rgb(62, 67, 78), Color::rgb(18, 20, 24));
+    return panel({22, 22}, 5, Color::rgb(84, 90, 104), Color::rgb(62, 67, 78), palette::kKeyEdge);
   });
   Image::registerNamed("picker_bg.png", [] {
-    return panel({42, 42}, 0, Color::rgb(22, 24, 29), Color::rgb(30, 33, 39), Color::clear());
+    return panel({42, 42}, 0, Color::rgb(22, 24, 29), palette::kScreenBackground, Color::clear());
   });
   Image::registerNamed("picker_shadows.png", pickerShadows);
   Image::registerNamed("picker_glass.png", pickerGlass);
@@ -171,10 +172,10 @@ void registerControlsArtwork() {
     return panel({22, 22}, 4, Color::rgb(45, 118, 208), Color::rgb(27, 84, 164), Color::rgb(16, 40, 80));
   });
   Image::registerNamed("popup_unselected.png", [=] {
-    return panel({22, 22}, 4, Color::rgb(56, 60, 71), Color::rgb(40, 43, 51), keyEdge);
+    return panel({22, 22}, 4, Color::rgb(56, 60, 71), palette::kKeyFill, keyEdge);
   });
   Image::registerNamed("title_bg.png", [] {
-    return panel({12, 12}, 0, Color::rgb(52, 56, 66), Color::rgb(40, 43, 51), Color::clear());
+    return panel({12, 12}, 0, Color::rgb(52, 56, 66), palette::kKeyFill, Color::clear());
   });
 }
 

@@ -8,6 +8,7 @@
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/QPainterContext.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/Window.h"
@@ -24,7 +25,7 @@ std::shared_ptr<BarButtonItem> JWFactory::backButtonAddTo(ViewController* contro
   button->setBackgroundImage(Image::named("topbtn_back.png").stretchableImage(20, 0), ControlStateNormal);
   button->setTitleEdgeInsets({0, 11, 0, 0});
   button->titleLabel()->setFont(Font::boldSystemFont(15));
-  button->setTitleColor(Color::rgb(179, 184, 196), ControlStateNormal);
+  button->setTitleColor(palette::kLabelGrey, ControlStateNormal);
   if (NavigationController* nav = controller ? controller->navigationController() : nullptr) {
     std::weak_ptr<ViewController> weak = nav->weak_from_this();
     button->addTarget(
@@ -55,7 +56,7 @@ std::shared_ptr<Button> JWFactory::setButtonToBeTradeButton(std::shared_ptr<Butt
   button->setTitleEdgeInsets({0, 1, 0, 0});
   button->setTitle(localized("交易"), ControlStateNormal);
   button->titleLabel()->setFont(Font::boldSystemFont(15));
-  button->setTitleColor(Color::rgb(217, 217, 217), ControlStateNormal);
+  button->setTitleColor(palette::kEmphasisGrey, ControlStateNormal);
   button->addTarget(
       [](Control& sender) {
         Window* window = Window::applicationWindow();

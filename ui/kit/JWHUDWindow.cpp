@@ -5,6 +5,7 @@
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/uikit/ImageView.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 
 using namespace uikit;
@@ -16,7 +17,7 @@ const Rect kTitleFrame{5, 20, 210, 20};
 const Point kIndicatorCentre{110, 100};
 const Rect kCloseFrame{170, 15, 31, 31};
 const Rect kTipsFrame{5, 160, 210, 20};
-const Color kTextColor = Color::rgb(217, 217, 217);
+const Color kTextColor = palette::kEmphasisGrey;
 
 std::shared_ptr<JWHUDWindow>& sharedSlot() {
   static auto* slot = new std::shared_ptr<JWHUDWindow>;  // main thread only

@@ -1,13 +1,14 @@
 #include "ui/kit/JWKeyBoard.h"
 
 #include "ui/kit/JWControlsArtwork.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
 namespace {
 
 constexpr double kKeyHeight = 38;
-const Color kBlueTitle = Color::rgb(217, 217, 217);
+const Color kBlueTitle = palette::kEmphasisGrey;
 const Color kCloseShadow{0.125, 0.2734375, 0.5546875, 1};
 
 }  // namespace
@@ -90,7 +91,7 @@ void JWKeyBoardBase::setFitTradeKeyboard() {
 }
 
 JWNumberKeyBoard::JWNumberKeyBoard()
-    : JWKeyBoardBase(Style{Color::rgb(40, 43, 52), Color::rgb(112, 120, 139), 20, 5, 19}) {
+    : JWKeyBoardBase(Style{palette::kPanelBackground, palette::kSecondaryGrey, 20, 5, 19}) {
   constexpr double kKeyWidth = 69;
   auto place = [](int column, int row) { return Rect{7 + 77.0 * column, 11 + 42.0 * row, kKeyWidth, kKeyHeight}; };
   for (int digit = 1; digit <= 9; ++digit) {
@@ -101,7 +102,7 @@ JWNumberKeyBoard::JWNumberKeyBoard()
   addSubview(darkKey(place(2, 3), ".", kJWKeyPoint));
   doubleZero_ = darkKey(place(1, 3), "00", kJWKeyDoubleZero);  // kept off the keyboard
   abcButton_ = blueKey(place(0, 3), "ABC", kJWKeyToLetters);
-  abcButton_->setTitleColor(Color::rgb(112, 120, 139), ControlStateDisabled);
+  abcButton_->setTitleColor(palette::kSecondaryGrey, ControlStateDisabled);
   abcButton_->setEnabled(false);
   addSubview(abcButton_);
   addSubview(deleteKey({244, 11, kKeyWidth, kKeyHeight}));
@@ -111,8 +112,7 @@ JWNumberKeyBoard::JWNumberKeyBoard()
 
 void JWNumberKeyBoard::setFitTradeCommonQuantSetting() { shrink(0.75, 0.79, 0.75, 0.75, 0.75, 0.75); }
 
-JWAlphabetKeyBoard::JWAlphabetKeyBoard()
-    : JWKeyBoardBase(Style{Color::rgb(40, 43, 51), Color::rgb(112, 120, 135), 21, 8, 10}) {
+JWAlphabetKeyBoard::JWAlphabetKeyBoard() : JWKeyBoardBase(Style{palette::kKeyFill, palette::kDimGrey, 21, 8, 10}) {
   const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
   const double starts[] = {1.5, 17.5, 17.5};
   for (int row = 0; row < 3; ++row) {

@@ -1,6 +1,7 @@
 #include "ui/kit/JWKitArtwork.h"
 
 #include "ui/uikit/Image.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/QPainterContext.h"
 
 using namespace uikit;
@@ -10,7 +11,7 @@ namespace jwartwork {
 namespace {
 
 constexpr double kKitArtScale = 2;
-const Color kFill = Color::rgb(52, 57, 68);
+const Color kFill = palette::kRaisedFill;
 const Color kEdge = Color::rgb(20, 22, 26);
 const Color kShine = Color::rgb(76, 82, 96);
 

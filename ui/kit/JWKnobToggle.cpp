@@ -2,12 +2,13 @@
 
 #include "ui/kit/JWControlsArtwork.h"
 #include "ui/uikit/Animator.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
 namespace {
 
-const Color kTitleGrey = Color::rgb(112, 120, 139);
+const Color kTitleGrey = palette::kSecondaryGrey;
 
 Image knobArtwork(const char* name) {
   jwartwork::registerControlsArtwork();
@@ -101,9 +102,10 @@ void JWSwith::knobDidArrive() {
 
 JWMovingSeg::JWMovingSeg(const Rect& frame)
     : JWKnobToggle(frame, {0, 0, frame.width() / 2, frame.height()},
-                   {frame.width() / 2, 0, frame.width() / 2, frame.height()}, knobArtwork("moving_seg_mov_gray.png"), {}),
+                   {frame.width() / 2, 0, frame.width() / 2, frame.height()}, knobArtwork("moving_seg_mov_gray.png"),
+                   {}),
       font_(Font::boldSystemFont(15)),
-      highlightColor_(Color::rgb(217, 217, 217)),
+      highlightColor_(palette::kEmphasisGrey),
       normalColor_(kTitleGrey) {
   const Image background = Image::named("moving_seg_bg.png").stretchableImage(20, 20);
   button()->setBackgroundImage(background, ControlStateNormal);

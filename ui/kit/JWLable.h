@@ -4,6 +4,7 @@
 // preset fixes only a font and a text colour.
 
 #include "ui/uikit/Label.h"
+#include "ui/uikit/Palette.h"
 
 class JWLable : public uikit::Label {
  public:
@@ -30,7 +31,7 @@ class JWL_17_Sliver : public JWLable {
   }
   void setSelf() override {
     setFont(uikit::Font::boldSystemFont(17));
-    setTextColor(uikit::Color::rgb(185, 188, 195));
+    setTextColor(uikit::palette::kValueSilver);
   }
 };
 
@@ -43,7 +44,7 @@ class JWL_17_White : public JWLable {
   }
   void setSelf() override {
     setFont(uikit::Font::boldSystemFont(17));
-    setTextColor(uikit::Color::rgb(217, 217, 217));
+    setTextColor(uikit::palette::kEmphasisGrey);
   }
 };
 
@@ -56,7 +57,7 @@ class JWL_16_Sliver : public JWLable {
   }
   void setSelf() override {
     setFont(uikit::Font::boldSystemFont(16));
-    setTextColor(uikit::Color::rgb(185, 188, 195));
+    setTextColor(uikit::palette::kValueSilver);
   }
 };
 
@@ -69,7 +70,7 @@ class JWL_14_Sliver : public JWLable {
   }
   void setSelf() override {
     setFont(uikit::Font::boldSystemFont(14));
-    setTextColor(uikit::Color::rgb(185, 188, 195));
+    setTextColor(uikit::palette::kValueSilver);
   }
 };
 
@@ -82,7 +83,7 @@ class JWL_14_Gray : public JWLable {
   }
   void setSelf() override {
     setFont(uikit::Font::boldSystemFont(17));
-    setTextColor(uikit::Color::rgb(185, 188, 195));
+    setTextColor(uikit::palette::kValueSilver);
   }
 };
 
@@ -95,7 +96,7 @@ class JWL_12_Sliver : public JWLable {
   }
   void setSelf() override {
     setFont(uikit::Font::boldSystemFont(12));
-    setTextColor(uikit::Color::rgb(185, 188, 195));
+    setTextColor(uikit::palette::kValueSilver);
   }
 };
 
@@ -108,6 +109,6 @@ class JWL_12_Gray : public JWLable {
   }
   void setSelf() override {
     setFont(uikit::Font::boldSystemFont(12));
-    setTextColor(uikit::Color::rgb(112, 120, 139));
+    setTextColor(uikit::palette::kSecondaryGrey);
   }
 };

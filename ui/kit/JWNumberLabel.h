@@ -5,6 +5,7 @@
 // text colour, so presets do not shrink.
 
 #include "ui/uikit/Label.h"
+#include "ui/uikit/Palette.h"
 
 class JWNumberLabel : public uikit::Label {
  public:
@@ -31,7 +32,7 @@ class JWLN_16_Sliver_Bold : public JWNumberLabel {
   }
   void setSelf() override {
     setFont(uikit::Font::fontWithName("Helvetica-Bold", 16));
-    setTextColor(uikit::Color::rgb(185, 188, 195));
+    setTextColor(uikit::palette::kValueSilver);
   }
 };
 
@@ -44,7 +45,7 @@ class JWLN_14_Sliver_Bold : public JWNumberLabel {
   }
   void setSelf() override {
     setFont(uikit::Font::fontWithName("Helvetica-Bold", 14));
-    setTextColor(uikit::Color::rgb(185, 188, 195));
+    setTextColor(uikit::palette::kValueSilver);
   }
 };
 
@@ -57,7 +58,7 @@ class JWLN_14_Sliver : public JWNumberLabel {
   }
   void setSelf() override {
     setFont(uikit::Font::fontWithName("Helvetica-Regular", 14));
-    setTextColor(uikit::Color::rgb(185, 188, 195));
+    setTextColor(uikit::palette::kValueSilver);
   }
 };
 
@@ -70,6 +71,6 @@ class JWLN_12_Sliver : public JWNumberLabel {
   }
   void setSelf() override {
     setFont(uikit::Font::fontWithName("Helvetica-Regular", 12));
-    setTextColor(uikit::Color::rgb(185, 188, 195));
+    setTextColor(uikit::palette::kValueSilver);
   }
 };

@@ -3,17 +3,18 @@
 #include "engine/core/JQSessionSettings.h"
 #include "engine/core/JQUserDefaults.h"
 #include "platform/NotificationCenter.h"
+#include "ui/uikit/Palette.h"
 
 using uikit::Color;
 
 namespace {
 constexpr float kUnchangedBand = 0.00001f;
 
-const Color kRed = Color::rgb(224, 53, 0);
-const Color kGreen = Color::rgb(55, 164, 15);
+const Color kRed = uikit::palette::kPriceRed;
+const Color kGreen = uikit::palette::kPriceGreen;
 const Color kChartRed = Color::rgb(219, 98, 93);
 const Color kChartCyan{0.59375, 1.0, 1.0, 1};
-const Color kUnchanged = Color::rgb(185, 188, 195);
+const Color kUnchanged = uikit::palette::kValueSilver;
 }  // namespace
 
 JWPhoneTheme* JWPhoneTheme::currentTheme() {

@@ -4,6 +4,7 @@
 #include "ui/kit/JWControlsArtwork.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/ImageView.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
@@ -27,7 +28,7 @@ JWPopupButtons::JWPopupButtons(const Rect& rootFrame, const std::vector<std::str
   const double n = double(titles.size());
   const double x = rootFrame.x(), y = rootFrame.y(), w = rootFrame.width(), h = rootFrame.height();
   setFrame({x - 5, y - n * h - 30, w + 10, (n + 1) * h + 30});
-  setBackgroundColor(Color::rgb(255, 0, 0));
+  setBackgroundColor(palette::kAlertRed);
   const Rect b = bounds();
   rootButtonFrame_ = {5, b.height() - h, w, h};
   salverFrame_ = {0, 0, b.width(), n * h + 20};

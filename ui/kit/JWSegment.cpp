@@ -1,13 +1,14 @@
 #include "ui/kit/JWSegment.h"
 
 #include "ui/kit/JWControlsArtwork.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
 namespace {
 
-const Color kSelectedTitle = Color::rgb(217, 217, 217);
-const Color kOtherTitle = Color::rgb(112, 120, 139);
+const Color kSelectedTitle = palette::kEmphasisGrey;
+const Color kOtherTitle = palette::kSecondaryGrey;
 
 }  // namespace
 

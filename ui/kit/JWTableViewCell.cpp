@@ -4,12 +4,13 @@
 
 #include "ui/kit/JWControlsArtwork.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
 namespace jwcell {
 
-Color rowFill() { return Color::rgb(30, 33, 39); }
+Color rowFill() { return palette::kScreenBackground; }
 Color activeFill() { return {0.18, 0.19, 0.23, 1}; }
 Color hairlineColor() { return {0.046875, 0.0546875, 0.0625, 1}; }
 
@@ -29,7 +30,7 @@ void setHeaderCellBackgroundImageAndTitle(TableViewCell& cell) {
     if (typeid(view) != typeid(Label)) continue;  // plain labels only
     auto& label = static_cast<Label&>(view);
     label.setFont(Font::fontWithName("Helvetica-Bold", 16));
-    label.setTextColor(Color::rgb(179, 184, 196));
+    label.setTextColor(palette::kLabelGrey);
   }
 }
 
@@ -68,7 +69,7 @@ std::shared_ptr<JWTableViewCell> JWTableViewCell::noDataCell(TableView& table, c
 std::shared_ptr<JWTableViewCell> JWTableViewCell::noDataStyle(std::shared_ptr<JWTableViewCell> cell) {
   Label* label = cell->textLabel();
   label->setText(localized("暂无相关数据"));
-  label->setTextColor(Color::rgb(185, 188, 195));
+  label->setTextColor(palette::kValueSilver);
   label->setTextAlignment(TextAlignment::Center);
   label->setFont(Font::fontWithName("STHeitiTC-Medium", 14));
   label->setBackgroundColor(Color::clear());
@@ -147,10 +148,10 @@ void JWAnoleTableViewCellNoSeparator::drawRect(GraphicsContext& context, const R
 namespace {
 struct PopoverLook {
   Font font = Font::boldSystemFont(14);
-  Color idleFill = Color::rgb(47, 50, 59);
-  Color activeFill = Color::rgb(34, 37, 44);
-  Color idleText = Color::rgb(112, 120, 139);
-  Color activeText = Color::rgb(217, 217, 217);
+  Color idleFill = palette::kHeaderBackground;
+  Color activeFill = palette::kRowShade;
+  Color idleText = palette::kSecondaryGrey;
+  Color activeText = palette::kEmphasisGrey;
 };
 const PopoverLook& popoverLook() {
   static const PopoverLook look;  // made once for all rows

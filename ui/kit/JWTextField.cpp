@@ -3,13 +3,14 @@
 #include "platform/MainQueue.h"
 #include "ui/kit/JWControlsArtwork.h"
 #include "ui/kit/JWSystemVersion.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
 
 namespace {
 
-const Color kPlaceholderGrey = Color::rgb(112, 120, 139);
+const Color kPlaceholderGrey = palette::kSecondaryGrey;
 
 bool isVersion7(const std::string& version) { return version.rfind('7', 0) == 0; }
 
@@ -40,8 +41,8 @@ void JW44HeightTextField::drawPlaceholderInRect(GraphicsContext& context, const 
 
 JWCustomInputViewTextField::JWCustomInputViewTextField(const Rect& frame)
     : View(frame),
-      textColor_(Color::rgb(185, 188, 195)),
-      placeholderColor_(Color::rgb(112, 120, 135)),
+      textColor_(palette::kValueSilver),
+      placeholderColor_(palette::kDimGrey),
       font_(Font::fontWithName("Helvetica-Bold", 16)),
       placeholderFont_(Font::boldSystemFont(14)) {
   jwartwork::registerControlsArtwork();

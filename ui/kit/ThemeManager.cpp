@@ -13,6 +13,7 @@
 #include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "ui/uikit/Palette.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ std::optional<uikit::Color> ThemeManager::getColorWithName(const std::string& co
 
 void ThemeManager::setRedIncrease(bool redIncrease) {
   redIncrease_ = redIncrease;
-  const uikit::Color red = uikit::Color::rgb(224, 53, 0), green = uikit::Color::rgb(55, 164, 15);
+  const uikit::Color red = uikit::palette::kPriceRed, green = uikit::palette::kPriceGreen;
   const uikit::Color chartRed = uikit::Color::rgb(219, 98, 93), chartPale{0.59375, 1, 1, 1};
   increaseColor_ = redIncrease ? red : green;
   decreaseColor_ = redIncrease ? green : red;

@@ -26,6 +26,7 @@
 #include "ui/kit/JWKitArtwork.h"
 #include "ui/quote/QuoteText.h"
 #include "ui/quote/QuoteScreenArtwork.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
@@ -212,7 +213,7 @@ void JWChartLanscapeController::viewDidLoad() {
   const Image selected = Image::named("chart_seg_selected.png").stretchableImage(5, 5);
   const Image unselected = Image::named("chart_seg_unselected.png").stretchableImage(5, 5);
   chartTypesView_ = std::make_shared<View>(Rect{0, 0, h, 30});
-  chartTypesView_->setBackgroundColor(Color::rgb(38, 42, 50));
+  chartTypesView_->setBackgroundColor(palette::kBarBackground);
   chartTypeRootButton_ = std::make_shared<Button>(Rect{0, 0, 40, 30});
   chartTypeRootButton_->setTitle(localized("周期"), ControlStateNormal);
   chartTypeRootButton_->titleLabel()->setFont(Font::boldSystemFont(12));
@@ -229,7 +230,7 @@ void JWChartLanscapeController::viewDidLoad() {
   chartTypesView_->addSubview(klineTypeSeg_);
 
   indicatorTypesView_ = std::make_shared<View>(Rect{0, 0, 40 + 12 * indicatorWidth, 30});
-  indicatorTypesView_->setBackgroundColor(Color::rgb(38, 42, 50));
+  indicatorTypesView_->setBackgroundColor(palette::kBarBackground);
   indicatorRootButton_ = std::make_shared<Button>(Rect{0, 0, 40, 30});
   indicatorRootButton_->setTitle(localized("指标"), ControlStateNormal);
   indicatorRootButton_->titleLabel()->setFont(Font::boldSystemFont(12));

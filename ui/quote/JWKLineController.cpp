@@ -21,6 +21,7 @@
 
 #include "ui/kit/JWControlsArtwork.h"
 #include "ui/kit/JWKitArtwork.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
@@ -60,7 +61,7 @@ void JWKLineController::viewDidLoad() {
 
   auto bar = std::make_shared<ImageView>(Rect{0, 0, 320, 30});
   bar->setImage(Image::named("moving_seg_bg.png").stretchableImage(10, 10));
-  bar->setBackgroundColor(Color::rgb(38, 42, 50));
+  bar->setBackgroundColor(palette::kBarBackground);
   bar->setUserInteractionEnabled(true);
   buttonBar_ = bar;
   std::vector<std::string> titles;
@@ -83,7 +84,7 @@ void JWKLineController::viewDidLoad() {
   buttonBar_->addSubview(rootButton_);
 
   dropDown_ = std::make_shared<View>(kDropDownClosedFrame);
-  dropDown_->setBackgroundColor(Color::rgb(38, 42, 50));
+  dropDown_->setBackgroundColor(palette::kBarBackground);
   for (int tag = 0; tag < 5; ++tag) {
     auto button = std::make_shared<Button>(Rect{0, tag * kMinuteButtonHeight, 70, kMinuteButtonHeight});
     button->setTag(tag);

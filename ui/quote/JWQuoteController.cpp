@@ -38,6 +38,7 @@
 
 #include "ui/kit/JWControlsArtwork.h"
 #include "ui/kit/JWKitArtwork.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
@@ -50,7 +51,7 @@ constexpr double kMiddleRowBullBear = 320;
 constexpr double kBottomRow = 522;
 constexpr double kHeaderHeight = 30;
 constexpr double kIndexBarHeight = 50;
-const Color kTitleBarText = Color::rgb(112, 120, 139);
+const Color kTitleBarText = palette::kSecondaryGrey;
 
 template <class T>
 std::shared_ptr<T> fromRegistry(const char* identifier) {
@@ -202,7 +203,7 @@ void JWQuoteController::viewDidLoad() {
   refreshView_->refreshLastUpdatedDate();
 
   quoteToolBar_ = std::make_shared<View>(Rect{0, toolBarTop, 320, kToolBarHeight});
-  quoteToolBar_->setBackgroundColor(Color::rgb(38, 42, 50));
+  quoteToolBar_->setBackgroundColor(palette::kBarBackground);
   addButton_ = toolButton({0, 0, 107, kToolBarHeight}, localized("添加自选"));
   positionButton_ = toolButton({107, 0, 106, kToolBarHeight}, localized("持仓详情"));
   sharedButton_ = toolButton({213, 0, 107, kToolBarHeight}, localized("分享个股"));

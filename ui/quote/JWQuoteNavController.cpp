@@ -17,6 +17,7 @@
 
 #include "ui/kit/JWControlsArtwork.h"
 #include "ui/kit/JWKitArtwork.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
@@ -263,7 +264,7 @@ void JWQuoteNavController::prepareWithCurrentOffSet(double dx) {
     auto title = std::make_shared<Label>(Rect{x, seven ? 8.0 : 9.0, 48, 25});
     title->setBackgroundColor(Color::clear());
     title->setText("交易");
-    title->setTextColor(Color::rgb(217, 217, 217));
+    title->setTextColor(palette::kEmphasisGrey);
     title->setFont(Font::boldSystemFont(15));
     title->setTextAlignment(TextAlignment::Center);
     barCopy_->addSubview(back);

@@ -3,6 +3,7 @@
 #include "ui/quote/WatchListStyle.h"
 #include "ui/uikit/GraphicsContext.h"
 #include "ui/uikit/Image.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Path.h"
 #include "ui/uikit/QPainterContext.h"
 
@@ -13,16 +14,16 @@ namespace {
 void registerSearchBarArtwork() {
   Image::registerNamed("search_bg.png", [] {
     return QPainterContext::renderImage({44, 36}, 2, false, [](GraphicsContext& c) {
-      c.setFillColor(Color::rgb(20, 22, 27));
+      c.setFillColor(palette::kFieldFill);
       c.fillPath(Path::roundedRect({0, 0, 44, 36}, 8));
-      c.setStrokeColor(Color::rgb(70, 76, 88));
+      c.setStrokeColor(palette::kControlGrey);
       c.setLineWidth(1);
       c.strokePath(Path::roundedRect({0.5, 0.5, 43, 35}, 8));
     });
   });
   Image::registerNamed("search_search.png", [] {
     return QPainterContext::renderImage({28, 28}, 2, false, [](GraphicsContext& c) {
-      c.setStrokeColor(Color::rgb(179, 184, 196));
+      c.setStrokeColor(palette::kLabelGrey);
       c.setLineWidth(2);
       c.strokePath(Path::ellipse({7, 7, 11, 11}));
       c.setLineCap(LineCap::Round);
@@ -31,9 +32,9 @@ void registerSearchBarArtwork() {
   });
   Image::registerNamed("search_Remove.png", [] {
     return QPainterContext::renderImage({24, 24}, 2, false, [](GraphicsContext& c) {
-      c.setFillColor(Color::rgb(112, 120, 139));
+      c.setFillColor(palette::kSecondaryGrey);
       c.fillPath(Path::ellipse({2, 2, 20, 20}));
-      c.setStrokeColor(Color::rgb(30, 33, 39));
+      c.setStrokeColor(palette::kScreenBackground);
       c.setLineWidth(2);
       c.strokeLine({8, 8}, {16, 16});
       c.strokeLine({16, 8}, {8, 16});

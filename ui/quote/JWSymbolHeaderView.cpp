@@ -8,6 +8,7 @@
 #include "ui/quote/WatchListStyle.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Touch.h"
 
 using namespace uikit;
@@ -35,7 +36,7 @@ std::shared_ptr<Label> headerLabel(const Rect& frame, TextAlignment alignment) {
 
 JWSymbolHeaderView::JWSymbolHeaderView(const Rect& frame) : View(frame) {
   watchlistartwork::registerWatchListArtwork();
-  setBackgroundColor(Color::rgb(38, 42, 50));
+  setBackgroundColor(palette::kBarBackground);
   const double h = frame.height();
   nameLabel_ = headerLabel({style::kNameLabelX, 0, style::kArrowNameX - style::kNameLabelX, h}, TextAlignment::Left);
   priceLabel_ = headerLabel({style::kPriceLabelX, 0, style::kPriceLabelWidth, h}, TextAlignment::Right);

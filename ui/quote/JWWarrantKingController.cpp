@@ -19,6 +19,7 @@
 #include "ui/uikit/ImageView.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Path.h"
 #include "ui/uikit/QPainterContext.h"
 #include "ui/uikit/Screen.h"
@@ -39,7 +40,7 @@ const int kFinderTypeCodes[] = {15, 1, 2, 4, 8};
 void registerFinderArtwork() {
   Image::registerNamed(kFinderPopoverBackground, [] {
     return QPainterContext::renderImage({44, 44}, 2, false, [](GraphicsContext& c) {
-      c.setFillColor(Color::rgb(47, 50, 59));
+      c.setFillColor(palette::kHeaderBackground);
       c.fillPath(Path::roundedRect({0, 0, 44, 44}, 6));
       c.setStrokeColor(Color::rgb(90, 96, 110));
       c.setLineWidth(1);
@@ -147,7 +148,7 @@ void JWWarrantKingController::viewDidLoad() {
   root.setBackgroundColor(watchliststyle::kBackground);
 
   codeTextField_ = std::make_shared<JWTextField>(Rect{10, 5, 120, 30});
-  codeTextField_->setBackgroundColor(Color::rgb(20, 22, 27));
+  codeTextField_->setBackgroundColor(palette::kFieldFill);
   codeTextField_->setTextColor(watchliststyle::kLightText);
   codeTextField_->setFont(Font::fontWithName("Helvetica-Bold", 16));
   codeTextField_->setPlaceholder(localized("代码/全拼/首字母"));

@@ -16,13 +16,14 @@
 #include "ui/quote/WatchListArtwork.h"
 #include "ui/quote/WatchListStyle.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/ScreenRegistry.h"
 
 using namespace uikit;
 
 namespace {
 
-const Color kWarrantSilver = Color::rgb(185, 188, 195);
+const Color kWarrantSilver = palette::kValueSilver;
 const Font kWarrantValueFont = Font::boldSystemFont(14);
 const Font kWarrantNameFont = Font::fontWithName("STHeitiTC-Medium", 11);
 const Font kWarrantCodeFont = Font::systemFont(12);
@@ -210,7 +211,7 @@ void JWWarrantScrollCell::drawRect(GraphicsContext& context, const Rect& rect) {
   }
   if (!warrant_) return;
   style.font = kWarrantNameFont;
-  style.color = Color::rgb(255, 204, 0);
+  style.color = palette::kNameYellow;
   context.drawText(warrant_->name(), {10, 5, kWarrantBandX - 12, 16}, style);
   style.font = kWarrantCodeFont;
   style.color = kWarrantSilver;

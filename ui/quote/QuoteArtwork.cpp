@@ -1,6 +1,7 @@
 #include "ui/quote/QuoteArtwork.h"
 
 #include "ui/uikit/Image.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/QPainterContext.h"
 
 using namespace uikit;
@@ -10,9 +11,9 @@ namespace quoteartwork {
 namespace {
 
 constexpr double kScale = 2;
-const Color kRise = Color::rgb(224, 53, 0);
-const Color kFall = Color::rgb(55, 164, 15);
-const Color kSilver = Color::rgb(185, 188, 195);
+const Color kRise = palette::kPriceRed;
+const Color kFall = palette::kPriceGreen;
+const Color kSilver = palette::kValueSilver;
 
 // A sheen over the bar: a light top edge and a dark bottom edge, clear between,
 // so the two shares keep their colours.
@@ -35,7 +36,7 @@ Image paintStrengthSide(const Color& colour) {
 // A chevron in a round button: pointing up folds the book, down unfolds it.
 Image paintSwitch(bool up) {
   return QPainterContext::renderImage({24, 24}, kScale, false, [up](GraphicsContext& c) {
-    c.setFillColor(Color::rgb(44, 48, 57));
+    c.setFillColor(palette::kInsetFill);
     c.fillPath(Path::roundedRect({2, 2, 20, 20}, 10));
     c.setStrokeColor(kSilver);
     c.setLineWidth(2);
@@ -85,9 +86,9 @@ Image paintIndexTab(bool up) {
     tab.lineTo({44, 2});
     tab.lineTo({50, 25});
     tab.close();
-    c.setFillColor(Color::rgb(36, 39, 47));
+    c.setFillColor(palette::kStripBackground);
     c.fillPath(tab);
-    c.setStrokeColor(Color::rgb(62, 67, 79));
+    c.setStrokeColor(palette::kStripLine);
     c.setLineWidth(1);
     c.strokePath(tab);
     c.setStrokeColor(kSilver);
@@ -106,7 +107,7 @@ Image paintIndexTab(bool up) {
 // A plus in a ring.
 Image paintAddButton() {
   return QPainterContext::renderImage({34, 34}, kScale, false, [](GraphicsContext& c) {
-    c.setStrokeColor(Color::rgb(23, 87, 161));
+    c.setStrokeColor(palette::kLinkBlue);
     c.setLineWidth(2);
     c.strokePath(Path::roundedRect({6, 6, 22, 22}, 11));
     c.setLineCap(LineCap::Round);

@@ -7,6 +7,7 @@
 #include "ui/kit/JWKitArtwork.h"
 #include "ui/quote/QuoteStyle.h"
 #include "ui/uikit/Image.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/QPainterContext.h"
 
 using namespace uikit;
@@ -16,14 +17,14 @@ namespace quoteartwork {
 namespace {
 
 constexpr double kScreenArtScale = 2;
-const Color kBarTop = Color::rgb(52, 57, 68);
-const Color kBarBottom = Color::rgb(38, 42, 50);
-const Color kStripFill = Color::rgb(38, 42, 50);
-const Color kRaisedFill = Color::rgb(52, 57, 68);
+const Color kBarTop = palette::kRaisedFill;
+const Color kBarBottom = palette::kBarBackground;
+const Color kStripFill = palette::kBarBackground;
+const Color kRaisedFill = palette::kRaisedFill;
 const Color kSeparator = Color::rgb(24, 26, 31);
 const Color kAccent = Color::rgb(255, 162, 0);
 const Color kPlaceholder = Color::rgb(52, 56, 66);
-const Color kGrid = Color::rgb(44, 48, 57);
+const Color kGrid = palette::kInsetFill;
 
 // A vertical gradient over one rectangle only (a gradient fills the clip).
 void fillGradient(GraphicsContext& c, const Rect& r, const Color& top, const Color& bottom) {
@@ -42,7 +43,7 @@ Image paintToolButton(bool add) {
     c.fillRect({0, 0, 107, 0.5});
     c.setFillColor(kSeparator);
     c.fillRect({106, 4, 1, 27});
-    const Color mark = add ? kAccent : Color::rgb(224, 53, 0);
+    const Color mark = add ? kAccent : palette::kPriceRed;
     c.setFillColor(mark);
     c.fillPath(Path::ellipse({7, 11.5, 12, 12}));
     c.setStrokeColor(Color::whiteColor());
@@ -86,7 +87,7 @@ Image paintKlineRootButton() {
     c.fillRect({0, 4, 1, 22});
     Path mark;
     mark.addPolygon({{66, 21}, {66, 27}, {60, 27}});
-    c.setFillColor(Color::rgb(112, 120, 139));
+    c.setFillColor(palette::kSecondaryGrey);
     c.fillPath(mark);
   });
 }
@@ -121,7 +122,7 @@ Image paintVeil(double screenHeight, bool statusBar) {
       for (int column = 0; column < 2; ++column) {
         const double x = 146 + column * 88.0;
         const double y = block + 10 + row * 18.0;
-        c.setFillColor(Color::rgb(44, 48, 57));
+        c.setFillColor(palette::kInsetFill);
         c.fillPath(Path::roundedRect({x, y, 26, 9}, 2));
         c.setFillColor(kPlaceholder);
         c.fillPath(Path::roundedRect({x + 32, y, 44, 9}, 2));
@@ -160,7 +161,7 @@ Image paintVeil(double screenHeight, bool statusBar) {
       c.setFillColor(kStripFill);
       c.fillRect({0, tabs, 320, 30});
       for (int row = 0; tabs + 40 + row * 24.0 < height - 45; ++row) {
-        c.setFillColor(row % 2 ? Color::rgb(34, 37, 44) : quotestyle::kScreenBackground);
+        c.setFillColor(row % 2 ? palette::kRowShade : quotestyle::kScreenBackground);
         c.fillRect({0, tabs + 30 + row * 24.0, 320, 24});
       }
     }

@@ -7,6 +7,7 @@
 #include "ui/uikit/Color.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Geometry.h"
+#include "ui/uikit/Palette.h"
 
 namespace quotestyle {
 
@@ -15,11 +16,11 @@ using uikit::Font;
 using uikit::Rect;
 
 // Shared palette of the quote screens.
-inline const Color kScreenBackground = Color::rgb(30, 33, 39);
-inline const Color kCaption = Color::rgb(112, 120, 139);
-inline const Color kNeutral = Color::rgb(185, 188, 195);
-inline const Color kLightText = Color::rgb(217, 217, 217);
-inline const Color kCodeText = Color::rgb(179, 184, 196);
+inline const Color kScreenBackground = uikit::palette::kScreenBackground;
+inline const Color kCaption = uikit::palette::kSecondaryGrey;
+inline const Color kNeutral = uikit::palette::kValueSilver;
+inline const Color kLightText = uikit::palette::kEmphasisGrey;
+inline const Color kCodeText = uikit::palette::kLabelGrey;
 
 // The order book and its rows.
 namespace sprite {
@@ -30,9 +31,9 @@ inline const Color kBidFirstBackground = Color::rgb(36, 51, 71);
 inline const Color kBidBackground = Color::rgb(33, 42, 50);
 inline const Color kAskFirstBackground = Color::rgb(54, 45, 37);
 inline const Color kAskBackground = Color::rgb(43, 40, 39);
-inline const Color kFirstTitle = Color::rgb(217, 217, 217);
-inline const Color kTitle = Color::rgb(185, 188, 195);
-inline const Color kVolume = Color::rgb(185, 188, 195);
+inline const Color kFirstTitle = uikit::palette::kEmphasisGrey;
+inline const Color kTitle = uikit::palette::kValueSilver;
+inline const Color kVolume = uikit::palette::kValueSilver;
 inline const Color kTouchHighlight = Color::rgb(28, 90, 147);
 inline const Color kRedFlash = Color::rgb(243, 46, 56, 0.3);
 inline const Color kGreenFlash = Color::rgb(151, 211, 33, 0.3);
@@ -62,9 +63,9 @@ inline constexpr double kBidTextX = 5, kAskTextInset = 50, kTextY = 2;
 
 // The key-figure grid.
 namespace grid {
-inline const Color kBackground = Color::rgb(30, 33, 39);
-inline const Color kLabel = Color::rgb(112, 120, 139);
-inline const Color kValue = Color::rgb(185, 188, 195);
+inline const Color kBackground = uikit::palette::kScreenBackground;
+inline const Color kLabel = uikit::palette::kSecondaryGrey;
+inline const Color kValue = uikit::palette::kValueSilver;
 inline const Font kLabelFont = Font::fontWithName("Helvetica-Bold", 12);
 inline const Font kValueFont = Font::boldSystemFont(12);
 inline const Font kDateFont = Font::boldSystemFont(11);
@@ -76,10 +77,10 @@ inline constexpr double kValueGap = 3, kValueMinimumScale = 0.7;
 
 // The details tab.
 namespace details {
-inline const Color kBackground = Color::rgb(30, 33, 39);
+inline const Color kBackground = uikit::palette::kScreenBackground;
 inline const Color kBuyQueueBackground = Color::rgb(33, 42, 50);
 inline const Color kAskQueueBackground = Color::rgb(43, 40, 39);
-inline const Color kBrokerText = Color::rgb(185, 188, 195);
+inline const Color kBrokerText = uikit::palette::kValueSilver;
 inline const Font kBrokerFont = Font::systemFont(12);
 inline const Font kTitleFont = Font::boldSystemFont(13);
 inline const Rect kViewFrame{0, 0, 320, 522};
@@ -105,9 +106,9 @@ inline constexpr double kSwitchDuration = 0.3;
 // The ticks grid.
 namespace ticks {
 inline constexpr int kRowsPerColumn = 5;
-inline const Color kBackground = Color::rgb(30, 33, 39);
+inline const Color kBackground = uikit::palette::kScreenBackground;
 inline const Color kFrame = Color::rgb(45, 45, 45);
-inline const Color kCaption = Color::rgb(112, 120, 139);
+inline const Color kCaption = uikit::palette::kSecondaryGrey;
 inline constexpr double kFrameWidth = 0.5;
 inline constexpr double kWindowBefore = 160, kWindowAfter = 480;
 inline constexpr double kTimeX = 3, kPriceX = 38, kTypeX = 88, kVolumeX = 83, kArrowX = 142, kTextY = 2;
@@ -122,10 +123,10 @@ inline constexpr int kTitleWidthUnits = 37;  // a title reaching this many units
 inline const Rect kTable{0, 0, 320, 484};
 inline const Rect kMoreButton{0, 484, 320, 35};
 inline constexpr double kFullListHeight = 416, kFullListHeightTall = 504;
-inline const Color kMoreTitle = Color::rgb(23, 87, 161);
+inline const Color kMoreTitle = uikit::palette::kLinkBlue;
 inline const Font kMoreFont = Font::boldSystemFont(16);
-inline const Color kTitle = Color::rgb(185, 188, 195);
-inline const Color kTime = Color::rgb(112, 120, 135);
+inline const Color kTitle = uikit::palette::kValueSilver;
+inline const Color kTime = uikit::palette::kDimGrey;
 inline const Font kTitleFont = Font::fontWithName("Helvetica", 14);
 inline const Font kTimeFont = Font::systemFont(12);
 }  // namespace news
@@ -167,10 +168,10 @@ inline const Rect kChange{4, 26, 56, 16};
 inline const Rect kPercent{60, 26, 52, 16};
 inline constexpr double kFirstRowY = 46, kRowStep = 17, kBreadthGap = 4;
 inline constexpr double kCaptionX = 6, kCaptionWidth = 34, kValueX = 40, kValueWidth = 66;
-inline const Color kStripBackground = Color::rgb(36, 39, 47);
-inline const Color kStripLine = Color::rgb(62, 67, 79);
-inline const Color kCaption = Color::rgb(112, 120, 139);
-inline const Color kValue = Color::rgb(185, 188, 195);
+inline const Color kStripBackground = uikit::palette::kStripBackground;
+inline const Color kStripLine = uikit::palette::kStripLine;
+inline const Color kCaption = uikit::palette::kSecondaryGrey;
+inline const Color kValue = uikit::palette::kValueSilver;
 inline const Font kPriceFont = Font::fontWithName("Helvetica-Bold", 18);
 inline const Font kChangeFont = Font::fontWithName("Helvetica-Bold", 11);
 inline const Font kCaptionFont = Font::fontWithName("STHeitiTC-Medium", 11);
@@ -183,7 +184,7 @@ inline const Rect kName{10, 3, 60, 19};
 inline const Rect kPrice{80, 4, 100, 19};
 inline const Rect kChange{160, 4, 59, 19};
 inline const Rect kPercent{220, 4, 50, 19};
-inline const Color kNameColor = Color::rgb(179, 184, 196);
+inline const Color kNameColor = uikit::palette::kLabelGrey;
 inline const Font kNameFont = Font::boldSystemFont(14);
 inline const Font kNumberFont = Font::fontWithName("Helvetica-Bold", 14);
 }  // namespace line
@@ -195,8 +196,8 @@ namespace miniquote {
 inline constexpr double kColumnWidth = 100, kMargin = 5, kPriceBlockHeight = 45;
 inline constexpr double kCaptionInset = 95, kValueInset = 56, kPercentInset = 55;
 inline constexpr double kChangeY = 25;
-inline const Color kBackground = Color::rgb(30, 33, 39);
-inline const Color kText = Color::rgb(185, 188, 195);
+inline const Color kBackground = uikit::palette::kScreenBackground;
+inline const Color kText = uikit::palette::kValueSilver;
 inline const Font kPriceFont = Font::boldSystemFont(15);
 inline const Font kChangeFont = Font::boldSystemFont(12);
 inline const Font kCaptionFont = Font::fontWithName("STHeitiTC-Medium", 11);
@@ -214,8 +215,8 @@ namespace transaction {
 inline constexpr double kTableHeight = 150;
 inline constexpr double kRowHeight = 22;
 inline constexpr int kPage = 100;  // ticks a page of older ticks brings
-inline const Color kBackground = Color::rgb(30, 33, 39);
-inline const Color kTime = Color::rgb(112, 120, 139);
+inline const Color kBackground = uikit::palette::kScreenBackground;
+inline const Color kTime = uikit::palette::kSecondaryGrey;
 inline const Font kFont = Font::systemFont(11);
 inline constexpr double kTimeX = 2, kPriceX = 37, kTextY = 3;
 inline const Rect kVolume{72, 3, 35, 21};
@@ -224,9 +225,9 @@ inline constexpr double kArrowX = 109, kArrowY = 6;
 
 // The stock search's result rows.
 namespace search {
-inline const Color kBase = Color::rgb(185, 188, 195);
-inline const Color kMatch = Color::rgb(255, 0, 0);
-inline const Color kHadAdd = Color::rgb(179, 184, 196);
+inline const Color kBase = uikit::palette::kValueSilver;
+inline const Color kMatch = uikit::palette::kAlertRed;
+inline const Color kHadAdd = uikit::palette::kLabelGrey;
 inline const Font kFont = Font::boldSystemFont(14);
 inline constexpr double kCodeX = 10, kNameX = 100, kTextY = 10, kCodeWidth = 85, kNameWidth = 180;
 inline constexpr double kRowHeight = 44;
@@ -240,8 +241,8 @@ inline const Font kHeaderFont = Font::boldSystemFont(13);
 // The warrant underlying strip.
 namespace underlying {
 inline constexpr double kHeight = 30;
-inline const Color kBackground = Color::rgb(47, 50, 59);
-inline const Color kName = Color::rgb(185, 188, 195);
+inline const Color kBackground = uikit::palette::kHeaderBackground;
+inline const Color kName = uikit::palette::kValueSilver;
 inline const Font kNameFont = Font::fontWithName("STHeitiTC-Medium", 14);
 inline const Font kNumberFont = Font::boldSystemFont(13);
 inline constexpr double kTextY = 7, kNameX = 10, kNameWidth = 100, kPriceX = 120, kChangeX = 190, kPercentX = 260;

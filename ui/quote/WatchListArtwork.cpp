@@ -4,6 +4,7 @@
 
 #include "ui/uikit/GraphicsContext.h"
 #include "ui/uikit/Image.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Path.h"
 #include "ui/uikit/QPainterContext.h"
 
@@ -39,7 +40,7 @@ Image paintMarketMark(const std::string& text, const Color& colour) {
 
 Image paintPositionMark() {
   return QPainterContext::renderImage({16, 12}, kWatchArtScale, false, [](GraphicsContext& c) {
-    c.setFillColor(Color::rgb(255, 204, 0));
+    c.setFillColor(palette::kNameYellow);
     c.fillPath(Path::roundedRect({2, 2, 12, 8}, 2));
   });
 }
@@ -66,7 +67,7 @@ Image paintSortArrow(bool down) {
       p.lineTo({0, 8});
     }
     p.close();
-    c.setFillColor(Color::rgb(217, 217, 217));
+    c.setFillColor(palette::kEmphasisGrey);
     c.fillPath(p);
   });
 }
@@ -75,9 +76,9 @@ Image paintTitleStrip() {
   return QPainterContext::renderImage({24, 30}, kWatchArtScale, true, [](GraphicsContext& c) {
     c.save();
     c.clipToRect({0, 0, 24, 30});
-    c.drawLinearGradient({{0, Color::rgb(52, 57, 68)}, {1, Color::rgb(38, 42, 50)}}, {0, 0}, {0, 30});
+    c.drawLinearGradient({{0, palette::kRaisedFill}, {1, palette::kBarBackground}}, {0, 0}, {0, 30});
     c.restore();
-    c.setFillColor(Color::rgb(20, 22, 27));
+    c.setFillColor(palette::kFieldFill);
     c.fillRect({0, 29, 24, 1});
   });
 }
@@ -85,12 +86,12 @@ Image paintTitleStrip() {
 }  // namespace
 
 void registerWatchListArtwork() {
-  Image::registerNamed(kRedGradual, [] { return paintGradual(Color::rgb(224, 53, 0, 0.6)); });
-  Image::registerNamed(kGreenGradual, [] { return paintGradual(Color::rgb(55, 164, 15, 0.6)); });
+  Image::registerNamed(kRedGradual, [] { return paintGradual(palette::kPriceRed.withAlpha(0.6)); });
+  Image::registerNamed(kGreenGradual, [] { return paintGradual(palette::kPriceGreen.withAlpha(0.6)); });
   Image::registerNamed(kHKSymbol, [] { return paintMarketMark("HK", Color::rgb(168, 60, 40)); });
   Image::registerNamed(kUSSymbol, [] { return paintMarketMark("US", Color::rgb(40, 90, 168)); });
   Image::registerNamed(kPositionMark, paintPositionMark);
-  Image::registerNamed(kDrag, [] { return paintButton(Color::rgb(70, 76, 88)); });
+  Image::registerNamed(kDrag, [] { return paintButton(palette::kControlGrey); });
   Image::registerNamed(kTop, [] { return paintButton(Color::rgb(32, 96, 170)); });
   Image::registerNamed(kDelete, [] { return paintButton(Color::rgb(196, 52, 40)); });
   Image::registerNamed(kSortDescending, [] { return paintSortArrow(true); });

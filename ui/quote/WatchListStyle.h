@@ -7,6 +7,7 @@
 #include "ui/uikit/Color.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Geometry.h"
+#include "ui/uikit/Palette.h"
 
 namespace watchliststyle {
 
@@ -14,9 +15,9 @@ using uikit::Color;
 using uikit::Font;
 using uikit::Rect;
 
-inline const Color kBackground = Color::rgb(30, 33, 39);
-inline const Color kCaption = Color::rgb(179, 184, 196);
-inline const Color kLightText = Color::rgb(217, 217, 217);
+inline const Color kBackground = uikit::palette::kScreenBackground;
+inline const Color kCaption = uikit::palette::kLabelGrey;
+inline const Color kLightText = uikit::palette::kEmphasisGrey;
 
 // The screen.
 inline constexpr double kWidth = 320;
@@ -33,7 +34,7 @@ inline constexpr double kIndexDetailsHeight = 236;
 inline constexpr double kBannerHeight = 25;
 inline constexpr double kBannerLabelX = 30;
 inline constexpr double kRealtimeTitleInset = 150;
-inline const Color kRealtimeTitle = Color::rgb(23, 87, 161);
+inline const Color kRealtimeTitle = uikit::palette::kLinkBlue;
 inline const Font kRealtimeFont = Font::boldSystemFont(14);
 inline const Font kBannerFont = Font::systemFont(13);
 inline const Font kAddRowFont = Font::boldSystemFont(17);
@@ -50,8 +51,8 @@ inline constexpr double kArrowHeight = 10;
 inline const Font kHeaderFont = Font::systemFont(13);
 
 // The row.
-inline const Color kName = Color::rgb(255, 204, 0);
-inline const Color kCode = Color::rgb(179, 184, 196);
+inline const Color kName = uikit::palette::kNameYellow;
+inline const Color kCode = uikit::palette::kLabelGrey;
 inline const Font kNameFont = Font::boldSystemFont(16);
 inline const Font kCodeFont = Font::systemFont(12);
 inline const Font kPriceFont = Font::fontWithName("Helvetica-Bold", 18);

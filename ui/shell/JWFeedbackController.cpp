@@ -9,6 +9,7 @@
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/Touch.h"
 
@@ -73,7 +74,7 @@ void JWFeedbackController::loadView() {
   textField_->setOpaque(false);
   scrollView_->addSubview(textField_);
   auto line = std::make_shared<View>(Rect{20, 56, 280, 1});
-  line->setBackgroundColor(Color::rgb(58, 63, 75));
+  line->setBackgroundColor(palette::kFormLine);
   scrollView_->addSubview(line);
   textView_ = std::make_shared<TextView>(kFeedbackText);
   textView_->setFont(Font::systemFont(15));

@@ -3,6 +3,7 @@
 #include "ui/kit/JWAlertArtwork.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/uikit/Image.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Path.h"
 #include "ui/uikit/QPainterContext.h"
 
@@ -21,7 +22,7 @@ Image paintCheckBox(bool checked) {
     c.setLineWidth(1);
     c.strokePath(box);
     if (!checked) return;
-    c.setStrokeColor(Color::rgb(66, 153, 254));
+    c.setStrokeColor(palette::kAccentBlue);
     c.setLineWidth(2);
     Path tick;
     tick.moveTo({5.5, 10});
@@ -33,7 +34,7 @@ Image paintCheckBox(bool checked) {
 
 Image paintFieldMark(bool right) {
   return QPainterContext::renderImage({20, 20}, kFormsScale, false, [right](GraphicsContext& c) {
-    c.setFillColor(right ? Color::rgb(98, 192, 98) : Color::rgb(227, 60, 50));
+    c.setFillColor(right ? palette::kSuccessGreen : Color::rgb(227, 60, 50));
     c.fillPath(Path::ellipse({2, 2, 16, 16}));
     c.setStrokeColor(Color::whiteColor());
     c.setLineWidth(2);
@@ -56,7 +57,7 @@ Image paintRoundChoice(bool selected) {
     c.setLineWidth(1.5);
     c.strokePath(Path::ellipse({2.5, 2.5, 15, 15}));
     if (!selected) return;
-    c.setFillColor(Color::rgb(66, 153, 254));
+    c.setFillColor(palette::kAccentBlue);
     c.fillPath(Path::ellipse({6, 6, 8, 8}));
   });
 }
@@ -67,7 +68,7 @@ Image paintFormBox() {
     const Path shape = Path::roundedRect({0.5, 0.5, 40, 40}, 6);
     c.setFillColor(Color::rgb(36, 40, 48));
     c.fillPath(shape);
-    c.setStrokeColor(Color::rgb(58, 63, 75));
+    c.setStrokeColor(palette::kFormLine);
     c.setLineWidth(1);
     c.strokePath(shape);
   });

@@ -37,6 +37,7 @@
 #include "ui/uikit/BoundedImage.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/TapGestureRecognizer.h"
@@ -46,8 +47,8 @@
 using namespace uikit;
 
 namespace {
-const Color kMenuBackground = Color::rgb(47, 50, 59);
-const Color kTableBackground = Color::rgb(55, 58, 67);
+const Color kMenuBackground = palette::kHeaderBackground;
+const Color kTableBackground = palette::kMenuRow;
 const Color kHeaderFill = Color::rgb(40, 42, 51);
 const Color kHeaderText = Color::rgb(231, 234, 241);
 const Color kHeaderLine = Color::rgb(67, 71, 80);
@@ -258,12 +259,12 @@ void JWLeftMenuController::loadView() {
   userInfoView_->addSubview(userImageView_);
   userNameLabel_ = std::make_shared<Label>(Rect{50, top + 4, 200, 20});
   userNameLabel_->setBackgroundColor(Color::clear());
-  userNameLabel_->setTextColor(Color::rgb(217, 217, 217));
+  userNameLabel_->setTextColor(palette::kEmphasisGrey);
   userNameLabel_->setFont(Font::boldSystemFont(15));
   userInfoView_->addSubview(userNameLabel_);
   userIDLabel_ = std::make_shared<Label>(Rect{50, top + 24, 200, 18});
   userIDLabel_->setBackgroundColor(Color::clear());
-  userIDLabel_->setTextColor(Color::rgb(112, 120, 139));
+  userIDLabel_->setTextColor(palette::kSecondaryGrey);
   userIDLabel_->setFont(Font::boldSystemFont(12));
   userInfoView_->addSubview(userIDLabel_);
   settingButton_ = std::make_shared<Button>(Rect{197, top + 2, 40, 40});

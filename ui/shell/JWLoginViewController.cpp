@@ -14,6 +14,7 @@
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/Touch.h"
@@ -30,7 +31,7 @@ std::shared_ptr<Button> platformButton(const Rect& frame, const std::string& tit
   button->setTitleColor(m::kSilver, ControlStateNormal);
   button->titleLabel()->setFont(Font::systemFont(15));
   button->setBorderWidth(1);
-  button->setBorderColor(Color::rgb(70, 76, 90));
+  button->setBorderColor(palette::kButtonBorder);
   button->setCornerRadius(4);
   button->setBackgroundColor(m::kDropDownFill);
   return button;
@@ -77,7 +78,7 @@ void JWLoginViewController::loadView() {
   loginView_->setBackgroundColor(m::kDropDownFill);
   loginView_->setCornerRadius(6);
   loginView_->setBorderWidth(1);
-  loginView_->setBorderColor(Color::rgb(58, 63, 75));
+  loginView_->setBorderColor(palette::kFormLine);
   root->addSubview(loginView_);
   userNameTextField_ = formField(m::kUserNameField, "");
   loginView_->addSubview(userNameTextField_);
@@ -85,7 +86,7 @@ void JWLoginViewController::loadView() {
   loginHistoryButton_->setImage(Image::named("login_history_arrow.png"), ControlStateNormal);
   loginView_->addSubview(loginHistoryButton_);
   auto separator = std::make_shared<View>(Rect{0, m::kFormSeparatorY, m::kLoginPanel.width(), 1});
-  separator->setBackgroundColor(Color::rgb(58, 63, 75));
+  separator->setBackgroundColor(palette::kFormLine);
   loginView_->addSubview(separator);
   passwordTextField_ = formField(m::kPasswordField, "");
   passwordTextField_->setSecureTextEntry(true);

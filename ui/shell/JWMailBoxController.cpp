@@ -20,6 +20,7 @@
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/SwipeGestureRecognizer.h"
@@ -190,7 +191,7 @@ class JWMailRowMark final : public View {
   }
   void drawRect(GraphicsContext& context, const Rect&) override {
     const Rect b = bounds().insetBy(0.5, 0.5);
-    context.setStrokeColor(Color::rgb(112, 120, 139));
+    context.setStrokeColor(palette::kSecondaryGrey);
     context.setLineWidth(1);
     context.strokeRect(b);
     Path flap;
@@ -502,7 +503,7 @@ void JWMailDetailsController::loadView() {
     button->setTitle(localized(title), ControlStateNormal);
     button->setTitleColor(m::kLightGrey, ControlStateNormal);
     button->setBorderWidth(1);
-    button->setBorderColor(Color::rgb(70, 76, 90));
+    button->setBorderColor(palette::kButtonBorder);
     button->setCornerRadius(4);
     bottomView_->addSubview(button);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/uikit/Image.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/QPainterContext.h"
 
 using namespace uikit;
@@ -17,7 +18,7 @@ namespace {
 
 constexpr double kIconScale = 2;
 constexpr double kIconSide = 24;
-const Color kIconInk = Color::rgb(185, 188, 195);
+const Color kIconInk = palette::kValueSilver;
 const Color kHongKongTag = Color::rgb(222, 41, 16);
 const Color kUSTag = Color::rgb(40, 90, 168);
 
@@ -157,7 +158,7 @@ void gearGlyph(GraphicsContext& c) {
 // one at the bottom; stretchable with caps of 5 points.
 Image paintNavigationBarBackground() {
   return QPainterContext::renderImage({11, 44}, kIconScale, true, [](GraphicsContext& c) {
-    c.drawLinearGradient({{0, Color::rgb(52, 57, 68)}, {1, Color::rgb(38, 42, 50)}}, {0, 0}, {0, 44});
+    c.drawLinearGradient({{0, palette::kRaisedFill}, {1, palette::kBarBackground}}, {0, 0}, {0, 44});
     c.setFillColor(Color::rgb(66, 72, 85));
     c.fillRect({0, 0, 11, 0.5});
     c.setFillColor(Color::rgb(14, 16, 19));
@@ -169,7 +170,7 @@ Image paintNavigationBarBackground() {
 // stretchable with caps of 10 points.
 Image paintTopStripBackground() {
   return QPainterContext::renderImage({21, 30}, kIconScale, true, [](GraphicsContext& c) {
-    c.drawLinearGradient({{0, Color::rgb(47, 51, 61)}, {1, Color::rgb(40, 43, 52)}}, {0, 0}, {0, 30});
+    c.drawLinearGradient({{0, Color::rgb(47, 51, 61)}, {1, palette::kPanelBackground}}, {0, 0}, {0, 30});
     c.setFillColor(Color::rgb(20, 22, 26));
     c.fillRect({0, 29, 21, 1});
   });

@@ -5,15 +5,16 @@
 #include "ui/ipo/JWIPOData.h"
 #include "ui/shell/JWShellArtwork.h"
 #include "ui/uikit/Font.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
 namespace {
-const Color kRowFill = Color::rgb(55, 58, 67);
+const Color kRowFill = palette::kMenuRow;
 const Color kRowFillSelected = Color::rgb(40, 42, 51);
-const Color kTitleColor = Color::rgb(185, 188, 195);
+const Color kTitleColor = palette::kValueSilver;
 const Color kBarColor = Color::rgb(3, 129, 205);
-const Color kBadgeColor = Color::rgb(217, 217, 217);
+const Color kBadgeColor = palette::kEmphasisGrey;
 constexpr double kRowHeight = 40;
 }  // namespace
 
@@ -33,7 +34,7 @@ JWMenuItem::JWMenuItem() : TableViewCell("") {
   title_->setBackgroundColor(Color::clear());
   contentView()->addSubview(title_);
   separator_ = std::make_shared<ImageView>(Image::named("menu_separator.png"));
-  separator_->setBackgroundColor(Color::rgb(47, 50, 59));
+  separator_->setBackgroundColor(palette::kHeaderBackground);
   addSubview(separator_);
   bar_ = std::make_shared<View>(Rect{0, 0, 7, kRowHeight});
   bar_->setBackgroundColor(kBarColor);

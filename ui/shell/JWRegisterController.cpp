@@ -19,6 +19,7 @@
 #include "ui/uikit/Font.h"
 #include "ui/uikit/GraphicsContext.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/Touch.h"
@@ -42,7 +43,7 @@ const Rect kRegisterTerms{118, 121, 190, 22};
 const Rect kRegisterButton{10, 152, 300, 40};
 // The drop-down below the e-mail field: five rows at most.
 const Rect kRegisterDropDown{84, 36, 194, 150};
-const Color kTermsColour = Color::rgb(66, 153, 254);
+const Color kTermsColour = palette::kAccentBlue;
 const Font kSuggestionFont = Font::fontWithName("STHeitiTC-Medium", 14);
 
 std::shared_ptr<Label> registerCaption(double y, const std::string& text) {
@@ -161,7 +162,7 @@ void JWRegisterController::loadView() {
     root->addSubview(field);
     root->addSubview(mark);
     auto line = std::make_shared<View>(Rect{10, kRegisterRowY[i] + kRegisterRowHeight + 2, 300, 1});
-    line->setBackgroundColor(Color::rgb(58, 63, 75));
+    line->setBackgroundColor(palette::kFormLine);
     root->addSubview(line);
   }
   choiceButton_ = std::make_shared<Button>(kRegisterBox);

@@ -11,6 +11,7 @@
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 
 using namespace uikit;
@@ -29,16 +30,16 @@ const Rect kSetPswCaption2{15, 126, 80, 34};
 const Rect kSetPswField2{95, 126, 210, 34};
 const Rect kSetPswTips2{95, 162, 215, 20};
 const Rect kSetPswSend{15, 200, 290, 40};
-const Color kSetPswAdvice = Color::rgb(185, 188, 195);
-const Color kSetPswError = Color::rgb(255, 0, 0);
+const Color kSetPswAdvice = palette::kValueSilver;
+const Color kSetPswError = palette::kAlertRed;
 
 std::shared_ptr<JWTextField> setPswField(const Rect& frame) {
   auto field = std::make_shared<JWTextField>(frame);
   field->setFont(Font::systemFont(16));
   field->setTextColor(m::kLightGrey);
-  field->setBackgroundColor(Color::rgb(44, 48, 57));
+  field->setBackgroundColor(palette::kInsetFill);
   field->setBorderWidth(1);
-  field->setBorderColor(Color::rgb(58, 63, 75));
+  field->setBorderColor(palette::kFormLine);
   field->setCornerRadius(4);
   return field;
 }

@@ -19,6 +19,7 @@
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/URLOpener.h"
 
@@ -136,7 +137,7 @@ void JWSettingController::viewDidLoad() {
   logoutRow->setSelectionStyle(TableViewCellSelectionStyle::None);
   logoutButton_ = std::make_shared<Button>(Rect{10, 12, 300, 42});
   logoutButton_->setBackgroundImage(Image::named("btn_red.png").stretchableImage(10, 10), ControlStateNormal);
-  logoutButton_->setBackgroundColor(Color::rgb(205, 52, 52));
+  logoutButton_->setBackgroundColor(palette::kDestructiveRed);
   logoutButton_->setCornerRadius(4);
   logoutButton_->setTitle("退出登录", ControlStateNormal);
   logoutButton_->setTitleColor(Color::whiteColor(), ControlStateNormal);

@@ -12,6 +12,7 @@
 #include "ui/shell/JWOpenPlatformsManager.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 
 using namespace uikit;
@@ -103,7 +104,7 @@ void JWSharedBindController::viewDidLoad() {
   cancelButton_ = std::make_shared<Button>(Rect{12, 9, 40, 26});
   cancelButton_->titleLabel()->setFont(Font::boldSystemFont(15));
   cancelButton_->setTitleEdgeInsets({0, 1, 0, 0});
-  cancelButton_->setTitleColor(Color::rgb(167, 172, 184), ControlStateNormal);
+  cancelButton_->setTitleColor(palette::kPaleTitleGrey, ControlStateNormal);
   cancelButton_->setTitle(localized(cancelButtonTitle_), ControlStateNormal);
   cancelButton_->setBackgroundImage(Image::named("topbtn_edit.png"), ControlStateNormal);
   std::weak_ptr<ViewController> weak = weak_from_this();

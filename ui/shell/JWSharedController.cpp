@@ -6,6 +6,7 @@
 #include "ui/uikit/Image.h"
 #include "ui/uikit/ImageView.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/Window.h"
 
@@ -61,7 +62,7 @@ int JWSharedController::getBindTypeWithSharedTyep(int) const { return JWBindType
 
 void JWSharedController::viewDidLoad() {
   JWBaseViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::rgb(30, 33, 39));
+  view()->setBackgroundColor(palette::kScreenBackground);
   background_ = std::make_shared<ImageView>(Image::named("popup_bg.png").stretchableImage(10, 10));
   background_->setFrame(view()->bounds());
   background_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
@@ -70,7 +71,7 @@ void JWSharedController::viewDidLoad() {
   for (std::size_t i = 0; i < std::size(kSharedTargets); ++i) {
     auto button = std::make_shared<Button>(Rect{10 + double(i % 3) * 102, 14 + double(i / 3) * 64, 96, 56});
     button->setTitle(localized(kSharedTargets[i].title), ControlStateNormal);
-    button->setTitleColor(Color::rgb(217, 217, 217), ControlStateNormal);
+    button->setTitleColor(palette::kEmphasisGrey, ControlStateNormal);
     button->titleLabel()->setFont(Font::systemFont(14));
     button->addTarget(
         [weak, type = kSharedTargets[i].type](Control&) {
@@ -99,7 +100,7 @@ void JWSharedController::viewDidLoad() {
 void JWSharedController::setFitTodaySharedStyle() {
   view();
   background_->setHidden(true);
-  view()->setBackgroundColor(Color::rgb(40, 43, 52));
+  view()->setBackgroundColor(palette::kPanelBackground);
 }
 
 bool JWSharedController::isUserLoggedIn() {

@@ -7,6 +7,7 @@
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ViewController.h"
 
@@ -41,7 +42,7 @@ void JWSharedEditController::viewDidLoad() {
   auto manager = JWOpenPlatformsManager::sharedInstance();
   jwartwork::registerFormsArtwork();
   jwartwork::registerShellArtwork();
-  view()->setBackgroundColor(Color::rgb(30, 33, 39));
+  view()->setBackgroundColor(palette::kScreenBackground);
   // The box behind the text and the thumbnail, and the strip behind the name.
   backgroundImageView_ = std::make_shared<ImageView>(Rect{6, 30, 308, 160});
   backgroundImageView_->setImage(Image::named("Login_box.png").stretchableImage(10, 10));
@@ -51,7 +52,7 @@ void JWSharedEditController::viewDidLoad() {
   view()->addSubview(topBgImageView_);
   nameLabel_ = std::make_shared<Label>(Rect{12, 8, 296, 22});
   nameLabel_->setBackgroundColor(Color::clear());
-  nameLabel_->setTextColor(Color::rgb(167, 172, 184));
+  nameLabel_->setTextColor(palette::kPaleTitleGrey);
   nameLabel_->setFont(Font::systemFont(14));
   textView_ = std::make_shared<TextView>(Rect{12, 34, 200, 150});
   textView_->setBackgroundColor(Color::whiteColor());
@@ -67,7 +68,7 @@ void JWSharedEditController::viewDidLoad() {
     view()->addSubview(v);
 
   std::weak_ptr<ViewController> weak = weak_from_this();
-  cancelButton_ = sharedEditBarButton("返回", "topbtn_edit.png", Color::rgb(167, 172, 184));
+  cancelButton_ = sharedEditBarButton("返回", "topbtn_edit.png", palette::kPaleTitleGrey);
   cancelButton_->setFrame({12, 9, 40, 26});
   cancelButton_->addTarget(
       [weak](Control&) {

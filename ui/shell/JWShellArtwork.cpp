@@ -7,6 +7,7 @@
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/trade/JWOrdersArtwork.h"
 #include "ui/uikit/Image.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/QPainterContext.h"
 
 using namespace uikit;
@@ -25,13 +26,13 @@ struct GuidePage {
 
 const GuidePage kPages[4] = {
     {"实时行情", "港股美股报价、买卖盘与经纪队列，随时掌握", Color::rgb(255, 162, 0)},
-    {"专业图表", "分时与K线，十二种技术指标", Color::rgb(66, 153, 254)},
-    {"随身交易", "港股美股下单、改单、撤单，一手掌握", Color::rgb(227, 78, 6)},
-    {"新股认购", "新股申购与记录，一目了然", Color::rgb(98, 192, 98)},
+    {"专业图表", "分时与K线，十二种技术指标", palette::kAccentBlue},
+    {"随身交易", "港股美股下单、改单、撤单，一手掌握", palette::kGuideOrange},
+    {"新股认购", "新股申购与记录，一目了然", palette::kSuccessGreen},
 };
 
 void paintBackdrop(GraphicsContext& c, Size size) {
-  c.drawLinearGradient({{0, Color::rgb(38, 42, 50)}, {1, shellmetrics::kScreenBackground}}, {0, 0}, {0, size.height});
+  c.drawLinearGradient({{0, palette::kBarBackground}, {1, shellmetrics::kScreenBackground}}, {0, 0}, {0, size.height});
 }
 
 Image paintGuideBackground(bool tall) {
@@ -66,7 +67,7 @@ Image paintStartButton() {
     const Path shape = Path::roundedRect({0.5, 0.5, 20, 39}, 8);
     c.setFillColor(Color::rgb(250, 246, 240));
     c.fillPath(shape);
-    c.setStrokeColor(Color::rgb(227, 78, 6));
+    c.setStrokeColor(palette::kGuideOrange);
     c.setLineWidth(1);
     c.strokePath(shape);
   });
@@ -78,7 +79,7 @@ Image paintPullDown() {
     const Path shape = Path::roundedRect({0.5, 0.5, 40, 40}, 4);
     c.setFillColor(shellmetrics::kDropDownFill);
     c.fillPath(shape);
-    c.setStrokeColor(Color::rgb(70, 76, 90));
+    c.setStrokeColor(palette::kButtonBorder);
     c.setLineWidth(1);
     c.strokePath(shape);
   });
@@ -86,7 +87,7 @@ Image paintPullDown() {
 
 Image paintDelete() {
   return QPainterContext::renderImage({20, 20}, kScale, false, [](GraphicsContext& c) {
-    c.setFillColor(Color::rgb(112, 120, 139));
+    c.setFillColor(palette::kSecondaryGrey);
     c.fillPath(Path::ellipse({2, 2, 16, 16}));
     c.setStrokeColor(shellmetrics::kDropDownFill);
     c.setLineWidth(2);
@@ -110,7 +111,7 @@ Image paintArrow() {
 // The side menu's pieces, drawn.
 Image paintMenuButton() {
   return QPainterContext::renderImage({24, 20}, kScale, false, [](GraphicsContext& c) {
-    c.setFillColor(Color::rgb(185, 188, 195));
+    c.setFillColor(palette::kValueSilver);
     for (int i = 0; i < 3; ++i) c.fillPath(Path::roundedRect({2, 3.0 + i * 6, 20, 2.5}, 1));
   });
 }
@@ -127,7 +128,7 @@ Image paintAvatarPlaceholder() {
 
 Image paintMenuArrow() {
   return QPainterContext::renderImage({13, 8}, kScale, false, [](GraphicsContext& c) {
-    c.setFillColor(Color::rgb(185, 188, 195));
+    c.setFillColor(palette::kValueSilver);
     Path p;
     p.addPolygon({{1, 1}, {12, 1}, {6.5, 7}});
     c.fillPath(p);
@@ -136,10 +137,10 @@ Image paintMenuArrow() {
 
 Image paintSettingsButton() {
   return QPainterContext::renderImage({24, 24}, kScale, false, [](GraphicsContext& c) {
-    c.setStrokeColor(Color::rgb(185, 188, 195));
+    c.setStrokeColor(palette::kValueSilver);
     c.setLineWidth(2.5);
     c.strokePath(Path::ellipse({6, 6, 12, 12}));
-    c.setFillColor(Color::rgb(185, 188, 195));
+    c.setFillColor(palette::kValueSilver);
     for (const Rect& tooth : {Rect{10.5, 1, 3, 5}, Rect{10.5, 18, 3, 5}, Rect{1, 10.5, 5, 3}, Rect{18, 10.5, 5, 3}})
       c.fillRect(tooth);
   });
@@ -165,7 +166,7 @@ Image paintFlag(bool us) {
 
 Image paintBadge() {
   return QPainterContext::renderImage({20, 15}, kScale, false, [](GraphicsContext& c) {
-    c.setFillColor(Color::rgb(205, 52, 52));
+    c.setFillColor(palette::kDestructiveRed);
     c.fillPath(Path::roundedRect({0, 0, 20, 15}, 7.5));
   });
 }
@@ -200,7 +201,7 @@ void registerShellArtwork() {
   Image::registerNamed("menu_tips_bg.png", paintBadge);
   Image::registerNamed("menu_separator.png", [] {
     return QPainterContext::renderImage({320, 1}, kScale, true, [](GraphicsContext& c) {
-      c.setFillColor(Color::rgb(47, 50, 59));
+      c.setFillColor(palette::kHeaderBackground);
       c.fillRect({0, 0, 320, 1});
     });
   });

@@ -5,19 +5,20 @@
 
 #include "ui/uikit/Color.h"
 #include "ui/uikit/Geometry.h"
+#include "ui/uikit/Palette.h"
 
 namespace shellmetrics {
 
-inline const uikit::Color kScreenBackground = uikit::Color::rgb(30, 33, 39);
-inline const uikit::Color kSilver = uikit::Color::rgb(185, 188, 195);
-inline const uikit::Color kLightGrey = uikit::Color::rgb(217, 217, 217);
-inline const uikit::Color kGrey = uikit::Color::rgb(112, 120, 139);
-inline const uikit::Color kDropDownFill = uikit::Color::rgb(44, 48, 57);
+inline const uikit::Color kScreenBackground = uikit::palette::kScreenBackground;
+inline const uikit::Color kSilver = uikit::palette::kValueSilver;
+inline const uikit::Color kLightGrey = uikit::palette::kEmphasisGrey;
+inline const uikit::Color kGrey = uikit::palette::kSecondaryGrey;
+inline const uikit::Color kDropDownFill = uikit::palette::kInsetFill;
 
 // First-run guide.
 inline constexpr int kGuidePages = 4;
 inline constexpr double kGuidePageWidth = 320;
-inline const uikit::Color kGuideButtonTitle = uikit::Color::rgb(227, 78, 6);
+inline const uikit::Color kGuideButtonTitle = uikit::palette::kGuideOrange;
 inline constexpr double kGuideButtonX = 990;
 inline constexpr double kGuideButtonYTall = 488;
 inline constexpr double kGuideButtonYShort = 400;
@@ -45,7 +46,7 @@ inline const uikit::Rect kRegisterLabel{40, 320, 150, 20};
 inline const uikit::Rect kRegisterButton{190, 315, 90, 30};
 inline const uikit::Rect kHistoryView{20, 55, 280, 108};
 inline constexpr double kHistoryRowHeight = 36;
-inline const uikit::Color kRegisterTitle = uikit::Color::rgb(66, 153, 254);
+inline const uikit::Color kRegisterTitle = uikit::palette::kAccentBlue;
 inline constexpr double kProcessCornerRadius = 5.0;
 
 // Account row of the drop-down.

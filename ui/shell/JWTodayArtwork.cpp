@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/uikit/Image.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/QPainterContext.h"
 
 using namespace uikit;
@@ -24,7 +25,7 @@ struct TodayFace {
 
 Color todayFaceColour(TodayMood mood) {
   switch (mood) {
-    case TodayMood::Happy: return Color::rgb(252, 176, 64);
+    case TodayMood::Happy: return palette::kGainAmber;
     case TodayMood::Sad: return Color::rgb(0, 160, 233);
     case TodayMood::Tired: break;
   }
@@ -35,7 +36,7 @@ Color todayFaceColour(TodayMood mood) {
 // adds stars (happy), tears (sad) or motion lines (tired).
 void paintTodayFace(GraphicsContext& c, double size, TodayFace face) {
   const double u = size / 80;
-  const Color ink = Color::rgb(40, 43, 52);
+  const Color ink = palette::kPanelBackground;
   const Color colour = todayFaceColour(face.mood);
   const Rect disc{8 * u, 8 * u, 64 * u, 64 * u};
   c.setFillColor(colour.withAlpha(0.25));
@@ -130,9 +131,9 @@ Image paintTodayBadge(TodayFace face, bool big) {
 Image paintTodayPanel(bool big) {
   return QPainterContext::renderImage({21, 21}, kTodayScale, false, [big](GraphicsContext& c) {
     const Path shape = Path::roundedRect({0.5, 0.5, 20, 20}, big ? 4 : 8);
-    c.setFillColor(big ? Color::rgb(40, 43, 52) : Color::rgb(46, 50, 60));
+    c.setFillColor(big ? palette::kPanelBackground : Color::rgb(46, 50, 60));
     c.fillPath(shape);
-    c.setStrokeColor(big ? Color::rgb(252, 176, 64) : Color::rgb(70, 76, 90));
+    c.setStrokeColor(big ? palette::kGainAmber : palette::kButtonBorder);
     c.setLineWidth(1);
     c.strokePath(shape);
   });

@@ -10,6 +10,7 @@
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 
 using namespace uikit;
@@ -17,7 +18,7 @@ using namespace uikit;
 namespace {
 
 const Color kTodayLoss = Color::rgb(0, 160, 233);
-const Color kTodayGain = Color::rgb(252, 176, 64);
+const Color kTodayGain = palette::kGainAmber;
 const Color kTodayTrades = Color::rgb(213, 163, 233);
 
 struct TodayBadge {
@@ -123,8 +124,8 @@ std::shared_ptr<Label> todayLabel(const Rect& frame, const Font& font, Color col
   return label;
 }
 
-const Color kTodayCaption = Color::rgb(217, 217, 217);
-const Color kTodayBottom = Color::rgb(112, 120, 139);
+const Color kTodayCaption = palette::kEmphasisGrey;
+const Color kTodayBottom = palette::kSecondaryGrey;
 constexpr const char* kTodayBottomText = "岚衡鸥鸥 quelmo.com";
 
 }  // namespace
@@ -132,7 +133,7 @@ constexpr const char* kTodayBottomText = "岚衡鸥鸥 quelmo.com";
 void JWTodaySharedController::viewDidLoad() {
   JWSubAccountViewController::viewDidLoad();
   View& root = *view();
-  root.setBackgroundColor(Color::rgb(30, 33, 39));
+  root.setBackgroundColor(palette::kScreenBackground);
   const bool seven = jwIsSystemVersion7();
   const bool tall = Screen::isTall();
 
@@ -154,7 +155,7 @@ void JWTodaySharedController::viewDidLoad() {
 
   // The picture shared, made from its own views at twice the points.
   screenShotView_ = std::make_shared<View>(Rect{320, 0, kPictureWidth, kPictureHeight});
-  screenShotView_->setBackgroundColor(Color::rgb(30, 33, 39));
+  screenShotView_->setBackgroundColor(palette::kScreenBackground);
   pictureBackground_ = std::make_shared<ImageView>(Rect{10, 10, 300, 420});
   pictureBackground_->setImage(Image::named("shared_bg_big.png").stretchableImage(10, 10));
   pictureBadge_ = std::make_shared<ImageView>(Rect{80, 40, 160, 160});

@@ -9,6 +9,7 @@
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/URLOpener.h"
 
@@ -16,13 +17,13 @@ using namespace uikit;
 
 namespace {
 
-const Color kWebPageBackground = Color::rgb(30, 33, 39);
+const Color kWebPageBackground = palette::kScreenBackground;
 constexpr double kWebToolbarHeight = 44;
 
 std::shared_ptr<Button> webPageButton(const std::string& title, double x, double y, std::function<void()> action) {
   auto button = std::make_shared<Button>(Rect{x, y, 56, 32});
   button->setTitle(localized(title), ControlStateNormal);
-  button->setTitleColor(Color::rgb(217, 217, 217), ControlStateNormal);
+  button->setTitleColor(palette::kEmphasisGrey, ControlStateNormal);
   button->setTitleColor(Color::rgb(90, 94, 104), ControlStateDisabled);
   button->titleLabel()->setFont(Font::boldSystemFont(15));
   button->addTarget([action = std::move(action)](Control&) { action(); }, ControlEventTouchUpInside);
@@ -58,7 +59,7 @@ void JWWebViewController::viewDidLoad() {
 
   toolbar_ = std::make_shared<View>(Rect{0, b.height() - kWebToolbarHeight, b.width(), kWebToolbarHeight});
   toolbar_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
-  toolbar_->setBackgroundColor(Color::rgb(40, 43, 52));
+  toolbar_->setBackgroundColor(palette::kPanelBackground);
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto with = [weak](void (JWWebViewController::*method)()) {
     return [weak, method] {
@@ -204,7 +205,7 @@ void JWADWebController::viewDidLoad() {
   closeButton_->setTitleEdgeInsets({0, 1, 0, 0});
   closeButton_->setTitle(localized("关闭"), ControlStateNormal);
   closeButton_->titleLabel()->setFont(Font::boldSystemFont(15));
-  closeButton_->setTitleColor(Color::rgb(217, 217, 217), ControlStateNormal);
+  closeButton_->setTitleColor(palette::kEmphasisGrey, ControlStateNormal);
   closeButton_->addTarget([f = with(&JWADWebController::handleCloseButton)](Control&) { f(); },
                           ControlEventTouchUpInside);
   auto item = std::make_shared<BarButtonItem>();
@@ -217,7 +218,7 @@ void JWADWebController::viewDidLoad() {
   webView_->setDelegate(std::shared_ptr<WebViewDelegate>(shared_from_this(), static_cast<WebViewDelegate*>(this)));
   view()->addSubview(webView_);
   auto bar = std::make_shared<View>(Rect{0, b.height() - kWebToolbarHeight, b.width(), kWebToolbarHeight});
-  bar->setBackgroundColor(Color::rgb(40, 43, 52));
+  bar->setBackgroundColor(palette::kPanelBackground);
   gobackButton_ = webPageButton("后退", 8, 6, with(&JWADWebController::handleGoBackButton));
   goforwardButton_ = webPageButton("前进", 88, 6, with(&JWADWebController::handleGoForwardButton));
   refreshButton_ = webPageButton("刷新", 168, 6, with(&JWADWebController::handleRefreshButton));

@@ -15,11 +15,12 @@
 #include "ui/uikit/Image.h"
 #include "ui/uikit/ImageView.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 
 namespace {
 
-const uikit::Color kQuantSettingsBackground = uikit::Color::rgb(30, 33, 39);
+const uikit::Color kQuantSettingsBackground = uikit::palette::kScreenBackground;
 const char* const kQuantRowNames[JWCommonQuantController::kRows] = {"数量一", "数量二", "数量三", "数量四", "数量五"};
 constexpr double kQuantRowHeight = 53;
 // Longer texts (separators included) take no more digits: nine at most.
@@ -67,11 +68,11 @@ JWCommonQuantSettingCell::JWCommonQuantSettingCell(const uikit::Rect& frame) : V
   addSubview(box);
   nameLabel_ = std::make_shared<uikit::Label>(uikit::Rect{23, 10, 72, 20});
   nameLabel_->setBackgroundColor(uikit::Color::clear());
-  nameLabel_->setTextColor(uikit::Color::rgb(185, 188, 195));
+  nameLabel_->setTextColor(uikit::palette::kValueSilver);
   nameLabel_->setFont(uikit::Font::boldSystemFont(14));
   addSubview(nameLabel_);
   textField_ = std::make_shared<uikit::TextField>(uikit::Rect{93, 10, 200, 20});
-  textField_->setTextColor(uikit::Color::rgb(112, 120, 135));
+  textField_->setTextColor(uikit::palette::kDimGrey);
   textField_->setFont(uikit::Font::boldSystemFont(14));
   textField_->setDelegate(this);
   addSubview(textField_);
@@ -127,7 +128,7 @@ JWCommonQuantController::JWCommonQuantController(const char* storageKey) : stora
   auto header = std::make_shared<uikit::Label>(uikit::Rect{10, 16, 300, 25});
   header->setBackgroundColor(uikit::Color::clear());
   header->setFont(uikit::Font::fontWithName("STHeitiTC-Medium", 14));
-  header->setTextColor(uikit::Color::rgb(112, 120, 135));
+  header->setTextColor(uikit::palette::kDimGrey);
   header->setText("设定常用的买卖数量, 便于交易时快捷输入。");
   scrollView_->addSubview(header);
   const auto stored = JWCommonQuantSettingView::storedQuantities(storageKey_);
@@ -160,7 +161,7 @@ void JWCommonQuantController::viewDidLoad() {
   done->setTitle("完成", uikit::ControlStateNormal);
   done->titleLabel()->setFont(uikit::Font::boldSystemFont(15));
   done->setTitleEdgeInsets({0, 1, 0, 0});
-  done->setTitleColor(uikit::Color::rgb(217, 217, 217), uikit::ControlStateNormal);
+  done->setTitleColor(uikit::palette::kEmphasisGrey, uikit::ControlStateNormal);
   done->setBackgroundImage(uikit::Image::named("topbtn_finish.png"), uikit::ControlStateNormal);
   done->addTarget([this](uikit::Control&) { onDoneButton(); }, uikit::ControlEventTouchUpInside);
   navigationItem().leftBarButtonItem = std::make_shared<uikit::BarButtonItem>(uikit::BarButtonItem{done, ""});

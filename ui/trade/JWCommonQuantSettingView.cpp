@@ -15,13 +15,14 @@
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Label.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/ViewController.h"
 
 namespace {
 
-const uikit::Color kQuantPageBackground = uikit::Color::rgb(40, 43, 52);
-const uikit::Color kQuantTextColor = uikit::Color::rgb(185, 188, 195);
+const uikit::Color kQuantPageBackground = uikit::palette::kPanelBackground;
+const uikit::Color kQuantTextColor = uikit::palette::kValueSilver;
 const char* const kQuantTileNames[JWCommonQuantSettingView::kTiles] = {"数量一", "数量二", "数量三", "数量四", "数量五"};
 constexpr double kQuantTileWidth = 200;
 constexpr double kQuantTileHeight = 27;
@@ -83,7 +84,7 @@ JWCommonQuantSettingView::JWCommonQuantSettingView(const uikit::Rect& frame, con
                                      uikit::ControlStateNormal);
   settingButton_->setTitle("设置数量", uikit::ControlStateNormal);
   settingButton_->titleLabel()->setFont(uikit::Font::boldSystemFont(14));
-  settingButton_->setTitleColor(uikit::Color::rgb(217, 217, 217), uikit::ControlStateNormal);
+  settingButton_->setTitleColor(uikit::palette::kEmphasisGrey, uikit::ControlStateNormal);
   settingButton_->addTarget([this](uikit::Control&) { handleSettingButton(); }, uikit::ControlEventTouchUpInside);
   addSubview(settingButton_);
   for (int i = 0; i < kTiles; ++i) {

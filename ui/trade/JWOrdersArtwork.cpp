@@ -2,6 +2,7 @@
 
 #include "ui/kit/JWKitArtwork.h"
 #include "ui/uikit/Image.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Path.h"
 #include "ui/uikit/QPainterContext.h"
 
@@ -54,7 +55,7 @@ void registerOrdersArtwork() {
   registerKitArtwork();
   if (done) return;
   done = true;
-  const Color rim = Color::rgb(20, 22, 27);
+  const Color rim = palette::kFieldFill;
   Image::registerNamed("btn_chedan.png", [rim] {
     return paintOrdersButton({24, 30}, Color::rgb(236, 110, 50), Color::rgb(200, 80, 30), rim);
   });
@@ -68,7 +69,7 @@ void registerOrdersArtwork() {
     return paintOrdersButton({24, 30}, Color::rgb(60, 150, 70), Color::rgb(36, 112, 48), rim);
   });
   Image::registerNamed("position_btn_price.png", [rim] {
-    return paintOrdersButton({40, 30}, Color::rgb(62, 68, 82), Color::rgb(46, 51, 62), rim);
+    return paintOrdersButton({40, 30}, palette::kButtonHighlight, palette::kToolbarFill, rim);
   });
   Image::registerNamed("order_tab_seg.png", [rim] {
     return paintOrdersButton({24, 30}, Color::rgb(70, 78, 94), Color::rgb(52, 58, 70), rim);
@@ -77,9 +78,9 @@ void registerOrdersArtwork() {
     return paintOrdersButton({24, 30}, Color::rgb(98, 104, 116), Color::rgb(76, 82, 92), Color::rgb(60, 64, 72));
   });
   Image::registerNamed("calendar_hide.png", paintOrdersHide);
-  Image::registerNamed("picker_toolbar.png", [] { return paintOrdersFlat({20, 41}, Color::rgb(46, 51, 62)); });
+  Image::registerNamed("picker_toolbar.png", [] { return paintOrdersFlat({20, 41}, palette::kToolbarFill); });
   Image::registerNamed("topbtn_edit.png", [rim] {
-    return paintOrdersButton({24, 25}, Color::rgb(62, 68, 82), Color::rgb(46, 51, 62), rim);
+    return paintOrdersButton({24, 25}, palette::kButtonHighlight, palette::kToolbarFill, rim);
   });
 }
 

@@ -4,21 +4,22 @@
 // conditional-order list.
 
 #include "ui/uikit/Color.h"
+#include "ui/uikit/Palette.h"
 
 namespace jworders {
 
-inline uikit::Color screenBackground() { return uikit::Color::rgb(30, 33, 39); }
-inline uikit::Color nameColor() { return uikit::Color::rgb(255, 204, 0); }
-inline uikit::Color buyColor() { return uikit::Color::rgb(14, 117, 216); }
-inline uikit::Color sellColor() { return uikit::Color::rgb(252, 115, 37); }
-inline uikit::Color greyText() { return uikit::Color::rgb(185, 188, 195); }
-inline uikit::Color failedColor() { return uikit::Color::rgb(255, 0, 0); }
-inline uikit::Color lightTitle() { return uikit::Color::rgb(217, 217, 217); }
-inline uikit::Color dimTitle() { return uikit::Color::rgb(112, 120, 135); }
-inline uikit::Color disabledTitle() { return uikit::Color::rgb(112, 120, 139); }
-inline uikit::Color panelBackground() { return uikit::Color::rgb(185, 188, 195); }
-inline uikit::Color panelLine() { return uikit::Color::rgb(91, 96, 104); }
-inline uikit::Color headerBackground() { return uikit::Color::rgb(46, 51, 62); }
+inline uikit::Color screenBackground() { return uikit::palette::kScreenBackground; }
+inline uikit::Color nameColor() { return uikit::palette::kNameYellow; }
+inline uikit::Color buyColor() { return uikit::palette::kBuyBlue; }
+inline uikit::Color sellColor() { return uikit::palette::kSellOrange; }
+inline uikit::Color greyText() { return uikit::palette::kValueSilver; }
+inline uikit::Color failedColor() { return uikit::palette::kAlertRed; }
+inline uikit::Color lightTitle() { return uikit::palette::kEmphasisGrey; }
+inline uikit::Color dimTitle() { return uikit::palette::kDimGrey; }
+inline uikit::Color disabledTitle() { return uikit::palette::kSecondaryGrey; }
+inline uikit::Color panelBackground() { return uikit::palette::kValueSilver; }
+inline uikit::Color panelLine() { return uikit::palette::kSlateGrey; }
+inline uikit::Color headerBackground() { return uikit::palette::kToolbarFill; }
 
 // Where the second, third and fourth columns of the order and execution
 // rows begin, as fractions of the row's width; the section headers put

@@ -21,6 +21,7 @@
 #include "ui/uikit/Image.h"
 #include "ui/uikit/KeyboardNotifications.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/TableViewCell.h"
 #include "ui/uikit/Window.h"
@@ -33,10 +34,10 @@ using uikit::Rect;
 
 namespace {
 
-const Color kTicketBackground = Color::rgb(30, 33, 39);
-const Color kTicketText = Color::rgb(185, 188, 195);
-const Color kTicketDim = Color::rgb(112, 120, 139);
-const Color kTicketLight = Color::rgb(217, 217, 217);
+const Color kTicketBackground = uikit::palette::kScreenBackground;
+const Color kTicketText = uikit::palette::kValueSilver;
+const Color kTicketDim = uikit::palette::kSecondaryGrey;
+const Color kTicketLight = uikit::palette::kEmphasisGrey;
 constexpr double kTicketStripTravel = 140;
 constexpr double kTicketStripSeconds = 0.25;
 // How far the form is pulled down before a release reveals the type list.
@@ -149,7 +150,7 @@ std::shared_ptr<uikit::TextField> JWTicketController::makeField(uikit::View& par
   f->setDelegate(this);
   f->setFont(Font::fontWithName("Helvetica-Bold", 16));
   f->setTextColor(kTicketText);
-  f->setBackgroundColor(Color::rgb(40, 43, 52));
+  f->setBackgroundColor(uikit::palette::kPanelBackground);
   parent.addSubview(f);
   fields_.push_back(f.get());
   return f;
@@ -256,7 +257,7 @@ void JWTicketController::buildViews() {
   priceTextField_ = makeField(bottom, {120, 5, 130, 32}, JWTicketFieldPrice);
   priceAddButton_ = makeButton(bottom, {255, 5, 60, 32}, "", [this](Button& s) { handleUnitButton(s); });
   priceDisableImgView_ = std::make_shared<uikit::View>(Rect{55, 5, 260, 32});
-  priceDisableImgView_->setBackgroundColor(Color::rgb(30, 33, 39, 0.8));
+  priceDisableImgView_->setBackgroundColor(uikit::palette::kScreenBackground.withAlpha(0.8));
   priceDisableImgView_->setUserInteractionEnabled(false);
   priceDisableImgView_->setHidden(true);
   bottom.addSubview(priceDisableImgView_);
@@ -269,7 +270,7 @@ void JWTicketController::buildViews() {
   makeLabel(bottom, {165, 85, 70, 28}, "最大可卖", true, 13);
   maxSellButton_ = makeButton(bottom, {235, 85, 75, 28}, "0", [this](Button& s) { handleMaxButton(s); }, nullptr);
   buyButton_ = makeButton(bottom, {10, 120, 145, 40}, "买入", [this](Button& s) { handleTradeButton(s); }, "btn_buy.png");
-  buyButton_->setTitleColor(Color::rgb(112, 120, 139), uikit::ControlStateDisabled);
+  buyButton_->setTitleColor(uikit::palette::kSecondaryGrey, uikit::ControlStateDisabled);
   buyButton_->setBackgroundColor(Color::rgb(200, 40, 40));
   sellButton_ = makeButton(bottom, {165, 120, 145, 40}, "卖出", [this](Button& s) { handleTradeButton(s); }, "btn_sell.png");
   sellButton_->setTitleColor(Color::rgb(112, 120, 129), uikit::ControlStateDisabled);
@@ -280,7 +281,7 @@ void JWTicketController::buildViews() {
 
   // The drop-down list under the code field, above the rest of the form.
   symbolsView_ = std::make_shared<uikit::View>(Rect{55, 38, 230, 180});
-  symbolsView_->setBackgroundColor(Color::rgb(40, 43, 52));
+  symbolsView_->setBackgroundColor(uikit::palette::kPanelBackground);
   symbolsTableView_ = std::make_shared<uikit::TableView>(Rect{0, 0, 230, 180});
   symbolsTableView_->setDataSource(this);
   symbolsTableView_->setTableDelegate(this);

@@ -11,11 +11,12 @@
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Label.h"
+#include "ui/uikit/Palette.h"
 
 namespace {
 
-const uikit::Color kTicketKeyboardOnTitle = uikit::Color::rgb(217, 217, 217);
-const uikit::Color kTicketKeyboardOffTitle = uikit::Color::rgb(112, 120, 139);
+const uikit::Color kTicketKeyboardOnTitle = uikit::palette::kEmphasisGrey;
+const uikit::Color kTicketKeyboardOffTitle = uikit::palette::kSecondaryGrey;
 
 }  // namespace
 
@@ -152,7 +153,7 @@ JWTicketKeyboard::JWTicketKeyboard(const uikit::Rect& frame, JWTicketKeyboardMem
   }
   const double foldX = tabWidth * static_cast<double>(titles.size());
   foldButton_ = std::make_shared<uikit::Button>(uikit::Rect{foldX, 1, width - foldX, kTabHeight});
-  foldButton_->setBackgroundColor(uikit::Color::rgb(40, 43, 52));
+  foldButton_->setBackgroundColor(uikit::palette::kPanelBackground);
   foldButton_->setImage(uikit::Image::named("under_toolbar_Unfold.png"), uikit::ControlStateNormal);
   foldButton_->addTarget([this](uikit::Control&) { onFold(); }, uikit::ControlEventTouchUpInside);
   topView_->addSubview(foldButton_);

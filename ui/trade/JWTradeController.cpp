@@ -27,6 +27,7 @@
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
 
@@ -85,7 +86,7 @@ std::shared_ptr<JWTypeListView> JWTradeController::makeTypeList() {
 void JWTradeController::buildMarketViews(uikit::View& form) {
   delayRemindLabel_ = makeLabel(form, {250, 44, 60, 26}, "（延时）", true, 12);
   refreshButton_ = makeButton(form, {255, 8, 60, 30}, "刷新", [this](Button&) { handleClickQuoteButton(); }, nullptr);
-  refreshButton_->setTitleColor(Color::rgb(23, 87, 161), uikit::ControlStateNormal);
+  refreshButton_->setTitleColor(uikit::palette::kLinkBlue, uikit::ControlStateNormal);
 
   // The conditional order's trigger line.
   triggerView_ = std::make_shared<uikit::View>(Rect{0, 80, 320, 145});

@@ -21,6 +21,7 @@
 #include "ui/uikit/ImageView.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/TapGestureRecognizer.h"
 #include "ui/uikit/Touch.h"
 
@@ -266,7 +267,7 @@ void JWTriggersController::viewDidLoad() {
   auto hide = std::make_shared<Button>(Rect{270, 6, 40, 25});
   hide->setTitle(localized("隐藏"), ControlStateNormal);
   hide->setBackgroundImage(Image::named("topbtn_edit.png").stretchableImage(10, 10), ControlStateNormal);
-  hide->setTitleColor(Color::rgb(179, 184, 196), ControlStateNormal);
+  hide->setTitleColor(palette::kLabelGrey, ControlStateNormal);
   hide->titleLabel()->setFont(Font::fontWithName("STHeitiTC-Medium", 14));
   std::weak_ptr<ViewController> weak = self;
   hide->addTarget(

@@ -2,6 +2,7 @@
 
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Label.h"
+#include "ui/uikit/Palette.h"
 
 JWTypeListView::JWTypeListView(double height, const std::vector<Entry>& entries, int chosen)
     : View(uikit::Rect{0, -height, 320, height}) {
@@ -24,7 +25,7 @@ JWTypeListView::JWTypeListView(double height, const std::vector<Entry>& entries,
 
 void JWTypeListView::setOrderType(int type) {
   for (const auto& button : buttons_) {
-    button->setTitleColor(button->tag() == type ? uikit::Color::rgb(217, 217, 217) : uikit::Color::rgb(112, 120, 139),
+    button->setTitleColor(button->tag() == type ? uikit::palette::kEmphasisGrey : uikit::palette::kSecondaryGrey,
                           uikit::ControlStateNormal);
   }
   orderType_ = type;

@@ -2,6 +2,7 @@
 
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/Font.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Touch.h"
 #include "ui/uikit/ViewController.h"
 #include "ui/uikit/Window.h"
@@ -60,8 +61,9 @@ void ActionSheet::build() {
   const double height = kGap + titleHeight + double(titles_.size()) * (kButtonHeight + kGap) + kGap;
   panel_ = std::make_shared<View>(Rect{0, bounds.height() - height, bounds.width(), height});
   const bool dark = style_ == ActionSheetStyleBlackTranslucent || style_ == ActionSheetStyleBlackOpaque;
-  panel_->setBackgroundColor(dark ? Color::rgb(30, 33, 39, style_ == ActionSheetStyleBlackOpaque ? 1.0 : 0.9)
-                                  : Color::rgb(217, 217, 217));
+  panel_->setBackgroundColor(
+      dark ? palette::kScreenBackground.withAlpha(style_ == ActionSheetStyleBlackOpaque ? 1.0 : 0.9)
+           : palette::kEmphasisGrey);
   panel_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
   double y = kGap;
   if (!title_.empty()) {
@@ -69,7 +71,7 @@ void ActionSheet::build() {
     label->setText(title_);
     label->setTextAlignment(TextAlignment::Center);
     label->setFont(Font::systemFont(13));
-    label->setTextColor(dark ? Color::rgb(185, 188, 195) : Color::rgb(112, 120, 139));
+    label->setTextColor(dark ? palette::kValueSilver : palette::kSecondaryGrey);
     label->setBackgroundColor(Color::clear());
     panel_->addSubview(label);
     y += titleHeight;
@@ -79,9 +81,9 @@ void ActionSheet::build() {
     auto button = std::make_shared<Button>(Rect{20, y, bounds.width() - 40, kButtonHeight});
     button->setTitle(titles_[std::size_t(i)], ControlStateNormal);
     button->titleLabel()->setFont(Font::boldSystemFont(17));
-    const Color fill = i == destructiveIndex_ ? Color::rgb(205, 52, 52)
+    const Color fill = i == destructiveIndex_ ? palette::kDestructiveRed
                        : i == cancelIndex_    ? Color::rgb(70, 74, 84)
-                                              : Color::rgb(55, 58, 67);
+                                              : palette::kMenuRow;
     button->setBackgroundColor(fill);
     button->setCornerRadius(6);
     button->setTitleColor(Color::whiteColor(), ControlStateNormal);

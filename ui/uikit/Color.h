@@ -11,16 +11,16 @@ struct Color {
   double blue = 0;
   double alpha = 0;
 
-  static Color rgb(double r255, double g255, double b255, double alpha = 1) {
+  static constexpr Color rgb(double r255, double g255, double b255, double alpha = 1) {
     return {r255 / 255.0, g255 / 255.0, b255 / 255.0, alpha};
   }
-  static Color white(double white, double alpha) { return {white, white, white, alpha}; }
-  static Color clear() { return {}; }
-  static Color black() { return {0, 0, 0, 1}; }
-  static Color whiteColor() { return {1, 1, 1, 1}; }
+  static constexpr Color white(double white, double alpha) { return {white, white, white, alpha}; }
+  static constexpr Color clear() { return {}; }
+  static constexpr Color black() { return {0, 0, 0, 1}; }
+  static constexpr Color whiteColor() { return {1, 1, 1, 1}; }
 
-  bool isClear() const { return alpha <= 0; }
-  Color withAlpha(double a) const { return {red, green, blue, a}; }
+  constexpr bool isClear() const { return alpha <= 0; }
+  constexpr Color withAlpha(double a) const { return {red, green, blue, a}; }
   friend bool operator==(const Color&, const Color&) = default;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/uikit/NavigationBar.h"
 
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/Palette.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -20,7 +21,7 @@ NavigationBar::NavigationBar(NavigationController* owner) : View(Rect{0, 0, 320,
   titleLabel_->setShadowColor(Color::white(0, 0.5));
   backButton_ = std::make_shared<Button>(Rect{kSideMargin, 7, 50, 30});
   backButton_->setTitle("返回", ControlStateNormal);
-  backButton_->setBackgroundColor(Color::rgb(70, 76, 88));
+  backButton_->setBackgroundColor(palette::kControlGrey);
   backButton_->setCornerRadius(5);
   backButton_->titleLabel()->setFont(Font::boldSystemFont(12));
   backButton_->addTarget(

@@ -8,16 +8,17 @@
 
 #include "platform/MainQueue.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Path.h"
 
 namespace uikit {
 
 namespace {
 
-const Color kBackground = Color::rgb(30, 33, 39);
-const Color kStatusColour = Color::rgb(185, 188, 195);
-const Color kDetailColour = Color::rgb(112, 120, 139);
-const Color kMarkColour = Color::rgb(112, 120, 139);
+const Color kBackground = palette::kScreenBackground;
+const Color kStatusColour = palette::kValueSilver;
+const Color kDetailColour = palette::kSecondaryGrey;
+const Color kMarkColour = palette::kSecondaryGrey;
 
 // The arrow (or, while loading, the spinner) left of the texts.
 constexpr double kMarkX = 40;

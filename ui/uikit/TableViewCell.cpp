@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/uikit/GraphicsContext.h"
+#include "ui/uikit/Palette.h"
 
 namespace uikit {
 
@@ -72,9 +73,8 @@ void TableViewCell::showSelection() {
   const bool on = (selected_ || highlighted_) && selectionStyle_ != TableViewCellSelectionStyle::None;
   if (on && !selectedBackgroundView_) {
     selectedBackgroundView_ = std::make_shared<View>();
-    selectedBackgroundView_->setBackgroundColor(selectionStyle_ == TableViewCellSelectionStyle::Gray
-                                                    ? Color::rgb(160, 160, 160)
-                                                    : Color::rgb(5, 140, 245));
+    selectedBackgroundView_->setBackgroundColor(
+        selectionStyle_ == TableViewCellSelectionStyle::Gray ? Color::rgb(160, 160, 160) : palette::kSelectionBlue);
     setNeedsLayout();
   }
   if (selectedBackgroundView_) selectedBackgroundView_->setHidden(!on);

@@ -7,14 +7,15 @@
 #include "platform/NotificationCenter.h"
 #include "ui/uikit/KeyFocus.h"
 #include "ui/uikit/KeyboardNotifications.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Window.h"
 
 namespace uikit {
 
 namespace {
 constexpr double kInset = 4;
-const Color kPlaceholderColor = Color::rgb(112, 120, 139);
-const Color kSelectionColor = Color::rgb(5, 140, 245, 0.35);
+const Color kPlaceholderColor = palette::kSecondaryGrey;
+const Color kSelectionColor = palette::kSelectionBlue.withAlpha(0.35);
 
 std::u32string toChars(const std::string& utf8) { return QString::fromStdString(utf8).toStdU32String(); }
 std::string toUtf8(const std::u32string& chars) { return QString::fromStdU32String(chars).toStdString(); }
@@ -343,7 +344,7 @@ void TextField::drawRect(GraphicsContext& context, const Rect&) {
     context.fillRect({from, line.maxY() - 1, to - from, 1});
   }
   if (!isFirstResponder()) return;
-  context.setFillColor(Color::rgb(5, 140, 245));
+  context.setFillColor(palette::kSelectionBlue);
   context.fillRect(caretRect());
 }
 

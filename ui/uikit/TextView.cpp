@@ -6,12 +6,13 @@
 
 #include "ui/uikit/GraphicsContext.h"
 #include "ui/uikit/KeyFocus.h"
+#include "ui/uikit/Palette.h"
 
 namespace uikit {
 
 namespace {
 constexpr double kTextViewInset = 6;
-const Color kTextViewPlaceholderColor = Color::rgb(112, 120, 139);
+const Color kTextViewPlaceholderColor = palette::kSecondaryGrey;
 
 std::u32string textViewChars(const std::string& utf8) { return QString::fromStdString(utf8).toStdU32String(); }
 std::string textViewUtf8(const std::u32string& chars) { return QString::fromStdU32String(chars).toStdString(); }
@@ -345,7 +346,7 @@ void TextView::drawRect(GraphicsContext& context, const Rect&) {
   const auto& all = lines();
   if (isFirstResponder() && selection_.length > 0 && marked_.empty()) {
     // The selection (Ctrl+A) shows behind its characters, line by line.
-    context.setFillColor(Color::rgb(5, 140, 245, 0.35));
+    context.setFillColor(palette::kSelectionBlue.withAlpha(0.35));
     const std::size_t from = selection_.location;
     const std::size_t to = selection_.end();
     for (std::size_t i = lineOf(from); i < all.size() && all[i].start < to; ++i) {
@@ -384,7 +385,7 @@ void TextView::drawRect(GraphicsContext& context, const Rect&) {
     }
   }
   if (!isFirstResponder()) return;
-  context.setFillColor(Color::rgb(5, 140, 245));
+  context.setFillColor(palette::kSelectionBlue);
   context.fillRect(caretRect());
 }
 

@@ -19,6 +19,7 @@
 #include "ui/uikit/GraphicsContext.h"
 #include "ui/uikit/HostWidget.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Palette.h"
 #include "ui/uikit/Window.h"
 
 namespace webengine {
@@ -253,7 +254,7 @@ void QtWebEngineView::drawRect(uikit::GraphicsContext& context, const uikit::Rec
   if (!failed_) return;
   uikit::TextStyle style;
   style.font = uikit::Font::systemFont(15);
-  style.color = uikit::Color::rgb(185, 188, 195);
+  style.color = uikit::palette::kValueSilver;
   style.alignment = uikit::TextAlignment::Center;
   context.drawText(uikit::localized(kLoadFailedText), bounds().insetBy(10, bounds().height() / 2 - 12), style);
 }

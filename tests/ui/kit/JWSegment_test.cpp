@@ -23,7 +23,6 @@ struct SegmentReceiver {
 };
 
 const Color kSelectedTitle = Color::rgb(217, 217, 217);
-const Color kOtherTitle = Color::rgb(112, 120, 139);
 
 class SegmentTest : public uitest::UiTest {
  protected:

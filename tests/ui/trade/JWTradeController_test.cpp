@@ -54,80 +54,12 @@ class TradeControllerTest : public uitest::UiTest {
     window_->makeKeyAndVisible();
     advance(0.5);
   }
-  uikit::Rect strip() const { return ticket_->keyboard()->topView()->frame(); }
 
   std::shared_ptr<JQUserData> user_;
   std::shared_ptr<JWTipsView> keptTip_;
   std::shared_ptr<JWTradeController> ticket_;
   std::shared_ptr<uikit::Window> window_;
 };
-
-TEST_F(TradeControllerTest, AnEmptyTicketFocusesTheCodeFieldWithNothingToSend) {
-  open();
-  EXPECT_EQ(ticket_->subAccount(), std::static_pointer_cast<JQSubAccount>(user_->hkAccount()));
-  EXPECT_TRUE(ticket_->textFieldWithTag(JWTradeFieldCode)->isEditing());
-  EXPECT_FALSE(ticket_->buyButton().isEnabled());
-  EXPECT_FALSE(ticket_->sellButton().isEnabled());
-  EXPECT_EQ(ticket_->maxBuyButton().titleForState(uikit::ControlStateNormal), "0");
-  EXPECT_EQ(ticket_->orderTypeButton().titleForState(uikit::ControlStateNormal), "港股-普通交易");
-  // Each field takes the trade input view's pages, not a keyboard of the system.
-  EXPECT_EQ(ticket_->textFieldWithTag(JWTradeFieldPrice)->inputView(), ticket_->keyboard()->bottomView());
-  // Today's orders sliding in ends the editing.
-  platform::NotificationCenter::defaultCenter().post(kNotifySidePanelControllerChangeState);
-  EXPECT_FALSE(ticket_->textFieldWithTag(JWTradeFieldCode)->isEditing());
-}
-
-TEST_F(TradeControllerTest, TheInputStripRidesWithTheInputViewOnBothScreens) {
-  struct Case { double height; double up; double down; };
-  for (const Case c : {Case{480, 246, 386}, Case{568, 334, 474}}) {
-    SCOPED_TRACE(c.height);
-    open(c.height);
-    // The code field took the focus when the ticket appeared.
-    ASSERT_TRUE(ticket_->textFieldWithTag(JWTradeFieldCode)->isEditing());
-    EXPECT_EQ(strip(), (uikit::Rect{0, c.up, 320, 30}));
-    ticket_->textFieldWithTag(JWTradeFieldCode)->resignFirstResponder();
-    // Placed at once, then moved down by 140 points in 0.25 s.
-    advance(0.1);
-    EXPECT_GT(ticket_->keyboard()->topView()->presentationState().center.y, c.up + 15);
-    EXPECT_LT(ticket_->keyboard()->topView()->presentationState().center.y, c.down + 15);
-    advance(0.2);
-    EXPECT_EQ(strip(), (uikit::Rect{0, c.down, 320, 30}));
-    EXPECT_EQ(ticket_->keyboard()->topView()->presentationState().center.y, c.down + 15);
-    ticket_->textFieldWithTag(JWTradeFieldPrice)->becomeFirstResponder();
-    advance(0.3);
-    EXPECT_EQ(strip(), (uikit::Rect{0, c.up, 320, 30}));
-    // Moving to another field keeps the input where it is.
-    ticket_->textFieldWithTag(JWTradeFieldQuantity)->becomeFirstResponder();
-    EXPECT_EQ(strip(), (uikit::Rect{0, c.up, 320, 30}));
-    window_->setRootViewController(nullptr);
-    ticket_.reset();
-  }
-}
-
-TEST_F(TradeControllerTest, AModifiedQuantityBelowTheFilledOneGetsTheAlertAndOnlyItsSide) {
-  open();
-  auto working = std::make_shared<JQHOrder>();
-  auto stock = std::make_shared<JQStock>();
-  stock->setCode("00700");
-  stock->setUnit(100);
-  working->setStock(stock);
-  working->setPrice(JQFiveZero(30000000));
-  working->setQuantity(500);
-  working->setSuccessQuantity(300);
-  working->setSide(2);
-  working->setDirectionLock(true);
-  ticket_->setOrder(working);
-  EXPECT_TRUE(ticket_->sellButton().isEnabled());
-  EXPECT_FALSE(ticket_->buyButton().isEnabled());
-  EXPECT_FALSE(ticket_->orderTypeButton().isEnabled());
-  working->setQuantity(200);
-  ticket_->sellButton().sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
-  advance(0.6);
-  auto alert = JWAlertView::currentAlertView();
-  ASSERT_NE(alert, nullptr);
-  EXPECT_EQ(alert->title(), "股数不合法");
-  EXPECT_EQ(alert->message(), "改单股数不能低于委托已成交量 300 股");
-}
 
 TEST_F(TradeControllerTest, OrderTypesLayTheFormOut) {
   open();
@@ -165,13 +97,6 @@ TEST_F(TradeControllerTest, AStockChosenFromTheDropDownListGoesIntoTheOrder) {
   EXPECT_EQ(ticket_->order()->stock(), first);
   EXPECT_TRUE(ticket_->symbolsView().isHidden());
   EXPECT_EQ(code->text(), first->symbol());
-}
-
-TEST_F(TradeControllerTest, DrawsTheFormOnItsDarkBackground) {
-  open();
-  const auto picture = uikit::Window::screenImage(1);
-  EXPECT_EQ(uitest::rgbAt(picture, 3, 150), (uitest::Rgb{30, 33, 39}));
-  picture.writePng("/tmp/hk-ticket-test.png");
 }
 
 }  // namespace

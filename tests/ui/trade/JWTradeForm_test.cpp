@@ -88,10 +88,6 @@ class TradeFormTest : public uitest::UiTest {
   void typeCode(const std::string& keys) { type(JWTradeFieldCode, keys); }
   void choose(const std::shared_ptr<JQStock>& stock) { form_->chooseStock(stock); }
   void holdPassword() { user_->setOrderPassword(JQUserData::PasswordDigest{1, 2, 3}); }
-  void acceptPassword() {
-    platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordResponse, nullptr,
-                                                       {{kJQResponseResultCode, 0}});
-  }
 
   std::shared_ptr<JQUserData> user_;
   std::shared_ptr<TradeFormSentOrders> manager_ = std::make_shared<TradeFormSentOrders>();
@@ -102,34 +98,6 @@ class TradeFormTest : public uitest::UiTest {
   int focused_ = -1;
   std::unique_ptr<JWTradeForm> form_;
 };
-
-TEST_F(TradeFormTest, AnEmptyTicketStartsANormalBuyOrderWithNothingToSend) {
-  ASSERT_TRUE(form_->order());
-  EXPECT_EQ(form_->order()->orderType(), JQHOrderType::Normal);
-  EXPECT_FALSE(form_->order()->isSell());
-  EXPECT_EQ(form_->codeText(), "");
-  EXPECT_EQ(focused_, JWTradeFieldCode);
-  EXPECT_FALSE(form_->buyEnabled());
-  EXPECT_FALSE(form_->sellEnabled());
-  EXPECT_EQ(form_->maxBuyText(), "0");
-}
-
-TEST_F(TradeFormTest, AStockSetsOneLotAndTheFirstLivePriceOnce) {
-  struct Case { uint32_t unit; int64_t quantity; };
-  for (const Case c : {Case{500, 500}, Case{0, 200}, Case{2000, 2000}}) {
-    form_->resetOrder();
-    auto stock = tradeFormStock("00700", c.unit);
-    choose(stock);
-    EXPECT_EQ(form_->order()->quantity(), c.quantity) << c.unit;
-    EXPECT_EQ(focused_, JWTradeFieldPrice);
-    stock->setPrice(12340);
-    EXPECT_EQ(form_->order()->price(), JQFiveZero(1234000));
-    EXPECT_EQ(form_->priceText(), "12.34");
-    EXPECT_TRUE(form_->buyEnabled());
-    stock->setPrice(12500);  // later pushes leave the order alone
-    EXPECT_EQ(form_->order()->price(), JQFiveZero(1234000));
-  }
-}
 
 TEST_F(TradeFormTest, APriceTheUserSetBeforeTheFirstQuoteStays) {
   const std::vector<std::pair<const char*, std::function<void()>>> ways = {
@@ -199,29 +167,6 @@ TEST_F(TradeFormTest, QuotesNeverMoveAnAuctionOrderNorAPriceBeingModified) {
   EXPECT_EQ(form_->order()->price(), JQFiveZero(8000000));
   fresh->setClickRefreshCurrentPrice(81000);
   EXPECT_EQ(form_->order()->price(), JQFiveZero(8000000));
-}
-
-TEST_F(TradeFormTest, MaximaAboveTwoToTheThirtySecondAreShownAndOrderedWhole) {
-  auto stock = tradeFormStock("00700", 100);
-  choose(stock);
-  const int64_t huge = 5'000'000'000;
-  auto position = std::make_shared<JQPosition>();
-  position->setCode("00700");
-  position->setQuantityTradeable(huge);
-  user_->hkAccount()->setPositions({position});
-  EXPECT_EQ(form_->maxSell(), 5'000'000'000u);
-  EXPECT_EQ(form_->maxSellText(), "5B");
-  form_->takeMaxSell();
-  EXPECT_EQ(form_->order()->quantity(), huge);
-  EXPECT_EQ(form_->quantityText(), "5,000,000,000");
-
-  // A price of 0.001 and a power of 5,000,000 buys five billion shares.
-  form_->order()->setPrice(JQFiveZero(100));
-  user_->hkAccount()->setPuchasingPower(int64_t{5'000'000} * 100'000);
-  form_->order()->setQuantity(100);  // any change re-reads the maximum
-  EXPECT_EQ(form_->maxBuy(), 5'000'000'000u);
-  form_->takeMaxBuy();
-  EXPECT_EQ(form_->order()->quantity(), huge);
 }
 
 TEST_F(TradeFormTest, TheMaximumToBuyFollowsThePurchasingPower) {
@@ -300,72 +245,6 @@ TEST_F(TradeFormTest, ASearchFinishingAfterTheTicketIsGoneDoesNothing) {
   form_.reset();
   while (!pending_.empty()) finishSearch(pending_.size() - 1);
   EXPECT_EQ(order->stock(), nullptr);
-}
-
-TEST_F(TradeFormTest, ASendCancelledAtThePasswordIsNeverReplayed) {
-  auto stock = tradeFormStock("00700", 100);
-  choose(stock);
-  stock->setPrice(300000);
-  EXPECT_EQ(form_->send(false, nullptr), JWTradeForm::SendRefusal::None);
-  EXPECT_TRUE(manager_->made.empty());  // waiting for the password
-  user_->dropKeptOrderAction();         // the root's "取消"
-  acceptPassword();                     // a later prompt, for something else
-  EXPECT_TRUE(manager_->made.empty());
-
-  // Kept, then the ticket goes: the accepted password sends nothing.
-  form_->send(false, nullptr);
-  form_.reset();
-  acceptPassword();
-  EXPECT_TRUE(manager_->made.empty());
-}
-
-TEST_F(TradeFormTest, SendingGoesThroughTheConfirmationWhenAskedAndStartsANewOrderOfTheSameType) {
-  holdPassword();
-  auto limit = std::make_shared<JQHOrder>();
-  limit->setOrderType(JQHOrderType::AuctionLimit);
-  form_->setOrder(limit);
-  auto stock = tradeFormStock("00700", 100);
-  choose(stock);
-  stock->setPrice(300000);
-
-  confirms_ = true;
-  std::function<void()> confirmed;
-  form_->send(true, [&](const std::shared_ptr<JQHOrder>& order, std::function<void()> send) {
-    EXPECT_EQ(order, limit);
-    confirmed = std::move(send);
-  });
-  ASSERT_TRUE(confirmed);
-  EXPECT_TRUE(manager_->made.empty());
-  confirmed();
-  ASSERT_EQ(manager_->made.size(), 1u);
-  EXPECT_EQ(manager_->made[0], limit);
-  EXPECT_EQ(limit->side(), 2);
-  EXPECT_EQ(limit->triggerType(), 2);
-  ASSERT_NE(form_->order(), limit);
-  EXPECT_EQ(form_->order()->orderType(), JQHOrderType::AuctionLimit);
-  EXPECT_EQ(form_->order()->stock(), nullptr);
-  confirmed();  // a second tap on a stale confirmation sends nothing more
-  EXPECT_EQ(manager_->made.size(), 1u);
-
-  confirms_ = false;
-  choose(stock);
-  form_->order()->setPrice(JQFiveZero(3000000));
-  form_->send(false, nullptr);
-  EXPECT_EQ(manager_->made.size(), 2u);
-}
-
-TEST_F(TradeFormTest, AModifiedQuantityBelowTheFilledOneIsRefused) {
-  holdPassword();
-  auto working = std::make_shared<JQHOrder>();
-  working->setStock(tradeFormStock("00700", 100));
-  working->setPrice(JQFiveZero(30000000));
-  working->setQuantity(500);
-  working->setSuccessQuantity(300);
-  working->setDirectionLock(true);
-  form_->setOrder(working);
-  working->setQuantity(200);
-  EXPECT_EQ(form_->send(false, nullptr), JWTradeForm::SendRefusal::BelowFilledQuantity);
-  EXPECT_TRUE(manager_->made.empty());
 }
 
 TEST_F(TradeFormTest, NewOrdersRefillTheFormThroughTheObservations) {

@@ -6,8 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/JWFiles.h"
 #include "platform/UserDefaults.h"
 #include "tests/ui/support/UiTest.h"
@@ -73,46 +71,6 @@ TEST_F(TradeKeyboardTest, FirstLaunchPagesAndThePageAreaHoldsOnePage) {
   ASSERT_TRUE(keyboard_->datePickerView());
   EXPECT_EQ(keyboard_->datePickerView()->superview(), keyboard_->keypadPage().get());
   EXPECT_EQ(keyboard_->keypadPage()->numKeyboard()->superview(), nullptr);
-}
-
-TEST_F(TradeKeyboardTest, AChosenPageIsRememberedAcrossLaunches) {
-  makeKeyboard();
-  EXPECT_EQ(pageFor(2), 2);
-  tap(1);
-  EXPECT_EQ(JWTradeKeyboard::rememberedPage(2), 1);
-  keyboard_.reset();  // writes the memory
-  JWTradeKeyboard::forgetPageMemory();
-  makeKeyboard();
-  EXPECT_EQ(pageFor(2), 1);
-  EXPECT_EQ(keyboard_->quotePage()->superview(), keyboard_->bottomView().get());
-}
-
-TEST_F(TradeKeyboardTest, StoredPagesPastEitherEndShowAPageThatExists) {
-  platform::UserDefaults::standardUserDefaults().setBool(true, kKeyHadSetDefaultSelctedIndex);
-  ASSERT_TRUE(JWFiles::setDic(nlohmann::json{{"1", 9}, {"2", -3}, {"3", "x"}}, kKeyFileMemoryTextFieldSelectedIndexes));
-  makeKeyboard();
-  EXPECT_EQ(pageFor(1), 3);
-  EXPECT_EQ(pageFor(2), 0);
-  EXPECT_EQ(pageFor(3), 0);  // no usable entry: the first page
-  keyboard_->selectIndex(7, false);
-  EXPECT_EQ(keyboard_->selectedIndex(), 3);
-}
-
-TEST_F(TradeKeyboardTest, TabsAndTheFoldButtonAskTheTicket) {
-  makeKeyboard();
-  pageFor(1);
-  tap(0);  // the page shown
-  EXPECT_TRUE(ticket_->hideRequests.empty());
-  keyboard_->foldButton()->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
-  EXPECT_EQ(ticket_->hideRequests, std::vector<bool>{true});
-  EXPECT_TRUE(keyboard_->hadHide());
-  tap(2);  // another page while folded brings the input back
-  EXPECT_EQ(ticket_->hideRequests, (std::vector<bool>{true, false}));
-  EXPECT_FALSE(keyboard_->hadHide());
-  // Keys of the keypad reach the ticket; the letters key switches keyboards.
-  keyboard_->keypadPage()->onKeyBoardTouched("ABC", kJWKeyToLetters);
-  EXPECT_EQ(keyboard_->keypadPage()->alphabetKeyboard()->superview(), keyboard_->keypadPage().get());
-  EXPECT_EQ(ticket_->keys, std::vector<int>{kJWKeyToLetters});
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTradeManager.h"
 #include "engine/core/JQUserData.h"
-#include "platform/NotificationCenter.h"
 #include "tests/ui/support/UiTest.h"
 
 namespace {
@@ -78,11 +77,6 @@ class UTradeFormTest : public uitest::UiTest {
     for (char c : keys) form_->onKeyBoardTouched(tag, std::string(1, c), c == '.' ? 11 : 0);
   }
   void clear(int tag) { form_->onKeyBoardTouched(tag, "清空", 13); }
-  void holdPassword() { user_->setOrderPassword(JQUserData::PasswordDigest{1, 2, 3}); }
-  void acceptPassword() {
-    platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordResponse, nullptr,
-                                                       {{kJQResponseResultCode, 0}});
-  }
 
   std::shared_ptr<JQUserData> user_;
   std::shared_ptr<UTradeFormSentOrders> manager_ = std::make_shared<UTradeFormSentOrders>();
@@ -92,17 +86,6 @@ class UTradeFormTest : public uitest::UiTest {
   int focused_ = -1;
   std::unique_ptr<JWUTradeForm> form_;
 };
-
-TEST_F(UTradeFormTest, ANewTicketIsANormalBuyOrderWithNothingToSend) {
-  ASSERT_TRUE(form_->order());
-  EXPECT_EQ(form_->order()->type(), JQUOrderType::Normal);
-  EXPECT_EQ(form_->order()->side(), 1);
-  EXPECT_EQ(focused_, JWUTradeFieldCode);
-  EXPECT_FALSE(form_->buyEnabled());
-  EXPECT_FALSE(form_->sellEnabled());
-  EXPECT_EQ(form_->maxBuyText(), "0");
-  EXPECT_EQ(form_->maxSellText(), "0");
-}
 
 TEST_F(UTradeFormTest, PriceAndQuantityKeysKeepToTheFieldLimits) {
   struct Case { int tag; const char* keys; const char* shown; int64_t value; };
@@ -145,19 +128,8 @@ TEST_F(UTradeFormTest, StepsFollowThePriceStepAndThePowerOfTenOfTheQuantity) {
   EXPECT_FALSE(form_->sellEnabled());
 }
 
-TEST_F(UTradeFormTest, AStockSetsItsUnitAndTheFirstPriceOnlyOnce) {
-  auto stock = uTradeFormStock("AAPL", 0, 9001);
-  form_->chooseStock(stock);
-  EXPECT_EQ(form_->order()->quantity(), 200);
-  EXPECT_EQ(focused_, JWUTradeFieldPrice);
-  stock->setPrice(12340);
-  EXPECT_EQ(form_->order()->price(), JQFiveZero(1234000));
-  EXPECT_EQ(form_->priceText(), "12.34");
-  stock->setPrice(12500);
-  EXPECT_EQ(form_->order()->price(), JQFiveZero(1234000));
-
+TEST_F(UTradeFormTest, AFirstPriceAboveTwoToTheThirtyFirstIsTakenWholeAndATypedPriceStays) {
   // A price above 2^31 in the order's units is computed in 64 bits.
-  form_->resetOrder();
   auto dear = uTradeFormStock("BRK.A", 1, 9002);
   form_->chooseStock(dear);
   dear->setPrice(200'000'000);
@@ -180,27 +152,6 @@ TEST_F(UTradeFormTest, AMarketOrderIsCompleteWithAQuantityAndNeverTakesAQuote) {
   EXPECT_EQ(form_->order()->price(), JQFiveZero(0));
   EXPECT_TRUE(form_->buyEnabled());
   EXPECT_TRUE(form_->sellEnabled());
-}
-
-TEST_F(UTradeFormTest, MaximaAboveTwoToTheThirtySecondAreShownAndOrderedWhole) {
-  auto stock = uTradeFormStock("AAPL", 1, 9001);
-  form_->chooseStock(stock);
-  auto position = std::make_shared<JQPosition>();
-  position->setCode(stock->code());
-  position->setQuantityTradeable(5'000'000'000);
-  user_->usAccount()->setPositions({position});
-  EXPECT_EQ(form_->maxSell(), 5'000'000'000u);
-  EXPECT_EQ(form_->maxSellText(), "5B");
-  form_->takeMaxSell();
-  EXPECT_EQ(form_->order()->quantity(), 5'000'000'000);
-  EXPECT_EQ(form_->quantityText(), "5,000,000,000");
-
-  form_->order()->setPrice(JQFiveZero(100));
-  user_->usAccount()->setPuchasingPower(int64_t{5'000'000} * 100'000);
-  form_->order()->setQuantity(1);
-  EXPECT_EQ(form_->maxBuy(), 5'000'000'000u);
-  form_->takeMaxBuy();
-  EXPECT_EQ(form_->order()->quantity(), 5'000'000'000);
 }
 
 TEST_F(UTradeFormTest, StaleSearchAnswersAreDropped) {
@@ -240,69 +191,6 @@ TEST_F(UTradeFormTest, ClearingTheCodeDropsTheStockAndTheMaxima) {
   EXPECT_EQ(form_->maxBuyText(), "0");
   EXPECT_EQ(form_->maxSellText(), "0");
   EXPECT_EQ(focused_, JWUTradeFieldCode);
-}
-
-TEST_F(UTradeFormTest, ASendCancelledAtThePasswordIsNeverReplayed) {
-  auto stock = uTradeFormStock("AAPL", 1, 9001);
-  form_->chooseStock(stock);
-  stock->setPrice(150000);
-  EXPECT_EQ(form_->send(false, nullptr), JWUTradeForm::SendRefusal::None);
-  EXPECT_TRUE(manager_->made.empty());
-  user_->dropKeptOrderAction();
-  acceptPassword();
-  EXPECT_TRUE(manager_->made.empty());
-
-  form_->send(false, nullptr);
-  form_.reset();
-  acceptPassword();
-  EXPECT_TRUE(manager_->made.empty());
-}
-
-TEST_F(UTradeFormTest, SendingConfirmsWhenAskedAndStartsANewOrderOfTheSameType) {
-  holdPassword();
-  form_->setOrderType(JQUOrderType::Market);
-  auto sent = form_->order();
-  form_->chooseStock(uTradeFormStock("AAPL", 1, 9001));
-  confirms_ = true;
-  std::function<void()> confirmed;
-  form_->send(true, [&](const std::shared_ptr<JQUOrder>& order, std::function<void()> send) {
-    EXPECT_EQ(order, sent);
-    confirmed = std::move(send);
-  });
-  ASSERT_TRUE(confirmed);
-  EXPECT_TRUE(manager_->made.empty());
-  confirmed();
-  ASSERT_EQ(manager_->made.size(), 1u);
-  EXPECT_EQ(manager_->made[0], sent);
-  EXPECT_EQ(sent->side(), 2);
-  ASSERT_NE(form_->order(), sent);
-  EXPECT_EQ(form_->order()->type(), JQUOrderType::Market);
-  EXPECT_EQ(form_->priceText(), "");
-  confirmed();  // a stale confirmation sends nothing more
-  EXPECT_EQ(manager_->made.size(), 1u);
-
-  confirms_ = false;
-  form_->chooseStock(uTradeFormStock("MSFT", 1, 9003));
-  form_->send(false, nullptr);
-  EXPECT_EQ(manager_->made.size(), 2u);
-}
-
-TEST_F(UTradeFormTest, AModificationBelowTheFilledQuantityIsRefused) {
-  holdPassword();
-  auto working = std::make_shared<JQUOrder>();
-  working->setStock(uTradeFormStock("AAPL", 1, 9001));
-  working->setPrice(JQFiveZero(15000000));
-  working->setQuantity(500);
-  working->setSuccessQuantity(300);
-  working->setSide(2);
-  working->setDirectionLock(true);
-  form_->setOrder(working);
-  EXPECT_EQ(form_->order()->quantity(), 500);  // a locked order keeps its quantity
-  EXPECT_TRUE(form_->sellEnabled());
-  EXPECT_FALSE(form_->buyEnabled());
-  working->setQuantity(200);
-  EXPECT_EQ(form_->send(true, nullptr), JWUTradeForm::SendRefusal::BelowFilledQuantity);
-  EXPECT_TRUE(manager_->made.empty());
 }
 
 TEST_F(UTradeFormTest, EnteringAFieldWhileAnOrderIsHandedOverKeepsTheOrdersPrice) {

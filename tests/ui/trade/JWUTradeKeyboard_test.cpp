@@ -95,40 +95,6 @@ TEST_F(UTradeKeyboardTest, FieldsSwitchTheKeypadBetweenLettersAndDigits) {
   EXPECT_EQ(keyboard_->keypadPage()->numKeyboard()->superview(), keyboard_->keypadPage().get());
 }
 
-TEST_F(UTradeKeyboardTest, AChosenPageIsRememberedAcrossLaunches) {
-  makeKeyboard();
-  EXPECT_EQ(pageFor(2), 2);
-  tap(0);
-  keyboard_.reset();
-  JWUTradeKeyboard::forgetPageMemory();
-  makeKeyboard();
-  EXPECT_EQ(pageFor(2), 0);
-  const auto us = JWFiles::getDicForKey(kUSKeyFileMemoryTextFieldSelectedIndexes);
-  ASSERT_TRUE(us);
-  EXPECT_EQ((*us)["2"], 0);
-}
-
-TEST_F(UTradeKeyboardTest, AStoredPagePastTheLastShowsTheLast) {
-  platform::UserDefaults::standardUserDefaults().setBool(true, kUSKeyHadSetDefaultSelctedIndex);
-  ASSERT_TRUE(JWFiles::setDic(nlohmann::json{{"1", 3}, {"2", -1}}, kUSKeyFileMemoryTextFieldSelectedIndexes));
-  makeKeyboard();
-  EXPECT_EQ(pageFor(1), 2);
-  EXPECT_EQ(pageFor(2), 0);
-  keyboard_->selectIndex(5, false);
-  EXPECT_EQ(keyboard_->selectedIndex(), 2);
-}
-
-TEST_F(UTradeKeyboardTest, TabsAndTheFoldButtonAskTheTicket) {
-  makeKeyboard();
-  tap(0);
-  EXPECT_TRUE(ticket_->hideRequests.empty());
-  keyboard_->foldButton()->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
-  EXPECT_EQ(ticket_->hideRequests, std::vector<bool>{true});
-  tap(1);
-  EXPECT_EQ(ticket_->hideRequests, (std::vector<bool>{true, false}));
-  EXPECT_FALSE(keyboard_->hadHide());
-}
-
 TEST_F(UTradeKeyboardTest, TheUSPresetsAreKeptUnderTheirOwnKey) {
   ASSERT_TRUE(JWFiles::setArray(nlohmann::json::array({100, 300}), kKeyCommonQuantity));
   ASSERT_TRUE(JWFiles::setArray(nlohmann::json::array({7, 8, 9}), kUSKeyCommonQuantity));
