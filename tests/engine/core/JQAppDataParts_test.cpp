@@ -36,8 +36,11 @@ TEST(JQServerClockTest, FollowsTheLastServerValueWhateverItRepeats) {
   EXPECT_TRUE(clock.advance());
   EXPECT_DOUBLE_EQ(*clock.serverTime(), 1005.0);
 
-  // The same value again changes nothing shown, but counts from now on.
+  // A late reply that repeats the time shown changes nothing now, but the
+  // clock counts on from it.
+  manual->advance(platform::Seconds(3.0));
   EXPECT_FALSE(clock.setServerTime(1005.0));
+  EXPECT_DOUBLE_EQ(*clock.serverTime(), 1005.0);
   manual->advance(platform::Seconds(2.0));
   ASSERT_TRUE(clock.advance());
   EXPECT_DOUBLE_EQ(*clock.serverTime(), 1007.0);
