@@ -76,6 +76,17 @@ double strideFor(const LayerState& from, const LayerState& to, double duration) 
   return frames >= 2 ? frames * kFrameInterval : 0;
 }
 
+// A fade's steps: a sixteenth of the whole range of its alpha or colour
+// each, so that a fade over part of the range (a flash taken up again
+// halfway) steps no finer than a whole one.
+double fadeLevels(const LayerState& from, const LayerState& to) {
+  const Color& a = from.backgroundColor;
+  const Color& b = to.backgroundColor;
+  const double change = std::max({std::abs(to.alpha - from.alpha), std::abs(b.red - a.red),
+                                  std::abs(b.green - a.green), std::abs(b.blue - a.blue), std::abs(b.alpha - a.alpha)});
+  return std::max(1.0, std::ceil(change * kFadeLevels - 1e-9));
+}
+
 struct Track {
   std::weak_ptr<View> view;
   View* key = nullptr;
@@ -272,7 +283,7 @@ void commit(Recording& r) {
     Track t{weak, view.get(), before, view->modelState(), r.start, r.duration, r.curve, r.group};
     t.stride = strideFor(t.from, t.to, t.duration);
     if (t.from.center == t.to.center && t.from.bounds == t.to.bounds && t.from.transform == t.to.transform)
-      t.levels = kFadeLevels;
+      t.levels = fadeLevels(t.from, t.to);
     auto at = std::upper_bound(e.tracks.begin(), e.tracks.end(), t.start,
                                [](double s, const Track& x) { return s < x.start; });
     e.tracks.insert(at, std::move(t));

@@ -225,6 +225,30 @@ TEST_F(AnimatorTest, FadesBegunWithinAFrameStartAndEndTogether) {
   for (auto& row : rows) EXPECT_EQ(row->presentationState().alpha, 1);
 }
 
+// A fade turned back halfway fades from what it shows, in steps as large
+// as a whole fade's, not sixteen finer ones.
+TEST_F(AnimatorTest, AFadeTurnedBackHalfwayStepsNoFinerThanAWholeOne) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  window->makeKeyAndVisible();
+  auto row = std::make_shared<View>(Rect{0, 0, 100, 40});
+  row->setAlpha(0);
+  window->addSubview(row);
+  Animator::animate(1.5, [&] { row->setAlpha(1); });
+  advance(0.75);
+  const double halfway = row->presentationState().alpha;
+  ASSERT_GT(halfway, 0.3);
+  ASSERT_LT(halfway, 0.7);
+  Animator::animate(1.5, [&] { row->setAlpha(0); });
+  std::vector<double> alphas{halfway};
+  for (int frame = 0; frame < 100; ++frame) {
+    advance(1.0 / 60);
+    if (row->presentationState().alpha != alphas.back()) alphas.push_back(row->presentationState().alpha);
+  }
+  EXPECT_EQ(row->presentationState().alpha, 0);
+  EXPECT_LE(alphas.size(), 10u);
+  for (std::size_t i = 1; i < alphas.size(); ++i) EXPECT_GE(alphas[i - 1] - alphas[i], 1.0 / 16 - 0.02) << i;
+}
+
 TEST_F(AnimatorTest, AnAnimationOffTheScreenStepsNoFramesYetShowsTheClocksValue) {
   auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
   window->makeKeyAndVisible();
