@@ -82,8 +82,8 @@ double strideFor(const LayerState& from, const LayerState& to, double duration) 
 double fadeLevels(const LayerState& from, const LayerState& to) {
   const Color& a = from.backgroundColor;
   const Color& b = to.backgroundColor;
-  const double change = std::max({std::abs(to.alpha - from.alpha), std::abs(b.red - a.red),
-                                  std::abs(b.green - a.green), std::abs(b.blue - a.blue), std::abs(b.alpha - a.alpha)});
+  const double change = std::max({std::abs(to.alpha - from.alpha), std::abs(b.red - a.red), std::abs(b.green - a.green),
+                                  std::abs(b.blue - a.blue), std::abs(b.alpha - a.alpha)});
   return std::max(1.0, std::ceil(change * kFadeLevels - 1e-9));
 }
 
@@ -199,7 +199,8 @@ void tickAt(std::optional<double> at) {
   if (e.ticker.isActive() && e.tickerAt == *at && e.tickerClock.lock() == clock) return;
   e.tickerAt = *at;
   e.tickerClock = clock;
-  e.ticker = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(std::max(0.0, *at - now())), [] { step(); });
+  e.ticker =
+      platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(std::max(0.0, *at - now())), [] { step(); });
 }
 
 // What the tracks of `key` show at `at`: the latest track already started

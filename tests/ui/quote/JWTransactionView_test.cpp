@@ -222,7 +222,8 @@ TEST_F(TransactionViewTest, TheScrollToAPushedTickRedrawsOnlyTheList) {
     advance(1.0 / 60);
     for (const Rect& part : compositor.update()) {
       ++frames;
-      EXPECT_EQ(list.unionWith(part), list) << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+      EXPECT_EQ(list.unionWith(part), list)
+          << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
     }
   }
   EXPECT_EQ(offset(), bottom());

@@ -213,7 +213,8 @@ TEST_F(AnimatorTest, FadesBegunWithinAFrameStartAndEndTogether) {
     rows.push_back(std::make_shared<View>(Rect{0, 40.0 * i, 100, 40}));
     rows.back()->setAlpha(0);
     window->addSubview(rows.back());
-    Animator::animate(1.5, [&] { rows.back()->setAlpha(1); }, [&](bool) { ends.push_back(seconds()); });
+    Animator::animate(
+        1.5, [&] { rows.back()->setAlpha(1); }, [&](bool) { ends.push_back(seconds()); });
     advance(0.002, 0.002);
   }
   advance(1.4);
