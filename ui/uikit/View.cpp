@@ -39,6 +39,14 @@ int& movedBeingDrawn() {
   static int depth = 0;  // main thread only
   return depth;
 }
+// On a screen render: the part of the screen that the clipping ancestors of
+// the view being drawn let show (nullopt: all of it). Where a view's drawing
+// lands is kept to it, so that a row of a list scrolled partly out of sight
+// is not taken for drawing outside the list.
+std::optional<Rect>& ancestorsClip() {
+  static std::optional<Rect> clip;  // main thread only
+  return clip;
+}
 }  // namespace
 
 void setRedrawRequestHandler(std::function<void()> handler) { redrawHandler() = std::move(handler); }
@@ -480,6 +488,17 @@ Rect View::treeBounds() const {
   return r;
 }
 
+namespace {
+// A view shows nowhere outside an ancestor that clips to its bounds: a row
+// of a list scrolled partly out of sight asks only for what the list shows.
+Rect clippedByAncestors(const View& view, Rect area) {
+  for (const View* v = view.superview(); v; v = v->superview()) {
+    if (v->clipsToBounds()) area = area.intersection(v->transformToScreen().apply(v->presentationState().bounds));
+  }
+  return area;
+}
+}  // namespace
+
 std::optional<Rect> View::shownTreeArea(bool evenIfHidden) const {
   const View* root = this;
   for (const View* v = this; v; v = v->superview_) {
@@ -490,6 +509,8 @@ std::optional<Rect> View::shownTreeArea(bool evenIfHidden) const {
   Rect area = transformToScreen().apply(treeBounds());
   // What the tree drew last may reach past its bounds (text, shadows).
   if (drawnOnScreen_) area = area.unionWith(treeArea_);
+  area = clippedByAncestors(*this, area);
+  if (area.isEmpty()) return std::nullopt;
   return area;
 }
 
@@ -515,6 +536,8 @@ void View::setNeedsDisplay() {
   Rect area = transformToScreen().apply(presentationState().bounds);
   // Drawing may reach beyond the bounds: what was drawn last goes too.
   if (drawnOnScreen_) area = area.unionWith(ownArea_);
+  area = clippedByAncestors(*this, area);
+  if (area.isEmpty()) return;
   requestRedraw(area, weak_from_this());
 }
 
@@ -614,6 +637,8 @@ void View::renderContents(GraphicsContext& context) const {
   // sibling covers there; the rest record where they land.
   Rect subviewsArea;
   const std::size_t firstShown = context.isScreenRender() ? firstUncovered(context) : 0;
+  const std::optional<Rect> outerClip = ancestorsClip();
+  if (clip) ancestorsClip() = outerClip ? outerClip->intersection(*clip) : *clip;
   for (std::size_t i = 0; i < subviews_.size(); ++i) {
     const auto& child = subviews_[i];
     const LayerState& cs = child->presentationState();
@@ -634,6 +659,7 @@ void View::renderContents(GraphicsContext& context) const {
     context.restore();
     if (context.isScreenRender() && child->treeChanged_) const_cast<View*>(this)->treeChanged_ = true;
   }
+  ancestorsClip() = outerClip;
   if (context.isScreenRender())
     const_cast<View*>(this)->treeArea_ = clip ? subviewsArea.intersection(*clip) : subviewsArea;
   context.save();
@@ -738,6 +764,10 @@ void View::renderInContext(GraphicsContext& context) const {
     auto* self = const_cast<View*>(this);
     self->ownArea_ = own;
     self->treeArea_ = self->treeArea_.unionWith(own);
+    if (const auto& shown = ancestorsClip()) {
+      self->ownArea_ = self->ownArea_.intersection(*shown);
+      self->treeArea_ = self->treeArea_.intersection(*shown);
+    }
     self->drawnOnScreen_ = true;
     self->moved_ = false;
     context.setDrawnArea(callers);

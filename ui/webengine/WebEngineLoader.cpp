@@ -38,6 +38,11 @@ Loader& loader() {
 // before the engine loads, as the application would have made it at start.
 bool makeSharedContext() {
   if (QOpenGLContext::globalShareContext()) return true;
+  // The engine checks the attribute when it loads. Qt warns that it must be
+  // set before the application: that only matters for the shared context
+  // the application would make at start, made here instead. Set at start, it
+  // would load and keep the GL library (software GL: some 60 MB resident)
+  // from the first picture on, with no page open.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   auto context = std::make_unique<QOpenGLContext>();
   if (!context->create()) {

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "engine/core/JQStock.h"
 #include "engine/core/JQTicker.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
 #include "tests/ui/support/CellCensus.h"
 #include "ui/quote/QuoteStyle.h"
+#include "ui/uikit/ScreenCompositor.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -198,6 +201,34 @@ TEST_F(TransactionViewTest, RowsShowTimePriceVolumeAndDirection) {
   EXPECT_GT(inked(0, JWPhoneTheme::colorForValue(-1)), 10);
   EXPECT_EQ(inked(0, JWPhoneTheme::colorForValue(1)), 0);
   EXPECT_GT(inked(2, JWPhoneTheme::colorForValue(1)), 10);
+}
+
+// A pushed tick scrolls the list to it: every frame of the scroll redraws a
+// part of the list and nothing else of the screen around it, and the picture
+// kept is the whole redraw's.
+TEST_F(TransactionViewTest, TheScrollToAPushedTickRedrawsOnlyTheList) {
+  auto beside = std::make_shared<View>(Rect{130, 0, 190, 480});
+  beside->setBackgroundColor(Color::rgb(60, 20, 20));
+  window_->addSubview(beside);
+  panel_->setStock(stock_);
+  push(0, 20);
+  ScreenCompositor compositor(2);
+  advance(1.0);
+  compositor.update();
+  const Rect list = panel_->convertRectToView(panel_->tableView()->frame(), nullptr).insetBy(-1, -1);
+  push(20, 1);
+  int frames = 0;
+  for (int i = 0; i < 90; ++i) {
+    advance(1.0 / 60);
+    for (const Rect& part : compositor.update()) {
+      ++frames;
+      EXPECT_EQ(list.unionWith(part), list)
+          << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+    }
+  }
+  EXPECT_EQ(offset(), bottom());
+  EXPECT_GT(frames, 5);
+  EXPECT_EQ(compositor.frame(), *Window::screenImage(2).qimage());
 }
 
 }  // namespace
