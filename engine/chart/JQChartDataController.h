@@ -41,7 +41,8 @@ class JQChartDataController final : public JQChartDataFetchingControllerDelegate
   JQChartDataController& operator=(const JQChartDataController&) = delete;
 
   // How suspension tables are asked for (the quote connection's 6152) and
-  // whether the network is reachable; wired by the assembly.
+  // whether the network is reachable (unset: it is); handed over by the
+  // trade service when it builds the engine.
   void setSuspendTableRequester(std::function<void(const std::shared_ptr<JQTimeTableSuspend>&)> requester);
   void setNetworkReachable(std::function<bool()> reachable);
 

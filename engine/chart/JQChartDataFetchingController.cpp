@@ -10,7 +10,6 @@
 #include "engine/chart/JQChartFetchRequest.h"
 #include "engine/chart/JQQuoteHandlerChartData.h"
 #include "engine/core/JQStock.h"
-#include "engine/core/JQTradeService.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
@@ -55,8 +54,7 @@ std::shared_ptr<JQBaseHandler> JQChartDataFetchingController::quoteHandler() con
     std::lock_guard lock(handlerProviderMutex());
     provider = handlerProviderSlot();
   }
-  if (provider) return provider();
-  return JQTradeService::tradeService().quoteSession();
+  return provider ? provider() : nullptr;
 }
 
 std::shared_ptr<JQChartDataFetchingController> JQChartDataFetchingController::initWithChartData(

@@ -65,7 +65,8 @@ class JQChartDataFetchingController : public std::enable_shared_from_this<JQChar
   JQChartDataFetchingController(const JQChartDataFetchingController&) = delete;
   JQChartDataFetchingController& operator=(const JQChartDataFetchingController&) = delete;
 
-  // The quote handler requests go to (the trade service's by default).
+  // The quote handler requests go to, handed over by the trade service when
+  // it builds the engine; none, no request is sent.
   static void setQuoteHandlerProvider(std::function<std::shared_ptr<JQBaseHandler>()> provider);
 
   std::shared_ptr<JQStock> stock() const { return stock_.lock(); }
