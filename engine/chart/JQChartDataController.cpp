@@ -63,6 +63,10 @@ void JQChartDataController::setNetworkReachable(std::function<bool()> reachable)
   networkReachable_ = std::move(reachable);
 }
 
+void JQChartDataController::setQuoteSession(JQChartDataFetchingController::QuoteSession quoteSession) {
+  quoteSession_ = std::move(quoteSession);
+}
+
 bool JQChartDataController::isNetworkReachable() const { return !networkReachable_ || networkReachable_(); }
 
 std::shared_ptr<JQChartDataFetchingController> JQChartDataController::servingController(uint64_t stockID,
@@ -81,7 +85,7 @@ std::shared_ptr<JQChartDataFetchingController> JQChartDataController::fetchContr
 
 std::shared_ptr<JQChartDataFetchingController> JQChartDataController::addController(
     const std::shared_ptr<JQChartData>& data) {
-  auto c = JQChartDataFetchingController::initWithChartData(data);
+  auto c = JQChartDataFetchingController::initWithChartData(data, quoteSession_);
   c->setDelegate(this);
   aryFetchingCtrl_.push_back(c);
   return c;

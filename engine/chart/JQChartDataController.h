@@ -45,6 +45,8 @@ class JQChartDataController final : public JQChartDataFetchingControllerDelegate
   // trade service when it builds the engine.
   void setSuspendTableRequester(std::function<void(const std::shared_ptr<JQTimeTableSuspend>&)> requester);
   void setNetworkReachable(std::function<bool()> reachable);
+  // The quote session each fetching controller made from now on sends to.
+  void setQuoteSession(JQChartDataFetchingController::QuoteSession quoteSession);
 
   std::shared_ptr<JQChartData> registerView(const std::shared_ptr<JQChartDataViewProtocol>& view);
   void unRegisterView(const std::shared_ptr<JQChartDataViewProtocol>& view);
@@ -97,6 +99,7 @@ class JQChartDataController final : public JQChartDataFetchingControllerDelegate
   double lastTimeCleanUpFetchingCtrl_ = 0;
   std::function<void(const std::shared_ptr<JQTimeTableSuspend>&)> suspendRequester_;
   std::function<bool()> networkReachable_;
+  JQChartDataFetchingController::QuoteSession quoteSession_;
   platform::ObserverToken suspendToken_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,7 +1,6 @@
 #include "engine/root/JQTradeService.h"
 
 #include "engine/chart/JQChartDataController.h"
-#include "engine/chart/JQChartDataFetchingController.h"
 #include "engine/chart/JQQuoteHandlerChartData.h"
 #include "engine/chart/JQTimeTableTradeController.h"
 #include "engine/chart/TimeTableFetcher.h"
@@ -128,8 +127,6 @@ JQTradeService::JQTradeService(JQEngineComposition composition) : composition_(s
     quoteSession_->setName("quote");
   }
   orderHandler_->setQuoteHandler(quoteSession_);
-  std::weak_ptr<JQBaseHandler> weakSession = quoteSession_;
-  JQChartDataFetchingController::setQuoteHandlerProvider([weakSession] { return weakSession.lock(); });
   orderHandler_->setSimulationHandler(nullptr);
   // The facade lives for the process: `this` outlasts every handler.
   orderHandler_->setWebSessionKeySource([this] { return webSessionKey(); });
@@ -157,8 +154,7 @@ JQTradeService::JQTradeService(JQEngineComposition composition) : composition_(s
 // Opens both quote stores and ties the chart data to the trading-time tables,
 // which run on the utility queue.
 void JQTradeService::buildQuoteStores() {
-  JQTimeTableTradeController::setDefaultQueue(utilityQueue_);
-  auto tables = JQTimeTableTradeController::shareInstance();
+  auto tables = JQTimeTableTradeController::shareInstance(utilityQueue_);
   installTradeTimeTableChartSource(tables);
   tables->setTimeTableUpdatedHandler(
       [] { JQChartDataController::shareInstance().checkToUpdateDataWithTimeTableUpdated(); });
@@ -178,7 +174,7 @@ void JQTradeService::buildQuoteHandler() {
   auto fetcher = TimeTableFetcher::install(handler);
   // Made with the quote stores, on the utility queue.
   std::shared_ptr<JQTimeTableTradeController> tables;
-  if (composition_.quoteStores) tables = JQTimeTableTradeController::shareInstance();
+  if (composition_.quoteStores) tables = JQTimeTableTradeController::existingInstance();
   if (tables) {
     tables->setFetcher(fetcher);
     tables->setQuoteLoginCheck([weak] {
@@ -186,8 +182,10 @@ void JQTradeService::buildQuoteHandler() {
       return h && h->isLoginSuccess();
     });
   }
-  JQChartDataController::shareInstance().setSuspendTableRequester(
+  auto& charts = JQChartDataController::shareInstance();
+  charts.setSuspendTableRequester(
       [fetcher](const std::shared_ptr<JQTimeTableSuspend>& table) { fetcher->getTimeTableSuspend(table); });
+  charts.setQuoteSession([weak]() -> std::shared_ptr<JQBaseHandler> { return weak.lock(); });
   handler->updateServices([tables](JQQuoteHandlerServices& services) {
     services.updateTimeTableTrade = [tables](uint32_t loginTime,
                                              const std::optional<std::map<std::string, uint64_t>>& marketTimeInfo) {
