@@ -49,6 +49,8 @@ class ShellBrokerTest : public uitest::SessionUiTest {
  protected:
   void SetUp() override {
     uitest::application();
+    // The whole program's engine, as the shell builds it.
+    engineComposition() = JQEngineComposition::program();
     SessionUiTest::SetUp();
     if (HasFatalFailure()) return;
     Screen::setStatusBarHidden(false);

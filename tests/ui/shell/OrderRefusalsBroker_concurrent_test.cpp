@@ -52,6 +52,8 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
 
   void SetUp() override {
     uitest::application();
+    // The whole program's engine, as the shell builds it.
+    engineComposition() = JQEngineComposition::program();
     SessionUiTest::SetUp();
     if (HasFatalFailure()) return;
     Screen::setStatusBarHidden(false);
