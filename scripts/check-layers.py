@@ -5,7 +5,7 @@ The layers, lowest first; a file includes only its own layer and those before
 it, and a layer at the same level only when its library links the other:
 
     platform, engine/wire, engine/core, engine/{chart,quote,trade},
-    ui/uikit, ui/kit, ui/{chart,ipo}, ui/quote, ui/trade, ui/shell, app
+    engine/root, ui/uikit, ui/kit, ui/{chart,ipo}, ui/quote, ui/trade, ui/shell, app
 
 Every include must also be backed by the link line: the included file belongs
 to a library that the including file's target links (directly or through
@@ -31,6 +31,7 @@ LAYERS = (
     ("engine/wire",),
     ("engine/core",),
     ("engine/chart", "engine/quote", "engine/trade"),
+    ("engine/root",),
     ("ui/uikit",),
     ("ui/kit",),
     ("ui/chart", "ui/ipo"),

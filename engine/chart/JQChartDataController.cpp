@@ -9,7 +9,6 @@
 #include "engine/chart/JQTimeTableTradeController.h"
 #include "engine/core/JQCalendar.h"
 #include "engine/core/JQStock.h"
-#include "engine/core/JQTradeService.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -64,10 +63,11 @@ void JQChartDataController::setNetworkReachable(std::function<bool()> reachable)
   networkReachable_ = std::move(reachable);
 }
 
-bool JQChartDataController::isNetworkReachable() const {
-  if (networkReachable_) return networkReachable_();
-  return JQTradeService::tradeService().isNetworkReachable();
+void JQChartDataController::setQuoteSession(JQChartDataFetchingController::QuoteSession quoteSession) {
+  quoteSession_ = std::move(quoteSession);
 }
+
+bool JQChartDataController::isNetworkReachable() const { return !networkReachable_ || networkReachable_(); }
 
 std::shared_ptr<JQChartDataFetchingController> JQChartDataController::servingController(uint64_t stockID,
                                                                                          int chartType) const {
@@ -85,7 +85,7 @@ std::shared_ptr<JQChartDataFetchingController> JQChartDataController::fetchContr
 
 std::shared_ptr<JQChartDataFetchingController> JQChartDataController::addController(
     const std::shared_ptr<JQChartData>& data) {
-  auto c = JQChartDataFetchingController::initWithChartData(data);
+  auto c = JQChartDataFetchingController::initWithChartData(data, quoteSession_);
   c->setDelegate(this);
   aryFetchingCtrl_.push_back(c);
   return c;

@@ -41,9 +41,12 @@ class JQChartDataController final : public JQChartDataFetchingControllerDelegate
   JQChartDataController& operator=(const JQChartDataController&) = delete;
 
   // How suspension tables are asked for (the quote connection's 6152) and
-  // whether the network is reachable; wired by the assembly.
+  // whether the network is reachable (unset: it is); handed over by the
+  // trade service when it builds the engine.
   void setSuspendTableRequester(std::function<void(const std::shared_ptr<JQTimeTableSuspend>&)> requester);
   void setNetworkReachable(std::function<bool()> reachable);
+  // The quote session each fetching controller made from now on sends to.
+  void setQuoteSession(JQChartDataFetchingController::QuoteSession quoteSession);
 
   std::shared_ptr<JQChartData> registerView(const std::shared_ptr<JQChartDataViewProtocol>& view);
   void unRegisterView(const std::shared_ptr<JQChartDataViewProtocol>& view);
@@ -96,6 +99,7 @@ class JQChartDataController final : public JQChartDataFetchingControllerDelegate
   double lastTimeCleanUpFetchingCtrl_ = 0;
   std::function<void(const std::shared_ptr<JQTimeTableSuspend>&)> suspendRequester_;
   std::function<bool()> networkReachable_;
+  JQChartDataFetchingController::QuoteSession quoteSession_;
   platform::ObserverToken suspendToken_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

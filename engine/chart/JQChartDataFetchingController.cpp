@@ -10,7 +10,6 @@
 #include "engine/chart/JQChartFetchRequest.h"
 #include "engine/chart/JQQuoteHandlerChartData.h"
 #include "engine/core/JQStock.h"
-#include "engine/core/JQTradeService.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
@@ -21,15 +20,6 @@ namespace {
 
 constexpr uint32_t kDelaySeconds = 900;
 constexpr double kNeverRelease = 32140800.0;
-
-std::mutex& handlerProviderMutex() {
-  static std::mutex m;
-  return m;
-}
-std::function<std::shared_ptr<JQBaseHandler>()>& handlerProviderSlot() {
-  static std::function<std::shared_ptr<JQBaseHandler>()> p;
-  return p;
-}
 
 bool isOpenItem(const JQSnapshotItem* item) {
   if (!item) return true;
@@ -44,30 +34,20 @@ std::string JQChartDataFetchingTarget::description() const {
          std::to_string(requestEndSectionIndex_) + " ";
 }
 
-void JQChartDataFetchingController::setQuoteHandlerProvider(std::function<std::shared_ptr<JQBaseHandler>()> provider) {
-  std::lock_guard lock(handlerProviderMutex());
-  handlerProviderSlot() = std::move(provider);
-}
-
 std::shared_ptr<JQBaseHandler> JQChartDataFetchingController::quoteHandler() const {
-  std::function<std::shared_ptr<JQBaseHandler>()> provider;
-  {
-    std::lock_guard lock(handlerProviderMutex());
-    provider = handlerProviderSlot();
-  }
-  if (provider) return provider();
-  return JQTradeService::tradeService().quoteSession();
+  return quoteSession_ ? quoteSession_() : nullptr;
 }
 
 std::shared_ptr<JQChartDataFetchingController> JQChartDataFetchingController::initWithChartData(
-    std::shared_ptr<JQChartData> chartData) {
-  auto controller = std::make_shared<JQChartDataFetchingController>(std::move(chartData));
+    std::shared_ptr<JQChartData> chartData, QuoteSession quoteSession) {
+  auto controller = std::make_shared<JQChartDataFetchingController>(std::move(chartData), std::move(quoteSession));
   controller->start();
   return controller;
 }
 
-JQChartDataFetchingController::JQChartDataFetchingController(std::shared_ptr<JQChartData> chartData)
-    : chartData_(std::move(chartData)) {
+JQChartDataFetchingController::JQChartDataFetchingController(std::shared_ptr<JQChartData> chartData,
+                                                             QuoteSession quoteSession)
+    : quoteSession_(std::move(quoteSession)), chartData_(std::move(chartData)) {
   lastAccessTime_ = chartenv::deviceTime();
   if (chartData_) {
     stockID_ = chartData_->stockID();

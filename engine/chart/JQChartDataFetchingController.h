@@ -58,15 +58,17 @@ class JQChartDataFetchingController : public std::enable_shared_from_this<JQChar
  public:
   static constexpr int kNotFound = 0x7FFFFFFF;
 
+  // The quote session requests go to; it gives none while there is none
+  // (then no request is sent).
+  using QuoteSession = std::function<std::shared_ptr<JQBaseHandler>()>;
+
   // initWithChartData: also starts observing the reply notifications.
-  static std::shared_ptr<JQChartDataFetchingController> initWithChartData(std::shared_ptr<JQChartData> chartData);
-  explicit JQChartDataFetchingController(std::shared_ptr<JQChartData> chartData);
+  static std::shared_ptr<JQChartDataFetchingController> initWithChartData(std::shared_ptr<JQChartData> chartData,
+                                                                          QuoteSession quoteSession);
+  JQChartDataFetchingController(std::shared_ptr<JQChartData> chartData, QuoteSession quoteSession);
   ~JQChartDataFetchingController();
   JQChartDataFetchingController(const JQChartDataFetchingController&) = delete;
   JQChartDataFetchingController& operator=(const JQChartDataFetchingController&) = delete;
-
-  // The quote handler requests go to (the trade service's by default).
-  static void setQuoteHandlerProvider(std::function<std::shared_ptr<JQBaseHandler>()> provider);
 
   std::shared_ptr<JQStock> stock() const { return stock_.lock(); }
   uint64_t stockID() const { return stockID_; }
@@ -114,6 +116,7 @@ class JQChartDataFetchingController : public std::enable_shared_from_this<JQChar
   std::weak_ptr<JQStock> stock_;
   uint64_t stockID_ = 0;
   int type_ = 0;
+  const QuoteSession quoteSession_;
   std::shared_ptr<JQChartData> chartData_;
   int isFetchingSnapshot_ = 0;
   uint32_t fetchingSnapshotExpireTime_ = 0;

@@ -37,10 +37,6 @@ std::shared_ptr<JQTimeTableTradeController>& singletonSlot() {
   static std::shared_ptr<JQTimeTableTradeController> slot;
   return slot;
 }
-std::shared_ptr<platform::SerialQueue>& defaultQueueSlot() {
-  static std::shared_ptr<platform::SerialQueue> slot;
-  return slot;
-}
 
 uint32_t lastSectionEnd(const JQTimeSectionList& sections) {
   return sections.empty() ? 0 : sections.back()->endTime();
@@ -88,20 +84,16 @@ struct JQTimeTableTradeController::Snapshot {
 
 // ---- life
 
-void JQTimeTableTradeController::setDefaultQueue(std::shared_ptr<platform::SerialQueue> queue) {
-  std::lock_guard lock(singletonMutex());
-  defaultQueueSlot() = std::move(queue);
-}
-
-std::shared_ptr<JQTimeTableTradeController> JQTimeTableTradeController::shareInstance() {
+std::shared_ptr<JQTimeTableTradeController> JQTimeTableTradeController::shareInstance(
+    std::shared_ptr<platform::SerialQueue> queue) {
   std::lock_guard lock(singletonMutex());
   auto& slot = singletonSlot();
   if (!slot) {
-    if (!defaultQueueSlot()) {
-      LOG_ERROR("JQTimeTableTradeController shareInstance before its queue was handed over");
+    if (!queue) {
+      LOG_ERROR("JQTimeTableTradeController shareInstance without a queue");
       return nullptr;
     }
-    slot = create(defaultQueueSlot(), NSPathEx::docPath());
+    slot = create(std::move(queue), NSPathEx::docPath());
   }
   return slot;
 }

@@ -37,13 +37,11 @@ class JQTimeTableTradeController : public std::enable_shared_from_this<JQTimeTab
   using MarketTimeInfo = std::map<std::string, uint64_t>;
 
   // --- the process-wide instance ---
-  // The queue the singleton runs on, the facade's utility queue (the engine
-  // assembly hands it over); only before the first shareInstance().
-  static void setDefaultQueue(std::shared_ptr<platform::SerialQueue> queue);
-  // Created on first use: opens the store in NSPathEx::docPath() and loads
-  // the tables. Null (logged) before a queue was handed over: the
-  // controller makes no queue of its own.
-  static std::shared_ptr<JQTimeTableTradeController> shareInstance();
+  // Made by the trade service on its utility queue: opens the store in
+  // NSPathEx::docPath() and loads the tables. Once made, every call gives
+  // that one; the controller makes no queue of its own.
+  static std::shared_ptr<JQTimeTableTradeController> shareInstance(std::shared_ptr<platform::SerialQueue> queue);
+  // The one made, if any.
   static std::shared_ptr<JQTimeTableTradeController> existingInstance();
 
   // A controller with its store in `storeFolder` (tests use their own).

@@ -94,6 +94,8 @@ std::string jwHundredUnitStringForValue(uint64_t value, uint64_t unit, int fract
 std::string md5Digest(std::string_view text);
 // RFC 4648 Base64 with padding; "" for a length of 0 or less.
 std::string base64StringWithData(const uint8_t* bytes, int length);
+// RFC 3986: everything but the unreserved characters is %XX-escaped.
+std::string jwPercentEncode(std::string_view value);
 // The leading decimal number of the text times 100,000, rounded half away
 // from zero; 0 when the text holds no number or the result does not fit.
 int64_t jwFiveZeroNumber(std::string_view text);

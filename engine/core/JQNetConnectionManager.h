@@ -38,6 +38,9 @@ inline constexpr const char* kJQKeyNetworkStatus = "kJQKeyNetworkStatus";
 inline constexpr const char* kJQKeyNetworkStatusServerIndex = "kJQKeyNetworkStatusServerIndex";
 inline constexpr const char* kJQNotifyServiceLogoutResponsed = "kJQNotifyServiceLogoutResponsed";
 inline constexpr const char* kJQNotifyNetworkInternetStatus = "kJQNotifyNetworkInternetStatus";
+// The quote session asks for the stock list to be checked (the trade
+// service then starts the short data connection).
+inline constexpr const char* kJQNotifyShouldCheckToUpdateStockList = "kJQNotifyShouldCheckToUpdateStockList";
 
 // The login outcome reported to the application (8 and 9 are never sent).
 enum JQSessionLoginStatus : int {

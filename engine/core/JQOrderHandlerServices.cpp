@@ -9,7 +9,7 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQSubAccount.h"
-#include "engine/core/JQTradeService.h"
+#include "engine/core/JQAdditions.h"
 #include "engine/core/JQUserData.h"
 #include "engine/wire/clt_crypt.h"
 #include "engine/wire/clt_key_store.h"
@@ -337,7 +337,7 @@ void JQOrderHandler::messageDecode(jw_packer& packer) {
       content = replaceAll(std::move(content), "<uid>", uid);
       if (content.find("<key>") != std::string::npos) {
         const auto key = keySource ? keySource() : std::nullopt;
-        content = replaceAll(std::move(content), "<key>", JQTradeService::percentEncode(key.value_or("")));
+        content = replaceAll(std::move(content), "<key>", jwPercentEncode(key.value_or("")));
       }
       platform::Dictionary userInfo;
       userInfo.set("title", std::move(title));

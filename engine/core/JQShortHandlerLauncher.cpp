@@ -1,6 +1,5 @@
 #include "engine/core/JQShortHandlerLauncher.h"
 
-#include "engine/core/JQTradeService.h"
 #include "platform/SerialQueue.h"
 #include "platform/Shutdown.h"
 
@@ -12,8 +11,8 @@ struct LauncherState {
   std::mutex mutex;
   std::shared_ptr<platform::SerialQueue> queue;
   std::shared_ptr<JQShortHandler> handler;
+  // The end-of-run call of the running handler.
   std::function<void()> onFinish;
-  std::function<bool()> internetCheck;
 };
 
 LauncherState& state() {
@@ -26,9 +25,6 @@ LauncherState& state() {
   return *s;
 }
 
-void defaultFinish() { JQTradeService::tradeService().shortHandlerDidFinishedAllTask(); }
-bool defaultInternetCheck() { return JQTradeService::tradeService().isNetworkReachable(); }
-
 // Forwards the handler's end of run to whoever the launcher names.
 class FinishForwarder final : public JQShortHandlerDelegate {
  public:
@@ -39,7 +35,6 @@ class FinishForwarder final : public JQShortHandlerDelegate {
       onFinish = state().onFinish;
     }
     if (onFinish) onFinish();
-    else defaultFinish();
   }
 };
 
@@ -50,21 +45,20 @@ std::shared_ptr<FinishForwarder> forwarder() {
 
 }  // namespace
 
-void JQShortHandlerLauncher::startShortHandler(bool testEnvironment) {
+void JQShortHandlerLauncher::startShortHandler(bool testEnvironment, Hooks hooks) {
   std::shared_ptr<JQShortHandler> handler;
-  std::function<bool()> check;
   {
     std::lock_guard lock(state().mutex);
     if (state().handler || platform::isShuttingDown()) return;
     if (!state().queue) state().queue = platform::SerialQueue::create("cn.quelmo.short");
     handler = std::make_shared<JQShortHandler>(state().queue);
     state().handler = handler;
-    check = state().internetCheck;
+    state().onFinish = std::move(hooks.onFinish);
   }
   handler->setName("Short");
   handler->setIsTestEnvironment(testEnvironment);
   handler->setShortHandlerDelegate(forwarder());
-  handler->setInternetCheck(check ? std::move(check) : std::function<bool()>(defaultInternetCheck));
+  handler->setInternetCheck(std::move(hooks.internetCheck));
   handler->startTasks();
 }
 
@@ -80,20 +74,4 @@ void JQShortHandlerLauncher::stopShortHandler() {
 std::shared_ptr<JQShortHandler> JQShortHandlerLauncher::currentHandler() {
   std::lock_guard lock(state().mutex);
   return state().handler;
-}
-
-void JQShortHandlerLauncher::setFinishHandler(std::function<void()> onFinish) {
-  std::lock_guard lock(state().mutex);
-  state().onFinish = std::move(onFinish);
-}
-
-void JQShortHandlerLauncher::setInternetCheck(std::function<bool()> check) {
-  std::lock_guard lock(state().mutex);
-  state().internetCheck = std::move(check);
-}
-
-void JQShortHandlerLauncher::resetHooks() {
-  std::lock_guard lock(state().mutex);
-  state().onFinish = nullptr;
-  state().internetCheck = nullptr;
 }

@@ -2,7 +2,7 @@
 
 // What the trade session calls of the Hong Kong and US trade managers, on
 // top of the screens' JQTradeManager. The trade engine supplies the managers
-// (engine/trade/JQEngineAssembly.h); without it the service has none and
+// (engine/root/JQTradeService.h); without them the service has none and
 // sends no manager's request. Every decoder runs on the trade queue. Every
 // operation is pure: a manager that forgets one does not compile, rather than
 // logging "not decoded" for an order it never sent.

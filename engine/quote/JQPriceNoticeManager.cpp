@@ -3,7 +3,6 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQCommands.h"
 #include "engine/core/JQStock.h"
-#include "engine/core/JQTradeService.h"
 #include "engine/quote/JQPriceNotice.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "engine/wire/util_byteios_net.h"
@@ -53,11 +52,8 @@ void JQPriceNoticeManager::bindToHandler(const std::shared_ptr<JQPriceNoticeMana
 }
 
 std::shared_ptr<JQQuoteHandler> JQPriceNoticeManager::handler() const {
-  {
-    std::lock_guard lock(mutex_);
-    if (auto h = handler_.lock()) return h;
-  }
-  return JQTradeService::tradeService().quoteHandler();
+  std::lock_guard lock(mutex_);
+  return handler_.lock();
 }
 
 std::shared_ptr<JQPriceNotice> JQPriceNoticeManager::noticeForStock(const std::shared_ptr<JQStock>& stock) const {

@@ -6,7 +6,7 @@
 #include "engine/core/JQIssuerBroker.h"
 #include "engine/core/JQSprite.h"
 #include "engine/core/JQSubscribeStock.h"
-#include "engine/core/JQTradeService.h"
+#include "engine/core/JQNetConnectionManager.h"
 #include "engine/core/JQUserData.h"
 #include "engine/quote/JQPriceNoticeManager.h"
 #include "engine/quote/JQStockMananger.h"

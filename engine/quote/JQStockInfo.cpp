@@ -3,7 +3,7 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQServerConfig.h"
 #include "engine/core/JQStock.h"
-#include "engine/core/JQTradeService.h"
+#include "engine/core/JQAdditions.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/JsonInput.h"
@@ -158,11 +158,8 @@ std::optional<JQStockInfo::Items> JQStockInfo::newsItemsOfBody(std::string_view 
 namespace {
 
 std::shared_ptr<platform::TaskQueue> fetchQueue() {
-  {
-    std::lock_guard guard(registry().lock);
-    if (registry().fetchQueue) return registry().fetchQueue;
-  }
-  return JQTradeService::tradeService().utility_queue();
+  std::lock_guard guard(registry().lock);
+  return registry().fetchQueue;
 }
 
 void answer(const JQStockInfo::Object& object, std::shared_ptr<JQStockInfo> info) {
@@ -175,7 +172,17 @@ void fetchNewsList(const JQStockInfo::Object& object, std::string code, uint64_t
   // Held weakly, as the registry holds it: a screen gone while its list
   // loads is neither kept alive nor called.
   std::weak_ptr<JQStockInfoDelegate> weakObject = object;
-  fetchQueue()->async([weakObject, code = std::move(code), stockID, marketType, heldInfo = std::move(heldInfo)] {
+  const auto queue = fetchQueue();
+  if (!queue) {
+    // Nothing was handed the fetches (the engine is not built): the held
+    // lists answer, marked as a failure.
+    LOG_WARN("news list of {} not loaded: no fetch queue", code);
+    auto held = heldInfo ? std::make_shared<JQStockInfo>(*heldInfo) : nullptr;
+    if (held) held->setLastFetchFailed(true);
+    answer(object, std::move(held));
+    return;
+  }
+  queue->async([weakObject, code = std::move(code), stockID, marketType, heldInfo = std::move(heldInfo)] {
     if (weakObject.expired()) return;
     const auto answerIfAlive = [&](std::shared_ptr<JQStockInfo> info) {
       if (auto object = weakObject.lock()) answer(object, std::move(info));
@@ -190,9 +197,9 @@ void fetchNewsList(const JQStockInfo::Object& object, std::string code, uint64_t
 
     const std::string symbol = code + "." + JQStockInfo::codeSubfixWithMarketType(marketType);
     const uint32_t rndtime = static_cast<uint32_t>(platform::clock()->secondsSince1970());
-    const std::string url = fmt::format("{}?symbol={}&page=1&n=500&rndtime={}",
-                                        JQStockInfo::newsListURLPrefixWithMarketType(marketType),
-                                        JQTradeService::percentEncode(symbol), rndtime);
+    const std::string url =
+        fmt::format("{}?symbol={}&page=1&n=500&rndtime={}", JQStockInfo::newsListURLPrefixWithMarketType(marketType),
+                    jwPercentEncode(symbol), rndtime);
     const auto fetchOptions = JQStockInfo::fetchOptions();
     platform::HttpClient::Options options;
     options.timeout = fetchOptions.timeout;

@@ -132,8 +132,8 @@ class JQStockInfo {
   static void setNewsHosts(NewsHosts hosts);
   static FetchOptions fetchOptions();
   static void setFetchOptions(FetchOptions options);
-  // The queue news lists are loaded on; nullptr restores the trade
-  // service's utility queue.
+  // The queue news lists are loaded on, handed over by the trade service
+  // (its utility queue); with none, a load answers at once as failed.
   static void setFetchQueue(std::shared_ptr<platform::TaskQueue> queue);
   // Empties the three tables and restores the class values (tests).
   static void resetRegistry();

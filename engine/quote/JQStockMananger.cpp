@@ -5,7 +5,6 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQCommands.h"
 #include "engine/core/JQStock.h"
-#include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/JQUserDefaults.h"
 #include "engine/quote/JQQuoteHandler.h"
@@ -103,11 +102,8 @@ void JQStockMananger::setSettingsUploader(SettingsUploader uploader) {
 }
 
 std::shared_ptr<JQQuoteHandler> JQStockMananger::handler() const {
-  {
-    std::lock_guard lock(mutex_);
-    if (auto h = handler_.lock()) return h;
-  }
-  return JQTradeService::tradeService().quoteHandler();
+  std::lock_guard lock(mutex_);
+  return handler_.lock();
 }
 
 // ---- download, 5101
@@ -356,5 +352,4 @@ void JQStockMananger::insertHistoryStock(const std::shared_ptr<JQStock>& stock, 
     uploader = uploader_;
   }
   if (uploader) uploader(std::move(settings));
-  else if (auto order = JQTradeService::tradeService().orderHandler()) order->sessionSettingsUpload(std::move(settings));
 }

@@ -57,8 +57,8 @@ class JQStockMananger : public JQBaseMananger, public std::enable_shared_from_th
   void setHandler(std::weak_ptr<JQQuoteHandler> handler);
   static void bindToHandler(const std::shared_ptr<JQStockMananger>& manager,
                             const std::shared_ptr<JQQuoteHandler>& handler);
-  // Where the recently ordered lists are uploaded; unset, the trade
-  // service's order handler.
+  // Where the recently ordered lists are uploaded (the trade service hands
+  // over its order handler's settings upload); unset, nowhere.
   void setSettingsUploader(SettingsUploader uploader);
 
   void watchListDownload();

@@ -8,7 +8,6 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTrade.h"
-#include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
 #include "engine/quote/JQStockMananger.h"
 #include "engine/trade/JQTradeDecodeHelper.h"
@@ -81,13 +80,16 @@ uint64_t orderIDNumber(const std::string& text) {
 
 // A newly held stock joins the watch list; one already watched stays (the
 // toggle would remove it).
-void addHeldStockToWatchList(const std::shared_ptr<JQStock>& stock) {
+
+// A newly held stock joins the watch list; one already watched stays (the
+// toggle would remove it).
+void addHeldStockToWatchList(const std::shared_ptr<JQStock>& stock, const std::weak_ptr<JQStockMananger>& watchList) {
   auto* data = JQAppData::existingInstance();
   auto user = data ? data->user() : nullptr;
   if (!user) return;
   for (const auto& watched : user->watchStocks())
     if (watched && watched->ID() == stock->ID()) return;
-  if (auto stocks = JQTradeService::tradeService().stockMananger()) stocks->watchListToggle(stock);
+  if (auto stocks = watchList.lock()) stocks->watchListToggle(stock);
 }
 
 // Positions are the same holding when their symbols are; two without a
@@ -214,11 +216,12 @@ JQHTradeMananger::PushLists::PushLists()
 
 JQHTradeMananger::PushLists::~PushLists() = default;
 
-JQHTradeMananger::JQHTradeMananger(HandlerProvider provider)
-    : provider_(std::move(provider)), pushLists_(std::make_shared<PushLists>()) {}
+JQHTradeMananger::JQHTradeMananger(HandlerProvider provider, std::weak_ptr<JQStockMananger> stocks)
+    : provider_(std::move(provider)), stocks_(std::move(stocks)), pushLists_(std::make_shared<PushLists>()) {}
 
-std::shared_ptr<JQHTradeMananger> JQHTradeMananger::create(HandlerProvider provider) {
-  std::shared_ptr<JQHTradeMananger> manager(new JQHTradeMananger(std::move(provider)));
+std::shared_ptr<JQHTradeMananger> JQHTradeMananger::create(HandlerProvider provider,
+                                                           std::weak_ptr<JQStockMananger> stocks) {
+  std::shared_ptr<JQHTradeMananger> manager(new JQHTradeMananger(std::move(provider), std::move(stocks)));
   std::weak_ptr<JQHTradeMananger> weak = manager;
   manager->stockListToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyStockListUpdated, nullptr, [weak](const platform::Notification&) {
@@ -228,10 +231,6 @@ std::shared_ptr<JQHTradeMananger> JQHTradeMananger::create(HandlerProvider provi
 }
 
 JQHTradeMananger::~JQHTradeMananger() = default;
-
-std::shared_ptr<JQHTradeManangerInterface> makeHTradeMananger(JQHTradeMananger::HandlerProvider provider) {
-  return JQHTradeMananger::create(std::move(provider));
-}
 
 void JQHTradeMananger::setSubAccount(std::shared_ptr<JQSubAccount> account) {
   Target next;
@@ -368,7 +367,7 @@ void JQHTradeMananger::accountInfoInnerDecode(jw_packer& packer, bool isPush) {
     return;
   }
   const bool real = !t.simulated;
-  performBlockInMainThread([account, f, decoded = std::move(decoded), isPush, real]() {
+  performBlockInMainThread([account, f, decoded = std::move(decoded), isPush, real, watchList = stocks_]() {
     account->setAccountType(f.accountType);
     account->setLoanOrMta(fiveZero(f.loanOrMta));
     account->setCashFactor(f.cashFactor);
@@ -397,7 +396,7 @@ void JQHTradeMananger::accountInfoInnerDecode(jw_packer& packer, bool isPush) {
       for (const auto& d : decoded) {
         const auto before = positions.size();
         std::erase_if(positions, [&](const auto& p) { return samePosition(*p, *d.position); });
-        if (positions.size() == before && real && d.stock) addHeldStockToWatchList(d.stock);
+        if (positions.size() == before && real && d.stock) addHeldStockToWatchList(d.stock, watchList);
         positions.push_back(d.position);
       }
     }
@@ -718,8 +717,7 @@ void JQHTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
     LOG_INFO("an order the request cannot carry is not sent: {}", *refusal);
     return;
   }
-  if (auto stocks = JQTradeService::tradeService().stockMananger(); stocks && h->stock())
-    stocks->insertHKHistoryStock(h->stock());
+  if (auto stocks = stocks_.lock(); stocks && h->stock()) stocks->insertHKHistoryStock(h->stock());
   if (!h->carriesPrice()) h->setPrice(JQFiveZero());
   if (!h->orderID().empty()) {
     orderEdit(h);

@@ -30,6 +30,7 @@ class JQBaseHandler;
 class JQHOrder;
 class JQOrder;
 class JQStock;
+class JQStockMananger;
 class JQTrade;
 template <class Model>
 class NewestFirstList;
@@ -50,7 +51,8 @@ class JQHTradeMananger : public JQBaseMananger,
   // The placement refusal that is not announced.
   static constexpr uint16_t kSilentErrorCode = 102;
 
-  static std::shared_ptr<JQHTradeMananger> create(HandlerProvider provider);
+  // `stocks`, when given, is the watch list a newly held stock joins.
+  static std::shared_ptr<JQHTradeMananger> create(HandlerProvider provider, std::weak_ptr<JQStockMananger> stocks = {});
   ~JQHTradeMananger() override;
 
   void setSubAccount(std::shared_ptr<JQSubAccount> account) override;
@@ -112,7 +114,7 @@ class JQHTradeMananger : public JQBaseMananger,
   template <class T>
   struct PagedList;
 
-  explicit JQHTradeMananger(HandlerProvider provider);
+  JQHTradeMananger(HandlerProvider provider, std::weak_ptr<JQStockMananger> stocks);
   Target target() const;
   void accountInfoInnerDecode(jw_packer& packer, bool isPush);
   template <class T>
@@ -130,11 +132,9 @@ class JQHTradeMananger : public JQBaseMananger,
   };
 
   HandlerProvider provider_;
+  const std::weak_ptr<JQStockMananger> stocks_;
   mutable std::mutex mutex_;
   Target target_;
   platform::ObserverToken stockListToken_;
   std::shared_ptr<PushLists> pushLists_;
 };
-
-// The factory the trade service installs for both Hong Kong managers.
-std::shared_ptr<JQHTradeManangerInterface> makeHTradeMananger(JQHTradeMananger::HandlerProvider provider);

@@ -12,7 +12,6 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTrade.h"
-#include "engine/core/JQTradeService.h"
 #include "engine/core/JQUserData.h"
 #include "engine/quote/JQStockMananger.h"
 #include "engine/trade/JQTradeNotifications.h"
@@ -189,12 +188,9 @@ void postWithAccount(std::string name, std::shared_ptr<JQSubAccount> account, pl
 
 }  // namespace
 
-std::shared_ptr<JQUTradeManangerInterface> makeUTradeManager(std::function<std::shared_ptr<JQBaseHandler>()> provider) {
-  return JQUTradeMananger::create(std::move(provider));
-}
-
-std::shared_ptr<JQUTradeMananger> JQUTradeMananger::create(HandlerProvider provider) {
-  auto manager = std::make_shared<JQUTradeMananger>(std::move(provider));
+std::shared_ptr<JQUTradeMananger> JQUTradeMananger::create(HandlerProvider provider,
+                                                           std::weak_ptr<JQStockMananger> stocks) {
+  auto manager = std::make_shared<JQUTradeMananger>(std::move(provider), std::move(stocks));
   std::weak_ptr<JQUTradeMananger> weak = manager;
   manager->stockListToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyStockListUpdated, nullptr, [weak](const platform::Notification&) {
@@ -203,7 +199,8 @@ std::shared_ptr<JQUTradeMananger> JQUTradeMananger::create(HandlerProvider provi
   return manager;
 }
 
-JQUTradeMananger::JQUTradeMananger(HandlerProvider provider) : provider_(std::move(provider)) {}
+JQUTradeMananger::JQUTradeMananger(HandlerProvider provider, std::weak_ptr<JQStockMananger> stocks)
+    : provider_(std::move(provider)), stocks_(std::move(stocks)) {}
 
 JQUTradeMananger::~JQUTradeMananger() = default;
 
@@ -316,8 +313,7 @@ void JQUTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
     LOG_INFO("orderMake: an order the request cannot carry is not sent: {}", *refusal);
     return;
   }
-  if (auto stocks = JQTradeService::tradeService().stockMananger(); stocks && us->stock())
-    stocks->insertUSHistoryStock(us->stock());
+  if (auto stocks = stocks_.lock(); stocks && us->stock()) stocks->insertUSHistoryStock(us->stock());
   if (!us->carriesPrice()) us->setPrice(JQFiveZero());
   if (!us->orderID().empty()) {
     orderEdit(us);

@@ -31,6 +31,7 @@
 #include <optional>
 
 class JQBaseHandler;
+class JQStockMananger;
 class JQSubAccount;
 class util_byteios_net;
 
@@ -47,9 +48,10 @@ class JQUTradeMananger : public JQBaseMananger,
   // Nesting deeper than this makes a reply unreadable.
   static constexpr int kMaxJSONDepth = 64;
 
-  // Observes the stock-list refresh; `provider` gives the trade handler.
-  static std::shared_ptr<JQUTradeMananger> create(HandlerProvider provider);
-  explicit JQUTradeMananger(HandlerProvider provider);
+  // Observes the stock-list refresh; `provider` gives the trade handler;
+  // `stocks`, when given, keeps the recently ordered stocks.
+  static std::shared_ptr<JQUTradeMananger> create(HandlerProvider provider, std::weak_ptr<JQStockMananger> stocks = {});
+  explicit JQUTradeMananger(HandlerProvider provider, std::weak_ptr<JQStockMananger> stocks = {});
   ~JQUTradeMananger() override;
 
   // The logged-in user's US sub-account; nullptr when nobody is logged in.
@@ -118,8 +120,6 @@ class JQUTradeMananger : public JQBaseMananger,
   void orderResultDecode(jw_packer& packer, bool setting);
 
   HandlerProvider provider_;
+  const std::weak_ptr<JQStockMananger> stocks_;
   platform::ObserverToken stockListToken_;
 };
-
-// Matches JQTradeServiceParts::makeUTradeManager.
-std::shared_ptr<JQUTradeManangerInterface> makeUTradeManager(std::function<std::shared_ptr<JQBaseHandler>()> provider);

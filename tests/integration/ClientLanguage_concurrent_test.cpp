@@ -10,7 +10,6 @@
 #include "devbroker/ShortDataUniverse.h"
 #include "engine/core/JQShortHandlerLauncher.h"
 #include "engine/core/ShortDataServers.h"
-#include "engine/trade/JQEngineAssembly.h"
 
 namespace sessiontest {
 namespace {
@@ -24,7 +23,7 @@ struct LanguageCase {
 
 class ClientLanguageTest : public SessionFixture, public ::testing::WithParamInterface<LanguageCase> {
  protected:
-  static void SetUpTestSuite() { installEngineParts(); }
+  static void SetUpTestSuite() { engineComposition() = JQEngineComposition::program(); }
 
   void SetUp() override {
     SessionFixture::SetUp();

@@ -15,10 +15,9 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQServerConfig.h"
 #include "engine/core/JQShortHandlerLauncher.h"
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "engine/core/ShortDataServers.h"
 #include "engine/quote/JQQuoteHandler.h"
-#include "engine/trade/JQEngineAssembly.h"
 #include "platform/PumpedMainQueue.h"
 #include "platform/Reachability.h"
 #include "platform/Shutdown.h"
@@ -95,8 +94,7 @@ class SeenCommands {
   config.loginPort = broker->port(PortKind::kTrade);
   JQServerConfig::setCurrent(std::make_shared<const JQServerConfig>(config));
 
-  installEngineParts();
-  auto& service = JQTradeService::tradeService();  // the refresh starts here
+  auto& service = JQTradeService::start(JQEngineComposition::program());  // the refresh starts here
   service.sessionLoginWithUsername("demo", "demo1234");
   auto chart = JQChartData::chartDataWithStockID(700, 1);
   if (waitUntilUnderWay) {

@@ -5,7 +5,6 @@
 #include "tests/support/SessionFixture.h"
 
 #include "devbroker/QuoteSessionService.h"
-#include "engine/trade/JQEngineAssembly.h"
 #include "engine/core/JQHandicapData.h"
 #include "engine/core/JQSprite.h"
 #include "engine/core/JQSubscribeStock.h"
@@ -21,7 +20,7 @@ namespace {
 
 class QuoteSessionIntegrationTest : public SessionFixture {
  protected:
-  static void SetUpTestSuite() { installEngineParts(); }
+  static void SetUpTestSuite() { engineComposition() = JQEngineComposition::program(); }
 
   void SetUp() override {
     SessionFixture::SetUp();

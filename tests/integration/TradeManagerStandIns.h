@@ -9,8 +9,9 @@
 #include "engine/core/JQBaseHandler.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTradeManagerInterfaces.h"
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "engine/core/JQUserData.h"
+#include "tests/support/SessionFixture.h"
 #include "tests/support/TradeManagerTestBases.h"
 
 #include <nlohmann/json.hpp>
@@ -32,7 +33,7 @@ inline platform::Value firstPageContext() { return platform::Dictionary{{"page",
 
 class HTradeManagerStandIn final : public tradetest::HTradeManagerTestBase {
  public:
-  using HandlerProvider = JQTradeServiceParts::HandlerProvider;
+  using HandlerProvider = JQTradeManagerMaker::HandlerProvider;
   explicit HTradeManagerStandIn(HandlerProvider provider) : provider_(std::move(provider)) {}
 
   void setSubAccount(std::shared_ptr<JQSubAccount> account) override {
@@ -105,17 +106,23 @@ class UTradeManagerStandIn final : public tradetest::UTradeManagerTestBase {
   HandlerProvider provider_;
 };
 
-// Before the first JQTradeService::tradeService(): the service gets these
-// managers and no other part.
-inline void installTradeManagerStandIns() {
-  JQTradeServiceParts parts;
-  parts.makeHTradeManager = [](JQTradeServiceParts::HandlerProvider provider) {
+class TradeManagerStandInMaker final : public JQTradeManagerMaker {
+ public:
+  std::shared_ptr<JQHTradeManangerInterface> makeHTradeManager(HandlerProvider provider) override {
     return std::make_shared<HTradeManagerStandIn>(std::move(provider));
-  };
-  parts.makeUTradeManager = [](UTradeManagerStandIn::HandlerProvider provider) {
+  }
+  std::shared_ptr<JQUTradeManangerInterface> makeUTradeManager(USHandlerProvider provider) override {
     return std::make_shared<UTradeManagerStandIn>(std::move(provider));
-  };
-  JQTradeService::setParts(std::move(parts));
+  }
+};
+
+// Before the engine is first built: it runs these managers and no other part.
+inline void installTradeManagerStandIns() {
+  auto composition = JQEngineComposition::bare();
+  composition.hkTradeManagers = true;
+  composition.usTradeManager = true;
+  composition.tradeManagerMaker = std::make_shared<TradeManagerStandInMaker>();
+  SessionFixture::engineComposition() = composition;
 }
 
 }  // namespace sessiontest

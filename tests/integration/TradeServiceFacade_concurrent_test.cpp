@@ -18,7 +18,6 @@
 #include "engine/quote/JQPriceNoticeManager.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "engine/quote/JQStockMananger.h"
-#include "engine/trade/JQEngineAssembly.h"
 #include "engine/trade/JQHTradeMananger.h"
 #include "engine/trade/JQTradeNotifications.h"
 #include "engine/trade/JQUTradeMananger.h"
@@ -41,7 +40,7 @@ struct Made {
 
 class TradeServiceFacadeTest : public SessionFixture {
  protected:
-  static void SetUpTestSuite() { installEngineParts(); }
+  static void SetUpTestSuite() { engineComposition() = JQEngineComposition::program(); }
 
   void SetUp() override {
     SessionFixture::SetUp();

@@ -4,7 +4,6 @@
 #include "tests/support/SessionFixture.h"
 
 #include "devbroker/QuoteSessionService.h"
-#include "engine/trade/JQEngineAssembly.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQSessionSettings.h"
 #include "engine/core/JQStock.h"
@@ -40,7 +39,7 @@ std::array<uint8_t, 16> md5(const std::string& text) {
 
 class TradeSessionServicesTest : public SessionFixture {
  protected:
-  static void SetUpTestSuite() { installEngineParts(); }
+  static void SetUpTestSuite() { engineComposition() = JQEngineComposition::program(); }
 
   void SetUp() override {
     SessionFixture::SetUp();

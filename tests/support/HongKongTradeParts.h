@@ -5,22 +5,16 @@
 // service's own (the recently ordered stocks go through it). Call from a
 // suite's SetUpTestSuite, before the service is first made.
 
-#include "engine/core/JQTradeService.h"
-#include "engine/quote/JQStockMananger.h"
-#include "engine/trade/JQHTradeMananger.h"
-
-#include <memory>
-#include <utility>
+#include "engine/root/JQTradeService.h"
+#include "tests/support/SessionFixture.h"
 
 namespace sessiontest {
 
 inline void useHongKongTradeParts() {
-  JQTradeServiceParts parts;
-  parts.makeHTradeManager = [](JQTradeServiceParts::HandlerProvider provider) {
-    return makeHTradeMananger(std::move(provider));
-  };
-  parts.makeStockMananger = [] { return std::make_shared<JQStockMananger>(); };
-  JQTradeService::setParts(std::move(parts));
+  auto composition = JQEngineComposition::bare();
+  composition.hkTradeManagers = true;
+  composition.stockMananger = true;
+  SessionFixture::engineComposition() = composition;
 }
 
 }  // namespace sessiontest

@@ -12,7 +12,7 @@
 #include "devbroker/USTradeService.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQServerConfig.h"
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PumpedMainQueue.h"
@@ -57,6 +57,14 @@ class RecordingConnectionDelegate final : public JQNetConnectionManagerDelegate 
 };
 
 class SessionFixture : public ::testing::Test {
+ public:
+  // The parts the suite's engine runs, chosen in SetUpTestSuite before the
+  // engine is first built: the sessions alone unless the suite asks for more.
+  static JQEngineComposition& engineComposition() {
+    static JQEngineComposition composition = JQEngineComposition::bare();
+    return composition;
+  }
+
  protected:
   static constexpr auto kWait = std::chrono::seconds(10);
 
@@ -153,7 +161,7 @@ class SessionFixture : public ::testing::Test {
 
   static JQTradeService& service() {
     reachability();
-    return JQTradeService::tradeService();
+    return JQTradeService::start(engineComposition());
   }
 
   void useServers(std::vector<std::string> hosts, uint16_t port) {

@@ -4,7 +4,7 @@
 
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQServerConfig.h"
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "engine/core/JQUserData.h"
 #include "platform/JsonInput.h"
 #include "platform/Log.h"

@@ -2,7 +2,7 @@
 // keyboard; the password goes to the trade session (2006), a refusal shakes
 // the alert and empties the field, an acceptance closes it.
 
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "engine/core/JQUserData.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWAlertView.h"

@@ -1,6 +1,6 @@
 #include "ui/quote/QuoteHandlerAccess.h"
 
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "engine/quote/JQQuoteHandler.h"
 
 namespace quoteaccess {

@@ -1,6 +1,6 @@
 #include "ui/quote/WatchListAccess.h"
 
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "engine/quote/JQStockMananger.h"
 
 namespace watchlistaccess {

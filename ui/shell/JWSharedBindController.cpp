@@ -4,7 +4,7 @@
 #include <QUrlQuery>
 
 #include "engine/core/JQServerConfig.h"
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWStatusBarWindow.h"

@@ -5,9 +5,8 @@
 #include "engine/chart/JQChartDataController.h"
 #include "engine/chart/JQTimeTableTradeController.h"
 #include "engine/core/JQAppData.h"
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "engine/core/JQUserData.h"
-#include "engine/trade/JQEngineAssembly.h"
 #include "ui/shell/JWAppDelegate.h"
 
 namespace {
@@ -15,7 +14,6 @@ namespace {
 class EngineSingletons final : public JWShellEngine {
  public:
   void start(std::weak_ptr<JQNetConnectionManagerDelegate> delegate) override {
-    installEnginePartsOnce();
     JQTradeService::tradeService().netConnectionManager()->setConnectionDelegate(std::move(delegate));
   }
   void setAppMac(const std::string& mac) override { JQAppData::shareInstance()->setAppMac(mac); }
@@ -60,11 +58,6 @@ class EngineSingletons final : public JWShellEngine {
 }  // namespace
 
 std::shared_ptr<JWShellEngine> makeEngineSingletons() { return std::make_shared<EngineSingletons>(); }
-
-void installEnginePartsOnce() {
-  static std::once_flag installed;
-  std::call_once(installed, [] { installEngineParts(); });
-}
 
 JWShellEngine& currentShellEngine() {
   if (auto* delegate = JWAppDelegate::sharedDelegate()) return delegate->engine();

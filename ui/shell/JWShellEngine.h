@@ -55,7 +55,6 @@ class JWShellEngine {
 // (a screen opened alone).
 JWShellEngine& currentShellEngine();
 
-// The engine's singletons; installs the engine's parts before their first use.
+// The engine's singletons; the trade service builds the whole engine on
+// first use.
 std::shared_ptr<JWShellEngine> makeEngineSingletons();
-// Gives the trade service its parts, once per process; before its first use.
-void installEnginePartsOnce();

@@ -1,6 +1,6 @@
 #include "ui/shell/JWWebPages.h"
 
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "platform/Log.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWFactory.h"

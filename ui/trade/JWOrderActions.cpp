@@ -4,7 +4,7 @@
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTradeManager.h"
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "engine/core/JQUserData.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"

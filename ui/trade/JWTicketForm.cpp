@@ -8,7 +8,7 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTradeManager.h"
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "engine/core/JQUserData.h"
 #include "engine/trade/JQTradeNotifications.h"
 #include "platform/GlobalPool.h"

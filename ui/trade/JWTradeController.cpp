@@ -13,7 +13,7 @@
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQSprite.h"
 #include "engine/core/JQStock.h"
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "engine/core/JQUserData.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "platform/Clock.h"

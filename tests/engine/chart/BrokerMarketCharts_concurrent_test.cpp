@@ -84,7 +84,6 @@ class BrokerMarketChartsTest : public ::testing::Test {
 
   void TearDown() override {
     controller_.reset();
-    JQChartDataFetchingController::setQuoteHandlerProvider(nullptr);
     quote_.stop([&] { main_->runUntilIdle(); });
     ChartTimeTableSource::setProvider({});
     platform::setMainQueue(previousMain_);
@@ -99,7 +98,7 @@ class BrokerMarketChartsTest : public ::testing::Test {
     auto data = JQChartData::chartDataWithStockID(kChartsTencent, type);
     data->updateDataSectionWithTradeTimeTable(*table, begin);
     if (data->aryDataSections().empty()) return nullptr;
-    controller_ = JQChartDataFetchingController::initWithChartData(data);
+    controller_ = JQChartDataFetchingController::initWithChartData(data, charttest::quoteSessionOf(quote_));
     controller_->setDelegate(&delegate_);
     const int newest = static_cast<int>(data->aryDataSections().size()) - 1;
     auto view = std::make_shared<charttest::CountingChartView>(data, kChartsTencent, newest, newest, type);

@@ -60,15 +60,19 @@ class ForwardingDelegate : public JQChartDataFetchingControllerDelegate {
   }
 };
 
-// Opens the session's handler, gives it the chart decoder, makes it the
-// fetching controller's handler and logs in; false when the login fails.
+// Opens the session's handler, gives it the chart decoder and logs in;
+// false when the login fails.
 inline bool connectChartHandler(sessiontest::LoopbackQuoteSession& quote,
                                 const std::function<bool(const std::function<bool()>&)>& waitFor) {
   quote.openHandler();
   JQQuoteHandlerChartData::installDecoder(quote.handler);
-  std::weak_ptr<JQQuoteHandler> weak = quote.handler;
-  JQChartDataFetchingController::setQuoteHandlerProvider([weak] { return weak.lock(); });
   return quote.logIn(waitFor);
+}
+
+// The session's handler as a fetching controller is handed it.
+inline JQChartDataFetchingController::QuoteSession quoteSessionOf(const sessiontest::LoopbackQuoteSession& quote) {
+  std::weak_ptr<JQQuoteHandler> weak = quote.handler;
+  return [weak]() -> std::shared_ptr<JQBaseHandler> { return weak.lock(); };
 }
 
 }  // namespace charttest

@@ -66,7 +66,6 @@ class FetchingTest : public ::testing::Test {
 
   void TearDown() override {
     controller_.reset();
-    JQChartDataFetchingController::setQuoteHandlerProvider(nullptr);
     quote_.stop([&] { main_->runUntilIdle(); });
     ChartTimeTableSource::setProvider({});
     platform::setMainQueue(previousMain_);
@@ -76,7 +75,7 @@ class FetchingTest : public ::testing::Test {
     auto table = ChartTimeTableSource::getCachedTradeTimeTable(1, type);
     auto data = JQChartData::chartDataWithStockID(kStock, type);
     data->updateDataSectionWithTradeTimeTable(*table, 0);
-    controller_ = JQChartDataFetchingController::initWithChartData(data);
+    controller_ = JQChartDataFetchingController::initWithChartData(data, charttest::quoteSessionOf(quote_));
     controller_->setDelegate(&forwarder_);
     return data;
   }

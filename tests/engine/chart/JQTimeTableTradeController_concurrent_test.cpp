@@ -308,16 +308,16 @@ TEST_F(ControllerTest, DamagedStoredTableCountsAsAbsent) {
   EXPECT_TRUE(table->aryTimeSection().empty());
 }
 
-// The process-wide controller runs on the queue it is handed (the facade's
-// utility queue): asked for before that, it makes no queue of its own, so no
-// second queue of that name depends on who asked first.
+// The process-wide controller runs on the queue it is handed (the trade
+// service's utility queue) and makes no queue of its own: without one there
+// is none, and a later caller naming another queue gets the one made.
 TEST(TimeTableSingleton, RunsOnTheQueueItIsHandedAndMakesNoneOfItsOwn) {
-  EXPECT_EQ(JQTimeTableTradeController::shareInstance(), nullptr);
+  EXPECT_EQ(JQTimeTableTradeController::shareInstance(nullptr), nullptr);
   EXPECT_EQ(JQTimeTableTradeController::existingInstance(), nullptr);
   auto utility = platform::SerialQueue::create("cn.quelmo.utility");
-  JQTimeTableTradeController::setDefaultQueue(utility);
-  auto tables = JQTimeTableTradeController::shareInstance();
+  auto tables = JQTimeTableTradeController::shareInstance(utility);
   ASSERT_TRUE(tables);
   EXPECT_EQ(tables->queue(), utility);
-  EXPECT_EQ(JQTimeTableTradeController::shareInstance(), tables);
+  EXPECT_EQ(JQTimeTableTradeController::existingInstance(), tables);
+  EXPECT_EQ(JQTimeTableTradeController::shareInstance(platform::SerialQueue::create("cn.quelmo.other")), tables);
 }

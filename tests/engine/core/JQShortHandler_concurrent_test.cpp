@@ -59,7 +59,7 @@ TEST_F(ShortDataTest, AnUnansweredOrSameHostQuestionKeepsTheConnection) {
 
 TEST_F(ShortDataTest, ASilentTaskIsGivenUpAtItsSixteenthCountedTickAndTheChainMovesOn) {
   service_->scriptFaults(6021, {ShortDataFault::kSilent});
-  JQShortHandlerLauncher::startShortHandler(false);
+  start(false);
   auto handler = JQShortHandlerLauncher::currentHandler();
   ASSERT_TRUE(handler);
   ASSERT_TRUE(service_->waitForRequests(
@@ -94,7 +94,7 @@ TEST_F(ShortDataTest, ASilentTaskIsGivenUpAtItsSixteenthCountedTickAndTheChainMo
 
 TEST_F(ShortDataTest, GivingUpTheLastTaskEndsTheRun) {
   service_->scriptFaults(6901, {ShortDataFault::kSilent});
-  JQShortHandlerLauncher::startShortHandler(false);
+  start(false);
   auto handler = JQShortHandlerLauncher::currentHandler();
   ASSERT_TRUE(service_->waitForRequests(
       [](const auto& rs) { return !rs.empty() && rs.back().command == 6901; }, std::chrono::seconds(10)));
@@ -106,7 +106,7 @@ TEST_F(ShortDataTest, GivingUpTheLastTaskEndsTheRun) {
 
 TEST_F(ShortDataTest, ALostConnectionIsRestoredByTheCheckTimer) {
   service_->scriptFaults(6021, {ShortDataFault::kSilent});
-  JQShortHandlerLauncher::startShortHandler(false);
+  start(false);
   auto handler = JQShortHandlerLauncher::currentHandler();
   ASSERT_TRUE(service_->waitForRequests(
       [](const auto& rs) { return !rs.empty() && rs.back().command == 6021; }, std::chrono::seconds(10)));
@@ -142,7 +142,7 @@ TEST_F(ShortDataTest, AfterTheLastTaskTheHandlerDisconnectsTellsOnceAndANewRunCa
 
 TEST_F(ShortDataTest, AReplyWithAnUnknownCommandIsIgnored) {
   service_->scriptFaults(6021, {ShortDataFault::kSilent});
-  JQShortHandlerLauncher::startShortHandler(false);
+  start(false);
   auto handler = JQShortHandlerLauncher::currentHandler();
   ASSERT_TRUE(service_->waitForRequests(
       [](const auto& rs) { return !rs.empty() && rs.back().command == 6021; }, std::chrono::seconds(10)));
@@ -174,7 +174,7 @@ TEST_F(ShortDataTest, SwitchingEnvironmentDropsTheOtherEnvironmentsData) {
 
   // The test server stays silent, so only the clean-up runs.
   testService_->scriptFaults(6020, {ShortDataFault::kSilent});
-  JQShortHandlerLauncher::startShortHandler(true);
+  start(true);
   ASSERT_TRUE(testService_->waitForRequests([](const auto& rs) { return !rs.empty(); }, std::chrono::seconds(10)));
   main_->runUntil([&] { return !JQAppData::shareInstance()->spreads(); }, kWait);
   main_->runUntilIdle();

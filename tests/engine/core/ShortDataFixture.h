@@ -143,18 +143,12 @@ class ShortDataTest : public ::testing::Test {
     ShortDataServers::setCurrent(servers);
     resetClient();
     finished_ = 0;
-    JQShortHandlerLauncher::setFinishHandler([this] {
-      ++finished_;
-      JQShortHandlerLauncher::stopShortHandler();
-    });
-    JQShortHandlerLauncher::setInternetCheck([this] { return internet_.load(); });
     listUpdates_ = platform::NotificationCenter::defaultCenter().addObserver(
         kJQNotifyStockListUpdated, nullptr, [this](const platform::Notification&) { ++listUpdated_; });
   }
 
   void TearDown() override {
     JQShortHandlerLauncher::stopShortHandler();
-    JQShortHandlerLauncher::resetHooks();
     main_->runUntilIdle();
     listUpdates_.reset();
     // The servers' I/O threads stop first: a request under way still runs
@@ -202,10 +196,21 @@ class ShortDataTest : public ::testing::Test {
 
   static std::filesystem::path spreadsFile() { return std::filesystem::path(NSPathEx::docPath()) / "spreads.dat"; }
 
+  // What the trade service hands the launcher: a finished run stops the
+  // handler; the internet is there while internet_ says so.
+  JQShortHandlerLauncher::Hooks hooks() {
+    return {[this] {
+              ++finished_;
+              JQShortHandlerLauncher::stopShortHandler();
+            },
+            [this] { return internet_.load(); }};
+  }
+  void start(bool testEnvironment = false) { JQShortHandlerLauncher::startShortHandler(testEnvironment, hooks()); }
+
   // One whole run in an environment; true when the delegate was told.
   bool run(bool testEnvironment = false) {
     const int before = finished_;
-    JQShortHandlerLauncher::startShortHandler(testEnvironment);
+    start(testEnvironment);
     const bool done = main_->runUntil([&] { return finished_ > before; }, kWait);
     main_->runUntilIdle();
     return done;

@@ -1,7 +1,7 @@
 #include "engine/quote/JQQuoteHandler.h"
 
 #include "engine/core/JQAppData.h"
-#include "engine/core/JQTradeService.h"
+#include "engine/core/JQNetConnectionManager.h"
 #include "engine/core/JQUserData.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"

@@ -37,10 +37,10 @@ class USTradeFixture : public sessiontest::SessionFixture {
  protected:
   void SetUp() override {
     static const bool installed = [] {
-      JQTradeServiceParts parts;
-      parts.makeUTradeManager = makeUTradeManager;
-      parts.makeStockMananger = [] { return std::make_shared<JQStockMananger>(); };
-      JQTradeService::setParts(std::move(parts));
+      auto composition = JQEngineComposition::bare();
+      composition.usTradeManager = true;
+      composition.stockMananger = true;
+      engineComposition() = composition;
       return true;
     }();
     (void)installed;

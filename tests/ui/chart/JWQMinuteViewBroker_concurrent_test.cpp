@@ -59,12 +59,12 @@ class MinuteBrokerTest : public uitest::UiTest {
     ASSERT_TRUE(quote_.start());
     quote_.openHandler();
     JQQuoteHandlerChartData::installDecoder(quote_.handler);
-    std::weak_ptr<JQQuoteHandler> weak = quote_.handler;
-    JQChartDataFetchingController::setQuoteHandlerProvider([weak] { return weak.lock(); });
     ASSERT_TRUE(quote_.logIn([&](const std::function<bool()>& p) { return waitFor(p); }));
 
     controller_ = std::make_unique<JQChartDataController>();
     controller_->setNetworkReachable([] { return true; });
+    std::weak_ptr<JQQuoteHandler> weak = quote_.handler;
+    controller_->setQuoteSession([weak]() -> std::shared_ptr<JQBaseHandler> { return weak.lock(); });
     controller_->setSuspendTableRequester([](const std::shared_ptr<JQTimeTableSuspend>&) {});
   }
 
@@ -72,7 +72,6 @@ class MinuteBrokerTest : public uitest::UiTest {
     // The widget lets go of the controller before the session ends.
     widget_.reset();
     controller_.reset();
-    JQChartDataFetchingController::setQuoteHandlerProvider(nullptr);
     quote_.stop([&] { pump(); });
     ChartTimeTableSource::setProvider({});
     JQAppData::shareInstance()->setServerTime(std::nullopt);

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "tests/ui/shell/JWMemberTestSupport.h"
 #include "ui/kit/JWSystemVersion.h"
 #include "ui/uikit/NavigationController.h"

@@ -16,7 +16,7 @@
 #include "devbroker/HttpServer.h"
 #include "devbroker/OpenPlatformService.h"
 #include "engine/core/JQAppData.h"
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWStatusBarWindow.h"

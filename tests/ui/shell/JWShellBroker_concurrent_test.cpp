@@ -19,7 +19,6 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/NSPathEx.h"
-#include "engine/trade/JQEngineAssembly.h"
 #include "platform/Keychain.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -50,7 +49,8 @@ class ShellBrokerTest : public uitest::SessionUiTest {
  protected:
   void SetUp() override {
     uitest::application();
-    installEnginePartsOnce();
+    // The whole program's engine, as the shell builds it.
+    engineComposition() = JQEngineComposition::program();
     SessionUiTest::SetUp();
     if (HasFatalFailure()) return;
     Screen::setStatusBarHidden(false);

@@ -16,7 +16,6 @@
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
-#include "engine/trade/JQEngineAssembly.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/TestHome.h"
@@ -53,7 +52,8 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
 
   void SetUp() override {
     uitest::application();
-    installEnginePartsOnce();
+    // The whole program's engine, as the shell builds it.
+    engineComposition() = JQEngineComposition::program();
     SessionUiTest::SetUp();
     if (HasFatalFailure()) return;
     Screen::setStatusBarHidden(false);

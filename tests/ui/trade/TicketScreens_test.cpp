@@ -28,6 +28,7 @@
 #include "engine/core/JQStockSimple.h"
 #include "engine/core/JQUserData.h"
 #include "engine/quote/JQQuoteHandler.h"
+#include "engine/root/JQTradeService.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "engine/core/JWFiles.h"
@@ -60,6 +61,10 @@ nlohmann::json ticketScreensSpreads() {
 
 class TicketScreensTest : public uitest::UiTest {
  protected:
+  // The tickets here reach no trade manager: the engine runs its sessions
+  // alone.
+  static void SetUpTestSuite() { JQTradeService::start(JQEngineComposition::bare()); }
+
   void SetUp() override {
     UiTest::SetUp();
     tips_.emplace();

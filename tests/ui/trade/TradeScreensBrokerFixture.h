@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/trade/JQEngineAssembly.h"
 #include "platform/UserDefaults.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
@@ -28,7 +27,7 @@ class TradeScreensBrokerTest : public uitest::SessionUiTest {
   TradeScreensBrokerTest(std::vector<devbroker::MarketInstrument> universe, Trading trading)
       : universe_(std::move(universe)), trading_(trading) {}
 
-  static void SetUpTestSuite() { installEngineParts(); }
+  static void SetUpTestSuite() { engineComposition() = JQEngineComposition::program(); }
 
   void SetUp() override {
     SessionUiTest::SetUp();

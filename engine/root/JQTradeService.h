@@ -1,20 +1,18 @@
 #pragma once
 
-// The engine's facade, one for the life of the process: it sets up logging,
-// creates the serial queues, the trade and quote session handlers, the trade
-// managers and the connection manager and wires them together. It is the
-// entry for session login and logout, for the trade manager of a
-// sub-account, for the web session key and for in-application page URLs.
+// The engine's facade and its composition root, one for the life of the
+// process: it sets up logging, creates the serial queues, and builds by
+// constructor the trade and quote session handlers, the stock and
+// price-notice managers, the trade managers, the chart and trading-time
+// stores, the short data connection and the connection manager, handing
+// each what it needs. It is the entry for session login and logout, for the
+// trade manager of a sub-account, for the web session key and for
+// in-application page URLs. Nothing below it calls it back.
 //
-// The parts that later subsystems supply (the quote handler with the stock
-// and price-notice managers, the trade managers, the chart and trading-time
-// stores, the short data connection) come through JQTradeServiceParts,
-// installed before the first tradeService() by the engine assembly
-// (engine/trade/JQEngineAssembly.h); without them the facade has no trade
-// managers and a bare quote session. The facade
-// hands those parts out with their own types, which this layer only names:
-// a caller that uses one includes its header.
+// Which parts run is a JQEngineComposition: the program runs them all; a
+// test process may run fewer, or trade managers of its own.
 
+#include "engine/core/JQAdditions.h"
 #include "engine/core/JQNetConnectionManager.h"
 #include "engine/core/JQOrderHandler.h"
 #include "engine/core/JQTradeManager.h"
@@ -28,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class JQSubAccount;
 class JQQuoteHandler;
@@ -36,63 +35,65 @@ class JQPriceNoticeManager;
 
 // The user-defaults key that asks the next start to empty the quote stores.
 inline constexpr const char* kJQServiceShouldCleanupLocalQuoteData = "kJQServiceShouldCleanupLocalQuoteData";
-inline constexpr const char* kJQNotifyShouldCheckToUpdateStockList = "kJQNotifyShouldCheckToUpdateStockList";
 
-struct JQTradeServiceParts {
+// Makes trade managers other than the engine's own (a test's stand-ins).
+class JQTradeManagerMaker {
+ public:
+  // The handler for an account: the trade handler, or none for a simulated
+  // account; the US manager's always gives the trade handler.
   using HandlerProvider = std::function<std::shared_ptr<JQBaseHandler>(bool simulated)>;
+  using USHandlerProvider = std::function<std::shared_ptr<JQBaseHandler>()>;
 
-  // One of each per trade service: the managers the quote handler uses are
-  // the ones the facade hands out.
-  std::function<std::shared_ptr<JQPriceNoticeManager>()> makePriceNoticeMananger;
-  std::function<std::shared_ptr<JQStockMananger>()> makeStockMananger;
-  // The quote handler, made on its queue and given the managers above (either
-  // may be null); `session` is the same object as the core drives it.
-  struct QuoteHandlerPart {
-    std::shared_ptr<JQQuoteHandler> quoteHandler;
-    std::shared_ptr<JQBaseHandler> session;
-  };
-  std::function<QuoteHandlerPart(std::shared_ptr<platform::SerialQueue> queue,
-                                 const std::shared_ptr<JQPriceNoticeManager>& priceNoticeMananger,
-                                 const std::shared_ptr<JQStockMananger>& stockMananger)>
-      makeQuoteHandler;
-  // The after-login steps of the quote handler made above, asked for by a
-  // trade-session push; called on the trade queue.
-  std::function<void(JQQuoteHandler& quoteHandler)> quoteUserDidLogined;
-  std::function<std::shared_ptr<JQHTradeManangerInterface>(HandlerProvider)> makeHTradeManager;
-  std::function<std::shared_ptr<JQUTradeManangerInterface>(std::function<std::shared_ptr<JQBaseHandler>()>)>
-      makeUTradeManager;
-  // The trading-time controller and the chart-data controller: empty both
-  // stores (before they open), open them (the trading-time controller runs on
-  // the facade's utility queue, handed over here), and their summed size in
-  // bytes.
-  std::function<void()> cleanupLocalQuoteStores;
-  std::function<void(const std::shared_ptr<platform::SerialQueue>& utilityQueue)> openQuoteStores;
-  std::function<uint64_t()> localQuoteStoresSize;
-  // The short data connection: start one for an environment; stop it.
-  std::function<void(bool testEnvironment)> startShortHandler;
-  std::function<void()> stopShortHandler;
+  virtual ~JQTradeManagerMaker() = default;
+  virtual std::shared_ptr<JQHTradeManangerInterface> makeHTradeManager(HandlerProvider provider) = 0;
+  virtual std::shared_ptr<JQUTradeManangerInterface> makeUTradeManager(USHandlerProvider provider) = 0;
+};
+
+// The parts the engine runs. Left out, a part is null: without the quote
+// handler the core drives a bare quote session.
+struct JQEngineComposition {
+  // The quote handler with the chart-data decoder and the trading-time
+  // fetcher it serves.
+  bool quoteHandler = true;
+  bool stockMananger = true;
+  bool priceNoticeMananger = true;
+  // The chart and trading-time stores.
+  bool quoteStores = true;
+  bool shortHandler = true;
+  bool hkTradeManagers = true;
+  bool usTradeManager = true;
+  // When set, makes the trade managers asked for above.
+  std::shared_ptr<JQTradeManagerMaker> tradeManagerMaker;
+
+  // The whole program.
+  static JQEngineComposition program() { return {}; }
+  // The sessions alone: no quote handler, manager, store or short connection.
+  static JQEngineComposition bare() { return {false, false, false, false, false, false, false, nullptr}; }
 };
 
 class JQTradeService {
  public:
-  // Only before the first tradeService().
-  static void setParts(JQTradeServiceParts parts);
+  // The process's engine: the one start() built, else the whole program,
+  // built on first use.
   static JQTradeService& tradeService();
+  // Builds the process's engine from `composition` unless one runs (then
+  // that one is returned, as it is).
+  static JQTradeService& start(JQEngineComposition composition);
 
   JQTradeService(const JQTradeService&) = delete;
   JQTradeService& operator=(const JQTradeService&) = delete;
 
   const std::shared_ptr<JQOrderHandler>& orderHandler() const { return orderHandler_; }
-  // The quote handler; null when no quote part is installed (the core then
+  // The quote handler; null when the composition has none (the core then
   // drives a bare session).
   const std::shared_ptr<JQQuoteHandler>& quoteHandler() const { return quoteHandler_; }
   // The quote session as this layer drives it: the quote handler itself
-  // when one is installed.
+  // when there is one.
   const std::shared_ptr<JQBaseHandler>& quoteSession() const { return quoteSession_; }
   std::shared_ptr<JQSimulationHandler> simulationHandler() const { return nullptr; }
   const std::shared_ptr<JQNetConnectionManager>& netConnectionManager() const { return netConnectionManager_; }
   // The watch list and recently ordered stocks, and the price notices: the
-  // instances the quote handler uses; null when not installed.
+  // instances the quote handler uses; null when left out.
   const std::shared_ptr<JQStockMananger>& stockMananger() const { return stockMananger_; }
   const std::shared_ptr<JQPriceNoticeManager>& priceNoticeMananger() const { return priceNoticeMananger_; }
   const std::shared_ptr<JQUTradeManangerInterface>& usTradeMananger() const { return usTradeMananger_; }
@@ -131,14 +132,18 @@ class JQTradeService {
   void uploadLog() {}
 
   // RFC 3986: everything but the unreserved characters is %XX-escaped.
-  static std::string percentEncode(std::string_view value);
+  static std::string percentEncode(std::string_view value) { return jwPercentEncode(value); }
 
  private:
-  JQTradeService();
+  explicit JQTradeService(JQEngineComposition composition);
+  void buildQuoteStores();
+  void buildQuoteHandler();
+  void buildTradeManagers();
+  void startShortHandler(bool testEnvironment);
   void logoutRoutine();
   std::shared_ptr<JQBaseHandler> handlerForAccount(bool simulated) const;
 
-  JQTradeServiceParts parts_;
+  const JQEngineComposition composition_;
   std::shared_ptr<platform::SerialQueue> utilityQueue_;
   std::shared_ptr<platform::SerialQueue> orderQueue_;
   std::shared_ptr<platform::SerialQueue> quoteQueue_;

@@ -1,4 +1,17 @@
-#include "engine/core/JQTradeService.h"
+#include "engine/root/JQTradeService.h"
+
+#include "engine/chart/JQChartDataController.h"
+#include "engine/chart/JQQuoteHandlerChartData.h"
+#include "engine/chart/JQTimeTableTradeController.h"
+#include "engine/chart/TimeTableFetcher.h"
+#include "engine/chart/TradeTimeTableChartSource.h"
+#include "engine/core/JQShortHandlerLauncher.h"
+#include "engine/quote/JQPriceNoticeManager.h"
+#include "engine/quote/JQQuoteHandler.h"
+#include "engine/quote/JQStockInfo.h"
+#include "engine/quote/JQStockMananger.h"
+#include "engine/trade/JQHTradeMananger.h"
+#include "engine/trade/JQUTradeMananger.h"
 
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQAppData.h"
@@ -18,7 +31,9 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -27,13 +42,14 @@ constexpr uint32_t kWebRecordCapacity = 2048;
 // The console colour mask of errors, warnings and verbose records.
 constexpr int kChartLogMask = 19;
 
-std::mutex& partsMutex() {
+std::mutex& instanceMutex() {
   static std::mutex m;
   return m;
 }
-JQTradeServiceParts& installedParts() {
-  static JQTradeServiceParts parts;
-  return parts;
+// Lives for the process: handlers and queues outlast every caller.
+std::atomic<JQTradeService*>& instanceSlot() {
+  static std::atomic<JQTradeService*> instance{nullptr};
+  return instance;
 }
 
 }  // namespace
@@ -47,43 +63,49 @@ std::string NSStringFromNetworkStatus(int status) {
   }
 }
 
-void JQTradeService::setParts(JQTradeServiceParts parts) {
-  std::lock_guard lock(partsMutex());
-  installedParts() = std::move(parts);
-}
-
 JQTradeService& JQTradeService::tradeService() {
-  static std::once_flag once;
-  static JQTradeService* instance = nullptr;
-  // Lives for the process: handlers and queues outlast every caller.
-  std::call_once(once, [] { instance = new JQTradeService(); });
-  return *instance;
+  if (auto* instance = instanceSlot().load(std::memory_order_acquire)) return *instance;
+  return start(JQEngineComposition::program());
 }
 
-JQTradeService::JQTradeService() {
-  {
-    std::lock_guard lock(partsMutex());
-    parts_ = installedParts();
-  }
+JQTradeService& JQTradeService::start(JQEngineComposition composition) {
+  // Held while building: a second caller waits for the one engine. The
+  // build never asks for tradeService().
+  std::lock_guard lock(instanceMutex());
+  if (auto* running = instanceSlot().load(std::memory_order_acquire)) return *running;
+  auto* made = new JQTradeService(std::move(composition));
+  instanceSlot().store(made, std::memory_order_release);
+  return *made;
+}
+
+JQTradeService::JQTradeService(JQEngineComposition composition) : composition_(std::move(composition)) {
   // 1. Logging.
   platform::log::initLogger();
   for (const char* file : {"JQTimeTableTradeController", "JQTimeTable", "JQTimeTableTrade", "JQChartData"})
     platform::log::setFileLevel(file, kChartLogMask);
 
+  // Made first: the short data connection and the chart data ask it whether
+  // the network is reachable; wired to the sessions below.
+  netConnectionManager_ = JQNetConnectionManager::create();
+
   // 2-3. The quote stores.
   auto& defaults = platform::UserDefaults::standardUserDefaults();
   if (defaults.boolForKey(kJQServiceShouldCleanupLocalQuoteData)) {
-    if (parts_.cleanupLocalQuoteStores) parts_.cleanupLocalQuoteStores();
+    if (composition_.quoteStores) {
+      JQTimeTableTradeController::cleanupLocalData();
+      JQChartDataController::cleanupLocalData();
+    }
     defaults.setBool(false, kJQServiceShouldCleanupLocalQuoteData);
     defaults.synchronize();
   }
   utilityQueue_ = platform::SerialQueue::create("cn.quelmo.utility");
-  if (parts_.openQuoteStores) parts_.openQuoteStores(utilityQueue_);
+  JQStockInfo::setFetchQueue(utilityQueue_);
+  if (composition_.quoteStores) buildQuoteStores();
 
   // 4. The first short data connection keeps its default environment.
-  if (parts_.startShortHandler) {
+  if (composition_.shortHandler) {
     shortHandlerTestEnvironment_ = false;
-    parts_.startShortHandler(false);
+    startShortHandler(false);
   }
 
   // 5-7, 11. Handlers, and the quote handler's managers (made first, so
@@ -91,56 +113,117 @@ JQTradeService::JQTradeService() {
   orderQueue_ = platform::SerialQueue::create("cn.quelmo.order");
   quoteQueue_ = platform::SerialQueue::create("cn.quelmo.quote");
   orderHandler_ = std::make_shared<JQOrderHandler>(orderQueue_);
-  if (parts_.makePriceNoticeMananger) priceNoticeMananger_ = parts_.makePriceNoticeMananger();
-  if (parts_.makeStockMananger) stockMananger_ = parts_.makeStockMananger();
-  if (parts_.makeQuoteHandler) {
-    auto part = parts_.makeQuoteHandler(quoteQueue_, priceNoticeMananger_, stockMananger_);
-    quoteHandler_ = std::move(part.quoteHandler);
-    quoteSession_ = std::move(part.session);
+  std::weak_ptr<JQOrderHandler> weakOrder = orderHandler_;
+  if (composition_.priceNoticeMananger) priceNoticeMananger_ = std::make_shared<JQPriceNoticeManager>();
+  if (composition_.stockMananger) {
+    stockMananger_ = std::make_shared<JQStockMananger>();
+    stockMananger_->setSettingsUploader([weakOrder](std::map<uint16_t, platform::Value> settings) {
+      if (auto order = weakOrder.lock()) order->sessionSettingsUpload(std::move(settings));
+    });
   }
+  if (composition_.quoteHandler) buildQuoteHandler();
   if (!quoteSession_) {
-    quoteHandler_.reset();
     quoteSession_ = std::make_shared<JQBaseHandler>(quoteQueue_);
     quoteSession_->setName("quote");
   }
   orderHandler_->setQuoteHandler(quoteSession_);
-  if (parts_.quoteUserDidLogined && quoteHandler_) {
-    std::weak_ptr<JQQuoteHandler> weakQuote = quoteHandler_;
-    orderHandler_->setQuoteUserDidLogined([weakQuote, steps = parts_.quoteUserDidLogined] {
-      if (auto quote = weakQuote.lock()) steps(*quote);
-    });
-  }
   orderHandler_->setSimulationHandler(nullptr);
-  orderHandler_->setWebSessionKeySource([] { return JQTradeService::tradeService().webSessionKey(); });
+  // The facade lives for the process: `this` outlasts every handler.
+  orderHandler_->setWebSessionKeySource([this] { return webSessionKey(); });
 
   // 8-10. Managers; the simulated account's requests go nowhere.
-  std::weak_ptr<JQOrderHandler> weakOrder = orderHandler_;
-  auto provider = [weakOrder](bool simulated) -> std::shared_ptr<JQBaseHandler> {
-    return simulated ? nullptr : weakOrder.lock();
-  };
-  auto usProvider = [weakOrder]() -> std::shared_ptr<JQBaseHandler> { return weakOrder.lock(); };
-  if (parts_.makeUTradeManager) usTradeMananger_ = parts_.makeUTradeManager(usProvider);
+  buildTradeManagers();
   orderHandler_->setUsTradeMananger(usTradeMananger_);
-  if (parts_.makeHTradeManager) {
-    hkTradeMananger_ = parts_.makeHTradeManager(provider);
-    hkSimulationMananger_ = parts_.makeHTradeManager(provider);
-  }
   orderHandler_->setTradeManager(hkTradeMananger_);
 
   // 12. The connection manager.
-  netConnectionManager_ = JQNetConnectionManager::create();
   netConnectionManager_->setOrderHandler(orderHandler_);
   netConnectionManager_->setQuoteHandler(quoteSession_);
   netConnectionManager_->setSimulationHandler(nullptr);
-  netConnectionManager_->setShortHandlerStarter([] { JQTradeService::tradeService().checkAndStartShortHandler(); });
+  netConnectionManager_->setShortHandlerStarter([this] { checkAndStartShortHandler(); });
 
   // 13.
   stockListToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyShouldCheckToUpdateStockList, nullptr,
-      [](const platform::Notification&) { JQTradeService::tradeService().checkAndStartShortHandler(); });
+      [this](const platform::Notification&) { checkAndStartShortHandler(); });
 
   // The service lives for the process; its sessions end before the workers.
-  platform::addShutdownStep("trade service", [] { JQTradeService::tradeService().shutdown(); });
+  platform::addShutdownStep("trade service", [this] { shutdown(); });
+}
+
+// Opens both quote stores and ties the chart data to the trading-time tables,
+// which run on the utility queue.
+void JQTradeService::buildQuoteStores() {
+  auto tables = JQTimeTableTradeController::shareInstance(utilityQueue_);
+  installTradeTimeTableChartSource(tables);
+  tables->setTimeTableUpdatedHandler(
+      [] { JQChartDataController::shareInstance().checkToUpdateDataWithTimeTableUpdated(); });
+  JQChartDataController::shareInstance().setNetworkReachable([this] { return isNetworkReachable(); });
+}
+
+// The quote handler, given the managers made before it; everything that
+// speaks through the quote session is bound to it here.
+void JQTradeService::buildQuoteHandler() {
+  auto handler = JQQuoteHandler::createInstalled(quoteQueue_);
+  std::weak_ptr<JQQuoteHandler> weak = handler;
+
+  JQStockMananger::bindToHandler(stockMananger_, handler);
+  JQPriceNoticeManager::bindToHandler(priceNoticeMananger_, handler);
+  JQQuoteHandlerChartData::installDecoder(handler);
+
+  auto fetcher = TimeTableFetcher::install(handler);
+  // Made with the quote stores, on the utility queue.
+  std::shared_ptr<JQTimeTableTradeController> tables;
+  if (composition_.quoteStores) tables = JQTimeTableTradeController::existingInstance();
+  if (tables) {
+    tables->setFetcher(fetcher);
+    tables->setQuoteLoginCheck([weak] {
+      auto h = weak.lock();
+      return h && h->isLoginSuccess();
+    });
+  }
+  auto& charts = JQChartDataController::shareInstance();
+  charts.setSuspendTableRequester(
+      [fetcher](const std::shared_ptr<JQTimeTableSuspend>& table) { fetcher->getTimeTableSuspend(table); });
+  charts.setQuoteSession([weak]() -> std::shared_ptr<JQBaseHandler> { return weak.lock(); });
+  handler->updateServices([tables](JQQuoteHandlerServices& services) {
+    services.updateTimeTableTrade = [tables](uint32_t loginTime,
+                                             const std::optional<std::map<std::string, uint64_t>>& marketTimeInfo) {
+      if (tables) tables->updateTimeTableTradeFromServerWithQuoteLoginTime(loginTime, marketTimeInfo);
+    };
+  });
+  // A trade-session push asks for the quote session's after-login steps.
+  orderHandler_->setQuoteUserDidLogined([weak] {
+    auto quote = weak.lock();
+    if (!quote) return;
+    // Suspension fetches of the previous session will not be answered.
+    JQBaseHandler::performBlockInMainThread([] {
+      if (auto* charts = JQChartDataController::existingInstance()) charts->quoteSessionDidReset();
+    });
+    quote->userDidLogined();
+  });
+  quoteHandler_ = handler;
+  quoteSession_ = std::move(handler);
+}
+
+void JQTradeService::buildTradeManagers() {
+  std::weak_ptr<JQOrderHandler> weakOrder = orderHandler_;
+  JQTradeManagerMaker::HandlerProvider provider = [weakOrder](bool simulated) -> std::shared_ptr<JQBaseHandler> {
+    return simulated ? nullptr : weakOrder.lock();
+  };
+  JQTradeManagerMaker::USHandlerProvider usProvider = [weakOrder]() -> std::shared_ptr<JQBaseHandler> {
+    return weakOrder.lock();
+  };
+  const auto& maker = composition_.tradeManagerMaker;
+  if (composition_.usTradeManager) {
+    usTradeMananger_ =
+        maker ? maker->makeUTradeManager(usProvider) : JQUTradeMananger::create(usProvider, stockMananger_);
+  }
+  if (composition_.hkTradeManagers) {
+    hkTradeMananger_ = maker ? maker->makeHTradeManager(provider) : JQHTradeMananger::create(provider, stockMananger_);
+    hkSimulationMananger_ =
+        maker ? maker->makeHTradeManager(provider) : JQHTradeMananger::create(provider, stockMananger_);
+  }
 }
 
 void JQTradeService::shutdown() {
@@ -258,23 +341,6 @@ std::optional<std::string> JQTradeService::webSessionKey() const {
   return base64StringWithData(cipher.data(), n);
 }
 
-std::string JQTradeService::percentEncode(std::string_view value) {
-  static const char* const kHex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size() * 3);
-  for (unsigned char ch : value) {
-    if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' ||
-        ch == '_' || ch == '~') {
-      out.push_back(static_cast<char>(ch));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[ch >> 4]);
-      out.push_back(kHex[ch & 0x0F]);
-    }
-  }
-  return out;
-}
-
 std::optional<std::string> JQTradeService::urlForPageID(int pageID) const {
   auto* data = JQAppData::shareInstance();
   auto user = data->user();
@@ -307,10 +373,15 @@ void JQTradeService::checkAndStartShortHandler() {
   const bool test = !JQAppData::shareInstance()->appProductEnv();
   {
     std::lock_guard lock(mutex_);
-    if (shortHandlerTestEnvironment_ || !parts_.startShortHandler) return;
+    if (shortHandlerTestEnvironment_ || !composition_.shortHandler) return;
     shortHandlerTestEnvironment_ = test;
   }
-  parts_.startShortHandler(test);
+  startShortHandler(test);
+}
+
+void JQTradeService::startShortHandler(bool testEnvironment) {
+  JQShortHandlerLauncher::startShortHandler(
+      testEnvironment, {[this] { shortHandlerDidFinishedAllTask(); }, [this] { return isNetworkReachable(); }});
 }
 
 void JQTradeService::shortHandlerDidFinishedAllTask() {
@@ -319,13 +390,14 @@ void JQTradeService::shortHandlerDidFinishedAllTask() {
     if (!shortHandlerTestEnvironment_) return;
     shortHandlerTestEnvironment_.reset();
   }
-  if (parts_.stopShortHandler) parts_.stopShortHandler();
+  if (composition_.shortHandler) JQShortHandlerLauncher::stopShortHandler();
 }
 
 void JQTradeService::stopShortHandler() { shortHandlerDidFinishedAllTask(); }
 
 uint64_t JQTradeService::localQuoteDataSize() const {
-  return parts_.localQuoteStoresSize ? parts_.localQuoteStoresSize() : 0;
+  if (!composition_.quoteStores) return 0;
+  return JQTimeTableTradeController::localDataSize() + JQChartDataController::localDataSize();
 }
 
 void JQTradeService::cleanupLocalQuoteData() {
