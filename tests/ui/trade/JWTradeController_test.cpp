@@ -15,6 +15,7 @@
 #include "engine/core/JQUserData.h"
 #include "platform/NotificationCenter.h"
 #include "tests/ui/support/UiTest.h"
+#include "tests/ui/trade/TicketScreenFixture.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/kit/JWTipsView.h"
@@ -25,40 +26,12 @@
 
 namespace {
 
-class TradeControllerTest : public uitest::UiTest {
+class TradeControllerTest : public tickettest::TicketScreenFixture<JWTradeController> {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    user_ = std::make_shared<JQUserData>();
-    user_->setOrderPassword(JQUserData::PasswordDigest{1, 2, 3});
-    JQAppData::shareInstance()->setUser(user_);
-    // The type tip counts as shown: the ticket goes straight to the keyboard.
-    keptTip_ = JWTipsView::initWithTipsID(15);
+    TicketScreenFixture::SetUp();
+    keepTypeTipShown();
   }
-  void TearDown() override {
-    if (auto alert = JWAlertView::currentAlertView()) alert->dismissAnimated(false);
-    advance(0.6);
-    JWAlertView::clearSharedQueue();
-    if (window_) window_->setRootViewController(nullptr);
-    ticket_.reset();
-    window_.reset();
-    JQAppData::shareInstance()->setUser(nullptr);
-    uikit::Screen::setBounds({320, 480});
-    UiTest::TearDown();
-  }
-  void open(double height = 480) {
-    uikit::Screen::setBounds({320, height});
-    ticket_ = JWSubAccountViewController::initWithCoder<JWTradeController>();
-    window_ = std::make_shared<uikit::Window>(uikit::Rect{0, 0, 320, height});
-    window_->setRootViewController(std::make_shared<uikit::NavigationController>(ticket_));
-    window_->makeKeyAndVisible();
-    advance(0.5);
-  }
-
-  std::shared_ptr<JQUserData> user_;
-  std::shared_ptr<JWTipsView> keptTip_;
-  std::shared_ptr<JWTradeController> ticket_;
-  std::shared_ptr<uikit::Window> window_;
 };
 
 TEST_F(TradeControllerTest, OrderTypesLayTheFormOut) {

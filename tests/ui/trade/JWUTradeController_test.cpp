@@ -12,6 +12,7 @@
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
 #include "tests/ui/support/UiTest.h"
+#include "tests/ui/trade/TicketScreenFixture.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/trade/JWUTradeScreens.h"
 #include "ui/uikit/NavigationController.h"
@@ -21,38 +22,7 @@
 
 namespace {
 
-class UTradeControllerTest : public uitest::UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    user_ = std::make_shared<JQUserData>();
-    user_->setOrderPassword(JQUserData::PasswordDigest{1, 2, 3});
-    JQAppData::shareInstance()->setUser(user_);
-  }
-  void TearDown() override {
-    if (auto alert = JWAlertView::currentAlertView()) alert->dismissAnimated(false);
-    advance(0.6);
-    JWAlertView::clearSharedQueue();
-    if (window_) window_->setRootViewController(nullptr);
-    ticket_.reset();
-    window_.reset();
-    JQAppData::shareInstance()->setUser(nullptr);
-    uikit::Screen::setBounds({320, 480});
-    UiTest::TearDown();
-  }
-  void open(double height = 480) {
-    uikit::Screen::setBounds({320, height});
-    ticket_ = JWSubAccountViewController::initWithCoder<JWUTradeController>();
-    window_ = std::make_shared<uikit::Window>(uikit::Rect{0, 0, 320, height});
-    window_->setRootViewController(std::make_shared<uikit::NavigationController>(ticket_));
-    window_->makeKeyAndVisible();
-    advance(0.5);
-  }
-
-  std::shared_ptr<JQUserData> user_;
-  std::shared_ptr<JWUTradeController> ticket_;
-  std::shared_ptr<uikit::Window> window_;
-};
+using UTradeControllerTest = tickettest::TicketScreenFixture<JWUTradeController>;
 
 TEST_F(UTradeControllerTest, TheRegisteredTicketOpensItsCodeFieldOnLetters) {
   registerUSTicketScreens();

@@ -27,6 +27,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tests/ui/support/UiTest.h"
+#include "tests/ui/trade/TicketScreenFixture.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWTipsView.h"
 #include "ui/kit/SidePanelNotifications.h"
@@ -330,44 +331,15 @@ TYPED_TEST(TicketFormOnEachMarket, AModificationBelowTheFilledQuantityIsRefused)
 // --- The screen ---
 
 template <class Market>
-class TicketScreenOnEachMarket : public uitest::UiTest {
+class TicketScreenOnEachMarket : public tickettest::TicketScreenFixture<typename Market::Controller> {
  protected:
-  using Controller = typename Market::Controller;
-
   void SetUp() override {
-    UiTest::SetUp();
-    user_ = std::make_shared<JQUserData>();
-    user_->setOrderPassword(JQUserData::PasswordDigest{1, 2, 3});
-    JQAppData::shareInstance()->setUser(user_);
-    if (Market::kTypeTipShown) keptTip_ = JWTipsView::initWithTipsID(15);
+    tickettest::TicketScreenFixture<typename Market::Controller>::SetUp();
+    if (Market::kTypeTipShown) this->keepTypeTipShown();
   }
-  void TearDown() override {
-    if (auto alert = JWAlertView::currentAlertView()) alert->dismissAnimated(false);
-    advance(0.6);
-    JWAlertView::clearSharedQueue();
-    if (window_) window_->setRootViewController(nullptr);
-    ticket_.reset();
-    window_.reset();
-    JQAppData::shareInstance()->setUser(nullptr);
-    uikit::Screen::setBounds({320, 480});
-    UiTest::TearDown();
-  }
-  void open(double height = 480) {
-    uikit::Screen::setBounds({320, height});
-    ticket_ = JWSubAccountViewController::initWithCoder<Controller>();
-    window_ = std::make_shared<uikit::Window>(uikit::Rect{0, 0, 320, height});
-    window_->setRootViewController(std::make_shared<uikit::NavigationController>(ticket_));
-    window_->makeKeyAndVisible();
-    advance(0.5);
-  }
-  uikit::Rect strip() const { return ticket_->keyboard()->topView()->frame(); }
-  double stripCentre() const { return ticket_->keyboard()->topView()->presentationState().center.y; }
-  uikit::TextField* field(int tag) const { return ticket_->textFieldWithTag(tag); }
-
-  std::shared_ptr<JQUserData> user_;
-  std::shared_ptr<JWTipsView> keptTip_;
-  std::shared_ptr<Controller> ticket_;
-  std::shared_ptr<uikit::Window> window_;
+  uikit::Rect strip() const { return this->ticket_->keyboard()->topView()->frame(); }
+  double stripCentre() const { return this->ticket_->keyboard()->topView()->presentationState().center.y; }
+  uikit::TextField* field(int tag) const { return this->ticket_->textFieldWithTag(tag); }
 };
 
 TYPED_TEST_SUITE(TicketScreenOnEachMarket, TicketMarkets, TicketMarketName);
