@@ -68,18 +68,18 @@ void fullRefresh(benchmark::State& state) {
   ShortDataServers::setCurrent(servers);
 
   int finished = 0;
-  JQShortHandlerLauncher::setFinishHandler([&] {
-    ++finished;
-    JQShortHandlerLauncher::stopShortHandler();
-  });
-  JQShortHandlerLauncher::setInternetCheck([] { return true; });
+  const JQShortHandlerLauncher::Hooks hooks{[&] {
+                                              ++finished;
+                                              JQShortHandlerLauncher::stopShortHandler();
+                                            },
+                                            [] { return true; }};
 
   for (auto _ : state) {
     state.PauseTiming();
     data->setStocklistSequence(0);  // every security counts as changed
     const int before = finished;
     state.ResumeTiming();
-    JQShortHandlerLauncher::startShortHandler(false);
+    JQShortHandlerLauncher::startShortHandler(false, hooks);
     if (!main->runUntil([&] { return finished > before; }, std::chrono::seconds(120))) {
       state.SkipWithError("the refresh did not finish");
       break;
@@ -89,7 +89,6 @@ void fullRefresh(benchmark::State& state) {
   if (data->stocklistSequence() != 3) state.SkipWithError("the refresh did not complete");
   state.counters["securities"] = static_cast<double>(kSecurities);
   state.counters["peak_rss_kB"] = peakResidentKilobytes();
-  JQShortHandlerLauncher::resetHooks();
   ShortDataServers::setCurrent(nullptr);
   broker.stop();
 }
