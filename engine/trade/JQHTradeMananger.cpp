@@ -80,9 +80,6 @@ uint64_t orderIDNumber(const std::string& text) {
 
 // A newly held stock joins the watch list; one already watched stays (the
 // toggle would remove it).
-
-// A newly held stock joins the watch list; one already watched stays (the
-// toggle would remove it).
 void addHeldStockToWatchList(const std::shared_ptr<JQStock>& stock, const std::weak_ptr<JQStockMananger>& watchList) {
   auto* data = JQAppData::existingInstance();
   auto user = data ? data->user() : nullptr;
