@@ -11,6 +11,7 @@
 #include "tests/ui/support/UiTest.h"
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/kit/JWSubAccountViewController.h"
 #include "ui/kit/JWTipsView.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
