@@ -32,9 +32,12 @@ bool parseNumber(std::string_view text, int64_t& value) {
 
 AvatarService::AvatarService(DevBrokerServer& server) : AvatarService(server.http()) {}
 
-AvatarService::AvatarService(HttpServer& http) {
-  http.handlePrefix("GET", kPrefix, [this](const HttpRequest& request) { return answer(request); });
+AvatarService::AvatarService(HttpServer& http) : http_(http) {
+  http.handlePrefix(
+      "GET", kPrefix, [this](const HttpRequest& request) { return answer(request); }, this);
 }
+
+AvatarService::~AvatarService() { http_.release(this); }
 
 std::optional<int64_t> AvatarService::userIDOfPath(std::string_view path) {
   if (path.substr(0, std::string_view(kPrefix).size()) != kPrefix) return std::nullopt;

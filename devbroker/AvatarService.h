@@ -29,6 +29,10 @@ class AvatarService {
 
   explicit AvatarService(DevBrokerServer& server);
   explicit AvatarService(HttpServer& http);
+  // Takes its handler off the server, waiting for a request under way.
+  ~AvatarService();
+  AvatarService(const AvatarService&) = delete;
+  AvatarService& operator=(const AvatarService&) = delete;
 
   // The user ID of an avatar path, nullopt when the path is not one.
   static std::optional<int64_t> userIDOfPath(std::string_view path);
@@ -50,6 +54,7 @@ class AvatarService {
  private:
   HttpReply answer(const HttpRequest& request);
 
+  HttpServer& http_;
   std::atomic<int64_t> delayMs_{0};
   std::atomic<int> failures_{0};
   std::atomic<int> requests_{0};

@@ -113,12 +113,27 @@ void DevBrokerServer::accept(PortKind kind) {
 }
 
 void DevBrokerServer::handle(PortKind kind, uint16_t command, CommandHandler handler) {
+  handle(kind, command, std::move(handler), nullptr);
+}
+
+void DevBrokerServer::handle(PortKind kind, uint16_t command, CommandHandler handler, const void* owner) {
   // From another thread, wait for a handler under way: a service that takes
   // its handlers away may be going away itself.
   std::unique_lock<std::shared_mutex> running(dispatchMutex_, std::defer_lock);
   if (std::this_thread::get_id() != ioThread_.load()) running.lock();
   std::lock_guard<std::mutex> lock(mutex_);
-  handlers_[{kind, command}] = std::move(handler);
+  if (handler)
+    handlers_[{kind, command}] = {std::move(handler), owner};
+  else
+    handlers_.erase({kind, command});
+}
+
+void DevBrokerServer::release(const void* owner) {
+  if (!owner) return;
+  std::unique_lock<std::shared_mutex> running(dispatchMutex_, std::defer_lock);
+  if (std::this_thread::get_id() != ioThread_.load()) running.lock();
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(handlers_, [owner](const auto& entry) { return entry.second.owner == owner; });
 }
 
 void DevBrokerServer::setRequestHook(RequestHook hook) {
@@ -167,15 +182,17 @@ std::map<HeaderStamp, size_t> DevBrokerServer::headerStamps(PortKind kind) const
 void DevBrokerServer::dispatch(FrameConnection& connection, const Frame& frame) {
   RequestHook hook;
   CommandHandler handler;
+  // Held from the look-up on: a handler found here cannot be taken away, and
+  // its service destroyed, before it has run.
+  std::shared_lock<std::shared_mutex> running(dispatchMutex_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++requestCounts_[connection.kind()];
     ++headerStamps_[connection.kind()][{frame.head.client_version, frame.head.language}];
     hook = requestHook_;
     const auto it = handlers_.find({connection.kind(), frame.head.command});
-    if (it != handlers_.end()) handler = it->second;
+    if (it != handlers_.end()) handler = it->second.handler;
   }
-  std::shared_lock<std::shared_mutex> running(dispatchMutex_);
   if (hook && hook(connection, frame)) return;
   if (handler) {
     handler(connection, frame);

@@ -72,6 +72,12 @@ class DevBrokerServer {
   std::string listeningLine() const;
 
   void handle(PortKind kind, uint16_t command, CommandHandler handler);
+  // Registers a handler that `owner` takes back with release(owner).
+  void handle(PortKind kind, uint16_t command, CommandHandler handler, const void* owner);
+  // Removes the handlers `owner` registered that no one has replaced since,
+  // and waits for those under way (unless called from the I/O thread). A
+  // service calls it before it goes away.
+  void release(const void* owner);
   void setRequestHook(RequestHook hook);
   void setConnectionHook(ConnectionHook hook);
   // The HTTP side: register handlers by method and path, read what it received.
@@ -112,7 +118,11 @@ class DevBrokerServer {
   std::shared_mutex dispatchMutex_;
   std::atomic<std::thread::id> ioThread_{};
   mutable std::mutex mutex_;
-  std::map<std::pair<PortKind, uint16_t>, CommandHandler> handlers_;
+  struct Route {
+    CommandHandler handler;
+    const void* owner = nullptr;
+  };
+  std::map<std::pair<PortKind, uint16_t>, Route> handlers_;
   RequestHook requestHook_;
   ConnectionHook connectionHook_;
   std::deque<ReplyFault> faults_;

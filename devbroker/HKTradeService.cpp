@@ -99,12 +99,13 @@ HKTradeService::HKTradeService(DevBrokerServer& server, TradeSessionService& ses
   for (const auto& i : instruments)
     if (!TradingCalendar::isUSMarket(i.marketID)) instruments_.emplace(i.code, i);
   for (uint16_t command : kHkCommands)
-    server_.handle(PortKind::kTrade, command, [this](FrameConnection& c, const Frame& f) { onRequest(c, f); });
+    server_.handle(
+        PortKind::kTrade, command, [this](FrameConnection& c, const Frame& f) { onRequest(c, f); }, this);
 }
 
 HKTradeService::~HKTradeService() {
+  server_.release(this);
   stop();
-  for (uint16_t command : kHkCommands) server_.handle(PortKind::kTrade, command, nullptr);
 }
 
 void HKTradeService::setPageSize(uint32_t records) {

@@ -5,12 +5,14 @@
 #include <asio/ip/address.hpp>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace devbroker {
 
@@ -51,9 +53,16 @@ struct HttpServer::Impl {
   std::thread thread;
   std::atomic<uint16_t> port{0};
 
+  struct Route {
+    Handler handler;
+    const void* owner = nullptr;
+  };
   mutable std::mutex mutex;
-  std::map<std::string, std::map<std::string, Handler>> routes;  // path -> method -> handler
-  std::map<std::string, std::map<std::string, Handler>> prefixRoutes;  // prefix -> method -> handler
+  std::map<std::string, std::map<std::string, Route>> routes;        // path -> method -> handler
+  std::map<std::string, std::map<std::string, Route>> prefixRoutes;  // prefix -> method -> handler
+  // Handlers under way, by owner (with `mutex`).
+  std::map<const void*, std::size_t> running;
+  std::condition_variable runningChanged;
   std::deque<HttpRequest> received;
   std::size_t receivedBytes = 0;  // of the bodies in `received`
   std::size_t receivedCount = 0;
@@ -134,7 +143,7 @@ struct HttpServer::Impl {
       if (!added) request.headers.emplace_back(name, value);
     }
 
-    Handler handler;
+    Route found;
     bool knownPath = false;
     {
       std::lock_guard lock(mutex);
@@ -142,17 +151,19 @@ struct HttpServer::Impl {
       if (route != routes.end()) {
         knownPath = true;
         const auto it = route->second.find(request.method == "HEAD" ? "GET" : request.method);
-        if (it != route->second.end()) handler = it->second;
+        if (it != route->second.end()) found = it->second;
       } else {
         // The longest registered prefix of the path.
         for (auto p = prefixRoutes.rbegin(); p != prefixRoutes.rend(); ++p) {
           if (request.path.compare(0, p->first.size(), p->first) != 0) continue;
           knownPath = true;
           const auto it = p->second.find(request.method == "HEAD" ? "GET" : request.method);
-          if (it != p->second.end()) handler = it->second;
+          if (it != p->second.end()) found = it->second;
           break;
         }
       }
+      // Counted before the lock goes: release() waits for it from here on.
+      if (found.handler) ++running[found.owner];
       received.push_back(request);
       receivedBytes += recordedSize(request);
       ++receivedCount;
@@ -163,20 +174,45 @@ struct HttpServer::Impl {
     }
     receivedChanged.notify_all();
 
-    if (!handler) {
+    if (!found.handler) {
       if (request.path == "/ping" && (request.method == "GET" || request.method == "HEAD")) {
         return setReply(res, {200, "text/plain", "ok", {}});
       }
       if (knownPath) return setReply(res, {405, "text/plain", "method not allowed", {}});
       return setReply(res, HttpReply::notFound());
     }
+    Running under(*this, found.owner);
     try {
-      setReply(res, handler(request));
+      setReply(res, found.handler(request));
     } catch (const std::exception& e) {
       LOG_ERROR("devbroker http: {} {} failed: {}", request.method, request.path, e.what());
       setReply(res, {500, "text/plain", "internal error", {}});
     }
   }
+
+  // The owners whose handlers this thread is inside: release() from one of
+  // them cannot wait for itself.
+  static std::vector<const void*>& ownersOnThisThread() {
+    thread_local std::vector<const void*> owners;
+    return owners;
+  }
+
+  // One handler call under way, counted in `running`.
+  struct Running {
+    Running(Impl& impl, const void* owner) : impl(impl), owner(owner) { ownersOnThisThread().push_back(owner); }
+    ~Running() {
+      ownersOnThisThread().pop_back();
+      {
+        std::lock_guard lock(impl.mutex);
+        if (--impl.running[owner] == 0) impl.running.erase(owner);
+      }
+      impl.runningChanged.notify_all();
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    Impl& impl;
+    const void* owner;
+  };
 
   std::unique_ptr<httplib::Server> makeServer() {
     auto s = std::make_unique<httplib::Server>();
@@ -207,14 +243,31 @@ HttpServer::HttpServer(Options options) : impl_(std::make_unique<Impl>(std::move
 
 HttpServer::~HttpServer() { stop(); }
 
-void HttpServer::handle(std::string method, std::string path, Handler handler) {
+void HttpServer::handle(std::string method, std::string path, Handler handler, const void* owner) {
   std::lock_guard lock(impl_->mutex);
-  impl_->routes[std::move(path)][std::move(method)] = std::move(handler);
+  impl_->routes[std::move(path)][std::move(method)] = {std::move(handler), owner};
 }
 
-void HttpServer::handlePrefix(std::string method, std::string prefix, Handler handler) {
+void HttpServer::handlePrefix(std::string method, std::string prefix, Handler handler, const void* owner) {
   std::lock_guard lock(impl_->mutex);
-  impl_->prefixRoutes[std::move(prefix)][std::move(method)] = std::move(handler);
+  impl_->prefixRoutes[std::move(prefix)][std::move(method)] = {std::move(handler), owner};
+}
+
+void HttpServer::release(const void* owner) {
+  if (!owner) return;
+  std::unique_lock lock(impl_->mutex);
+  for (auto* table : {&impl_->routes, &impl_->prefixRoutes}) {
+    for (auto it = table->begin(); it != table->end();) {
+      std::erase_if(it->second, [owner](const auto& entry) { return entry.second.owner == owner; });
+      it = it->second.empty() ? table->erase(it) : std::next(it);
+    }
+  }
+  const auto& mine = Impl::ownersOnThisThread();
+  const std::size_t own = static_cast<std::size_t>(std::count(mine.begin(), mine.end(), owner));
+  impl_->runningChanged.wait(lock, [&] {
+    const auto it = impl_->running.find(owner);
+    return (it == impl_->running.end() ? 0 : it->second) <= own;
+  });
 }
 
 bool HttpServer::start(std::string* error) {

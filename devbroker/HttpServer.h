@@ -57,11 +57,16 @@ class HttpServer {
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
-  // Registers (or replaces) the handler of `method` on `path`.
-  void handle(std::string method, std::string path, Handler handler);
+  // Registers (or replaces) the handler of `method` on `path`. With an
+  // `owner`, release(owner) takes it back.
+  void handle(std::string method, std::string path, Handler handler, const void* owner = nullptr);
   // Registers (or replaces) the handler of `method` on every path that starts
   // with `prefix` and has no handler of its own; the longest prefix wins.
-  void handlePrefix(std::string method, std::string prefix, Handler handler);
+  void handlePrefix(std::string method, std::string prefix, Handler handler, const void* owner = nullptr);
+  // Removes the handlers `owner` registered that no one has replaced since,
+  // then waits for its handlers under way on other threads. A service calls
+  // it before it goes away.
+  void release(const void* owner);
 
   // Binds and starts serving. Refuses hosts that are not loopback.
   bool start(std::string* error = nullptr);

@@ -69,7 +69,8 @@ IpoService::IpoService(DevBrokerServer& server) : IpoService(server.http()) {}
 IpoService::IpoService(HttpServer& http) : http_(http) {
   now_ = [] { return static_cast<int64_t>(std::time(nullptr)); };
   auto route = [this](const char* method, const char* path, Operation op) {
-    http_.handle(method, path, [this, op](const HttpRequest& request) { return answer(op, request); });
+    http_.handle(
+        method, path, [this, op](const HttpRequest& request) { return answer(op, request); }, this);
   };
   route("GET", kListPath, Operation::kList);
   route("POST", kListPath, Operation::kSubscribe);
@@ -81,9 +82,13 @@ IpoService::IpoService(HttpServer& http) : http_(http) {
 }
 
 IpoService::~IpoService() {
-  std::lock_guard lock(mutex_);
-  stopping_ = true;
-  heldChanged_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    heldChanged_.notify_all();
+  }
+  // A held request returns now; it still reads this service until it has.
+  http_.release(this);
 }
 
 uint64_t IpoService::amountPayable(uint64_t quantity, uint64_t price) {
@@ -177,8 +182,9 @@ void IpoService::setIssues(std::vector<Issue> issues) {
   }
   // Outside the lock: the server has a lock of its own.
   for (const auto& code : codes) {
-    http_.handle("GET", kProspectusPrefix + code + ".html",
-                 [this](const HttpRequest& request) { return prospectus(request); });
+    http_.handle(
+        "GET", kProspectusPrefix + code + ".html", [this](const HttpRequest& request) { return prospectus(request); },
+        this);
   }
 }
 

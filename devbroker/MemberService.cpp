@@ -42,10 +42,15 @@ std::size_t memberCharacters(const std::string& text) {
 
 MemberService::MemberService(DevBrokerServer& server) : MemberService(server.http()) {}
 
-MemberService::MemberService(HttpServer& http) {
-  for (const char* path : {kRegisterPath, kNoticePath, kFeedbackPath})
-    http.handle("GET", path, [this, path = std::string(path)](const HttpRequest& request) { return answer(path, request); });
+MemberService::MemberService(HttpServer& http) : http_(http) {
+  for (const char* path : {kRegisterPath, kNoticePath, kFeedbackPath}) {
+    http.handle(
+        "GET", path, [this, path = std::string(path)](const HttpRequest& request) { return answer(path, request); },
+        this);
+  }
 }
+
+MemberService::~MemberService() { http_.release(this); }
 
 void MemberService::failNext(const std::string& path, Fault fault, int count) {
   std::lock_guard lock(mutex_);

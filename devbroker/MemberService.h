@@ -79,6 +79,10 @@ class MemberService {
   // Registers the routes; the service must outlive the server's run.
   explicit MemberService(DevBrokerServer& server);
   explicit MemberService(HttpServer& http);
+  // Takes its handlers off the server, waiting for requests under way.
+  ~MemberService();
+  MemberService(const MemberService&) = delete;
+  MemberService& operator=(const MemberService&) = delete;
 
   // The next `count` replies on `path` (one of the k...Path) get `fault`.
   void failNext(const std::string& path, Fault fault, int count = 1);
@@ -96,6 +100,7 @@ class MemberService {
   static std::vector<std::string> syntheticNotices(int64_t userID);
 
  private:
+  HttpServer& http_;
   HttpReply answer(const std::string& path, const HttpRequest& request);
   HttpReply registerAccount(const HttpRequest& request);
   HttpReply notices(const HttpRequest& request);

@@ -94,11 +94,16 @@ HttpReply htmlPage(const std::string& title, const std::string& body) {
 
 }  // namespace
 
-NewsService::NewsService(DevBrokerServer& server) {
-  server.http().handle("GET", kPath, [this](const HttpRequest& request) { return answer(request); });
-  server.http().handle("GET", kViewPath, [this](const HttpRequest& request) { return article(request); });
-  server.http().handle("GET", kJumpPath, [this](const HttpRequest& request) { return jump(request); });
+NewsService::NewsService(DevBrokerServer& server) : http_(server.http()) {
+  http_.handle(
+      "GET", kPath, [this](const HttpRequest& request) { return answer(request); }, this);
+  http_.handle(
+      "GET", kViewPath, [this](const HttpRequest& request) { return article(request); }, this);
+  http_.handle(
+      "GET", kJumpPath, [this](const HttpRequest& request) { return jump(request); }, this);
 }
+
+NewsService::~NewsService() { http_.release(this); }
 
 void NewsService::setClock(std::function<int64_t()> now) {
   std::lock_guard lock(mutex_);

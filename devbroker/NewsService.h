@@ -42,8 +42,12 @@ class NewsService {
   // the browser's dark one.
   static constexpr const char* kPageStyle = "a{color:#4299fe}";
 
-  // Registers the route on `server`; the service must outlive the server's run.
+  // Registers the routes on `server`; destroying the service takes them off
+  // again, waiting for requests under way.
   explicit NewsService(DevBrokerServer& server);
+  ~NewsService();
+  NewsService(const NewsService&) = delete;
+  NewsService& operator=(const NewsService&) = delete;
 
   void setNews(const std::string& symbol, std::vector<NewsEntry> entries);
   // The clock the synthetic lists are dated by; the system clock when unset.
@@ -70,6 +74,7 @@ class NewsService {
   static std::vector<NewsEntry> syntheticNews(const std::string& symbol, std::optional<int64_t> now = std::nullopt);
 
  private:
+  HttpServer& http_;
   mutable std::mutex mutex_;
   std::function<int64_t()> clock_;
   std::map<std::string, std::vector<NewsEntry>> news_;

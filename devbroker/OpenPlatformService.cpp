@@ -17,14 +17,19 @@ HttpReply openPlatformJson(const nlohmann::json& body) { return {200, "applicati
 
 OpenPlatformService::OpenPlatformService(DevBrokerServer& server) : OpenPlatformService(server.http()) {}
 
-OpenPlatformService::OpenPlatformService(HttpServer& http) {
+OpenPlatformService::OpenPlatformService(HttpServer& http) : http_(http) {
   for (const char* endpoint : {"check-openid", "get-binded-platform", "get-multi-info", "bind-token"}) {
-    http.handle("GET", std::string("/mobile/") + endpoint,
-                [this, endpoint](const HttpRequest& request) { return answer(endpoint, request); });
+    http.handle(
+        "GET", std::string("/mobile/") + endpoint,
+        [this, endpoint](const HttpRequest& request) { return answer(endpoint, request); }, this);
   }
-  http.handle("POST", "/mobile/post-share", [this](const HttpRequest& request) { return answer("post-share", request); });
-  http.handle("GET", "/user/extlogin", [this](const HttpRequest& request) { return page(request); });
+  http.handle(
+      "POST", "/mobile/post-share", [this](const HttpRequest& request) { return answer("post-share", request); }, this);
+  http.handle(
+      "GET", "/user/extlogin", [this](const HttpRequest& request) { return page(request); }, this);
 }
+
+OpenPlatformService::~OpenPlatformService() { http_.release(this); }
 
 void OpenPlatformService::addKnownIdentity(const std::string& tokenType, const std::string& openID,
                                            const std::string& uid, const std::string& loginToken) {

@@ -32,6 +32,10 @@ class OpenPlatformService {
 
   explicit OpenPlatformService(DevBrokerServer& server);
   explicit OpenPlatformService(HttpServer& http);
+  // Takes its handlers off the server, waiting for requests under way.
+  ~OpenPlatformService();
+  OpenPlatformService(const OpenPlatformService&) = delete;
+  OpenPlatformService& operator=(const OpenPlatformService&) = delete;
 
   // An identity ("qq" or "sina" and its open ID) that belongs to an account.
   void addKnownIdentity(const std::string& tokenType, const std::string& openID, const std::string& uid,
@@ -47,6 +51,7 @@ class OpenPlatformService {
   void setReplyDelay(std::chrono::milliseconds delay);
 
  private:
+  HttpServer& http_;
   HttpReply answer(const std::string& endpoint, const HttpRequest& request);
   HttpReply page(const HttpRequest& request) const;
 

@@ -93,14 +93,20 @@ ShortDataService::ShortDataService(DevBrokerServer& server, const ShortDataServi
   install();
 }
 
-ShortDataService::~ShortDataService() { stopChanging(); }
+ShortDataService::~ShortDataService() {
+  server_.release(this);
+  stopChanging();
+}
 
 void ShortDataService::install() {
   auto on = [this](uint16_t command, void (ShortDataService::*fn)(FrameConnection&, const Frame&)) {
-    server_.handle(PortKind::kShort, command, [this, fn](FrameConnection& c, const Frame& f) {
-      record(c, f);
-      (this->*fn)(c, f);
-    });
+    server_.handle(
+        PortKind::kShort, command,
+        [this, fn](FrameConnection& c, const Frame& f) {
+          record(c, f);
+          (this->*fn)(c, f);
+        },
+        this);
   };
   on(6020, &ShortDataService::onRedirectCheck);
   on(6021, &ShortDataService::onSequences);

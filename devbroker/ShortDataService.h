@@ -12,7 +12,8 @@
 // loopback address, named by a redirect).
 //
 // Threads: the handlers run on the broker's I/O thread; the public methods
-// are safe from any thread.
+// are safe from any thread. Destroying the service takes its handlers off the
+// broker, after one under way has returned.
 
 #include "devbroker/PeriodicWorker.h"
 #include "devbroker/DevBrokerServer.h"

@@ -32,9 +32,13 @@ TimeTableService::TimeTableService(DevBrokerServer& server)
         return static_cast<int64_t>(
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
       }) {
-  server_.handle(PortKind::kQuote, 6150, [this](FrameConnection& c, const Frame& f) { onTradeTable(c, f); });
-  server_.handle(PortKind::kQuote, 6152, [this](FrameConnection& c, const Frame& f) { onSuspendTable(c, f); });
+  server_.handle(
+      PortKind::kQuote, 6150, [this](FrameConnection& c, const Frame& f) { onTradeTable(c, f); }, this);
+  server_.handle(
+      PortKind::kQuote, 6152, [this](FrameConnection& c, const Frame& f) { onSuspendTable(c, f); }, this);
 }
+
+TimeTableService::~TimeTableService() { server_.release(this); }
 
 void TimeTableService::setNow(std::function<int64_t()> now) {
   std::lock_guard lock(mutex_);

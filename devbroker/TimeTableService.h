@@ -6,7 +6,8 @@
 // routine waits for each reply. Scripted faults bend the next replies.
 //
 // Threads: the handlers run on the broker's I/O thread; the public methods
-// are safe from any thread.
+// are safe from any thread. Destroying the service takes its handlers off the
+// broker, after one under way has returned.
 
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/TradingCalendar.h"
@@ -51,6 +52,7 @@ class TimeTableService {
   static constexpr size_t kDefaultPageSize = 150;
 
   explicit TimeTableService(DevBrokerServer& server);
+  ~TimeTableService();
   TimeTableService(const TimeTableService&) = delete;
   TimeTableService& operator=(const TimeTableService&) = delete;
 

@@ -63,25 +63,19 @@ TradeSessionService::TradeSessionService(DevBrokerServer& server) : server_(serv
     const auto profile = server_.accounts().profile(account.userID);
     if (!profile.tradePassword.empty()) setTradePassword(account.userID, profile.tradePassword);
   }
-  server_.handle(PortKind::kTrade, 1001, [this](FrameConnection& c, const Frame& f) { onLogin(c, f); });
-  server_.handle(PortKind::kTrade, 1003, [this](FrameConnection& c, const Frame& f) { onKeepAlive(c, f); });
-  server_.handle(PortKind::kTrade, 1004, [this](FrameConnection& c, const Frame& f) { onKeyUpdate(c, f); });
-  for (uint16_t command : kAcceptedCommands)
-    server_.handle(PortKind::kTrade, command, [this](FrameConnection& c, const Frame& f) { onRequest(c, f); });
-  for (uint16_t command : kOrderCommands) {
-    server_.handle(PortKind::kTrade, command, [this, alive = alive_](FrameConnection& c, const Frame& f) {
-      if (alive->load()) onRequest(c, f);
-    });
-  }
+  auto route = [this](uint16_t command, void (TradeSessionService::*fn)(FrameConnection&, const Frame&)) {
+    server_.handle(
+        PortKind::kTrade, command, [this, fn](FrameConnection& c, const Frame& f) { (this->*fn)(c, f); }, this);
+  };
+  route(1001, &TradeSessionService::onLogin);
+  route(1003, &TradeSessionService::onKeepAlive);
+  route(1004, &TradeSessionService::onKeyUpdate);
+  for (uint16_t command : kAcceptedCommands) route(command, &TradeSessionService::onRequest);
+  // The order commands stay with this service until a trade service takes them.
+  for (uint16_t command : kOrderCommands) route(command, &TradeSessionService::onRequest);
 }
 
-TradeSessionService::~TradeSessionService() {
-  server_.handle(PortKind::kTrade, 1001, nullptr);
-  server_.handle(PortKind::kTrade, 1003, nullptr);
-  server_.handle(PortKind::kTrade, 1004, nullptr);
-  for (uint16_t command : kAcceptedCommands) server_.handle(PortKind::kTrade, command, nullptr);
-  alive_->store(false);
-}
+TradeSessionService::~TradeSessionService() { server_.release(this); }
 
 void TradeSessionService::scriptLogins(std::vector<LoginOutcome> outcomes) {
   std::lock_guard lock(mutex_);

@@ -192,8 +192,6 @@ class TradeSessionService {
   uint64_t now() const;
 
   DevBrokerServer& server_;
-  // False once destroyed: the order-command handlers may outlive this object.
-  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   mutable std::mutex mutex_;
   std::deque<LoginOutcome> script_;
   uint32_t tableVersion_ = 4;

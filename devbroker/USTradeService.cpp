@@ -71,17 +71,14 @@ USTradeService::USTradeService(DevBrokerServer& server, TradeSessionService& ses
     : server_(server), session_(session), market_(market), hours_(10, !market.followsCalendar()) {
   for (const auto& i : universe)
     if (i.marketID >= 10 && i.stockType != 6 && i.stockType != 7 && i.lastClose > 0) symbols_[i.code] = i.ID;
-  for (uint16_t command : kUsCommands) {
-    server_.handle(PortKind::kTrade, command, [this, alive = alive_](FrameConnection& c, const Frame& f) {
-      if (alive->load()) onRequest(c, f);
-    });
-  }
+  for (uint16_t command : kUsCommands)
+    server_.handle(
+        PortKind::kTrade, command, [this](FrameConnection& c, const Frame& f) { onRequest(c, f); }, this);
 }
 
 USTradeService::~USTradeService() {
+  server_.release(this);
   stop();
-  alive_->store(false);
-  for (uint16_t command : kUsCommands) server_.handle(PortKind::kTrade, command, nullptr);
 }
 
 void USTradeService::setPageSize(size_t records) {

@@ -137,7 +137,6 @@ class USTradeService {
   TradeSessionService& session_;
   SyntheticMarket& market_;
   std::map<std::string, uint64_t> symbols_;
-  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 
   mutable std::mutex mutex_;
   std::map<uint64_t, USPaperAccount> accounts_;

@@ -2,7 +2,8 @@
 
 // A bare trade-connection client for the broker's own tests: it logs in with
 // the wire's login layout and then sends trade commands and reads their
-// replies and the pushes that come meanwhile, over real loopback TCP, with
+// replies and the pushes that come meanwhile (or, on any port, frames that
+// need no login), over real loopback TCP, with
 // the client's frame codec and nothing else of the engine. One at a time per
 // process (the codec's keys are process-wide).
 
@@ -99,8 +100,9 @@ class BrokerTradeClient {
     readFrames(wait, [](const TradeFrame&) { return false; });
   }
 
- private:
-  std::optional<TradeFrame> call(uint16_t command, const Writer& body) {
+  // Sends a command whose body is exactly what `body` writes, without waiting
+  // for its reply; returns its serial, nullopt when it could not be sent.
+  std::optional<uint32_t> post(uint16_t command, const Writer& body) {
     jw_packer p;
     p.init_buffers(jw_packer::kRequestCapacity, 0);
     p.outgoing_head().command = command;
@@ -109,7 +111,25 @@ class BrokerTradeClient {
     const auto bytes = packer_to_data(p);
     if (!bytes || ::send(fd_, bytes->data(), bytes->size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes->size()))
       return std::nullopt;
-    const uint32_t serial = serial_;
+    return serial_;
+  }
+
+  // Every frame that arrives up to the reply of `serial`, that one last; all
+  // that came within 10 s when it never does.
+  std::vector<TradeFrame> framesUpTo(uint32_t serial) {
+    std::vector<TradeFrame> frames;
+    readFrames(std::chrono::seconds(10), [&](const TradeFrame& f) {
+      frames.push_back(f);
+      return f.serial == serial;
+    });
+    return frames;
+  }
+
+ private:
+  std::optional<TradeFrame> call(uint16_t command, const Writer& body) {
+    const auto sent = post(command, body);
+    if (!sent) return std::nullopt;
+    const uint32_t serial = *sent;
     std::optional<TradeFrame> reply;
     readFrames(std::chrono::seconds(10), [&](const TradeFrame& f) {
       if (f.serial != serial) return false;
