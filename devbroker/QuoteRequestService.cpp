@@ -165,6 +165,18 @@ void QuoteRequestService::releaseReplies(uint16_t command, bool reversed) {
     if (auto c = r.connection.lock()) c->reply(r.request, std::move(r.body));
 }
 
+void QuoteRequestService::releaseRepliesUnderOtherSerials(uint16_t command) {
+  std::vector<HeldReply> replies;
+  {
+    std::lock_guard lock(mutex_);
+    replies.swap(held_[command]);
+  }
+  for (size_t i = 0; i < replies.size(); ++i) {
+    const uint32_t serial = replies[(i + 1) % replies.size()].request.head.serial;
+    if (auto c = replies[i].connection.lock()) c->send(command, serial, std::move(replies[i].body));
+  }
+}
+
 std::vector<QuoteRequest> QuoteRequestService::requests(uint16_t command) const {
   std::lock_guard lock(mutex_);
   std::vector<QuoteRequest> out;

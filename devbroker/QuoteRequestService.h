@@ -101,6 +101,9 @@ class QuoteRequestService {
   void holdReplies(uint16_t command, bool hold);
   size_t heldReplies(uint16_t command) const;
   void releaseReplies(uint16_t command, bool reversed);
+  // Sends the waiting replies, each under the serial of the request after
+  // its own (the last under the first's): a server that mixes its answers up.
+  void releaseRepliesUnderOtherSerials(uint16_t command);
 
   // Requests received, with their bodies, in arrival order.
   std::vector<QuoteRequest> requests(uint16_t command) const;

@@ -251,6 +251,49 @@ TEST_F(QuoteRequestsTest, OnePageOfOlderTicksAtATimePerStock) {
   EXPECT_EQ(sentFor(lost->ID()), 2u);
 }
 
+TEST_F(QuoteRequestsTest, OlderTicksUnderAnotherRequestsSerialAreDroppedAndAskedAgain) {
+  login();
+  std::vector<devbroker::HistoryTick> history;
+  for (uint64_t key = 1; key <= 150; ++key)
+    history.push_back({key, static_cast<uint32_t>(1'700'000'000 + key), static_cast<uint32_t>(1000 + key), 100, 0, 0});
+  std::vector<std::shared_ptr<JQStock>> stocks = {makeStock(260, 1000), makeStock(261, 1000)};
+  for (const auto& stock : stocks) {
+    requests_->setTickHistory(stock->ID(), history);
+    auto recent = std::make_shared<JQTicker>();
+    recent->setKey(140);
+    stock->setTickers(JQStock::Tickers{recent});
+    stock->setTickerNextKey(140);
+  }
+  auto sentFor = [&](uint64_t id) {
+    size_t n = 0;
+    for (const auto& request : requests_->requests(6126)) n += BodyReader{request.body}.u64() == id;
+    return n;
+  };
+
+  // Each stock's page comes back under the other's serial: neither is applied.
+  requests_->holdReplies(6126, true);
+  for (const auto& stock : stocks) handler_->getTickersForStock(stock);
+  ASSERT_TRUE(waitFor([&] { return requests_->heldReplies(6126) == 2; }));
+  requests_->holdReplies(6126, false);
+  requests_->releaseRepliesUnderOtherSerials(6126);
+  barrier();
+  for (const auto& stock : stocks) {
+    EXPECT_EQ(stock->tickerNextKey(), 140u);
+    ASSERT_TRUE(stock->tickers());
+    EXPECT_EQ(stock->tickers()->size(), 1u);
+  }
+
+  // Those requests are over: the next pull asks again and gets its page.
+  for (const auto& stock : stocks) handler_->getTickersForStock(stock);
+  ASSERT_TRUE(waitFor([&] { return stocks[0]->tickerNextKey() == 40 && stocks[1]->tickerNextKey() == 40; }));
+  barrier();
+  for (const auto& stock : stocks) {
+    EXPECT_EQ(sentFor(stock->ID()), 2u);
+    ASSERT_EQ(stock->tickers()->size(), 101u);
+    EXPECT_EQ(stock->tickers()->front()->key(), 40u);
+  }
+}
+
 TEST_F(QuoteRequestsTest, ClickRefreshSpendsTheQuotaAndFillsTheBook) {
   login();
   auto full = makeStock(301), oneSided = makeStock(302);
