@@ -404,6 +404,9 @@ TEST_F(HKTradeTest, ANewlyHeldStockJoinsTheWatchListAndAWatchedOneStays) {
   place(newOrder("00005", 1, 60000, 100));
   place(newOrder("00700", 1, kTencentPrice, 100));
   ASSERT_TRUE(waitFor([&] { return account()->positions().size() == 2; }));
+  // Only a push joins a stock: a second full reply (after a new login) would
+  // have listed them first.
+  ASSERT_EQ(hkRequests(2021).size(), 1u) << "the account was asked for again";
   std::vector<std::string> watched;
   for (const auto& s : user->watchStocks()) watched.push_back(s->code());
   std::sort(watched.begin(), watched.end());
