@@ -89,6 +89,8 @@ class JQAppData : public platform::Observable {
   JQAppData& operator=(const JQAppData&) = delete;
 
   // --- the store (see JQAppStore) ---
+  // The part itself, for models their callers hand it to.
+  JQAppStore& store() { return store_; }
   void initDatabase() { store_.initDatabase(); }
   void closeDatabase() { store_.closeDatabase(); }
   bool isDatabaseOpen() const { return store_.isDatabaseOpen(); }

@@ -4,6 +4,7 @@
 
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQAppStore.h"
 #include "engine/core/JQStock.h"
 
 #include <cstdlib>
@@ -12,6 +13,11 @@ JQBaseModel::JQBaseModel() = default;
 JQBaseModel::~JQBaseModel() = default;
 
 void JQBaseModel::initWithDictionary(const nlohmann::json& dictionary) {
+  if (!dictionary.is_object()) return;
+  initWithDictionary(dictionary, JQAppData::shareInstance()->store());
+}
+
+void JQBaseModel::initWithDictionary(const nlohmann::json& dictionary, JQAppStore& store) {
   auto text = [&](const char* key) -> std::string {
     auto it = dictionary.find(key);
     return (it != dictionary.end() && it->is_string()) ? it->get<std::string>() : std::string();
@@ -20,7 +26,8 @@ void JQBaseModel::initWithDictionary(const nlohmann::json& dictionary) {
   setSymbol(text("Symbol"));
   setCode(symbol());
   setName(text("StockName"));
-  setStock(JQAppData::shareInstance()->stockByCode(code()));
+  setStock(store.stockByCode(code()));
+  readDictionary(dictionary);
 }
 
 void JQBaseModel::setStock(std::shared_ptr<JQStock> stock) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+class JQAppStore;
 class JQStock;
 
 // A price's change reaches observers as its count of five-zero units.
@@ -32,8 +33,12 @@ class JQBaseModel : public platform::Observable {
   JQBaseModel();
   ~JQBaseModel() override;
 
-  // From a JSON reply: "Symbol" and "StockName", then the stock of that code.
+  // From a JSON reply: "Symbol" and "StockName", then the stock of that code
+  // in the application data's store, or in the one given, then the keys of
+  // the receiver's class (readDictionary). A dictionary that is not an
+  // object changes nothing.
   void initWithDictionary(const nlohmann::json& dictionary);
+  void initWithDictionary(const nlohmann::json& dictionary, JQAppStore& store);
   // A new object of the receiver's class with the same values and a copy of the stock.
   std::shared_ptr<JQBaseModel> copy() const;
 
@@ -67,6 +72,8 @@ class JQBaseModel : public platform::Observable {
   // extend copy by overriding copyValuesInto.
   virtual std::shared_ptr<JQBaseModel> makeEmpty() const;
   virtual void copyValuesInto(JQBaseModel& target) const;
+  // A subclass's own keys of a JSON record, read after the base's.
+  virtual void readDictionary(const nlohmann::json& /*dictionary*/) {}
 
  private:
   std::string code_;

@@ -62,15 +62,23 @@ void JQIssuer::initWithCoder(const platform::KeyedUnarchiver& coder) {
   }
 }
 
-std::string JQIssuer::chooseName(const std::string& en, const std::string& sc, const std::string& tc) const {
-  const int language = JQAppData::shareInstance()->appLanguage();
+std::string JQIssuer::chooseName(JQAppLanguage language, const std::string& en, const std::string& sc,
+                                 const std::string& tc) {
   const std::string& chosen = language == 1 ? tc : language == 0 ? sc : en;
   return chosen.empty() ? en : chosen;
 }
 
 std::string JQIssuer::fullName() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (fullName_) return *fullName_;
+  }
+  return fullName(JQAppData::shareInstance()->appLanguage());
+}
+
+std::string JQIssuer::fullName(JQAppLanguage language) const {
   std::lock_guard lock(mutex_);
-  if (!fullName_) fullName_ = chooseName(enFullName_, scFullName_, tcFullName_);
+  if (!fullName_) fullName_ = chooseName(language, enFullName_, scFullName_, tcFullName_);
   return *fullName_;
 }
 
@@ -80,8 +88,16 @@ void JQIssuer::setFullName(std::string v) {
 }
 
 std::string JQIssuer::shortName() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (shortName_) return *shortName_;
+  }
+  return shortName(JQAppData::shareInstance()->appLanguage());
+}
+
+std::string JQIssuer::shortName(JQAppLanguage language) const {
   std::lock_guard lock(mutex_);
-  if (!shortName_) shortName_ = chooseName(enShortName_, scShortName_, tcShortName_);
+  if (!shortName_) shortName_ = chooseName(language, enShortName_, scShortName_, tcShortName_);
   return *shortName_;
 }
 
@@ -91,10 +107,15 @@ void JQIssuer::setShortName(std::string v) {
 }
 
 std::vector<int> JQIssuer::matchedIssuersWithPattern(const std::string& pattern) {
-  std::vector<int> matched;
   const auto idIssuers = JQAppData::shareInstance()->idIssuers();
-  if (!idIssuers) return matched;
-  for (const auto& [broker, issuer] : *idIssuers) {
+  if (!idIssuers) return {};
+  return matchedIssuersWithPattern(pattern, *idIssuers);
+}
+
+std::vector<int> JQIssuer::matchedIssuersWithPattern(const std::string& pattern,
+                                                     const std::map<int, std::shared_ptr<JQIssuer>>& idIssuers) {
+  std::vector<int> matched;
+  for (const auto& [broker, issuer] : idIssuers) {
     if (std::to_string(broker).find(pattern) != std::string::npos) matched.push_back(broker);
   }
   std::sort(matched.begin(), matched.end());

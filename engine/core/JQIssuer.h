@@ -6,11 +6,14 @@
 #include "platform/KeyedCoding.h"
 #include "platform/Object.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+enum JQAppLanguage : int;
 
 class JQIssuer : public platform::Object, public platform::KeyedCoding {
  public:
@@ -42,20 +45,26 @@ class JQIssuer : public platform::Object, public platform::KeyedCoding {
   const std::vector<int>& brokers() const { return brokers_; }
   void setBrokers(std::vector<int> v) { brokers_ = std::move(v); }
 
-  // The name in the application language, chosen on first use and kept.
+  // The name in the application language, or in `language`, chosen on
+  // first use and kept.
   std::string fullName() const;
+  std::string fullName(JQAppLanguage language) const;
   void setFullName(std::string v);
   std::string shortName() const;
+  std::string shortName(JQAppLanguage language) const;
   void setShortName(std::string v);
 
   std::string description() const { return " " + fullName(); }
 
-  // The broker numbers of the application data's issuers whose decimal text
-  // contains `pattern`, ascending.
+  // The broker numbers of the application data's issuers, or of
+  // `idIssuers`, whose decimal text contains `pattern`, ascending.
   static std::vector<int> matchedIssuersWithPattern(const std::string& pattern);
+  static std::vector<int> matchedIssuersWithPattern(const std::string& pattern,
+                                                    const std::map<int, std::shared_ptr<JQIssuer>>& idIssuers);
 
  private:
-  std::string chooseName(const std::string& en, const std::string& sc, const std::string& tc) const;
+  static std::string chooseName(JQAppLanguage language, const std::string& en, const std::string& sc,
+                                const std::string& tc);
 
   int ID_ = 0;
   std::string enFullName_;

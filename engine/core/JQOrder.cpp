@@ -134,6 +134,12 @@ void JQHOrder::setOrderType(JQHOrderType v) {
 }
 
 JQFiveZero JQHOrder::priceStepForStock(const std::shared_ptr<JQStock>& stock, JQFiveZero price, bool increase) {
+  const auto spreads = JQAppData::shareInstance()->spreads();
+  return priceStepForStock(stock, price, increase, spreads.get());
+}
+
+JQFiveZero JQHOrder::priceStepForStock(const std::shared_ptr<JQStock>& stock, JQFiveZero price, bool increase,
+                                       const nlohmann::json* spreads) {
   // The bands are in whole thousandths; a price between two counts as the
   // one below it, a negative one as 0.
   const uint64_t p = price.thousandthsBelow();
@@ -142,7 +148,6 @@ JQFiveZero JQHOrder::priceStepForStock(const std::shared_ptr<JQStock>& stock, JQ
     if (stock->spreadKey() == 0) stock->setSpreadKey(1);
     key = stock->spreadKey();
   }
-  const auto spreads = JQAppData::shareInstance()->spreads();
   const nlohmann::json* bands = nullptr;
   if (spreads && spreads->is_object()) {
     auto it = spreads->find(std::to_string(key));
@@ -295,9 +300,7 @@ void JQHOrder::copyValuesInto(JQBaseModel& target) const {
 
 JQUOrder::JQUOrder() = default;
 
-void JQUOrder::initWithDictionary(const nlohmann::json& dictionary) {
-  JQBaseModel::initWithDictionary(dictionary);
-  if (!dictionary.is_object()) return;
+void JQUOrder::readDictionary(const nlohmann::json& dictionary) {
   if (auto v = jqmodel::int64Value(dictionary, "Side")) setSide(static_cast<int32_t>(*v));
   if (auto v = jqmodel::textValue(dictionary, "OrderId")) setOrderID(*v);
   if (auto v = jqmodel::int64Value(dictionary, "OrderType"))

@@ -134,7 +134,10 @@ class JQHOrder : public JQOrder {
   static uint32_t defaultStockUnit() { return 100; }
   // The Hong Kong price step at `price` from the stock's spread table (its
   // bands in whole thousandths); a stock with spread key 0 is given key 1.
+  // The tables are the application data's, or `spreads` (nullptr: none).
   static JQFiveZero priceStepForStock(const std::shared_ptr<JQStock>& stock, JQFiveZero price, bool increase);
+  static JQFiveZero priceStepForStock(const std::shared_ptr<JQStock>& stock, JQFiveZero price, bool increase,
+                                      const nlohmann::json* spreads);
   // The same at a quote price (the charts step their axes by it).
   static JQFiveZero priceStepForStock(const std::shared_ptr<JQStock>& stock, JQThousandths price, bool increase) {
     return priceStepForStock(stock, JQFiveZero::fromThousandths(price), increase);
@@ -217,11 +220,6 @@ class JQUOrder : public JQOrder {
 
   static uint32_t defaultStockUnit() { return 1; }
 
-  // Base keys, then "Side", "OrderId", "OrderType", "OrderStatus", "Price",
-  // "OrderQty", "CumQty", "LastError", "CreateTime", "UpdateTime". A key of
-  // the wrong type is skipped.
-  void initWithDictionary(const nlohmann::json& dictionary);
-
   JQUOrderType type() const { return type_; }
   void setType(JQUOrderType v) { setValue(type_, v, kTypeKey); }
   // JQUOrderStatus: 1 submitting, 2 working, 3 cancelled, 4 failed.
@@ -242,6 +240,10 @@ class JQUOrder : public JQOrder {
   std::shared_ptr<JQBaseModel> makeEmpty() const override { return std::make_shared<JQUOrder>(); }
   void copyValuesInto(JQBaseModel& target) const override;
   uint32_t classDefaultStockUnit() const override { return defaultStockUnit(); }
+  // After the base keys: "Side", "OrderId", "OrderType", "OrderStatus",
+  // "Price", "OrderQty", "CumQty", "LastError", "CreateTime", "UpdateTime".
+  // A key of the wrong type is skipped.
+  void readDictionary(const nlohmann::json& dictionary) override;
 
  private:
   JQUOrderType type_ = JQUOrderType::Normal;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+class JQAppStore;
 class JQStock;
 
 class JQPlateSimple : public platform::Object {
@@ -24,8 +25,10 @@ class JQPlateSimple : public platform::Object {
   int leaderPercent() const { return leaderPercent_; }
   void setLeaderPercent(int v) { leaderPercent_ = v; }
 
-  // The leading stock, looked up in the application data.
+  // The leading stock, looked up in the application data's store, or in
+  // the one given.
   std::shared_ptr<JQStock> leaderStock() const;
+  std::shared_ptr<JQStock> leaderStock(JQAppStore& store) const;
 
  private:
   uint64_t leaderStockID_ = 0;

@@ -36,9 +36,7 @@ std::string tradedText(int64_t quantity, int64_t value) {
 
 // --- JQPosition ---
 
-void JQPosition::initWithDictionary(const nlohmann::json& dictionary) {
-  JQBaseModel::initWithDictionary(dictionary);
-  if (!dictionary.is_object()) return;
+void JQPosition::readDictionary(const nlohmann::json& dictionary) {
   if (auto v = jqmodel::int64Value(dictionary, "Qty")) setQuantity(*v);
   if (auto v = jqmodel::int64Value(dictionary, "Power")) setQuantityTradeable(*v);
   // The US JSON carries its prices in five-zero already.

@@ -27,11 +27,6 @@ class JQPosition : public JQBaseModel {
   static constexpr const char* kProfitKey = "profit";
   static constexpr const char* kQuantityTradeableKey = "quantityTradeable";
 
-  // Base keys, then "Qty", "Power", "CostPrice", "StockNominal", "Profit",
-  // "ProfitRatio", "TodayBuyVol", "TodayBuyTurnover", "TodaySellVol",
-  // "TodaySellTurnover", "TodayProfit"; value = price x quantity.
-  void initWithDictionary(const nlohmann::json& dictionary);
-
   JQFiveZero costPrice() const { return costPrice_; }
   void setCostPrice(JQFiveZero v) { setValue(costPrice_, v, kCostPriceKey); }
   int64_t profit() const { return profit_; }
@@ -69,6 +64,10 @@ class JQPosition : public JQBaseModel {
   using Observable::setValue;
   std::shared_ptr<JQBaseModel> makeEmpty() const override { return std::make_shared<JQPosition>(); }
   void copyValuesInto(JQBaseModel& target) const override;
+  // After the base keys: "Qty", "Power", "CostPrice", "StockNominal",
+  // "Profit", "ProfitRatio", "TodayBuyVol", "TodayBuyTurnover",
+  // "TodaySellVol", "TodaySellTurnover", "TodayProfit"; value = price x quantity.
+  void readDictionary(const nlohmann::json& dictionary) override;
 
  private:
   JQFiveZero costPrice_;

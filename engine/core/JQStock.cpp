@@ -136,9 +136,17 @@ void JQStock::storePrices(uint32_t p, uint32_t last, const char* key, uint32_t k
 }
 
 std::string JQStock::name() const {
+  {
+    std::lock_guard lock(nameMutex_);
+    if (hasName_) return name_;
+  }
+  return name(JQAppData::shareInstance()->appLanguage());
+}
+
+std::string JQStock::name(JQAppLanguage language) const {
   std::lock_guard lock(nameMutex_);
   if (!hasName_) {
-    const bool traditional = JQAppData::shareInstance()->appLanguage() == 1;
+    const bool traditional = language == 1;
     const std::string& local = traditional ? traditionalName_ : simplifiedName_;
     name_ = local.empty() ? englishName_ : local;
     hasName_ = true;

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+enum JQAppLanguage : int;
 class JQStockSimple;
 class JQStockExtremum;
 class JQTicker;
@@ -119,9 +120,10 @@ class JQStock : public platform::Observable, public platform::KeyedCoding {
   // Keeps `change` and `percent` in step with the two prices.
   void updatePercent();
 
-  // The display name: chosen from the application language on first use and
-  // kept, unless set explicitly.
+  // The display name: chosen from the application language, or from
+  // `language`, on first use and kept, unless set explicitly.
   std::string name() const;
+  std::string name(JQAppLanguage language) const;
   void setName(std::string v);
 
   int watchIndex() const { return watchIndex_; }

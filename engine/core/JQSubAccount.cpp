@@ -101,7 +101,10 @@ const JQCalendar& JQSubAccount::calendar() const {
 }
 
 std::optional<std::string> JQSubAccount::accountTypeString() const {
-  const auto user = JQAppData::shareInstance()->user();
+  return accountTypeString(JQAppData::shareInstance()->user().get());
+}
+
+std::optional<std::string> JQSubAccount::accountTypeString(const JQUserData* user) const {
   if (!user) return std::nullopt;
   if (user->hkAccount().get() == this) return accountType_ == 1 ? "保证金账户" : "港股现金账户";
   if (user->usAccount().get() == this) return "美股现金账户";
@@ -109,7 +112,10 @@ std::optional<std::string> JQSubAccount::accountTypeString() const {
 }
 
 std::optional<std::string> JQSubAccount::accountMarketString() const {
-  const auto user = JQAppData::shareInstance()->user();
+  return accountMarketString(JQAppData::shareInstance()->user().get());
+}
+
+std::optional<std::string> JQSubAccount::accountMarketString(const JQUserData* user) const {
   if (!user) return std::nullopt;
   if (user->hkAccount().get() == this) return "港股";
   if (user->usAccount().get() == this) return "美股";

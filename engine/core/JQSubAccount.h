@@ -30,6 +30,7 @@ class JQOrder;
 class JQHOrder;
 class JQTrade;
 class JQPosition;
+class JQUserData;
 
 // The market an account trades in (a u32 in the model).
 enum JQAccountMarketType : uint32_t {
@@ -80,9 +81,12 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   // JQAccountType: 1 margin; every other value is a cash account.
   uint8_t accountType() const { return accountType_; }
   void setAccountType(uint8_t v) { setValue(accountType_, v, "accountType"); }
-  // For the logged-in user's Hong Kong and US accounts only; nullopt otherwise.
+  // For the Hong Kong and US accounts of the logged-in user, or of `user`
+  // (a caller that has the user at hand); nullopt otherwise.
   std::optional<std::string> accountTypeString() const;
+  std::optional<std::string> accountTypeString(const JQUserData* user) const;
   std::optional<std::string> accountMarketString() const;
+  std::optional<std::string> accountMarketString(const JQUserData* user) const;
   // A missing currency reads as one blank.
   const std::string& currency() const { return currency_; }
   void setCurrency(std::string v);

@@ -7,9 +7,7 @@
 
 #include <limits>
 
-void JQTrade::initWithDictionary(const nlohmann::json& dictionary) {
-  JQBaseModel::initWithDictionary(dictionary);
-  if (!dictionary.is_object()) return;
+void JQTrade::readDictionary(const nlohmann::json& dictionary) {
   setIsSell(jqmodel::int64Value(dictionary, "Side") == 2);
   if (auto v = jqmodel::textValue(dictionary, "OrderId")) setOrderID(*v);
   if (auto v = jqmodel::textValue(dictionary, "OrderFillId")) setTradeID(*v);

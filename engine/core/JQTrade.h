@@ -13,10 +13,6 @@
 
 class JQTrade : public JQBaseModel {
  public:
-  // Base keys, then "Side" (2 is a sell), "OrderId", "OrderFillId",
-  // "ExecQty", "ExecPrice", "CreateTime". A key of the wrong type is skipped.
-  void initWithDictionary(const nlohmann::json& dictionary);
-
   bool isSell() const { return isSell_; }
   void setIsSell(bool v) { setValue(isSell_, v, "isSell"); }
   std::string directionString() const { return isSell_ ? "卖出" : "买入"; }
@@ -44,6 +40,9 @@ class JQTrade : public JQBaseModel {
  protected:
   std::shared_ptr<JQBaseModel> makeEmpty() const override { return std::make_shared<JQTrade>(); }
   void copyValuesInto(JQBaseModel& target) const override;
+  // After the base keys: "Side" (2 is a sell), "OrderId", "OrderFillId",
+  // "ExecQty", "ExecPrice", "CreateTime". A key of the wrong type is skipped.
+  void readDictionary(const nlohmann::json& dictionary) override;
 
  private:
   bool isSell_ = false;

@@ -1,6 +1,7 @@
 #include "engine/core/JQUserData.h"
 
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQAppStore.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/JQSubAccount.h"
 #include "platform/Log.h"
@@ -26,8 +27,9 @@ std::unordered_set<uint64_t> idsOf(const JQUserData::Stocks& stocks) {
 
 }  // namespace
 
-JQUserData::JQUserData()
-    : hkAccount_(std::make_shared<JQHSubAccount>()),
+JQUserData::JQUserData(JQAppStore* store)
+    : store_(store),
+      hkAccount_(std::make_shared<JQHSubAccount>()),
       hkSimulationAccount_(std::make_shared<JQHSubAccount>()),
       usAccount_(std::make_shared<JQSubAccount>()) {
   hkAccount_->setAccountMarketType(JQAccountMarketTypeHK);
@@ -109,8 +111,10 @@ void JQUserData::setUserID(uint64_t userID) {
 void JQUserData::loadWatchStocks(uint64_t userID) {
   // A later ID has taken over while this load waited.
   if (userID_.load() != userID) return;
-  setWatchStocks(JQAppData::shareInstance()->watchStocksForUserID(userID));
+  setWatchStocks(store().watchStocksForUserID(userID));
 }
+
+JQAppStore& JQUserData::store() const { return store_ ? *store_ : JQAppData::shareInstance()->store(); }
 
 void JQUserData::setSessionID(uint64_t sessionID) {
   if (sessionID_.exchange(sessionID) != sessionID) announce("sessionID");
@@ -210,7 +214,7 @@ bool JQUserData::saveWatchStocks(const std::vector<uint64_t>& listIDs) {
   std::unordered_map<uint64_t, const JQStock*> listed;
   for (const auto& stock : watchStocks_)
     if (stock) listed.emplace(stock->ID(), stock.get());
-  std::vector<JQAppData::WatchlistRow> rows;
+  std::vector<JQAppStore::WatchlistRow> rows;
   rows.reserve(listIDs.size());
   for (uint64_t ID : listIDs) {
     const auto it = listed.find(ID);
@@ -220,7 +224,7 @@ bool JQUserData::saveWatchStocks(const std::vector<uint64_t>& listIDs) {
       rows.push_back({ID, it->second->price(), it->second->lastClosePrice()});
     }
   }
-  return JQAppData::shareInstance()->saveWatchList(userID_.load(), rows);
+  return store().saveWatchList(userID_.load(), rows);
 }
 
 // --- trade-password gate ---

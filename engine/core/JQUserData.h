@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+class JQAppStore;
 class JQStock;
 class JQSubAccount;
 class JQHSubAccount;
@@ -76,7 +77,9 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   static constexpr int kQuoteStateRealTime = 11;
   static constexpr int kQuoteStatePartner = 18;
 
-  JQUserData();
+  // The watch list is loaded from and saved to `store`, which outlives the
+  // user; without one, the application data's store.
+  explicit JQUserData(JQAppStore* store = nullptr);
   ~JQUserData() override;
   JQUserData(const JQUserData&) = delete;
   JQUserData& operator=(const JQUserData&) = delete;
@@ -207,8 +210,10 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   // Notifies observers of `key` on the main queue.
   void announce(const char* key);
   void loadWatchStocks(uint64_t userID);
+  JQAppStore& store() const;
   void stopObserving(const std::shared_ptr<JQStock>& stock);
 
+  JQAppStore* const store_;
   mutable std::mutex mutex_;  // login, orderPassword, kept action
   std::string login_;
   std::optional<PasswordDigest> orderPassword_;

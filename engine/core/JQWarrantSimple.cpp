@@ -1,6 +1,7 @@
 #include "engine/core/JQWarrantSimple.h"
 
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQAppStore.h"
 #include "engine/core/JQStock.h"
 
 #include <cmath>
@@ -23,9 +24,13 @@ Int truncated(double v) {
 }  // namespace
 
 void JQWarrantSimple::calculateValues(const std::shared_ptr<JQStock>& stock) {
+  calculateValues(stock, JQAppData::shareInstance()->store());
+}
+
+void JQWarrantSimple::calculateValues(const std::shared_ptr<JQStock>& stock, JQAppStore& store) {
   uint32_t underlyingPrice = 0;
   if (stock) {
-    if (auto underlying = JQAppData::shareInstance()->stockByID(stock->underlineID())) {
+    if (auto underlying = store.stockByID(stock->underlineID())) {
       underlyingPrice = underlying->price();
     }
   }

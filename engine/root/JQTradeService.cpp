@@ -261,7 +261,7 @@ void JQTradeService::sessionLoginWithUsername(const std::optional<std::string>& 
   logout();
 
   auto* data = JQAppData::shareInstance();
-  auto user = std::make_shared<JQUserData>();
+  auto user = std::make_shared<JQUserData>(&data->store());
   data->setUser(user);
   orderHandler_->setSubAccount(user->hkAccount());
   if (hkSimulationMananger_) hkSimulationMananger_->setSubAccount(user->hkSimulationAccount());

@@ -90,21 +90,22 @@ uint16_t pageCommand(JQUPageLoad::Kind kind) {
   return 0;
 }
 
-std::shared_ptr<JQBaseModel> modelFor(JQUPageLoad::Kind kind, const json& entry) {
+// The models find their stocks in `store`.
+std::shared_ptr<JQBaseModel> modelFor(JQUPageLoad::Kind kind, const json& entry, JQAppStore& store) {
   switch (kind) {
     case JQUPageLoad::Kind::kPositions: {
       auto p = std::make_shared<JQPosition>();
-      p->initWithDictionary(entry);
+      p->initWithDictionary(entry, store);
       return p;
     }
     case JQUPageLoad::Kind::kTrades: {
       auto t = std::make_shared<JQTrade>();
-      t->initWithDictionary(entry);
+      t->initWithDictionary(entry, store);
       return t;
     }
     case JQUPageLoad::Kind::kOrders: {
       auto o = std::make_shared<JQUOrder>();
-      o->initWithDictionary(entry);
+      o->initWithDictionary(entry, store);
       return o;
     }
   }
@@ -121,7 +122,7 @@ Models modelsOf(JQUPageLoad::Kind kind, const json& list) {
       LOG_WARN("US trade list entry is not an object, skipped");
       continue;
     }
-    out.push_back(modelFor(kind, entry));
+    out.push_back(modelFor(kind, entry, JQAppData::shareInstance()->store()));
   }
   return out;
 }
@@ -652,7 +653,7 @@ void JQUTradeMananger::orderMakeDecode(jw_packer& packer) {
     if (*result == 0) {
       if (auto it = reply->find("Order"); it != reply->end() && it->is_object()) {
         auto order = std::make_shared<JQUOrder>();
-        order->initWithDictionary(*it);
+        order->initWithDictionary(*it, JQAppData::shareInstance()->store());
         info.set(kJQKeyOrder, platform::Value(order));
       }
     } else if (*result == -1) {

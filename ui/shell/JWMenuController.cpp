@@ -284,7 +284,7 @@ void JWMenuController::onOrderPasswordRequest(const platform::Notification& n) {
     else if (account && account == user->usAccount())
       order = std::make_shared<JQUOrder>();
     showTradeViewWithoutCheckPsw(order);
-    const std::string m = account->accountMarketString().value_or("");
+    const std::string m = account->accountMarketString(user.get()).value_or("");
     const std::string host = JWServiceContacts::webHostName();
     std::string title, message;
     switch (state) {

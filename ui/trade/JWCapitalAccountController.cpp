@@ -235,7 +235,7 @@ void JWCapitalAccountController::subAccountChanged() {
   setTitle(localized(hk ? "港股账户资金" : "美股账户资金"));
   value("nickNameLabel").setText(user ? user->name() : std::string());
   value("IDLabel").setText(user ? user->identifier().value_or("") : std::string());
-  value("accountTypeLabel").setText(account ? account->accountTypeString().value_or("") : std::string());
+  value("accountTypeLabel").setText(account ? account->accountTypeString(user.get()).value_or("") : std::string());
   value("accountStatusLabel").setText(account ? account->accountStateString() : std::string());
   value("unitLabel").setText(account ? account->currency() : std::string());
   tradeButton_->setTag(hk ? 1 : 2);

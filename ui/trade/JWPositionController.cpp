@@ -245,7 +245,7 @@ void JWPositionController::refreshAccountMessage() {
   const bool hk = isUserHKAccount();
   notOpenUserLabel_->setText(user ? user->nickName() + "（" + user->identifier().value_or("") + "）" : std::string());
   if (headerView_) headerView_->setIsHKAccount(hk);
-  const std::string market = account ? account->accountMarketString().value_or("") : std::string();
+  const std::string market = account ? account->accountMarketString(user.get()).value_or("") : std::string();
   setTitle(market + localized("持仓"));
   const bool notOpen = positiontexts::accountNotOpen(account ? account->accountState() : 0);
   notOpenView_->setHidden(!notOpen);

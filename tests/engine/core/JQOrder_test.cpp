@@ -322,18 +322,23 @@ TEST(JQHOrderTest, TriggerTexts) {
 
 // --- price steps ---
 
+// The tables are handed to the step; only the order's own priceStep and the
+// three-argument form read the application data's.
 class PriceStepTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Key 7: bands up to 0.25 step 0.001, up to 0.5 step 0.005, up to 10 step 0.01.
-    JQAppData::shareInstance()->setSpreads(std::make_shared<const nlohmann::json>(nlohmann::json{
-        {"7", {{{"price", 250}, {"diff", 1}}, {{"price", 500}, {"diff", 5}}, {{"price", 10000}, {"diff", 10}}}},
-        {"1", nlohmann::json::array({{{"price", 1000}, {"diff", 2}}})},
-        {"8", nlohmann::json::array()}}));
-    stock_->setSpreadKey(7);
-  }
-  void TearDown() override { JQAppData::shareInstance()->setSpreads(nullptr); }
+  void SetUp() override { stock_->setSpreadKey(7); }
 
+  JQFiveZero step(const std::shared_ptr<JQStock>& stock, int64_t price, bool increase,
+                  const nlohmann::json* tables) const {
+    return JQHOrder::priceStepForStock(stock, JQFiveZero(price), increase, tables);
+  }
+  JQFiveZero step(int64_t price, bool increase) const { return step(stock_, price, increase, &spreads_); }
+
+  // Key 7: bands up to 0.25 step 0.001, up to 0.5 step 0.005, up to 10 step 0.01.
+  const nlohmann::json spreads_ = {
+      {"7", {{{"price", 250}, {"diff", 1}}, {{"price", 500}, {"diff", 5}}, {{"price", 10000}, {"diff", 10}}}},
+      {"1", nlohmann::json::array({{{"price", 1000}, {"diff", 2}}})},
+      {"8", nlohmann::json::array()}};
   std::shared_ptr<JQStock> stock_ = std::make_shared<JQStock>();
 };
 
@@ -348,35 +353,42 @@ TEST_F(PriceStepTest, BandEdgesTakeTheBandInTheDirectionOfTravel) {
                                                          {1000000, 1000, 1000},   {2000000, 1000, 1000},
                                                          {INT64_MAX, 1000, 1000}, {-100, 100, 100}};
   for (const auto& [price, up, down] : cases) {
-    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(price), true), JQFiveZero(up)) << price;
-    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(price), false), JQFiveZero(down)) << price;
+    EXPECT_EQ(step(price, true), JQFiveZero(up)) << price;
+    EXPECT_EQ(step(price, false), JQFiveZero(down)) << price;
   }
+}
+
+TEST_F(PriceStepTest, AnOrderStepsUpwardsByTheApplicationDataTables) {
+  JQAppData::shareInstance()->setSpreads(std::make_shared<const nlohmann::json>(spreads_));
   JQHOrder order;
   order.setStock(stock_);
   order.setPrice(JQFiveZero(25000));
-  EXPECT_EQ(order.priceStep(), JQFiveZero(500));  // the order steps upwards
+  EXPECT_EQ(order.priceStep(), JQFiveZero(500));
+  EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(25000), false), JQFiveZero(100));
+  order.setPrice(JQFiveZero(1000000));
+  EXPECT_EQ(order.priceStep(), JQFiveZero(1000));  // the table's last band goes on
+  JQAppData::shareInstance()->setSpreads(nullptr);
+  EXPECT_EQ(order.priceStep(), JQFiveZero(2000));  // no tables: the exchange's 0.020 from 10.000 up
 }
 
 TEST_F(PriceStepTest, MissingKeysAndTables) {
   auto fresh = std::make_shared<JQStock>();
   ASSERT_EQ(fresh->spreadKey(), 0);
   // Key 0 becomes key 1 on the stock itself, then key 1's table applies.
-  EXPECT_EQ(JQHOrder::priceStepForStock(fresh, JQFiveZero(50000), true), JQFiveZero(200));
+  EXPECT_EQ(step(fresh, 50000, true, &spreads_), JQFiveZero(200));
   EXPECT_EQ(fresh->spreadKey(), 1);
   stock_->setSpreadKey(9);  // no table
-  EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), true), JQFiveZero(100));
+  EXPECT_EQ(step(50000, true), JQFiveZero(100));
   stock_->setSpreadKey(8);  // empty table
-  EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), false), JQFiveZero(100));
+  EXPECT_EQ(step(50000, false), JQFiveZero(100));
   // No tables at all: the exchange's bands, as the broker checks them.
-  for (const auto& none :
-       {std::shared_ptr<const nlohmann::json>(), std::make_shared<const nlohmann::json>(nlohmann::json::object())}) {
-    JQAppData::shareInstance()->setSpreads(none);
+  const nlohmann::json empty = nlohmann::json::object();
+  for (const nlohmann::json* none : {static_cast<const nlohmann::json*>(nullptr), &empty}) {
     stock_->setSpreadKey(7);
-    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), true), JQFiveZero(1000));
-    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(50000), false), JQFiveZero(500));
-    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(38000000), true),
-              JQFiveZero(20000));  // 380.000 steps by 0.200
-    EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(100), true), JQFiveZero(100));
+    EXPECT_EQ(step(stock_, 50000, true, none), JQFiveZero(1000));
+    EXPECT_EQ(step(stock_, 50000, false, none), JQFiveZero(500));
+    EXPECT_EQ(step(stock_, 38000000, true, none), JQFiveZero(20000));  // 380.000 steps by 0.200
+    EXPECT_EQ(step(stock_, 100, true, none), JQFiveZero(100));
   }
 }
 
