@@ -162,8 +162,8 @@ void BM_ObserverChurn(benchmark::State& state) {
   platform::log::setDefaultLevel(1);
   auto main = platform::PumpedMainQueue::create();
   auto previous = platform::setMainQueue(main);
-  auto handler = JQQuoteHandler::createInstalled(platform::SerialQueue::create("cn.quelmo.quote"));
-  auto stock = std::make_shared<JQSubscribeStock>();
+  auto handler = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote"));
+  auto stock = std::make_shared<JQSubscribeStock>(handler);
   stock->setID(7);
   int observer = 0;
   for (auto _ : state) {
@@ -173,7 +173,6 @@ void BM_ObserverChurn(benchmark::State& state) {
     stock->removeObserver(&observer, "price");
     stock->removeObserver(&observer, "spriteData.buyArray");
   }
-  JQSubscribeStock::setSubscriptionSink(nullptr);
   main->runUntilIdle();
   platform::setMainQueue(previous);
 }

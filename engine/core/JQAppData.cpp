@@ -1,7 +1,6 @@
 #include "engine/core/JQAppData.h"
 
 #include "engine/core/JQUserData.h"
-#include "engine/core/JQUserDefaults.h"
 #include "engine/core/NSPathEx.h"
 #include "platform/MainQueue.h"
 
@@ -35,13 +34,6 @@ JQAppData* JQAppData::existingInstance() { return gInstance.load(); }
 
 void JQAppData::init() {
   deviceFacts_.init();
-
-  // Per-user settings follow whoever is logged in.
-  JQUserDefaults::setCurrentUserIDProvider([] {
-    JQAppData* data = existingInstance();
-    auto current = data ? data->user() : nullptr;
-    return current ? current->userID() : uint64_t{0};
-  });
 
   store_.initDatabase();
   setMarketState(JQMarketStateNotOpen);

@@ -34,6 +34,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 class JQStock;
+class JQSubscriptionSink;
 class JQUserData;
 class JQDeviceInfo;
 
@@ -101,12 +102,15 @@ class JQAppData : public platform::Observable {
   void syncSearchIndex(sqlite3* db, bool batched = false) { store_.syncSearchIndex(db, batched); }
   bool searchIndexInStep() { return store_.searchIndexInStep(); }
 
+  void connectSubscriptionSink(std::weak_ptr<JQSubscriptionSink> sink) {
+    store_.connectSubscriptionSink(std::move(sink));
+  }
   std::shared_ptr<JQStock> cacheStock(const std::shared_ptr<JQStock>& stock, bool force) {
     return store_.cacheStock(stock, force);
   }
   std::shared_ptr<JQStock> stockByID(uint64_t ID) { return store_.stockByID(ID); }
   std::shared_ptr<JQStock> stockByCode(const std::string& code) { return store_.stockByCode(code); }
-  static std::shared_ptr<JQStock> stockByResultSet(sqlite3_stmt* row) { return JQAppStore::stockByResultSet(row); }
+  std::shared_ptr<JQStock> stockByResultSet(sqlite3_stmt* row) { return store_.stockByResultSet(row); }
   std::optional<Stocks> matchedStockWithPattern(const std::string& pattern,
                                                 const std::optional<StockFilter>& filter = std::nullopt) {
     return store_.matchedStockWithPattern(pattern, filter);

@@ -170,16 +170,37 @@ bool JQAppStore::performTransaction(const std::function<bool(sqlite3* db)>& body
 
 // --- stock cache ---
 
+namespace {
+// Gives `stock` the store's sink unless another one was handed to it (by
+// its maker): only a stock without a live sink, or with the store's
+// previous one, takes `sink`.
+void handSink(const std::shared_ptr<JQStock>& stock, const std::weak_ptr<JQSubscriptionSink>& sink,
+              const std::shared_ptr<JQSubscriptionSink>& previous) {
+  auto* subscribing = dynamic_cast<JQSubscribeStock*>(stock.get());
+  if (subscribing && subscribing->sink() == previous) subscribing->setSink(sink);
+}
+}  // namespace
+
+void JQAppStore::connectSubscriptionSink(std::weak_ptr<JQSubscriptionSink> sink) {
+  std::lock_guard lock(cacheMutex_);
+  const auto previous = sink_.lock();
+  sink_ = std::move(sink);
+  for (const auto& [ID, stock] : idStocks_) handSink(stock, sink_, previous);
+  // A code entry may still hold a stock whose ID entry moved on.
+  for (const auto& [code, stock] : codeStocks_) handSink(stock, sink_, previous);
+}
+
 std::shared_ptr<JQStock> JQAppStore::cacheStock(const std::shared_ptr<JQStock>& stock, bool force) {
   if (!stock) return nullptr;
   std::lock_guard lock(cacheMutex_);
   auto [it, inserted] = idStocks_.try_emplace(stock->ID(), stock);
   const std::shared_ptr<JQStock>& cached = it->second;
+  // Decoded stocks subscribe once they are ours.
+  if (inserted) handSink(cached, sink_, nullptr);
   if (!cached->code().empty()) {
     auto [codeIt, codeInserted] = codeStocks_.try_emplace(cached->code(), cached);
     if (!codeInserted && force && codeIt->second->ID() != cached->ID()) codeIt->second = cached;
   }
-  (void)inserted;
   return cached;
 }
 
@@ -219,7 +240,12 @@ std::shared_ptr<JQStock> JQAppStore::stockByCode(const std::string& code) {
 }
 
 std::shared_ptr<JQStock> JQAppStore::stockByResultSet(sqlite3_stmt* row) {
-  auto stock = std::make_shared<JQSubscribeStock>();
+  std::weak_ptr<JQSubscriptionSink> sink;
+  {
+    std::lock_guard lock(cacheMutex_);
+    sink = sink_;
+  }
+  auto stock = std::make_shared<JQSubscribeStock>(std::move(sink));
   auto integer = [row](const char* name) -> int64_t {
     const int i = columnIndex(row, name);
     return i < 0 ? 0 : sqlite3_column_int64(row, i);

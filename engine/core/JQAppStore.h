@@ -22,6 +22,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 class JQStock;
+class JQSubscriptionSink;
 
 class JQAppStore {
  public:
@@ -75,15 +76,22 @@ class JQAppStore {
   bool searchIndexInStep();
 
   // --- stock cache ---
+  // Where observing the stocks of this store subscribes them: handed to
+  // every stock cached now and to each one made or cached later (held
+  // weakly; none: observing subscribes nothing), except a stock its maker
+  // handed a sink of its own. Any thread.
+  void connectSubscriptionSink(std::weak_ptr<JQSubscriptionSink> sink);
   // Caches `stock` unless its ID is cached already; returns the object the
   // cache holds for the ID afterwards. An object once cached is never
   // replaced, so every holder observes the same object. With `force` the code
-  // entry moves to this ID when the code was cached for another one.
+  // entry moves to this ID when the code was cached for another one. A stock
+  // cached here without a sink is handed the store's.
   std::shared_ptr<JQStock> cacheStock(const std::shared_ptr<JQStock>& stock, bool force);
   std::shared_ptr<JQStock> stockByID(uint64_t ID);
   std::shared_ptr<JQStock> stockByCode(const std::string& code);
-  // A new, uncached stock from the current row of a "SELECT * FROM Stock" statement.
-  static std::shared_ptr<JQStock> stockByResultSet(sqlite3_stmt* row);
+  // A new, uncached stock from the current row of a "SELECT * FROM Stock"
+  // statement, with the store's sink.
+  std::shared_ptr<JQStock> stockByResultSet(sqlite3_stmt* row);
 
   // At most 30 code matches then at most 30 keyword matches, each in code
   // order; nullopt for a pattern that is empty after trimming.
@@ -117,9 +125,11 @@ class JQAppStore {
   // One transaction at a time on the shared connection.
   std::recursive_mutex transactionMutex_;
 
+  // Guards the two caches and the sink.
   std::mutex cacheMutex_;
   std::unordered_map<uint64_t, std::shared_ptr<JQStock>> idStocks_;
   std::unordered_map<std::string, std::shared_ptr<JQStock>> codeStocks_;
+  std::weak_ptr<JQSubscriptionSink> sink_;
 
   std::atomic<uint32_t> stocklistSequence_{0};
   std::atomic<bool> searchIndexReady_{false};

@@ -3,28 +3,8 @@
 #include "engine/core/JQSubscriptionSink.h"
 #include "platform/Log.h"
 
-#include <mutex>
-
-namespace {
-std::mutex sinkMutex;
-std::shared_ptr<JQSubscriptionSink>& sinkSlot() {
-  static std::shared_ptr<JQSubscriptionSink> sink;
-  return sink;
-}
-}  // namespace
-
-void JQSubscribeStock::setSubscriptionSink(std::shared_ptr<JQSubscriptionSink> sink) {
-  std::lock_guard<std::mutex> lock(sinkMutex);
-  sinkSlot() = std::move(sink);
-}
-
-std::shared_ptr<JQSubscriptionSink> JQSubscribeStock::subscriptionSink() {
-  std::lock_guard<std::mutex> lock(sinkMutex);
-  return sinkSlot();
-}
-
 void JQSubscribeStock::observerAddedForKeyPath(const void* observer, const std::string& keyPath) {
-  auto sink = subscriptionSink();
+  auto sink = this->sink();
   if (!sink) return;
   auto self = weak_from_this().lock();
   if (!self) {
@@ -35,7 +15,7 @@ void JQSubscribeStock::observerAddedForKeyPath(const void* observer, const std::
 }
 
 void JQSubscribeStock::observerRemovedForKeyPath(const void* observer, const std::string& keyPath) {
-  auto sink = subscriptionSink();
+  auto sink = this->sink();
   if (!sink) return;
   // A stock being destroyed has no owner left; its subscription dies with it.
   auto self = weak_from_this().lock();

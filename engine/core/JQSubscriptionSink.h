@@ -1,8 +1,9 @@
 #pragma once
 
 // Where a stock's observation hooks report the (observer, key path) pairs
-// that come and go. The quote engine installs the one sink; core cannot see
-// the quote handler, so this is the only way the two meet.
+// that come and go. The quote handler is one; the engine root connects it to
+// the application data's store, which hands it to the stocks. Core cannot
+// see the quote handler, so this is the only way the two meet.
 
 #include <memory>
 #include <string>

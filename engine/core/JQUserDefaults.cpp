@@ -2,44 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include <memory>
-#include <mutex>
-
 #include <fmt/format.h>
 
-namespace {
-
-struct ProviderSlot {
-  std::mutex mutex;
-  std::shared_ptr<const std::function<uint64_t()>> provider;
-};
-
-ProviderSlot& providerSlot() {
-  static ProviderSlot slot;
-  return slot;
-}
-
-}  // namespace
-
-void JQUserDefaults::setCurrentUserIDProvider(std::function<uint64_t()> provider) {
-  auto shared = provider ? std::make_shared<const std::function<uint64_t()>>(std::move(provider)) : nullptr;
-  ProviderSlot& slot = providerSlot();
-  std::lock_guard lock(slot.mutex);
-  slot.provider = std::move(shared);
-}
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQUserData.h"
 
 uint64_t JQUserDefaults::currentUserID() {
-  std::shared_ptr<const std::function<uint64_t()>> provider;
-  {
-    ProviderSlot& slot = providerSlot();
-    std::lock_guard lock(slot.mutex);
-    provider = slot.provider;
-  }
-  // Called outside the lock: the provider may take locks of its own.
-  return provider ? (*provider)() : 0;
+  const JQAppData* data = JQAppData::existingInstance();
+  const auto user = data ? data->user() : nullptr;
+  return user ? user->userID() : 0;
 }
 
-std::string JQUserDefaults::userKey(uint16_t key) { return fmt::format("{}.{}", currentUserID(), key); }
+std::string JQUserDefaults::userKey(uint64_t userID, uint16_t key) { return fmt::format("{}.{}", userID, key); }
+
+std::string JQUserDefaults::userKey(uint16_t key) { return userKey(currentUserID(), key); }
 
 std::optional<nlohmann::json> JQUserDefaults::objectForUserKey(uint16_t key, platform::UserDefaults& defaults) {
   return defaults.objectForKey(userKey(key));

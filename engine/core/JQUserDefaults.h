@@ -1,14 +1,14 @@
 #pragma once
 
 // Settings that belong to one user: the number of a setting becomes the
-// user-defaults key "<userID>.<number>" with the current user's ID (0 when
-// nobody is logged in), so each user sees only their own values.
+// user-defaults key "<userID>.<number>" with the ID of the user the
+// application data holds as logged in (0 when nobody is), so each user sees
+// only their own values.
 //
 // Values go through the platform's user defaults; nothing here writes them
 // to disk (callers synchronise where they need to). Safe from any thread.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,12 +18,13 @@
 
 class JQUserDefaults {
  public:
-  // The application data installs the source of the current user's ID;
-  // until then (or with an empty function) the ID is 0.
-  static void setCurrentUserIDProvider(std::function<uint64_t()> provider);
+  // The logged-in user's ID, asked of the application data that holds the
+  // user (0 before it exists or while nobody is logged in).
   static uint64_t currentUserID();
 
-  // "%llu.%i" of the current user's ID and the setting's number.
+  // "%llu.%i" of a user's ID and the setting's number.
+  static std::string userKey(uint64_t userID, uint16_t key);
+  // The key of the current user's setting.
   static std::string userKey(uint16_t key);
 
   static std::optional<nlohmann::json> objectForUserKey(

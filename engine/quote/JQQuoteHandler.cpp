@@ -52,12 +52,6 @@ std::shared_ptr<JQQuoteHandler> JQQuoteHandler::create(std::shared_ptr<platform:
   return handler;
 }
 
-std::shared_ptr<JQQuoteHandler> JQQuoteHandler::createInstalled(std::shared_ptr<platform::SerialQueue> queue) {
-  auto handler = create(std::move(queue));
-  JQSubscribeStock::setSubscriptionSink(handler);
-  return handler;
-}
-
 void JQQuoteHandler::setServices(JQQuoteHandlerServices services) {
   std::lock_guard<std::mutex> lock(servicesMutex_);
   services_ = std::move(services);

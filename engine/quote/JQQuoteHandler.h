@@ -67,10 +67,9 @@ struct JQQuoteHandlerServices {
 class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
  public:
   // initWithQueue: the handler, with its subscription timer armed on the main
-  // queue.
+  // queue. Stocks subscribe through it once it is their sink (the engine root
+  // connects it to the application data's store).
   static std::shared_ptr<JQQuoteHandler> create(std::shared_ptr<platform::SerialQueue> queue);
-  // Also makes the handler the sink of every stock's observation hooks.
-  static std::shared_ptr<JQQuoteHandler> createInstalled(std::shared_ptr<platform::SerialQueue> queue);
 
   explicit JQQuoteHandler(std::shared_ptr<platform::SerialQueue> queue);
   ~JQQuoteHandler() override;

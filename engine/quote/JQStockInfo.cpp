@@ -37,7 +37,6 @@ struct Registry {
 
   std::optional<JQStockInfo::NewsHosts> hosts;
   JQStockInfo::FetchOptions options;
-  std::shared_ptr<platform::TaskQueue> fetchQueue;
 };
 
 // Lives for the process: fetches may still run while statics are destroyed.
@@ -157,25 +156,20 @@ std::optional<JQStockInfo::Items> JQStockInfo::newsItemsOfBody(std::string_view 
 
 namespace {
 
-std::shared_ptr<platform::TaskQueue> fetchQueue() {
-  std::lock_guard guard(registry().lock);
-  return registry().fetchQueue;
-}
-
 void answer(const JQStockInfo::Object& object, std::shared_ptr<JQStockInfo> info) {
   object->didFetchedStockInfo(std::move(info));
 }
 
-// Loads the news list of a stock on the fetch queue and answers `object`.
-void fetchNewsList(const JQStockInfo::Object& object, std::string code, uint64_t stockID,
-                   JQStockMarketType marketType, std::shared_ptr<JQStockInfo> heldInfo) {
+// Loads the news list of a stock on `queue` and answers `object`.
+void fetchNewsList(const JQStockInfo::Object& object, const std::shared_ptr<platform::TaskQueue>& queue,
+                   std::string code, uint64_t stockID, JQStockMarketType marketType,
+                   std::shared_ptr<JQStockInfo> heldInfo) {
   // Held weakly, as the registry holds it: a screen gone while its list
   // loads is neither kept alive nor called.
   std::weak_ptr<JQStockInfoDelegate> weakObject = object;
-  const auto queue = fetchQueue();
   if (!queue) {
-    // Nothing was handed the fetches (the engine is not built): the held
-    // lists answer, marked as a failure.
+    // The caller has no queue for fetches (the engine is not built): the
+    // held lists answer, marked as a failure.
     LOG_WARN("news list of {} not loaded: no fetch queue", code);
     auto held = heldInfo ? std::make_shared<JQStockInfo>(*heldInfo) : nullptr;
     if (held) held->setLastFetchFailed(true);
@@ -360,7 +354,7 @@ void JQStockInfo::unregisterObject(const Object& object, const std::optional<std
 }
 
 void JQStockInfo::getStockInfoForObject(const Object& object, const std::optional<std::string>& stockCode,
-                                        bool forceUpdate) {
+                                        const std::shared_ptr<platform::TaskQueue>& fetchQueue, bool forceUpdate) {
   if (!object) return;
   if (!stockCode) {
     LOG_WARN("stockCode is nil for getStockInfoForObject:forStockCode:forceUpdate:");
@@ -392,7 +386,7 @@ void JQStockInfo::getStockInfoForObject(const Object& object, const std::optiona
       return;
     }
   }
-  fetchNewsList(object, stock->code(), id, marketType, std::move(info));
+  fetchNewsList(object, fetchQueue, stock->code(), id, marketType, std::move(info));
 }
 
 void JQStockInfo::didFetchedStockInfo(const JQStockInfoReply& reply) {
@@ -478,11 +472,6 @@ JQStockInfo::FetchOptions JQStockInfo::fetchOptions() {
 void JQStockInfo::setFetchOptions(FetchOptions options) {
   std::lock_guard guard(registry().lock);
   registry().options = options;
-}
-
-void JQStockInfo::setFetchQueue(std::shared_ptr<platform::TaskQueue> queue) {
-  std::lock_guard guard(registry().lock);
-  registry().fetchQueue = std::move(queue);
 }
 
 void JQStockInfo::resetRegistry() {

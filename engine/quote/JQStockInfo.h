@@ -9,8 +9,8 @@
 // in. Infos of stocks nobody watches any more stay in a small pool so that
 // going back to a stock soon costs no fetch.
 //
-// Threads: registration runs on the main queue, fetches on the utility
-// queue, merges on the quote queue. The three tables are guarded by one
+// Threads: registration runs on the main queue, fetches on the queue the
+// caller hands (the utility queue), merges on the quote queue. The three tables are guarded by one
 // class lock; a published info is never changed: a fetch or a merge builds a
 // new info and swaps it in under the lock.
 
@@ -120,9 +120,11 @@ class JQStockInfo {
   static void registerObject(const Object& object, const std::optional<std::string>& stockCode);
   // Without a code, from every stock.
   static void unregisterObject(const Object& object, const std::optional<std::string>& stockCode);
-  // Answers the object exactly once through didFetchedStockInfo.
+  // Answers the object exactly once through didFetchedStockInfo. A news list
+  // is loaded on `fetchQueue` (the trade service's utility queue, handed by
+  // the caller); with none, the held lists answer at once, marked as failed.
   static void getStockInfoForObject(const Object& object, const std::optional<std::string>& stockCode,
-                                    bool forceUpdate = false);
+                                    const std::shared_ptr<platform::TaskQueue>& fetchQueue, bool forceUpdate = false);
   // Merges a decoded information-list reply (quote queue).
   static void didFetchedStockInfo(const JQStockInfoReply& reply);
   static void testPrintRegisterInfo();
@@ -132,9 +134,6 @@ class JQStockInfo {
   static void setNewsHosts(NewsHosts hosts);
   static FetchOptions fetchOptions();
   static void setFetchOptions(FetchOptions options);
-  // The queue news lists are loaded on, handed over by the trade service
-  // (its utility queue); with none, a load answers at once as failed.
-  static void setFetchQueue(std::shared_ptr<platform::TaskQueue> queue);
   // Empties the three tables and restores the class values (tests).
   static void resetRegistry();
   // Snapshots of the tables (tests and diagnostics).

@@ -8,7 +8,6 @@
 #include "engine/core/JQShortHandlerLauncher.h"
 #include "engine/quote/JQPriceNoticeManager.h"
 #include "engine/quote/JQQuoteHandler.h"
-#include "engine/quote/JQStockInfo.h"
 #include "engine/quote/JQStockMananger.h"
 #include "engine/trade/JQHTradeMananger.h"
 #include "engine/trade/JQUTradeMananger.h"
@@ -68,6 +67,8 @@ JQTradeService& JQTradeService::tradeService() {
   return start(JQEngineComposition::program());
 }
 
+JQTradeService* JQTradeService::existingService() { return instanceSlot().load(std::memory_order_acquire); }
+
 JQTradeService& JQTradeService::start(JQEngineComposition composition) {
   // Held while building: a second caller waits for the one engine. The
   // build never asks for tradeService().
@@ -99,7 +100,6 @@ JQTradeService::JQTradeService(JQEngineComposition composition) : composition_(s
     defaults.synchronize();
   }
   utilityQueue_ = platform::SerialQueue::create("cn.quelmo.utility");
-  JQStockInfo::setFetchQueue(utilityQueue_);
   if (composition_.quoteStores) buildQuoteStores();
 
   // 4. The first short data connection keeps its default environment.
@@ -164,8 +164,10 @@ void JQTradeService::buildQuoteStores() {
 // The quote handler, given the managers made before it; everything that
 // speaks through the quote session is bound to it here.
 void JQTradeService::buildQuoteHandler() {
-  auto handler = JQQuoteHandler::createInstalled(quoteQueue_);
+  auto handler = JQQuoteHandler::create(quoteQueue_);
   std::weak_ptr<JQQuoteHandler> weak = handler;
+  // Observing a stock of the application data subscribes it here.
+  JQAppData::shareInstance()->connectSubscriptionSink(handler);
 
   JQStockMananger::bindToHandler(stockMananger_, handler);
   JQPriceNoticeManager::bindToHandler(priceNoticeMananger_, handler);

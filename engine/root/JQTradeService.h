@@ -76,6 +76,8 @@ class JQTradeService {
   // The process's engine: the one start() built, else the whole program,
   // built on first use.
   static JQTradeService& tradeService();
+  // The process's engine when one runs, without building it.
+  static JQTradeService* existingService();
   // Builds the process's engine from `composition` unless one runs (then
   // that one is returned, as it is).
   static JQTradeService& start(JQEngineComposition composition);

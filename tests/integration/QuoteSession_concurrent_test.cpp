@@ -5,6 +5,7 @@
 #include "tests/support/SessionFixture.h"
 
 #include "devbroker/QuoteSessionService.h"
+#include "engine/core/JQAppData.h"
 #include "engine/core/JQHandicapData.h"
 #include "engine/core/JQSprite.h"
 #include "engine/core/JQSubscribeStock.h"
@@ -40,10 +41,15 @@ class QuoteSessionIntegrationTest : public SessionFixture {
     ASSERT_TRUE(waitFor([] { return service().quoteHandler()->isLoginSuccess(); }));
   }
 
+  // A stock of the application data, which the engine connected to its
+  // quote handler, observed at `path`.
   std::shared_ptr<JQSubscribeStock> watch(uint64_t id, const std::string& path) {
-    auto stock = std::make_shared<JQSubscribeStock>();
-    stock->setID(id);
-    stock->setCode(std::to_string(id));
+    auto made = std::make_shared<JQSubscribeStock>();
+    made->setID(id);
+    made->setCode(std::to_string(id));
+    auto stock = std::dynamic_pointer_cast<JQSubscribeStock>(JQAppData::shareInstance()->cacheStock(made, false));
+    EXPECT_NE(stock, nullptr) << id;
+    if (!stock) return made;
     stock->addObserver(this, path, platform::ObservingOptions::None, [](const platform::ObservedChange&) {});
     stocks_.push_back(stock);
     paths_.push_back(path);

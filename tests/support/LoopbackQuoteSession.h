@@ -13,7 +13,7 @@
 #include "devbroker/QuoteSessionService.h"
 #include "devbroker/SyntheticMarket.h"
 #include "engine/core/JQBaseHandler.h"
-#include "engine/core/JQSubscribeStock.h"
+#include "engine/core/JQAppData.h"
 #include "engine/wire/clt_key_store.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "platform/SerialQueue.h"
@@ -91,11 +91,12 @@ class LoopbackQuoteSession {
   }
 
   // A handler pointed at the broker's quote port, not yet connected.
-  // `installed`: the one the engine's subscriptions go to (cleared again at
-  // `stop`). `delegate`: hears the connection status; `logins` by default.
+  // `installed`: the sink of the application data's stocks (disconnected
+  // again at `stop`). `delegate`: hears the connection status; `logins` by default.
   JQQuoteHandler& openHandler(bool installed = true, JQHandlerStatusDelegate* delegate = nullptr) {
     auto queue = platform::SerialQueue::create("cn.quelmo.quote");
-    handler = installed ? JQQuoteHandler::createInstalled(queue) : JQQuoteHandler::create(queue);
+    handler = JQQuoteHandler::create(queue);
+    if (installed) JQAppData::shareInstance()->connectSubscriptionSink(handler);
     installed_ = installed;
     countsLogins_ = delegate == nullptr;
     handler->setShouldLogConnectionStatus(false);
@@ -148,7 +149,7 @@ class LoopbackQuoteSession {
   void stop(const std::function<void()>& pump) {
     if (stopped_) return;
     stopped_ = true;
-    if (installed_) JQSubscribeStock::setSubscriptionSink(nullptr);
+    if (installed_) JQAppData::shareInstance()->connectSubscriptionSink({});
     if (handler) {
       handler->setStatusDelegate(nullptr);
       handler->disconnect();

@@ -8,6 +8,7 @@
 #include "engine/quote/JQStockInfo.h"
 #include "engine/quote/JQStockInfoDelegate.h"
 #include "engine/quote/JQStockInfoItem.h"
+#include "engine/root/JQTradeService.h"
 #include "platform/MainQueue.h"
 #include "ui/kit/JWFactory.h"
 #include "ui/kit/JWTableViewCell.h"
@@ -31,7 +32,17 @@ class JWNewsController::Receiver final : public JQStockInfoDelegate {
   const std::weak_ptr<ViewController> list_;
 };
 
-JWNewsController::JWNewsController() {
+namespace {
+std::shared_ptr<platform::TaskQueue> engineUtilityQueue() {
+  const JQTradeService* engine = JQTradeService::existingService();
+  return engine ? engine->utility_queue() : nullptr;
+}
+}  // namespace
+
+JWNewsController::JWNewsController() : JWNewsController(engineUtilityQueue()) {}
+
+JWNewsController::JWNewsController(std::shared_ptr<platform::TaskQueue> fetchQueue)
+    : fetchQueue_(std::move(fetchQueue)) {
   JQStockInfo::setClientType(1);
   JQStockInfo::setSkinType(1);
 }
@@ -105,7 +116,7 @@ void JWNewsController::setStock(std::shared_ptr<JQStock> stock) {
     showItems({});
   }
   JQStockInfo::registerObject(receiver_, stock_->code());
-  JQStockInfo::getStockInfoForObject(receiver_, stock_->code());
+  JQStockInfo::getStockInfoForObject(receiver_, stock_->code(), fetchQueue_);
 }
 
 void JWNewsController::didFetchedStockInfo(std::shared_ptr<JQStockInfo> info) {
@@ -150,7 +161,7 @@ void JWNewsController::setToFitMoreNewsStyleWithAllNews(Items allNews, const std
 }
 
 void JWNewsController::handleMoreButton() {
-  auto more = std::make_shared<JWNewsController>();
+  auto more = std::make_shared<JWNewsController>(fetchQueue_);
   more->setToFitMoreNewsStyleWithAllNews(allNews_, (stock_ ? stock_->name() : std::string()) + "-" + localized("资讯"));
   if (auto nav = navController_.lock()) nav->pushViewController(more, true);
 }

@@ -23,6 +23,9 @@ class JQStock;
 class JQStockInfo;
 class JQStockInfoDelegate;
 class JQStockInfoItem;
+namespace platform {
+class TaskQueue;
+}
 
 class JWNewsController : public JWBaseViewController,
                          public uikit::TableViewDataSource,
@@ -31,7 +34,10 @@ class JWNewsController : public JWBaseViewController,
   using Items = std::vector<std::shared_ptr<JQStockInfoItem>>;
 
   // Sets the news service's client and skin types, which article links carry.
+  // News lists load on `fetchQueue`; by default the running engine's utility
+  // queue (none without an engine: a request answers at once as failed).
   JWNewsController();
+  explicit JWNewsController(std::shared_ptr<platform::TaskQueue> fetchQueue);
   // Unregisters from the news service.
   ~JWNewsController() override;
 
@@ -79,6 +85,7 @@ class JWNewsController : public JWBaseViewController,
   void showItems(Items allNews);
   const std::shared_ptr<JQStockInfoItem>* itemAtRow(int row) const;
 
+  const std::shared_ptr<platform::TaskQueue> fetchQueue_;
   std::shared_ptr<JQStock> givenStock_;
   std::shared_ptr<JQStock> stock_;
   std::weak_ptr<uikit::NavigationController> navController_;

@@ -1,11 +1,15 @@
 #include "engine/core/JQCalendar.h"
 #include "engine/core/JQDateFormatter.h"
 #include "engine/core/JQAdditions.h"
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQUserData.h"
 #include "engine/core/JQUserDefaults.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,20 +41,24 @@ TEST(JQCalendarConcurrentTest, FirstUseFromManyThreads) {
   EXPECT_EQ(mismatches.load(), 0);
 }
 
-TEST(JQCalendarConcurrentTest, UserIDProviderSwappedWhileRead) {
+// Per-user keys read on another queue while the logged-in user changes.
+TEST(JQCalendarConcurrentTest, LoggedInUserSwappedWhileRead) {
+  JQAppData* data = JQAppData::shareInstance();
+  std::shared_ptr<JQUserData> users[2] = {std::make_shared<JQUserData>(), std::make_shared<JQUserData>()};
+  users[0]->setUserID(5);
+  users[1]->setUserID(6);
   std::atomic<bool> stop{false};
   std::atomic<int> bad{0};
   std::thread reader([&] {
     while (!stop.load()) {
       const uint64_t id = JQUserDefaults::currentUserID();
       if (id != 0 && id != 5 && id != 6) ++bad;
+      const std::string key = JQUserDefaults::userKey(2002);
+      if (key != "0.2002" && key != "5.2002" && key != "6.2002") ++bad;
     }
   });
-  for (int i = 0; i < 2000; ++i) {
-    const uint64_t id = 5 + static_cast<uint64_t>(i % 2);
-    JQUserDefaults::setCurrentUserIDProvider([id] { return id; });
-  }
-  JQUserDefaults::setCurrentUserIDProvider(nullptr);
+  for (int i = 0; i < 2000; ++i) data->setUser(i % 3 == 2 ? nullptr : users[i % 3]);
+  data->setUser(nullptr);
   stop = true;
   reader.join();
   EXPECT_EQ(bad.load(), 0);

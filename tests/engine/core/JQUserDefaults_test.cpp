@@ -1,5 +1,8 @@
 #include "engine/core/JQUserDefaults.h"
 
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQUserData.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -10,12 +13,17 @@
 
 namespace {
 
+// The current user is the one the application data holds.
 class JQUserDefaultsTest : public ::testing::Test {
  protected:
-  void TearDown() override { JQUserDefaults::setCurrentUserIDProvider(nullptr); }
+  void SetUp() override { logOut(); }
+  void TearDown() override { logOut(); }
   static void logIn(uint64_t userID) {
-    JQUserDefaults::setCurrentUserIDProvider([userID] { return userID; });
+    auto user = std::make_shared<JQUserData>();
+    user->setUserID(userID);
+    JQAppData::shareInstance()->setUser(std::move(user));
   }
+  static void logOut() { JQAppData::shareInstance()->setUser(nullptr); }
 
   platform::UserDefaults defaults{testsupport::freshFolder("defaults") / "defaults.cbor"};
 };
@@ -25,7 +33,8 @@ TEST_F(JQUserDefaultsTest, KeyIsUserIDAndNumber) {
   EXPECT_EQ(JQUserDefaults::userKey(2002), "0.2002");
   logIn(std::numeric_limits<uint64_t>::max());
   EXPECT_EQ(JQUserDefaults::userKey(65535), "18446744073709551615.65535");
-  JQUserDefaults::setCurrentUserIDProvider(nullptr);
+  EXPECT_EQ(JQUserDefaults::userKey(7, 2002), "7.2002");
+  logOut();
   EXPECT_EQ(JQUserDefaults::userKey(0), "0.0");
 }
 
@@ -49,7 +58,7 @@ TEST_F(JQUserDefaultsTest, SettingsAreSeparatePerUser) {
   EXPECT_FALSE(JQUserDefaults::objectForUserKey(40001, defaults).has_value());
   JQUserDefaults::setIntegerForUserKey(-4, 2122, defaults);
 
-  JQUserDefaults::setCurrentUserIDProvider(nullptr);
+  logOut();
   EXPECT_EQ(JQUserDefaults::integerForUserKey(2122, defaults), 0);
 
   logIn(7);  // the first user's values come back

@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/core/JQUserDefaults.h"
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQUserData.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -17,7 +18,13 @@ using nlohmann::json;
 
 class JWFilesTest : public ::testing::Test {
  protected:
-  void TearDown() override { JQUserDefaults::setCurrentUserIDProvider(nullptr); }
+  void TearDown() override { JQAppData::shareInstance()->setUser(nullptr); }
+  // The current user is the one the application data holds.
+  static void logIn(uint64_t userID) {
+    auto user = std::make_shared<JQUserData>();
+    user->setUserID(userID);
+    JQAppData::shareInstance()->setUser(std::move(user));
+  }
 };
 
 TEST_F(JWFilesTest, ArrayRoundTripInTheDocumentsFolder) {
@@ -82,7 +89,7 @@ TEST_F(JWFilesTest, KeysCannotLeaveTheDocumentsFolder) {
 TEST_F(JWFilesTest, AvatarBelongsToTheCurrentUser) {
   EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount().has_value());
 
-  JQUserDefaults::setCurrentUserIDProvider([] { return uint64_t{12}; });
+  logIn(12);
   const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x00, 0xFF};
   ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount(png));
   const fs::path file = testsupport::testHome() / "12.avatorData.plist";
@@ -90,12 +97,12 @@ TEST_F(JWFilesTest, AvatarBelongsToTheCurrentUser) {
   EXPECT_EQ(fs::file_size(file), png.size());  // the bytes themselves
   EXPECT_EQ(JWFiles::getAvatorDataForCurrentAccount(), png);
 
-  JQUserDefaults::setCurrentUserIDProvider([] { return uint64_t{13}; });
+  logIn(13);
   EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount().has_value());
   ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount({}));
   EXPECT_EQ(JWFiles::getAvatorDataForCurrentAccount(), std::vector<uint8_t>{});
 
-  JQUserDefaults::setCurrentUserIDProvider([] { return uint64_t{12}; });
+  logIn(12);
   ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount({7}));
   EXPECT_EQ(JWFiles::getAvatorDataForCurrentAccount(), std::vector<uint8_t>{7});
 }

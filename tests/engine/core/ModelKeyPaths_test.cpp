@@ -57,8 +57,8 @@ struct Calls {
   }
 };
 
-std::shared_ptr<JQStock> stock(uint64_t id, const std::string& code) {
-  auto s = std::make_shared<JQSubscribeStock>();
+std::shared_ptr<JQStock> stock(uint64_t id, const std::string& code, std::weak_ptr<JQSubscriptionSink> sink = {}) {
+  auto s = std::make_shared<JQSubscribeStock>(std::move(sink));
   s->setID(id);
   s->setCode(code);
   s->setName(code);
@@ -210,10 +210,9 @@ class Ticket : public platform::Observable {
 
 TEST(ModelKeyPaths, OrderStockPriceSubscribesTheOrdersStockAndMovesWithIt) {
   auto sink = std::make_shared<RecordingSink>();
-  JQSubscribeStock::setSubscriptionSink(sink);
-  auto a = stock(920001, "92001");
-  auto b = stock(920002, "92002");
-  auto c = stock(920003, "92003");
+  auto a = stock(920001, "92001", sink);
+  auto b = stock(920002, "92002", sink);
+  auto c = stock(920003, "92003", sink);
   auto order = std::make_shared<JQHOrder>();
   order->setStock(a);
   Ticket ticket;
@@ -239,7 +238,6 @@ TEST(ModelKeyPaths, OrderStockPriceSubscribesTheOrdersStockAndMovesWithIt) {
   EXPECT_EQ(sink->take(), (Log{"-92002 price", "+92003 price"}));
   token.reset();
   EXPECT_EQ(sink->take(), (Log{"-92003 price"}));
-  JQSubscribeStock::setSubscriptionSink(nullptr);
 }
 
 struct TicketRow {

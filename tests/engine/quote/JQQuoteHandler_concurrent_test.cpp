@@ -112,8 +112,9 @@ class QuoteSessionTest : public ::testing::Test {
     ASSERT_TRUE(waitFor([&] { return recorder_.count(JQHandlerConnectionStatusLoginSuccess) >= logins; }));
   }
 
+  // A stock that subscribes through the session's handler.
   std::shared_ptr<JQSubscribeStock> makeStock(uint64_t id) {
-    auto s = std::make_shared<JQSubscribeStock>();
+    auto s = std::make_shared<JQSubscribeStock>(quote_.handler);
     s->setID(id);
     s->setCode(std::to_string(id));
     stocks_.push_back(s);

@@ -69,8 +69,7 @@ TEST(JQStockInfoConcurrentTest, FetchesMergesAndRegistrationsInterleaveSafely) {
   const std::string host = "http://127.0.0.1:" + std::to_string(server.httpPort());
   JQStockInfo::resetRegistry();
   JQStockInfo::setNewsHosts({host, host, host});
-  auto utility = platform::SerialQueue::create("cn.quelmo.utility");
-  JQStockInfo::setFetchQueue(utility);
+  std::shared_ptr<platform::TaskQueue> utility = platform::SerialQueue::create("cn.quelmo.utility");
   JQAppData::shareInstance()->setServerTime(1'400'000'000.0);
 
   constexpr int kStocks = 4;
@@ -105,8 +104,8 @@ TEST(JQStockInfoConcurrentTest, FetchesMergesAndRegistrationsInterleaveSafely) {
   for (int round = 0; round < kRounds; ++round) {
     const std::string code = "CC00" + std::to_string(round % kStocks);
     JQStockInfo::registerObject(visitor, code);
-    JQStockInfo::getStockInfoForObject(visitor, code, true);
-    JQStockInfo::getStockInfoForObject(steady, code, round % 2 == 0);
+    JQStockInfo::getStockInfoForObject(visitor, code, utility, true);
+    JQStockInfo::getStockInfoForObject(steady, code, utility, round % 2 == 0);
     if (round % 3 == 0) JQStockInfo::unregisterObject(visitor, std::nullopt);
   }
   EXPECT_TRUE(visitor->waitFor(kRounds));
@@ -121,7 +120,6 @@ TEST(JQStockInfoConcurrentTest, FetchesMergesAndRegistrationsInterleaveSafely) {
     EXPECT_NE(JQStockInfo::activeInfoForStockID(9300000000 + i), nullptr);
     EXPECT_GE(JQStockInfo::observerCount(9300000000 + i), 1u);
   }
-  JQStockInfo::setFetchQueue(nullptr);
   utility.reset();
   server.stop();
 }

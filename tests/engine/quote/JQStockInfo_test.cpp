@@ -125,7 +125,6 @@ class JQStockInfoTest : public ::testing::Test {
   void SetUp() override {
     JQStockInfo::resetRegistry();
     queue = InlineQueue::create();
-    JQStockInfo::setFetchQueue(queue);
     JQStockInfo::setFetchOptions({});
     JQStockInfo::setNewsHosts({hkHost(), usHost(), "http://127.0.0.1:1"});
     JQAppData::shareInstance()->setServerTime(kNow);
@@ -134,7 +133,6 @@ class JQStockInfoTest : public ::testing::Test {
     std::lock_guard lock(usMutex);
     usRequests.clear();
   }
-  void TearDown() override { JQStockInfo::setFetchQueue(nullptr); }
 
   static std::string hkHost() { return "http://127.0.0.1:" + std::to_string(hk->httpPort()); }
   static std::string usHost() { return "http://127.0.0.1:" + std::to_string(us->httpPort()); }
@@ -143,6 +141,7 @@ class JQStockInfoTest : public ::testing::Test {
   static inline std::unique_ptr<devbroker::NewsService> news;
   static inline std::mutex usMutex;
   static inline std::vector<devbroker::HttpRequest> usRequests;
+  // Where the asks hand the news-list loads.
   std::shared_ptr<InlineQueue> queue;
 };
 
@@ -156,7 +155,7 @@ TEST_F(JQStockInfoTest, FetchesOncePerHourOfServerTimeUnlessForced) {
   auto watcher = std::make_shared<Recorder>();
   JQStockInfo::registerObject(watcher, "NW001");
 
-  JQStockInfo::getStockInfoForObject(watcher, "NW001");
+  JQStockInfo::getStockInfoForObject(watcher, "NW001", queue);
   auto first = watcher->taken();
   ASSERT_EQ(first.size(), 1u);
   ASSERT_NE(first[0], nullptr);
@@ -167,7 +166,7 @@ TEST_F(JQStockInfoTest, FetchesOncePerHourOfServerTimeUnlessForced) {
 
   // Within the hour: the same object, at once, without a request.
   JQAppData::shareInstance()->setServerTime(kNow + 3599);
-  JQStockInfo::getStockInfoForObject(watcher, "NW001");
+  JQStockInfo::getStockInfoForObject(watcher, "NW001", queue);
   auto second = watcher->taken();
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0], first[0]);
@@ -175,7 +174,7 @@ TEST_F(JQStockInfoTest, FetchesOncePerHourOfServerTimeUnlessForced) {
   EXPECT_EQ(queue->tasks, 1);
 
   // Forced: always fetched.
-  JQStockInfo::getStockInfoForObject(watcher, "NW001", true);
+  JQStockInfo::getStockInfoForObject(watcher, "NW001", queue, true);
   EXPECT_EQ(news->requestCount("NW001.hk"), 2u);
   auto forced = watcher->taken();
   ASSERT_EQ(forced.size(), 1u);
@@ -183,7 +182,7 @@ TEST_F(JQStockInfoTest, FetchesOncePerHourOfServerTimeUnlessForced) {
 
   // An hour after the last fetch: fetched again.
   JQAppData::shareInstance()->setServerTime(kNow + 3599 + 3600);
-  JQStockInfo::getStockInfoForObject(watcher, "NW001");
+  JQStockInfo::getStockInfoForObject(watcher, "NW001", queue);
   EXPECT_EQ(news->requestCount("NW001.hk"), 3u);
   EXPECT_EQ(watcher->taken().size(), 1u);
 }
@@ -193,8 +192,8 @@ TEST_F(JQStockInfoTest, UnknownServerTimeAlwaysFetchesAndRecordsZero) {
   auto watcher = std::make_shared<Recorder>();
   JQStockInfo::registerObject(watcher, "NW002");
   JQAppData::shareInstance()->setServerTime(std::nullopt);
-  JQStockInfo::getStockInfoForObject(watcher, "NW002");
-  JQStockInfo::getStockInfoForObject(watcher, "NW002");
+  JQStockInfo::getStockInfoForObject(watcher, "NW002", queue);
+  JQStockInfo::getStockInfoForObject(watcher, "NW002", queue);
   EXPECT_EQ(news->requestCount("NW002.hk"), 2u);
   const auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 2u);
@@ -212,7 +211,7 @@ TEST_F(JQStockInfoTest, NewsItemsAreReadFromTheListWithExactArticleLinks) {
   JQStockInfo::setClientType(1);
   auto watcher = std::make_shared<Recorder>();
   JQStockInfo::registerObject(watcher, "NW003");
-  JQStockInfo::getStockInfoForObject(watcher, "NW003");
+  JQStockInfo::getStockInfoForObject(watcher, "NW003", queue);
   const auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
   const auto items = answers[0]->aryNewsItem();
@@ -237,8 +236,8 @@ TEST_F(JQStockInfoTest, UsQueryCarriesEncodedSymbolPageCountAndDeviceTime) {
   auto watcher = std::make_shared<Recorder>();
   JQStockInfo::registerObject(watcher, "AAPL");
   JQStockInfo::registerObject(watcher, "B&X=1 Z");
-  JQStockInfo::getStockInfoForObject(watcher, "AAPL");
-  JQStockInfo::getStockInfoForObject(watcher, "B&X=1 Z");
+  JQStockInfo::getStockInfoForObject(watcher, "AAPL", queue);
+  JQStockInfo::getStockInfoForObject(watcher, "B&X=1 Z", queue);
 
   std::lock_guard lock(usMutex);
   ASSERT_EQ(usRequests.size(), 2u);
@@ -268,13 +267,13 @@ TEST_F(JQStockInfoTest, FailedOrUnreadableLoadAnswersTheOldInfo) {
 
   // Before any success: the empty registered info.
   news->failNextRequests(1);
-  JQStockInfo::getStockInfoForObject(watcher, "NW006");
+  JQStockInfo::getStockInfoForObject(watcher, "NW006", queue);
   auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
   expectHeldListsMarkedFailed(answers[0], registered);
   EXPECT_TRUE(answers[0]->aryNewsItem().empty());
 
-  JQStockInfo::getStockInfoForObject(watcher, "NW006");
+  JQStockInfo::getStockInfoForObject(watcher, "NW006", queue);
   const auto fetched = watcher->taken().at(0);
   ASSERT_FALSE(fetched->aryNewsItem().empty());
 
@@ -282,7 +281,7 @@ TEST_F(JQStockInfoTest, FailedOrUnreadableLoadAnswersTheOldInfo) {
     SCOPED_TRACE(garble ? "no data array" : "status 503");
     if (garble) news->garbleNextRequests(1);
     else news->failNextRequests(1);
-    JQStockInfo::getStockInfoForObject(watcher, "NW006", true);
+    JQStockInfo::getStockInfoForObject(watcher, "NW006", queue, true);
     answers = watcher->taken();
     ASSERT_EQ(answers.size(), 1u);
     expectHeldListsMarkedFailed(answers[0], fetched);
@@ -290,7 +289,7 @@ TEST_F(JQStockInfoTest, FailedOrUnreadableLoadAnswersTheOldInfo) {
   }
   // Nothing moved the reuse time: the next request within the hour is served from the table.
   const size_t requests = news->requestCount("NW006.hk");
-  JQStockInfo::getStockInfoForObject(watcher, "NW006");
+  JQStockInfo::getStockInfoForObject(watcher, "NW006", queue);
   EXPECT_EQ(news->requestCount("NW006.hk"), requests);
 }
 
@@ -310,12 +309,12 @@ TEST_F(JQStockInfoTest, SilentServerTimesOutAndAnswersTheOldInfo) {
   const auto stock = makeStock(9100000007, "NW007", false);
   auto watcher = std::make_shared<Recorder>();
   JQStockInfo::registerObject(watcher, "NW007");
-  JQStockInfo::getStockInfoForObject(watcher, "NW007");
+  JQStockInfo::getStockInfoForObject(watcher, "NW007", queue);
   const auto fetched = watcher->taken().at(0);
 
   JQStockInfo::setNewsHosts({silent, silent, silent});
   JQStockInfo::setFetchOptions({std::chrono::milliseconds(150), 1 << 20});
-  JQStockInfo::getStockInfoForObject(watcher, "NW007", true);
+  JQStockInfo::getStockInfoForObject(watcher, "NW007", queue, true);
   const auto answers = watcher->taken();
   ::close(fd);
   ASSERT_EQ(answers.size(), 1u);
@@ -332,32 +331,58 @@ TEST_F(JQStockInfoTest, OversizedListAnswersTheOldInfo) {
   JQStockInfo::registerObject(watcher, "NW008");
   const auto registered = JQStockInfo::activeInfoForStockID(9100000008);
   JQStockInfo::setFetchOptions({std::chrono::seconds(15), 4096});
-  JQStockInfo::getStockInfoForObject(watcher, "NW008");
+  JQStockInfo::getStockInfoForObject(watcher, "NW008", queue);
   auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
   expectHeldListsMarkedFailed(answers[0], registered);
   EXPECT_EQ(JQStockInfo::activeInfoForStockID(9100000008), registered);
 
   JQStockInfo::setFetchOptions({});
-  JQStockInfo::getStockInfoForObject(watcher, "NW008");
+  JQStockInfo::getStockInfoForObject(watcher, "NW008", queue);
   answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0]->aryNewsItem().size(), 200u);
 }
 
+// A list loads on the queue the asker hands; an asker without one gets the
+// held lists at once, marked as failed, and nothing loads.
+TEST_F(JQStockInfoTest, ALoadRunsOnTheQueueItsAskerHands) {
+  const auto stock = makeStock(9100000016, "NW016", false);
+  news->setNews("NW016.hk", {entry(1, 1'399'990'000, "a", {"NW016.hk"})});
+  auto watcher = std::make_shared<Recorder>();
+  JQStockInfo::registerObject(watcher, "NW016");
+  const auto registered = JQStockInfo::activeInfoForStockID(stock->ID());
+
+  JQStockInfo::getStockInfoForObject(watcher, "NW016", nullptr);
+  auto answers = watcher->taken();
+  ASSERT_EQ(answers.size(), 1u);
+  expectHeldListsMarkedFailed(answers[0], registered);
+  EXPECT_EQ(news->requestCount("NW016.hk"), 0u);
+
+  auto mine = HeldQueue::create();
+  JQStockInfo::getStockInfoForObject(watcher, "NW016", mine);
+  EXPECT_EQ(mine->tasks.size(), 1u);
+  EXPECT_TRUE(watcher->taken().empty());
+  mine->runAll();
+  answers = watcher->taken();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]->aryNewsItem().size(), 1u);
+  EXPECT_EQ(news->requestCount("NW016.hk"), 1u);
+}
+
 TEST_F(JQStockInfoTest, RequestsThatCannotBeServedAnswerNilWithoutLoading) {
   makeStock(9100000009, "NW009", false);
   auto watcher = std::make_shared<Recorder>();
-  JQStockInfo::getStockInfoForObject(watcher, std::nullopt);
-  JQStockInfo::getStockInfoForObject(watcher, "NO-SUCH-CODE");
-  JQStockInfo::getStockInfoForObject(watcher, "NW009");  // not registered
+  JQStockInfo::getStockInfoForObject(watcher, std::nullopt, queue);
+  JQStockInfo::getStockInfoForObject(watcher, "NO-SUCH-CODE", queue);
+  JQStockInfo::getStockInfoForObject(watcher, "NW009", queue);  // not registered
   const auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 3u);
   for (const auto& a : answers) EXPECT_EQ(a, nullptr);
   EXPECT_EQ(queue->tasks, 0);
   EXPECT_EQ(news->requestCount("NW009.hk"), 0u);
   // No object: nothing at all.
-  JQStockInfo::getStockInfoForObject(nullptr, "NW009");
+  JQStockInfo::getStockInfoForObject(nullptr, "NW009", queue);
   JQStockInfo::registerObject(nullptr, "NW009");
   EXPECT_EQ(JQStockInfo::activeInfoForStockID(9100000009), nullptr);
 }
@@ -366,7 +391,7 @@ TEST_F(JQStockInfoTest, ReturningWithinTheHourReusesThePooledLists) {
   makeStock(9100000010, "NW010", false);
   auto watcher = std::make_shared<Recorder>();
   JQStockInfo::registerObject(watcher, "NW010");
-  JQStockInfo::getStockInfoForObject(watcher, "NW010");
+  JQStockInfo::getStockInfoForObject(watcher, "NW010", queue);
   const auto fetched = watcher->taken().at(0);
 
   JQAppData::shareInstance()->setServerTime(kNow + 60);
@@ -379,7 +404,7 @@ TEST_F(JQStockInfoTest, ReturningWithinTheHourReusesThePooledLists) {
 
   JQStockInfo::registerObject(watcher, "NW010");
   EXPECT_EQ(JQStockInfo::deactivatedInfoForStockID(9100000010), nullptr);
-  JQStockInfo::getStockInfoForObject(watcher, "NW010");
+  JQStockInfo::getStockInfoForObject(watcher, "NW010", queue);
   const auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0]->aryNewsItem().size(), fetched->aryNewsItem().size());
@@ -449,7 +474,6 @@ TEST_F(JQStockInfoTest, AWatcherReleasedWhileItsListLoadsIsNeitherKeptAliveNorCa
   makeStock(9100000015, "NW015", false);
   news->setNews("NW015.hk", {entry(1, 1'399'990'000, "a", {"NW015.hk"})});
   auto held = HeldQueue::create();
-  JQStockInfo::setFetchQueue(held);
   struct Counting : JQStockInfoDelegate {
     explicit Counting(std::shared_ptr<int> c) : calls(std::move(c)) {}
     void didFetchedStockInfo(std::shared_ptr<JQStockInfo>) override { ++*calls; }
@@ -461,8 +485,8 @@ TEST_F(JQStockInfoTest, AWatcherReleasedWhileItsListLoadsIsNeitherKeptAliveNorCa
   auto stays = std::make_shared<Recorder>();
   JQStockInfo::registerObject(gone, "NW015");
   JQStockInfo::registerObject(stays, "NW015");
-  JQStockInfo::getStockInfoForObject(gone, "NW015", true);
-  JQStockInfo::getStockInfoForObject(stays, "NW015", true);
+  JQStockInfo::getStockInfoForObject(gone, "NW015", held, true);
+  JQStockInfo::getStockInfoForObject(stays, "NW015", held, true);
   ASSERT_EQ(held->tasks.size(), 2u);
 
   // The screen goes while both loads wait on the queue.
@@ -494,7 +518,7 @@ TEST_F(JQStockInfoTest, QuoteReplyIsMergedIntoANewInfoForEveryWatcher) {
   JQStockInfo::registerObject(dropped, "NW014");
   std::weak_ptr<Recorder> droppedWeak = dropped;
   dropped.reset();
-  JQStockInfo::getStockInfoForObject(a, "NW014");
+  JQStockInfo::getStockInfoForObject(a, "NW014", queue);
   const auto before = a->taken().at(0);
   const size_t newsBefore = before->aryNewsItem().size();
 

@@ -33,11 +33,7 @@ class BookSink : public JQSubscriptionSink {
 
 class SubscriptionBookTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    JQSubscribeStock::setSubscriptionSink(std::make_shared<BookSink>(book_));
-    stock_->setID(700);
-  }
-  void TearDown() override { JQSubscribeStock::setSubscriptionSink(nullptr); }
+  void SetUp() override { stock_->setID(700); }
 
   void observe(const void* who, const std::string& path) {
     stock_->addObserver(who, path, platform::ObservingOptions::None, [](const platform::ObservedChange&) {});
@@ -50,7 +46,8 @@ class SubscriptionBookTest : public ::testing::Test {
                             events_.push_back("subscribe:" + std::to_string(s->subscribeType()));
                           },
                           [this](const std::shared_ptr<JQStock>&) { events_.push_back("tickers"); }}};
-  std::shared_ptr<JQSubscribeStock> stock_ = std::make_shared<JQSubscribeStock>();
+  std::shared_ptr<BookSink> sink_ = std::make_shared<BookSink>(book_);
+  std::shared_ptr<JQSubscribeStock> stock_ = std::make_shared<JQSubscribeStock>(sink_);
   const int a_ = 0, b_ = 0;
 };
 

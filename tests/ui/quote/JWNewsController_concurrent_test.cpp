@@ -59,7 +59,7 @@ TEST_F(NewsListConcurrentTest, ShowsTheBrokersNewsOfTheStockOrOfAWarrantsUnderly
   // The same stock again asks nothing; another list of the stock is answered
   // from the service's cache.
   list->setStock(stock("10001"));
-  auto second = std::make_shared<JWNewsController>();
+  auto second = std::make_shared<JWNewsController>(utility_);
   second->setStock(stock("00700"));
   ASSERT_TRUE(waitFor([&] { return second->allNews().size() == 25; }));
   EXPECT_EQ(news_->requestCount("00700.hk"), 1u);

@@ -87,14 +87,12 @@ class NewsControllerTest : public uitest::UiTest {
     UiTest::SetUp();
     JQStockInfo::resetRegistry();
     fetches_ = HeldQueue::create();
-    JQStockInfo::setFetchQueue(fetches_);
     tencent_ = JQAppData::shareInstance()->stockByCode("00700");
     ASSERT_TRUE(tencent_);
-    list_ = std::make_shared<JWNewsController>();
+    list_ = std::make_shared<JWNewsController>(fetches_);
   }
   void TearDown() override {
     list_.reset();
-    JQStockInfo::setFetchQueue(nullptr);
     JQStockInfo::resetRegistry();
     UiTest::TearDown();
   }

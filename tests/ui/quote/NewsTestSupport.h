@@ -47,14 +47,12 @@ class NewsListTest : public uitest::UiTest {
     JQStockInfo::resetRegistry();
     JQStockInfo::setNewsHosts({host, host, host});
     utility_ = platform::SerialQueue::create("cn.quelmo.utility");
-    JQStockInfo::setFetchQueue(utility_);
     JQAppData::shareInstance()->setServerTime(kNewsDay + 600.0);
   }
 
   void TearDown() override {
     list_.reset();
     broker_->stop();
-    JQStockInfo::setFetchQueue(nullptr);
     JQStockInfo::resetRegistry();
     news_.reset();
     broker_.reset();
@@ -75,7 +73,7 @@ class NewsListTest : public uitest::UiTest {
   std::shared_ptr<JQStock> stock(const std::string& code) { return JQAppData::shareInstance()->stockByCode(code); }
 
   std::shared_ptr<JWNewsController> makeList() {
-    list_ = std::make_shared<JWNewsController>();
+    list_ = std::make_shared<JWNewsController>(utility_);
     return list_;
   }
 
