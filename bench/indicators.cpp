@@ -9,6 +9,8 @@
 // data itself, which also hands each section and item its entries.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "engine/chart/IndicatorBuffers.h"
@@ -69,8 +71,18 @@ void BM_ChartRecalculation(benchmark::State& state) {
   section->setType(2);
   section->setAryItems(history(static_cast<size_t>(state.range(1))));
   section->setHasChartData(true);
-  // Default settings, no database.
-  JQIndicatorSettingController::setShareInstanceDatabase([](const std::function<void(sqlite3*)>& body) { body(nullptr); });
+  // Default settings: the shared controller opens the application database
+  // of a data root of the benchmark's own (unless QUELMO_HOME names one),
+  // where none is stored; opened before the timing.
+  static const bool home = [] {
+    if (!std::getenv("QUELMO_HOME")) {
+      const auto folder = std::filesystem::temp_directory_path() / "quelmo-bench-indicators";
+      std::filesystem::create_directories(folder);
+      setenv("QUELMO_HOME", folder.c_str(), 1);
+    }
+    return JQIndicatorSettingController::shareInstance() != nullptr;
+  }();
+  (void)home;
   auto data = JQChartData::chartDataWithStockID(1, 2);
   data->aryDataSections().push_back(section);
   for (auto _ : state) data->recalculateIndicatorForType(type, nullptr);

@@ -129,10 +129,10 @@ void JQChartData::updateDataSectionWithTradeTimeTable(const ChartTimeTable& tabl
   }
 }
 
-int JQChartData::checkDataSectionUpdateStatus() const {
+int JQChartData::checkDataSectionUpdateStatus(const ChartTimeTableSource& tables) const {
   const auto stock = chartenv::stockByID(stockID_);
   if (!stock) return 0;
-  const auto table = ChartTimeTableSource::getCachedTradeTimeTable(stock->marketID(), type_);
+  const auto table = tables.getCachedTradeTimeTable(stock->marketID(), type_);
   if (!table) return 0;
   const uint32_t end =
       table->aryTimeSection.empty() || !table->aryTimeSection.back() ? 0 : table->aryTimeSection.back()->endTime();

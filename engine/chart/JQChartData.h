@@ -66,9 +66,9 @@ class JQChartData : public JQChartCodingProtocol, public platform::Object {
 
   // Lays the sections out on a trading-time table from `dataBeginTime` on.
   void updateDataSectionWithTradeTimeTable(const ChartTimeTable& table, uint32_t dataBeginTime);
-  // 0 stock or cached table missing, 1 built from the current table, 2 the
-  // table changed since.
-  int checkDataSectionUpdateStatus() const;
+  // 0 stock or cached table (in `tables`) missing, 1 built from the current
+  // table, 2 the table changed since.
+  int checkDataSectionUpdateStatus(const ChartTimeTableSource& tables) const;
   // Merges arySnapshotItems into the sections.
   void updateDataSectionWithUpdatedSnapshotData();
   // Recalculates one indicator over the sections with data. The memory of

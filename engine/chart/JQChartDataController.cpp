@@ -30,7 +30,7 @@ std::string stockName(const std::shared_ptr<JQStock>& stock) { return stock ? st
 
 JQChartDataController& JQChartDataController::shareInstance() {
   static JQChartDataController* instance = [] {
-    auto* c = new JQChartDataController();  // lives for the process
+    auto* c = new JQChartDataController(ChartTimeTableSource{});  // lives for the process
     gInstance.store(c);
     std::atexit(chartDataControllerExitHook);
     return c;
@@ -40,7 +40,7 @@ JQChartDataController& JQChartDataController::shareInstance() {
 
 JQChartDataController* JQChartDataController::existingInstance() { return gInstance.load(); }
 
-JQChartDataController::JQChartDataController() {
+JQChartDataController::JQChartDataController(ChartTimeTableSource tables) : tables_(std::move(tables)) {
   store_.initSqliteDataBase();
   store_.cleanupSqliteDB();
   std::weak_ptr<bool> alive = alive_;
@@ -67,6 +67,8 @@ void JQChartDataController::setQuoteSession(JQChartDataFetchingController::Quote
   quoteSession_ = std::move(quoteSession);
 }
 
+void JQChartDataController::setTimeTables(ChartTimeTableSource tables) { tables_ = std::move(tables); }
+
 bool JQChartDataController::isNetworkReachable() const { return !networkReachable_ || networkReachable_(); }
 
 std::shared_ptr<JQChartDataFetchingController> JQChartDataController::servingController(uint64_t stockID,
@@ -85,7 +87,7 @@ std::shared_ptr<JQChartDataFetchingController> JQChartDataController::fetchContr
 
 std::shared_ptr<JQChartDataFetchingController> JQChartDataController::addController(
     const std::shared_ptr<JQChartData>& data) {
-  auto c = JQChartDataFetchingController::initWithChartData(data, quoteSession_);
+  auto c = JQChartDataFetchingController::initWithChartData(data, quoteSession_, tables_);
   c->setDelegate(this);
   aryFetchingCtrl_.push_back(c);
   return c;
@@ -94,7 +96,7 @@ std::shared_ptr<JQChartDataFetchingController> JQChartDataController::addControl
 std::shared_ptr<JQChartData> JQChartDataController::newChartData(uint64_t stockID, uint8_t marketID, int chartType,
                                                                  int startType) const {
   auto data = JQChartData::chartDataWithStockID(stockID, chartType);
-  if (auto table = ChartTimeTableSource::getCachedTradeTimeTable(marketID, chartType))
+  if (auto table = tables_.getCachedTradeTimeTable(marketID, chartType))
     data->updateDataSectionWithTradeTimeTable(*table, generalChartDataStartTimeWithChartType(startType, stockID));
   return data;
 }
@@ -131,7 +133,7 @@ std::shared_ptr<JQChartData> JQChartDataController::registerView(const std::shar
     if (!controller) {
       std::shared_ptr<JQChartData> data = store_.getChartDataInDBWithStockID(stockID, chartType);
       if (data) {
-        const int status = data->checkDataSectionUpdateStatus();
+        const int status = data->checkDataSectionUpdateStatus(tables_);
         if (status == 1) {
           label = "加载缓存-不用更新分段";
         } else if (status == 2 && !isNetworkReachable()) {
@@ -285,7 +287,7 @@ void JQChartDataController::checkToUpdateDataWithTimeTableUpdated() {
   std::string text;
   std::vector<std::shared_ptr<JQChartDataFetchingController>> rebuild;
   for (const auto& c : std::vector(aryFetchingCtrl_)) {
-    const int status = c->chartData()->checkDataSectionUpdateStatus();
+    const int status = c->chartData()->checkDataSectionUpdateStatus(tables_);
     if (status != 1) {
       rebuild.push_back(c);
       continue;
@@ -344,7 +346,7 @@ uint32_t JQChartDataController::generalChartDataStartTimeWithChartType(int chart
   baseDay.year = 1991;
   const auto base = static_cast<uint32_t>(calendar.dateFromComponents(baseDay));
   uint32_t result = base;
-  const auto table = ChartTimeTableSource::getCachedTradeTimeTable(marketID, chartType);
+  const auto table = tables_.getCachedTradeTimeTable(marketID, chartType);
   if (!table || table->aryTimeSection.empty()) {
     LOG_ERROR("找不到合适的市场交易时间表 {}  stock:{}  id:{} code:{}", marketID, stockName(stock), stockID,
               stock ? stock->code() : std::string());

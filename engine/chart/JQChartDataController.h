@@ -12,6 +12,7 @@
 //
 // Threads: main thread only.
 
+#include "engine/chart/ChartTimeTableSource.h"
 #include "engine/chart/JQChartDataCacheStore.h"
 #include "engine/chart/JQChartDataFetchingController.h"
 #include "engine/chart/JQChartDataViewProtocol.h"
@@ -31,11 +32,12 @@ class JQChartDataController final : public JQChartDataFetchingControllerDelegate
   // A suspension request without an answer is forgotten after this long.
   static constexpr double kSuspendFetchTimeoutSeconds = 60.0;
 
-  // Created on first use (opens the chart cache); lives for the process.
+  // Created on first use (opens the chart cache), without tables until the
+  // trade service hands it the trading-time tables; lives for the process.
   static JQChartDataController& shareInstance();
   static JQChartDataController* existingInstance();
-  // A controller of its own (tests); the singleton uses the same.
-  JQChartDataController();
+  // A controller of its own (tests) over `tables`; the singleton uses the same.
+  explicit JQChartDataController(ChartTimeTableSource tables);
   ~JQChartDataController();
   JQChartDataController(const JQChartDataController&) = delete;
   JQChartDataController& operator=(const JQChartDataController&) = delete;
@@ -47,6 +49,10 @@ class JQChartDataController final : public JQChartDataFetchingControllerDelegate
   void setNetworkReachable(std::function<bool()> reachable);
   // The quote session each fetching controller made from now on sends to.
   void setQuoteSession(JQChartDataFetchingController::QuoteSession quoteSession);
+  // The trading-time tables the chart data from now on is laid out on, and
+  // that each fetching controller made from now on is given.
+  void setTimeTables(ChartTimeTableSource tables);
+  const ChartTimeTableSource& timeTables() const { return tables_; }
 
   std::shared_ptr<JQChartData> registerView(const std::shared_ptr<JQChartDataViewProtocol>& view);
   void unRegisterView(const std::shared_ptr<JQChartDataViewProtocol>& view);
@@ -100,6 +106,7 @@ class JQChartDataController final : public JQChartDataFetchingControllerDelegate
   std::function<void(const std::shared_ptr<JQTimeTableSuspend>&)> suspendRequester_;
   std::function<bool()> networkReachable_;
   JQChartDataFetchingController::QuoteSession quoteSession_;
+  ChartTimeTableSource tables_;
   platform::ObserverToken suspendToken_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -39,15 +39,16 @@ std::shared_ptr<JQBaseHandler> JQChartDataFetchingController::quoteHandler() con
 }
 
 std::shared_ptr<JQChartDataFetchingController> JQChartDataFetchingController::initWithChartData(
-    std::shared_ptr<JQChartData> chartData, QuoteSession quoteSession) {
-  auto controller = std::make_shared<JQChartDataFetchingController>(std::move(chartData), std::move(quoteSession));
+    std::shared_ptr<JQChartData> chartData, QuoteSession quoteSession, ChartTimeTableSource tables) {
+  auto controller =
+      std::make_shared<JQChartDataFetchingController>(std::move(chartData), std::move(quoteSession), std::move(tables));
   controller->start();
   return controller;
 }
 
 JQChartDataFetchingController::JQChartDataFetchingController(std::shared_ptr<JQChartData> chartData,
-                                                             QuoteSession quoteSession)
-    : quoteSession_(std::move(quoteSession)), chartData_(std::move(chartData)) {
+                                                             QuoteSession quoteSession, ChartTimeTableSource tables)
+    : quoteSession_(std::move(quoteSession)), tables_(std::move(tables)), chartData_(std::move(chartData)) {
   lastAccessTime_ = chartenv::deviceTime();
   if (chartData_) {
     stockID_ = chartData_->stockID();
@@ -105,7 +106,7 @@ bool JQChartDataFetchingController::needToFetchChartDataForDataSectionIndex(int 
   const auto& S = *sections[static_cast<size_t>(index)];
   if (!S.hasChartData()) return true;
   const auto stock = this->stock();
-  const uint32_t L = stock ? ChartTimeTableSource::latestMinuteTimeForMarket(stock->marketID()) : 0;
+  const uint32_t L = stock ? tables_.latestMinuteTimeForMarket(stock->marketID()) : 0;
   const uint32_t D = chartenv::isQuoteServerDelay() ? kDelaySeconds : 0;
   const uint32_t U = S.dataUpdatedTime();
   const bool lastOpen = S.aryItems().empty() || isOpenItem(S.aryItems().back().get());

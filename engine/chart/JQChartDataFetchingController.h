@@ -7,6 +7,7 @@
 // the stock's subscribed chart data; the delegate hears which views have
 // new data. Main thread only.
 
+#include "engine/chart/ChartTimeTableSource.h"
 #include "engine/chart/JQChartData.h"
 #include "engine/chart/JQChartDataViewProtocol.h"
 #include "platform/ObserverToken.h"
@@ -63,9 +64,12 @@ class JQChartDataFetchingController : public std::enable_shared_from_this<JQChar
   using QuoteSession = std::function<std::shared_ptr<JQBaseHandler>()>;
 
   // initWithChartData: also starts observing the reply notifications.
+  // `tables` gives the latest minute session end a section is judged by.
   static std::shared_ptr<JQChartDataFetchingController> initWithChartData(std::shared_ptr<JQChartData> chartData,
-                                                                          QuoteSession quoteSession);
-  JQChartDataFetchingController(std::shared_ptr<JQChartData> chartData, QuoteSession quoteSession);
+                                                                          QuoteSession quoteSession,
+                                                                          ChartTimeTableSource tables);
+  JQChartDataFetchingController(std::shared_ptr<JQChartData> chartData, QuoteSession quoteSession,
+                                ChartTimeTableSource tables);
   ~JQChartDataFetchingController();
   JQChartDataFetchingController(const JQChartDataFetchingController&) = delete;
   JQChartDataFetchingController& operator=(const JQChartDataFetchingController&) = delete;
@@ -117,6 +121,7 @@ class JQChartDataFetchingController : public std::enable_shared_from_this<JQChar
   uint64_t stockID_ = 0;
   int type_ = 0;
   const QuoteSession quoteSession_;
+  const ChartTimeTableSource tables_;
   std::shared_ptr<JQChartData> chartData_;
   int isFetchingSnapshot_ = 0;
   uint32_t fetchingSnapshotExpireTime_ = 0;

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <mutex>
 #include <utility>
 
 #include "engine/core/JQAppData.h"
@@ -41,35 +40,12 @@ class SettingsStatement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-std::mutex& shareInstanceAccessMutex() {
-  static std::mutex m;
-  return m;
-}
-JQIndicatorSettingController::DatabaseAccess& shareInstanceAccess() {
-  static JQIndicatorSettingController::DatabaseAccess access;
-  return access;
-}
-
 }  // namespace
 
 JQIndicatorSettingController* JQIndicatorSettingController::shareInstance() {
-  static JQIndicatorSettingController* instance = [] {
-    DatabaseAccess access;
-    {
-      std::lock_guard lock(shareInstanceAccessMutex());
-      access = shareInstanceAccess();
-    }
-    if (!access) {
-      access = [](const std::function<void(sqlite3*)>& body) { JQAppData::shareInstance()->withDatabase(body); };
-    }
-    return new JQIndicatorSettingController(std::move(access));
-  }();
+  static JQIndicatorSettingController* instance = new JQIndicatorSettingController(
+      [](const std::function<void(sqlite3*)>& body) { JQAppData::shareInstance()->withDatabase(body); });
   return instance;
-}
-
-void JQIndicatorSettingController::setShareInstanceDatabase(DatabaseAccess access) {
-  std::lock_guard lock(shareInstanceAccessMutex());
-  shareInstanceAccess() = std::move(access);
 }
 
 JQIndicatorSettingController::JQIndicatorSettingController(DatabaseAccess access) : access_(std::move(access)) {

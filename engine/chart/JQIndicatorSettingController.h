@@ -17,12 +17,11 @@ class JQIndicatorSettingController {
   using DatabaseAccess = std::function<void(const std::function<void(sqlite3*)>&)>;
 
   // The process-wide controller, created on the first call over the
-  // application database.
+  // application database (under the data root, so a test process, which has
+  // a fresh one, starts from the defaults).
   static JQIndicatorSettingController* shareInstance();
-  // The database the shared controller will use instead of the application
-  // database; takes effect only before the first shareInstance().
-  static void setShareInstanceDatabase(DatabaseAccess access);
 
+  // A controller of its own over `access` (tests); the shared one uses the same.
   explicit JQIndicatorSettingController(DatabaseAccess access);
 
   // The cached object, else the stored one when it fits its formula, else the

@@ -1,12 +1,10 @@
 #include "engine/chart/TradeTimeTableChartSource.h"
 
-#include "engine/chart/ChartTimeTableSource.h"
 #include "engine/chart/JQTimeTableTradeController.h"
 
-void installTradeTimeTableChartSource(const std::shared_ptr<JQTimeTableTradeController>& controller) {
+ChartTimeTableSource tradeTimeTableChartSource(const std::shared_ptr<JQTimeTableTradeController>& controller) {
   std::weak_ptr<JQTimeTableTradeController> weak = controller;
-  ChartTimeTableSource::Provider p;
-  p.cachedTradeTimeTable = [weak](uint8_t marketID, int chartType) -> std::shared_ptr<const ChartTimeTable> {
+  auto cached = [weak](uint8_t marketID, int chartType) -> std::shared_ptr<const ChartTimeTable> {
     const auto c = weak.lock();
     if (!c) return nullptr;
     const auto table = c->getCachedTradeTimeTableWithMarketID(marketID, chartType);
@@ -18,9 +16,9 @@ void installTradeTimeTableChartSource(const std::shared_ptr<JQTimeTableTradeCont
     view->aryGroupedTimeSection = table->aryGroupedTimeSection();
     return view;
   };
-  p.latestMinuteTimeForMarket = [weak](uint8_t marketID) -> uint32_t {
+  auto latest = [weak](uint8_t marketID) -> uint32_t {
     const auto c = weak.lock();
     return c ? c->latestMinuteTimeForMarket(marketID) : 0;
   };
-  ChartTimeTableSource::setProvider(std::move(p));
+  return {std::move(cached), std::move(latest)};
 }

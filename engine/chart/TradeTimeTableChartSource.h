@@ -1,10 +1,12 @@
 #pragma once
 
-// Makes the trading-time controller the chart side's source of tables.
+// The trading-time controller as the chart side's source of tables.
+
+#include "engine/chart/ChartTimeTableSource.h"
 
 #include <memory>
 
 class JQTimeTableTradeController;
 
 // The controller is held weakly: once it is gone there are no tables.
-void installTradeTimeTableChartSource(const std::shared_ptr<JQTimeTableTradeController>& controller);
+ChartTimeTableSource tradeTimeTableChartSource(const std::shared_ptr<JQTimeTableTradeController>& controller);

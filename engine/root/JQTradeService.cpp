@@ -155,7 +155,7 @@ JQTradeService::JQTradeService(JQEngineComposition composition) : composition_(s
 // which run on the utility queue.
 void JQTradeService::buildQuoteStores() {
   auto tables = JQTimeTableTradeController::shareInstance(utilityQueue_);
-  installTradeTimeTableChartSource(tables);
+  JQChartDataController::shareInstance().setTimeTables(tradeTimeTableChartSource(tables));
   tables->setTimeTableUpdatedHandler(
       [] { JQChartDataController::shareInstance().checkToUpdateDataWithTimeTableUpdated(); });
   JQChartDataController::shareInstance().setNetworkReachable([this] { return isNetworkReachable(); });

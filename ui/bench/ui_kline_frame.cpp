@@ -13,7 +13,6 @@
 
 #include "engine/chart/JQChartDataSection.h"
 #include "engine/chart/JQChartDataSectionRangeItem.h"
-#include "engine/chart/JQIndicatorSettingController.h"
 #include "engine/chart/JQKLineItem.h"
 #include "tests/ui/chart/ChartUiTestSupport.h"
 #include "ui/chart/JWQKlineRootView.h"
@@ -33,7 +32,8 @@ struct History {
   std::shared_ptr<JQChartData> data;
 
   History() {
-    JQIndicatorSettingController::setShareInstanceDatabase([](const std::function<void(sqlite3*)>& body) { body(nullptr); });
+    // A fresh data root: the indicator settings are the defaults.
+    uibench::setUpEngine();
     stock = charttestui::cachedStock(700, "00700", 1, 320000, 321000);
     tables.addSessions(2, charttestui::weekdays(1985, 1, 7, 10000));
     data = charttestui::filledChartData(tables, 700, 2);

@@ -52,6 +52,8 @@ class JWQChartContentViewDelegate {
   // True when sections were queued: didFetchChartData follows later.
   virtual bool fetchChartDataIfNeeded() = 0;
   virtual bool fetchSnapshotDataIfNeeded() = 0;
+  // The end of the market's latest minute session; 0 when it is not known.
+  virtual uint32_t latestMinuteTimeForMarket(uint8_t) { return 0; }
   virtual void indicatorDidChangedState() {}
   virtual void snapshotViewDidChangedState() {}
 };

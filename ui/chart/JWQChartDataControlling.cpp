@@ -23,6 +23,9 @@ class ControllerAdapter final : public JWQChartDataControlling {
   bool fetchSnapshotDataForView(const std::shared_ptr<JQChartDataViewProtocol>& view) override {
     return controller_().fetchSnapshotDataForView(view);
   }
+  uint32_t latestMinuteTimeForMarket(uint8_t marketID) const override {
+    return controller_().timeTables().latestMinuteTimeForMarket(marketID);
+  }
 
  private:
   std::function<JQChartDataController&()> controller_;

@@ -6,6 +6,7 @@
 // tests give the widget a fake, and an adapter serves any real controller.
 // Main thread only.
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/chart/JQChartDataViewProtocol.h"
@@ -24,6 +25,9 @@ class JWQChartDataControlling {
   // True when sections were queued and a data callback will follow.
   virtual bool fetchChartDataForView(const std::shared_ptr<JQChartDataViewProtocol>& view) = 0;
   virtual bool fetchSnapshotDataForView(const std::shared_ptr<JQChartDataViewProtocol>& view) = 0;
+  // The end of the market's latest minute session in the controller's
+  // trading-time tables; 0 without them.
+  virtual uint32_t latestMinuteTimeForMarket(uint8_t) const { return 0; }
 
   // The process-wide controller's adapter. The controller itself (which
   // opens the chart cache) is made on the first call through the adapter.

@@ -435,3 +435,7 @@ bool JWQChartView::fetchSnapshotDataIfNeeded() {
   if (!hasSnapshotLayer_ || !chartDataController_) return false;
   return chartDataController_->fetchSnapshotDataForView(chartDataProtocolItem_);
 }
+
+uint32_t JWQChartView::latestMinuteTimeForMarket(uint8_t marketID) {
+  return chartDataController_ ? chartDataController_->latestMinuteTimeForMarket(marketID) : 0;
+}

@@ -170,6 +170,7 @@ class JWQChartView : public JWQChartAbstractView, public JWQChartContentViewDele
   // --- JWQChartContentViewDelegate ---
   bool fetchChartDataIfNeeded() override;
   bool fetchSnapshotDataIfNeeded() override;
+  uint32_t latestMinuteTimeForMarket(uint8_t marketID) override;
 
  private:
   void placeContentView();

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "engine/chart/ChartDataEnvironment.h"
-#include "engine/chart/ChartTimeTableSource.h"
 #include "engine/chart/JQChartData.h"
 #include "engine/chart/JQChartDataSection.h"
 #include "engine/chart/JQChartDataSectionIndex.h"
@@ -224,7 +223,7 @@ void JWQKlineRootView::updateDataRangeItemForKlineMinuteTypeWithRangeItem(
   if (chartenv::isQuoteServerDelay()) t = t >= 900 ? t - 900 : 0;
   const auto s = stock();
   if (range != dataRangeItem() && s) {
-    const uint32_t latest = ChartTimeTableSource::latestMinuteTimeForMarket(s->marketID());
+    const uint32_t latest = chartDelegate() ? chartDelegate()->latestMinuteTimeForMarket(s->marketID()) : 0;
     // The last session is over: the newest items stand at the right edge.
     if (latest != 0 && t > latest) return;
   }

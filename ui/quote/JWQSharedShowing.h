@@ -5,15 +5,17 @@
 // opener of its cancel button, and of every share it has started (the
 // opener closes it either way). The manager keeps a picture of a view to
 // share and refreshes which platforms the user has bound. The sharing
-// screens (ui/shell) register the panel under kIdentifier and the manager
-// with setProvider; without them the share button opens nothing and nothing
-// is captured.
+// screens (ui/shell) register the panel under kIdentifier, handing each
+// panel they make the manager; without them the share button opens nothing
+// and nothing is captured.
 
-#include <functional>
 #include <memory>
+#include <utility>
 
 #include "ui/uikit/Geometry.h"
 #include "ui/uikit/ViewController.h"
+
+class JWQOpenPlatformsSharing;
 
 class JWQSharedPanelDelegate {
  public:
@@ -30,8 +32,16 @@ class JWQSharedShowing {
   virtual ~JWQSharedShowing() = default;
   virtual void setQuoteDelegate(std::weak_ptr<JWQSharedPanelDelegate> delegate) = 0;
 
+  // The manager the panel shares through, handed over by whoever makes the
+  // panel; none leaves nothing captured.
+  void setOpenPlatforms(std::shared_ptr<JWQOpenPlatformsSharing> platforms) { openPlatforms_ = std::move(platforms); }
+  const std::shared_ptr<JWQOpenPlatformsSharing>& openPlatforms() const { return openPlatforms_; }
+
   // A new panel: the registered one, or null when none is.
   static std::shared_ptr<uikit::ViewController> makeSharedController();
+
+ private:
+  std::shared_ptr<JWQOpenPlatformsSharing> openPlatforms_;
 };
 
 class JWQOpenPlatformsSharing {
@@ -41,9 +51,4 @@ class JWQOpenPlatformsSharing {
   virtual void creatImageForSharedWithView(const uikit::View& view, uikit::Size size) = 0;
   // Refreshes, over the network, which platforms the user has bound.
   virtual void getWhetherBindingOpenPlatforms() = 0;
-
-  using Provider = std::function<std::shared_ptr<JWQOpenPlatformsSharing>()>;
-  static void setProvider(Provider provider);
-  // The registered manager, or none.
-  static std::shared_ptr<JWQOpenPlatformsSharing> sharedInstance();
 };

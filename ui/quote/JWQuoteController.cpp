@@ -434,7 +434,8 @@ void JWQuoteController::onSharedButton(View*) {
   ++sharedPanelMoves_;
   view()->insertSubviewAbove(sharedController_->view(), quoteToolBar_.get());
   // The picture shared is this screen's, taken before the panel comes up.
-  if (auto platforms = JWQOpenPlatformsSharing::sharedInstance()) {
+  const auto* panel = dynamic_cast<const JWQSharedShowing*>(sharedController_.get());
+  if (auto platforms = panel ? panel->openPlatforms() : nullptr) {
     if (Window* window = Window::keyWindow()) platforms->creatImageForSharedWithView(*window, {640, tall ? 1136.0 : 960.0});
     platforms->getWhetherBindingOpenPlatforms();
   }
@@ -513,7 +514,7 @@ void JWQuoteController::doneLoadingTableViewData() {
   refreshView_->refreshScrollViewDataSourceDidFinishedLoading(*tableView_);
   // Nothing was asked for: the live data come by observation. Success is
   // reported only while the quote session is up to bring them.
-  auto handler = quoteaccess::quoteHandler();
+  auto handler = quoteHandler_ ? quoteHandler_() : nullptr;
   if (handler && handler->isLoginSuccess()) JWStatusBarWindow::displayMessage(localized("个股行情更新成功"));
 }
 

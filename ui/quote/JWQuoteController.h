@@ -19,6 +19,7 @@
 #include "ui/quote/JWQuoteNavController.h"
 #include "ui/quote/JWQSharedShowing.h"
 #include "ui/quote/JWWarrantUnderylingStockInfoView.h"
+#include "ui/quote/QuoteHandlerAccess.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/RefreshTableHeaderView.h"
@@ -139,6 +140,9 @@ class JWQuoteController : public JWBaseViewController,
   uikit::ViewController* sharedController() const { return sharedController_.get(); }
   JWQuoteNavController* quoteNavController() const { return quoteNav_.lock().get(); }
   double screenHeight() const;
+  // Whose quote session a pull to refresh reports on; the engine's unless
+  // one is handed over.
+  void setQuoteHandlerSource(quoteaccess::QuoteHandlerSource source) { quoteHandler_ = std::move(source); }
 
  private:
   void stockChanged();
@@ -189,4 +193,5 @@ class JWQuoteController : public JWBaseViewController,
 
   platform::ObserverToken watchStocksObservation_;
   platform::Timer refreshTimer_;
+  quoteaccess::QuoteHandlerSource quoteHandler_ = quoteaccess::engineQuoteHandler;
 };

@@ -167,7 +167,7 @@ void JWTransactionView::scrollViewDidScroll(ScrollView& scrollView) {
   if (scrollView.contentOffset().y >= 0 || !stock_) return;
   if (requester_) {
     requester_(stock_);
-  } else if (auto handler = quoteaccess::quoteHandler()) {
+  } else if (auto handler = quoteaccess::engineQuoteHandler()) {
     handler->getTickersForStock(stock_);
   }
 }

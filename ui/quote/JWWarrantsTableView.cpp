@@ -287,7 +287,7 @@ void JWWarrantsTableView::getWarrantListFromServer() {
     warrantRequester()(underylingStock_, filter, kSortField, false, latestRequest_);
     return;
   }
-  if (auto handler = quoteaccess::quoteHandler()) {
+  if (auto handler = quoteHandler_ ? quoteHandler_() : nullptr) {
     handler->getSortedListDataForStock(underylingStock_, filter, kSortField, false, latestRequest_);
   }
 }

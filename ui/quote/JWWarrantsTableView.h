@@ -21,6 +21,7 @@
 #include "platform/ObserverToken.h"
 #include "ui/kit/JWCellContentScrollView.h"
 #include "ui/kit/JWTableViewCell.h"
+#include "ui/quote/QuoteHandlerAccess.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/TableView.h"
 
@@ -119,6 +120,9 @@ class JWWarrantsTableView : public uikit::TableView,
   using Requester = std::function<void(const std::shared_ptr<JQStock>& stock, int filter, int sort, bool asc,
                                        std::shared_ptr<platform::Object> context)>;
   static void setRequester(Requester requester);
+  // The quote handler the request goes to without a requester; the engine's
+  // unless one is handed over.
+  void setQuoteHandlerSource(quoteaccess::QuoteHandlerSource source) { quoteHandler_ = std::move(source); }
 
   explicit JWWarrantsTableView(const uikit::Rect& frame);
   ~JWWarrantsTableView() override;
@@ -162,4 +166,5 @@ class JWWarrantsTableView : public uikit::TableView,
   std::shared_ptr<platform::Object> latestRequest_;
   uint64_t requestNumber_ = 0;
   platform::ObserverToken answerNotice_;
+  quoteaccess::QuoteHandlerSource quoteHandler_ = quoteaccess::engineQuoteHandler;
 };

@@ -1,8 +1,9 @@
 #pragma once
 
 // The quote handler the quote views send their one-shot requests to (older
-// ticks, for one): the trade service's, unless a host or a test installs
-// another provider. Main thread only.
+// ticks, the warrant list) and ask whether the quote session is up. A view
+// holds a source of it, by default the engine's: the trade service's quote
+// handler; a test hands the view a source of its own. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -11,11 +12,9 @@ class JQQuoteHandler;
 
 namespace quoteaccess {
 
-using Provider = std::function<std::shared_ptr<JQQuoteHandler>()>;
+using QuoteHandlerSource = std::function<std::shared_ptr<JQQuoteHandler>()>;
 
-// None while the trade service has no quote handler of the engine's kind.
-std::shared_ptr<JQQuoteHandler> quoteHandler();
-// An empty provider restores the trade service's handler.
-void setQuoteHandlerProvider(Provider provider);
+// The trade service's; none while it has no quote handler of the engine's kind.
+std::shared_ptr<JQQuoteHandler> engineQuoteHandler();
 
 }  // namespace quoteaccess

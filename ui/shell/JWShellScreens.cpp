@@ -42,10 +42,12 @@ void registerShellScreens() {
   ScreenRegistry::registerScreen(JWTodaySharedController::kIdentifier,
                                  [] { return std::make_shared<JWTodaySharedController>(); });
   ScreenRegistry::registerScreen("JWSharedEditController", [] { return std::make_shared<JWSharedEditController>(); });
-  ScreenRegistry::registerScreen(JWQSharedShowing::kIdentifier, [] { return std::make_shared<JWSharedController>(); });
-  // The quote screen shares through the same manager.
-  JWQOpenPlatformsSharing::setProvider(
-      []() -> std::shared_ptr<JWQOpenPlatformsSharing> { return JWOpenPlatformsManager::sharedInstance(); });
+  ScreenRegistry::registerScreen(JWQSharedShowing::kIdentifier, [] {
+    auto panel = std::make_shared<JWSharedController>();
+    // The quote screen shares through the same manager.
+    panel->setOpenPlatforms(JWOpenPlatformsManager::sharedInstance());
+    return panel;
+  });
   ScreenRegistry::registerScreen(JWURLScreen::kIdentifier, [] { return std::make_shared<JWWebViewController>(); });
   registerSettingScreens();
 }

@@ -79,13 +79,12 @@ class BrokerMarketChartsTest : public ::testing::Test {
       t->aryGroupedTimeSection = *JQTimeTableTrade::groupedTimeSectionForTimeSection(t->aryTimeSection, type, 1);
       byType[type] = t;
     }
-    charttest::installTables(byType, hk(2026, 12, 16, 16, 0));
+    timeTables_.set(byType, hk(2026, 12, 16, 16, 0));
   }
 
   void TearDown() override {
     controller_.reset();
     quote_.stop([&] { main_->runUntilIdle(); });
-    ChartTimeTableSource::setProvider({});
     platform::setMainQueue(previousMain_);
   }
 
@@ -93,12 +92,13 @@ class BrokerMarketChartsTest : public ::testing::Test {
 
   // The newest section of a chart of `type` starting at `begin`, fetched.
   std::shared_ptr<JQChartDataSection> fetchNewest(int type, uint32_t begin) {
-    auto table = ChartTimeTableSource::getCachedTradeTimeTable(1, type);
+    auto table = timeTables_.table(type);
     if (!table) return nullptr;
     auto data = JQChartData::chartDataWithStockID(kChartsTencent, type);
     data->updateDataSectionWithTradeTimeTable(*table, begin);
     if (data->aryDataSections().empty()) return nullptr;
-    controller_ = JQChartDataFetchingController::initWithChartData(data, charttest::quoteSessionOf(quote_));
+    controller_ =
+        JQChartDataFetchingController::initWithChartData(data, charttest::quoteSessionOf(quote_), timeTables_.source());
     controller_->setDelegate(&delegate_);
     const int newest = static_cast<int>(data->aryDataSections().size()) - 1;
     auto view = std::make_shared<charttest::CountingChartView>(data, kChartsTencent, newest, newest, type);
@@ -122,6 +122,7 @@ class BrokerMarketChartsTest : public ::testing::Test {
   devbroker::ChartDataService* charts_ = nullptr;
   devbroker::TimeTableService* tables_ = nullptr;
   std::shared_ptr<JQQuoteHandler>& handler_ = quote_.handler;
+  charttest::TestTables timeTables_;
   std::shared_ptr<JQChartDataFetchingController> controller_;
   charttest::ForwardingDelegate delegate_;
 };

@@ -71,11 +71,14 @@ TEST(ChartCacheQuit, WrittenBeforeTheCacheClosesAndFoundAfterARestart) {
   platform::ScopedClock scoped(clock);
   JQChartDataCacheStore::cleanupLocalData(false);
   // A day table of three days, one opening each.
-  charttest::installTables({{2, charttest::hkDayTable({{hk(2021, 1, 4, 9, 30), hk(2021, 1, 4, 9, 30)},
-                                                       {hk(2021, 1, 5, 9, 30), hk(2021, 1, 5, 9, 30)},
-                                                       {hk(2021, 1, 6, 9, 30), hk(2021, 1, 6, 9, 30)}})}});
+  charttest::TestTables tables;
+  tables.set({{2, charttest::hkDayTable({{hk(2021, 1, 4, 9, 30), hk(2021, 1, 4, 9, 30)},
+                                         {hk(2021, 1, 5, 9, 30), hk(2021, 1, 5, 9, 30)},
+                                         {hk(2021, 1, 6, 9, 30), hk(2021, 1, 6, 9, 30)}})}});
 
+  // The process's controller, handed the tables as the trade service does.
   auto& controller = JQChartDataController::shareInstance();
+  controller.setTimeTables(tables.source());
   controller.setNetworkReachable([] { return true; });
   controller.setSuspendTableRequester([](const std::shared_ptr<JQTimeTableSuspend>&) {});
   auto view = std::make_shared<QuitView>(charttest::installStock(701), 2);
@@ -114,7 +117,7 @@ TEST(ChartCacheQuit, WrittenBeforeTheCacheClosesAndFoundAfterARestart) {
   }
 
   // The next start opens the cache anew and finds the chart.
-  JQChartDataController next;
+  JQChartDataController next(tables.source());
   auto cached = next.store().getChartDataInDBWithStockID(701, 2);
   ASSERT_TRUE(cached);
   ASSERT_FALSE(cached->aryDataSections().empty());
@@ -127,7 +130,6 @@ TEST(ChartCacheQuit, WrittenBeforeTheCacheClosesAndFoundAfterARestart) {
     EXPECT_EQ(bar->price(), bars[i]->price());
     EXPECT_EQ(bar->turnover(), std::dynamic_pointer_cast<JQKLineItem>(bars[i])->turnover());
   }
-  ChartTimeTableSource::setProvider({});
   platform::setMainQueue(previousMain);
 }
 

@@ -45,17 +45,32 @@ inline std::shared_ptr<ChartTimeTable> hkDayTable(const std::vector<std::pair<ui
   return t;
 }
 
-// Serves the given tables by (mapped market, chart type), and a latest
-// minute time.
-inline void installTables(std::map<int, std::shared_ptr<ChartTimeTable>> byType, uint32_t latestMinute = 0) {
-  ChartTimeTableSource::Provider p;
-  p.cachedTradeTimeTable = [byType](uint8_t, int type) -> std::shared_ptr<const ChartTimeTable> {
-    auto it = byType.find(type);
-    return it == byType.end() ? nullptr : it->second;
+// Tables by chart type (any market) and a latest minute time, for the parts
+// a test hands source() to; set() replaces them for every such part, as the
+// trading-time controller's do when they are fetched again. Main thread.
+class TestTables {
+ public:
+  void set(std::map<int, std::shared_ptr<ChartTimeTable>> byType, uint32_t latestMinute = 0) {
+    state_->byType = std::move(byType);
+    state_->latestMinute = latestMinute;
+  }
+  ChartTimeTableSource source() const {
+    auto state = state_;
+    return {[state](uint8_t, int type) -> std::shared_ptr<const ChartTimeTable> {
+              auto it = state->byType.find(type);
+              return it == state->byType.end() ? nullptr : it->second;
+            },
+            [state](uint8_t) { return state->latestMinute; }};
+  }
+  std::shared_ptr<const ChartTimeTable> table(int type) const { return source().getCachedTradeTimeTable(1, type); }
+
+ private:
+  struct State {
+    std::map<int, std::shared_ptr<ChartTimeTable>> byType;
+    uint32_t latestMinute = 0;
   };
-  p.latestMinuteTimeForMarket = [latestMinute](uint8_t) { return latestMinute; };
-  ChartTimeTableSource::setProvider(std::move(p));
-}
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 inline std::shared_ptr<JQSubscribeStock> installStock(uint64_t id, uint8_t market = 1, const std::string& code = "00700") {
   auto s = std::make_shared<JQSubscribeStock>();

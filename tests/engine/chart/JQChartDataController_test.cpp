@@ -69,15 +69,14 @@ class ControllerTest : public ::testing::Test {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
     JQChartDataCacheStore::cleanupLocalData(false);
-    charttest::installTables({{1, charttest::hkMinuteTable(tradingDays(10))}});
-    controller_ = std::make_unique<JQChartDataController>();
+    tables_.set({{1, charttest::hkMinuteTable(tradingDays(10))}});
+    controller_ = std::make_unique<JQChartDataController>(tables_.source());
     controller_->setNetworkReachable([] { return true; });
     controller_->setSuspendTableRequester([this](const std::shared_ptr<JQTimeTableSuspend>& t) { asked_.push_back(t); });
   }
   void TearDown() override {
     controller_.reset();
     main_->runUntilIdle();
-    ChartTimeTableSource::setProvider({});
     JQChartDataCacheStore::cleanupLocalData(false);
     platform::setMainQueue(previousMain_);
   }
@@ -89,6 +88,7 @@ class ControllerTest : public ::testing::Test {
   platform::ScopedClock scoped_{clock_};
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previousMain_;
+  charttest::TestTables tables_;
   std::unique_ptr<JQChartDataController> controller_;
   std::vector<std::shared_ptr<JQTimeTableSuspend>> asked_;
   Events events_;
@@ -115,22 +115,22 @@ TEST_F(ControllerTest, MinuteAndMultiDayShareOneChartData) {
 
 TEST_F(ControllerTest, StartTimes) {
   charttest::installStock(802);
-  charttest::installTables({{1, charttest::hkMinuteTable(tradingDays(3))}});
+  tables_.set({{1, charttest::hkMinuteTable(tradingDays(3))}});
   EXPECT_EQ(controller_->generalChartDataStartTimeWithChartType(1, 802), hk(2021, 1, 4, 9, 30));
-  charttest::installTables({{1, charttest::hkMinuteTable(tradingDays(1))}});
+  tables_.set({{1, charttest::hkMinuteTable(tradingDays(1))}});
   EXPECT_EQ(controller_->generalChartDataStartTimeWithChartType(11, 802), hk(1991, 1, 1));
-  charttest::installTables({});
+  tables_.set({});
   EXPECT_EQ(controller_->generalChartDataStartTimeWithChartType(2, 802), hk(1991, 1, 1));
 
   // A week chart of a stock listed on Thursday 2020-10-15 (the 3rd Thursday):
   // the 3rd Monday, 19 October, lies after it, so one week earlier.
   auto listed = charttest::installStock(803);
   listed->setListingTime(hk(2020, 10, 15, 10));
-  charttest::installTables({{3, charttest::hkDayTable({{hk(2020, 10, 12), hk(2021, 1, 4)}})}});
+  tables_.set({{3, charttest::hkDayTable({{hk(2020, 10, 12), hk(2021, 1, 4)}})}});
   EXPECT_EQ(controller_->generalChartDataStartTimeWithChartType(3, 803), hk(2020, 10, 12));
   // Month and year keep the time of day of the listing.
-  charttest::installTables({{4, charttest::hkDayTable({{hk(2020, 10, 1), hk(2021, 1, 4)}})},
-                            {5, charttest::hkDayTable({{hk(2020, 10, 1), hk(2021, 1, 4)}})}});
+  tables_.set({{4, charttest::hkDayTable({{hk(2020, 10, 1), hk(2021, 1, 4)}})},
+               {5, charttest::hkDayTable({{hk(2020, 10, 1), hk(2021, 1, 4)}})}});
   EXPECT_EQ(controller_->generalChartDataStartTimeWithChartType(4, 803), hk(2020, 10, 1, 10));
   EXPECT_EQ(controller_->generalChartDataStartTimeWithChartType(5, 803), hk(2020, 1, 1, 10));
 
@@ -142,7 +142,7 @@ TEST_F(ControllerTest, StartTimes) {
     for (int day : {5, 6}) {
       table->aryTimeSection.push_back(std::make_shared<JQTimeSection>(hk(2021, month, day, 9, 30), hk(2021, month, day, 12)));
     }
-  charttest::installTables({{6, table}});
+  tables_.set({{6, table}});
   // The last end is 6 April 12:00; two months back is 6 February 12:00; the
   // first item time from then on, on another day, is 5 March 09:30.
   EXPECT_EQ(controller_->generalChartDataStartTimeWithChartType(6, 802), hk(2021, 3, 5, 9, 30));
@@ -162,7 +162,7 @@ TEST_F(ControllerTest, StartTimeOfAUSWeekChartAcrossDaylightSaving) {
   table->chartType = 3;
   table->marketID = 10;
   table->aryTimeSection.push_back(std::make_shared<JQTimeSection>(1615000000, 1620000000));
-  charttest::installTables({{3, table}});
+  tables_.set({{3, table}});
   JQDateComponents monday;
   monday.year = 2021;
   monday.month = 3;
@@ -234,7 +234,7 @@ TEST_F(ControllerTest, TimeTableChangeUnloadsDeletesTheRowThenReloads) {
   v->probe = [&] { return store.getChartDataInDBWithStockID(821, 1) ? "+row" : "-row"; };
   controller_->checkToUpdateDataWithTimeTableUpdated();
   EXPECT_TRUE(events_.list.empty());  // tables unchanged
-  charttest::installTables({{1, charttest::hkMinuteTable(tradingDays(11))}});
+  tables_.set({{1, charttest::hkMinuteTable(tradingDays(11))}});
   controller_->checkToUpdateDataWithTimeTableUpdated();
   EXPECT_EQ(events_.list, (std::vector<std::string>{"v:unload+row", "v:clear+row", "v:reload-row"}));
   EXPECT_TRUE(controller_->aryFetchingCtrl().empty());

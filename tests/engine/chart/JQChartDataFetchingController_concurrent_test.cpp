@@ -59,23 +59,23 @@ class FetchingTest : public ::testing::Test {
     ASSERT_TRUE(quote_.start());
     ASSERT_TRUE(charttest::connectChartHandler(quote_, [&](const std::function<bool()>& p) { return waitFor(p); }));
 
-    charttest::installTables({{1, charttest::hkMinuteTable({{2021, 1, 4}, {2021, 1, 5}, {2021, 1, 6}})},
-                              {2, charttest::hkDayTable({{hk(2021, 1, 4, 9, 30), hk(2021, 1, 6, 9, 30)}})}},
-                             hk(2021, 1, 6, 16, 0));
+    timeTables_.set({{1, charttest::hkMinuteTable({{2021, 1, 4}, {2021, 1, 5}, {2021, 1, 6}})},
+                     {2, charttest::hkDayTable({{hk(2021, 1, 4, 9, 30), hk(2021, 1, 6, 9, 30)}})}},
+                    hk(2021, 1, 6, 16, 0));
   }
 
   void TearDown() override {
     controller_.reset();
     quote_.stop([&] { main_->runUntilIdle(); });
-    ChartTimeTableSource::setProvider({});
     platform::setMainQueue(previousMain_);
   }
 
   std::shared_ptr<JQChartData> makeController(int type) {
-    auto table = ChartTimeTableSource::getCachedTradeTimeTable(1, type);
+    auto table = timeTables_.table(type);
     auto data = JQChartData::chartDataWithStockID(kStock, type);
     data->updateDataSectionWithTradeTimeTable(*table, 0);
-    controller_ = JQChartDataFetchingController::initWithChartData(data, charttest::quoteSessionOf(quote_));
+    controller_ =
+        JQChartDataFetchingController::initWithChartData(data, charttest::quoteSessionOf(quote_), timeTables_.source());
     controller_->setDelegate(&forwarder_);
     return data;
   }
@@ -92,6 +92,7 @@ class FetchingTest : public ::testing::Test {
   sessiontest::LoopbackQuoteSession quote_;
   devbroker::ChartDataService* charts_ = nullptr;
   std::shared_ptr<JQQuoteHandler>& handler_ = quote_.handler;
+  charttest::TestTables timeTables_;
   std::shared_ptr<JQChartDataFetchingController> controller_;
   charttest::ForwardingDelegate forwarder_;
 };

@@ -35,7 +35,6 @@ class ChartDataTest : public ::testing::Test {
     charttest::installStock(kDataStock);
     table_ = charttest::hkMinuteTable({{2021, 1, 4}, {2021, 1, 5}, {2021, 1, 6}});
   }
-  void TearDown() override { ChartTimeTableSource::setProvider({}); }
 
   std::shared_ptr<JQChartData> minuteData(uint32_t begin) {
     auto data = JQChartData::chartDataWithStockID(kDataStock, 1);

@@ -1,7 +1,6 @@
 #include "engine/chart/JQKlineIndicatorCalculator.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <bit>
 #include <cmath>
@@ -12,7 +11,6 @@
 #include "engine/chart/JQIndicatorSettingController.h"
 #include "engine/chart/JQKLineItem.h"
 #include "tests/engine/chart/IndicatorReference.h"
-#include "tests/support/TestHome.h"
 
 namespace {
 
@@ -20,20 +18,10 @@ using indicator_reference::valuesOf;
 
 constexpr double kNoValueMarker = kJQIndicatorNoValueDouble;
 
-// The shared controller reads a temporary database, not the application's.
+// The shared controller reads the application database of the test
+// process's fresh data root.
 class Calculator : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static sqlite3* db = [] {
-      sqlite3* opened = nullptr;
-      sqlite3_open((testsupport::freshFolder("calculator") / "appdata.db").c_str(), &opened);
-      sqlite3_exec(opened, "CREATE TABLE IF NOT EXISTS DBInfo(tableName TEXT PRIMARY KEY, version INTEGER)", nullptr,
-                   nullptr, nullptr);
-      return opened;
-    }();
-    JQIndicatorSettingController::setShareInstanceDatabase(
-        [](const std::function<void(sqlite3*)>& body) { body(db); });
-  }
   void SetUp() override {
     // Tests switch lines off; every test starts from the defaults.
     for (int type = 1; type <= 12; ++type) {

@@ -7,6 +7,7 @@
 // them, all into one call log.
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -68,11 +69,11 @@ inline std::shared_ptr<JQStock> cachedStock(uint64_t id, const std::string& code
 }
 
 // Tables by chart type for the Hong Kong market: minute days trade
-// 09:30-12:00 and 13:00-16:00, day tables hold each day at midnight.
+// 09:30-12:00 and 13:00-16:00, day tables hold each day at midnight. A
+// controller given source() sees the sessions added later too.
 class Tables {
  public:
   Tables() = default;
-  ~Tables() { ChartTimeTableSource::setProvider({}); }
   Tables(const Tables&) = delete;
   Tables& operator=(const Tables&) = delete;
 
@@ -90,28 +91,28 @@ class Tables {
       }
     }
     t->aryGroupedTimeSection = *JQTimeTableTrade::groupedTimeSectionForTimeSection(t->aryTimeSection, chartType, 1);
-    byType_[t->chartType] = t;
-    install();
+    (*byType_)[t->chartType] = t;
   }
 
   std::shared_ptr<const ChartTimeTable> table(int protocolType) const {
-    auto it = byType_.find(protocolType);
-    return it == byType_.end() ? nullptr : it->second;
+    auto it = byType_->find(protocolType);
+    return it == byType_->end() ? nullptr : it->second;
+  }
+
+  // No latest minute time: the intraday reserve is kept.
+  ChartTimeTableSource source() const {
+    auto tables = byType_;
+    return {[tables](uint8_t, int type) -> std::shared_ptr<const ChartTimeTable> {
+              // One-minute K-lines and multi-day charts are laid out on the minute table.
+              auto it = tables->find(type == 10 || type == 11 ? 1 : type);
+              return it == tables->end() ? nullptr : it->second;
+            },
+            {}};
   }
 
  private:
-  void install() {
-    ChartTimeTableSource::Provider p;
-    auto tables = byType_;
-    p.cachedTradeTimeTable = [tables](uint8_t, int type) -> std::shared_ptr<const ChartTimeTable> {
-      // One-minute K-lines and multi-day charts are laid out on the minute table.
-      auto it = tables.find(type == 10 || type == 11 ? 1 : type);
-      return it == tables.end() ? nullptr : it->second;
-    };
-    p.latestMinuteTimeForMarket = [](uint8_t) { return 0u; };
-    ChartTimeTableSource::setProvider(std::move(p));
-  }
-  std::map<int, std::shared_ptr<ChartTimeTable>> byType_;
+  std::shared_ptr<std::map<int, std::shared_ptr<ChartTimeTable>>> byType_ =
+      std::make_shared<std::map<int, std::shared_ptr<ChartTimeTable>>>();
 };
 
 // A smooth day of prices around `base` (thousandths), a little different each day.

@@ -454,7 +454,7 @@ TEST_F(ChartWidgetDataTest, ShiftsBetweenTheDaysOfADayChart) {
 TEST_F(ChartWidgetDataTest, RegistersWithARealControllerAndLetsGoWhenDestroyed) {
   JQChartDataCacheStore::cleanupLocalData(false);
   tables_.addSessions(1, weekdays(2021, 3, 1, 3));
-  JQChartDataController controller;
+  JQChartDataController controller(tables_.source());
   controller.setNetworkReachable([] { return false; });
   controller.setSuspendTableRequester([](const std::shared_ptr<JQTimeTableSuspend>&) {});
   {

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 #include "engine/chart/JQChartDataSectionIndex.h"
 #include "engine/chart/JQChartDataSectionRangeItem.h"
@@ -516,21 +518,32 @@ TEST_F(KlineRootViewTest, ASavedRangeComesBackWithItsWidthsUnlessTheyAreOutOfBou
 
 class KlineIntradayTest : public KlineRootViewTest {
  protected:
+  // The widget as the view asks it: the end of the latest minute session.
+  class Owner : public JWQChartContentViewDelegate {
+   public:
+    explicit Owner(uint32_t latestMinute) : latestMinute_(latestMinute) {}
+    bool fetchChartDataIfNeeded() override { return false; }
+    bool fetchSnapshotDataIfNeeded() override { return false; }
+    uint32_t latestMinuteTimeForMarket(uint8_t) override { return latestMinute_; }
+
+   private:
+    uint32_t latestMinute_;
+  };
+
   // Five-minute bars of one trading day (66 slots), the last `future` still to come.
   std::shared_ptr<JWQKlineRootView> intradayView(size_t future, uint32_t latestMinute) {
     tables_.addSessions(6, {{2021, 3, 1}});
     data_ = filledChartData(tables_, 700, 6, 320000, future);
-    ChartTimeTableSource::Provider p;
-    auto table = tables_.table(6);
-    p.cachedTradeTimeTable = [table](uint8_t, int) { return table; };
-    p.latestMinuteTimeForMarket = [latestMinute](uint8_t) { return latestMinute; };
-    ChartTimeTableSource::setProvider(std::move(p));
+    owners_.push_back(std::make_unique<Owner>(latestMinute));
     auto view = std::make_shared<JWQKlineRootView>(Rect{0, 0, 160, 300}, false, false, 4);
+    view->setChartDelegate(owners_.back().get());
     view->setStock(stock_);
     view->setType(6);
     view->setChartData(data_);
     return view;
   }
+
+  std::vector<std::unique_ptr<Owner>> owners_;
 };
 
 TEST_F(KlineIntradayTest, DuringTheSessionAQuarterStaysEmptyAfterwardsTheNewestIsAtTheRight) {

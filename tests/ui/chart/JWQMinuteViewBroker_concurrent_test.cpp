@@ -50,8 +50,8 @@ class MinuteBrokerTest : public uitest::UiTest {
     JQAppData::shareInstance()->setServerTime(now_);
     stock_ = charttest::installStock(kStock);
     stock_->setLastClosePrice(10'000);
-    charttest::installTables({{1, charttest::hkMinuteTable({{2021, 1, 4}, {2021, 1, 5}, {2021, 1, 6}})}},
-                             charttest::hk(2021, 1, 6, 16, 0));
+    tables_.set({{1, charttest::hkMinuteTable({{2021, 1, 4}, {2021, 1, 5}, {2021, 1, 6}})}},
+                charttest::hk(2021, 1, 6, 16, 0));
 
     const uint32_t now = now_;
     charts_ = &quote_.add<devbroker::ChartDataService>();
@@ -61,7 +61,7 @@ class MinuteBrokerTest : public uitest::UiTest {
     JQQuoteHandlerChartData::installDecoder(quote_.handler);
     ASSERT_TRUE(quote_.logIn([&](const std::function<bool()>& p) { return waitFor(p); }));
 
-    controller_ = std::make_unique<JQChartDataController>();
+    controller_ = std::make_unique<JQChartDataController>(tables_.source());
     controller_->setNetworkReachable([] { return true; });
     std::weak_ptr<JQQuoteHandler> weak = quote_.handler;
     controller_->setQuoteSession([weak]() -> std::shared_ptr<JQBaseHandler> { return weak.lock(); });
@@ -73,7 +73,6 @@ class MinuteBrokerTest : public uitest::UiTest {
     widget_.reset();
     controller_.reset();
     quote_.stop([&] { pump(); });
-    ChartTimeTableSource::setProvider({});
     JQAppData::shareInstance()->setServerTime(std::nullopt);
     JQAppData::shareInstance()->setUser(nullptr);
     UiTest::TearDown();
@@ -83,6 +82,7 @@ class MinuteBrokerTest : public uitest::UiTest {
   std::shared_ptr<JQSubscribeStock> stock_;
   sessiontest::LoopbackQuoteSession quote_;
   devbroker::ChartDataService* charts_ = nullptr;
+  charttest::TestTables tables_;
   std::unique_ptr<JQChartDataController> controller_;
   std::shared_ptr<JWQChartView> widget_;
 };

@@ -24,9 +24,12 @@
 
 namespace klinetest {
 
-// The indicator settings come from the class defaults, not a database.
+// The shared indicator settings back at the class defaults: nothing is
+// stored in the test process's fresh database, but a test may have switched
+// lines off.
 inline void useDefaultIndicatorSettings() {
-  JQIndicatorSettingController::setShareInstanceDatabase([](const std::function<void(sqlite3*)>& body) { body(nullptr); });
+  for (int type = 1; type <= 12; ++type)
+    JQIndicatorSettingController::shareInstance()->getIndicatorSettingOfType(type)->resetParamaters();
 }
 
 // Everything a drawing pass did, in order.

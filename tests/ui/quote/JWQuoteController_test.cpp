@@ -21,7 +21,6 @@
 #include "ui/quote/JWStockNameLabel.h"
 #include "ui/quote/JWTickerController.h"
 #include "ui/kit/JWTradeViewPresenting.h"
-#include "ui/quote/QuoteHandlerAccess.h"
 
 using namespace uikit;
 using namespace quoteviewtest;
@@ -245,7 +244,7 @@ TEST_F(QuoteControllerTest, ScrollingSlidesThePriceLineThroughItsHeight) {
 TEST_F(QuoteControllerTest, PullToRefreshReportsSuccessOnlyWhileTheQuoteSessionIsUp) {
   auto quote = push(stock(60, "Q0060"));
   auto handler = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote.test"));
-  quoteaccess::setQuoteHandlerProvider([handler] { return handler; });
+  quote->setQuoteHandlerSource([handler] { return handler; });
   JWStatusBarWindow* overlay = JWStatusBarWindow::sharedOverlay().get();
   const auto noticeShown = [&] {
     for (int i = 0; i < 2; ++i)
@@ -266,7 +265,6 @@ TEST_F(QuoteControllerTest, PullToRefreshReportsSuccessOnlyWhileTheQuoteSessionI
     JWStatusBarWindow::hide();
     advance(1.0);
   }
-  quoteaccess::setQuoteHandlerProvider({});
 }
 
 TEST_F(QuoteControllerTest, ThePositionButtonSlidesUpThePanelAboveTheToolBar) {
@@ -338,13 +336,26 @@ TEST_F(QuoteControllerTest, TheUnderlyingStripAndTheStepButtonsChangeTheStock) {
   EXPECT_TRUE(nav_->hadNoNext());
 }
 
+// The open-platform manager the share panel was handed.
+class RecordingPlatforms : public JWQOpenPlatformsSharing {
+ public:
+  void creatImageForSharedWithView(const View&, Size size) override { pictures.push_back(size); }
+  void getWhetherBindingOpenPlatforms() override { ++bindingsAsked; }
+  std::vector<Size> pictures;
+  int bindingsAsked = 0;
+};
+
 TEST_F(QuoteControllerTest, TheSharePanelIsMadeOnceAndClosedByItsOpener) {
-  QuotePanelStandIn::registerSharePanel();
+  auto platforms = std::make_shared<RecordingPlatforms>();
+  QuotePanelStandIn::registerSharePanel(platforms);
   auto quote = push(stock(112, "Q0112"));
   quote->onSharedButton();
   advance(0.35);
   auto* panel = dynamic_cast<QuotePanelStandIn*>(quote->sharedController());
   ASSERT_NE(panel, nullptr);
+  // The screen's picture goes to the panel's manager, which is asked for the bound platforms.
+  EXPECT_EQ(platforms->pictures, (std::vector<Size>{{640, 960}}));
+  EXPECT_EQ(platforms->bindingsAsked, 1);
   EXPECT_EQ(panel->view()->superview(), quote->view().get());
   EXPECT_EQ(panel->view()->frame().y(), 216);
   touches().tap(uitest::centreOnScreen(*panel->closeButton()));

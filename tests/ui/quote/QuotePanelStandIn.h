@@ -28,9 +28,13 @@ class QuotePanelStandIn : public JWBaseViewController, public JWQMiniPositionSho
     uikit::ScreenRegistry::registerScreen(JWQMiniPositionShowing::kIdentifier,
                                           [] { return std::make_shared<QuotePanelStandIn>("持仓详情"); });
   }
-  static void registerSharePanel() {
-    uikit::ScreenRegistry::registerScreen(JWQSharedShowing::kIdentifier,
-                                          [] { return std::make_shared<QuotePanelStandIn>("分享个股"); });
+  // Each share panel made is handed `platforms`, as the sharing screens hand theirs.
+  static void registerSharePanel(std::shared_ptr<JWQOpenPlatformsSharing> platforms = nullptr) {
+    uikit::ScreenRegistry::registerScreen(JWQSharedShowing::kIdentifier, [platforms] {
+      auto panel = std::make_shared<QuotePanelStandIn>("分享个股");
+      panel->setOpenPlatforms(platforms);
+      return panel;
+    });
   }
 
   explicit QuotePanelStandIn(std::string title) : title_(std::move(title)) {}

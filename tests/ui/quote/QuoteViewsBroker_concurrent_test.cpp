@@ -36,7 +36,6 @@
 #include "ui/quote/JWWarrantsTableView.h"
 #include "ui/quote/QuoteBackground.h"
 #include "ui/quote/QuoteScreens.h"
-#include "ui/quote/QuoteHandlerAccess.h"
 #include "ui/quote/QuoteStyle.h"
 #include "ui/uikit/ScreenCompositor.h"
 #include "ui/uikit/ScreenRegistry.h"
@@ -235,7 +234,6 @@ TEST_F(QuoteViewsBrokerTest, ADelayedUserSeesTheWholeRefreshedBook) {
 }
 
 TEST_F(QuoteViewsBrokerTest, OnePullOfTheTicksPanelBringsOnePageOnce) {
-  quoteaccess::setQuoteHandlerProvider([this] { return quote_.handler; });
   auto stock = makeStock(900, "09900", 1, 1'000);
   std::vector<devbroker::HistoryTick> history;
   for (uint64_t key = 1; key <= 150; ++key)
@@ -252,6 +250,7 @@ TEST_F(QuoteViewsBrokerTest, OnePullOfTheTicksPanelBringsOnePageOnce) {
   stock->setTickerNextKey(140);
 
   auto panel = std::make_shared<JWTransactionView>(Rect{0, 0, 130, 150});
+  panel->setOlderTicksRequester([this](const std::shared_ptr<JQStock>& s) { quote_.handler->getTickersForStock(s); });
   panel->setStock(stock);
   const auto sent = [&] { return quote_.requests->requests(6126).size(); };
 
@@ -288,7 +287,6 @@ TEST_F(QuoteViewsBrokerTest, OnePullOfTheTicksPanelBringsOnePageOnce) {
 
   panel->setStock(nullptr);
   panel.reset();
-  quoteaccess::setQuoteHandlerProvider({});
 }
 
 // The warrant finder as the side menu opens it: an underlying chosen lists
@@ -299,7 +297,6 @@ TEST_F(QuoteViewsBrokerTest, TheFindersRowsShowTheirWarrantsFiguresAsTheyArrive)
   const auto universe = devbroker::SyntheticMarket::loadUniverse(testsupport::sourceFile("resources/universe.json"));
   quote_.openMarket(universe);
   quote_.requests->setMarket(universe, quote_.market.get());
-  quoteaccess::setQuoteHandlerProvider([this] { return quote_.handler; });
   quotebackground::setRunner([](std::function<void()> work) { work(); });
   registerQuoteScreens();
 
@@ -314,6 +311,7 @@ TEST_F(QuoteViewsBrokerTest, TheFindersRowsShowTheirWarrantsFiguresAsTheyArrive)
   ScreenCompositor compositor(2);
   compositor.update();
   JWWarrantsTableView& list = *finder->tableView();
+  list.setQuoteHandlerSource([this] { return quote_.handler; });
 
   for (const char* code : {"00700", "00005"}) {
     SCOPED_TRACE(code);
@@ -356,7 +354,6 @@ TEST_F(QuoteViewsBrokerTest, TheFindersRowsShowTheirWarrantsFiguresAsTheyArrive)
   window_.reset();
   pump();
   quotebackground::setRunner({});
-  quoteaccess::setQuoteHandlerProvider({});
 }
 
 }  // namespace
