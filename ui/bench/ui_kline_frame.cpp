@@ -4,7 +4,8 @@
 // 1,000); one pan step over 10,000 bars without drawing; and, as the screen
 // shows them (the kept picture brought up to date where asked), a pan of one
 // bar (there and back, and one way only) and a push that changes the newest
-// bar. Counters: square points redrawn (the screen is 181,760).
+// bar, also where the bars stand on whole points. Counters: square points redrawn
+// (the screen is 181,760).
 
 #include <benchmark/benchmark.h>
 
@@ -158,6 +159,45 @@ void BM_KlinePanOneWay(benchmark::State& state) {
   view->removeFromSuperview();
 }
 BENCHMARK(BM_KlinePanOneWay)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A pan towards older bars, one bar a step, where the bars stand on whole
+// points: 140 bars 2 points apart, 70 bars 4 apart (at 200 and 1,000 bars,
+// 1.4 and 0.28 points apart, every step draws everything: see
+// JWQKlineRootView::redrawPanned). Steps that keep every pane's scale move
+// the picture and redraw the strip that came in. Counters: square points
+// redrawn, and the share of steps that drew the whole screen.
+void BM_KlinePanDrag(benchmark::State& state) {
+  uibench::app();
+  uikit::Screen::setBounds({320, 568});
+  uikit::Window window(uikit::Screen::bounds());
+  window.makeKeyAndVisible();
+  auto view = chart(window, 9);
+  showBars(*view, static_cast<int32_t>(state.range(0)));
+  const auto step = static_cast<int32_t>(state.range(1));
+  uikit::ScreenCompositor compositor(2);
+  compositor.update();
+  const uikit::Rect screen = uikit::Screen::bounds();
+  int64_t steps = 0, whole = 0;
+  double area = 0;
+  for (auto _ : state) {
+    if (++steps % (7000 / step) == 0) {
+      state.PauseTiming();
+      view->shiftDataRangeWithDirection(1, 7000);
+      compositor.update();
+      state.ResumeTiming();
+    }
+    view->shiftDataRangeWithDirection(-1, step);
+    for (const auto& part : compositor.update()) {
+      area += part.width() * part.height();
+      if (part == screen) ++whole;
+    }
+  }
+  const double n = double(std::max<int64_t>(1, state.iterations()));
+  state.counters["drawn_pt2_per_pan"] = area / n;
+  state.counters["whole_share"] = double(whole) / n;
+  view->removeFromSuperview();
+}
+BENCHMARK(BM_KlinePanDrag)->Args({140, 1})->Args({70, 1})->Unit(benchmark::kMillisecond);
 
 // The newest bar's close moves as pushes bring it, within the day's range.
 void BM_KlinePush(benchmark::State& state) {

@@ -176,6 +176,25 @@ class JWQKlineRootView : public JWQChartContentView,
   // an intraday type, else by its newest item.
   void repairDataRange();
   void redrawPanes();
+  // What places the bars, the scales and the time axis on the screen: a pan
+  // that changes only where the bars are moves the picture instead.
+  struct Placement {
+    int64_t start = -1;
+    size_t count = 0;
+    size_t positions = 0;
+    double pitch = 0, display = 0, gap = 0;
+    uikit::Rect bounds, graph;
+    int overlay = 0;
+    std::vector<const void*> panes;
+    std::vector<std::vector<double>> scales;
+    bool timeAxisCurrent = false;
+    std::vector<double> timeLines;
+  };
+  Placement placement() const;
+  // After a pan from `before`: the panes' picture moves along with the bars
+  // and only what that cannot show is redrawn; false (nothing asked) when
+  // more than the bars' places changed.
+  bool redrawPanned(const Placement& before);
   void wirePane(JWQKlineGraphView& pane);
   // The pane's full height over visible item `index` and its neighbours
   // (the pane's bounds coordinates).

@@ -11,10 +11,12 @@
 #include "engine/chart/JQChartDataSectionIndex.h"
 #include "engine/chart/JQChartDataSectionRangeItem.h"
 #include "engine/chart/JQChartDataType.h"
+#include "engine/chart/JQKLineItem.h"
 #include "engine/core/JQStock.h"
 #include "ui/chart/ChartNumerics.h"
 #include "ui/chart/JWQKlineRootView.h"
 #include "ui/chart/JWQKlineSnapshotView.h"
+#include "ui/uikit/Screen.h"
 
 using uikit::Rect;
 
@@ -175,9 +177,117 @@ bool JWQKlineRootView::shiftDataRangeWithDirection(int direction, int32_t k) {
   } else {
     return false;
   }
+  const Placement before = placement();
   range->updateRangeWithItemCount(range->sectionRangeItemCount(), 0, index[static_cast<size_t>(last)]->time(), false);
   lastTimeAdjustDataRange_ = now();
-  updateDisplayWithDataRangeUpdated();
+  if (chartDelegate() && chartDelegate()->fetchChartDataIfNeeded()) {
+    updateStatusWhileFetchingChartData();
+    return true;
+  }
+  updateStatusWithChartDataDidFetched();
+  updateCachedVisibleItemsIfNeeded();
+  updateDisplayXPosition();
+  if (!redrawPanned(before)) redrawPanes();
+  if (snapshotView_) snapshotView_->updateDisplayWithRangeChanged();
+  return true;
+}
+
+JWQKlineRootView::Placement JWQKlineRootView::placement() const {
+  Placement p;
+  const auto& range = dataRangeItem();
+  p.start = range ? range->startSectionIndexItemIndex() : -1;
+  p.count = aryCachedVisibleItems().size();
+  p.positions = aryItemCenterX().size();
+  p.pitch = itemWidth();
+  p.display = itemDisplayWidth();
+  p.gap = itemGap();
+  p.bounds = bounds();
+  p.graph = graphRect();
+  p.overlay = mainViewIndicator_;
+  p.scales.push_back(klineMainView_->drawingScale());
+  for (const auto& pane : aryTechAnalyseIndicatorView_) {
+    p.panes.push_back(pane.get());
+    p.scales.push_back(pane->drawingScale());
+  }
+  p.timeAxisCurrent = timeAxisLayoutIsCurrent();
+  if (p.timeAxisCurrent) p.timeLines = timeXPosition();
+  return p;
+}
+
+bool JWQKlineRootView::redrawPanned(const Placement& before) {
+  const Placement now = placement();
+  if (before.start < 0 || now.start < 0 || !before.timeAxisCurrent || isFetchingChartData() || !window()) return false;
+  if (before.count != now.count || before.positions != now.positions || before.pitch != now.pitch ||
+      before.display != now.display || before.gap != now.gap || before.bounds != now.bounds ||
+      before.graph != now.graph || before.overlay != now.overlay || before.panes != now.panes ||
+      before.scales != now.scales) {
+    return false;
+  }
+  const auto& items = aryCachedVisibleItems();
+  const auto& xs = aryItemCenterX();
+  const size_t n = std::min(items.size(), xs.size());
+  const int64_t delta = before.start - now.start;  // > 0: the bars moved right
+  const size_t k = static_cast<size_t>(delta > 0 ? delta : -delta);
+  if (k == 0 || k >= n) return false;
+  // Whole points: the bars stand on truncated positions, which move by as
+  // much only then; the lines move with them.
+  const double shift = static_cast<double>(delta) * now.pitch;
+  if (shift != std::round(shift)) return false;
+  // Lines of bars closer than this (device pixels) are drawn with points
+  // left out, chosen from where each line starts: moved, they would not be
+  // the lines drawn anew.
+  constexpr double kClosestUnmergedPixels = 3;
+  if (!(now.pitch * uikit::Screen::scale() > kClosestUnmergedPixels)) return false;
+  // Turned (the landscape chart), a moved picture came out a few levels
+  // apart from a whole redraw at a pixel or so: drawn whole there for now.
+  const uikit::AffineTransform toScreen = transformToScreen();
+  if (toScreen.b != 0 || toScreen.c != 0) return false;
+  for (size_t i = 0; i + k < n; ++i) {
+    if (std::trunc(xs[i + k]) - std::trunc(xs[i]) != std::fabs(shift) ||
+        std::fabs(xs[i + k] - xs[i] - std::fabs(shift)) > 1e-9)
+      return false;
+  }
+  // The first bar both pictures show starts the lines and the colours of
+  // level bars afresh in one of them: it must start them alike.
+  const auto& first = items[delta > 0 ? k : 0];
+  if (!isExactlyKLineItem(first.get())) return false;
+  const auto& bar = static_cast<const JQKLineItem&>(*first);
+  if (!bar.hasRealData() || !bar.priceValid() || bar.openPrice() == bar.price()) return false;
+
+  // In the view's top-left space: the graph over all panes, and there what
+  // the move cannot show, the bars that came in with the line into the
+  // first bar kept, and the lines past the last bar kept.
+  const Rect area = viewRectFromFlipped(graphRect());
+  const size_t last = n - 1;
+  const double x0 = area.minX(), reach = 2 * kColumnMargin;
+  const Rect in = delta > 0 ? Rect{x0, area.minY(), xs[k] + reach, area.height()}
+                            : Rect{x0 + xs[last - k] - reach, area.minY(), area.maxX() - (x0 + xs[last - k] - reach),
+                                   area.height()};
+  const Rect out = delta > 0
+                       ? Rect{x0 + xs[last] - reach, area.minY(), area.maxX() - (x0 + xs[last] - reach), area.height()}
+                       : Rect{x0, area.minY(), xs[0] + reach, area.height()};
+  // The time axis's lines that reach where the picture is kept must be the
+  // old ones moved.
+  updateVerticalLineDrawingParameters();
+  if (!timeAxisLayoutIsCurrent()) return false;
+  const double keptFrom = (delta > 0 ? in.maxX() : out.maxX()) - 1, keptTo = (delta > 0 ? out.minX() : in.minX()) + 1;
+  std::vector<double> moved, shown;
+  for (double x : before.timeLines)
+    if (x + shift >= keptFrom && x + shift <= keptTo) moved.push_back(x + shift);
+  for (double x : timeXPosition())
+    if (x >= keptFrom && x <= keptTo) shown.push_back(x);
+  if (moved.size() != shown.size()) return false;
+  for (size_t i = 0; i < moved.size(); ++i)
+    if (std::fabs(moved[i] - shown[i]) > 1e-9) return false;
+
+  std::vector<const uikit::View*> moving{klineMainView_.get()};
+  for (const auto& pane : aryTechAnalyseIndicatorView_) moving.push_back(pane.get());
+  scrollContentInRect(area, {shift, 0}, moving);
+  setNeedsDisplayInRect(in);
+  setNeedsDisplayInRect(out);
+  // The time labels, across the width.
+  const Rect timeline = viewRectFromFlipped(timelineRect());
+  setNeedsDisplayInRect({0, timeline.minY(), bounds().width(), timeline.height()});
   return true;
 }
 

@@ -718,6 +718,16 @@ bool QPainterContext::strokeSegments(const Path& p) {
     return true;
   }
   if (drawKeptLines(lines, color, w, square, bounds)) return true;
+  if (const auto& area = redrawArea()) {
+    // Each segment is drawn on its own: one whose ink lies wholly outside
+    // the part redrawn (a strip a pan brought in) changes none of its pixels.
+    const AffineTransform t = currentTransform();
+    const double reach = w + kSmoothing;
+    std::erase_if(lines, [&](const QLineF& l) {
+      return !t.apply(fromQt(QRectF(l.p1(), l.p2()).normalized()).insetBy(-reach, -reach)).intersects(*area);
+    });
+    if (lines.empty()) return true;
+  }
   QPen pen(color);
   pen.setWidthF(w);
   pen.setCapStyle(square ? Qt::SquareCap : Qt::FlatCap);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "ui/uikit/QPainterContext.h"
 #include "ui/uikit/QtConversions.h"
@@ -25,13 +27,14 @@ bool coveredBy(const Rect& r, const std::vector<Rect>& parts) {
   return std::any_of(parts.begin(), parts.end(), [&](const Rect& p) { return p.unionWith(r) == p; });
 }
 
-// Overlapping parts become one; many become their bounds.
+// Overlapping parts become one unless their bounds are much larger; many
+// become their bounds.
 std::vector<Rect> merged(std::vector<Rect> parts) {
   for (bool again = true; again;) {
     again = false;
     for (size_t i = 0; i < parts.size() && !again; ++i) {
       for (size_t j = i + 1; j < parts.size(); ++j) {
-        if (parts[i].intersects(parts[j])) {
+        if (parts[i].intersects(parts[j]) && joinsCheaply(parts[i], parts[j])) {
           parts[i] = parts[i].unionWith(parts[j]);
           parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j));
           again = true;
@@ -70,6 +73,14 @@ std::vector<Rect> ScreenCompositor::update() {
     return {screen};
   }
   std::vector<Rect> parts;
+  // The picture moves first; a move that cannot be made whole pixels, or
+  // would bring in what lies off the screen, is redrawn instead, and so is
+  // every later one (it would move what the first left stale).
+  bool moved = true;
+  for (const PictureMove& m : request.moves) {
+    moved = moved && movePicture(m.area, m.offset);
+    if (!moved && m.area.intersects(screen)) parts.push_back(m.area.intersection(screen));
+  }
   for (const Rect& r : request.areas) {
     const Rect onScreen = r.intersection(screen);
     if (!onScreen.isEmpty()) parts.push_back(onScreen);
@@ -116,6 +127,39 @@ void ScreenCompositor::redrawAll() {
     Window::renderScreen(context);
   }
   frame_.setDevicePixelRatio(1);
+}
+
+namespace {
+// A length in points as whole pixels at the scale, if it is one.
+std::optional<int> wholePixels(double points, double scale) {
+  constexpr double kNearWhole = 1e-6;
+  const double pixels = points * scale;
+  const double whole = std::round(pixels);
+  if (!(std::fabs(pixels - whole) < kNearWhole) || std::fabs(whole) > 1e7) return std::nullopt;
+  return static_cast<int>(whole);
+}
+}  // namespace
+
+bool ScreenCompositor::movePicture(const Rect& area, Point offset) {
+  const auto x0 = wholePixels(area.minX(), scale_), x1 = wholePixels(area.maxX(), scale_);
+  const auto y0 = wholePixels(area.minY(), scale_), y1 = wholePixels(area.maxY(), scale_);
+  const auto dx = wholePixels(offset.x, scale_), dy = wholePixels(offset.y, scale_);
+  if (!x0 || !x1 || !y0 || !y1 || !dx || !dy) return false;
+  if (*x0 < 0 || *y0 < 0 || *x1 > frame_.width() || *y1 > frame_.height() || *x1 <= *x0 || *y1 <= *y0) return false;
+  const QRect r(*x0, *y0, *x1 - *x0, *y1 - *y0);
+  const QRect to = r.translated(*dx, *dy).intersected(r);
+  if (to.isEmpty()) return true;
+  const QRect from = to.translated(-*dx, -*dy);
+  const qsizetype bytes = qsizetype(to.width()) * 4;
+  // Rows in the order that reads each before it is written over.
+  const bool down = *dy > 0;
+  for (int k = 0; k < to.height(); ++k) {
+    const int row = down ? to.height() - 1 - k : k;
+    uchar* target = frame_.scanLine(to.top() + row) + qsizetype(to.left()) * 4;
+    const uchar* source = frame_.constScanLine(from.top() + row) + qsizetype(from.left()) * 4;
+    std::memmove(target, source, static_cast<size_t>(bytes));
+  }
+  return true;
 }
 
 void ScreenCompositor::redraw(const Rect& part) {

@@ -7,7 +7,8 @@
 // for all of it). A part is redrawn by drawing the windows clipped to it
 // over black, as a whole frame starts, skipping the views whose drawing lies
 // wholly outside it and has not moved since, so the picture stays the one a
-// whole redraw would make. A view whose tree's new drawing reaches beyond
+// whole redraw would make. A part may move first (a chart's pan): what
+// moved is not drawn again. A view whose tree's new drawing reaches beyond
 // the part redrawn for it has that reach redrawn too.
 // Main thread only.
 
@@ -40,6 +41,9 @@ class ScreenCompositor {
  private:
   void redrawAll();
   void redraw(const Rect& part);
+  // Moves the picture of `area` by `offset` (screen points); false when
+  // that is not whole pixels inside the picture (nothing moved).
+  bool movePicture(const Rect& area, Point offset);
 
   double scale_;
   QImage frame_;

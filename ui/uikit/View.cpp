@@ -8,6 +8,7 @@
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/QPainterContext.h"
+#include "ui/uikit/Screen.h"
 #include "ui/uikit/ViewController.h"
 #include "ui/uikit/Window.h"
 
@@ -33,6 +34,10 @@ constexpr size_t kMaxRedrawAreas = 32;
 constexpr size_t kMaxRedrawViews = 256;
 // Parts this close (screen points) are asked for as one.
 constexpr double kJoiningDistance = 0.5;
+// Below the status bar, how far its text may reach.
+constexpr double kStatusBarReach = 4;
+// Moves of the picture asked for at most before a frame; more redraw.
+constexpr size_t kMaxPictureMoves = 8;
 // Views being drawn on the screen now that moved since they were last drawn
 // there: their subviews moved with them, so none may be skipped.
 int& movedBeingDrawn() {
@@ -93,7 +98,13 @@ void requestRedraw() {
   pending.everything = true;
   pending.areas.clear();
   pending.views.clear();
+  pending.moves.clear();
   if (redrawHandler()) redrawHandler()();
+}
+
+bool joinsCheaply(const Rect& a, const Rect& b) {
+  const auto area = [](const Rect& r) { return r.width() * r.height(); };
+  return area(a.unionWith(b)) <= 2 * (area(a) + area(b));
 }
 
 void requestRedraw(const Rect& screenArea, std::weak_ptr<View> view) {
@@ -110,7 +121,7 @@ void requestRedraw(const Rect& screenArea, std::weak_ptr<View> view) {
     // small parts of a list, the cells of an order book, stay one part of
     // the screen rather than the whole of it).
     const auto joined = std::find_if(areas.begin(), areas.end(), [&](const Rect& a) {
-      return a.insetBy(-kJoiningDistance, -kJoiningDistance).intersects(screenArea);
+      return a.insetBy(-kJoiningDistance, -kJoiningDistance).intersects(screenArea) && joinsCheaply(a, screenArea);
     });
     if (joined != areas.end()) {
       *joined = joined->unionWith(screenArea);
@@ -131,8 +142,32 @@ void requestRedraw(const Rect& screenArea, std::weak_ptr<View> view) {
 
 RedrawRequest takeRedrawRequest() {
   RedrawRequest taken = std::move(pendingRedraw());
-  pendingRedraw() = RedrawRequest{false, {}, {}};
+  pendingRedraw() = RedrawRequest{false, {}, {}, {}};
   return taken;
+}
+
+void requestScroll(const Rect& screenArea, Point offset) {
+  RedrawRequest& pending = pendingRedraw();
+  if (pending.everything || screenArea.isEmpty() || offset == Point{}) return;
+  const double dx = offset.x, dy = offset.y;
+  if (!(std::fabs(dx) < screenArea.width()) || !(std::fabs(dy) < screenArea.height()) ||
+      pending.moves.size() >= kMaxPictureMoves) {
+    requestRedraw(screenArea, {});
+    return;
+  }
+  // A part still to be redrawn holds a stale picture, which moves along.
+  const std::vector<Rect> before = pending.areas;
+  for (const Rect& a : before) {
+    const Rect moved = a.offsetBy(dx, dy).intersection(screenArea);
+    if (a.intersects(screenArea) && !moved.isEmpty()) requestRedraw(moved, {});
+  }
+  if (pending.everything) return;
+  pending.moves.push_back({screenArea, offset});
+  const Rect& r = screenArea;
+  if (dx > 0) requestRedraw({r.minX(), r.minY(), dx, r.height()}, {});
+  if (dx < 0) requestRedraw({r.maxX() + dx, r.minY(), -dx, r.height()}, {});
+  if (dy > 0) requestRedraw({r.minX(), r.minY(), r.width(), dy}, {});
+  if (dy < 0) requestRedraw({r.minX(), r.maxY() + dy, r.width(), -dy}, {});
 }
 
 std::optional<Rect> pendingRedrawBounds() {
@@ -547,6 +582,70 @@ void View::setNeedsDisplayInRect(const Rect& rect) {
   if (part.isEmpty()) return;
   // No view to check afterwards: its drawing keeps to where it was.
   requestRedraw(transformToScreen().apply(part), {});
+}
+
+namespace {
+// Turned by quarters at most (a landscape chart), so a rectangle stays one.
+bool keepsRectangles(const AffineTransform& t) {
+  constexpr double kNearZero = 1e-9;
+  return (std::fabs(t.b) < kNearZero && std::fabs(t.c) < kNearZero) ||
+         (std::fabs(t.a) < kNearZero && std::fabs(t.d) < kNearZero);
+}
+}  // namespace
+
+void View::scrollContentInRect(const Rect& rect, Point offset, const std::vector<const View*>& moving) {
+  platform::checkMainThread("a view change");
+  if (!window() || pendingRedraw().everything) return;
+  const Rect part = rect.intersection(presentationState().bounds);
+  if (part.isEmpty()) return;
+  const AffineTransform t = transformToScreen();
+  const Rect area = clippedByAncestors(*this, t.apply(part));
+  if (area.isEmpty()) return;
+  // The picture there must be this view's as drawn last, where it is now.
+  bool asDrawn = keepsRectangles(t);
+  for (const View* v = this; v && asDrawn; v = v->superview_)
+    asDrawn = v->drawnOnScreen_ && !v->moved_ && !v->presentationLags_ && v->borderWidth_ == 0;
+  if (!asDrawn) {
+    requestRedraw(area, {});
+    return;
+  }
+  const Point shift{t.a * offset.x + t.c * offset.y, t.b * offset.x + t.d * offset.y};
+  requestScroll(area, shift);
+  // What is drawn over the content and stayed: redrawn where it is, and
+  // where the move took its picture.
+  const auto stayed = [&](const Rect& drawn) {
+    const Rect here = drawn.intersection(area);
+    if (here.isEmpty()) return;
+    requestRedraw(here, {});
+    const Rect moved = here.offsetBy(shift.x, shift.y).intersection(area);
+    if (!moved.isEmpty()) requestRedraw(moved, {});
+  };
+  const std::function<void(const View&)> over = [&](const View& v) {
+    for (const auto& child : v.subviews_) {
+      if (std::find(moving.begin(), moving.end(), child.get()) != moving.end()) {
+        over(*child);
+      } else if (child->drawnOnScreen_) {
+        stayed(child->treeArea_);
+      }
+    }
+  };
+  over(*this);
+  for (const View* v = this; v->superview_; v = v->superview_) {
+    const auto& siblings = v->superview_->subviews_;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& s) { return s.get() == v; });
+    if (it == siblings.end()) continue;
+    for (++it; it != siblings.end(); ++it)
+      if ((*it)->drawnOnScreen_) stayed((*it)->treeArea_);
+  }
+  // The windows drawn after this one, and the status bar over them all.
+  const Window* own = window();
+  bool after = false;
+  for (const Window* w : Window::windows()) {
+    if (after && w->drawnOnScreen_) stayed(w->treeArea_);
+    after = after || w == own;
+  }
+  if (!Screen::isStatusBarHidden())
+    stayed({0, 0, Screen::bounds().width(), Screen::kStatusBarHeight + kStatusBarReach});
 }
 
 AffineTransform View::transformToScreen() const {

@@ -163,6 +163,14 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Asks for only `rect` (bounds coordinates) of this view's drawing: the
   // view draws within what it drew before, so nothing beyond is redrawn.
   void setNeedsDisplayInRect(const Rect& rect);
+  // The content of `rect` (bounds coordinates) moved by `offset` (bounds
+  // coordinates), as a chart's bars do when it pans: the screen moves its
+  // picture there instead of drawing it again, and redraws what the move
+  // uncovers and what lies over that content and stayed (the subviews,
+  // except those in `moving` whose own drawing moved along, and views drawn
+  // later). Whatever shows through the view there must look the same moved.
+  // A view turned other than by quarters has the rect redrawn instead.
+  void scrollContentInRect(const Rect& rect, Point offset, const std::vector<const View*>& moving = {});
   // Draws this view (shadow, background, content, border) and its subviews as
   // they look now, in this view's bounds coordinates: the view's own position
   // and transform are not applied, its alpha is.
@@ -286,18 +294,31 @@ void setRedrawRequestHandler(std::function<void()> handler);
 void setLayoutRequestHandler(std::function<void()> handler);
 // Lays out the shown windows; what layout moves asks for its own redraw.
 void runRequestedLayout();
+// Whether two parts of the screen that meet are better redrawn as their
+// bounds: not when the bounds are much larger (a tall strip and a wide row).
+bool joinsCheaply(const Rect& a, const Rect& b);
 // The whole screen is to be redrawn.
 void requestRedraw();
 // Part of the screen (screen points) is to be redrawn because `view`'s
 // content changed; after the redraw the view's new drawing is checked to lie
 // within what was redrawn.
 void requestRedraw(const Rect& screenArea, std::weak_ptr<View> view);
+// The screen's picture of `screenArea` is to move by `offset` (screen
+// points) before the parts asked for are redrawn; what it uncovers is asked
+// for, and so are the parts asked for so far, moved along.
+void requestScroll(const Rect& screenArea, Point offset);
 
-// What was asked for since the last take: everything, or these parts.
+// What was asked for since the last take: everything, or these parts,
+// after these moves of the picture (in order).
+struct PictureMove {
+  Rect area;
+  Point offset;
+};
 struct RedrawRequest {
   bool everything = true;
   std::vector<Rect> areas;
   std::vector<std::weak_ptr<View>> views;
+  std::vector<PictureMove> moves;
 };
 RedrawRequest takeRedrawRequest();
 // The bounds of what is asked for so far; nullopt when that is everything
