@@ -18,7 +18,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 
+#include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "ui/uikit/KeyFocus.h"
 #include "ui/uikit/QPainterContext.h"
@@ -134,6 +141,27 @@ void HostWidget::resizeEvent(QResizeEvent* event) {
   update();
 }
 
+namespace {
+// Seconds since the kernel started this process (its start time counts from
+// boot, in clock ticks); none where /proc does not tell.
+std::optional<double> processAgeSeconds() {
+  std::ifstream stat("/proc/self/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // The command name, in parentheses, may hold spaces: count from its end.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos || close + 2 > line.size()) return std::nullopt;
+  std::istringstream fields(line.substr(close + 2));
+  std::string skipped;
+  for (int field = 3; field < 22; ++field) fields >> skipped;
+  unsigned long long startTicks = 0;
+  const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+  timespec now{};
+  if (!(fields >> startTicks) || ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return std::nullopt;
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(startTicks) / double(ticksPerSecond);
+}
+}  // namespace
+
 void HostWidget::paintEvent(QPaintEvent* event) {
   // Drawn on a 72-dpi image so font points are screen points, as in headless
   // renders; the picture is kept and only what was asked for is redrawn. A
@@ -151,6 +179,11 @@ void HostWidget::paintEvent(QPaintEvent* event) {
   if (compositor_->frame().isNull()) return;
   painter.setTransform(place.toWidget);
   painter.drawImage(QRectF(0, 0, points_.width, points_.height), compositor_->frame());
+  // How long a start takes to show something, as the user sees it.
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    if (const auto age = processAgeSeconds()) LOG_INFO("first picture {:.2f} s after the process started", *age);
+  }
 }
 
 void HostWidget::mousePressEvent(QMouseEvent* e) {

@@ -85,6 +85,7 @@ class HostWidget final : public QWidget {
   Size points_;
   bool turned_ = false;
   bool mouseDown_ = false;
+  bool shownOnce_ = false;
   platform::ObserverToken turnObservation_;
   std::unique_ptr<ScreenCompositor> compositor_;
   // An input telling that it ends; it no longer counts as current.
