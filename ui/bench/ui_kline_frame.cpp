@@ -110,26 +110,41 @@ void BM_KlinePanStep(benchmark::State& state) {
 }
 BENCHMARK(BM_KlinePanStep)->Unit(benchmark::kMicrosecond);
 
+// A chart of `bars` bars on a shown 320x568 window, with the compositor
+// that draws its screen at scale 2.
+struct ShownChart {
+  static uikit::Rect screen() {
+    uibench::app();
+    uikit::Screen::setBounds({320, 568});
+    return uikit::Screen::bounds();
+  }
+  explicit ShownChart(int32_t bars) {
+    window.makeKeyAndVisible();
+    view = chart(window, 9);
+    showBars(*view, bars);
+  }
+  ~ShownChart() { view->removeFromSuperview(); }
+  ShownChart(const ShownChart&) = delete;
+  ShownChart& operator=(const ShownChart&) = delete;
+
+  uikit::Window window{screen()};
+  std::shared_ptr<JWQKlineRootView> view;
+  uikit::ScreenCompositor compositor{2};
+};
+
 // One bar towards older ones and back, each step shown as the screen shows it.
 void BM_KlinePanFrame(benchmark::State& state) {
-  uibench::app();
-  uikit::Screen::setBounds({320, 568});
-  uikit::Window window(uikit::Screen::bounds());
-  window.makeKeyAndVisible();
-  auto view = chart(window, 9);
-  showBars(*view, static_cast<int32_t>(state.range(0)));
-  view->shiftDataRangeWithDirection(-1, 5000);
-  uikit::ScreenCompositor compositor(2);
-  compositor.update();
+  ShownChart shown(static_cast<int32_t>(state.range(0)));
+  shown.view->shiftDataRangeWithDirection(-1, 5000);
+  shown.compositor.update();
   int direction = -1;
   double area = 0;
   for (auto _ : state) {
-    view->shiftDataRangeWithDirection(direction, 1);
-    for (const auto& part : compositor.update()) area += part.width() * part.height();
+    shown.view->shiftDataRangeWithDirection(direction, 1);
+    for (const auto& part : shown.compositor.update()) area += part.width() * part.height();
     direction = -direction;
   }
   state.counters["drawn_pt2_per_pan"] = area / double(std::max<int64_t>(1, state.iterations()));
-  view->removeFromSuperview();
 }
 BENCHMARK(BM_KlinePanFrame)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -137,26 +152,19 @@ BENCHMARK(BM_KlinePanFrame)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 // goes): no step shows what an earlier one showed. Back to the newest bars
 // every 7,000 steps, untimed, to stay inside the history.
 void BM_KlinePanOneWay(benchmark::State& state) {
-  uibench::app();
-  uikit::Screen::setBounds({320, 568});
-  uikit::Window window(uikit::Screen::bounds());
-  window.makeKeyAndVisible();
-  auto view = chart(window, 9);
-  showBars(*view, static_cast<int32_t>(state.range(0)));
-  uikit::ScreenCompositor compositor(2);
-  compositor.update();
+  ShownChart shown(static_cast<int32_t>(state.range(0)));
+  shown.compositor.update();
   int64_t steps = 0;
   for (auto _ : state) {
     if (++steps % 7000 == 0) {
       state.PauseTiming();
-      view->shiftDataRangeWithDirection(1, 7000);
-      compositor.update();
+      shown.view->shiftDataRangeWithDirection(1, 7000);
+      shown.compositor.update();
       state.ResumeTiming();
     }
-    view->shiftDataRangeWithDirection(-1, 1);
-    benchmark::DoNotOptimize(compositor.update());
+    shown.view->shiftDataRangeWithDirection(-1, 1);
+    benchmark::DoNotOptimize(shown.compositor.update());
   }
-  view->removeFromSuperview();
 }
 BENCHMARK(BM_KlinePanOneWay)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -167,27 +175,21 @@ BENCHMARK(BM_KlinePanOneWay)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)
 // the picture and redraw the strip that came in. Counters: square points
 // redrawn, and the share of steps that drew the whole screen.
 void BM_KlinePanDrag(benchmark::State& state) {
-  uibench::app();
-  uikit::Screen::setBounds({320, 568});
-  uikit::Window window(uikit::Screen::bounds());
-  window.makeKeyAndVisible();
-  auto view = chart(window, 9);
-  showBars(*view, static_cast<int32_t>(state.range(0)));
+  ShownChart shown(static_cast<int32_t>(state.range(0)));
   const auto step = static_cast<int32_t>(state.range(1));
-  uikit::ScreenCompositor compositor(2);
-  compositor.update();
+  shown.compositor.update();
   const uikit::Rect screen = uikit::Screen::bounds();
   int64_t steps = 0, whole = 0;
   double area = 0;
   for (auto _ : state) {
     if (++steps % (7000 / step) == 0) {
       state.PauseTiming();
-      view->shiftDataRangeWithDirection(1, 7000);
-      compositor.update();
+      shown.view->shiftDataRangeWithDirection(1, 7000);
+      shown.compositor.update();
       state.ResumeTiming();
     }
-    view->shiftDataRangeWithDirection(-1, step);
-    for (const auto& part : compositor.update()) {
+    shown.view->shiftDataRangeWithDirection(-1, step);
+    for (const auto& part : shown.compositor.update()) {
       area += part.width() * part.height();
       if (part == screen) ++whole;
     }
@@ -195,7 +197,6 @@ void BM_KlinePanDrag(benchmark::State& state) {
   const double n = double(std::max<int64_t>(1, state.iterations()));
   state.counters["drawn_pt2_per_pan"] = area / n;
   state.counters["whole_share"] = double(whole) / n;
-  view->removeFromSuperview();
 }
 BENCHMARK(BM_KlinePanDrag)->Args({140, 1})->Args({70, 1})->Unit(benchmark::kMillisecond);
 
