@@ -196,6 +196,10 @@ def yellow(p):
     return p[0] > 200 and p[1] > 150 and p[2] < 90
 
 
+def caret_blue(p):
+    return p[2] > 200 and p[0] < 80 and 110 < p[1] < 190
+
+
 def alert_shown(pic):
     # The alert's light card in the middle of the screen.
     return pic.count((40, 250, 280, 270), lambda p: min(p) > 195) > 3000
@@ -387,7 +391,12 @@ def place_buy(win, market, price, keyboard_tab):
     pic = win.wait("the %s ticket or the trade-password prompt" % market, ticket_or_password)
     if alert_shown(pic):
         win.shot("4a-trade-password")
+        # The field takes keys once the prompt has lifted for the keyboard
+        # (its caret shows); keys typed before then reach nothing.
+        field = (45, 232, 275, 272)
+        win.wait("the trade-password field's caret", lambda p: p.count(field, caret_blue) > 10)
         win.type("135790")
+        win.wait("the typed password's dots", lambda p: p.count(field, lambda q: max(q) < 160) > 60)
         win.tap(228, 311)
     win.wait("the %s ticket" % market, lambda p: not alert_shown(p) and (tip_shown(p) or p.count(buy, lambda q: q[2] > 180 and q[0] < 60) > 2500))
     dismiss_tips(win, 2.5)
