@@ -114,8 +114,15 @@ WATCH_VALUES = (230, 107, 310, 350)
 TICKET_BUY = (12, 266, 152, 302)
 
 
+def change_box(p):
+    # A row's change: red or green, or grey while the price has not moved.
+    return walk.saturated(p) or (60 <= min(p) and max(p) <= 140 and max(p) - min(p) < 20)
+
+
 def on_watch_list(p):
-    return p.count(WATCH_VALUES, walk.saturated) > 4000
+    # Coloured boxes alone are too few before the first moves, and the side
+    # menu's names, slid over the column, are as many.
+    return p.count(WATCH_VALUES, change_box) > 4000
 
 
 def on_ticket(p):
@@ -165,8 +172,7 @@ class Route:
         win.tap(290, 42)
         pic = win.wait("the ticket or the trade-password prompt", lambda p: walk.alert_shown(p) or on_ticket(p))
         if walk.alert_shown(pic):
-            win.type("135790")
-            win.tap(228, 311)
+            walk.enter_trade_password(win)
         win.wait("the ticket", lambda p: not walk.alert_shown(p) and (walk.tip_shown(p) or on_ticket(p)))
         walk.dismiss_tips(win, 2.5)
 
@@ -262,6 +268,9 @@ def main():
         walk.step_guide_and_login(win)
         win.wait("the watch list after the login",
                  lambda p: p.count((230, 107, 310, 350), walk.saturated) > 2000, timeout=30)
+        # The first visit's coach marks, as the walk taps them away.
+        walk.dismiss_tips(win, 1.5)
+        win.shot("2a-watch-list")
     except (walk.StepFailed, OSError) as e:
         print("soak: the login failed: %s" % e, file=sys.stderr)
         return 1

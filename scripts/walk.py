@@ -381,6 +381,17 @@ def grey_key(p):
     return 30 < p[0] < 110 and abs(p[0] - p[1]) < 6 and 4 < p[2] - p[1] < 16
 
 
+def enter_trade_password(win):
+    """Types demo's trade password into the prompt on screen and confirms it."""
+    # The field takes keys once the prompt has lifted for the keyboard (its
+    # caret shows); keys typed before then reach nothing.
+    field = (45, 232, 275, 272)
+    win.wait("the trade-password field's caret", lambda p: p.count(field, caret_blue) > 10)
+    win.type("135790")
+    win.wait("the typed password's dots", lambda p: p.count(field, lambda q: max(q) < 160) > 60)
+    win.tap(228, 311)
+
+
 def place_buy(win, market, price, keyboard_tab):
     """From the quote screen: the trade button, the password if asked, buy, confirm."""
     win.tap(290, 42)
@@ -391,13 +402,7 @@ def place_buy(win, market, price, keyboard_tab):
     pic = win.wait("the %s ticket or the trade-password prompt" % market, ticket_or_password)
     if alert_shown(pic):
         win.shot("4a-trade-password")
-        # The field takes keys once the prompt has lifted for the keyboard
-        # (its caret shows); keys typed before then reach nothing.
-        field = (45, 232, 275, 272)
-        win.wait("the trade-password field's caret", lambda p: p.count(field, caret_blue) > 10)
-        win.type("135790")
-        win.wait("the typed password's dots", lambda p: p.count(field, lambda q: max(q) < 160) > 60)
-        win.tap(228, 311)
+        enter_trade_password(win)
     win.wait("the %s ticket" % market, lambda p: not alert_shown(p) and (tip_shown(p) or p.count(buy, lambda q: q[2] > 180 and q[0] < 60) > 2500))
     dismiss_tips(win, 2.5)
     win.wait("the %s ticket filled with the stock and its price" % market,
