@@ -26,7 +26,6 @@
 #include "ui/quote/JWTickerController.h"
 #include "ui/quote/QuoteHandlerAccess.h"
 #include "ui/quote/QuoteStyle.h"
-#include "ui/quote/WatchListAccess.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/ImageView.h"
 #include "ui/uikit/Localization.h"
@@ -386,16 +385,17 @@ void JWQuoteController::onAddButton(View*) {
   const bool watched = user && std::find(user->watchStocks().begin(), user->watchStocks().end(), stock_) !=
                                    user->watchStocks().end();
   if (!watched) {
-    watchlistaccess::watchListToggle(stock_);
+    watchList_.watchListToggle(stock_);
     return;
   }
   auto alert = std::make_shared<JWAlertView>(localized("确认取消自选？"), 0);
   alert->setCornerRadius(8);
   alert->addButtonWithTitle(localized("返回"), JWAlertViewButtonTypeCancel, {});
   std::weak_ptr<JQStock> weakStock = stock_;
-  alert->addButtonWithTitle(localized("确定"), JWAlertViewButtonTypeDefault, [weakStock](JWAlertView&) {
-    if (auto stock = weakStock.lock()) watchlistaccess::watchListToggle(stock);
-  });
+  alert->addButtonWithTitle(localized("确定"), JWAlertViewButtonTypeDefault,
+                            [weakStock, watchList = watchList_](JWAlertView&) {
+                              if (auto stock = weakStock.lock()) watchList.watchListToggle(stock);
+                            });
   alert->show();
 }
 

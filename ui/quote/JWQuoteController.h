@@ -20,6 +20,7 @@
 #include "ui/quote/JWQSharedShowing.h"
 #include "ui/quote/JWWarrantUnderylingStockInfoView.h"
 #include "ui/quote/QuoteHandlerAccess.h"
+#include "ui/quote/WatchListAccess.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/RefreshTableHeaderView.h"
@@ -143,6 +144,9 @@ class JWQuoteController : public JWBaseViewController,
   // Whose quote session a pull to refresh reports on; the engine's unless
   // one is handed over.
   void setQuoteHandlerSource(quoteaccess::QuoteHandlerSource source) { quoteHandler_ = std::move(source); }
+  // Where the add button toggles the stock; the engine's unless one is
+  // handed over.
+  void setWatchListAccess(watchlistaccess::Access access) { watchList_ = std::move(access); }
 
  private:
   void stockChanged();
@@ -194,4 +198,5 @@ class JWQuoteController : public JWBaseViewController,
   platform::ObserverToken watchStocksObservation_;
   platform::Timer refreshTimer_;
   quoteaccess::QuoteHandlerSource quoteHandler_ = quoteaccess::engineQuoteHandler;
+  watchlistaccess::Access watchList_;
 };

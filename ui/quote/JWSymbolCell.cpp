@@ -10,7 +10,6 @@
 #include "engine/trade/JQTradeNotifications.h"
 #include "ui/kit/JWPhoneTheme.h"
 #include "ui/quote/JWSymbolTransformView.h"
-#include "ui/quote/WatchListAccess.h"
 #include "ui/quote/WatchListArtwork.h"
 #include "ui/quote/WatchListStyle.h"
 #include "ui/uikit/Animator.h"
@@ -318,7 +317,7 @@ void JWSymbolCell::handleDeleteButton() {
   if (!showButtons_) return;
   auto stock = stock_;
   setShowButtons(false);
-  watchlistaccess::watchListToggle(stock);
+  watchList_.watchListToggle(stock);
   postAction(kActionDelete);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/Observable.h"
 #include "platform/ObserverToken.h"
 #include "ui/kit/JWTableViewCell.h"
+#include "ui/quote/WatchListAccess.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/ImageView.h"
@@ -46,6 +47,9 @@ class JWSymbolCell : public JWAnoleTableViewCell, public uikit::GestureRecognize
   ~JWSymbolCell() override;
 
   void setDelegate(std::weak_ptr<JWSymbolCellDelegate> delegate) { delegate_ = std::move(delegate); }
+  // Where the delete button removes the stock; the engine's unless the
+  // list hands its own.
+  void setWatchListAccess(watchlistaccess::Access access) { watchList_ = std::move(access); }
   void setStock(std::shared_ptr<JQStock> stock);
   const std::shared_ptr<JQStock>& stock() const { return stock_; }
   bool showButtons() const { return showButtons_; }
@@ -99,6 +103,7 @@ class JWSymbolCell : public JWAnoleTableViewCell, public uikit::GestureRecognize
   void applyOpenState();
 
   std::weak_ptr<JWSymbolCellDelegate> delegate_;
+  watchlistaccess::Access watchList_;
   std::shared_ptr<JQStock> stock_;
   std::shared_ptr<uikit::Label> nameLabel_;
   std::shared_ptr<uikit::Label> codeLabel_;

@@ -12,8 +12,6 @@
 #include "ui/kit/JWFactory.h"
 #include "ui/kit/JWTableViewCell.h"
 #include "ui/quote/JWQuoteController.h"
-#include "ui/quote/QuoteBackground.h"
-#include "ui/quote/WatchListAccess.h"
 #include "ui/quote/WatchListStyle.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/NavigationController.h"
@@ -192,7 +190,7 @@ void JWSymbolPickerController::searchText(const std::string& text) {
   const uint16_t sequence = ++searchSequence_;
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto main = platform::mainQueue();
-  quotebackground::run([weak, main, sequence, pattern = searchString_] {
+  quotebackground::run(background_, [weak, main, sequence, pattern = searchString_] {
     const auto found = JQAppData::shareInstance()->matchedStockWithPattern(
         pattern, JQAppData::StockFilter::excludingType(kStockTypeNeverFound));
     main->async([weak, sequence, found = found.value_or(Stocks())]() mutable {
@@ -285,6 +283,6 @@ void JWSymbolPickerController::searchCell(JWSearchStockCell&, const std::shared_
   auto user = JQAppData::shareInstance()->user();
   if (stock && user &&
       std::find(user->watchStocks().begin(), user->watchStocks().end(), stock) == user->watchStocks().end())
-    watchlistaccess::watchListToggle(stock);
+    watchList_.watchListToggle(stock);
   tableView_->reloadData();
 }

@@ -18,6 +18,8 @@
 #include "ui/kit/JWKeyBoard.h"
 #include "ui/quote/JWSearchBar.h"
 #include "ui/quote/JWSearchStockCell.h"
+#include "ui/quote/QuoteBackground.h"
+#include "ui/quote/WatchListAccess.h"
 #include "ui/uikit/TableView.h"
 #include "ui/uikit/TextField.h"
 
@@ -57,6 +59,11 @@ class JWSymbolPickerController : public JWBaseViewController,
   bool isHistory() const { return isHistory_; }
   JWSearchBar* searchBar() const { return searchBar_.get(); }
   uikit::TableView* tableView() const { return tableView_.get(); }
+  // Where the matching runs; the global pool unless a runner is handed over.
+  void setBackgroundRunner(quotebackground::Runner runner) { background_ = std::move(runner); }
+  // Where an add button toggles the stock; the engine's unless one is handed
+  // over.
+  void setWatchListAccess(watchlistaccess::Access access) { watchList_ = std::move(access); }
 
   // Keyboards, rows, field and table.
   void onKeyBoardTouched(const std::string& title, int index) override;
@@ -90,5 +97,7 @@ class JWSymbolPickerController : public JWBaseViewController,
   Stocks matches_;
   uint16_t searchSequence_ = 0;
   bool isHistory_ = true;
+  quotebackground::Runner background_;
+  watchlistaccess::Access watchList_;
   platform::ObserverToken watchStocksObservation_;
 };

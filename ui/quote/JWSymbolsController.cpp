@@ -15,8 +15,6 @@
 #include "ui/quote/JWQuoteController.h"
 #include "ui/quote/JWQuoteNavController.h"
 #include "ui/quote/JWSymbolTransformView.h"
-#include "ui/quote/QuoteBackground.h"
-#include "ui/quote/WatchListAccess.h"
 #include "ui/quote/WatchListSort.h"
 #include "ui/quote/WatchListStyle.h"
 #include "ui/uikit/Localization.h"
@@ -171,7 +169,7 @@ void JWSymbolsController::addDefaultStockOnce() {
   auto stock = JQAppData::shareInstance()->stockByCode(kDefaultStockCode);
   if (stock && user) {
     const auto& list = user->watchStocks();
-    if (std::find(list.begin(), list.end(), stock) == list.end()) watchlistaccess::watchListToggle(stock);
+    if (std::find(list.begin(), list.end(), stock) == list.end()) watchList_.watchListToggle(stock);
   }
   reloadTableView();
   defaults.setInteger(2, kDefaultStockKey);
@@ -192,7 +190,7 @@ void JWSymbolsController::reloadTableView() {
   auto snapshot = watchlistsort::takeSnapshot(list, sortType_, valueType_);
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto main = platform::mainQueue();
-  quotebackground::run([weak, main, sequence, snapshot = std::move(snapshot)]() mutable {
+  quotebackground::run(background_, [weak, main, sequence, snapshot = std::move(snapshot)]() mutable {
     auto sorted = watchlistsort::sortedStocks(std::move(snapshot));
     main->async([weak, sequence, sorted = std::move(sorted)]() mutable {
       if (auto me = std::static_pointer_cast<JWSymbolsController>(weak.lock())) me->applySorted(sequence, std::move(sorted));
@@ -230,6 +228,7 @@ std::shared_ptr<TableViewCell> JWSymbolsController::cellForRowAtIndexPath(TableV
     if (!cell) cell = std::make_shared<JWSymbolCell>();
     cell->setDelegate(
         std::shared_ptr<JWSymbolCellDelegate>(shared_from_this(), static_cast<JWSymbolCellDelegate*>(this)));
+    cell->setWatchListAccess(watchList_);
     cell->setStock(symbols_[std::size_t(p.row)]);
     return cell;
   }
@@ -278,7 +277,7 @@ void JWSymbolsController::cellDidTouchedTopButton(JWSymbolCell& cell) {
 void JWSymbolsController::takeAsUserOrder(Stocks list) {
   ++sortSequence_;
   symbols_ = list;
-  watchlistaccess::watchListUploadWitchAction(2, list);
+  watchList_.watchListUploadWitchAction(2, list);
   if (tableView_) tableView_->reloadData();
 }
 

@@ -24,6 +24,8 @@
 #include "ui/quote/JWIndexController.h"
 #include "ui/quote/JWSymbolCell.h"
 #include "ui/quote/JWSymbolHeaderView.h"
+#include "ui/quote/QuoteBackground.h"
+#include "ui/quote/WatchListAccess.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Label.h"
 #include "ui/uikit/TableView.h"
@@ -67,6 +69,11 @@ class JWSymbolsController : public JWBaseViewController,
   void showRefreshTips();
   // The number of the latest rebuild of the rows.
   uint64_t sortSequence() const { return sortSequence_; }
+  // Where the sorts run; the global pool unless a runner is handed over.
+  void setBackgroundRunner(quotebackground::Runner runner) { background_ = std::move(runner); }
+  // Where the list and its rows toggle and upload stocks; the engine's unless
+  // one is handed over. Rows made later get it.
+  void setWatchListAccess(watchlistaccess::Access access) { watchList_ = std::move(access); }
 
   // Parts.
   uikit::TableView* tableView() const { return tableView_.get(); }
@@ -115,6 +122,8 @@ class JWSymbolsController : public JWBaseViewController,
   int valueType_ = 1;
   bool isDisappeared_ = false;
   uint64_t sortSequence_ = 0;
+  quotebackground::Runner background_;
+  watchlistaccess::Access watchList_;
   std::shared_ptr<JWSymbolHeaderCell> headerCell_;
   std::shared_ptr<JWIndexController> indexController_;
   std::shared_ptr<JWBaseTableView> tableView_;

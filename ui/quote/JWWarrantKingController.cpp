@@ -11,7 +11,6 @@
 #include "ui/kit/JWFactory.h"
 #include "ui/kit/SidePanelNotifications.h"
 #include "ui/kit/JWTableViewCell.h"
-#include "ui/quote/QuoteBackground.h"
 #include "ui/quote/WatchListStyle.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/GraphicsContext.h"
@@ -275,7 +274,7 @@ void JWWarrantKingController::search() {
   const std::string pattern = finderTrimmed(codeTextField_->text());
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto main = platform::mainQueue();
-  quotebackground::run([weak, main, sequence, pattern] {
+  quotebackground::run(background_, [weak, main, sequence, pattern] {
     const auto found = JQAppData::shareInstance()->matchedStockWithPattern(
         pattern, JQAppData::StockFilter::excludingType(kFinderNeverChosenType));
     main->async([weak, sequence, pattern, found = found.value_or(Stocks())]() mutable {

@@ -18,6 +18,7 @@
 #include "ui/kit/JWTextField.h"
 #include "ui/quote/JWWarrantUnderylingStockInfoView.h"
 #include "ui/quote/JWWarrantsTableView.h"
+#include "ui/quote/QuoteBackground.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/TableView.h"
 #include "ui/uikit/TextField.h"
@@ -72,6 +73,8 @@ class JWWarrantKingController : public JWBaseViewController,
   uikit::TableView* typeTable() const { return popovers_[2].table.get(); }
   const std::shared_ptr<JWNumberKeyBoard>& numberKeyBoard() const { return numberKeyBoard_; }
   const std::shared_ptr<JWAlphabetKeyBoard>& alphabetKeyBoard() const { return alphabetKeyBoard_; }
+  // Where the matching runs; the global pool unless a runner is handed over.
+  void setBackgroundRunner(quotebackground::Runner runner) { background_ = std::move(runner); }
 
   void onKeyBoardTouched(const std::string& title, int index) override;
   void textFieldDidBeginEditing(uikit::TextField& field) override;
@@ -109,6 +112,7 @@ class JWWarrantKingController : public JWBaseViewController,
   std::shared_ptr<JQStock> underylingStock_;
   Stocks stocks_;
   uint32_t searchSequence_ = 0;
+  quotebackground::Runner background_;
   std::vector<std::string> monthStrings_;
   std::vector<std::string> typeStrings_;
   Popover popovers_[3];

@@ -37,11 +37,6 @@ double& warrantLastOffset() {
   return offset;
 }
 
-JWWarrantsTableView::Requester& warrantRequester() {
-  static JWWarrantsTableView::Requester requester;
-  return requester;
-}
-
 std::string warrantPriceText(uint32_t thousandths) {
   char text[32];
   std::snprintf(text, sizeof text, thousandths > 1'000'000 ? "%.1f" : "%.3f", thousandths / 1000.0);
@@ -220,8 +215,6 @@ void JWWarrantScrollCell::drawRect(GraphicsContext& context, const Rect& rect) {
 
 // ---- list
 
-void JWWarrantsTableView::setRequester(Requester requester) { warrantRequester() = std::move(requester); }
-
 JWWarrantsTableView::JWWarrantsTableView(const Rect& frame) : TableView(frame) {
   setBackgroundColor(watchliststyle::kBackground);
   setDataSource(this);
@@ -283,8 +276,8 @@ void JWWarrantsTableView::getWarrantListFromServer() {
   if (!underylingStock_) return;
   latestRequest_ = std::make_shared<JWWarrantListRequest>(++requestNumber_);
   const int filter = monthFilterType_ | typeFilterType_;
-  if (warrantRequester()) {
-    warrantRequester()(underylingStock_, filter, kSortField, false, latestRequest_);
+  if (requester_) {
+    requester_(underylingStock_, filter, kSortField, false, latestRequest_);
     return;
   }
   if (auto handler = quoteHandler_ ? quoteHandler_() : nullptr) {

@@ -115,11 +115,11 @@ class JWWarrantsTableView : public uikit::TableView,
   static constexpr std::size_t kMiniRows = 11;
   static constexpr int kFromWarrantList = 14;
 
-  // Where requests go: the quote handler's sorted-list request unless a test
-  // installs another.
+  // Where requests go: the quote handler's sorted-list request unless a
+  // requester is handed over.
   using Requester = std::function<void(const std::shared_ptr<JQStock>& stock, int filter, int sort, bool asc,
                                        std::shared_ptr<platform::Object> context)>;
-  static void setRequester(Requester requester);
+  void setWarrantRequester(Requester requester) { requester_ = std::move(requester); }
   // The quote handler the request goes to without a requester; the engine's
   // unless one is handed over.
   void setQuoteHandlerSource(quoteaccess::QuoteHandlerSource source) { quoteHandler_ = std::move(source); }
@@ -166,5 +166,6 @@ class JWWarrantsTableView : public uikit::TableView,
   std::shared_ptr<platform::Object> latestRequest_;
   uint64_t requestNumber_ = 0;
   platform::ObserverToken answerNotice_;
+  Requester requester_;
   quoteaccess::QuoteHandlerSource quoteHandler_ = quoteaccess::engineQuoteHandler;
 };

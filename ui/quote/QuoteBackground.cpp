@@ -6,21 +6,12 @@
 
 namespace quotebackground {
 
-namespace {
-Runner& installedBackgroundRunner() {
-  static Runner runner;
-  return runner;
-}
-}  // namespace
-
-void run(std::function<void()> work) {
-  if (installedBackgroundRunner()) {
-    installedBackgroundRunner()(std::move(work));
+void run(const Runner& runner, std::function<void()> work) {
+  if (runner) {
+    runner(std::move(work));
     return;
   }
   platform::GlobalPool::execute(std::move(work));
 }
-
-void setRunner(Runner runner) { installedBackgroundRunner() = std::move(runner); }
 
 }  // namespace quotebackground

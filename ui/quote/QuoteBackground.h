@@ -1,7 +1,8 @@
 #pragma once
 
-// Where the quote screens' background work runs (the watch-list sort, the
-// stock search): the global pool, unless a test installs another runner.
+// Where a quote screen's background work runs (the watch-list sort, the
+// stock search). A screen holds a runner; an empty one, the default, runs the
+// work on the global pool; a test hands the screen a runner of its own.
 // Results come back to the main queue by the caller's own hop. Main thread.
 
 #include <functional>
@@ -9,8 +10,7 @@
 namespace quotebackground {
 
 using Runner = std::function<void(std::function<void()>)>;
-void run(std::function<void()> work);
-// An empty runner restores the pool.
-void setRunner(Runner runner);
+// Runs `work` by `runner`, or on the global pool when `runner` is empty.
+void run(const Runner& runner, std::function<void()> work);
 
 }  // namespace quotebackground

@@ -4,36 +4,23 @@
 #include "engine/quote/JQStockMananger.h"
 
 namespace watchlistaccess {
-namespace {
-Toggler& installed() {
-  static Toggler toggler;
-  return toggler;
-}
-Uploader& installedUploader() {
-  static Uploader uploader;
-  return uploader;
-}
-}  // namespace
 
-void watchListToggle(const std::shared_ptr<JQStock>& stock) {
+void Access::watchListToggle(const std::shared_ptr<JQStock>& stock) const {
   if (!stock) return;
-  if (installed()) {
-    installed()(stock);
+  if (toggle) {
+    toggle(stock);
     return;
   }
   if (const auto& manager = JQTradeService::tradeService().stockMananger()) manager->watchListToggle(stock);
 }
 
-void setToggler(Toggler toggler) { installed() = std::move(toggler); }
-
-void watchListUploadWitchAction(int action, const Stocks& stocks) {
-  if (installedUploader()) {
-    installedUploader()(action, stocks);
+void Access::watchListUploadWitchAction(int action, const Stocks& stocks) const {
+  if (upload) {
+    upload(action, stocks);
     return;
   }
   if (const auto& manager = JQTradeService::tradeService().stockMananger())
     manager->watchListUploadWitchAction(action, stocks);
 }
 
-void setUploader(Uploader uploader) { installedUploader() = std::move(uploader); }
 }  // namespace watchlistaccess

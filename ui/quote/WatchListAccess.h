@@ -1,8 +1,9 @@
 #pragma once
 
-// Where the quote screens toggle a stock in the user's watch list and upload
-// a reordered list: the trade service's stock manager, unless a test
-// installs another. Main thread only.
+// Where a quote screen toggles a stock in the user's watch list and uploads
+// a reordered list. A screen (and each watch-list row) holds an Access; its
+// empty parts, the default, go to the trade service's stock manager; a test
+// hands the screen an Access of its own. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -11,16 +12,20 @@
 class JQStock;
 
 namespace watchlistaccess {
-using Toggler = std::function<void(const std::shared_ptr<JQStock>&)>;
-void watchListToggle(const std::shared_ptr<JQStock>& stock);
-// An empty toggler restores the trade service's manager.
-void setToggler(Toggler toggler);
 
 using Stocks = std::vector<std::shared_ptr<JQStock>>;
+using Toggler = std::function<void(const std::shared_ptr<JQStock>&)>;
 using Uploader = std::function<void(int action, const Stocks& stocks)>;
-// With action 2 the list becomes the user's watch list at once, then goes
-// to the server.
-void watchListUploadWitchAction(int action, const Stocks& stocks);
-// An empty uploader restores the trade service's manager.
-void setUploader(Uploader uploader);
+
+struct Access {
+  Toggler toggle;
+  Uploader upload;
+
+  // Nothing for no stock.
+  void watchListToggle(const std::shared_ptr<JQStock>& stock) const;
+  // With action 2 the list becomes the user's watch list at once, then goes
+  // to the server.
+  void watchListUploadWitchAction(int action, const Stocks& stocks) const;
+};
+
 }  // namespace watchlistaccess

@@ -18,7 +18,7 @@ class PickerTest : public WatchListTest {
  protected:
   void SetUp() override {
     WatchListTest::SetUp();
-    JWSymbolPickerController::registerScreen();  // the fixture put a plain page there
+    registerPicker();  // the fixture put a plain page there
     std::filesystem::remove(JWFiles::dataFilePathForKey(JWSymbolPickerController::kHistoryKey));
   }
   void TearDown() override {
@@ -203,7 +203,7 @@ class PickerFromWatchListTest : public WatchListTest {
  protected:
   void SetUp() override {
     WatchListTest::SetUp();
-    JWSymbolPickerController::registerScreen();
+    registerPicker();
     std::filesystem::remove(JWFiles::dataFilePathForKey(JWSymbolPickerController::kHistoryKey));
     user_->setWatchStocks({});
     host_ = std::make_unique<uitest::HostDriver>();

@@ -12,7 +12,6 @@
 #include "tests/ui/support/HostDriver.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/SidePanelNotifications.h"
-#include "ui/quote/QuoteBackground.h"
 #include "ui/quote/QuoteScreens.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/Window.h"
@@ -46,27 +45,25 @@ class FinderTest : public uitest::UiTest {
   void SetUp() override {
     UiTest::SetUp();
     registerQuoteScreens();
-    JWWarrantsTableView::setRequester(
-        [this](const std::shared_ptr<JQStock>& stock, int filter, int, bool, std::shared_ptr<platform::Object>) {
-          asked_.emplace_back(stock ? stock->code() : std::string(), filter);
-        });
-    quotebackground::setRunner([this](std::function<void()> work) {
-      if (hold_)
-        held_.push_back(std::move(work));
-      else
-        work();
-    });
   }
   void TearDown() override {
     close();
-    JWWarrantsTableView::setRequester({});
-    quotebackground::setRunner({});
     UiTest::TearDown();
   }
   void open(double centreX = 0) {
     finder_ = std::dynamic_pointer_cast<JWWarrantKingController>(
         ScreenRegistry::instantiateViewControllerWithIdentifier(JWWarrantKingController::kIdentifier));
     ASSERT_TRUE(finder_);
+    finder_->tableView()->setWarrantRequester(
+        [this](const std::shared_ptr<JQStock>& stock, int filter, int, bool, std::shared_ptr<platform::Object>) {
+          asked_.emplace_back(stock ? stock->code() : std::string(), filter);
+        });
+    finder_->setBackgroundRunner([this](std::function<void()> work) {
+      if (hold_)
+        held_.push_back(std::move(work));
+      else
+        work();
+    });
     nav_ = JWBaseNavController::initWithCoder(finder_);
     root_ = std::make_shared<FinderRoot>(nav_, centreX);
     window_ = std::make_shared<Window>(uikit::Screen::bounds());

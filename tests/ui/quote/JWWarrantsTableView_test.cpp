@@ -25,21 +25,20 @@ class WarrantListTest : public uitest::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    JWWarrantsTableView::setRequester([this](const std::shared_ptr<JQStock>& stock, int filter, int sort, bool asc,
-                                             std::shared_ptr<platform::Object> context) {
-      requests_.push_back({stock, filter, sort, asc, std::move(context)});
-    });
     underlying_ = quoteviewtest::makeStock(700, "00700");
     window_ = std::make_shared<Window>(Rect{0, 0, 320, 480});
     window_->makeKeyAndVisible();
     list_ = std::make_shared<JWWarrantsTableView>(Rect{0, 70, 320, 346});
+    list_->setWarrantRequester([this](const std::shared_ptr<JQStock>& stock, int filter, int sort, bool asc,
+                                      std::shared_ptr<platform::Object> context) {
+      requests_.push_back({stock, filter, sort, asc, std::move(context)});
+    });
     window_->addSubview(list_);
   }
   void TearDown() override {
     if (list_) list_->removeFromSuperview();
     list_.reset();
     window_.reset();
-    JWWarrantsTableView::setRequester({});
     UiTest::TearDown();
   }
   std::vector<std::shared_ptr<JQStock>> warrants(int count, uint64_t from = 800) {

@@ -3,7 +3,8 @@
 // A quote screen in a window as the application shows it: a root screen in
 // a stock-switching navigation controller, charts that register with a
 // counting fake instead of the chart cache, the index panel likewise, and
-// the watch-list toggle and the trade presentation recorded.
+// the watch-list toggle and the trade presentation recorded: every quote
+// screen the registry makes toggles through the test's watch-list access.
 
 #include <algorithm>
 #include <map>
@@ -125,7 +126,7 @@ class QuoteScreenTest : public uitest::UiTest {
       screen->setChartDataController(charts);
       return screen;
     });
-    watchlistaccess::setToggler([this](const std::shared_ptr<JQStock>& stock) {
+    watchList_.toggle = [this](const std::shared_ptr<JQStock>& stock) {
       toggled_.push_back(stock);
       auto list = user_->watchStocks();
       const auto it = std::find(list.begin(), list.end(), stock);
@@ -134,6 +135,12 @@ class QuoteScreenTest : public uitest::UiTest {
       else
         list.erase(it);
       user_->setWatchStocks(list);
+    };
+    const auto watchList = watchList_;
+    uikit::ScreenRegistry::registerScreen(JWQuoteController::kIdentifier, [watchList] {
+      auto quote = std::make_shared<JWQuoteController>();
+      quote->setWatchListAccess(watchList);
+      return quote;
     });
     user_ = quoteviewtest::logIn(1);
     nav_ = JWQuoteNavController::initWithCoder(std::make_shared<RootPage>());
@@ -154,7 +161,9 @@ class QuoteScreenTest : public uitest::UiTest {
     root_.reset();
     nav_.reset();
     advance(2.0, 0.1);
-    watchlistaccess::setToggler({});
+    // The maker above points at this test.
+    uikit::ScreenRegistry::registerScreen(JWQuoteController::kIdentifier,
+                                          [] { return std::make_shared<JWQuoteController>(); });
     quoteviewtest::logOut();
     UiTest::TearDown();
   }
@@ -178,6 +187,7 @@ class QuoteScreenTest : public uitest::UiTest {
   std::shared_ptr<Root> root_;
   std::shared_ptr<uikit::Window> window_;
   std::vector<std::shared_ptr<JQStock>> toggled_;
+  watchlistaccess::Access watchList_;
 };
 
 }  // namespace quotescreentest

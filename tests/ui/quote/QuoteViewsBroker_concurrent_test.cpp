@@ -34,7 +34,6 @@
 #include "ui/quote/JWTransactionView.h"
 #include "ui/quote/JWWarrantKingController.h"
 #include "ui/quote/JWWarrantsTableView.h"
-#include "ui/quote/QuoteBackground.h"
 #include "ui/quote/QuoteScreens.h"
 #include "ui/quote/QuoteStyle.h"
 #include "ui/uikit/ScreenCompositor.h"
@@ -297,7 +296,6 @@ TEST_F(QuoteViewsBrokerTest, TheFindersRowsShowTheirWarrantsFiguresAsTheyArrive)
   const auto universe = devbroker::SyntheticMarket::loadUniverse(testsupport::sourceFile("resources/universe.json"));
   quote_.openMarket(universe);
   quote_.requests->setMarket(universe, quote_.market.get());
-  quotebackground::setRunner([](std::function<void()> work) { work(); });
   registerQuoteScreens();
 
   Screen::setBounds({320, 568});
@@ -305,6 +303,7 @@ TEST_F(QuoteViewsBrokerTest, TheFindersRowsShowTheirWarrantsFiguresAsTheyArrive)
   auto finder = std::dynamic_pointer_cast<JWWarrantKingController>(
       ScreenRegistry::instantiateViewControllerWithIdentifier(JWWarrantKingController::kIdentifier));
   ASSERT_TRUE(finder);
+  finder->setBackgroundRunner([](std::function<void()> work) { work(); });
   window_->setRootViewController(JWBaseNavController::initWithCoder(finder));
   window_->makeKeyAndVisible();
   pump();
@@ -353,7 +352,6 @@ TEST_F(QuoteViewsBrokerTest, TheFindersRowsShowTheirWarrantsFiguresAsTheyArrive)
   window_->setRootViewController(nullptr);
   window_.reset();
   pump();
-  quotebackground::setRunner({});
 }
 
 }  // namespace

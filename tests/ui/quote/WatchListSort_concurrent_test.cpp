@@ -19,7 +19,7 @@ class WatchListSortConcurrentTest : public WatchListTest {
  protected:
   void SetUp() override {
     WatchListTest::SetUp();
-    quotebackground::setRunner({});  // the real pool
+    runner_ = {};  // the real pool
     for (uint64_t i = 0; i < 40; ++i) {
       pool_.push_back(stock(100 + i, "2" + std::to_string(1000 + i), 10'000 + uint32_t(i * 37 % 500), 10'000));
     }

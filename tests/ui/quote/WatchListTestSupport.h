@@ -4,7 +4,9 @@
 // root of its stock-switching navigation controller inside a root that
 // answers for the centre panel; the index panel's charts go to a counting
 // fake; toggles and uploads change the user's list and are recorded; the
-// background sort runs where the test says.
+// background sort runs where the test says. The watch list, the search and
+// the quote screen the registry makes are handed the test's watch-list
+// access and runner as they are made.
 
 #include <deque>
 #include <functional>
@@ -20,8 +22,10 @@
 #include "ui/kit/JWTipsView.h"
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/quote/JWIndexController.h"
+#include "ui/quote/JWQuoteController.h"
 #include "ui/quote/JWQuoteNavController.h"
 #include "ui/quote/JWSymbolCell.h"
+#include "ui/quote/JWSymbolPickerController.h"
 #include "ui/quote/JWSymbolTransformView.h"
 #include "ui/quote/JWSymbolsController.h"
 #include "ui/quote/QuoteScreens.h"
@@ -79,7 +83,7 @@ class WatchListTest : public uitest::UiTest {
     });
     uikit::ScreenRegistry::registerScreen(JWSymbolsController::kPickerIdentifier,
                                           [] { return std::make_shared<PickerPage>(); });
-    watchlistaccess::setToggler([this](const std::shared_ptr<JQStock>& stock) {
+    watchList_.toggle = [this](const std::shared_ptr<JQStock>& stock) {
       toggled_.push_back(stock);
       auto list = user_->watchStocks();
       const auto it = std::find(list.begin(), list.end(), stock);
@@ -88,17 +92,29 @@ class WatchListTest : public uitest::UiTest {
       else
         list.erase(it);
       user_->setWatchStocks(list);
-    });
-    watchlistaccess::setUploader([this](int action, const Stocks& stocks) {
+    };
+    watchList_.upload = [this](int action, const Stocks& stocks) {
       uploads_.emplace_back(action, stocks);
       if (action == 2) user_->setWatchStocks(stocks);
-    });
+    };
     // Sorts run at once unless a test holds them.
-    quotebackground::setRunner([this](std::function<void()> work) {
+    runner_ = [this](std::function<void()> work) {
       if (holdSorts_)
         heldSorts_.push_back(std::move(work));
       else
         work();
+    };
+    // Made when opened, so a test's SetUp may still change the runner.
+    uikit::ScreenRegistry::registerScreen(JWSymbolsController::kIdentifier, [this] {
+      auto screen = std::make_shared<JWSymbolsController>();
+      screen->setWatchListAccess(watchList_);
+      screen->setBackgroundRunner(runner_);
+      return screen;
+    });
+    uikit::ScreenRegistry::registerScreen(JWQuoteController::kIdentifier, [this] {
+      auto quote = std::make_shared<JWQuoteController>();
+      quote->setWatchListAccess(watchList_);
+      return quote;
     });
     platform::UserDefaults::standardUserDefaults().setInteger(2, JWSymbolsController::kDefaultStockKey);
     user_ = quoteviewtest::logIn(1);
@@ -111,12 +127,21 @@ class WatchListTest : public uitest::UiTest {
   void TearDown() override {
     closeScreen();
     advance(1.0, 0.1);
-    watchlistaccess::setToggler({});
-    watchlistaccess::setUploader({});
-    quotebackground::setRunner({});
+    // The makers above point at this test.
+    registerQuoteScreens();
     JWTipsView::removeAllTips();
     quoteviewtest::logOut();
     UiTest::TearDown();
+  }
+
+  // The real search screen where the watch list's add row opens it.
+  void registerPicker() {
+    uikit::ScreenRegistry::registerScreen(JWSymbolPickerController::kIdentifier, [this] {
+      auto picker = std::make_shared<JWSymbolPickerController>();
+      picker->setWatchListAccess(watchList_);
+      picker->setBackgroundRunner(runner_);
+      return picker;
+    });
   }
 
   // A stock at `price` with yesterday's close `lastClose` (thousandths).
@@ -204,6 +229,9 @@ class WatchListTest : public uitest::UiTest {
   std::shared_ptr<uikit::Window> window_;
   Stocks toggled_;
   std::vector<std::pair<int, Stocks>> uploads_;
+  watchlistaccess::Access watchList_;
+  // Empty: the global pool.
+  quotebackground::Runner runner_;
   bool holdSorts_ = false;
   std::deque<std::function<void()>> heldSorts_;
 };
