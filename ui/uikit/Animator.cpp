@@ -18,9 +18,14 @@ namespace uikit {
 namespace {
 
 constexpr double kFrameInterval = 1.0 / 60;
-// A fade (alpha or colour, nothing moving) shows about this many steps over
-// its duration: finer steps are not told apart, and each one is a frame.
+// A fade (alpha or colour, nothing moving) is stepped on a grid of about
+// this many slots over its duration, so that fades begun apart still step on
+// the same frames...
 constexpr double kFadeSteps = 32;
+// ...and shows its eased change in this many equal steps: a frame only where
+// the picture changes by a step, none for the slow ends of an eased fade
+// where a slot changes it by less than a step.
+constexpr double kFadeLevels = 16;
 
 double now() {
   return std::chrono::duration<double>(platform::clock()->monotonicNow().time_since_epoch()).count();
@@ -71,6 +76,17 @@ double strideFor(const LayerState& from, const LayerState& to, double duration) 
   return frames >= 2 ? frames * kFrameInterval : 0;
 }
 
+// A fade's steps: a sixteenth of the whole range of its alpha or colour
+// each, so that a fade over part of the range (a flash taken up again
+// halfway) steps no finer than a whole one.
+double fadeLevels(const LayerState& from, const LayerState& to) {
+  const Color& a = from.backgroundColor;
+  const Color& b = to.backgroundColor;
+  const double change = std::max({std::abs(to.alpha - from.alpha), std::abs(b.red - a.red), std::abs(b.green - a.green),
+                                  std::abs(b.blue - a.blue), std::abs(b.alpha - a.alpha)});
+  return std::max(1.0, std::ceil(change * kFadeLevels - 1e-9));
+}
+
 struct Track {
   std::weak_ptr<View> view;
   View* key = nullptr;
@@ -81,10 +97,37 @@ struct Track {
   AnimationCurve curve = AnimationCurve::EaseInOut;
   std::uint64_t group = 0;
   double stride = 0;
+  double levels = 0;  // a fade's steps of change; 0 for anything that moves
 
   // The time the track shows at `at`: a fade holds each step until the next
   // multiple of its stride, so fades of one stride step on the same frames.
-  double shownTime(double at) const { return stride > 0 ? std::floor(at / stride) * stride : at; }
+  double shownTime(double at) const { return stride > 0 ? std::floor(at / stride + 1e-9) * stride : at; }
+  double progress(double at) const { return duration > 0 ? std::clamp((at - start) / duration, 0.0, 1.0) : 1.0; }
+  // The eased fraction shown at linear progress p: a fade's in whole steps.
+  double shownFraction(double p) const {
+    const double f = Animator::ease(curve, p);
+    return levels > 0 && p < 1 ? std::round(f * levels) / levels : f;
+  }
+  // The next time after `at` at which what the track shows changes.
+  double nextChange(double at) const {
+    const double grid = stride > 0 ? stride : kFrameInterval;
+    const auto onGrid = [&](double t) {
+      const double slot = std::ceil(t / grid - 1e-9) * grid;
+      return slot > at + 1e-9 ? slot : slot + grid;
+    };
+    if (levels <= 0) return onGrid(std::max(at, start));
+    // The linear progress at which the eased fraction reaches the middle
+    // between the step shown and the next one.
+    const double shown = std::round(Animator::ease(curve, progress(shownTime(at))) * levels);
+    const double target = (shown + 0.5) / levels;
+    if (target >= 1) return onGrid(start + duration);
+    double lo = progress(at), hi = 1;
+    for (int i = 0; i < 40; ++i) {
+      const double mid = (lo + hi) / 2;
+      (Animator::ease(curve, mid) < target ? lo : hi) = mid;
+    }
+    return onGrid(start + hi * duration);
+  }
 };
 
 // One open animation block: the views it touched and what they showed before.
@@ -106,12 +149,14 @@ struct Engine {
   std::map<std::uint64_t, Animator::Completion> completionBlocks;
   std::uint64_t nextGroup = 1;
   platform::Timer ticker;
-  double tickerInterval = 0;
+  double tickerAt = 0;
   std::weak_ptr<platform::Clock> tickerClock;  // timers stay on the clock they were armed with
   std::uint64_t frames = 0;
   double keyframesStart = 0;
   double keyframesDuration = 0;
   std::uint64_t keyframesGroup = 0;
+  // The start shared by the animations begun in the current frame (-1: none yet).
+  double frameStart = -1;
 };
 
 Engine& engine() {
@@ -120,6 +165,16 @@ Engine& engine() {
 }
 
 void step();
+
+// Animations begun within a frame of one another start together, as those of
+// one turn of the phone's run loop do: the rows one push flashes step on the
+// same frames and end on the same timer deadline, one wakeup for them all.
+double startNow() {
+  auto& e = engine();
+  const double at = now();
+  if (!(at >= e.frameStart && at - e.frameStart < kFrameInterval)) e.frameStart = at;
+  return e.frameStart;
+}
 
 // Frames tick only for views a shown window holds: one off the screen
 // catches up when it is read or comes back (Animator::treeMayShow).
@@ -132,23 +187,20 @@ bool onScreen(const View& view) {
   return dynamic_cast<const Window*>(root) != nullptr;
 }
 
-// Ticks every `interval` (0: none) on the grid of its multiples, so that
-// every track stepping at that interval steps on the same frame.
-void tickEvery(double interval) {
+// Ticks once, at `at` (nullopt: not at all), the next time a running track
+// shows something new.
+void tickAt(std::optional<double> at) {
   auto& e = engine();
   auto clock = platform::clock();
-  if (interval <= 0) {
+  if (!at) {
     e.ticker.cancel();
     return;
   }
-  if (e.ticker.isActive() && e.tickerInterval == interval && e.tickerClock.lock() == clock) return;
-  const double at = now();
-  double first = (std::floor(at / interval) + 1) * interval - at;
-  if (first <= 0) first += interval;
-  e.tickerInterval = interval;
+  if (e.ticker.isActive() && e.tickerAt == *at && e.tickerClock.lock() == clock) return;
+  e.tickerAt = *at;
   e.tickerClock = clock;
-  e.ticker = platform::Timer::repeating(platform::mainQueue(), platform::Seconds(first), platform::Seconds(interval),
-                                        [] { step(); });
+  e.ticker =
+      platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(std::max(0.0, *at - now())), [] { step(); });
 }
 
 // What the tracks of `key` show at `at`: the latest track already started
@@ -158,12 +210,10 @@ std::optional<LayerState> shownBy(const std::vector<Track>& tracks, const View* 
   running = false;
   for (const auto& t : tracks) {
     if (t.key != key) continue;
-    const double progress = t.duration > 0 ? std::clamp((at - t.start) / t.duration, 0.0, 1.0) : 1.0;
-    if (progress < 1) running = true;
+    if (t.progress(at) < 1) running = true;
     const double when = t.shownTime(at);
     if (when >= t.start || !shown) {
-      const double f = t.duration > 0 ? std::clamp((when - t.start) / t.duration, 0.0, 1.0) : 1.0;
-      shown = when >= t.start ? interpolate(t.from, t.to, Animator::ease(t.curve, f)) : t.from;
+      shown = when >= t.start ? interpolate(t.from, t.to, t.shownFraction(t.progress(when))) : t.from;
     }
   }
   return shown;
@@ -177,7 +227,7 @@ void step() {
   ++e.frames;
   std::map<View*, std::optional<LayerState>> shown;  // nullopt: no track of the view still runs
   std::map<View*, bool> visible;
-  double interval = 0;
+  std::optional<double> next;
   for (const auto& t : e.tracks) {
     if (shown.count(t.key)) continue;
     auto view = t.view.lock();
@@ -198,8 +248,8 @@ void step() {
         kept.push_back(std::move(t));
         continue;
       }
-      const double stride = t.stride > 0 ? t.stride : kFrameInterval;
-      if (interval == 0 || stride < interval) interval = stride;
+      const double change = t.nextChange(at);
+      if (!next || change < *next) next = change;
     }
     // Each moving view asks for the parts it leaves and reaches, no more;
     // one that shows the same as the frame before asks for nothing. One that
@@ -217,7 +267,7 @@ void step() {
     if (moves) view->setNeedsDisplayOfTree(before);
   }
   e.tracks = std::move(kept);
-  tickEvery(interval);
+  tickAt(next);
 }
 
 void dropTracksOf(View* view, std::uint64_t keepGroup) {
@@ -233,6 +283,8 @@ void commit(Recording& r) {
     dropTracksOf(view.get(), r.keyframe ? r.group : 0);
     Track t{weak, view.get(), before, view->modelState(), r.start, r.duration, r.curve, r.group};
     t.stride = strideFor(t.from, t.to, t.duration);
+    if (t.from.center == t.to.center && t.from.bounds == t.to.bounds && t.from.transform == t.to.transform)
+      t.levels = fadeLevels(t.from, t.to);
     auto at = std::upper_bound(e.tracks.begin(), e.tracks.end(), t.start,
                                [](double s, const Track& x) { return s < x.start; });
     e.tracks.insert(at, std::move(t));
@@ -240,8 +292,10 @@ void commit(Recording& r) {
   step();
 }
 
-void scheduleCompletion(std::uint64_t group, double after, Animator::Completion completion) {
+// `end` is a time on the animation clock.
+void scheduleCompletion(std::uint64_t group, double end, Animator::Completion completion) {
   auto& e = engine();
+  const double after = std::max(0.0, end - now());
   if (completion) e.completionBlocks[group] = std::move(completion);
   e.completions[group] = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(after), [group] {
     auto& e = engine();
@@ -295,19 +349,20 @@ void Animator::animate(double duration, double delay, AnimationOptions options, 
     if (animations) animations();
     if (completion) {
       if (delay > 0) {
-        scheduleCompletion(group, delay, std::move(completion));
+        scheduleCompletion(group, now() + delay, std::move(completion));
       } else {
         platform::mainQueue()->async([completion] { completion(true); });
       }
     }
     return;
   }
-  e.open.push_back({now() + delay, duration, options.curve, group, false, {}});
+  const double start = startNow() + delay;
+  e.open.push_back({start, duration, options.curve, group, false, {}});
   if (animations) animations();
   Recording r = std::move(e.open.back());
   e.open.pop_back();
   commit(r);
-  scheduleCompletion(group, delay + duration, std::move(completion));
+  scheduleCompletion(group, start + duration, std::move(completion));
 }
 
 void Animator::animateKeyframes(double duration, double delay, Block animations, Completion completion) {
@@ -323,7 +378,8 @@ void Animator::animateKeyframes(double duration, double delay, Block animations,
   if (!std::isfinite(delay) || delay < 0) delay = 0;
   const std::uint64_t group = e.nextGroup++;
   const auto saved = std::make_tuple(e.keyframesStart, e.keyframesDuration, e.keyframesGroup);
-  e.keyframesStart = now() + delay;
+  const double start = startNow() + delay;
+  e.keyframesStart = start;
   e.keyframesDuration = duration;
   e.keyframesGroup = group;
   e.open.push_back({e.keyframesStart, duration, AnimationCurve::Linear, group, true, {}});
@@ -332,7 +388,7 @@ void Animator::animateKeyframes(double duration, double delay, Block animations,
   e.open.pop_back();
   std::tie(e.keyframesStart, e.keyframesDuration, e.keyframesGroup) = saved;
   commit(r);
-  scheduleCompletion(group, delay + duration, std::move(completion));
+  scheduleCompletion(group, start + duration, std::move(completion));
 }
 
 void Animator::addKeyframe(double relativeStart, double relativeDuration, Block animations) {
@@ -401,7 +457,7 @@ void Animator::catchUp(View& view) {
 void Animator::treeMayShow() {
   auto& e = engine();
   // The next frame finds out whether an animated view is on the screen now.
-  if (!e.tracks.empty() && !e.ticker.isActive()) tickEvery(kFrameInterval);
+  if (!e.tracks.empty() && !e.ticker.isActive()) tickAt(now() + kFrameInterval);
 }
 
 void Animator::viewWillChange(View& view) {

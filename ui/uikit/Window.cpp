@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "platform/Clock.h"
@@ -43,7 +44,11 @@ std::string statusBarTime(double secondsSince1970) {
 
 void redrawStatusBarAtTheNextMinute(double now) {
   static platform::Timer* const minuteTurn = new platform::Timer;  // main thread; lives as long as the process
-  if (minuteTurn->isActive()) return;
+  // The clock the timer was armed on: one put in place later (a test's) arms it anew.
+  static auto* const armedOn = new std::weak_ptr<platform::Clock>;
+  const auto clock = platform::clock();
+  if (minuteTurn->isActive() && armedOn->lock() == clock) return;
+  *armedOn = clock;
   const double toNextMinute = 60.0 - std::fmod(std::max(now, 0.0), 60.0);
   *minuteTurn = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(toNextMinute + 0.05), [] {
     requestRedraw({0, 0, Screen::bounds().width(), Screen::kStatusBarHeight}, {});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,19 +136,26 @@ TEST_F(AnimatorTest, ASlowFadeStepsFewerFramesThanAMoveAndBothStopWhenOver) {
   window->addSubview(moving);
 
   // A second and a half, as the watch list's price flash runs.
+  const auto fadeFramesBefore = Animator::framesStepped();
   Animator::animate(1.5, [&] { fading->setAlpha(1); });
   std::set<double> alphas;
+  double shown = 0, largestStep = 0;
   for (int frame = 0; frame < 90; ++frame) {
     advance(1.0 / 60);
-    alphas.insert(fading->presentationState().alpha);
+    const double alpha = fading->presentationState().alpha;
+    alphas.insert(alpha);
+    largestStep = std::max(largestStep, alpha - shown);
+    shown = alpha;
     if (frame == 44) {
       // Halfway through the time, the eased fade is about halfway through its change.
-      EXPECT_NEAR(fading->presentationState().alpha, 0.5, 0.07);
+      EXPECT_NEAR(alpha, 0.5, 0.07);
     }
   }
-  // Steps a colour change can be told apart by, not one a frame: about 30.
-  EXPECT_GE(alphas.size(), 20u);
-  EXPECT_LE(alphas.size(), 33u);
+  // Sixteen equal steps, one a frame at most: none so small that the
+  // picture does not change, none larger than a sixteenth.
+  EXPECT_EQ(alphas.size(), 17u);
+  EXPECT_LE(largestStep, 1.0 / 16 + 1e-9);
+  EXPECT_LE(Animator::framesStepped() - fadeFramesBefore, 20u);
   EXPECT_EQ(fading->presentationState().alpha, 1);
   EXPECT_FALSE(Animator::isTicking());
   EXPECT_EQ(clock_->pendingCount(), 0u);  // no frame, no completion left behind
@@ -190,6 +198,56 @@ TEST_F(AnimatorTest, FadesOfOneLengthStepOnTheSameFrames) {
   EXPECT_LE(Animator::framesStepped() - framesBefore, 6u + 40u);
   for (auto& row : rows) EXPECT_EQ(row->presentationState().alpha, 1);
   EXPECT_FALSE(Animator::isTicking());
+}
+
+// A push reaches its rows a moment apart, within a frame: their flashes
+// start together, step on the same frames and end together, on one wakeup.
+TEST_F(AnimatorTest, FadesBegunWithinAFrameStartAndEndTogether) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  window->makeKeyAndVisible();
+  std::vector<std::shared_ptr<View>> rows;
+  std::vector<double> ends;
+  const auto seconds = [&] { return std::chrono::duration<double>(clock_->monotonicNow().time_since_epoch()).count(); };
+  const auto framesBefore = Animator::framesStepped();
+  for (int i = 0; i < 6; ++i) {
+    rows.push_back(std::make_shared<View>(Rect{0, 40.0 * i, 100, 40}));
+    rows.back()->setAlpha(0);
+    window->addSubview(rows.back());
+    Animator::animate(
+        1.5, [&] { rows.back()->setAlpha(1); }, [&](bool) { ends.push_back(seconds()); });
+    advance(0.002, 0.002);
+  }
+  advance(1.4);
+  advance(0.2, 0.001);  // each completion is seen at its own millisecond
+  ASSERT_EQ(ends.size(), 6u);
+  EXPECT_EQ(*std::min_element(ends.begin(), ends.end()), *std::max_element(ends.begin(), ends.end()));
+  // The six fades' sixteen steps, not six times as many.
+  EXPECT_LE(Animator::framesStepped() - framesBefore, 6u + 20u);
+  for (auto& row : rows) EXPECT_EQ(row->presentationState().alpha, 1);
+}
+
+// A fade turned back halfway fades from what it shows, in steps as large
+// as a whole fade's, not sixteen finer ones.
+TEST_F(AnimatorTest, AFadeTurnedBackHalfwayStepsNoFinerThanAWholeOne) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  window->makeKeyAndVisible();
+  auto row = std::make_shared<View>(Rect{0, 0, 100, 40});
+  row->setAlpha(0);
+  window->addSubview(row);
+  Animator::animate(1.5, [&] { row->setAlpha(1); });
+  advance(0.75);
+  const double halfway = row->presentationState().alpha;
+  ASSERT_GT(halfway, 0.3);
+  ASSERT_LT(halfway, 0.7);
+  Animator::animate(1.5, [&] { row->setAlpha(0); });
+  std::vector<double> alphas{halfway};
+  for (int frame = 0; frame < 100; ++frame) {
+    advance(1.0 / 60);
+    if (row->presentationState().alpha != alphas.back()) alphas.push_back(row->presentationState().alpha);
+  }
+  EXPECT_EQ(row->presentationState().alpha, 0);
+  EXPECT_LE(alphas.size(), 10u);
+  for (std::size_t i = 1; i < alphas.size(); ++i) EXPECT_GE(alphas[i - 1] - alphas[i], 1.0 / 16 - 0.02) << i;
 }
 
 TEST_F(AnimatorTest, AnAnimationOffTheScreenStepsNoFramesYetShowsTheClocksValue) {
