@@ -41,8 +41,8 @@ JWFeedbackController::~JWFeedbackController() {
   if (textView_) textView_->setDelegate(nullptr);
 }
 
-std::string JWFeedbackController::feedbackURL(const std::string& title, const std::string& content) {
-  const jwmember::Session session = jwmember::currentSession();
+std::string JWFeedbackController::feedbackURL(const std::string& title, const std::string& content) const {
+  const jwmember::Session session = session_();
   std::string url = jwmember::apiBase() + "post-feedback?";
   url += jwmember::queryPiece("user_id", std::to_string(session.userID));
   url += jwmember::queryPiece("web_session_key", session.webSessionKey);

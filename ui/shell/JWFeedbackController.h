@@ -12,6 +12,7 @@
 #include "ui/kit/JWActivityIndicatorView.h"
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/kit/JWTextField.h"
+#include "ui/shell/JWMemberWebAPI.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/ImageView.h"
 #include "ui/uikit/ScrollView.h"
@@ -29,8 +30,11 @@ class JWFeedbackController : public JWBaseViewController,
   JWFeedbackController();
   ~JWFeedbackController() override;
 
-  // The request's URL for the texts and the screen now.
-  static std::string feedbackURL(const std::string& title, const std::string& content);
+  // Where the form reads the user's session; by default the engine's.
+  void setSession(jwmember::SessionSource source) { session_ = std::move(source); }
+
+  // The request's URL for the texts, the session and the screen now.
+  std::string feedbackURL(const std::string& title, const std::string& content) const;
 
   void onDoneButton();
   void endConnection();
@@ -53,6 +57,7 @@ class JWFeedbackController : public JWBaseViewController,
   bool textViewShouldChangeTextInRange(uikit::TextView& view, uikit::TextRange range,
                                        const std::string& replacement) override;
 
+  jwmember::SessionSource session_ = jwmember::engineSession;
   std::shared_ptr<platform::HttpClient::Call> call_;
   std::shared_ptr<uikit::ScrollView> scrollView_;
   std::shared_ptr<JWTextField> textField_;

@@ -317,7 +317,7 @@ void JWMailBoxController::viewWillAppear(bool animated) {
 }
 
 void JWMailBoxController::pullNotice() {
-  const jwmember::Session session = jwmember::currentSession();
+  const jwmember::Session session = session_();
   // 1.
   fileKey_ = fileKeyForUser(session.userID);
   notices_.clear();
@@ -404,7 +404,7 @@ void JWMailBoxController::writeCache(int64_t userID) {
 void JWMailBoxController::deleteNoticeAtIndex(int row) {
   if (row < 0 || row >= int(notices_.size())) return;
   // The newest seen stays on record before the list loses it.
-  const int64_t userID = jwmember::currentSession().userID;
+  const int64_t userID = session_().userID;
   writeCache(userID);
   notices_.erase(notices_.begin() + row);
   writeCache(userID);

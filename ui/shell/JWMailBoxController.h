@@ -21,6 +21,7 @@
 #include "ui/kit/JWActivityIndicatorView.h"
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/kit/JWTableViewCell.h"
+#include "ui/shell/JWMemberWebAPI.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Label.h"
 #include "ui/uikit/RefreshTableHeaderView.h"
@@ -104,6 +105,9 @@ class JWMailBoxController : public JWBaseViewController,
   // The key of the newest "created" seen by a user, kept apart from the list.
   static std::string timelineKeyForUser(int64_t userID);
 
+  // Where the box reads the user's session; by default the engine's.
+  void setSession(jwmember::SessionSource source) { session_ = std::move(source); }
+
   void pullNotice();
   void stopActivityView();
   // Swipe-to-delete: removes the row's notice and writes the list.
@@ -143,6 +147,7 @@ class JWMailBoxController : public JWBaseViewController,
   std::optional<platform::Clock::WallTime> refreshTableHeaderDataSourceLastUpdated(
       uikit::RefreshTableHeaderView& header) override;
 
+  jwmember::SessionSource session_ = jwmember::engineSession;
   std::vector<nlohmann::json> notices_;
   std::string fileKey_;
   bool reloading_ = false;

@@ -12,13 +12,6 @@
 
 namespace jwmember {
 
-namespace {
-std::function<Session()>& sessionSource() {
-  static auto* source = new std::function<Session()>;
-  return *source;
-}
-}  // namespace
-
 std::string apiBase() {
   const auto config = JQServerConfig::current();
   std::string host = config ? config->webHost : std::string();
@@ -26,8 +19,7 @@ std::string apiBase() {
   return host + "/mobile/";
 }
 
-Session currentSession() {
-  if (auto& source = sessionSource()) return source();
+Session engineSession() {
   Session s;
   if (auto user = currentShellEngine().user()) {
     s.userID = int64_t(user->userID);
@@ -35,8 +27,6 @@ Session currentSession() {
   }
   return s;
 }
-
-void setSessionSource(std::function<Session()> source) { sessionSource() = std::move(source); }
 
 std::string queryPiece(std::string_view key, std::string_view value) {
   std::string out(key);

@@ -1,11 +1,11 @@
 #pragma once
 
 // What the registration, mail-box and feedback screens share of the broker's
-// web API: its base ("<web host>/mobile/"), the logged-in user's ID and web
-// session key, query pieces with their values percent-encoded one by one
-// (a "+" or "&" in a value arrives as itself), and the URL as it may be
-// logged (never its query: it carries passwords, session keys and tokens).
-// Main thread only.
+// web API: its base ("<web host>/mobile/"), where a screen reads the
+// logged-in user's ID and web session key, query pieces with their values
+// percent-encoded one by one (a "+" or "&" in a value arrives as itself), and
+// the URL as it may be logged (never its query: it carries passwords, session
+// keys and tokens). Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -26,10 +26,11 @@ struct Session {
   std::string webSessionKey;
 };
 
+// Where a screen reads the session: by default the engine's; a test hands
+// the screen a source of its own.
+using SessionSource = std::function<Session()>;
 // The logged-in user's session (user ID 0 when nobody is logged in).
-Session currentSession();
-// Tests put a session of their own in place; an empty function restores the engine's.
-void setSessionSource(std::function<Session()> source);
+Session engineSession();
 
 // "key=<encoded value>&".
 std::string queryPiece(std::string_view key, std::string_view value);

@@ -71,11 +71,13 @@ void JWHistoryController::viewDidLoad() {
     todayOrderController_->setShowsTitleBand(false);
   }
   todayOrderController_->setNavController(nav);
+  todayOrderController_->setManagers(managers_);
   todayOrderController_->view()->setFrame(frame);
 
   recordsController_ = std::dynamic_pointer_cast<JWRecordsController>(
       ScreenRegistry::instantiateViewControllerWithIdentifier("JWRecordsController"));
   if (!recordsController_) recordsController_ = std::make_shared<JWRecordsController>();
+  recordsController_->setManagers(managers_);
   recordsController_->setSubAccount(orderactions::userAccount(us_));
   recordsController_->view()->setFrame(frame);
   recordsController_->view()->setHidden(true);
@@ -110,6 +112,12 @@ void JWHistoryController::viewWillAppear(bool animated) {
   auto nav = ownNavController();
   if (todayOrderController_) todayOrderController_->setNavController(nav);
   if (recordsController_) recordsController_->setNavController(nav);
+}
+
+void JWHistoryController::setManagers(orderactions::Managers managers) {
+  managers_ = std::move(managers);
+  if (todayOrderController_) todayOrderController_->setManagers(managers_);
+  if (recordsController_) recordsController_->setManagers(managers_);
 }
 
 void JWHistoryController::demineShowOrdersOrTrade() {

@@ -10,6 +10,7 @@
 
 #include "platform/ObserverToken.h"
 #include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWOrderActions.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Image.h"
 
@@ -34,6 +35,8 @@ class JWHistoryController : public JWSubAccountViewController {
   // The tab buttons' action.
   void handleTopButtons(uikit::Button* button);
   void demineShowOrdersOrTrade();
+  // The managers both lists use; by default the trade service's.
+  void setManagers(orderactions::Managers managers);
 
   uikit::Button* tradeButton() const { return tradeButton_.get(); }
   uikit::View* topView() const { return topView_.get(); }
@@ -54,6 +57,7 @@ class JWHistoryController : public JWSubAccountViewController {
   std::shared_ptr<uikit::View> topView_;
   std::shared_ptr<uikit::Button> todayOrdersButton_, successButton_, tradesButton_;
   uikit::Image selectedImage_;
+  orderactions::Managers managers_;
   std::shared_ptr<JWOrderController> todayOrderController_;
   std::shared_ptr<JWRecordsController> recordsController_;
   platform::ObserverToken ordersToken_;

@@ -16,27 +16,18 @@
 
 namespace orderactions {
 
-namespace {
-ManagerProvider& managerProvider() {
-  static ManagerProvider* slot = new ManagerProvider;  // main thread only, for the process
-  return *slot;
-}
-}  // namespace
-
-std::shared_ptr<JQTradeManager> tradeManager(bool us) {
-  if (const ManagerProvider& p = managerProvider()) return p(us);
+std::shared_ptr<JQTradeManager> Managers::tradeManager(bool us) const {
+  if (byMarket_) return byMarket_(us);
   auto& service = JQTradeService::tradeService();
   if (us) return service.usTradeMananger();
   return service.hkTradeMananger();
 }
 
-std::shared_ptr<JQTradeManager> managerForSubAccount(const std::shared_ptr<JQSubAccount>& account) {
+std::shared_ptr<JQTradeManager> Managers::managerForSubAccount(const std::shared_ptr<JQSubAccount>& account) const {
   if (!account) return nullptr;
-  if (const ManagerProvider& p = managerProvider()) return p(account->accountMarketType() == JQAccountMarketTypeUS);
+  if (byMarket_) return byMarket_(account->accountMarketType() == JQAccountMarketTypeUS);
   return JQTradeService::tradeService().tradeManangerForSubAccount(account);
 }
-
-void setManagerProvider(ManagerProvider provider) { managerProvider() = std::move(provider); }
 
 std::shared_ptr<JQSubAccount> userAccount(bool us) {
   auto user = JQAppData::shareInstance()->user();

@@ -1,9 +1,9 @@
 #pragma once
 
-// What the order screens reach outside themselves: the trade service's Hong
-// Kong and US managers (a test installs its own), the root controller that
-// opens the ticket on an order, the confirmation setting and the user's
-// trade-password gate. Main thread only.
+// What the order screens reach outside themselves: the trade managers (the
+// trade service's, unless a test hands a screen its own), the root
+// controller that opens the ticket on an order, the confirmation setting and
+// the user's trade-password gate. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -14,15 +14,26 @@ class JQTradeManager;
 
 namespace orderactions {
 
-// The manager of one market: `us` false for Hong Kong.
-using ManagerProvider = std::function<std::shared_ptr<JQTradeManager>(bool us)>;
+// Where an order screen finds the trade managers. Made empty (the default)
+// it asks the trade service; made from a function of the market, that
+// function serves both questions. A screen hands its own on to the rows and
+// lists it makes.
+class Managers {
+ public:
+  // The manager of one market: `us` false for Hong Kong.
+  using ByMarket = std::function<std::shared_ptr<JQTradeManager>(bool us)>;
 
-std::shared_ptr<JQTradeManager> tradeManager(bool us);
-// The manager that serves an account: the trade service's own answer, or the
-// installed provider's for the account's market.
-std::shared_ptr<JQTradeManager> managerForSubAccount(const std::shared_ptr<JQSubAccount>& account);
-// An empty provider restores the trade service's managers.
-void setManagerProvider(ManagerProvider provider);
+  Managers() = default;
+  explicit Managers(ByMarket byMarket) : byMarket_(std::move(byMarket)) {}
+
+  std::shared_ptr<JQTradeManager> tradeManager(bool us) const;
+  // The manager that serves an account: the trade service's own answer, or
+  // the function's for the account's market.
+  std::shared_ptr<JQTradeManager> managerForSubAccount(const std::shared_ptr<JQSubAccount>& account) const;
+
+ private:
+  ByMarket byMarket_;
+};
 
 // The current user's Hong Kong or US account; none without a user.
 std::shared_ptr<JQSubAccount> userAccount(bool us);

@@ -328,11 +328,11 @@ void JWOrderCell::onCancel() {
   auto order = std::dynamic_pointer_cast<JQHOrder>(order_);
   if (!order) return;
   std::weak_ptr<View> weak = weak_from_this();
-  orderactions::checkOrderPassword(actingAccount(), [weak, order] {
+  orderactions::checkOrderPassword(actingAccount(), [weak, order, managers = managers()] {
     const char* title = orderCellCancelForm(*order) ? "确认操作: 撤销订单" : "确认操作: 删除订单";
-    confirmThen(title, order, [weak, order] {
+    confirmThen(title, order, [weak, order, managers] {
       if (auto self = std::dynamic_pointer_cast<JWOrderCell>(weak.lock())) self->settleAfterAction(order);
-      if (auto manager = orderactions::tradeManager(false))
+      if (auto manager = managers.tradeManager(false))
         manager->orderSetting(order, orderCellCancelForm(*order) ? JQOrderSettingActionCancel : JQOrderSettingActionDelete);
     });
   });
@@ -341,9 +341,9 @@ void JWOrderCell::onCancel() {
 void JWOrderCell::onActive() {
   auto order = std::dynamic_pointer_cast<JQHOrder>(order_);
   if (!order) return;
-  orderactions::checkOrderPassword(actingAccount(), [order] {
-    confirmThen(order->enabled() ? "操作确认: 失效订单" : "操作确认: 生效订单", order, [order] {
-      if (auto manager = orderactions::tradeManager(false))
+  orderactions::checkOrderPassword(actingAccount(), [order, managers = managers()] {
+    confirmThen(order->enabled() ? "操作确认: 失效订单" : "操作确认: 生效订单", order, [order, managers] {
+      if (auto manager = managers.tradeManager(false))
         manager->orderSetting(order, order->enabled() ? JQOrderSettingActionDisable : JQOrderSettingActionEnable);
     });
   });
@@ -372,12 +372,12 @@ void JWUOrderCell::onCancel() {
   auto order = std::dynamic_pointer_cast<JQUOrder>(this->order());
   if (!order) return;
   std::weak_ptr<View> weak = weak_from_this();
-  orderactions::checkOrderPassword(actingAccount(), [weak, order] {
-    confirmThen("确认操作: 撤销订单", order, [weak, order] {
+  orderactions::checkOrderPassword(actingAccount(), [weak, order, managers = managers()] {
+    confirmThen("确认操作: 撤销订单", order, [weak, order, managers] {
       if (auto self = std::dynamic_pointer_cast<JWUOrderCell>(weak.lock())) self->settleAfterAction(order);
       // A US order that finished meanwhile has nothing left to cancel.
       if (order->status() < 0 || order->status() > 2) return;
-      if (auto manager = orderactions::tradeManager(true)) manager->orderSetting(order, JQOrderSettingActionCancel);
+      if (auto manager = managers.tradeManager(true)) manager->orderSetting(order, JQOrderSettingActionCancel);
     });
   });
 }

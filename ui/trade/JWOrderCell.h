@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/ObserverToken.h"
+#include "ui/trade/JWOrderActions.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Label.h"
 #include "ui/uikit/TableViewCell.h"
@@ -66,6 +67,8 @@ class JWOrderCell : public uikit::TableViewCell {
   void setRecordsLayout(bool records);
   uikit::NavigationController* navController() const { return navController_.lock().get(); }
   void setNavController(std::weak_ptr<uikit::NavigationController> nav) { navController_ = std::move(nav); }
+  // The managers the row's actions go to; the list that shows the row hands them on.
+  void setManagers(orderactions::Managers managers) { managers_ = std::move(managers); }
   // Titles, images and enabled states of the buttons, and the filled quantity.
   virtual void refreshOrderStatus();
 
@@ -102,6 +105,7 @@ class JWOrderCell : public uikit::TableViewCell {
   bool us() const { return us_; }
   // The account the row acts for: the user's Hong Kong or US account.
   std::shared_ptr<JQSubAccount> actingAccount() const;
+  const orderactions::Managers& managers() const { return managers_; }
   // The row goes back to its idle look once an action went out, if it still
   // shows the order acted on.
   void settleAfterAction(const std::shared_ptr<JQOrder>& order);
@@ -119,6 +123,7 @@ class JWOrderCell : public uikit::TableViewCell {
   bool showControls_ = false;
   bool recordsLayout_ = false;
   std::weak_ptr<uikit::NavigationController> navController_;
+  orderactions::Managers managers_;
   std::shared_ptr<uikit::Label> nameLabel_, codeLabel_, dateLabel_, timeLabel_, directionLabel_, statusLabel_,
       priceLabel_, quantityLabel_, successLabel_;
   std::shared_ptr<JWTableCellBackgroundView> background_;

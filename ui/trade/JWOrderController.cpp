@@ -133,6 +133,7 @@ std::shared_ptr<TableViewCell> JWOrderController::cellForRowAtIndexPath(TableVie
   const bool open = path.row == orderSelectedRow_;
   cell->setShowControls(open && (remeasuring_ || order->editable() || order->removable()));
   cell->setNavController(navController_);
+  cell->setManagers(managers_);
   return cell;
 }
 

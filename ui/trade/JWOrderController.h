@@ -11,6 +11,7 @@
 
 #include "platform/ObserverToken.h"
 #include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWOrderActions.h"
 #include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/Label.h"
 #include "ui/uikit/TableView.h"
@@ -45,6 +46,8 @@ class JWOrderController : public JWSubAccountViewController,
   const std::vector<std::shared_ptr<JQOrder>>& todayOrders() const { return todayOrders_; }
   uikit::NavigationController* navController() const { return navController_.lock().get(); }
   void setNavController(std::weak_ptr<uikit::NavigationController> nav);
+  // The managers the rows' actions go to; by default the trade service's.
+  void setManagers(orderactions::Managers managers) { managers_ = std::move(managers); }
   // Inside the orders screens the list has no title band of its own.
   void setShowsTitleBand(bool shows) { showsTitleBand_ = shows; }
 
@@ -82,6 +85,7 @@ class JWOrderController : public JWSubAccountViewController,
   bool remeasuring_ = false;
   std::vector<std::shared_ptr<JQOrder>> todayOrders_;
   std::weak_ptr<uikit::NavigationController> navController_;
+  orderactions::Managers managers_;
   std::shared_ptr<uikit::TableView> tableView_;
   std::shared_ptr<uikit::View> titleBGView_;
   std::shared_ptr<uikit::Label> titleLabel_;

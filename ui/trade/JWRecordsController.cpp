@@ -149,7 +149,7 @@ void JWRecordsController::viewDidLoad() {
 
 void JWRecordsController::requestDatesOfYear(int year) {
   if (year < 0 || year > 0xFFFF) return;
-  if (auto manager = orderactions::managerForSubAccount(subAccount()))
+  if (auto manager = managers_.managerForSubAccount(subAccount()))
     manager->requestHistoryDatesInYear(static_cast<uint16_t>(year), platform::Value());
 }
 
@@ -243,7 +243,7 @@ void JWRecordsController::fetchOrders() {
   timeout_ = platform::Timer::oneShot(platform::mainQueue(), platform::Seconds(kFetchTimeout), [weak, generation] {
     if (auto self = std::static_pointer_cast<JWRecordsController>(weak.lock())) self->onFetchTimeout(generation);
   });
-  auto manager = orderactions::managerForSubAccount(subAccount());
+  auto manager = managers_.managerForSubAccount(subAccount());
   if (!manager) {
     LOG_WARN("no trade manager for the records' account; nothing fetched");
     return;
@@ -277,7 +277,7 @@ void JWRecordsController::onHistoryPage(const platform::Notification& n, bool or
     endKind(ordersKind);
     return;
   }
-  if (auto manager = orderactions::managerForSubAccount(account))
+  if (auto manager = managers_.managerForSubAccount(account))
     manager->historyType(ordersKind ? 0 : 1, fromDate_, toDate_, cursor, platform::Value(generation_));
 }
 
@@ -423,6 +423,7 @@ std::shared_ptr<TableViewCell> JWRecordsController::cellForRowAtIndexPath(TableV
     cell->setRecordsLayout(true);
     cell->setOrder(orders_[size_t(path.row)]);
     cell->setShowControls(false);
+    cell->setManagers(managers_);
     return cell;
   }
   if (traders_.empty() || path.row < 0 || path.row >= int(traders_.size())) return JWTableViewCell::noDataCell(table);

@@ -25,6 +25,7 @@
 #include "platform/Timer.h"
 #include "ui/kit/JWCalendar.h"
 #include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWOrderActions.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/Label.h"
@@ -61,6 +62,8 @@ class JWRecordsController : public JWSubAccountViewController,
   void setPickedDate(int64_t unixSeconds);
   uikit::NavigationController* navController() const { return navController_.lock().get(); }
   void setNavController(std::weak_ptr<uikit::NavigationController> nav) { navController_ = std::move(nav); }
+  // The managers the records are fetched from; by default the trade service's.
+  void setManagers(orderactions::Managers managers) { managers_ = std::move(managers); }
 
   const std::vector<std::shared_ptr<JQOrder>>& orders() const { return orders_; }
   const std::vector<std::shared_ptr<JQTrade>>& traders() const { return traders_; }
@@ -137,6 +140,7 @@ class JWRecordsController : public JWSubAccountViewController,
   platform::Timer timeout_;
   std::map<int, std::map<int, std::vector<int>>> enableYears_;
   std::weak_ptr<uikit::NavigationController> navController_;
+  orderactions::Managers managers_;
 
   std::shared_ptr<uikit::Label> dateLabel_;
   std::shared_ptr<uikit::Button> dateSelectedButton_;

@@ -195,9 +195,9 @@ void JWTriggerCell::onEditButton() {
 void JWTriggerCell::onDeleteButton() {
   auto trigger = trigger_;
   if (!trigger) return;
-  orderactions::checkOrderPassword(orderactions::userAccount(false), [trigger] {
-    auto send = [trigger] {
-      if (auto manager = orderactions::tradeManager(false)) manager->orderSetting(trigger, JQOrderSettingActionDelete);
+  orderactions::checkOrderPassword(orderactions::userAccount(false), [trigger, managers = managers_] {
+    auto send = [trigger, managers] {
+      if (auto manager = managers.tradeManager(false)) manager->orderSetting(trigger, JQOrderSettingActionDelete);
     };
     if (!orderactions::firmOrder()) {
       send();
@@ -399,6 +399,7 @@ std::shared_ptr<TableViewCell> JWTriggersController::cellForRowAtIndexPath(Table
   auto cell = std::dynamic_pointer_cast<JWTriggerCell>(table.dequeueReusableCellWithIdentifier("TriggerNormalCell"));
   if (!cell) cell = std::make_shared<JWTriggerCell>("TriggerNormalCell");
   cell->setDelegate(this);
+  cell->setManagers(managers_);
   cell->setTrigger(matchedTriggers_[size_t(path.row)]);
   cell->setShowButtons(path.row == selectedRow_);
   if (cell->detailsScrollView()->contentOffset().x != detailsOffset_)

@@ -16,6 +16,7 @@
 #include "ui/kit/JWPickerView.h"
 #include "ui/kit/JWSubAccountViewController.h"
 #include "ui/kit/JWTextField.h"
+#include "ui/trade/JWOrderActions.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/Label.h"
@@ -50,6 +51,8 @@ class JWTriggerCell : public uikit::TableViewCell, public uikit::ScrollViewDeleg
   void setShowButtons(bool show);
   JWTriggerCellDelegate* delegate() const { return delegate_; }
   void setDelegate(JWTriggerCellDelegate* delegate) { delegate_ = delegate; }
+  // The managers a deletion goes to; the list that shows the row hands them on.
+  void setManagers(orderactions::Managers managers) { managers_ = std::move(managers); }
 
   void onEditButton();
   void onDeleteButton();
@@ -79,6 +82,7 @@ class JWTriggerCell : public uikit::TableViewCell, public uikit::ScrollViewDeleg
   std::shared_ptr<JQHOrder> trigger_;
   bool showButtons_ = false;
   JWTriggerCellDelegate* delegate_ = nullptr;
+  orderactions::Managers managers_;
   std::shared_ptr<JWTriggerScrollView> details_;
   std::shared_ptr<uikit::Label> nameLabel_, codeLabel_, triggerPriceLabel_, expiredLabel_, directionLabel_,
       statusLabel_, quantityLabel_, priceLabel_, dateLabel_, timeLabel_, emptyLabel_;
@@ -105,6 +109,8 @@ class JWTriggersController : public JWSubAccountViewController,
 
   int from() const { return from_; }
   void setFrom(int from) { from_ = from; }
+  // The managers the rows' deletions go to; by default the trade service's.
+  void setManagers(orderactions::Managers managers) { managers_ = std::move(managers); }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -148,6 +154,7 @@ class JWTriggersController : public JWSubAccountViewController,
 
  private:
   int from_ = 0;
+  orderactions::Managers managers_;
   std::vector<std::shared_ptr<JQHOrder>> allTriggers_;
   std::vector<std::shared_ptr<JQHOrder>> matchedTriggers_;
   unsigned expiredDateSelectedRow_ = 0;

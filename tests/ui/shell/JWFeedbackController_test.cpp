@@ -28,6 +28,7 @@ class FeedbackTest : public MemberTest {
   JWFeedbackController& open() {
     window_ = std::make_shared<uikit::Window>(uikit::Screen::bounds());
     screen_ = std::make_shared<JWFeedbackController>();
+    screen_->setSession(sessionOf());
     window_->setRootViewController(std::make_shared<uikit::NavigationController>(screen_));
     window_->makeKeyAndVisible();
     advance(0.1);

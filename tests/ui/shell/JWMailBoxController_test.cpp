@@ -55,11 +55,12 @@ class MailBoxTest : public MemberTest {
     nav_ = std::dynamic_pointer_cast<uikit::NavigationController>(
         uikit::ScreenRegistry::instantiateViewControllerWithIdentifier("JWMailBoxController_nav"));
     if (!nav_) std::abort();
+    auto* box = dynamic_cast<JWMailBoxController*>(nav_->viewControllers().front().get());
+    if (!box) std::abort();
+    box->setSession(sessionOf());
     window_->setRootViewController(nav_);
     window_->makeKeyAndVisible();
     advance(0.1);
-    auto* box = dynamic_cast<JWMailBoxController*>(nav_->viewControllers().front().get());
-    EXPECT_TRUE(box);
     EXPECT_TRUE(waitFor([&] { return !box->isLoading(); }));
     return *box;
   }
@@ -107,12 +108,12 @@ TEST_F(MailBoxTest, NewerNoticesJoinAboveTheOlderAndTheListIsCachedPerUser) {
   EXPECT_EQ(contents(std::vector<json>(cached->begin(), cached->end())), all);
 
   // Another user starts from nothing, with a cache of their own.
-  jwmember::setSessionSource([] { return jwmember::Session{kOtherUser, kSessionKey}; });
+  box.setSession(sessionOf(kOtherUser));
   members_.setNotices(kOtherUser, {mailNotice(150, "他人的通知")});
   pullAndWait(box);
   EXPECT_EQ(lastQuery(), query(kOtherUser, 0));
   EXPECT_EQ(contents(box.notices()), std::vector<std::string>{"他人的通知"});
-  jwmember::setSessionSource([] { return jwmember::Session{kUserID, kSessionKey}; });
+  box.setSession(sessionOf());
   pullAndWait(box);
   EXPECT_EQ(contents(box.notices()), all);
 }

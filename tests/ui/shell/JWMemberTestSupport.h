@@ -2,7 +2,8 @@
 
 // The shell's member screens against the development broker's member API in
 // process: the broker's HTTP server on loopback, the web host pointed at it,
-// a web session of the test's choosing, and the log recorded.
+// a web session of the test's choosing for the screen it builds, and the log
+// recorded.
 
 #include <memory>
 #include <mutex>
@@ -53,15 +54,17 @@ class MemberTest : public ShellTest {
     ShellTest::SetUp();
     ASSERT_TRUE(http_.start());
     pointWebHostAt(http_.url(""));
-    jwmember::setSessionSource([] { return jwmember::Session{kUserID, kSessionKey}; });
   }
   void TearDown() override {
     if (auto sheet = uikit::ActionSheet::visibleSheet()) sheet->dismissWithClickedButtonIndex(-1, false);
     advance(1.0);
-    jwmember::setSessionSource(nullptr);
     JQServerConfig::setCurrent(previousConfig_);
     ShellTest::TearDown();
     http_.stop();
+  }
+  // The session a screen under test reads: `user` with the test's key.
+  static jwmember::SessionSource sessionOf(int64_t user = kUserID) {
+    return [user] { return jwmember::Session{user, kSessionKey}; };
   }
   void pointWebHostAt(const std::string& host) {
     if (!previousConfig_) previousConfig_ = JQServerConfig::current();

@@ -21,6 +21,7 @@ class OrdersScreenTest : public OrdersTest {
     ASSERT_TRUE(n);
     screen_ = std::dynamic_pointer_cast<JWHistoryController>(n->viewControllers().front());
     ASSERT_TRUE(screen_);
+    screen_->setManagers(managers());
     window_->setRootViewController(nav);
     window_->makeKeyAndVisible();
     window_->layoutIfNeeded();

@@ -22,6 +22,7 @@ class TodayOrdersTest : public OrdersTest {
   void open(bool us = false) {
     screen_ = us ? std::make_shared<JWUOrderController>(JWSubAccountViewController::FromStoryboard{})
                  : std::make_shared<JWOrderController>(JWSubAccountViewController::FromStoryboard{});
+    screen_->setManagers(managers());
     show(screen_);
   }
   JWOrderCell* row(int r) { return dynamic_cast<JWOrderCell*>(screen_->tableView()->cellForRowAtIndexPath({0, r})); }

@@ -37,6 +37,7 @@ class RecordsTest : public OrdersTest {
     manager_ = us ? us_ : hk_;
     screen_ = std::make_shared<JWRecordsController>();
     screen_->setSubAccount(account_);
+    screen_->setManagers(managers());
     show(screen_);
     screen_->setNavController(nav_);
   }

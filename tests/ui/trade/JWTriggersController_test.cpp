@@ -30,6 +30,7 @@ class TriggersTest : public OrdersTest {
   }
   void open() {
     screen_ = std::make_shared<JWTriggersController>(JWSubAccountViewController::FromStoryboard{});
+    screen_->setManagers(managers());
     show(screen_);
   }
   void choose(unsigned row, unsigned column) { screen_->didSelectRow(*screen_->pickerView(), row, column); }

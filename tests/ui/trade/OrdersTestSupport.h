@@ -1,8 +1,9 @@
 #pragma once
 
 // Shared set-up of the order screens' tests: a logged-in user whose trade
-// password is known, managers that record what the screens ask of them, a
-// window to show a screen in, taps where a user makes them, and pictures.
+// password is known, managers that record what the screens ask of them (each
+// test hands them to the screen it builds), a window to show a screen in,
+// taps where a user makes them, and pictures.
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,6 @@ class OrdersTest : public uitest::UiTest {
     user_->usAccount()->setAccountState(3);
     user_->setOrderPassword(JQUserData::PasswordDigest{1, 2, 3});
     JQAppData::shareInstance()->setUser(user_);
-    orderactions::setManagerProvider([this](bool us) -> std::shared_ptr<JQTradeManager> { return us ? us_ : hk_; });
     setFirmOrder(false);
     registerTradeScreens();
     window_ = std::make_shared<uikit::Window>(uikit::Screen::bounds());
@@ -137,10 +137,14 @@ class OrdersTest : public uitest::UiTest {
     nav_.reset();
     uikit::Window::setApplicationWindow(nullptr);
     window_.reset();
-    orderactions::setManagerProvider({});
     JQAppData::shareInstance()->setUser(nullptr);
     platform::UserDefaults::standardUserDefaults().removeObjectForKey(kJWFirmOrder);
     UiTest::TearDown();
+  }
+
+  // The recording managers, as a screen is handed them.
+  orderactions::Managers managers() {
+    return orderactions::Managers([this](bool us) -> std::shared_ptr<JQTradeManager> { return us ? us_ : hk_; });
   }
 
   static void setFirmOrder(bool firm) { platform::UserDefaults::standardUserDefaults().setBool(firm, kJWFirmOrder); }
