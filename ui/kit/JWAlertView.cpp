@@ -437,7 +437,10 @@ std::optional<std::size_t> JWAlertView::escapeButtonIndex() const {
 }
 
 void JWAlertView::keyPressed(const KeyPress& key) {
-  if (key.key != Key::Escape) return View::keyPressed(key);
+  if (key.key != Key::Escape) {
+    if (holdKeyForField(key)) return;
+    return View::keyPressed(key);
+  }
   if (!visible_) return;
   const auto index = escapeButtonIndex();
   // Pressed as a finger presses it: the same handler and dismissal.
@@ -486,6 +489,8 @@ void JWAlertView::teardown() {
   buttons_.clear();
   if (textField_) textField_->setDelegate(nullptr);
   textField_.reset();
+  holdingKeys_ = false;
+  heldKeys_.clear();
   for (auto& row : rows_) row = {};
   orderFirmButton_.reset();
   orderFirmLabel_.reset();

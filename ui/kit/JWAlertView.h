@@ -246,6 +246,10 @@ class JWAlertView : public uikit::View, private uikit::TextFieldDelegate {
   // Trade-password style.
   void setupPasswordMiddleView();
   void liftForKeyboard(std::uint64_t token);
+  // While the alert rises, before its field takes the keys: keeps `key` for
+  // the field. False when the key is not kept.
+  bool holdKeyForField(const uikit::KeyPress& key);
+  void handHeldKeysToField();
   double keyboardLift() const;
   void sendPassword(bool closeKeyboard);
   void onPasswordResponds(const platform::Notification& notification);
@@ -301,4 +305,8 @@ class JWAlertView : public uikit::View, private uikit::TextFieldDelegate {
   bool outgoing_ = false;
   bool outgoingCleanup_ = false;
   platform::ObserverToken passwordObserver_;
+  // Trade-password style: keys typed on the desktop while the alert rises,
+  // in order, until its field takes the keys.
+  bool holdingKeys_ = false;
+  std::vector<uikit::KeyPress> heldKeys_;
 };

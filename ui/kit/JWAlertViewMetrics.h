@@ -3,6 +3,8 @@
 // The alert's metrics, colours, durations and button pictures in one place
 // (points, seconds; colours on the 0 to 255 scale).
 
+#include <cstddef>
+
 #include "ui/uikit/Color.h"
 #include "ui/uikit/Geometry.h"
 #include "ui/uikit/Palette.h"
@@ -40,6 +42,9 @@ inline const uikit::Rect kPasswordFieldFrame{30, 29, 220, 22};
 inline constexpr double kKeyboardLiftTall = -40;
 inline constexpr double kKeyboardLiftShort = -100;
 inline constexpr double kLiftDuration = 0.2;
+// Keys kept for the field while the alert rises: far more than anyone types
+// in that time.
+inline constexpr std::size_t kMaxKeysWhileRising = 256;
 inline constexpr double kShakeStepDuration = 0.1;
 inline constexpr double kShakeOffset = 20;
 

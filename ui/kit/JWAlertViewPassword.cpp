@@ -22,6 +22,12 @@ void JWAlertView::setupPasswordMiddleView() {
   textField_->setSecureTextEntry(true);
   textField_->setTextColor(Color::rgb(60, 77, 117));
   textField_->setDelegate(this);
+  std::weak_ptr<JWAlertView> weak = sharedSelf();
+  textField_->addTarget(
+      [weak](Control&) {
+        if (auto self = weak.lock()) self->handHeldKeysToField();
+      },
+      ControlEventEditingDidBegin);
   middleView_->addSubview(textField_);
 }
 
@@ -30,11 +36,38 @@ double JWAlertView::keyboardLift() const { return Screen::isTall() ? m::kKeyboar
 void JWAlertView::liftForKeyboard(std::uint64_t token) {
   auto self = sharedSelf();
   const double lift = keyboardLift();
+  // A desktop keyboard types at once; what it types before the field has the
+  // keys waits for the field.
+  holdingKeys_ = true;
+  heldKeys_.clear();
   Animator::animate(m::kLiftDuration, [self, lift] { self->setTransform(AffineTransform::translation(0, lift)); },
                     [self, token](bool) {
                       if (token != self->transition_ || !self->visible_ || !self->textField_) return;
+                      // Taking the keys hands it what was typed meanwhile.
                       self->textField_->becomeFirstResponder();
+                      self->holdingKeys_ = false;
+                      self->heldKeys_.clear();
                     });
+}
+
+bool JWAlertView::holdKeyForField(const KeyPress& key) {
+  if (!holdingKeys_ || !textField_ || textField_->isFirstResponder()) return false;
+  if (heldKeys_.size() < m::kMaxKeysWhileRising) heldKeys_.push_back(key);
+  return true;
+}
+
+void JWAlertView::handHeldKeysToField() {
+  if (!holdingKeys_) return;
+  holdingKeys_ = false;
+  const std::vector<KeyPress> keys = std::move(heldKeys_);
+  heldKeys_.clear();
+  auto self = sharedSelf();  // a Return among them may close the alert
+  const auto field = textField_;
+  for (const KeyPress& key : keys) {
+    // One of them may have closed the alert or moved the keys elsewhere.
+    if (field != textField_ || !field->isFirstResponder()) break;
+    field->keyPressed(key);
+  }
 }
 
 void JWAlertView::sendPassword(bool closeKeyboard) {

@@ -5,9 +5,12 @@
 #include "tests/ui/support/SessionUiTest.h"
 
 #include <atomic>
+#include <functional>
+#include <iterator>
 
 #include "engine/core/JQUserData.h"
 #include "tests/ui/kit/AlertTestSupport.h"
+#include "tests/ui/support/HostDriver.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/uikit/Animator.h"
@@ -138,6 +141,54 @@ TEST_F(PasswordAlertTest, EmptyShakesRefusedShakesAndClearsAcceptedCloses) {
   EXPECT_TRUE(user->orderPassword().has_value());
   EXPECT_EQ(unlocksAtBroker(), 2u) << "the empty field sent nothing";
   EXPECT_EQ(sendHandlerRuns_, 0);
+  EXPECT_EQ(cancelled_, 0);
+}
+
+// Typed at the desktop's keyboard as soon as the prompt appears, before it
+// has risen: the whole password goes out, by the send button or by Return.
+TEST_F(PasswordAlertTest, APasswordTypedWhileThePromptRisesGoesOutWhole) {
+  trade_->setTradePassword(880001, "135790");
+  struct Case {
+    const char* name;
+    std::function<void(uitest::HostDriver&)> keys;
+    bool tapSend;  // else Return among the keys sends it
+  };
+  const Case cases[] = {
+      {"typed, then the send button", [](uitest::HostDriver& d) { d.type("135790"); }, true},
+      {"typed with Return",
+       [](uitest::HostDriver& d) {
+         d.type("135790");
+         d.key(Qt::Key_Return);
+       },
+       false},
+      {"pasted and corrected",
+       [](uitest::HostDriver& d) {
+         d.paste("13579");
+         d.type("x");
+         d.key(Qt::Key_Backspace);
+         d.type("0");
+       },
+       true},
+  };
+  uitest::HostDriver driver;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    auto alert = passwordAlert();
+    alert->show();
+    cases[i].keys(driver);
+    frames(0.3);
+    if (cases[i].tapSend) {
+      ASSERT_TRUE(alert->textField());
+      EXPECT_TRUE(alert->textField()->isFirstResponder());
+      tapButton(*alert, 1);
+    }
+    ASSERT_TRUE(waitForReplies(i + 1));
+    EXPECT_EQ(codes_[i], 0);
+    frames(0.6);
+    EXPECT_FALSE(alert->isVisible());
+  }
+  EXPECT_EQ(unlocksAtBroker(), std::size(cases));
+  EXPECT_TRUE(JWAlertView::sharedQueue().empty());
   EXPECT_EQ(cancelled_, 0);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQStock.h"
 #include "tests/ui/kit/AlertTestSupport.h"
@@ -516,6 +518,100 @@ TEST_F(AlertTest, EscapeInThePasswordFieldCancels) {
   EXPECT_EQ(cancelled, 1);
   EXPECT_FALSE(a->isVisible());
   EXPECT_EQ(Responder::firstResponder(), nullptr);
+}
+
+// On the desktop a user may type, or paste, the password as soon as the
+// prompt appears: what is typed while it rises reaches its field in order
+// once the field takes the keys, and the caret still comes only then.
+TEST_F(AlertTest, KeysTypedWhileThePasswordAlertRisesReachItsField) {
+  struct Case {
+    const char* name;
+    std::function<void(uitest::HostDriver&)> keys;
+    std::string text;
+    bool fieldTakesKeysEarly = false;  // Tab hands it the keys before the alert has risen
+  };
+  const Case cases[] = {
+      {"typed", [](uitest::HostDriver& d) { d.type("135790"); }, "135790"},
+      {"pasted between keys",
+       [](uitest::HostDriver& d) {
+         d.type("13");
+         d.paste("579");
+         d.type("0");
+       },
+       "135790"},
+      {"corrected",
+       [](uitest::HostDriver& d) {
+         d.type("1357x");
+         d.key(Qt::Key_Backspace);
+         d.type("90");
+       },
+       "135790"},
+      {"select all, typed over",
+       [](uitest::HostDriver& d) {
+         d.type("999");
+         d.key(Qt::Key_A, Qt::ControlModifier);
+         d.type("135790");
+       },
+       "135790"},
+      // Tab hands the keys to the field at once: what came before goes first.
+      {"tabbed into the field",
+       [](uitest::HostDriver& d) {
+         d.type("135");
+         d.key(Qt::Key_Tab);
+         d.type("790");
+       },
+       "135790", true},
+  };
+  uitest::HostDriver driver;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = std::make_shared<JWAlertView>("请输入交易密码", JWAlertViewContentStyleTradePassword);
+    a->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, nullptr);
+    a->addButtonWithTitle("确认", JWAlertViewButtonTypeDefault, nullptr);
+    a->show();
+    c.keys(driver);
+    advance(0.1);
+    ASSERT_TRUE(a->textField());
+    if (!c.fieldTakesKeysEarly) {
+      EXPECT_FALSE(a->textField()->isFirstResponder()) << "the caret comes once the alert has risen";
+      EXPECT_EQ(a->textField()->text(), "");
+    }
+    advance(0.12);
+    EXPECT_TRUE(a->textField()->isFirstResponder());
+    EXPECT_EQ(a->textField()->text(), c.text);
+    EXPECT_EQ(a->textField()->selectedRange(), (TextRange{c.text.size(), 0}));
+    // Typing goes on where it left off.
+    driver.type("1");
+    EXPECT_EQ(a->textField()->text(), c.text + "1");
+    JWAlertView::clearSharedQueue();
+    advance(0.3);
+  }
+}
+
+// Escape while the password alert rises cancels it, and what was typed
+// before goes nowhere.
+TEST_F(AlertTest, EscapeWhileThePasswordAlertRisesCancelsIt) {
+  uitest::HostDriver driver;
+  int cancelled = 0;
+  auto a = std::make_shared<JWAlertView>("请输入交易密码", JWAlertViewContentStyleTradePassword);
+  a->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, [&](JWAlertView&) { ++cancelled; });
+  a->addButtonWithTitle("确认", JWAlertViewButtonTypeDefault, nullptr);
+  a->show();
+  driver.type("1357");
+  driver.key(Qt::Key_Escape);
+  driver.type("90");
+  EXPECT_EQ(cancelled, 1);
+  advance(0.5);
+  EXPECT_FALSE(a->isVisible());
+  EXPECT_TRUE(JWAlertView::sharedQueue().empty());
+  EXPECT_EQ(Responder::firstResponder(), nullptr);
+
+  // Shown again, it starts empty.
+  a->show();
+  advance(0.3);
+  ASSERT_TRUE(a->textField());
+  EXPECT_TRUE(a->textField()->isFirstResponder());
+  EXPECT_EQ(a->textField()->text(), "");
 }
 
 }  // namespace
