@@ -309,8 +309,12 @@ bool HostWidget::event(QEvent* e) {
 // ---- input methods
 
 TextInput* HostWidget::currentTextInput() const {
-  auto* input = dynamic_cast<TextInput*>(Responder::firstResponder());
-  return input == endingInput_ ? nullptr : input;
+  Responder* first = Responder::firstResponder();
+  auto* input = dynamic_cast<TextInput*>(first);
+  if (!input || input == endingInput_) return nullptr;
+  // A window over it (an alert) takes the keys, and composed text with them:
+  // nothing typed lands in a field the user cannot see.
+  return keyfocus::keyTarget() == first ? input : nullptr;
 }
 
 void HostWidget::textInputChanged(TextInput& input, TextInput::Change change) {

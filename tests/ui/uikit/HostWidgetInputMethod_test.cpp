@@ -231,6 +231,26 @@ TEST_F(HostWidgetInputMethodTest, EventsReachWhicheverInputIsFirstResponder) {
   EXPECT_EQ(other->calls.size(), 3u);
 }
 
+TEST_F(HostWidgetInputMethodTest, AWindowOverTheFieldTakesTheComposedTextAsItTakesTheKeys) {
+  ASSERT_TRUE(field_->becomeFirstResponder());
+  ASSERT_TRUE(send(*host_, {"", "甲"}));
+
+  // An alert's window comes over the screen; the field stays first responder beneath it.
+  auto cover = std::make_shared<Window>(Rect{0, 0, 320, 480});
+  cover->setWindowLevel(kWindowLevelAlert);
+  cover->makeKeyAndVisible();
+  ASSERT_EQ(Responder::firstResponder(), field_.get());
+  EXPECT_FALSE(send(*host_, {"", "乙"}));
+  EXPECT_FALSE(send(*host_, {"yi", "", 2}));
+  EXPECT_EQ(field_->text(), "甲");
+  EXPECT_EQ(ask(*host_, Qt::ImSurroundingText).toString(), QString());
+
+  // Gone again: the field takes what is composed.
+  cover->setHidden(true);
+  ASSERT_TRUE(send(*host_, {"", "丙"}));
+  EXPECT_EQ(field_->text(), "甲丙");
+}
+
 TEST_F(HostWidgetInputMethodTest, AFieldDestroyedWhileComposingLeavesNothingBehind) {
   ASSERT_TRUE(field_->becomeFirstResponder());
   ASSERT_TRUE(send(*host_, {"zhong", "", 5}));
