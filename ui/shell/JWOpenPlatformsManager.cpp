@@ -30,7 +30,6 @@ namespace {
 struct OpenPlatformsShared {
   std::shared_ptr<JWOpenPlatformsManager> manager;
   std::optional<JWOpenPlatformsManager::Settings> settings;
-  JWOpenPlatformsManager::Factory factory;
   int made = 0;
 };
 OpenPlatformsShared& openPlatformsShared() {
@@ -107,13 +106,10 @@ JWOpenPlatformsManager::Settings JWOpenPlatformsManager::defaultSettings() {
 
 void JWOpenPlatformsManager::setSettings(Settings settings) { openPlatformsShared().settings = std::move(settings); }
 
-void JWOpenPlatformsManager::setFactory(Factory factory) { openPlatformsShared().factory = std::move(factory); }
-
 std::shared_ptr<JWOpenPlatformsManager> JWOpenPlatformsManager::sharedInstance() {
   auto& s = openPlatformsShared();
   if (!s.manager) {
-    s.manager = s.factory ? s.factory()
-                          : std::make_shared<JWOpenPlatformsManager>(s.settings ? *s.settings : defaultSettings());
+    s.manager = std::make_shared<JWOpenPlatformsManager>(s.settings ? *s.settings : defaultSettings());
     ++s.made;
   }
   return s.manager;

@@ -111,9 +111,6 @@ class JWOpenPlatformsManager : public JWQOpenPlatformsSharing,
   static Settings defaultSettings();
   // What new managers are made with (tests).
   static void setSettings(Settings settings);
-  // What sharedInstance() makes; empty for a manager of the settings (tests).
-  using Factory = std::function<std::shared_ptr<JWOpenPlatformsManager>()>;
-  static void setFactory(Factory factory);
 
   // Made on first use; the same until releaseSharedInstance().
   static std::shared_ptr<JWOpenPlatformsManager> sharedInstance();
@@ -135,8 +132,7 @@ class JWOpenPlatformsManager : public JWQOpenPlatformsSharing,
   void creatImageForSharedWithView(const uikit::View& view, uikit::Size size) override;
 
   // The web API.
-  virtual void checkOpenIDWhetherActivatedWithOpenID(const std::string& openID, const std::string& tokenType,
-                                                     bool recurrently);
+  void checkOpenIDWhetherActivatedWithOpenID(const std::string& openID, const std::string& tokenType, bool recurrently);
   void getUserInfoWithSharedType(int sharedType);
   void getWhetherBindingOpenPlatforms() override;
   void bindingOpenID(const std::string& openID, const std::string& accessToken, int bindType);

@@ -3,7 +3,8 @@
 // the e-mail suggestions and their drop-down, the query the broker receives
 // (each value encoded, the password as its MD5), every kind of answer, a
 // connection that fails, and the registration that links an open-platform
-// identity from the login-binding screen.
+// identity from the login-binding screen, whose open-ID checks reach the
+// broker's open-platform API.
 
 #include "ui/shell/JWRegisterController.h"
 
@@ -11,6 +12,7 @@
 
 #include <functional>
 
+#include "devbroker/OpenPlatformService.h"
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQAppData.h"
 #include "tests/ui/shell/JWMemberTestSupport.h"
@@ -29,36 +31,14 @@ namespace {
 using namespace uikit;
 using devbroker::MemberService;
 
-// The open-platform manager, recording the open-ID checks asked of it.
-class RecordingPlatforms final : public JWOpenPlatformsManager {
- public:
-  RecordingPlatforms() : JWOpenPlatformsManager(JWOpenPlatformsManager::defaultSettings()) {}
-  struct Check {
-    std::string openID, tokenType;
-    bool recurrently = false;
-  };
-  void checkOpenIDWhetherActivatedWithOpenID(const std::string& openID, const std::string& tokenType,
-                                             bool recurrently) override {
-    checks->push_back({openID, tokenType, recurrently});
-  }
-  std::shared_ptr<std::vector<Check>> checks = std::make_shared<std::vector<Check>>();
-};
-
 class RegisterTest : public MemberTest {
  protected:
   void SetUp() override {
     MemberTest::SetUp();
     JQAppData::shareInstance()->setAppMac("A0:B1:C2:D3:E4:F5");
-    checks_ = std::make_shared<std::vector<RecordingPlatforms::Check>>();
-    JWOpenPlatformsManager::setFactory([checks = checks_] {
-      auto manager = std::make_shared<RecordingPlatforms>();
-      manager->checks = checks;
-      return manager;
-    });
   }
   void TearDown() override {
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setFactory(nullptr);
     MemberTest::TearDown();
   }
 
@@ -114,8 +94,6 @@ class RegisterTest : public MemberTest {
     ASSERT_TRUE(waitFor([&] { return !s.isRegistering(); }));
     EXPECT_EQ(http_.receivedCount(), before + (reachesBroker ? 1 : 0));
   }
-
-  std::shared_ptr<std::vector<RecordingPlatforms::Check>> checks_;
 };
 
 TEST_F(RegisterTest, TheFieldRulesDecideTheMarksAndTheRegisterButton) {
@@ -474,6 +452,24 @@ TEST_F(RegisterTest, PictureOfAFormWithAGoodAddressAndAShortPassword) {
 // that belongs to no account.
 class BindRegisterTest : public RegisterTest {
  protected:
+  void SetUp() override {
+    RegisterTest::SetUp();
+    answers_ = platform::NotificationCenter::defaultCenter().addObserver(
+        kNotifyCheckOpenIDResultRespons, nullptr, [this](const platform::Notification&) { ++answersSeen_; });
+  }
+  void TearDown() override {
+    answers_.reset();
+    RegisterTest::TearDown();
+  }
+  // The queries of the open-ID checks the broker received, oldest first.
+  std::vector<std::string> checksReceived() const {
+    std::vector<std::string> out;
+    for (const auto& r : http_.received())
+      if (r.path == "/mobile/check-openid") out.push_back(r.rawQuery);
+    return out;
+  }
+  // The login screen checks the identity; the broker does not know it, so
+  // the login-binding screen comes.
   JWLoginBindController& openBinding(const std::string& openID, const std::string& token) {
     launch();
     platform::Dictionary info;
@@ -481,10 +477,8 @@ class BindRegisterTest : public RegisterTest {
     info.set(kKeyToken, token);
     info.set(kKeyBindType, uint32_t(JWBindTypeQQ));
     platform::NotificationCenter::defaultCenter().post(kNotifySharedAccessTokenSuccessful, nullptr, info);
-    EXPECT_EQ(checks_->size(), 1u);
-    platform::Dictionary unknown;
-    unknown.set("user_exist", uint32_t(0));
-    platform::NotificationCenter::defaultCenter().post(kNotifyCheckOpenIDResultRespons, nullptr, unknown);
+    EXPECT_TRUE(waitFor([&] { return answersSeen_ == 1; }));
+    EXPECT_EQ(checksReceived().size(), 1u);
     advance(0.6);
     auto* bind = dynamic_cast<JWLoginBindController*>(loginNav().topViewController());
     EXPECT_TRUE(bind);
@@ -496,6 +490,10 @@ class BindRegisterTest : public RegisterTest {
     EXPECT_TRUE(bind.registrationShown());
     return *bind.registerCon();
   }
+
+  devbroker::OpenPlatformService platforms_{http_};
+  platform::ObserverToken answers_;
+  int answersSeen_ = 0;
 };
 
 TEST_F(BindRegisterTest, ARegistrationLinksTheIdentityAndTheLoginFollowsOnceLinked) {
@@ -504,30 +502,30 @@ TEST_F(BindRegisterTest, ARegistrationLinksTheIdentityAndTheLoginFollowsOnceLink
   auto& s = registrationPart(bind);
   EXPECT_EQ(s.controllerFrom(), 2);
   fill(s, "ab@qq.com", "trader", "secret1");
-  checks_->clear();
+  const std::size_t checksBefore = checksReceived().size();
   submit(s);
   const auto r = http_.received().back();
   EXPECT_EQ(r.rawQuery, "email=ab%40qq.com&nick=trader&psw=" + md5Digest("secret1") +
                             "&mkey=A0%3AB1%3AC2%3AD3%3AE4%3AF5&token_type=qq&openid=OPEN%2BID&access_token=tok%2Ben%2F%3D&");
   EXPECT_EQ(members_.linkedEmail("qq", "OPEN+ID"), "ab@qq.com");
-  // The manager keeps checking; the login screen waits for it, without a second binding screen.
-  ASSERT_EQ(checks_->size(), 1u);
-  EXPECT_EQ(checks_->front().openID, "OPEN+ID");
-  EXPECT_EQ(checks_->front().tokenType, "qq");
-  EXPECT_TRUE(checks_->front().recurrently);
   EXPECT_TRUE(loginScreen().isRegisting());
   EXPECT_TRUE(JWOpenPlatformsManager::hasSharedInstance()) << "the check goes on after a success";
   EXPECT_TRUE(ActionSheet::visibleSheet());
-  platform::Dictionary pending;
-  pending.set("user_exist", uint32_t(0));
-  platform::NotificationCenter::defaultCenter().post(kNotifyCheckOpenIDResultRespons, nullptr, pending);
-  advance(0.6);
-  EXPECT_EQ(loginNav().topViewController(), &bind) << "no second binding screen while registering";
+  // The manager keeps asking about the identity; the login screen waits for
+  // it, without a second binding screen, while the broker does not know it.
+  const std::string query = "openid=OPEN%2BID&token_type=qq&";
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    advance(JWOpenPlatformsManager::kCheckInterval.count() + 0.1);
+    ASSERT_TRUE(waitFor([&] { return answersSeen_ == 1 + round; }));
+    EXPECT_EQ(checksReceived(), std::vector<std::string>(checksBefore + std::size_t(round), query));
+    advance(0.6);
+    EXPECT_EQ(loginNav().topViewController(), &bind) << "no second binding screen while registering";
+  }
   // Once the broker reports the identity linked, the login screen logs in by itself.
-  platform::Dictionary linked;
-  linked.set("user_exist", uint32_t(1));
-  linked.set("login_token", std::string("LOGIN-TOKEN"));
-  platform::NotificationCenter::defaultCenter().post(kNotifyCheckOpenIDResultRespons, nullptr, linked);
+  platforms_.addKnownIdentity("qq", "OPEN+ID", "880002", "LOGIN-TOKEN");
+  advance(JWOpenPlatformsManager::kCheckInterval.count() + 0.1);
+  ASSERT_TRUE(waitFor([&] { return answersSeen_ == 4; }));
   ASSERT_EQ(engine_->logins.size(), 1u) << "the embedded form does not log in a second time";
   EXPECT_EQ(engine_->logins.back().first, "LOGIN-TOKEN");
   EXPECT_FALSE(log.anyContains("tok+en"));
