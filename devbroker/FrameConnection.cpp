@@ -146,6 +146,18 @@ void FrameConnection::sendRaw(std::vector<uint8_t> bytes) {
   asio::post(server_.io(), [self, bytes = std::move(bytes)]() mutable { self->queueWrite(std::move(bytes)); });
 }
 
+void FrameConnection::replyThenSwitchKeys(const Frame& request, std::vector<uint8_t> body,
+                                          std::function<void(SessionKeys&)> switchKeys) {
+  auto self = shared_from_this();
+  asio::post(server_.io(), [self, command = request.head.command, serial = request.head.serial, body = std::move(body),
+                            switchKeys = std::move(switchKeys)]() {
+    if (!self->open_.load()) return;
+    std::vector<uint8_t> frame = self->encode(command, serial, body);
+    if (!frame.empty()) self->queueWrite(std::move(frame));
+    switchKeys(self->keys_);
+  });
+}
+
 void FrameConnection::sendInPieces(std::vector<uint8_t> bytes, std::vector<size_t> cuts,
                                    std::chrono::milliseconds gap) {
   auto self = shared_from_this();

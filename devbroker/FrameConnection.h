@@ -46,6 +46,11 @@ class FrameConnection : public std::enable_shared_from_this<FrameConnection> {
   void sendWithFault(uint16_t command, uint32_t serial, std::vector<uint8_t> body, ReplyFault fault);
   // Raw bytes in one write.
   void sendRaw(std::vector<uint8_t> bytes);
+  // Replies under the keys in use, then changes them with `switchKeys`, both
+  // in the I/O thread's order: frames queued before go out under the old
+  // keys, frames after under the new ones, as the client learns them.
+  void replyThenSwitchKeys(const Frame& request, std::vector<uint8_t> body,
+                           std::function<void(SessionKeys&)> switchKeys);
   // Raw bytes cut at the given offsets into several writes, `gap` apart.
   void sendInPieces(std::vector<uint8_t> bytes, std::vector<size_t> cuts, std::chrono::milliseconds gap);
   // Runs `fn` on the I/O thread after `delay`, unless the connection closed.

@@ -271,9 +271,9 @@ void QuoteSessionService::onKeyUpdate(FrameConnection& connection, const Frame& 
   const clt_key key = randomQuoteKey();
   auto w = util_byteios_net::growable(32);
   w.write_be(uint8_t{0}).write(key.data(), 16);
-  // Encoded now under the old key, then the key rotates for what follows.
-  connection.sendRaw(connection.encode(frame.head.command, frame.head.serial, bytesOf(w)));
-  connection.keys().setQuoteSessionKey(key);
+  // Under the old key, then the key rotates for what follows; a reply to an
+  // earlier request still waiting to go out keeps the old key too.
+  connection.replyThenSwitchKeys(frame, bytesOf(w), [key](SessionKeys& keys) { keys.setQuoteSessionKey(key); });
 }
 
 void QuoteSessionService::onSubscribe(FrameConnection& connection, const Frame& frame) {

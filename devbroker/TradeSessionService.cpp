@@ -296,10 +296,12 @@ void TradeSessionService::onKeyUpdate(FrameConnection& connection, const Frame& 
   const auto webKey = randomKey();
   auto w = util_byteios_net::growable(64);
   w.write_be(uint8_t{0}).write(tradeKey.data(), 16).write(webKey.data(), 16);
-  // Encoded now under the old key, then the keys rotate for what follows.
-  connection.sendRaw(connection.encode(frame.head.command, frame.head.serial, bytesOf(w)));
-  connection.keys().setTradeSessionKey(tradeKey);
-  connection.keys().setWebKey(webKey);
+  // Under the old key, then the keys rotate for what follows; a reply to an
+  // earlier request still waiting to go out keeps the old key too.
+  connection.replyThenSwitchKeys(frame, bytesOf(w), [tradeKey, webKey](SessionKeys& keys) {
+    keys.setTradeSessionKey(tradeKey);
+    keys.setWebKey(webKey);
+  });
   std::lock_guard lock(mutex_);
   if (auto it = sessions_.find(connection.id()); it != sessions_.end()) it->second.webKey = webKey;
 }

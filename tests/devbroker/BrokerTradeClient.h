@@ -103,15 +103,25 @@ class BrokerTradeClient {
   // Sends a command whose body is exactly what `body` writes, without waiting
   // for its reply; returns its serial, nullopt when it could not be sent.
   std::optional<uint32_t> post(uint16_t command, const Writer& body) {
-    jw_packer p;
-    p.init_buffers(jw_packer::kRequestCapacity, 0);
-    p.outgoing_head().command = command;
-    p.outgoing_head().serial = ++serial_;
-    body(p.writer());
-    const auto bytes = packer_to_data(p);
-    if (!bytes || ::send(fd_, bytes->data(), bytes->size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes->size()))
-      return std::nullopt;
-    return serial_;
+    auto frame = encode(command, body);
+    if (!frame || !sendBytes(frame->bytes)) return std::nullopt;
+    return frame->serial;
+  }
+
+  // A request as `request` words it, encoded but not sent, so that several
+  // go out in one write.
+  struct Encoded {
+    uint32_t serial = 0;
+    std::vector<uint8_t> bytes;
+  };
+  std::optional<Encoded> encodeRequest(uint16_t command, const Writer& body = {}) {
+    return encode(command, [&](util_byteios_net& w) {
+      w.write_be(++token_).write_be(userID_);
+      if (body) body(w);
+    });
+  }
+  bool sendBytes(const std::vector<uint8_t>& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
   }
 
   // Every frame that arrives up to the reply of `serial`, that one last; all
@@ -126,6 +136,17 @@ class BrokerTradeClient {
   }
 
  private:
+  std::optional<Encoded> encode(uint16_t command, const Writer& body) {
+    jw_packer p;
+    p.init_buffers(jw_packer::kRequestCapacity, 0);
+    p.outgoing_head().command = command;
+    p.outgoing_head().serial = ++serial_;
+    body(p.writer());
+    auto bytes = packer_to_data(p);
+    if (!bytes) return std::nullopt;
+    return Encoded{serial_, std::move(*bytes)};
+  }
+
   std::optional<TradeFrame> call(uint16_t command, const Writer& body) {
     const auto sent = post(command, body);
     if (!sent) return std::nullopt;

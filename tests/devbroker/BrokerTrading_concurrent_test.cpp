@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -215,6 +216,40 @@ TEST_F(BrokerTradingTest, OddLotsAndOffStepPricesAreRefusedWithTheirCodesAndEver
   ASSERT_TRUE(modify);
   EXPECT_EQ((modify->body[17] << 8) | modify->body[18], BrokerCode::kOddLot);
   EXPECT_EQ(hk_->orderLog().back().result, BrokerCode::kOddLot);
+}
+
+// The client asks for new keys right behind an order, both in one write: the
+// order's reply goes out first, so it must be under the keys the client still
+// has; what follows the update is under the new ones.
+TEST_F(BrokerTradingTest, AReplyWrittenBeforeAKeyUpdateIsUnderTheKeysTheClientStillHas) {
+  auto demo = logIn("demo", "demo1234");
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const auto order = demo->encodeRequest(2211, [](util_byteios_net& w) {
+      w.write_be(uint8_t{0}).write_be(uint8_t{0}).write_str8("00005");
+      w.write_be(uint64_t{150}).write_be(uint32_t{62000}).write_be(uint8_t{1});  // an odd lot: refused
+    });
+    const auto update = demo->encodeRequest(1004);
+    ASSERT_TRUE(order && update);
+    std::vector<uint8_t> both = order->bytes;
+    both.insert(both.end(), update->bytes.begin(), update->bytes.end());
+    ASSERT_TRUE(demo->sendBytes(both));
+    const auto frames = demo->framesUpTo(update->serial);
+    const auto orderReply = std::find_if(frames.begin(), frames.end(), [&](const TradeFrame& f) {
+      return f.command == 2211 && f.serial == order->serial;
+    });
+    ASSERT_NE(orderReply, frames.end());
+    EXPECT_FALSE(orderReply->body.empty()) << "the order's reply does not decrypt";
+    ASSERT_FALSE(frames.empty());
+    const TradeFrame& keys = frames.back();
+    ASSERT_EQ(keys.serial, update->serial);
+    ASSERT_GE(keys.body.size(), 17u);
+    ASSERT_EQ(keys.body[0], 0);
+    set_trade_session_key(keys.body.data() + 1);
+    const auto after = place(*demo, false, 0, "00005", 150, 62000);
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->body.empty()) << "a reply after the update does not decrypt";
+  }
 }
 
 TEST_F(BrokerTradingTest, OutsideTheSessionAnOrderWaitsForTheOpening) {
