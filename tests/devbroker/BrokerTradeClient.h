@@ -74,10 +74,7 @@ class BrokerTradeClient {
   // Sends a command whose body starts with the token and the user ID, then
   // what `body` writes; waits for the reply of its serial.
   std::optional<TradeFrame> request(uint16_t command, const Writer& body = {}) {
-    return call(command, [&](util_byteios_net& w) {
-      w.write_be(++token_).write_be(userID_);
-      if (body) body(w);
-    });
+    return call(command, withSession(body));
   }
 
   // A command whose body is the token and then what `body` writes.
@@ -115,10 +112,7 @@ class BrokerTradeClient {
     std::vector<uint8_t> bytes;
   };
   std::optional<Encoded> encodeRequest(uint16_t command, const Writer& body = {}) {
-    return encode(command, [&](util_byteios_net& w) {
-      w.write_be(++token_).write_be(userID_);
-      if (body) body(w);
-    });
+    return encode(command, withSession(body));
   }
   bool sendBytes(const std::vector<uint8_t>& bytes) {
     return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
@@ -136,6 +130,14 @@ class BrokerTradeClient {
   }
 
  private:
+  // The token and the user ID, then what `body` writes.
+  Writer withSession(const Writer& body) {
+    return [this, &body](util_byteios_net& w) {
+      w.write_be(++token_).write_be(userID_);
+      if (body) body(w);
+    };
+  }
+
   std::optional<Encoded> encode(uint16_t command, const Writer& body) {
     jw_packer p;
     p.init_buffers(jw_packer::kRequestCapacity, 0);
