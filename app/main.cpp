@@ -2,8 +2,8 @@
 // showing the phone screen in one host widget, with the application delegate
 // started in it. Qt's application states drive the delegate's life cycle and
 // the platform's life-cycle notifications; closing the window, SIGINT or
-// SIGTERM quit, the delegate saves and closes the stores on the way out, and
-// the engine's threads are stopped last.
+// SIGTERM quit, the delegate saves and closes the stores on the way out, the
+// engine's threads are stopped, and the engine ends last.
 //
 //   quelmo            the 568-point screen
 //   quelmo --small    the 480-point screen
@@ -35,6 +35,7 @@
 
 #include "app/DataFolderClaim.h"
 #include "app/ProgramOptions.h"
+#include "engine/root/JQTradeService.h"
 #include "platform/MainQueue.h"
 #include "platform/Shutdown.h"
 #include "ui/kit/JWBaseNavController.h"
@@ -132,6 +133,9 @@ int main(int argc, char** argv) {
   quitOnStopSignals(app);
   auto mainQueue = uikit::QtMainQueue::create();
   platform::setMainQueue(mainQueue);
+  // The engine, for the whole run: made before the delegate and the screens
+  // that reach it, ended after them and after the workers stopped.
+  auto engine = std::make_unique<JQTradeService>();
 
   int rc = 0;
   {
@@ -146,7 +150,7 @@ int main(int argc, char** argv) {
     // after it at exit.
     uikit::ScreenSaverInhibitor screenSaver;
     screenSaver.attachToIdleTimer();
-    // The delegate registers every screen; it starts the engine at launch.
+    // The delegate registers every screen; it connects to the engine at launch.
     auto delegate = JWAppDelegate::create();
     // "退出" of a forced upgrade leaves through the ordinary quit, so the
     // stores are saved and closed on the way.
@@ -186,6 +190,7 @@ int main(int argc, char** argv) {
   // The quit path: sessions, sockets, queues, timers and workers stop and
   // their threads are joined while every object they use still exists.
   platform::shutdown();
+  engine.reset();
   platform::setMainQueue(nullptr);
   return rc;
 }

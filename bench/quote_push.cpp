@@ -16,6 +16,8 @@
 #include "engine/core/JQHandicapData.h"
 #include "engine/core/JQSprite.h"
 #include "engine/core/JQSubscribeStock.h"
+#include "engine/core/DataFolderStores.h"
+#include "engine/core/JQAppData.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "engine/quote/QuotePushDecoder.h"
 #include "engine/wire/clt_pack_head.h"
@@ -120,7 +122,8 @@ void BM_SocketToObserverLatency(benchmark::State& state) {
   asio::ip::tcp::socket peer(io);
   std::thread accepting([&] { acceptor.accept(peer); });
 
-  auto handler = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote"));
+  auto handler = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote"),
+                                        JQAppData::create(DataFolderStores::create()));
   handler->setShouldLogConnectionStatus(false);
   handler->setServer("127.0.0.1");
   handler->setPort(acceptor.local_endpoint().port());
@@ -162,7 +165,8 @@ void BM_ObserverChurn(benchmark::State& state) {
   platform::log::setDefaultLevel(1);
   auto main = platform::PumpedMainQueue::create();
   auto previous = platform::setMainQueue(main);
-  auto handler = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote"));
+  auto handler = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote"),
+                                        JQAppData::create(DataFolderStores::create()));
   auto stock = std::make_shared<JQSubscribeStock>(handler);
   stock->setID(7);
   int observer = 0;

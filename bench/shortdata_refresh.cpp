@@ -5,10 +5,13 @@
 
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/ShortDataService.h"
+#include "engine/core/DataFolderStores.h"
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQCurrentEngine.h"
 #include "engine/core/JQShortHandlerLauncher.h"
 #include "engine/core/ShortDataServers.h"
 #include "platform/PumpedMainQueue.h"
+#include "platform/SerialQueue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +55,12 @@ void fullRefresh(benchmark::State& state) {
   useFreshDataRoot();
   auto main = platform::PumpedMainQueue::create();
   platform::setMainQueue(main);
-  JQAppData* data = JQAppData::shareInstance();
+  // The application data of the refresh, as an engine's: current while it runs.
+  auto stores = DataFolderStores::create();
+  auto appData = JQAppData::create(stores);
+  JQAppData* data = appData.get();
+  JQCurrentEngine::Scope current(JQCurrentEngineParts{nullptr, data, nullptr, nullptr, nullptr, stores.get()});
+  JQShortHandlerLauncher launcher(platform::SerialQueue::create("cn.quelmo.short"), appData);
 
   devbroker::DevBrokerOptions options;
   options.enableHttp = false;
@@ -70,7 +78,7 @@ void fullRefresh(benchmark::State& state) {
   int finished = 0;
   const JQShortHandlerLauncher::Hooks hooks{[&] {
                                               ++finished;
-                                              JQShortHandlerLauncher::stopShortHandler();
+                                              launcher.stopShortHandler();
                                             },
                                             [] { return true; }};
 
@@ -79,7 +87,7 @@ void fullRefresh(benchmark::State& state) {
     data->setStocklistSequence(0);  // every security counts as changed
     const int before = finished;
     state.ResumeTiming();
-    JQShortHandlerLauncher::startShortHandler(false, hooks);
+    launcher.startShortHandler(false, hooks);
     if (!main->runUntil([&] { return finished > before; }, std::chrono::seconds(120))) {
       state.SkipWithError("the refresh did not finish");
       break;

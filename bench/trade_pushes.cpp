@@ -4,6 +4,8 @@
 // cost across the burst sizes means a push costs what it changes.
 
 #include "engine/core/JQSubAccount.h"
+#include "engine/core/DataFolderStores.h"
+#include "engine/core/JQAppData.h"
 #include "engine/trade/JQHTradeMananger.h"
 #include "engine/wire/jw_packer.h"
 #include "platform/MainQueue.h"
@@ -50,7 +52,8 @@ void BM_ApplyOrderAndExecutionPushes(benchmark::State& state) {
   const int pushes = static_cast<int>(state.range(0));
   auto main = platform::PumpedMainQueue::create();
   auto previous = platform::setMainQueue(main);
-  auto manager = JQHTradeMananger::create([](bool) { return std::shared_ptr<JQBaseHandler>(); });
+  auto manager = JQHTradeMananger::create(JQAppData::create(DataFolderStores::create()),
+                                          [](bool) { return std::shared_ptr<JQBaseHandler>(); });
   for (auto _ : state) {
     state.PauseTiming();
     auto account = std::make_shared<JQHSubAccount>();

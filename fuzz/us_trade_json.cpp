@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/DataFolderStores.h"
+#include "engine/core/JQAppData.h"
 #include "engine/trade/JQUPageLoad.h"
 #include "engine/trade/JQUTradeMananger.h"
 #include "engine/wire/jw_packer.h"
@@ -24,7 +26,8 @@ std::shared_ptr<JQUTradeMananger> usManager() {
       std::filesystem::create_directories(home);
       setenv("QUELMO_HOME", home.c_str(), 1);
     }
-    return std::make_shared<JQUTradeMananger>([] { return std::shared_ptr<JQBaseHandler>(); });
+    return std::make_shared<JQUTradeMananger>(JQAppData::create(DataFolderStores::create()),
+                                              [] { return std::shared_ptr<JQBaseHandler>(); });
   }();
   return manager;
 }

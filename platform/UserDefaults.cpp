@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "platform/AtomicFile.h"
@@ -50,12 +52,28 @@ std::optional<std::int64_t> integerFrom(const UserDefaults::Value& v) {
 }  // namespace
 
 UserDefaults& UserDefaults::standardUserDefaults() {
-  // Never destroyed: the exit hook below still needs it while statics go away.
-  static UserDefaults* defaults = [] {
-    auto* d = new UserDefaults(dataRoot() / "UserDefaults.cbor");
-    std::atexit([] { standardUserDefaults().synchronize(); });
-    return d;
+  // One per data root, each read on first use and never destroyed: the exit
+  // hook below still needs the last one while statics go away, and a caller
+  // may still hold one of an earlier root. The program has one root; a test
+  // that points QUELMO_HOME elsewhere gets the defaults kept there.
+  struct Standard {
+    std::mutex mutex;
+    std::map<std::filesystem::path, UserDefaults*> byRoot;
+    UserDefaults* last = nullptr;
+  };
+  static Standard* standard = [] {
+    auto* made = new Standard;
+    std::atexit([] {
+      std::lock_guard lock(standard->mutex);
+      if (standard->last) standard->last->synchronize();
+    });
+    return made;
   }();
+  const auto file = dataRoot() / "UserDefaults.cbor";
+  std::lock_guard lock(standard->mutex);
+  auto*& defaults = standard->byRoot[file];
+  if (!defaults) defaults = new UserDefaults(file);
+  standard->last = defaults;
   return *defaults;
 }
 

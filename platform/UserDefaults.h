@@ -27,8 +27,10 @@ class UserDefaults {
   using Value = nlohmann::json;
   using Bytes = std::vector<std::uint8_t>;
 
-  // The process-wide defaults in "UserDefaults.cbor" under the data root, read
-  // on first use. Unsynchronised changes are written at process exit.
+  // The defaults in "UserDefaults.cbor" under the data root, read on first
+  // use (the data root is read on every call: a test that points QUELMO_HOME
+  // elsewhere gets that root's). Unsynchronised changes of the last one used
+  // are written at process exit.
   static UserDefaults& standardUserDefaults();
 
   // Defaults kept in `file`, read now (a missing file reads as empty).

@@ -63,7 +63,7 @@ void JQChartDataCacheStore::logError(const std::string& what) const {
             what);
 }
 
-void JQChartDataCacheStore::initSqliteDataBase() {
+void JQChartDataCacheStore::initSqliteDataBase(DataFolderStores& stores) {
   const auto path = databasePath(kVersion);
   std::error_code ec;
   for (int version : {2, 1}) {
@@ -77,7 +77,7 @@ void JQChartDataCacheStore::initSqliteDataBase() {
   database_ = nullptr;
   // From the seed, or made with its table, when there is none; a damaged
   // one is replaced by an empty one.
-  if (DataFolderStores::shared().openDatabase(DataStore::kChartCache, path, &database_) != SQLITE_OK) {
+  if (stores.openDatabase(DataStore::kChartCache, path, &database_) != SQLITE_OK) {
     LOG_ERROR("Failed to open {}", path.string());
   }
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 struct sqlite3;
+class DataFolderStores;
 
 class JQChartDataCacheStore {
  public:
@@ -32,9 +33,9 @@ class JQChartDataCacheStore {
   // "chart_data_table_%02d.db" of a version in the engine folder.
   static std::filesystem::path databasePath(int version);
 
-  // Opens (from the seed when there is no file), deletes the files of the
+  // Opens through `stores` (from the seed when there is no file), deletes the files of the
   // versions 2 and 1, and makes sure the table exists.
-  void initSqliteDataBase();
+  void initSqliteDataBase(DataFolderStores& stores);
   // Size clean-up at start: the oldest quarter of the rows from 24,000,000
   // bytes on, the oldest half from 30,000,000. True when a deletion was issued.
   bool cleanupSqliteDB();

@@ -8,6 +8,7 @@
 #include "engine/chart/JQChartDataNotifications.h"
 #include "engine/chart/JQTimeTableTradeController.h"
 #include "engine/core/JQCalendar.h"
+#include "engine/core/JQCurrentEngine.h"
 #include "engine/core/JQStock.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -20,29 +21,20 @@
 
 namespace {
 
-std::atomic<JQChartDataController*> gInstance{nullptr};
-
 double nowSeconds() { return platform::clock()->secondsSince1970(); }
 
 std::string stockName(const std::shared_ptr<JQStock>& stock) { return stock ? stock->name() : std::string("null"); }
 
 }  // namespace
 
-JQChartDataController& JQChartDataController::shareInstance() {
-  static JQChartDataController* instance = [] {
-    auto* c = new JQChartDataController(ChartTimeTableSource{});  // lives for the process
-    gInstance.store(c);
-    std::atexit(chartDataControllerExitHook);
-    return c;
-  }();
-  return *instance;
-}
+JQChartDataController& JQChartDataController::shareInstance() { return *JQCurrentEngine::chartData(); }
 
-JQChartDataController* JQChartDataController::existingInstance() { return gInstance.load(); }
-
-JQChartDataController::JQChartDataController(ChartTimeTableSource tables) : tables_(std::move(tables)) {
-  store_.initSqliteDataBase();
-  store_.cleanupSqliteDB();
+JQChartDataController::JQChartDataController(ChartTimeTableSource tables, DataFolderStores* stores)
+    : tables_(std::move(tables)) {
+  if (stores) {
+    store_.initSqliteDataBase(*stores);
+    store_.cleanupSqliteDB();
+  }
   std::weak_ptr<bool> alive = alive_;
   suspendToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifySuspendTimeTableData, nullptr, [this, alive](const platform::Notification& n) {
@@ -51,7 +43,13 @@ JQChartDataController::JQChartDataController(ChartTimeTableSource tables) : tabl
 }
 
 JQChartDataController::~JQChartDataController() {
+  suspendToken_.reset();
   for (auto& c : aryFetchingCtrl_) c->setDelegate(nullptr);
+  // A run that ends without the application's termination (a test's engine).
+  if (store_.isOpen()) {
+    saveAllChartData();
+    closeDatabase();
+  }
 }
 
 void JQChartDataController::setSuspendTableRequester(
@@ -529,17 +527,4 @@ void JQChartDataController::didFetchSnapshotDataForTargets(const JQChartDataView
 
 void JQChartDataController::didFetchSubscribedDataForTargets(const JQChartDataViews& targets) {
   for (const auto& t : targets) t->didReceiveSubscribedChartData();
-}
-
-void chartDataControllerExitHook() {
-  if (auto timeTables = JQTimeTableTradeController::existingInstance()) {
-    timeTables->saveAllData();
-    timeTables->closeDatabase();
-  }
-  // The application may have saved and closed the cache at termination
-  // already; the hook is for a process that ends without that.
-  if (auto* controller = JQChartDataController::existingInstance(); controller && controller->store().isOpen()) {
-    controller->saveAllChartData();
-    controller->closeDatabase();
-  }
 }

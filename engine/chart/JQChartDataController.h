@@ -1,6 +1,6 @@
 #pragma once
 
-// The process-wide owner of the chart data that chart views show. A view
+// The engine's owner of the chart data that chart views show. A view
 // registers and receives the JQChartData of its stock and chart type, shared
 // with every other view of that stock and type (the one-day minute chart and
 // the multi-day chart share one), served from memory, from the chart cache
@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+class DataFolderStores;
 class JQTimeTableSuspend;
 
 class JQChartDataController final : public JQChartDataFetchingControllerDelegate {
@@ -32,12 +33,13 @@ class JQChartDataController final : public JQChartDataFetchingControllerDelegate
   // A suspension request without an answer is forgotten after this long.
   static constexpr double kSuspendFetchTimeoutSeconds = 60.0;
 
-  // Created on first use (opens the chart cache), without tables until the
-  // trade service hands it the trading-time tables; lives for the process.
+  // The chart-data controller of the current engine (JQCurrentEngine.h).
   static JQChartDataController& shareInstance();
-  static JQChartDataController* existingInstance();
-  // A controller of its own (tests) over `tables`; the singleton uses the same.
-  explicit JQChartDataController(ChartTimeTableSource tables);
+  // Opens the chart cache through `stores` (none: no cache) and lays the
+  // chart data out on `tables`, which the engine may hand over later.
+  JQChartDataController(ChartTimeTableSource tables, DataFolderStores* stores);
+  // Saves the chart data into the cache and closes it, unless the
+  // application closed it already.
   ~JQChartDataController();
   JQChartDataController(const JQChartDataController&) = delete;
   JQChartDataController& operator=(const JQChartDataController&) = delete;
@@ -80,7 +82,9 @@ class JQChartDataController final : public JQChartDataFetchingControllerDelegate
   JQChartDataCacheStore& store() { return store_; }
   void closeDatabase() { store_.closeDatabase(); }
   static uint64_t localDataSize() { return JQChartDataCacheStore::localDataSize(); }
-  static void cleanupLocalData() { JQChartDataCacheStore::cleanupLocalData(existingInstance() != nullptr); }
+  // Deletes the cache files; the engine calls it before it makes its
+  // controller, which would hold them open.
+  static void cleanupLocalData() { JQChartDataCacheStore::cleanupLocalData(false); }
 
   const JQChartDataViews& aryViewCtrl() const { return aryViewCtrl_; }
   const std::vector<std::shared_ptr<JQChartDataFetchingController>>& aryFetchingCtrl() const { return aryFetchingCtrl_; }
@@ -110,7 +114,3 @@ class JQChartDataController final : public JQChartDataFetchingControllerDelegate
   platform::ObserverToken suspendToken_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// At normal process termination: saves and closes the trading-time store and
-// the chart cache of the singletons that exist (never creating one).
-void chartDataControllerExitHook();

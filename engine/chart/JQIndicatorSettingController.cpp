@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "engine/core/JQAppData.h"
+#include "engine/core/JQCurrentEngine.h"
 #include "platform/Log.h"
 #include "platform/KeyedArchive.h"
 
@@ -43,9 +43,7 @@ class SettingsStatement {
 }  // namespace
 
 JQIndicatorSettingController* JQIndicatorSettingController::shareInstance() {
-  static JQIndicatorSettingController* instance = new JQIndicatorSettingController(
-      [](const std::function<void(sqlite3*)>& body) { JQAppData::shareInstance()->withDatabase(body); });
-  return instance;
+  return JQCurrentEngine::indicatorSettings();
 }
 
 JQIndicatorSettingController::JQIndicatorSettingController(DatabaseAccess access) : access_(std::move(access)) {

@@ -9,19 +9,18 @@
 struct sqlite3;
 
 // Hands out one settings object per indicator type for the life of the
-// process, seeded from the table "KLineIndicatorSetting" of the application
+// engine, seeded from the table "KLineIndicatorSetting" of the application
 // database or from the class's defaults. Main thread only.
 class JQIndicatorSettingController {
  public:
   // Runs the body with the open database connection (nullptr when there is none).
   using DatabaseAccess = std::function<void(const std::function<void(sqlite3*)>&)>;
 
-  // The process-wide controller, created on the first call over the
-  // application database (under the data root, so a test process, which has
-  // a fresh one, starts from the defaults).
+  // The indicator settings of the current engine (JQCurrentEngine.h).
   static JQIndicatorSettingController* shareInstance();
 
-  // A controller of its own over `access` (tests); the shared one uses the same.
+  // The settings stored through `access` (the engine's: its application
+  // database).
   explicit JQIndicatorSettingController(DatabaseAccess access);
 
   // The cached object, else the stored one when it fits its formula, else the

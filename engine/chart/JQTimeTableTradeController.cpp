@@ -13,8 +13,8 @@
 #include "engine/chart/JQTimeTablePage.h"
 #include "engine/chart/TimeTableFetcher.h"
 #include "engine/core/DataFolderStores.h"
-#include "engine/core/JQAppData.h"
 #include "engine/core/JQCalendar.h"
+#include "engine/core/JQCurrentEngine.h"
 #include "engine/core/NSPathEx.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/JsonInput.h"
@@ -28,15 +28,6 @@ constexpr int kLoadedChartTypes[] = {JQChartDataTypeMinute, JQChartDataTypeKDay,
                                      JQChartDataTypeKMonth, JQChartDataTypeM5,   JQChartDataTypeM15,
                                      JQChartDataTypeM30,    JQChartDataTypeM60};
 constexpr int kDerivedChartTypes[] = {JQChartDataTypeM5, JQChartDataTypeM15, JQChartDataTypeM30, JQChartDataTypeM60};
-
-std::mutex& singletonMutex() {
-  static std::mutex m;
-  return m;
-}
-std::shared_ptr<JQTimeTableTradeController>& singletonSlot() {
-  static std::shared_ptr<JQTimeTableTradeController> slot;
-  return slot;
-}
 
 uint32_t lastSectionEnd(const JQTimeSectionList& sections) {
   return sections.empty() ? 0 : sections.back()->endTime();
@@ -84,36 +75,23 @@ struct JQTimeTableTradeController::Snapshot {
 
 // ---- life
 
-std::shared_ptr<JQTimeTableTradeController> JQTimeTableTradeController::shareInstance(
-    std::shared_ptr<platform::SerialQueue> queue) {
-  std::lock_guard lock(singletonMutex());
-  auto& slot = singletonSlot();
-  if (!slot) {
-    if (!queue) {
-      LOG_ERROR("JQTimeTableTradeController shareInstance without a queue");
-      return nullptr;
-    }
-    slot = create(std::move(queue), NSPathEx::docPath());
-  }
-  return slot;
-}
-
-std::shared_ptr<JQTimeTableTradeController> JQTimeTableTradeController::existingInstance() {
-  std::lock_guard lock(singletonMutex());
-  return singletonSlot();
+std::shared_ptr<JQTimeTableTradeController> JQTimeTableTradeController::shareInstance() {
+  auto* tables = JQCurrentEngine::tradeTimes();
+  return tables ? tables->shared_from_this() : nullptr;
 }
 
 std::shared_ptr<JQTimeTableTradeController> JQTimeTableTradeController::create(
-    std::shared_ptr<platform::SerialQueue> queue, std::string storeFolder) {
-  auto controller =
-      std::shared_ptr<JQTimeTableTradeController>(new JQTimeTableTradeController(std::move(queue), std::move(storeFolder)));
+    std::shared_ptr<platform::SerialQueue> queue, std::string storeFolder, std::shared_ptr<DataFolderStores> stores) {
+  auto controller = std::shared_ptr<JQTimeTableTradeController>(
+      new JQTimeTableTradeController(std::move(queue), std::move(storeFolder), std::move(stores)));
   controller->start();
   return controller;
 }
 
 JQTimeTableTradeController::JQTimeTableTradeController(std::shared_ptr<platform::SerialQueue> queue,
-                                                       std::string storeFolder)
-    : queue_(std::move(queue)), storeFolder_(std::move(storeFolder)) {}
+                                                       std::string storeFolder,
+                                                       std::shared_ptr<DataFolderStores> stores)
+    : queue_(std::move(queue)), storeFolder_(std::move(storeFolder)), stores_(std::move(stores)) {}
 
 JQTimeTableTradeController::~JQTimeTableTradeController() {
   checkUpdateTimer_.cancel();
@@ -152,10 +130,6 @@ uint64_t JQTimeTableTradeController::localDataSize() {
 }
 
 void JQTimeTableTradeController::cleanupLocalData() {
-  if (existingInstance()) {
-    LOG_WARN("不能在数据库使用过程中删除对应的文件！(JQTimeTableTradeController)");
-    return;
-  }
   for (int version : {kStoreVersion, 2, 1}) {
     const auto path = std::filesystem::path(NSPathEx::docPath()) / storeFileName(version);
     std::error_code ec;
@@ -206,11 +180,7 @@ uint32_t JQTimeTableTradeController::serverTimeNow() const {
     source = serverTimeSource_;
   }
   std::optional<double> t;
-  if (source) {
-    t = source();
-  } else if (auto* data = JQAppData::existingInstance()) {
-    t = data->serverTime();
-  }
+  if (source) t = source();
   if (!t || *t <= 0) return 0;
   return *t >= 4294967295.0 ? 0xFFFFFFFF : static_cast<uint32_t>(*t);
 }
@@ -227,7 +197,8 @@ void JQTimeTableTradeController::initSqliteDataBase() {
   sqlite3* db = nullptr;
   // From the seed when there is none; a damaged one is replaced by an empty
   // one. Serialized: the main queue reads through the same connection.
-  if (DataFolderStores::shared().openDatabase(DataStore::kTradingTimes, file, &db) != SQLITE_OK) {
+  if (!stores_) return;
+  if (stores_->openDatabase(DataStore::kTradingTimes, file, &db) != SQLITE_OK) {
     LOG_ERROR("Failed to open {}", file.string());
     return;
   }

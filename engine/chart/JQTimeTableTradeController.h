@@ -1,6 +1,6 @@
 #pragma once
 
-// The process-wide owner of the trading-time tables: one JQTimeTableTrade
+// The engine's owner of the trading-time tables: one JQTimeTableTrade
 // per market (1, 5, 10, 4) and chart type (1 to 4 fetched, 6 to 9 derived
 // from the minute table), kept in memory and in the SQLite store
 // "market_time_table_03.db", and brought up to date from the quote server
@@ -28,6 +28,7 @@
 #include "platform/Timer.h"
 
 struct sqlite3;
+class DataFolderStores;
 class TimeTableFetcher;
 
 class JQTimeTableTradeController : public std::enable_shared_from_this<JQTimeTableTradeController> {
@@ -36,17 +37,15 @@ class JQTimeTableTradeController : public std::enable_shared_from_this<JQTimeTab
   static constexpr double kRecheckDelaySeconds = 30.0;
   using MarketTimeInfo = std::map<std::string, uint64_t>;
 
-  // --- the process-wide instance ---
-  // Made by the trade service on its utility queue: opens the store in
-  // NSPathEx::docPath() and loads the tables. Once made, every call gives
-  // that one; the controller makes no queue of its own.
-  static std::shared_ptr<JQTimeTableTradeController> shareInstance(std::shared_ptr<platform::SerialQueue> queue);
-  // The one made, if any.
-  static std::shared_ptr<JQTimeTableTradeController> existingInstance();
+  // The trading-time tables of the current engine (JQCurrentEngine.h).
+  static std::shared_ptr<JQTimeTableTradeController> shareInstance();
 
-  // A controller with its store in `storeFolder` (tests use their own).
+  // A controller on `queue` (the engine's utility queue; it makes no queue
+  // of its own) with its store in `storeFolder`, opened through `stores`
+  // (none: no store), and the tables loaded from it.
   static std::shared_ptr<JQTimeTableTradeController> create(std::shared_ptr<platform::SerialQueue> queue,
-                                                            std::string storeFolder);
+                                                            std::string storeFolder,
+                                                            std::shared_ptr<DataFolderStores> stores);
   ~JQTimeTableTradeController();
   const std::shared_ptr<platform::SerialQueue>& queue() const { return queue_; }
 
@@ -54,7 +53,8 @@ class JQTimeTableTradeController : public std::enable_shared_from_this<JQTimeTab
   static std::string storeFileName(int version);
   // Summed sizes of the store files of versions 3, 2 and 1 in docPath().
   static uint64_t localDataSize();
-  // Deletes them; refused (logged) while the singleton exists.
+  // Deletes them; the engine calls it before it makes its controller, which
+  // would hold them open.
   static void cleanupLocalData();
   static uint8_t mappedMarketIDForMarketID(uint8_t marketID);
 
@@ -67,8 +67,8 @@ class JQTimeTableTradeController : public std::enable_shared_from_this<JQTimeTab
   void setTimeTableUpdatedHandler(std::function<void()> handler);
   // Whether the quote session is logged in, for the becoming-active check.
   void setQuoteLoginCheck(std::function<bool()> isLoggedIn);
-  // The server clock (Unix seconds, nullopt when there is none); by default
-  // the data singleton's serverTime when the singleton exists.
+  // The server clock (Unix seconds, nullopt when there is none; unset:
+  // none).
   void setServerTimeSource(std::function<std::optional<double>()> source);
 
   // --- the update routine (any queue; the work runs on the controller's) ---
@@ -105,7 +105,8 @@ class JQTimeTableTradeController : public std::enable_shared_from_this<JQTimeTab
 
  private:
   struct Snapshot;
-  JQTimeTableTradeController(std::shared_ptr<platform::SerialQueue> queue, std::string storeFolder);
+  JQTimeTableTradeController(std::shared_ptr<platform::SerialQueue> queue, std::string storeFolder,
+                             std::shared_ptr<DataFolderStores> stores);
   void start();
 
   void initSqliteDataBase();
@@ -135,6 +136,7 @@ class JQTimeTableTradeController : public std::enable_shared_from_this<JQTimeTab
 
   std::shared_ptr<platform::SerialQueue> queue_;
   std::string storeFolder_;
+  std::shared_ptr<DataFolderStores> stores_;
 
   mutable std::mutex dbMutex_;
   sqlite3* tttDB_ = nullptr;

@@ -450,24 +450,34 @@ void removeDamagedFile(const fs::path& file) {
 
 }  // namespace
 
-DataFolderStores& DataFolderStores::shared() {
-  // Never destroyed: writes at exit still report here.
-  static DataFolderStores* stores = new DataFolderStores();
-  return *stores;
+std::shared_ptr<DataFolderStores> DataFolderStores::create() {
+  std::shared_ptr<DataFolderStores> stores(new DataFolderStores());
+  stores->watchWrites();
+  return stores;
 }
 
 DataFolderStores::DataFolderStores() {
-  auto& defaults = platform::UserDefaults::standardUserDefaults();
-  const auto& report = defaults.loadReport();
+  const auto& report = platform::UserDefaults::standardUserDefaults().loadReport();
   if (report.state == platform::UserDefaults::LoadReport::State::kDamaged) {
     notice({DataStore::kSettings, report.keptEntries ? StoreNotice::What::kPartlyKept : StoreNotice::What::kReset});
     mended(DataStore::kSettings, fmt::format("{}; {} entries kept", report.error, report.keptEntries));
   }
-  platform::setWriteObserver([settings = defaults.file()](const fs::path& path, int errorNumber) {
+}
+
+DataFolderStores::~DataFolderStores() = default;
+
+// Held weakly: a write finishing on another thread as the stores go reports
+// to nobody.
+void DataFolderStores::watchWrites() {
+  std::weak_ptr<DataFolderStores> weak = weak_from_this();
+  platform::setWriteObserver([weak, settings = platform::UserDefaults::standardUserDefaults().file(),
+                              accounts = JQAccount::accountsFile()](const fs::path& path, int errorNumber) {
+    auto self = weak.lock();
+    if (!self) return;
     if (path == settings) {
-      shared().noteWrite(DataStore::kSettings, errorNumber);
-    } else if (path == JQAccount::accountsFile()) {
-      shared().noteWrite(DataStore::kAccounts, errorNumber);
+      self->noteWrite(DataStore::kSettings, errorNumber);
+    } else if (path == accounts) {
+      self->noteWrite(DataStore::kAccounts, errorNumber);
     }
   });
 }
@@ -626,6 +636,34 @@ std::optional<std::vector<std::shared_ptr<JQAccount>>> DataFolderStores::readAcc
   mended(DataStore::kAccounts, fmt::format("{}; {} accounts kept", error, kept.size()));
   notice({DataStore::kAccounts, kept.empty() ? StoreNotice::What::kReset : StoreNotice::What::kPartlyKept});
   return kept;
+}
+
+std::optional<std::vector<std::shared_ptr<JQAccount>>> DataFolderStores::accounts() {
+  {
+    std::lock_guard lock(accountsMutex_);
+    if (unsavedAccounts_) return unsavedAccounts_;
+  }
+  return readAccounts();
+}
+
+bool DataFolderStores::saveAccounts(const std::vector<std::shared_ptr<JQAccount>>& accounts) {
+  // The archive is written atomically, so a reader never sees half a list.
+  const bool ok = platform::KeyedArchive::archiveRootObjects(accounts, JQAccount::accountsFile());
+  if (!ok) LOG_ERROR("cannot write the remembered accounts");
+  // A list that could not be written (a full disk) is the list until one is.
+  std::lock_guard lock(accountsMutex_);
+  unsavedAccounts_ = ok ? std::nullopt : std::optional<std::vector<std::shared_ptr<JQAccount>>>(accounts);
+  return ok;
+}
+
+std::shared_ptr<JQAccount> DataFolderStores::currentAccount() const {
+  std::lock_guard lock(accountsMutex_);
+  return currentAccount_;
+}
+
+void DataFolderStores::setCurrentAccount(std::shared_ptr<JQAccount> account) {
+  std::lock_guard lock(accountsMutex_);
+  currentAccount_ = std::move(account);
 }
 
 // ---- writes

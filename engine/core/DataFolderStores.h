@@ -77,11 +77,15 @@ struct StoreNotice {
   bool operator==(const StoreNotice&) const = default;
 };
 
-class DataFolderStores {
+class DataFolderStores : public std::enable_shared_from_this<DataFolderStores> {
  public:
-  // Made on first use; picks up what the settings' loading found and starts
-  // watching the writes of the user's own files.
-  static DataFolderStores& shared();
+  // The stores of the engine that makes them: picks up what the settings'
+  // loading found and watches the writes of the user's own files while it
+  // lives (one watcher for the process: the newest).
+  static std::shared_ptr<DataFolderStores> create();
+  ~DataFolderStores();
+  DataFolderStores(const DataFolderStores&) = delete;
+  DataFolderStores& operator=(const DataFolderStores&) = delete;
 
   static StoreKind kindOf(DataStore store);
   static const char* nameOf(DataStore store);
@@ -111,6 +115,15 @@ class DataFolderStores {
   // file is kept aside, the accounts that still read are written back and
   // returned, and the user is told.
   std::optional<std::vector<std::shared_ptr<JQAccount>>> readAccounts();
+  // The remembered accounts, newest first: a list that could not be written
+  // (saveAccounts), else the file's (readAccounts).
+  std::optional<std::vector<std::shared_ptr<JQAccount>>> accounts();
+  // Replaces "accounts.dat"; returns when the file is written. A list that
+  // could not be written is the one accounts() gives until a write succeeds.
+  bool saveAccounts(const std::vector<std::shared_ptr<JQAccount>>& accounts);
+  // The account of the current session; none at start.
+  std::shared_ptr<JQAccount> currentAccount() const;
+  void setCurrentAccount(std::shared_ptr<JQAccount> account);
 
   // --- writes of the user's own data ---
   // A write of `store` ended: 0, or the errno that failed it. The first
@@ -125,11 +138,12 @@ class DataFolderStores {
   std::vector<StoreNotice> takeNotices();
   bool hasNotices() const;
 
-  // Every mend made since the start, as "<store>: <what>", for tests and the log.
+  // Every mend made since the stores were made, as "<store>: <what>".
   std::vector<std::string> mends() const;
 
  private:
   DataFolderStores();
+  void watchWrites();
   void notice(StoreNotice notice);
   void mended(DataStore store, const std::string& what);
 
@@ -137,4 +151,8 @@ class DataFolderStores {
   std::vector<StoreNotice> notices_;
   std::set<DataStore> failing_;
   std::vector<std::string> mends_;
+  // The remembered accounts' own lock: a save reports its write under mutex_.
+  mutable std::mutex accountsMutex_;
+  std::optional<std::vector<std::shared_ptr<JQAccount>>> unsavedAccounts_;
+  std::shared_ptr<JQAccount> currentAccount_;
 };

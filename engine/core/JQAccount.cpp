@@ -1,6 +1,7 @@
 #include "engine/core/JQAccount.h"
 
 #include "engine/core/DataFolderStores.h"
+#include "engine/core/JQCurrentEngine.h"
 #include "platform/Log.h"
 #include "engine/core/NSPathEx.h"
 #include "platform/KeyedArchive.h"
@@ -20,24 +21,6 @@ const bool kArchiveClassRegistered = [] {
   });
   return true;
 }();
-
-std::mutex& unsavedMutex() {
-  static std::mutex m;
-  return m;
-}
-std::optional<JQAccount::Accounts>& unsavedSlot() {
-  static std::optional<JQAccount::Accounts> unsaved;
-  return unsaved;
-}
-
-std::mutex& currentMutex() {
-  static std::mutex m;
-  return m;
-}
-std::shared_ptr<JQAccount>& currentSlot() {
-  static std::shared_ptr<JQAccount> current;
-  return current;
-}
 
 }  // namespace
 
@@ -74,30 +57,23 @@ void JQAccount::cleanData() {
 
 std::filesystem::path JQAccount::accountsFile() { return std::filesystem::path(NSPathEx::docPath()) / "accounts.dat"; }
 
+// The four class methods below are the current engine's remembered accounts
+// (JQCurrentEngine.h): one-line forwards for the screens.
 std::optional<JQAccount::Accounts> JQAccount::accounts() {
-  {
-    std::lock_guard lock(unsavedMutex());
-    if (unsavedSlot()) return unsavedSlot();
-  }
-  return DataFolderStores::shared().readAccounts();
+  auto* stores = JQCurrentEngine::stores();
+  return stores ? stores->accounts() : std::nullopt;
 }
 
 bool JQAccount::saveAccounts(const Accounts& accounts) {
-  // The archive is written atomically, so a reader never sees half a list.
-  const bool ok = platform::KeyedArchive::archiveRootObjects(accounts, accountsFile());
-  if (!ok) LOG_ERROR("cannot write the remembered accounts");
-  // A list that could not be written (a full disk) is the list until one is.
-  std::lock_guard lock(unsavedMutex());
-  unsavedSlot() = ok ? std::nullopt : std::optional<Accounts>(accounts);
-  return ok;
+  auto* stores = JQCurrentEngine::stores();
+  return stores && stores->saveAccounts(accounts);
 }
 
 std::shared_ptr<JQAccount> JQAccount::currentAccount() {
-  std::lock_guard lock(currentMutex());
-  return currentSlot();
+  auto* stores = JQCurrentEngine::stores();
+  return stores ? stores->currentAccount() : nullptr;
 }
 
 void JQAccount::setCurrentAccount(std::shared_ptr<JQAccount> account) {
-  std::lock_guard lock(currentMutex());
-  currentSlot() = std::move(account);
+  if (auto* stores = JQCurrentEngine::stores()) stores->setCurrentAccount(std::move(account));
 }

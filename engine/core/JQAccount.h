@@ -43,11 +43,9 @@ class JQAccount : public platform::Object, public platform::KeyedCoding {
   const std::string& themeName() const { return themeName_; }
   void setThemeName(std::string v) { themeName_ = std::move(v); }
 
-  // The remembered accounts, newest first; nullopt when the file is missing.
-  // A damaged file gives the accounts that still read (DataFolderStores).
+  // The remembered accounts and the account of the current session, kept by
+  // the current engine's stores (DataFolderStores, where each is described).
   static std::optional<Accounts> accounts();
-  // Replaces "accounts.dat"; returns when the file is written. A list that
-  // could not be written is the one accounts() gives until a write succeeds.
   static bool saveAccounts(const Accounts& accounts);
   static std::shared_ptr<JQAccount> currentAccount();
   static void setCurrentAccount(std::shared_ptr<JQAccount> account);

@@ -1,36 +1,29 @@
 #include "engine/core/JQAppData.h"
 
+#include "engine/core/JQCurrentEngine.h"
+#include "engine/core/JQIssuer.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/NSPathEx.h"
 #include "platform/MainQueue.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <mutex>
-
-namespace {
-
-std::atomic<JQAppData*> gInstance{nullptr};
-
-}  // namespace
-
 // --- creation ---
 
-JQAppData* JQAppData::shareInstance() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // Lives for the process; the exit hook closes its database.
-    auto* instance = new JQAppData();
-    gInstance.store(instance);
-    instance->init();
-    std::atexit([] {
-      if (JQAppData* data = gInstance.load()) data->closeDatabase();
-    });
-  });
-  return gInstance.load();
+std::shared_ptr<JQAppData> JQAppData::create(std::shared_ptr<DataFolderStores> stores) {
+  std::shared_ptr<JQAppData> data(new JQAppData(std::move(stores)));
+  data->store_.setModelSource(std::weak_ptr<JQModelSource>(data));
+  data->init();
+  return data;
 }
 
-JQAppData* JQAppData::existingInstance() { return gInstance.load(); }
+JQAppData::JQAppData(std::shared_ptr<DataFolderStores> stores) : stores_(std::move(stores)), store_(stores_) {}
+
+JQAppData::~JQAppData() {
+  // A user a screen still holds is nobody's logged-in user any more.
+  if (auto user = user_.load()) user->setLoggedIn(false);
+  closeDatabase();
+}
+
+JQAppData* JQAppData::shareInstance() { return JQCurrentEngine::appData(); }
 
 void JQAppData::init() {
   deviceFacts_.init();
@@ -43,7 +36,7 @@ void JQAppData::init() {
   tickServerClock();
   clock_.start([this] { tickServerClock(); });
 
-  serverTables_.loadStored(NSPathEx::docPath());
+  if (stores_) serverTables_.loadStored(NSPathEx::docPath(), *stores_);
 }
 
 // --- server clock ---
@@ -83,7 +76,8 @@ void JQAppData::onMain(std::function<void()> task) {
 }
 
 void JQAppData::announceOnMain(std::string key) {
-  onMain([this, key = std::move(key)] {
+  onMain([this, alive = std::weak_ptr<bool>(alive_), key = std::move(key)] {
+    if (!alive.lock()) return;
     willChangeValueForKey(key);
     didChangeValueForKey(key);
   });
@@ -91,12 +85,16 @@ void JQAppData::announceOnMain(std::string key) {
 
 void JQAppData::setMarketState(JQMarketState state) {
   marketStates_.setState(false, state);
-  onMain([this, state] { applyMarketStateText(false, state); });
+  onMain([this, alive = std::weak_ptr<bool>(alive_), state] {
+    if (alive.lock()) applyMarketStateText(false, state);
+  });
 }
 
 void JQAppData::setUsMarketState(JQMarketState state) {
   marketStates_.setState(true, state);
-  onMain([this, state] { applyMarketStateText(true, state); });
+  onMain([this, alive = std::weak_ptr<bool>(alive_), state] {
+    if (alive.lock()) applyMarketStateText(true, state);
+  });
 }
 
 void JQAppData::applyMarketStateText(bool us, JQMarketState state) {
@@ -119,6 +117,12 @@ void JQAppData::setSpreads(std::shared_ptr<const nlohmann::json> spreads) {
 }
 
 void JQAppData::setIssuers(Issuers issuers, IdIssuers idIssuers) {
+  // Their names follow this engine's language.
+  const std::weak_ptr<JQModelSource> source = std::static_pointer_cast<JQModelSource>(shared_from_this());
+  for (const auto& issuer : issuers)
+    if (issuer) issuer->setModelSource(source);
+  for (const auto& [ID, issuer] : idIssuers)
+    if (issuer) issuer->setModelSource(source);
   serverTables_.setIssuers(std::move(issuers), std::move(idIssuers));
   announceOnMain("issuers");
 }
@@ -134,8 +138,11 @@ void JQAppData::setUsPlateIDs(std::shared_ptr<const PlateIDs> ids) {
 }
 
 void JQAppData::setUser(std::shared_ptr<JQUserData> user) {
-  if (user_.load() == user) return;
+  const auto previous = user_.load();
+  if (previous == user) return;
   willChangeValueForKey(kUserKey);
+  if (previous) previous->setLoggedIn(false);
+  if (user) user->setLoggedIn(true);
   user_.store(std::move(user));
   didChangeValueForKey(kUserKey);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine's process-wide data singleton: a facade over the parts that
+// The engine's application data: a facade over the parts that
 // each keep one job (the store: database, stock caches, search, watch list,
 // stock-list sequence; the server clock; the market states; the server
 // tables; the device facts) and the current user. It is the one observable
@@ -14,6 +14,7 @@
 #include "engine/core/JQAppStore.h"
 #include "engine/core/JQDeviceFacts.h"
 #include "engine/core/JQMarketStates.h"
+#include "engine/core/JQModelSource.h"
 #include "engine/core/JQServerClock.h"
 #include "engine/core/JQServerTables.h"
 #include "engine/core/SharedSlot.h"
@@ -33,6 +34,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class DataFolderStores;
 class JQStock;
 class JQSubscriptionSink;
 class JQUserData;
@@ -41,7 +43,7 @@ class JQDeviceInfo;
 // Posted when a stock-list refresh has written the stock table.
 inline constexpr const char* kJQNotifyStockListUpdated = "kJQNotifyStockListUpdated";
 
-class JQAppData : public platform::Observable {
+class JQAppData : public platform::Observable, public JQModelSource, public std::enable_shared_from_this<JQAppData> {
  public:
   // The observed keys: "user" holds the logged-in JQUserData, so paths go on
   // into its keys (platform::keyPath(kUserKey, JQUserData::kWatchStocksKey)).
@@ -60,11 +62,13 @@ class JQAppData : public platform::Observable {
   static constexpr int kDatabaseVersion = JQAppStore::kDatabaseVersion;
   static constexpr int kClientVersion = JQDeviceFacts::kClientVersion;
 
-  // The singleton, created on first use: opens the database, starts the
-  // server clock and loads the stored holders.
+  // The application data of an engine over the stores it opens: opens the
+  // database, starts the server clock and loads the stored holders. Main
+  // queue; it ends there too, closing the database.
+  static std::shared_ptr<JQAppData> create(std::shared_ptr<DataFolderStores> stores);
+  ~JQAppData() override;
+  // The application data of the current engine (JQCurrentEngine.h).
   static JQAppData* shareInstance();
-  // The singleton when it exists, without creating it.
-  static JQAppData* existingInstance();
 
   // Where the seed resources ("appdata.db", "degbuStocklist.plist") are
   // looked up (see JQDeviceFacts).
@@ -89,9 +93,12 @@ class JQAppData : public platform::Observable {
   JQAppData(const JQAppData&) = delete;
   JQAppData& operator=(const JQAppData&) = delete;
 
+  // The stores of the data folder this application data was made over.
+  DataFolderStores& dataFolderStores() const { return *stores_; }
+
   // --- the store (see JQAppStore) ---
   // The part itself, for models their callers hand it to.
-  JQAppStore& store() { return store_; }
+  JQAppStore& store() override { return store_; }
   void initDatabase() { store_.initDatabase(); }
   void closeDatabase() { store_.closeDatabase(); }
   bool isDatabaseOpen() const { return store_.isDatabaseOpen(); }
@@ -150,11 +157,12 @@ class JQAppData : public platform::Observable {
   std::string errorMessageForCode(int code) const {
     return serverTables_.errorMessageForCode(code, deviceFacts_.appLanguageKey());
   }
-  std::shared_ptr<const nlohmann::json> spreads() const { return serverTables_.spreads(); }
+  std::shared_ptr<const nlohmann::json> spreads() const override { return serverTables_.spreads(); }
   void setSpreads(std::shared_ptr<const nlohmann::json> spreads);
   std::shared_ptr<const Issuers> issuers() const { return serverTables_.issuers(); }
   std::shared_ptr<const IdIssuers> idIssuers() const { return serverTables_.idIssuers(); }
-  // Both change together.
+  // Both change together; each issuer takes this application data as its
+  // model source.
   void setIssuers(Issuers issuers, IdIssuers idIssuers);
   std::shared_ptr<const PlateIDs> hkPlateIDs() const { return serverTables_.hkPlateIDs(); }
   void setHkPlateIDs(std::shared_ptr<const PlateIDs> ids);
@@ -182,7 +190,7 @@ class JQAppData : public platform::Observable {
   void setClientVersion(int v) { deviceFacts_.setClientVersion(v); }
   // Chosen once at creation from the preferred languages; the setter is for
   // a user's choice (and tests). Frames built afterwards carry the new value.
-  JQAppLanguage appLanguage() const { return deviceFacts_.appLanguage(); }
+  JQAppLanguage appLanguage() const override { return deviceFacts_.appLanguage(); }
   void setAppLanguage(JQAppLanguage language) { deviceFacts_.setAppLanguage(language); }
   std::string appLanguageKey() const { return deviceFacts_.appLanguageKey(); }
   bool manualSignout() const { return deviceFacts_.manualSignout(); }
@@ -191,8 +199,7 @@ class JQAppData : public platform::Observable {
   void setDeviceInfo(std::shared_ptr<JQDeviceInfo> info) { deviceFacts_.setDeviceInfo(std::move(info)); }
 
  private:
-  JQAppData() = default;
-  ~JQAppData() override = default;
+  explicit JQAppData(std::shared_ptr<DataFolderStores> stores);
 
   void init();
   void tickServerClock();
@@ -202,6 +209,9 @@ class JQAppData : public platform::Observable {
   static void onMain(std::function<void()> task);
   void announceOnMain(std::string key);
 
+  const std::shared_ptr<DataFolderStores> stores_;
+  // Main-queue work queued by the setters runs only while this lives.
+  const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   JQDeviceFacts deviceFacts_;
   JQAppStore store_;
   JQServerClock clock_;

@@ -40,6 +40,8 @@ constexpr int kSearchIndexBatch = 2000;
 
 }  // namespace
 
+JQAppStore::JQAppStore(std::shared_ptr<DataFolderStores> stores) : stores_(std::move(stores)) {}
+
 JQAppStore::~JQAppStore() {
   if (isDatabaseOpen()) closeDatabase();
 }
@@ -47,6 +49,10 @@ JQAppStore::~JQAppStore() {
 // --- database ---
 
 void JQAppStore::initDatabase() {
+  if (!stores_) {
+    LOG_ERROR("application database: no stores to open it with");
+    return;
+  }
   const std::filesystem::path local = NSPathEx::docPath();
   const std::filesystem::path file = local / fmt::format("appdatav{}.db", kDatabaseVersion);
   std::error_code ec;
@@ -59,7 +65,7 @@ void JQAppStore::initDatabase() {
   sqlite3* db = nullptr;
   // Installed from the seed when missing, checked, and mended when damaged;
   // serialized per connection: every queue shares this one.
-  if (DataFolderStores::shared().openDatabase(DataStore::kApplicationDatabase, file, &db) != SQLITE_OK) {
+  if (stores_->openDatabase(DataStore::kApplicationDatabase, file, &db) != SQLITE_OK) {
     LOG_ERROR("Could not open app database at path:{}", file.string());
     return;
   }
@@ -181,6 +187,11 @@ void handSink(const std::shared_ptr<JQStock>& stock, const std::weak_ptr<JQSubsc
 }
 }  // namespace
 
+void JQAppStore::setModelSource(std::weak_ptr<JQModelSource> source) {
+  std::lock_guard lock(cacheMutex_);
+  modelSource_ = std::move(source);
+}
+
 void JQAppStore::connectSubscriptionSink(std::weak_ptr<JQSubscriptionSink> sink) {
   std::lock_guard lock(cacheMutex_);
   const auto previous = sink_.lock();
@@ -195,8 +206,11 @@ std::shared_ptr<JQStock> JQAppStore::cacheStock(const std::shared_ptr<JQStock>& 
   std::lock_guard lock(cacheMutex_);
   auto [it, inserted] = idStocks_.try_emplace(stock->ID(), stock);
   const std::shared_ptr<JQStock>& cached = it->second;
-  // Decoded stocks subscribe once they are ours.
-  if (inserted) handSink(cached, sink_, nullptr);
+  // Decoded stocks subscribe once they are ours, and read from our engine.
+  if (inserted) {
+    handSink(cached, sink_, nullptr);
+    if (!cached->modelSource()) cached->setModelSource(modelSource_);
+  }
   if (!cached->code().empty()) {
     auto [codeIt, codeInserted] = codeStocks_.try_emplace(cached->code(), cached);
     if (!codeInserted && force && codeIt->second->ID() != cached->ID()) codeIt->second = cached;
@@ -241,11 +255,14 @@ std::shared_ptr<JQStock> JQAppStore::stockByCode(const std::string& code) {
 
 std::shared_ptr<JQStock> JQAppStore::stockByResultSet(sqlite3_stmt* row) {
   std::weak_ptr<JQSubscriptionSink> sink;
+  std::weak_ptr<JQModelSource> source;
   {
     std::lock_guard lock(cacheMutex_);
     sink = sink_;
+    source = modelSource_;
   }
   auto stock = std::make_shared<JQSubscribeStock>(std::move(sink));
+  stock->setModelSource(std::move(source));
   auto integer = [row](const char* name) -> int64_t {
     const int i = columnIndex(row, name);
     return i < 0 ? 0 : sqlite3_column_int64(row, i);
@@ -337,7 +354,7 @@ bool JQAppStore::saveWatchList(uint64_t userID, const std::vector<WatchlistRow>&
       },
       &failure);
   if (!ok) LOG_ERROR("saveWatchStocks: the watch list of user {} was not stored", userID);
-  DataFolderStores::shared().noteWatchListWrite(ok ? SQLITE_OK : failure);
+  if (stores_) stores_->noteWatchListWrite(ok ? SQLITE_OK : failure);
   return ok;
 }
 

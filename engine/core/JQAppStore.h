@@ -21,6 +21,8 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class DataFolderStores;
+class JQModelSource;
 class JQStock;
 class JQSubscriptionSink;
 
@@ -49,7 +51,9 @@ class JQAppStore {
     uint32_t lastClosePrice = 0;
   };
 
-  JQAppStore() = default;
+  // A store whose database `stores` opens and mends (none: a store that
+  // answers from its caches only and never opens).
+  explicit JQAppStore(std::shared_ptr<DataFolderStores> stores = nullptr);
   ~JQAppStore();
   JQAppStore(const JQAppStore&) = delete;
   JQAppStore& operator=(const JQAppStore&) = delete;
@@ -81,6 +85,10 @@ class JQAppStore {
   // weakly; none: observing subscribes nothing), except a stock its maker
   // handed a sink of its own. Any thread.
   void connectSubscriptionSink(std::weak_ptr<JQSubscriptionSink> sink);
+  // What the stocks this store makes or caches read from their engine
+  // (language, spread tables, store): handed to each, unless its maker
+  // handed one. Set once, before the store hands out stocks.
+  void setModelSource(std::weak_ptr<JQModelSource> source);
   // Caches `stock` unless its ID is cached already; returns the object the
   // cache holds for the ID afterwards. An object once cached is never
   // replaced, so every holder observes the same object. With `force` the code
@@ -119,6 +127,7 @@ class JQAppStore {
   std::shared_ptr<JQStock> cachedStock(uint64_t ID);
   void insertTestRows();
 
+  const std::shared_ptr<DataFolderStores> stores_;
   // The connection; the shared lock keeps it open while a statement runs.
   mutable std::shared_mutex dbMutex_;
   sqlite3* db_ = nullptr;
@@ -130,6 +139,7 @@ class JQAppStore {
   std::unordered_map<uint64_t, std::shared_ptr<JQStock>> idStocks_;
   std::unordered_map<std::string, std::shared_ptr<JQStock>> codeStocks_;
   std::weak_ptr<JQSubscriptionSink> sink_;
+  std::weak_ptr<JQModelSource> modelSource_;
 
   std::atomic<uint32_t> stocklistSequence_{0};
   std::atomic<bool> searchIndexReady_{false};

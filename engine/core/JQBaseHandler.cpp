@@ -16,8 +16,9 @@ std::string errorText(const platform::ErrorPtr& error) {
 }
 }  // namespace
 
-JQBaseHandler::JQBaseHandler(std::shared_ptr<platform::SerialQueue> queue)
+JQBaseHandler::JQBaseHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data)
     : queue_(std::move(queue)),
+      appData_(std::move(data)),
       // The handler is not shared-owned yet while it is being built; the
       // socket gets it as delegate before the first connect.
       socket_(std::make_unique<platform::TcpSocket>(std::weak_ptr<platform::TcpSocketDelegate>(), queue_)) {}
@@ -128,9 +129,9 @@ void JQBaseHandler::reportStatus(int status, const platform::ErrorPtr& error) {
 }
 
 std::unique_ptr<jw_packer> JQBaseHandler::makePacker() const {
-  // Every header announces the client's version and language; before the
-  // data singleton exists, the defaults it would start with.
-  const JQAppData* data = JQAppData::existingInstance();
+  // Every header announces the client's version and language; without the
+  // application data, the defaults it would start with.
+  const JQAppData* data = appData_.get();
   const int version = data ? data->clientVersion() : JQAppData::kClientVersion;
   const JQAppLanguage language = data ? data->appLanguage() : JQAppLanguageSimplifiedChinese;
   return std::make_unique<jw_packer>(static_cast<uint16_t>(version), static_cast<uint8_t>(language));

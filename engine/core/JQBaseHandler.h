@@ -49,6 +49,7 @@ enum JQHandlerConnectionStatus : int {
   JQHandlerConnectionStatusForceLogout = 11,
 };
 
+class JQAppData;
 class JQBaseHandler;
 
 class JQHandlerStatusDelegate {
@@ -75,14 +76,17 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
   using PackerBlock = std::function<void(util_byteios_net& writer)>;
   using TimeOutBlock = std::function<void()>;
 
-  // initWithQueue:
-  explicit JQBaseHandler(std::shared_ptr<platform::SerialQueue> queue);
+  // initWithQueue: with the application data of the engine the handler
+  // serves (none: the defaults a frame header announces before it exists).
+  explicit JQBaseHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data = nullptr);
   ~JQBaseHandler() override;
 
   JQBaseHandler(const JQBaseHandler&) = delete;
   JQBaseHandler& operator=(const JQBaseHandler&) = delete;
 
   const std::shared_ptr<platform::SerialQueue>& dispatchQueue() const { return queue_; }
+  // The application data the handler reads and fills; set once, at creation.
+  const std::shared_ptr<JQAppData>& appData() const { return appData_; }
   platform::TcpSocket& socket() { return *socket_; }
   const platform::TcpSocket& socket() const { return *socket_; }
 
@@ -213,6 +217,7 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
   void noteWrittenCommand(uint32_t serial);
 
   std::shared_ptr<platform::SerialQueue> queue_;
+  const std::shared_ptr<JQAppData> appData_;
   std::unique_ptr<platform::TcpSocket> socket_;
   std::once_flag delegateAttached_;
 

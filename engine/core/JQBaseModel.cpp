@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JQAdditions.h"
-#include "engine/core/JQAppData.h"
 #include "engine/core/JQAppStore.h"
 #include "engine/core/JQStock.h"
 
@@ -11,11 +10,6 @@
 
 JQBaseModel::JQBaseModel() = default;
 JQBaseModel::~JQBaseModel() = default;
-
-void JQBaseModel::initWithDictionary(const nlohmann::json& dictionary) {
-  if (!dictionary.is_object()) return;
-  initWithDictionary(dictionary, JQAppData::shareInstance()->store());
-}
 
 void JQBaseModel::initWithDictionary(const nlohmann::json& dictionary, JQAppStore& store) {
   auto text = [&](const char* key) -> std::string {

@@ -34,10 +34,8 @@ class JQBaseModel : public platform::Observable {
   ~JQBaseModel() override;
 
   // From a JSON reply: "Symbol" and "StockName", then the stock of that code
-  // in the application data's store, or in the one given, then the keys of
-  // the receiver's class (readDictionary). A dictionary that is not an
-  // object changes nothing.
-  void initWithDictionary(const nlohmann::json& dictionary);
+  // in `store`, then the keys of the receiver's class (readDictionary). A
+  // dictionary that is not an object changes nothing.
   void initWithDictionary(const nlohmann::json& dictionary, JQAppStore& store);
   // A new object of the receiver's class with the same values and a copy of the stock.
   std::shared_ptr<JQBaseModel> copy() const;

@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/JQAppData.h"
+#include "engine/core/JQDeviceFacts.h"
+#include "engine/core/JQModelSource.h"
 #include "platform/KeyedArchive.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ std::shared_ptr<JQIssuer> JQIssuer::copy() const {
   c->scShortName_ = scShortName_;
   c->tcShortName_ = tcShortName_;
   c->brokers_ = brokers_;
+  c->modelSource_ = modelSource();
   return c;
 }
 
@@ -68,12 +70,27 @@ std::string JQIssuer::chooseName(JQAppLanguage language, const std::string& en, 
   return chosen.empty() ? en : chosen;
 }
 
+std::shared_ptr<JQModelSource> JQIssuer::modelSource() const {
+  std::lock_guard lock(mutex_);
+  return modelSource_.lock();
+}
+
+void JQIssuer::setModelSource(std::weak_ptr<JQModelSource> source) {
+  std::lock_guard lock(mutex_);
+  modelSource_ = std::move(source);
+}
+
+JQAppLanguage JQIssuer::sourceLanguage() const {
+  const auto source = modelSource();
+  return source ? source->appLanguage() : JQAppLanguageSimplifiedChinese;
+}
+
 std::string JQIssuer::fullName() const {
   {
     std::lock_guard lock(mutex_);
     if (fullName_) return *fullName_;
   }
-  return fullName(JQAppData::shareInstance()->appLanguage());
+  return fullName(sourceLanguage());
 }
 
 std::string JQIssuer::fullName(JQAppLanguage language) const {
@@ -92,7 +109,7 @@ std::string JQIssuer::shortName() const {
     std::lock_guard lock(mutex_);
     if (shortName_) return *shortName_;
   }
-  return shortName(JQAppData::shareInstance()->appLanguage());
+  return shortName(sourceLanguage());
 }
 
 std::string JQIssuer::shortName(JQAppLanguage language) const {
@@ -104,12 +121,6 @@ std::string JQIssuer::shortName(JQAppLanguage language) const {
 void JQIssuer::setShortName(std::string v) {
   std::lock_guard lock(mutex_);
   shortName_ = std::move(v);
-}
-
-std::vector<int> JQIssuer::matchedIssuersWithPattern(const std::string& pattern) {
-  const auto idIssuers = JQAppData::shareInstance()->idIssuers();
-  if (!idIssuers) return {};
-  return matchedIssuersWithPattern(pattern, *idIssuers);
 }
 
 std::vector<int> JQIssuer::matchedIssuersWithPattern(const std::string& pattern,

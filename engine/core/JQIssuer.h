@@ -14,6 +14,7 @@
 #include <vector>
 
 enum JQAppLanguage : int;
+class JQModelSource;
 
 class JQIssuer : public platform::Object, public platform::KeyedCoding {
  public:
@@ -21,7 +22,8 @@ class JQIssuer : public platform::Object, public platform::KeyedCoding {
   JQIssuer(const JQIssuer&) = delete;
   JQIssuer& operator=(const JQIssuer&) = delete;
 
-  // Same ID, names and brokers; the kept display names are not copied.
+  // Same ID, names, brokers and model source; the kept display names are
+  // not copied.
   std::shared_ptr<JQIssuer> copy() const;
 
   std::string archiveClassName() const override { return "JQIssuer"; }
@@ -45,8 +47,13 @@ class JQIssuer : public platform::Object, public platform::KeyedCoding {
   const std::vector<int>& brokers() const { return brokers_; }
   void setBrokers(std::vector<int> v) { brokers_ = std::move(v); }
 
-  // The name in the application language, or in `language`, chosen on
-  // first use and kept.
+  // What the issuer reads from the engine that holds it (the application
+  // data hands itself to the issuers it is given); none: the defaults.
+  std::shared_ptr<JQModelSource> modelSource() const;
+  void setModelSource(std::weak_ptr<JQModelSource> source);
+
+  // The name in the language of the issuer's model source (Simplified
+  // Chinese without one), or in `language`, chosen on first use and kept.
   std::string fullName() const;
   std::string fullName(JQAppLanguage language) const;
   void setFullName(std::string v);
@@ -56,13 +63,13 @@ class JQIssuer : public platform::Object, public platform::KeyedCoding {
 
   std::string description() const { return " " + fullName(); }
 
-  // The broker numbers of the application data's issuers, or of
-  // `idIssuers`, whose decimal text contains `pattern`, ascending.
-  static std::vector<int> matchedIssuersWithPattern(const std::string& pattern);
+  // The broker numbers of `idIssuers` whose decimal text contains
+  // `pattern`, ascending.
   static std::vector<int> matchedIssuersWithPattern(const std::string& pattern,
                                                     const std::map<int, std::shared_ptr<JQIssuer>>& idIssuers);
 
  private:
+  JQAppLanguage sourceLanguage() const;
   static std::string chooseName(JQAppLanguage language, const std::string& en, const std::string& sc,
                                 const std::string& tc);
 
@@ -79,4 +86,5 @@ class JQIssuer : public platform::Object, public platform::KeyedCoding {
   mutable std::mutex mutex_;
   mutable std::optional<std::string> fullName_;
   mutable std::optional<std::string> shortName_;
+  std::weak_ptr<JQModelSource> modelSource_;
 };

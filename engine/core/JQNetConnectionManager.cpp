@@ -96,13 +96,18 @@ double JQConnectionTimings::quoteReconnectDelay(uint32_t n, int r) { return r + 
 
 // ---- creation and wiring
 
-std::shared_ptr<JQNetConnectionManager> JQNetConnectionManager::create() {
-  std::shared_ptr<JQNetConnectionManager> manager(new JQNetConnectionManager());
+std::shared_ptr<JQNetConnectionManager> JQNetConnectionManager::create(std::shared_ptr<platform::SerialQueue> queue,
+                                                                       std::shared_ptr<JQAppData> data) {
+  std::shared_ptr<JQNetConnectionManager> manager(new JQNetConnectionManager(std::move(queue), std::move(data)));
   manager->start();
   return manager;
 }
 
-JQNetConnectionManager::JQNetConnectionManager() : queue_(platform::SerialQueue::create("cn.quelmo.connection")) {}
+JQNetConnectionManager::JQNetConnectionManager(std::shared_ptr<platform::SerialQueue> queue,
+                                               std::shared_ptr<JQAppData> data)
+    : queue_(std::move(queue)), data_(std::move(data)) {}
+
+bool JQNetConnectionManager::productionEnvironment() const { return data_ ? data_->appProductEnv() : true; }
 
 JQNetConnectionManager::~JQNetConnectionManager() {
   reachabilityToken_.reset();
@@ -193,8 +198,7 @@ int JQNetConnectionManager::effectiveReachabilityStatus() const {
   if (status != platform::NotReachable || !reachability_->isLoopbackUp()) return status;
   // A machine with only loopback up still reaches servers on itself (the
   // development broker); counted as a LAN.
-  auto* data = JQAppData::existingInstance();
-  return onlyLoopbackServers(data ? data->appProductEnv() : true) ? platform::ReachableViaWiFi : status;
+  return onlyLoopbackServers(productionEnvironment()) ? platform::ReachableViaWiFi : status;
 }
 
 bool JQNetConnectionManager::isLoopbackHost(std::string_view host) {
@@ -307,8 +311,7 @@ void JQNetConnectionManager::sessionLogin() {
     self->isEnableTryLoginLoop_ = true;
     if (auto trade = self->orderHandler()) trade->setFirstLogin(true);
     auto config = JQServerConfig::current();
-    auto* data = JQAppData::existingInstance();
-    const bool production = data ? data->appProductEnv() : true;
+    const bool production = self->productionEnvironment();
     {
       std::lock_guard lock(self->wiringMutex_);
       self->servers_ = config->loginServers(production);

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+class JQAppData;
 class JQOrderHandler;
 class JQSimulationHandler;
 
@@ -119,8 +120,11 @@ class JQNetConnectionManager : public JQBaseMananger,
   using RandomSource = std::function<int64_t(int64_t low, int64_t high)>;
   using ShortHandlerStarter = std::function<void()>;
 
-  // Starts the reachability monitor of the installed source.
-  static std::shared_ptr<JQNetConnectionManager> create();
+  // A manager whose state lives on `queue` (the engine's
+  // "cn.quelmo.connection"), reading the environment of the logins from
+  // `data`; starts the reachability monitor of the installed source.
+  static std::shared_ptr<JQNetConnectionManager> create(std::shared_ptr<platform::SerialQueue> queue,
+                                                        std::shared_ptr<JQAppData> data);
   ~JQNetConnectionManager() override;
 
   void setOrderHandler(std::shared_ptr<JQOrderHandler> handler);
@@ -176,8 +180,9 @@ class JQNetConnectionManager : public JQBaseMananger,
   double heartbeatPeriodForTesting();
 
  private:
-  JQNetConnectionManager();
+  JQNetConnectionManager(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data);
   void start();
+  bool productionEnvironment() const;
   void adoptHandler(JQBaseHandler* handler);
   // Runs `task` on queue_ and waits for it, at most `timeoutSeconds`.
   bool runOnQueueAndWait(std::function<void()> task, double timeoutSeconds);
@@ -210,6 +215,7 @@ class JQNetConnectionManager : public JQBaseMananger,
                            uint64_t generation);
 
   std::shared_ptr<platform::SerialQueue> queue_;
+  const std::shared_ptr<JQAppData> data_;
   std::shared_ptr<platform::Reachability> reachability_;
   platform::ObserverToken reachabilityToken_;
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JQAdditions.h"
-#include "engine/core/JQAppData.h"
+#include "engine/core/JQModelSource.h"
 #include "engine/core/JQDateFormatter.h"
 #include "engine/core/JQModelValues.h"
 #include "engine/core/JQStock.h"
@@ -134,7 +134,8 @@ void JQHOrder::setOrderType(JQHOrderType v) {
 }
 
 JQFiveZero JQHOrder::priceStepForStock(const std::shared_ptr<JQStock>& stock, JQFiveZero price, bool increase) {
-  const auto spreads = JQAppData::shareInstance()->spreads();
+  const auto source = stock ? stock->modelSource() : nullptr;
+  const auto spreads = source ? source->spreads() : nullptr;
   return priceStepForStock(stock, price, increase, spreads.get());
 }
 

@@ -134,7 +134,8 @@ class JQHOrder : public JQOrder {
   static uint32_t defaultStockUnit() { return 100; }
   // The Hong Kong price step at `price` from the stock's spread table (its
   // bands in whole thousandths); a stock with spread key 0 is given key 1.
-  // The tables are the application data's, or `spreads` (nullptr: none).
+  // The tables are those of the stock's model source, or `spreads`
+  // (nullptr: none).
   static JQFiveZero priceStepForStock(const std::shared_ptr<JQStock>& stock, JQFiveZero price, bool increase);
   static JQFiveZero priceStepForStock(const std::shared_ptr<JQStock>& stock, JQFiveZero price, bool increase,
                                       const nlohmann::json* spreads);

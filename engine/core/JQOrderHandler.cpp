@@ -24,13 +24,10 @@ namespace {
 constexpr size_t kMaxDeviceIDBytes = 127;
 constexpr uint8_t kClientKind = 0x61;  // "a"
 
-std::shared_ptr<JQUserData> currentUser() {
-  auto* data = JQAppData::existingInstance();
-  return data ? data->user() : nullptr;
-}
+std::shared_ptr<JQUserData> currentUser(const JQAppData* data) { return data ? data->user() : nullptr; }
 
-uint64_t currentUserID() {
-  auto user = currentUser();
+uint64_t currentUserID(const JQAppData* data) {
+  auto user = currentUser(data);
   return user ? user->userID() : 0;
 }
 
@@ -45,7 +42,8 @@ std::string cutUtf8(std::string text, size_t limit) {
 
 }  // namespace
 
-JQOrderHandler::JQOrderHandler(std::shared_ptr<platform::SerialQueue> queue) : JQSimulationHandler(std::move(queue)) {
+JQOrderHandler::JQOrderHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data)
+    : JQSimulationHandler(std::move(queue), std::move(data)) {
   setName("trade");
   setPort(9527);
 }
@@ -81,8 +79,8 @@ void JQOrderHandler::login() {
       if (digest) OPENSSL_cleanse(digest->data(), digest->size());
     passwordAttempts_.clear();
   }
-  auto user = currentUser();
-  auto* data = JQAppData::existingInstance();
+  auto user = currentUser(appData().get());
+  auto* data = appData().get();
   const std::string loginName = user ? user->login() : std::string();
   const std::string deviceID = cutUtf8(data ? data->appMac() : std::string(), kMaxDeviceIDBytes);
   const uint8_t first = firstLogin() ? 1 : 0;
@@ -146,7 +144,7 @@ void JQOrderHandler::sessionLoginDecode(jw_packer& packer) {
         const auto quoteServerState = static_cast<JQQuoteServerState>(wireState);
         if (quoteServerState > JQQuoteServerStateDelayed)
           LOG_WARN("[{}] login reply names quote server state {}; kept as unknown kind", name(), wireState);
-        if (auto user = currentUser()) {
+        if (auto user = currentUser(appData().get())) {
           performBlockInMainThread([user, quoteServerState] { user->setQuoteServerState(quoteServerState); });
         }
       }
@@ -161,8 +159,8 @@ void JQOrderHandler::sessionLoginDecode(jw_packer& packer) {
         reason = "登录强制升级提示";
         hasError = true;
       } else {
-        auto user = currentUser();
-        auto* data = JQAppData::existingInstance();
+        auto user = currentUser(appData().get());
+        auto* data = appData().get();
         if (user) {
           user->setUserID(userID);
           user->setSessionID(sessionID);
@@ -303,7 +301,7 @@ bool JQOrderHandler::sessionLoginDecodeErrorCodes(util_byteios_net& r) {
     return false;
   }
   auto codes = std::make_shared<const nlohmann::json>(std::move(table->codes));
-  if (auto* data = JQAppData::existingInstance()) data->setErrorCodes(codes);
+  if (auto* data = appData().get()) data->setErrorCodes(codes);
   const auto file = std::filesystem::path(NSPathEx::docPath()) / "errors.dat";
   if (!platform::KeyedArchive::archiveRootValue(*codes, file)) LOG_ERROR("[{}] cannot write {}", name(), file.string());
   auto& defaults = platform::UserDefaults::standardUserDefaults();
@@ -331,7 +329,7 @@ void JQOrderHandler::userDidLogined() {
 }
 
 void JQOrderHandler::writeUserRequest(uint16_t command) {
-  const uint64_t userID = currentUserID();
+  const uint64_t userID = currentUserID(appData().get());
   writeCommand(command, true, platform::Value(), [userID](util_byteios_net& w) { w.write_be(userID); }, nullptr);
 }
 
@@ -345,7 +343,7 @@ void JQOrderHandler::keepAliveDecode(jw_packer& packer) {
   uint8_t result = 0;
   uint64_t serverTime = 0;
   if (r.read_be(result).read_be(serverTime).ok() && result == 0) {
-    if (auto* data = JQAppData::existingInstance())
+    if (auto* data = appData().get())
       performBlockInMainThread([data, serverTime] { data->setServerTime(static_cast<double>(serverTime)); });
   }
 }

@@ -40,7 +40,7 @@ class JQOrderHandler : public JQSimulationHandler {
   // bytes per compressed byte.
   static constexpr uint64_t kMaxInflationRatio = 10;
 
-  explicit JQOrderHandler(std::shared_ptr<platform::SerialQueue> queue);
+  JQOrderHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data);
 
   // The quote session handler; the login reply gives it server and port.
   std::shared_ptr<JQBaseHandler> quoteHandler() const;

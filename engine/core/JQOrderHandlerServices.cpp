@@ -21,18 +21,14 @@
 
 namespace {
 
-std::shared_ptr<JQUserData> sessionUser() {
-  auto* data = JQAppData::existingInstance();
-  return data ? data->user() : nullptr;
-}
+std::shared_ptr<JQUserData> sessionUser(const JQAppData* data) { return data ? data->user() : nullptr; }
 
-uint64_t sessionUserID() {
-  auto user = sessionUser();
+uint64_t sessionUserID(const JQAppData* data) {
+  auto user = sessionUser(data);
   return user ? user->userID() : 0;
 }
 
-std::string resultCodeText(int code) {
-  auto* data = JQAppData::existingInstance();
+std::string resultCodeText(const JQAppData* data, int code) {
   return data ? data->errorMessageForCode(code) : fmt::format("未知错误{}", code);
 }
 
@@ -73,7 +69,7 @@ void JQOrderHandler::getLastLoginDataDecode(jw_packer& packer) {
   uint64_t time = 0;
   std::string ip, place;
   if (!r.read_be(time).read_str8(ip).read_str8(place).ok()) return;
-  auto user = sessionUser();
+  auto user = sessionUser(appData().get());
   if (!user) return;
   performBlockInMainThread([user, time, ip = std::move(ip), place = std::move(place)]() mutable {
     user->setLastLoginIp(std::move(ip));
@@ -103,7 +99,7 @@ void JQOrderHandler::userInfoInnerDecode(util_byteios_net& r) {
   r.read_be(userID).read_str8(nickName).read_str8(name).read_str8(identifier);
   r.read_be(accountState).read_be(hasTradePassword).read_be(vipLevel).read_be(freeEnd);
   if (!r.ok()) return;
-  auto user = sessionUser();
+  auto user = sessionUser(appData().get());
   if (!user) return;
   performBlockInMainThread([user, nickName = std::move(nickName), name = std::move(name),
                             identifier = std::move(identifier), accountState, hasTradePassword, vipLevel,
@@ -147,7 +143,7 @@ void JQOrderHandler::userAgreeToUseFreeQuoteDecode(jw_packer& packer) {
 // ---- quote-server switch (1161)
 
 void JQOrderHandler::quoteServerSwitch(int server) {
-  const uint64_t userID = sessionUserID();
+  const uint64_t userID = sessionUserID(appData().get());
   const auto choice = static_cast<uint8_t>(server);
   writeCommand(
       JQSessionCommandQuoteServerSwitch, true, platform::Value(),
@@ -193,7 +189,7 @@ void JQOrderHandler::errorMessageDecode(jw_packer& packer) {
   uint16_t code = 0;
   if (!r.read_be(unused).read_be(type).read_be(orderID).read_be(code).ok()) return;
   // The whole code: its low byte alone would name another error.
-  std::string message = resultCodeText(code);
+  std::string message = resultCodeText(appData().get(), code);
   LOG_INFO("[PUSH] orderID {} error type:{} code:{} message:{}", orderID, type, code, message);
   if (type == 0) return;
   auto account = subAccount();
@@ -246,7 +242,7 @@ void JQOrderHandler::messageDecode(jw_packer& packer) {
         return;
       }
       case 5: {
-        auto user = sessionUser();
+        auto user = sessionUser(appData().get());
         if (!user) return;
         user->setHasTradePassword(true);
         platform::Dictionary userInfo;
@@ -257,7 +253,7 @@ void JQOrderHandler::messageDecode(jw_packer& packer) {
       case 6: {
         uint8_t state = 0;
         if (!r.read_be(state).ok()) return;
-        auto user = sessionUser();
+        auto user = sessionUser(appData().get());
         if (!user) return;
         performBlockInMainThread([user, state] {
           if (user->hkAccount()) user->hkAccount()->setAccountState(state);
@@ -328,7 +324,7 @@ void JQOrderHandler::messageDecode(jw_packer& packer) {
     uint32_t unused32 = 0, duration = 0;
     std::string title, content;
     if (!r.read_be(unused8).read_be(unused32).read_be(duration).read_str8(title).read_str16(content).ok()) return;
-    auto user = sessionUser();
+    auto user = sessionUser(appData().get());
     auto keySource = webSessionKeySource_.get();
     // The identifier is a main-queue property: the text is finished there.
     performBlockInMainThread([this, user, keySource, duration, title = std::move(title),
@@ -360,7 +356,7 @@ void JQOrderHandler::sessionChangePasswordFrom(const std::string& oldPassword, c
     if (newTradingPasswordDigest_) OPENSSL_cleanse(newTradingPasswordDigest_->data(), 16);
     newTradingPasswordDigest_ = newDigest;
   }
-  const uint64_t userID = sessionUserID();
+  const uint64_t userID = sessionUserID(appData().get());
   writeCommand(
       tradding ? JQSessionCommandChangeTradePassword : JQSessionCommandChangePassword, true, platform::Value(),
       [userID, oldDigest, newDigest](util_byteios_net& w) mutable {
@@ -385,7 +381,7 @@ void JQOrderHandler::sessionChangePasswordDecode(jw_packer& packer) {
   } else if (result != 0) {
     uint8_t code = 0;
     r.read_be(code);
-    error = fmt::format("ServerError code:{} description:{}", code, resultCodeText(code));
+    error = fmt::format("ServerError code:{} description:{}", code, resultCodeText(appData().get(), code));
   } else if (trading) {
     std::optional<std::array<uint8_t, 16>> digest;
     {
@@ -395,7 +391,7 @@ void JQOrderHandler::sessionChangePasswordDecode(jw_packer& packer) {
       newTradingPasswordDigest_.reset();
     }
     // Stored in the user, later logins replay the new password.
-    if (auto user = sessionUser()) {
+    if (auto user = sessionUser(appData().get())) {
       user->setHasTradePassword(true);
       if (digest) user->setOrderPassword(*digest);
     }
@@ -409,7 +405,7 @@ void JQOrderHandler::sessionChangePasswordDecode(jw_packer& packer) {
 // ---- push token (1201) and switch user (2011)
 
 void JQOrderHandler::pushNotificationTokenSet(const std::string& token) {
-  const uint64_t userID = sessionUserID();
+  const uint64_t userID = sessionUserID(appData().get());
   writeCommand(
       JQSessionCommandPushNotificationTokenSet, true, platform::Value(),
       [userID, token](util_byteios_net& w) { w.write_be(userID).write_str8(token); }, nullptr);
@@ -448,7 +444,7 @@ void JQOrderHandler::orderPassowrd(const std::optional<std::string>& password) {
 void JQOrderHandler::lockOrderPassword() {
   if (!isLoginSuccess()) {
     // Nothing to lock on the server: the next login replays nothing.
-    if (auto user = sessionUser()) user->setOrderPassword(std::nullopt);
+    if (auto user = sessionUser(appData().get())) user->setOrderPassword(std::nullopt);
     return;
   }
   lockPending_.store(true);
@@ -456,7 +452,7 @@ void JQOrderHandler::lockOrderPassword() {
 }
 
 void JQOrderHandler::replayOrderPassword() {
-  auto user = sessionUser();
+  auto user = sessionUser(appData().get());
   if (lockPending_.exchange(false)) {
     // The lock's reply was lost with its connection: the lock still holds.
     if (user) user->setOrderPassword(std::nullopt);
@@ -476,7 +472,7 @@ void JQOrderHandler::writeOrderPassword(const std::optional<PasswordDigest>& dig
     attempt = ++lastPasswordAttempt_;
     passwordAttempts_[attempt] = digest;
   }
-  const uint64_t userID = sessionUserID();
+  const uint64_t userID = sessionUserID(appData().get());
   writeCommand(
       JQSessionCommandOrderPassword, true, platform::Value(attempt),
       [userID, digest = std::optional<PasswordDigest>(digest)](util_byteios_net& w) mutable {
@@ -513,10 +509,10 @@ void JQOrderHandler::orderPasswordDecode(jw_packer& packer) {
     userInfo.set(kJQResponseResultCode, platform::Value(result));
     if (result == 255) {
       uint16_t code = 0;
-      if (r.read_be(code).ok()) userInfo.set(kJQResponseErrorMessage, resultCodeText(code));
+      if (r.read_be(code).ok()) userInfo.set(kJQResponseErrorMessage, resultCodeText(appData().get(), code));
     } else if (result == 0 && known) {
       // What this request sent is what the server accepted.
-      if (auto user = sessionUser()) user->setOrderPassword(sent);
+      if (auto user = sessionUser(appData().get())) user->setOrderPassword(sent);
     }
     postOnMain(kJQNotifyOrderPasswordResponse, nullptr, std::move(userInfo));
   }

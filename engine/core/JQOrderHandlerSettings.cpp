@@ -19,18 +19,11 @@
 
 namespace {
 
-uint64_t settingsUserID() {
-  auto* data = JQAppData::existingInstance();
-  auto user = data ? data->user() : nullptr;
-  return user ? user->userID() : 0;
-}
-
-// The stocks of the stored codes under `first`..`last`, in key order.
-JQUserData::Stocks historyStocks(uint16_t first, uint16_t last) {
+// The stocks of the user's stored codes under `first`..`last`, in key order.
+JQUserData::Stocks historyStocks(JQAppData* data, uint64_t userID, uint16_t first, uint16_t last) {
   JQUserData::Stocks stocks;
-  auto* data = JQAppData::existingInstance();
   for (uint32_t key = first; key <= last; ++key) {
-    const auto value = JQUserDefaults::objectForUserKey(static_cast<uint16_t>(key));
+    const auto value = JQUserDefaults::objectForUserKey(userID, static_cast<uint16_t>(key));
     if (!value || !value->is_string()) continue;
     const auto code = value->get<std::string>();
     if (code.empty()) continue;
@@ -47,19 +40,22 @@ JQUserData::Stocks historyStocks(uint16_t first, uint16_t last) {
 }  // namespace
 
 void JQOrderHandler::initDefaultSettings() {
-  if (JQUserDefaults::integerForUserKey(JQUserSettingKeyInitialized) != 0) return;
-  JQUserDefaults::setBoolForUserKey(false, JQUserSettingKeyGreenIncrease);
-  JQUserDefaults::setBoolForUserKey(true, JQUserSettingKey2121);
-  JQUserDefaults::setIntegerForUserKey(30, JQUserSettingKeyInitialized);
-  for (uint16_t key = JQUserSettingKey2151; key <= JQUserSettingKey2156; ++key) JQUserDefaults::setBoolForUserKey(true, key);
-  JQUserDefaults::setBoolForUserKey(true, JQUserSettingKey2101);
+  const uint64_t userID = JQUserDefaults::userIDOf(appData().get());
+  if (JQUserDefaults::integerForUserKey(userID, JQUserSettingKeyInitialized) != 0) return;
+  JQUserDefaults::setBoolForUserKey(false, userID, JQUserSettingKeyGreenIncrease);
+  JQUserDefaults::setBoolForUserKey(true, userID, JQUserSettingKey2121);
+  JQUserDefaults::setIntegerForUserKey(30, userID, JQUserSettingKeyInitialized);
+  for (uint16_t key = JQUserSettingKey2151; key <= JQUserSettingKey2156; ++key)
+    JQUserDefaults::setBoolForUserKey(true, userID, key);
+  JQUserDefaults::setBoolForUserKey(true, userID, JQUserSettingKey2101);
 }
 
 void JQOrderHandler::sessionSettingsUpload(std::map<uint16_t, platform::Value> settings) {
   writeCommand(
       JQSessionCommandSettingsUpload, true, platform::Value(),
-      [settings = std::move(settings)](util_byteios_net& w) {
-        JQSessionSettings::writeUpload(w, settingsUserID(), JQSessionSettings::encodeUpload(settings));
+      [settings = std::move(settings), data = appData()](util_byteios_net& w) {
+        JQSessionSettings::writeUpload(w, JQUserDefaults::userIDOf(data.get()),
+                                       JQSessionSettings::encodeUpload(settings));
       },
       nullptr);
 }
@@ -71,7 +67,7 @@ void JQOrderHandler::sessionSettingsUploadDecode(jw_packer& packer) {
 }
 
 void JQOrderHandler::sessionSettingsDownload() {
-  const uint64_t userID = settingsUserID();
+  const uint64_t userID = JQUserDefaults::userIDOf(appData().get());
   writeCommand(
       JQSessionCommandSettingsDownload, true, platform::Value(),
       [userID](util_byteios_net& w) {
@@ -95,11 +91,11 @@ void JQOrderHandler::sessionSettingsInnerDecode(util_byteios_net& r) {
   auto body = JQSessionSettings::readBody(r);
   if (!body) return;
   if (!body->complete) LOG_WARN("[{}] settings body ends before its count; the whole entries apply", name());
-  const uint64_t userID = settingsUserID();
+  const uint64_t userID = JQUserDefaults::userIDOf(appData().get());
   bool hkChanged = false, usChanged = false, quantitiesChanged = false;
   for (auto& entry : body->entries) {
     if (entry.text) {
-      JQUserDefaults::setObjectForUserKey(*entry.text, entry.key);
+      JQUserDefaults::setObjectForUserKey(*entry.text, userID, entry.key);
       if (JQSessionSettings::isHKHistoryKey(entry.key)) hkChanged = true;
       else usChanged = true;
     } else if (entry.layout) {
@@ -115,7 +111,7 @@ void JQOrderHandler::sessionSettingsInnerDecode(util_byteios_net& r) {
         LOG_ERROR("[{}] cannot write the panel layout: {}", name(), error);
       }
     } else if (entry.number) {
-      JQUserDefaults::setObjectForUserKey(static_cast<uint64_t>(*entry.number), entry.key);
+      JQUserDefaults::setObjectForUserKey(static_cast<uint64_t>(*entry.number), userID, entry.key);
       if (entry.key == JQUserSettingKeyGreenIncrease)
         postNotificationNameInGCDMainQueue(kJQNotifyGreenIncreaseChange, this, {});
       if (JQSessionSettings::isQuantityKey(entry.key)) quantitiesChanged = true;
@@ -123,14 +119,14 @@ void JQOrderHandler::sessionSettingsInnerDecode(util_byteios_net& r) {
   }
   platform::UserDefaults::standardUserDefaults().synchronize();
   if (quantitiesChanged) postNotificationNameInGCDMainQueue(kJQNotifyQuantityFavChange, nullptr, {});
-  auto* data = JQAppData::existingInstance();
+  auto* data = appData().get();
   auto user = data ? data->user() : nullptr;
   if (hkChanged) {
-    auto stocks = historyStocks(JQUserSettingKeyHKHistoryFirst, JQUserSettingKeyHKHistoryLast);
+    auto stocks = historyStocks(data, userID, JQUserSettingKeyHKHistoryFirst, JQUserSettingKeyHKHistoryLast);
     if (user) performBlockInMainThread([user, stocks = std::move(stocks)]() mutable { user->setHkHistoryStocks(std::move(stocks)); });
   }
   if (usChanged) {
-    auto stocks = historyStocks(JQUserSettingKeyUSHistoryFirst, JQUserSettingKeyUSHistoryLast);
+    auto stocks = historyStocks(data, userID, JQUserSettingKeyUSHistoryFirst, JQUserSettingKeyUSHistoryLast);
     if (user) performBlockInMainThread([user, stocks = std::move(stocks)]() mutable { user->setUsHistoryStocks(std::move(stocks)); });
   }
 }

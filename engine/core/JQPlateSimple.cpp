@@ -1,9 +1,6 @@
 #include "engine/core/JQPlateSimple.h"
 
-#include "engine/core/JQAppData.h"
 #include "engine/core/JQAppStore.h"
 #include "engine/core/JQStock.h"
-
-std::shared_ptr<JQStock> JQPlateSimple::leaderStock() const { return leaderStock(JQAppData::shareInstance()->store()); }
 
 std::shared_ptr<JQStock> JQPlateSimple::leaderStock(JQAppStore& store) const { return store.stockByID(leaderStockID_); }

@@ -25,9 +25,7 @@ class JQPlateSimple : public platform::Object {
   int leaderPercent() const { return leaderPercent_; }
   void setLeaderPercent(int v) { leaderPercent_ = v; }
 
-  // The leading stock, looked up in the application data's store, or in
-  // the one given.
-  std::shared_ptr<JQStock> leaderStock() const;
+  // The leading stock, looked up in `store`.
   std::shared_ptr<JQStock> leaderStock(JQAppStore& store) const;
 
  private:

@@ -29,8 +29,7 @@ std::shared_ptr<const nlohmann::json> sharedObject(std::optional<nlohmann::json>
 
 }  // namespace
 
-void JQServerTables::loadStored(const std::filesystem::path& folder) {
-  auto& stores = DataFolderStores::shared();
+void JQServerTables::loadStored(const std::filesystem::path& folder, DataFolderStores& stores) {
   errorCodes_.store(sharedObject(stores.readDownloadedTable(DataStore::kErrorTexts, folder / "errors.dat", isObject)));
   spreads_.store(sharedObject(stores.readDownloadedTable(DataStore::kSpreads, folder / "spreads.dat", isObject)));
   hkPlateIDs_.store(

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class DataFolderStores;
 class JQIssuer;
 
 class JQServerTables {
@@ -31,10 +32,10 @@ class JQServerTables {
   JQServerTables(const JQServerTables&) = delete;
   JQServerTables& operator=(const JQServerTables&) = delete;
 
-  // The error texts, spreads and plate lists stored in `folder`. A missing or
-  // unreadable table loses its version, so the next connection downloads it
-  // whole.
-  void loadStored(const std::filesystem::path& folder);
+  // The error texts, spreads and plate lists stored in `folder`, read
+  // through `stores`. A missing or unreadable table loses its version, so the
+  // next connection downloads it whole.
+  void loadStored(const std::filesystem::path& folder, DataFolderStores& stores);
 
   std::shared_ptr<const nlohmann::json> errorCodes() const { return errorCodes_.load(); }
   void setErrorCodes(std::shared_ptr<const nlohmann::json> codes) { errorCodes_.store(std::move(codes)); }

@@ -26,8 +26,8 @@ std::string JQShortHandlerErrorText(const platform::ErrorPtr& error) {
 
 }  // namespace
 
-JQShortHandler::JQShortHandler(std::shared_ptr<platform::SerialQueue> queue)
-    : JQBaseHandler(queue), queue_(std::move(queue)) {
+JQShortHandler::JQShortHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data)
+    : JQBaseHandler(queue, std::move(data)), queue_(std::move(queue)) {
   auto stockList = std::make_shared<JQShortHandlerTask>(JQShortHandlerTaskTypeStockList, JQShortDataCommandAllSequence);
   auto spreads = std::make_shared<JQShortHandlerTask>(JQShortHandlerTaskTypeSpreads, JQShortDataCommandSpreads);
   auto configFile =
@@ -75,7 +75,7 @@ void JQShortHandler::cancelCheckTimer() {
 // ---- start and stop
 
 void JQShortHandler::startTasks() {
-  const auto issuers = JQAppData::shareInstance()->issuers();
+  const auto issuers = appData()->issuers();
   if (!issuers || issuers->empty()) loadLocalData();
   connect();
   std::weak_ptr<JQShortHandler> weak = self();
@@ -233,16 +233,16 @@ void JQShortHandler::checkEnvironment() {
   if (stored && defaults.boolForKey(kIsShortHandlerUpdateInTestEnvironment) != nowTest) {
     LOG_WARN("[{}] switch from {} to {}, clean related data.", name(), environmentName(!nowTest),
              environmentName(nowTest));
-    JQAppData* data = JQAppData::shareInstance();
+    const auto data = appData();
     data->setStocklistSequence(0);
     std::error_code ec;
     std::filesystem::remove(IssuerConfigFile::storedFilePath(kConfigFileID), ec);
     defaults.removeObjectForKey(IssuerConfigFile::stampKey(kConfigFileID));
-    performBlockInMainThread([] { JQAppData::shareInstance()->setIssuers({}, {}); });
+    performBlockInMainThread([data] { data->setIssuers({}, {}); });
     std::filesystem::remove(std::filesystem::path(NSPathEx::docPath()) / "spreads.dat", ec);
     defaults.removeObjectForKey(kJQSpreadsClientSequence);
     defaults.synchronize();
-    performBlockInMainThread([] { JQAppData::shareInstance()->setSpreads(nullptr); });
+    performBlockInMainThread([data] { data->setSpreads(nullptr); });
   }
   defaults.setBool(nowTest, kIsShortHandlerUpdateInTestEnvironment);
   defaults.synchronize();

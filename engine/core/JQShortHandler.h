@@ -53,7 +53,8 @@ class JQShortHandler : public JQBaseHandler {
   static constexpr uint16_t kConfigFileID = 1;
 
   // initWithQueue:
-  explicit JQShortHandler(std::shared_ptr<platform::SerialQueue> queue);
+  // Stores what it fetches in `data`.
+  JQShortHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data);
   ~JQShortHandler() override;
 
   static bool isLastUpdateInTestEnvironment();
@@ -95,7 +96,7 @@ class JQShortHandler : public JQBaseHandler {
   void getSpreadsDecode(jw_packer& packer);
 
   // Issuer file.
-  static void loadLocalData();
+  void loadLocalData();
   void configFileGet(uint16_t fileID);
   void configFileGetWithParameters(platform::Dictionary context);
   void configFileGetDecode(jw_packer& packer);
@@ -116,7 +117,7 @@ class JQShortHandler : public JQBaseHandler {
   void retryStocksDetailPage(const char* why);
   void finishStockList(bool complete);
   void restartConfigDownload(uint16_t fileID, const char* why);
-  static void publishIssuers(JQAppData::Issuers issuers);
+  static void publishIssuers(const std::shared_ptr<JQAppData>& data, JQAppData::Issuers issuers);
 
   std::shared_ptr<platform::SerialQueue> queue_;
   std::atomic<bool> isTestEnvironment_{false};

@@ -34,20 +34,20 @@ std::string storedStamp(int fileID) {
 
 }  // namespace
 
-void JQShortHandler::publishIssuers(JQAppData::Issuers issuers) {
+void JQShortHandler::publishIssuers(const std::shared_ptr<JQAppData>& data, JQAppData::Issuers issuers) {
   auto map = IssuerConfigFile::brokerMap(issuers);
-  performBlockInMainThread([issuers = std::move(issuers), map = std::move(map)]() mutable {
-    JQAppData::shareInstance()->setIssuers(std::move(issuers), std::move(map));
+  performBlockInMainThread([data, issuers = std::move(issuers), map = std::move(map)]() mutable {
+    data->setIssuers(std::move(issuers), std::move(map));
   });
 }
 
 void JQShortHandler::loadLocalData() {
-  platform::GlobalPool::execute([] {
+  platform::GlobalPool::execute([data = appData()] {
     // A stored file that does not read goes with its stamp: the seed takes
     // its place and the server sends whatever is newer.
-    DataFolderStores::shared().dropUnreadableIssuerFile();
+    data->dataFolderStores().dropUnreadableIssuerFile();
     IssuerConfigFile::installSeedIfNeeded();
-    publishIssuers(IssuerConfigFile::readStoredFile(kConfigFileID).value_or(JQAppData::Issuers()));
+    publishIssuers(data, IssuerConfigFile::readStoredFile(kConfigFileID).value_or(JQAppData::Issuers()));
   });
 }
 
@@ -105,8 +105,8 @@ void JQShortHandler::configFileGetDecode(jw_packer& packer) {
   if (result == 0) {
     if (fileID != kConfigFileID) return;
     if (auto issuers = IssuerConfigFile::readStoredFile(fileID)) {
-      publishIssuers(std::move(*issuers));
-    } else if (DataFolderStores::shared().dropUnreadableIssuerFile()) {
+      publishIssuers(appData(), std::move(*issuers));
+    } else if (appData()->dataFolderStores().dropUnreadableIssuerFile()) {
       // "Current" by a stamp whose file no longer reads: asked again
       // without the stamp, the server sends the file whole.
       return restartConfigDownload(fileID, "the stored file does not read");
@@ -186,6 +186,6 @@ void JQShortHandler::configFileGetDecode(jw_packer& packer) {
            defaults.stringForKey(IssuerConfigFile::stampKey(fileID)).value_or("(null)"), newStamp);
   defaults.setString(newStamp, IssuerConfigFile::stampKey(fileID));
   defaults.synchronize();
-  publishIssuers(std::move(*issuers));
+  publishIssuers(appData(), std::move(*issuers));
   finishCurrentTask();
 }

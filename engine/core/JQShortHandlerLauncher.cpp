@@ -3,61 +3,47 @@
 #include "platform/SerialQueue.h"
 #include "platform/Shutdown.h"
 
-#include <mutex>
-
-namespace {
-
-struct LauncherState {
-  std::mutex mutex;
-  std::shared_ptr<platform::SerialQueue> queue;
-  std::shared_ptr<JQShortHandler> handler;
-  // The end-of-run call of the running handler.
-  std::function<void()> onFinish;
-};
-
-LauncherState& state() {
-  static auto* s = [] {
-    auto* made = new LauncherState();  // lives for the process
-    // A refresh still running when the process ends stops with it.
-    platform::addShutdownStep("short data connection", [] { JQShortHandlerLauncher::stopShortHandler(); });
-    return made;
-  }();
-  return *s;
-}
-
-// Forwards the handler's end of run to whoever the launcher names.
-class FinishForwarder final : public JQShortHandlerDelegate {
+class JQShortHandlerLauncher::FinishForwarder final : public JQShortHandlerDelegate {
  public:
   void shortHandlerDidFinishedAllTask() override {
     std::function<void()> onFinish;
     {
-      std::lock_guard lock(state().mutex);
-      onFinish = state().onFinish;
+      std::lock_guard lock(mutex_);
+      onFinish = onFinish_;
     }
     if (onFinish) onFinish();
   }
+  void setOnFinish(std::function<void()> onFinish) {
+    std::lock_guard lock(mutex_);
+    onFinish_ = std::move(onFinish);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::function<void()> onFinish_;
 };
 
-std::shared_ptr<FinishForwarder> forwarder() {
-  static auto f = std::make_shared<FinishForwarder>();
-  return f;
-}
+JQShortHandlerLauncher::JQShortHandlerLauncher(std::shared_ptr<platform::SerialQueue> queue,
+                                               std::shared_ptr<JQAppData> data)
+    : queue_(std::move(queue)), data_(std::move(data)), forwarder_(std::make_shared<FinishForwarder>()) {}
 
-}  // namespace
+JQShortHandlerLauncher::~JQShortHandlerLauncher() {
+  forwarder_->setOnFinish(nullptr);
+  stopShortHandler();
+}
 
 void JQShortHandlerLauncher::startShortHandler(bool testEnvironment, Hooks hooks) {
   std::shared_ptr<JQShortHandler> handler;
   {
-    std::lock_guard lock(state().mutex);
-    if (state().handler || platform::isShuttingDown()) return;
-    if (!state().queue) state().queue = platform::SerialQueue::create("cn.quelmo.short");
-    handler = std::make_shared<JQShortHandler>(state().queue);
-    state().handler = handler;
-    state().onFinish = std::move(hooks.onFinish);
+    std::lock_guard lock(mutex_);
+    if (handler_ || platform::isShuttingDown()) return;
+    handler = std::make_shared<JQShortHandler>(queue_, data_);
+    handler_ = handler;
+    forwarder_->setOnFinish(std::move(hooks.onFinish));
   }
   handler->setName("Short");
   handler->setIsTestEnvironment(testEnvironment);
-  handler->setShortHandlerDelegate(forwarder());
+  handler->setShortHandlerDelegate(forwarder_);
   handler->setInternetCheck(std::move(hooks.internetCheck));
   handler->startTasks();
 }
@@ -65,13 +51,13 @@ void JQShortHandlerLauncher::startShortHandler(bool testEnvironment, Hooks hooks
 void JQShortHandlerLauncher::stopShortHandler() {
   std::shared_ptr<JQShortHandler> handler;
   {
-    std::lock_guard lock(state().mutex);
-    handler.swap(state().handler);
+    std::lock_guard lock(mutex_);
+    handler.swap(handler_);
   }
   if (handler) handler->stopTasks();
 }
 
-std::shared_ptr<JQShortHandler> JQShortHandlerLauncher::currentHandler() {
-  std::lock_guard lock(state().mutex);
-  return state().handler;
+std::shared_ptr<JQShortHandler> JQShortHandlerLauncher::currentHandler() const {
+  std::lock_guard lock(mutex_);
+  return handler_;
 }

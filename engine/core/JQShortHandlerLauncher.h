@@ -1,9 +1,10 @@
 #pragma once
 
-// The trade service's short data part: at most one short handler at a time,
-// on the "cn.quelmo.short" queue, named "Short". Whoever starts a handler
-// hands it the end-of-run call (the trade service stops the handler there)
-// and the internet check.
+// The engine's short data part: at most one short handler at a time, on the
+// queue the engine hands it ("cn.quelmo.short"), named "Short". Whoever
+// starts a handler hands it the end-of-run call (the trade service stops the
+// handler there) and the internet check. Ending the launcher stops its
+// handler.
 //
 // Threads: every function is safe from any thread.
 
@@ -11,6 +12,11 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+
+namespace platform {
+class SerialQueue;
+}
 
 class JQShortHandlerLauncher {
  public:
@@ -20,9 +26,28 @@ class JQShortHandlerLauncher {
     // Whether an internet connection is available; none: always.
     std::function<bool()> internetCheck;
   };
+
+  // Handlers on `queue`, storing what they fetch in `data`.
+  JQShortHandlerLauncher(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data);
+  ~JQShortHandlerLauncher();
+  JQShortHandlerLauncher(const JQShortHandlerLauncher&) = delete;
+  JQShortHandlerLauncher& operator=(const JQShortHandlerLauncher&) = delete;
+
   // Creates and starts a handler for the environment unless one exists.
-  static void startShortHandler(bool testEnvironment, Hooks hooks);
+  void startShortHandler(bool testEnvironment, Hooks hooks);
   // Stops and drops the running handler, if any.
-  static void stopShortHandler();
-  static std::shared_ptr<JQShortHandler> currentHandler();
+  void stopShortHandler();
+  std::shared_ptr<JQShortHandler> currentHandler() const;
+  const std::shared_ptr<platform::SerialQueue>& queue() const { return queue_; }
+
+ private:
+  class FinishForwarder;
+
+  const std::shared_ptr<platform::SerialQueue> queue_;
+  const std::shared_ptr<JQAppData> data_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<JQShortHandler> handler_;
+  // Hands the running handler's end of run to the hooks it was started
+  // with; outlives the launcher while a handler still reports.
+  std::shared_ptr<FinishForwarder> forwarder_;
 };

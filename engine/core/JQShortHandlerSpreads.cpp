@@ -55,7 +55,7 @@ void JQShortHandler::getSpreadsDecode(jw_packer& packer) {
     // Stored only when the whole reply was read.
     if (r.ok()) {
       auto shared = std::make_shared<const nlohmann::json>(tables);
-      JQAppData::shareInstance()->setSpreads(shared);
+      appData()->setSpreads(shared);
       const auto file = std::filesystem::path(NSPathEx::docPath()) / "spreads.dat";
       if (!platform::KeyedArchive::archiveRootValue(tables, file)) LOG_ERROR("cannot write {}", file.string());
       auto& defaults = platform::UserDefaults::standardUserDefaults();

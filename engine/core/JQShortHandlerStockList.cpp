@@ -126,7 +126,7 @@ bool readDetailRecord(util_byteios_net& r, StockRow& row, uint8_t& error) {
 // ---- 6021
 
 void JQShortHandler::getAllSequence() {
-  const uint32_t local = JQAppData::shareInstance()->stocklistSequence();
+  const uint32_t local = appData()->stocklistSequence();
   writeCommand(
       JQShortDataCommandAllSequence, false, platform::Value(),
       [local](util_byteios_net& w) { w.write_be(uint32_t{1}).write_be(uint16_t{1}).write_be(local); }, nullptr);
@@ -158,7 +158,7 @@ void JQShortHandler::getAllSequenceDecode(jw_packer& packer) {
 // ---- 6082
 
 void JQShortHandler::getStockIDs() {
-  const uint32_t local = JQAppData::shareInstance()->stocklistSequence();
+  const uint32_t local = appData()->stocklistSequence();
   const auto server =
       static_cast<uint32_t>(platform::UserDefaults::standardUserDefaults().integerForKey(kStockListServerSequenceKey));
   if (local == server) {
@@ -200,10 +200,10 @@ void JQShortHandler::getStockIDsDecode(jw_packer& packer) {
   if (static_cast<uint64_t>(count) * kIdRecordBytes > in.remaining())
     return stockListEndWithoutChanges("6082 reply ends before its records");
 
-  const uint32_t local = JQAppData::shareInstance()->stocklistSequence();
+  const uint32_t local = appData()->stocklistSequence();
   std::vector<uint64_t> fetch;
   const uint32_t confirmedAt = fetchStockSequence_;
-  const bool committed = JQAppData::shareInstance()->performTransaction([&](sqlite3* db) {
+  const bool committed = appData()->performTransaction([&](sqlite3* db) {
     StockListStatement update(db, "UPDATE Stock SET updatedTime = ? WHERE ID = ?;");
     if (!update) return false;
     for (uint32_t i = 0; i < count; ++i) {
@@ -225,15 +225,15 @@ void JQShortHandler::getStockIDsDecode(jw_packer& packer) {
   LOG_INFO("getStockIDsDecode stocks count {} New {}", count, fetch.size());
 
   if (fetch.empty()) {
-    JQAppData::shareInstance()->performTransaction([&](sqlite3* db) {
+    appData()->performTransaction([&](sqlite3* db) {
       StockListStatement remove(db, "DELETE FROM Stock WHERE debug=0 AND updatedTime < ?");
       if (!remove) return false;
       sqlite3_bind_int64(remove.get(), 1, fetchStockSequence_);
       if (sqlite3_step(remove.get()) != SQLITE_DONE) return false;
-      JQAppData::shareInstance()->syncSearchIndex(db);
+      appData()->syncSearchIndex(db);
       return true;
     });
-    JQAppData::shareInstance()->setStocklistSequence(fetchStockSequence_);
+    appData()->setStocklistSequence(fetchStockSequence_);
     finishCurrentTask();
     return;
   }
@@ -315,7 +315,7 @@ void JQShortHandler::getStocksDetailDecode(jw_packer& packer) {
   uint32_t saved = 0;
   std::string dbError;
   const uint32_t updatedTime = fetchStockSequence_;
-  JQAppData::shareInstance()->performTransaction([&](sqlite3* db) {
+  appData()->performTransaction([&](sqlite3* db) {
     StockListStatement insert(
         db,
         "INSERT OR REPLACE INTO Stock(ID, code, marketID, marketType, listingTime, stockType, en, zh, "
@@ -349,7 +349,7 @@ void JQShortHandler::getStocksDetailDecode(jw_packer& packer) {
       else
         dbError = sqlite3_errmsg(db);
     }
-    JQAppData::shareInstance()->syncSearchIndex(db, true);
+    appData()->syncSearchIndex(db, true);
     return true;
   });
   if (!dbError.empty() || saved != rows.size()) {
@@ -367,19 +367,19 @@ void JQShortHandler::getStocksDetailDecode(jw_packer& packer) {
 
 void JQShortHandler::finishStockList(bool complete) {
   if (complete) {
-    JQAppData::shareInstance()->performTransaction([&](sqlite3* db) {
+    appData()->performTransaction([&](sqlite3* db) {
       StockListStatement remove(db, "DELETE FROM Stock WHERE debug=0 AND updatedTime < ?");
       if (!remove) return false;
       sqlite3_bind_int64(remove.get(), 1, fetchStockSequence_);
       if (sqlite3_step(remove.get()) != SQLITE_DONE) return false;
-      JQAppData::shareInstance()->syncSearchIndex(db);
+      appData()->syncSearchIndex(db);
       return true;
     });
-    JQAppData::shareInstance()->setStocklistSequence(fetchStockSequence_);
+    appData()->setStocklistSequence(fetchStockSequence_);
   } else {
     // The pages written before the failure.
-    JQAppData::shareInstance()->performTransaction([](sqlite3* db) {
-      JQAppData::shareInstance()->syncSearchIndex(db);
+    appData()->performTransaction([this](sqlite3* db) {
+      appData()->syncSearchIndex(db);
       return true;
     });
   }

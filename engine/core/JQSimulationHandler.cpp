@@ -13,16 +13,15 @@ struct LoginUser {
   uint64_t sessionID = 0;
 };
 
-LoginUser simulationUser() {
-  auto* data = JQAppData::existingInstance();
+LoginUser simulationUser(const JQAppData* data) {
   auto user = data ? data->user() : nullptr;
   return user ? LoginUser{user->userID(), user->sessionID()} : LoginUser{};
 }
 
 }  // namespace
 
-JQSimulationHandler::JQSimulationHandler(std::shared_ptr<platform::SerialQueue> queue)
-    : JQBaseHandler(std::move(queue)) {
+JQSimulationHandler::JQSimulationHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data)
+    : JQBaseHandler(std::move(queue), std::move(data)) {
   setName("simul");
   setPort(9527);
 }
@@ -40,7 +39,7 @@ void JQSimulationHandler::finishLogin(int status, const platform::ErrorPtr& erro
 
 void JQSimulationHandler::login() {
   dropCommandsOfEarlierConnections();
-  const LoginUser user = simulationUser();
+  const LoginUser user = simulationUser(appData().get());
   writeCommand(
       JQSessionCommandSimulationLogin, false, platform::Value(),
       [user](util_byteios_net& w) {

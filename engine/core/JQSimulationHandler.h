@@ -17,7 +17,7 @@ class JQSubAccount;
 class JQSimulationHandler : public JQBaseHandler {
  public:
   // initWithQueue:
-  explicit JQSimulationHandler(std::shared_ptr<platform::SerialQueue> queue);
+  JQSimulationHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data);
 
   std::shared_ptr<JQSubAccount> subAccount() const;
   void setSubAccount(std::shared_ptr<JQSubAccount> account);

@@ -1,7 +1,8 @@
 #include "engine/core/JQStock.h"
 
-#include "engine/core/JQAppData.h"
+#include "engine/core/JQDeviceFacts.h"
 #include "engine/core/JQIssuerBroker.h"
+#include "engine/core/JQModelSource.h"
 #include "engine/core/JQSprite.h"
 #include "engine/core/JQStockExtremum.h"
 #include "engine/core/JQStockSimple.h"
@@ -51,6 +52,7 @@ std::shared_ptr<JQStock> JQStock::copy() const {
   c->setUnderlineID(underlineID_);
   c->setWarrantType(warrantType_);
   c->setUpdatedTime(updatedTime_);
+  c->setModelSource(modelSource_.get());
   return c;
 }
 
@@ -140,7 +142,8 @@ std::string JQStock::name() const {
     std::lock_guard lock(nameMutex_);
     if (hasName_) return name_;
   }
-  return name(JQAppData::shareInstance()->appLanguage());
+  const auto source = modelSource();
+  return name(source ? source->appLanguage() : JQAppLanguageSimplifiedChinese);
 }
 
 std::string JQStock::name(JQAppLanguage language) const {

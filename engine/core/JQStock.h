@@ -11,6 +11,7 @@
 
 #include "engine/core/JQHandicapData.h"
 #include "platform/KeyedCoding.h"
+#include "platform/LockedValue.h"
 #include "platform/Observable.h"
 
 #include <atomic>
@@ -29,7 +30,7 @@ class JQStockExtremum;
 class JQTicker;
 class JQSprite;
 class JQIssuerBroker;
-
+class JQModelSource;
 
 // The market of a stock (a u32 in the models), derived from its market ID:
 // 0 Hong Kong, 1 US.
@@ -120,8 +121,14 @@ class JQStock : public platform::Observable, public platform::KeyedCoding {
   // Keeps `change` and `percent` in step with the two prices.
   void updatePercent();
 
-  // The display name: chosen from the application language, or from
-  // `language`, on first use and kept, unless set explicitly.
+  // What the stock reads from the engine that made or cached it (handed by
+  // the store); none: the defaults. Any thread.
+  std::shared_ptr<JQModelSource> modelSource() const { return modelSource_.get().lock(); }
+  void setModelSource(std::weak_ptr<JQModelSource> source) { modelSource_.set(std::move(source)); }
+
+  // The display name: chosen from the language of the stock's model source
+  // (Simplified Chinese without one), or from `language`, on first use and
+  // kept, unless set explicitly.
   std::string name() const;
   std::string name(JQAppLanguage language) const;
   void setName(std::string v);
@@ -230,6 +237,7 @@ class JQStock : public platform::Observable, public platform::KeyedCoding {
   // The lazily chosen name may be asked for from any queue.
   mutable std::mutex nameMutex_;
   mutable std::string name_;
+  platform::LockedValue<std::weak_ptr<JQModelSource>> modelSource_;
   mutable bool hasName_ = false;
 
   int watchIndex_ = 0;

@@ -1,6 +1,5 @@
 #include "engine/core/JQSubAccount.h"
 
-#include "engine/core/JQAppData.h"
 #include "engine/core/JQCalendar.h"
 #include "engine/core/JQModelValues.h"
 #include "engine/core/JQOrder.h"
@@ -100,9 +99,12 @@ const JQCalendar& JQSubAccount::calendar() const {
                                                      : JQCalendar::defaultHongKongCalendar();
 }
 
-std::optional<std::string> JQSubAccount::accountTypeString() const {
-  return accountTypeString(JQAppData::shareInstance()->user().get());
+const JQUserData* JQSubAccount::loggedInOwner() const {
+  const JQUserData* owner = owner_.load();
+  return owner && owner->isLoggedIn() ? owner : nullptr;
 }
+
+std::optional<std::string> JQSubAccount::accountTypeString() const { return accountTypeString(loggedInOwner()); }
 
 std::optional<std::string> JQSubAccount::accountTypeString(const JQUserData* user) const {
   if (!user) return std::nullopt;
@@ -111,9 +113,7 @@ std::optional<std::string> JQSubAccount::accountTypeString(const JQUserData* use
   return std::nullopt;
 }
 
-std::optional<std::string> JQSubAccount::accountMarketString() const {
-  return accountMarketString(JQAppData::shareInstance()->user().get());
-}
+std::optional<std::string> JQSubAccount::accountMarketString() const { return accountMarketString(loggedInOwner()); }
 
 std::optional<std::string> JQSubAccount::accountMarketString(const JQUserData* user) const {
   if (!user) return std::nullopt;

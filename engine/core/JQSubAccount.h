@@ -15,6 +15,7 @@
 #include "platform/ObserverToken.h"
 
 #include <concepts>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -81,12 +82,16 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   // JQAccountType: 1 margin; every other value is a cash account.
   uint8_t accountType() const { return accountType_; }
   void setAccountType(uint8_t v) { setValue(accountType_, v, "accountType"); }
-  // For the Hong Kong and US accounts of the logged-in user, or of `user`
-  // (a caller that has the user at hand); nullopt otherwise.
+  // For the Hong Kong and US accounts of the user that holds the account
+  // while it is the logged-in user, or of `user` (a caller that has the user
+  // at hand); nullopt otherwise.
   std::optional<std::string> accountTypeString() const;
   std::optional<std::string> accountTypeString(const JQUserData* user) const;
   std::optional<std::string> accountMarketString() const;
   std::optional<std::string> accountMarketString(const JQUserData* user) const;
+  // The user that holds this account: set by the user when it makes its
+  // accounts, cleared when it goes. Main queue.
+  void setOwner(const JQUserData* owner) { owner_.store(owner); }
   // A missing currency reads as one blank.
   const std::string& currency() const { return currency_; }
   void setCurrency(std::string v);
@@ -180,6 +185,7 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   std::optional<platform::Value> valueForKey(std::string_view key) const override;
 
  private:
+  const JQUserData* loggedInOwner() const;
   template <class List>
   void editList(List& list, const std::function<bool(List&)>& edit, std::string_view key) {
     if (edit(list)) didChangeValueForKey(key);
@@ -214,6 +220,7 @@ class JQSubAccount : public platform::Observable, public std::enable_shared_from
   uint64_t ordersGeneration_ = 0;
   Triggers triggers_;
   Positions positions_;
+  std::atomic<const JQUserData*> owner_{nullptr};
 };
 
 // A Hong Kong account (real or simulated).

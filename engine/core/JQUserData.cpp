@@ -1,6 +1,5 @@
 #include "engine/core/JQUserData.h"
 
-#include "engine/core/JQAppData.h"
 #include "engine/core/JQAppStore.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/JQSubAccount.h"
@@ -41,12 +40,18 @@ JQUserData::JQUserData(JQAppStore* store)
   usAccount_->setAccountMarketType(JQAccountMarketTypeUS);
   usAccount_->setSimulation(false);
   usAccount_->setCurrency("美元");
+  for (JQSubAccount* account :
+       std::initializer_list<JQSubAccount*>{hkAccount_.get(), hkSimulationAccount_.get(), usAccount_.get()})
+    account->setOwner(this);
   passwordResponseToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyOrderPasswordResponse, nullptr,
       [this](const platform::Notification& notification) { onPasswordResponse(notification); });
 }
 
 JQUserData::~JQUserData() {
+  for (JQSubAccount* account :
+       std::initializer_list<JQSubAccount*>{hkAccount_.get(), hkSimulationAccount_.get(), usAccount_.get()})
+    account->setOwner(nullptr);
   passwordResponseToken_.reset();
   if (orderPassword_) OPENSSL_cleanse(orderPassword_->data(), orderPassword_->size());
   // Ends the observations that keep the watched stocks subscribed.
@@ -110,11 +115,9 @@ void JQUserData::setUserID(uint64_t userID) {
 
 void JQUserData::loadWatchStocks(uint64_t userID) {
   // A later ID has taken over while this load waited.
-  if (userID_.load() != userID) return;
-  setWatchStocks(store().watchStocksForUserID(userID));
+  if (userID_.load() != userID || !store_) return;
+  setWatchStocks(store_->watchStocksForUserID(userID));
 }
-
-JQAppStore& JQUserData::store() const { return store_ ? *store_ : JQAppData::shareInstance()->store(); }
 
 void JQUserData::setSessionID(uint64_t sessionID) {
   if (sessionID_.exchange(sessionID) != sessionID) announce("sessionID");
@@ -224,7 +227,7 @@ bool JQUserData::saveWatchStocks(const std::vector<uint64_t>& listIDs) {
       rows.push_back({ID, it->second->price(), it->second->lastClosePrice()});
     }
   }
-  return store().saveWatchList(userID_.load(), rows);
+  return store_ && store_->saveWatchList(userID_.load(), rows);
 }
 
 // --- trade-password gate ---

@@ -78,9 +78,14 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   static constexpr int kQuoteStatePartner = 18;
 
   // The watch list is loaded from and saved to `store`, which outlives the
-  // user; without one, the application data's store.
+  // user; without one it is neither loaded nor saved.
   explicit JQUserData(JQAppStore* store = nullptr);
   ~JQUserData() override;
+
+  // Whether the application data holds this user as the logged-in one (it
+  // says so as it takes and lets go of a user). Any thread.
+  bool isLoggedIn() const { return loggedIn_.load(); }
+  void setLoggedIn(bool loggedIn) { loggedIn_.store(loggedIn); }
   JQUserData(const JQUserData&) = delete;
   JQUserData& operator=(const JQUserData&) = delete;
 
@@ -210,7 +215,6 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   // Notifies observers of `key` on the main queue.
   void announce(const char* key);
   void loadWatchStocks(uint64_t userID);
-  JQAppStore& store() const;
   void stopObserving(const std::shared_ptr<JQStock>& stock);
 
   JQAppStore* const store_;
@@ -220,6 +224,7 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   std::deque<std::pair<uint64_t, Action>> keptActions_;
   uint64_t lastKeptActionID_ = 0;
 
+  std::atomic<bool> loggedIn_{false};
   std::atomic<uint64_t> userID_{0};
   std::atomic<uint64_t> sessionID_{0};
   std::atomic<bool> hasTradePassword_{false};

@@ -1,6 +1,6 @@
 #include "engine/core/JQWarrantSimple.h"
 
-#include "engine/core/JQAppData.h"
+#include "engine/core/JQModelSource.h"
 #include "engine/core/JQAppStore.h"
 #include "engine/core/JQStock.h"
 
@@ -24,7 +24,12 @@ Int truncated(double v) {
 }  // namespace
 
 void JQWarrantSimple::calculateValues(const std::shared_ptr<JQStock>& stock) {
-  calculateValues(stock, JQAppData::shareInstance()->store());
+  const auto source = stock ? stock->modelSource() : nullptr;
+  if (source) {
+    calculateValues(stock, source->store());
+  } else {
+    calculateValuesWithUnderlyingPrice(0);
+  }
 }
 
 void JQWarrantSimple::calculateValues(const std::shared_ptr<JQStock>& stock, JQAppStore& store) {

@@ -26,8 +26,8 @@ class JQWarrantSimple : public JQStockSimple {
   static constexpr const char* kConversionRatioKey = "conversionRatio";
 
   // Fills the derived figures from the price of the underlying of `stock`
-  // (its underlineID in the application data's store, or in the one given;
-  // 0 when there is none).
+  // (its underlineID in the store of the stock's model source, or in the one
+  // given; 0 when there is none).
   void calculateValues(const std::shared_ptr<JQStock>& stock);
   void calculateValues(const std::shared_ptr<JQStock>& stock, JQAppStore& store);
   // The same with the underlying's price given.

@@ -44,7 +44,7 @@ std::optional<nlohmann::json> readCollection(std::string_view key) {
   return platform::KeyedArchive::unarchiveValueWithFile(*file);
 }
 
-std::string avatarKey() { return fmt::format("{}.avatorData", JQUserDefaults::currentUserID()); }
+std::string avatarKey(uint64_t userID) { return fmt::format("{}.avatorData", userID); }
 
 }  // namespace
 
@@ -80,8 +80,8 @@ std::optional<nlohmann::json> JWFiles::getDicForKey(std::string_view key) {
   return value;
 }
 
-bool JWFiles::setAvatarDataForCurrenAccount(const std::vector<uint8_t>& data) {
-  const auto file = fileForKey(avatarKey());
+bool JWFiles::setAvatarDataForCurrenAccount(const std::vector<uint8_t>& data, uint64_t userID) {
+  const auto file = fileForKey(avatarKey(userID));
   if (!file) return false;
   std::string error;
   if (!platform::writeFileAtomically(*file, std::span<const uint8_t>(data), &error)) {
@@ -91,8 +91,8 @@ bool JWFiles::setAvatarDataForCurrenAccount(const std::vector<uint8_t>& data) {
   return true;
 }
 
-std::optional<std::vector<uint8_t>> JWFiles::getAvatorDataForCurrentAccount() {
-  const auto file = fileForKey(avatarKey());
+std::optional<std::vector<uint8_t>> JWFiles::getAvatorDataForCurrentAccount(uint64_t userID) {
+  const auto file = fileForKey(avatarKey(userID));
   if (!file) return std::nullopt;
   std::error_code ec;
   if (!std::filesystem::exists(*file, ec)) return std::nullopt;

@@ -29,7 +29,8 @@ class JWFiles {
   static std::optional<nlohmann::json> getArrayForKey(std::string_view key);
   static std::optional<nlohmann::json> getDicForKey(std::string_view key);
 
-  // The avatar of the current user, in the file "<userID>.avatorData.plist".
-  static bool setAvatarDataForCurrenAccount(const std::vector<uint8_t>& data);
-  static std::optional<std::vector<uint8_t>> getAvatorDataForCurrentAccount();
+  // The avatar of the current user, whose ID the caller gives, in the file
+  // "<userID>.avatorData.plist".
+  static bool setAvatarDataForCurrenAccount(const std::vector<uint8_t>& data, uint64_t userID);
+  static std::optional<std::vector<uint8_t>> getAvatorDataForCurrentAccount(uint64_t userID);
 };

@@ -1,6 +1,7 @@
 #include "engine/core/NSPathEx.h"
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "platform/Log.h"
@@ -9,8 +10,7 @@
 
 namespace {
 
-std::string makeDocPath() {
-  const std::filesystem::path folder = platform::documentsFolder() / "Local";
+std::string makeDocPath(const std::filesystem::path& folder) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) {
     std::string error;
@@ -25,8 +25,12 @@ std::string makeDocPath() {
 
 }  // namespace
 
-const std::string& NSPathEx::docPath() {
-  // Never destroyed: the reference stays valid for any thread until exit.
-  static const std::string* path = new std::string(makeDocPath());
-  return *path;
+std::string NSPathEx::docPath() {
+  const std::filesystem::path folder = platform::documentsFolder() / "Local";
+  // Never destroyed: any thread may ask until exit.
+  static auto* mutex = new std::mutex;
+  static auto* remembered = new std::string;
+  std::lock_guard lock(*mutex);
+  if (*remembered != folder.string()) *remembered = makeDocPath(folder);
+  return *remembered;
 }

@@ -9,7 +9,8 @@
 class NSPathEx {
  public:
   // The folder's path, created (and marked as not to be backed up) on the
-  // first call of the installation's life; the path is then kept for the
-  // life of the process. Safe to call from any thread.
-  static const std::string& docPath();
+  // first call of the installation's life; the path is then remembered and
+  // handed back, anew when the data root changes (a test points each case
+  // at a root of its own). Safe to call from any thread.
+  static std::string docPath();
 };

@@ -111,7 +111,7 @@ void JQPriceNoticeManager::failFetch(const char* why) {
 bool JQPriceNoticeManager::decodePriceNotices(util_byteios_net& r) {
   uint16_t count = 0;
   if (!r.read_be(count).ok()) return false;
-  auto* data = JQAppData::shareInstance();
+  auto* data = data_.get();
   for (unsigned i = 0; i < count; ++i) {
     uint64_t ID = 0;
     uint8_t flag = 0, k = 0;
@@ -210,7 +210,7 @@ void JQPriceNoticeManager::priceNoticeChangedDecode(jw_packer& packer) {
     LOG_WARN("priceNoticeChangedDecode: push cut short");
     return;
   }
-  auto stock = JQAppData::shareInstance()->stockByID(ID);
+  auto stock = data_->stockByID(ID);
   std::shared_ptr<JQPriceNotice> notice;
   if (k > 0) {
     notice = std::make_shared<JQPriceNotice>();
@@ -239,7 +239,7 @@ void JQPriceNoticeManager::priceNoticePushDecode(jw_packer& packer) {
     LOG_WARN("priceNoticePushDecode: push cut short");
     return;
   }
-  auto stock = JQAppData::shareInstance()->stockByID(ID);
+  auto stock = data_->stockByID(ID);
   auto notice = std::make_shared<JQPriceNotice>();
   if (!readPairs(r, k, *notice, stock)) {
     LOG_WARN("priceNoticePushDecode: push for stock {} cut short", ID);

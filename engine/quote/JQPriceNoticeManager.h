@@ -23,6 +23,7 @@
 #include <set>
 
 class JQPriceNotice;
+class JQAppData;
 class JQQuoteHandler;
 class JQStock;
 class jw_packer;
@@ -44,10 +45,10 @@ class JQPriceNoticeManager : public JQBaseMananger, public std::enable_shared_fr
   // A fetch taking more pages than this is a peer that never ends it.
   static constexpr unsigned kMaxPages = 1000;
 
-  JQPriceNoticeManager() = default;
+  // The manager of the engine whose application data is `data`.
+  explicit JQPriceNoticeManager(std::shared_ptr<JQAppData> data) : data_(std::move(data)) {}
 
-  // The handler requests go through; unset, the trade service's quote
-  // handler. Binding also makes this manager the handler's receiver.
+  // The handler requests go through (unset: none). Binding also makes this manager the handler's receiver.
   void setHandler(std::weak_ptr<JQQuoteHandler> handler);
   static void bindToHandler(const std::shared_ptr<JQPriceNoticeManager>& manager,
                             const std::shared_ptr<JQQuoteHandler>& handler);
@@ -74,6 +75,7 @@ class JQPriceNoticeManager : public JQBaseMananger, public std::enable_shared_fr
   void priceNoticePushDecode(jw_packer& packer);
 
  private:
+  const std::shared_ptr<JQAppData> data_;
   std::shared_ptr<JQQuoteHandler> handler() const;
   void sendPageRequest(uint32_t start, uint8_t zipMode);
   // Quote queue: abandons the fetch in progress; the set in force stays.

@@ -26,7 +26,7 @@ constexpr uint16_t kRowCount = 10000;
 
 void JQQuoteHandler::getSortedListDataForStock(const std::shared_ptr<JQStock>& stock, int filter, int sort, bool asc,
                                                std::shared_ptr<platform::Object> context) {
-  if (stock) JQAppData::shareInstance()->cacheStock(stock, false);
+  if (stock) appData()->cacheStock(stock, false);
   const uint64_t stockID = stock ? stock->ID() : 0;
   const uint8_t listType =
       stock ? (stock->stockType() == 7 ? 2 : 1) : JQSortedListContext::listTypeForContext(context.get());
@@ -67,7 +67,7 @@ void JQQuoteHandler::getSortedListDataForStockDecode(jw_packer& packer) {
     LOG_WARN("getSortedListDataForStockDecode stock {}: reply cut short", stockID);
     return;
   }
-  JQAppData* data = JQAppData::shareInstance();
+  JQAppData* data = appData().get();
   platform::List stocks;
   stocks.reserve(count);
   for (unsigned i = 0; i < count; ++i) {

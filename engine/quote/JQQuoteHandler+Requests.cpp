@@ -106,7 +106,7 @@ void JQQuoteHandler::getTickersDecode(jw_packer& packer) {
     LOG_WARN("getTickersDecode stock {}: reply to no request of this stock dropped", ID);
     return;
   }
-  auto stock = JQAppData::shareInstance()->stockByID(ID);
+  auto stock = appData()->stockByID(ID);
   const uint32_t lastClose = stock ? stock->lastClosePrice() : 0;
   JQStock::Tickers older;
   older.reserve(count);
@@ -153,7 +153,7 @@ void JQQuoteHandler::getClickPriceInfoDecode(jw_packer& packer) {
   uint32_t lastClick = 0;
   uint16_t total = 0, left = 0;
   if (!r.read_be(lastClick).read_be(total).read_be(left).ok()) return;
-  if (auto user = JQAppData::shareInstance()->user()) {
+  if (auto user = appData()->user()) {
     user->setRefreshPriceLastClickTime(lastClick);
     user->setRefreshPriceLeftClickCount(left);
     user->setRefreshPriceTotalClickCount(total);
@@ -209,9 +209,9 @@ void JQQuoteHandler::getClickPriceOfStockIDDecode(jw_packer& packer) {
     LOG_WARN("clt_cmd_quote_click_price_get reply for stock {} cut short", ID);
     return;
   }
-  auto stock = JQAppData::shareInstance()->stockByID(ID);
+  auto stock = appData()->stockByID(ID);
   if (!stock) return;
-  if (auto user = JQAppData::shareInstance()->user()) {
+  if (auto user = appData()->user()) {
     user->setRefreshPriceLastClickTime(lastClick);
     user->setRefreshPriceLeftClickCount(left);
     user->setRefreshPriceTotalClickCount(total);
@@ -292,7 +292,7 @@ void JQQuoteHandler::getTradeDayListDecode(jw_packer& packer) {
 // ---- information list, 6501
 
 void JQQuoteHandler::getStockInfoListForStockID(uint64_t ID, uint32_t localSequence) {
-  auto stock = JQAppData::shareInstance()->stockByID(ID);
+  auto stock = appData()->stockByID(ID);
   LOG_WARN("getStockInfoListForStockID  stock {}  {}", stock ? stock->name() : std::string("(null)"), ID);
   writeCommand(
       JQQuoteCommandStockInfoList, false, platform::Value(ID),
@@ -319,7 +319,7 @@ void JQQuoteHandler::getStockInfoListDecode(jw_packer& packer) {
     LOG_WARN("getStockInfoListDecode: reply cut short");
     return;
   }
-  auto stock = JQAppData::shareInstance()->stockByID(reply.stockID);
+  auto stock = appData()->stockByID(reply.stockID);
   const JQStockMarketType marketType = stock ? stock->stockMarketType() : JQStockMarketTypeHK;
   for (unsigned i = 0; i < count; ++i) {
     uint32_t infoID = 0, time = 0;
@@ -392,7 +392,7 @@ void JQQuoteHandler::getPlateListDecode(jw_packer& packer) {
   if (ids->empty()) return;
   nlohmann::json root = nlohmann::json::array();
   for (uint64_t ID : *ids) root.push_back(ID);
-  auto* data = JQAppData::shareInstance();
+  auto* data = appData().get();
   if (us) data->setUsPlateIDs(ids);
   else data->setHkPlateIDs(ids);
   if (!platform::KeyedArchive::archiveRootValue(root, plateFile(us)))
@@ -405,7 +405,7 @@ void JQQuoteHandler::getPlateListDecode(jw_packer& packer) {
 // ---- hardware information, 9001
 
 void JQQuoteHandler::uploadHardwareInfoWithDic(const platform::Dictionary& dictionary) {
-  auto user = JQAppData::shareInstance()->user();
+  auto user = appData()->user();
   const uint64_t userID = user ? user->userID() : 0;
   std::vector<std::pair<uint32_t, uint16_t>> records;
   for (const auto& [key, value] : dictionary) {

@@ -24,20 +24,20 @@ namespace {
 
 constexpr uint64_t kNoTickerKey = std::numeric_limits<uint64_t>::max();
 
-std::shared_ptr<JQUserData> currentUser() {
-  auto* data = JQAppData::existingInstance();
-  return data ? data->user() : nullptr;
-}
+std::shared_ptr<JQUserData> currentUser(const JQAppData* data) { return data ? data->user() : nullptr; }
 
 }  // namespace
 
 // ---- life
 
-JQQuoteHandler::JQQuoteHandler(std::shared_ptr<platform::SerialQueue> queue)
-    : JQBaseHandler(std::move(queue)),
+JQQuoteHandler::JQQuoteHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data)
+    : JQBaseHandler(std::move(queue), std::move(data)),
       book_({[this](const std::shared_ptr<JQSubscribeStock>& stock) { subscribeStock(stock); },
              [this](const std::shared_ptr<JQStock>& stock) {
                if (auto fetch = services().getTickersForStock) fetch(stock);
+             },
+             [this](const std::shared_ptr<JQStock>& stock) {
+               if (const auto& data = appData()) data->cacheStock(stock, false);
              }}),
       batcher_([this](SubscribeBatcher::Stocks stocks) { subscribeStocks(std::move(stocks), true); }) {
   setName("quote");
@@ -45,9 +45,10 @@ JQQuoteHandler::JQQuoteHandler(std::shared_ptr<platform::SerialQueue> queue)
 
 JQQuoteHandler::~JQQuoteHandler() = default;
 
-std::shared_ptr<JQQuoteHandler> JQQuoteHandler::create(std::shared_ptr<platform::SerialQueue> queue) {
-  auto handler = std::make_shared<JQQuoteHandler>(std::move(queue));
-  // The handler lives for the process; the timer dies with it.
+std::shared_ptr<JQQuoteHandler> JQQuoteHandler::create(std::shared_ptr<platform::SerialQueue> queue,
+                                                       std::shared_ptr<JQAppData> data) {
+  auto handler = std::make_shared<JQQuoteHandler>(std::move(queue), std::move(data));
+  // The timer dies with the handler.
   handler->batcher_.start(platform::mainQueue());
   return handler;
 }
@@ -117,7 +118,7 @@ void JQQuoteHandler::login() {
   dispatchQueue()->async([weak] {
     auto self = std::static_pointer_cast<JQQuoteHandler>(weak.lock());
     if (!self) return;
-    const auto user = currentUser();
+    const auto user = currentUser(self->appData().get());
     const uint64_t userID = user ? user->userID() : 0;
     const uint64_t sessionID = user ? user->sessionID() : 0;
     auto w = util_byteios_net::growable(28);
@@ -149,7 +150,8 @@ void JQQuoteHandler::loginDecode(jw_packer& packer) {
     } else {
       set_quote_session_key(key.data());
       double now = 0;
-      if (auto* data = JQAppData::existingInstance(); data && data->serverTime()) now = *data->serverTime();
+      if (auto* data = appData().get(); data && data->serverTime())
+        now = *data->serverTime();
       else now = platform::clock()->secondsSince1970();
       setDidLoginTime(now <= 0 ? 0u : static_cast<uint32_t>(now));
 
@@ -212,7 +214,7 @@ void JQQuoteHandler::resetHoldersForServerState(std::vector<std::shared_ptr<JQSu
   std::weak_ptr<JQBaseHandler> weak = weak_from_this();
   platform::mainQueue()->async([weak, stocks = std::move(stocks), state] {
     auto self = std::static_pointer_cast<JQQuoteHandler>(weak.lock());
-    auto user = currentUser();
+    auto user = self ? currentUser(self->appData().get()) : nullptr;
     if (!self || !user || user->quoteServerState() == state) return;
     const auto fetch = self->services().getTickersForStock;
     for (const auto& stock : stocks) {
@@ -248,7 +250,7 @@ void JQQuoteHandler::userDidLogined() {
   std::weak_ptr<JQBaseHandler> weak = weak_from_this();
   platform::mainQueue()->async([weak] {
     auto self = std::static_pointer_cast<JQQuoteHandler>(weak.lock());
-    auto user = currentUser();
+    auto user = self ? currentUser(self->appData().get()) : nullptr;
     if (!self || !user) return;
     const int state = user->quoteState();
     if (state == JQUserData::kQuoteStateDelayedWithClicks || state == JQUserData::kQuoteStateUnknown) {
@@ -422,7 +424,7 @@ std::shared_ptr<JQSubscribeStock> JQQuoteHandler::subscribedStockForID(uint64_t 
 // ---- pushes
 
 void JQQuoteHandler::subscribePushDecode(jw_packer& packer) {
-  auto* data = JQAppData::existingInstance();
+  auto* data = appData().get();
   auto issuers = data ? data->idIssuers() : nullptr;
   auto result = QuotePushDecoder::decode(
       packer.reader(), [this](uint64_t ID) -> std::shared_ptr<JQStock> { return subscribedStockForID(ID); },
@@ -479,7 +481,7 @@ void JQQuoteHandler::globalInfoDecode(jw_packer& packer, bool push) {
 }
 
 void JQQuoteHandler::globalInfoItem(JQGlobalInfoType type, util_byteios_net& item, bool push) {
-  JQAppData* data = JQAppData::shareInstance();
+  JQAppData* data = appData().get();
   switch (type) {
     case JQGlobalInfoTypeStockListSequence: {
       uint32_t sequence = 0;

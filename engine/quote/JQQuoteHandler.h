@@ -66,12 +66,14 @@ struct JQQuoteHandlerServices {
 
 class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
  public:
-  // initWithQueue: the handler, with its subscription timer armed on the main
-  // queue. Stocks subscribe through it once it is their sink (the engine root
-  // connects it to the application data's store).
-  static std::shared_ptr<JQQuoteHandler> create(std::shared_ptr<platform::SerialQueue> queue);
+  // initWithQueue: the handler of the engine whose application data is
+  // `data`, with its subscription timer armed on the main queue. Stocks
+  // subscribe through it once it is their sink (the engine root connects it
+  // to the application data's store).
+  static std::shared_ptr<JQQuoteHandler> create(std::shared_ptr<platform::SerialQueue> queue,
+                                                std::shared_ptr<JQAppData> data);
 
-  explicit JQQuoteHandler(std::shared_ptr<platform::SerialQueue> queue);
+  JQQuoteHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data);
   ~JQQuoteHandler() override;
 
   void setServices(JQQuoteHandlerServices services);

@@ -16,10 +16,7 @@
 
 namespace {
 
-std::shared_ptr<JQUserData> loggedInUser() {
-  auto* data = JQAppData::existingInstance();
-  return data ? data->user() : nullptr;
-}
+std::shared_ptr<JQUserData> loggedInUser(const JQAppData* data) { return data ? data->user() : nullptr; }
 
 std::vector<uint64_t> idsOf(const JQStockMananger::Stocks& stocks) {
   std::vector<uint64_t> ids;
@@ -64,7 +61,7 @@ std::optional<std::vector<uint64_t>> readIDs(util_byteios_net& r) {
 
 }  // namespace
 
-JQStockMananger::JQStockMananger() {
+JQStockMananger::JQStockMananger(std::shared_ptr<JQAppData> data) : data_(std::move(data)) {
   stockListToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyStockListUpdated, nullptr, [this](const platform::Notification&) { stockListUpdated(); });
 }
@@ -109,7 +106,7 @@ std::shared_ptr<JQQuoteHandler> JQStockMananger::handler() const {
 // ---- download, 5101
 
 void JQStockMananger::watchListDownload() {
-  auto user = loggedInUser();
+  auto user = loggedInUser(data_.get());
   const uint64_t userID = user ? user->userID() : 0;
   auto h = handler();
   if (!h) return;
@@ -137,13 +134,13 @@ void JQStockMananger::watchlistDownloadDecode(jw_packer& packer) {
     LOG_WARN("watchlistDownloadDecode: reply cut short, list kept");
     return;
   }
-  auto* data = JQAppData::shareInstance();
+  auto* data = data_.get();
   for (uint64_t ID : *ids)
     if (!data->stockByID(ID)) LOG_WARN("Can not find watched stock id {}", ID);
   std::weak_ptr<JQStockMananger> weak = weak_from_this();
   performBlockInMainThread([weak, askedFor, ids = std::move(*ids)]() mutable {
     auto self = weak.lock();
-    auto user = loggedInUser();
+    auto user = self ? loggedInUser(self->data_.get()) : nullptr;
     if (!self || !user) return;
     if (askedFor && *askedFor != user->userID()) {
       LOG_WARN("watch list of user {} arrived for user {}; dropped", *askedFor, user->userID());
@@ -181,7 +178,7 @@ void JQStockMananger::watchListUploadDecode(jw_packer& packer) {
 }
 
 void JQStockMananger::watchListUploadWitchAction(int action, const Stocks& stocks) {
-  auto user = loggedInUser();
+  auto user = loggedInUser(data_.get());
   if (!user) return;
   syncWithUser(*user);
   const auto ids = idsOf(stocks);
@@ -204,7 +201,7 @@ void JQStockMananger::watchListUploadWitchAction(int action, const Stocks& stock
 // ---- toggle
 
 void JQStockMananger::watchListToggle(const std::shared_ptr<JQStock>& stock) {
-  auto user = loggedInUser();
+  auto user = loggedInUser(data_.get());
   if (!stock || !user) return;
   syncWithUser(*user);
   const uint64_t ID = stock->ID();
@@ -241,7 +238,7 @@ void JQStockMananger::watchListPushDecode(jw_packer& packer) {
   std::weak_ptr<JQStockMananger> weak = weak_from_this();
   performBlockInMainThread([weak, action, ids = std::move(*ids)] {
     auto self = weak.lock();
-    auto user = loggedInUser();
+    auto user = self ? loggedInUser(self->data_.get()) : nullptr;
     if (!self || !user) return;
     self->syncWithUser(*user);
     auto& raw = self->rawIDs_;
@@ -268,7 +265,7 @@ void JQStockMananger::watchListPushDecode(jw_packer& packer) {
 // ---- the raw list
 
 std::vector<uint64_t> JQStockMananger::watchListIDs() {
-  if (auto user = loggedInUser()) syncWithUser(*user);
+  if (auto user = loggedInUser(data_.get())) syncWithUser(*user);
   return rawIDs_;
 }
 
@@ -277,9 +274,9 @@ void JQStockMananger::syncWithUser(JQUserData& user) {
   if (!rawLoaded_ || rawUserID_ != userID) {
     rawUserID_ = userID;
     rawLoaded_ = true;
-    rawIDs_ = userID ? JQAppData::shareInstance()->watchListIDsForUserID(userID) : std::vector<uint64_t>{};
+    rawIDs_ = userID ? data_->watchListIDsForUserID(userID) : std::vector<uint64_t>{};
     shownIDs_.clear();
-    auto* data = JQAppData::shareInstance();
+    auto* data = data_.get();
     for (uint64_t ID : rawIDs_)
       if (data->stockByID(ID)) shownIDs_.push_back(ID);
   }
@@ -292,7 +289,7 @@ void JQStockMananger::syncWithUser(JQUserData& user) {
 }
 
 void JQStockMananger::showRawList(JQUserData& user) {
-  auto* data = JQAppData::shareInstance();
+  auto* data = data_.get();
   Stocks list;
   list.reserve(rawIDs_.size());
   for (uint64_t ID : rawIDs_)
@@ -302,10 +299,10 @@ void JQStockMananger::showRawList(JQUserData& user) {
 }
 
 void JQStockMananger::stockListUpdated() {
-  auto user = loggedInUser();
+  auto user = loggedInUser(data_.get());
   if (!user || !rawLoaded_) return;
   syncWithUser(*user);
-  auto* data = JQAppData::shareInstance();
+  auto* data = data_.get();
   std::vector<uint64_t> known;
   for (uint64_t ID : rawIDs_)
     if (data->stockByID(ID)) known.push_back(ID);
@@ -325,7 +322,7 @@ void JQStockMananger::insertHKHistoryStock(const std::shared_ptr<JQStock>& stock
 void JQStockMananger::insertUSHistoryStock(const std::shared_ptr<JQStock>& stock) { insertHistoryStock(stock, true); }
 
 void JQStockMananger::insertHistoryStock(const std::shared_ptr<JQStock>& stock, bool us) {
-  auto user = loggedInUser();
+  auto user = loggedInUser(data_.get());
   if (!stock || !user) return;
   const auto& current = us ? user->usHistoryStocks() : user->hkHistoryStocks();
   if (current && !current->empty() && current->front() == stock) return;
@@ -341,7 +338,7 @@ void JQStockMananger::insertHistoryStock(const std::shared_ptr<JQStock>& stock, 
   std::map<uint16_t, platform::Value> settings;
   for (size_t i = 0; i < list.size(); ++i) {
     const auto key = static_cast<uint16_t>(base + i);
-    JQUserDefaults::setObjectForUserKey(nlohmann::json(list[i]->code()), key);
+    JQUserDefaults::setObjectForUserKey(nlohmann::json(list[i]->code()), user->userID(), key);
     settings.emplace(key, platform::Value(list[i]->code()));
   }
   platform::UserDefaults::standardUserDefaults().synchronize();

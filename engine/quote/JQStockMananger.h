@@ -28,6 +28,7 @@
 #include <mutex>
 #include <vector>
 
+class JQAppData;
 class JQQuoteHandler;
 class JQStock;
 class JQUserData;
@@ -47,11 +48,11 @@ class JQStockMananger : public JQBaseMananger, public std::enable_shared_from_th
   static constexpr uint16_t kUSHistoryKey = 40011;
   static constexpr size_t kHistoryLength = 8;
 
-  JQStockMananger();
+  // The manager of the engine whose application data is `data`.
+  explicit JQStockMananger(std::shared_ptr<JQAppData> data);
   ~JQStockMananger() override;
 
-  // The handler requests go through; unset, the trade service's quote
-  // handler. Binding makes this manager the handler's receiver of the
+  // The handler requests go through (unset: none). Binding makes this manager the handler's receiver of the
   // watch-list replies and fills the handler's after-login hooks (watch-list
   // download, tick history, click quota).
   void setHandler(std::weak_ptr<JQQuoteHandler> handler);
@@ -89,6 +90,7 @@ class JQStockMananger : public JQBaseMananger, public std::enable_shared_from_th
   bool saveRawList(JQUserData& user);
   void insertHistoryStock(const std::shared_ptr<JQStock>& stock, bool us);
 
+  const std::shared_ptr<JQAppData> data_;
   mutable std::mutex mutex_;  // handler_, uploader_
   std::weak_ptr<JQQuoteHandler> handler_;
   SettingsUploader uploader_;

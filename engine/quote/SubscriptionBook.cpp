@@ -1,6 +1,5 @@
 #include "engine/quote/SubscriptionBook.h"
 
-#include "engine/core/JQAppData.h"
 #include "engine/core/JQHandicapData.h"
 #include "engine/core/JQIssuerBroker.h"
 #include "engine/core/JQSprite.h"
@@ -63,7 +62,7 @@ void SubscriptionBook::observerAdded(const std::shared_ptr<JQSubscribeStock>& st
     stock->setIssuerData(std::make_shared<JQHandicapData<JQIssuerBroker>>());
   }
 
-  if (auto* data = JQAppData::existingInstance()) data->cacheStock(stock, false);
+  if (actions_.cacheStock) actions_.cacheStock(stock);
   if (actions_.subscribeStock) actions_.subscribeStock(stock);
 }
 

@@ -26,6 +26,8 @@ class SubscriptionBook {
     std::function<void(const std::shared_ptr<JQSubscribeStock>&)> subscribeStock;
     // A tick list was created: fetch the latest ticks.
     std::function<void(const std::shared_ptr<JQStock>&)> getTickersForStock;
+    // A stock is subscribed: the application data keeps it in its cache.
+    std::function<void(const std::shared_ptr<JQStock>&)> cacheStock;
   };
 
   explicit SubscriptionBook(Actions actions);

@@ -5,7 +5,10 @@
 #include "engine/chart/JQTimeTableTradeController.h"
 #include "engine/chart/TimeTableFetcher.h"
 #include "engine/chart/TradeTimeTableChartSource.h"
+#include "engine/chart/JQIndicatorSettingController.h"
+#include "engine/core/DataFolderStores.h"
 #include "engine/core/JQShortHandlerLauncher.h"
+#include "engine/core/NSPathEx.h"
 #include "engine/quote/JQPriceNoticeManager.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "engine/quote/JQStockMananger.h"
@@ -30,8 +33,9 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
-#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <map>
 
 namespace {
@@ -41,14 +45,13 @@ constexpr uint32_t kWebRecordCapacity = 2048;
 // The console colour mask of errors, warnings and verbose records.
 constexpr int kChartLogMask = 19;
 
-std::mutex& instanceMutex() {
-  static std::mutex m;
-  return m;
-}
-// Lives for the process: handlers and queues outlast every caller.
-std::atomic<JQTradeService*>& instanceSlot() {
-  static std::atomic<JQTradeService*> instance{nullptr};
-  return instance;
+// Runs what `queue` holds so far; bounded, for a queue stuck in a task.
+void settle(const std::shared_ptr<platform::SerialQueue>& queue) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto settled = done->get_future();
+  queue->async([done] { done->set_value(); });
+  if (settled.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    LOG_ERROR("trade service: the queue {} did not settle at the engine's end", queue->label());
 }
 
 }  // namespace
@@ -62,24 +65,51 @@ std::string NSStringFromNetworkStatus(int status) {
   }
 }
 
-JQTradeService& JQTradeService::tradeService() {
-  if (auto* instance = instanceSlot().load(std::memory_order_acquire)) return *instance;
-  return start(JQEngineComposition::program());
+// ---- the program's parts
+
+std::shared_ptr<JQQuoteHandler> JQEngineParts::makeQuoteHandler(std::shared_ptr<platform::SerialQueue> queue,
+                                                                std::shared_ptr<JQAppData> data) {
+  return JQQuoteHandler::create(std::move(queue), std::move(data));
 }
 
-JQTradeService* JQTradeService::existingService() { return instanceSlot().load(std::memory_order_acquire); }
-
-JQTradeService& JQTradeService::start(JQEngineComposition composition) {
-  // Held while building: a second caller waits for the one engine. The
-  // build never asks for tradeService().
-  std::lock_guard lock(instanceMutex());
-  if (auto* running = instanceSlot().load(std::memory_order_acquire)) return *running;
-  auto* made = new JQTradeService(std::move(composition));
-  instanceSlot().store(made, std::memory_order_release);
-  return *made;
+std::shared_ptr<JQStockMananger> JQEngineParts::makeStockMananger(std::shared_ptr<JQAppData> data) {
+  return std::make_shared<JQStockMananger>(std::move(data));
 }
 
-JQTradeService::JQTradeService(JQEngineComposition composition) : composition_(std::move(composition)) {
+std::shared_ptr<JQPriceNoticeManager> JQEngineParts::makePriceNoticeMananger(std::shared_ptr<JQAppData> data) {
+  return std::make_shared<JQPriceNoticeManager>(std::move(data));
+}
+
+std::shared_ptr<JQHTradeManangerInterface> JQEngineParts::makeHTradeManager(std::shared_ptr<JQAppData> data,
+                                                                            HandlerProvider provider,
+                                                                            std::weak_ptr<JQStockMananger> stocks) {
+  return JQHTradeMananger::create(std::move(data), std::move(provider), std::move(stocks));
+}
+
+std::shared_ptr<JQUTradeManangerInterface> JQEngineParts::makeUTradeManager(std::shared_ptr<JQAppData> data,
+                                                                            USHandlerProvider provider,
+                                                                            std::weak_ptr<JQStockMananger> stocks) {
+  return JQUTradeMananger::create(std::move(data), std::move(provider), std::move(stocks));
+}
+
+std::unique_ptr<JQShortHandlerLauncher> JQEngineParts::makeShortDataConnection(
+    std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data) {
+  return std::make_unique<JQShortHandlerLauncher>(std::move(queue), std::move(data));
+}
+
+// ---- life
+
+JQTradeService& JQTradeService::tradeService() { return *JQCurrentEngine::tradeService(); }
+
+JQTradeService::JQTradeService(std::shared_ptr<JQEngineParts> parts) : parts_(std::move(parts)) {
+  // The stores of the data folder and the application data over them.
+  stores_ = DataFolderStores::create();
+  appData_ = JQAppData::create(stores_);
+  indicatorSettings_ = std::make_unique<JQIndicatorSettingController>(
+      [data = std::weak_ptr<JQAppData>(appData_)](const std::function<void(sqlite3*)>& body) {
+        if (auto d = data.lock()) d->withDatabase(body);
+      });
+
   // 1. Logging.
   platform::log::initLogger();
   for (const char* file : {"JQTimeTableTradeController", "JQTimeTable", "JQTimeTableTrade", "JQChartData"})
@@ -87,23 +117,24 @@ JQTradeService::JQTradeService(JQEngineComposition composition) : composition_(s
 
   // Made first: the short data connection and the chart data ask it whether
   // the network is reachable; wired to the sessions below.
-  netConnectionManager_ = JQNetConnectionManager::create();
+  connectionQueue_ = platform::SerialQueue::create("cn.quelmo.connection");
+  netConnectionManager_ = JQNetConnectionManager::create(connectionQueue_, appData_);
 
   // 2-3. The quote stores.
   auto& defaults = platform::UserDefaults::standardUserDefaults();
   if (defaults.boolForKey(kJQServiceShouldCleanupLocalQuoteData)) {
-    if (composition_.quoteStores) {
-      JQTimeTableTradeController::cleanupLocalData();
-      JQChartDataController::cleanupLocalData();
-    }
+    JQTimeTableTradeController::cleanupLocalData();
+    JQChartDataController::cleanupLocalData();
     defaults.setBool(false, kJQServiceShouldCleanupLocalQuoteData);
     defaults.synchronize();
   }
   utilityQueue_ = platform::SerialQueue::create("cn.quelmo.utility");
-  if (composition_.quoteStores) buildQuoteStores();
+  buildQuoteStores();
 
   // 4. The first short data connection keeps its default environment.
-  if (composition_.shortHandler) {
+  shortQueue_ = platform::SerialQueue::create("cn.quelmo.short");
+  shortHandlers_ = parts_->makeShortDataConnection(shortQueue_, appData_);
+  if (shortHandlers_) {
     shortHandlerTestEnvironment_ = false;
     startShortHandler(false);
   }
@@ -112,23 +143,23 @@ JQTradeService::JQTradeService(JQEngineComposition composition) : composition_(s
   // the handler is given them as it is made).
   orderQueue_ = platform::SerialQueue::create("cn.quelmo.order");
   quoteQueue_ = platform::SerialQueue::create("cn.quelmo.quote");
-  orderHandler_ = std::make_shared<JQOrderHandler>(orderQueue_);
+  orderHandler_ = std::make_shared<JQOrderHandler>(orderQueue_, appData_);
   std::weak_ptr<JQOrderHandler> weakOrder = orderHandler_;
-  if (composition_.priceNoticeMananger) priceNoticeMananger_ = std::make_shared<JQPriceNoticeManager>();
-  if (composition_.stockMananger) {
-    stockMananger_ = std::make_shared<JQStockMananger>();
+  priceNoticeMananger_ = parts_->makePriceNoticeMananger(appData_);
+  stockMananger_ = parts_->makeStockMananger(appData_);
+  if (stockMananger_) {
     stockMananger_->setSettingsUploader([weakOrder](std::map<uint16_t, platform::Value> settings) {
       if (auto order = weakOrder.lock()) order->sessionSettingsUpload(std::move(settings));
     });
   }
-  if (composition_.quoteHandler) buildQuoteHandler();
+  buildQuoteHandler();
   if (!quoteSession_) {
-    quoteSession_ = std::make_shared<JQBaseHandler>(quoteQueue_);
+    quoteSession_ = std::make_shared<JQBaseHandler>(quoteQueue_, appData_);
     quoteSession_->setName("quote");
   }
   orderHandler_->setQuoteHandler(quoteSession_);
   orderHandler_->setSimulationHandler(nullptr);
-  // The facade lives for the process: `this` outlasts every handler.
+  // The handlers end with the engine, which waits for their queues first.
   orderHandler_->setWebSessionKeySource([this] { return webSessionKey(); });
 
   // 8-10. Managers; the simulated account's requests go nowhere.
@@ -147,85 +178,136 @@ JQTradeService::JQTradeService(JQEngineComposition composition) : composition_(s
       kJQNotifyShouldCheckToUpdateStockList, nullptr,
       [this](const platform::Notification&) { checkAndStartShortHandler(); });
 
-  // The service lives for the process; its sessions end before the workers.
-  platform::addShutdownStep("trade service", [this] { shutdown(); });
+  // At the program's end the sessions stop before the workers; an engine
+  // that ended before leaves nothing to stop.
+  self_ = std::make_shared<JQTradeService*>(this);
+  platform::addShutdownStep("trade service", [weak = std::weak_ptr<JQTradeService*>(self_)] {
+    if (auto self = weak.lock()) (*self)->shutdown();
+  });
+
+  current_.emplace(JQCurrentEngineParts{this, appData_.get(), chartData_.get(), tradeTimes_.get(),
+                                        indicatorSettings_.get(), stores_.get()});
+}
+
+JQTradeService::~JQTradeService() { finish(); }
+
+void JQTradeService::finish() {
+  self_.reset();
+  // After the process's shutdown the queues are closed: nothing runs there
+  // any more to wait for.
+  if (!platform::isShuttingDown()) {
+    shutdown();
+    // What the sessions queued finishes now, not while its parts go.
+    for (int round = 0; round < 2; ++round) {
+      for (const auto& queue : {orderQueue_, quoteQueue_, shortQueue_, utilityQueue_}) {
+        if (queue) settle(queue);
+      }
+    }
+  }
+  stockListToken_.reset();
+  // Wiring among the parts goes first, so every part can go.
+  netConnectionManager_->setShortHandlerStarter(nullptr);
+  netConnectionManager_->setOrderHandler(nullptr);
+  netConnectionManager_->setQuoteHandler(nullptr);
+  if (tradeTimes_) {
+    tradeTimes_->setFetcher(nullptr);
+    tradeTimes_->setTimeTableUpdatedHandler(nullptr);
+    tradeTimes_->setQuoteLoginCheck(nullptr);
+    tradeTimes_->setServerTimeSource(nullptr);
+  }
+  if (appData_) appData_->connectSubscriptionSink({});
+  hkSimulationMananger_.reset();
+  hkTradeMananger_.reset();
+  usTradeMananger_.reset();
+  orderHandler_->setTradeManager(nullptr);
+  orderHandler_->setUsTradeMananger(nullptr);
+  orderHandler_->setQuoteHandler(nullptr);
+  orderHandler_->setWebSessionKeySource(nullptr);
+  orderHandler_->setQuoteUserDidLogined(nullptr);
+  shortHandlers_.reset();
+  quoteHandler_.reset();
+  quoteSession_.reset();
+  priceNoticeMananger_.reset();
+  stockMananger_.reset();
+  orderHandler_.reset();
+  netConnectionManager_.reset();
+  // The chart data is saved while the engine is still current.
+  chartData_.reset();
+  current_.reset();
+  // No secret of this engine's logins stays in the process.
+  clear_all_keys();
 }
 
 // Opens both quote stores and ties the chart data to the trading-time tables,
 // which run on the utility queue.
 void JQTradeService::buildQuoteStores() {
-  auto tables = JQTimeTableTradeController::shareInstance(utilityQueue_);
-  JQChartDataController::shareInstance().setTimeTables(tradeTimeTableChartSource(tables));
-  tables->setTimeTableUpdatedHandler(
-      [] { JQChartDataController::shareInstance().checkToUpdateDataWithTimeTableUpdated(); });
-  JQChartDataController::shareInstance().setNetworkReachable([this] { return isNetworkReachable(); });
+  tradeTimes_ = JQTimeTableTradeController::create(utilityQueue_, NSPathEx::docPath(), stores_);
+  tradeTimes_->setServerTimeSource([data = std::weak_ptr<JQAppData>(appData_)]() -> std::optional<double> {
+    auto d = data.lock();
+    return d ? d->serverTime() : std::nullopt;
+  });
+  chartData_ = std::make_unique<JQChartDataController>(tradeTimeTableChartSource(tradeTimes_), stores_.get());
+  tradeTimes_->setTimeTableUpdatedHandler(
+      [charts = chartData_.get()] { charts->checkToUpdateDataWithTimeTableUpdated(); });
+  chartData_->setNetworkReachable([this] { return isNetworkReachable(); });
 }
 
 // The quote handler, given the managers made before it; everything that
 // speaks through the quote session is bound to it here.
 void JQTradeService::buildQuoteHandler() {
-  auto handler = JQQuoteHandler::create(quoteQueue_);
+  auto handler = parts_->makeQuoteHandler(quoteQueue_, appData_);
+  if (!handler) return;
   std::weak_ptr<JQQuoteHandler> weak = handler;
   // Observing a stock of the application data subscribes it here.
-  JQAppData::shareInstance()->connectSubscriptionSink(handler);
+  appData_->connectSubscriptionSink(handler);
 
   JQStockMananger::bindToHandler(stockMananger_, handler);
   JQPriceNoticeManager::bindToHandler(priceNoticeMananger_, handler);
   JQQuoteHandlerChartData::installDecoder(handler);
 
   auto fetcher = TimeTableFetcher::install(handler);
-  // Made with the quote stores, on the utility queue.
-  std::shared_ptr<JQTimeTableTradeController> tables;
-  if (composition_.quoteStores) tables = JQTimeTableTradeController::existingInstance();
-  if (tables) {
-    tables->setFetcher(fetcher);
-    tables->setQuoteLoginCheck([weak] {
-      auto h = weak.lock();
-      return h && h->isLoginSuccess();
-    });
-  }
-  auto& charts = JQChartDataController::shareInstance();
-  charts.setSuspendTableRequester(
+  auto tables = tradeTimes_;
+  tables->setFetcher(fetcher);
+  tables->setQuoteLoginCheck([weak] {
+    auto h = weak.lock();
+    return h && h->isLoginSuccess();
+  });
+  chartData_->setSuspendTableRequester(
       [fetcher](const std::shared_ptr<JQTimeTableSuspend>& table) { fetcher->getTimeTableSuspend(table); });
-  charts.setQuoteSession([weak]() -> std::shared_ptr<JQBaseHandler> { return weak.lock(); });
-  handler->updateServices([tables](JQQuoteHandlerServices& services) {
-    services.updateTimeTableTrade = [tables](uint32_t loginTime,
-                                             const std::optional<std::map<std::string, uint64_t>>& marketTimeInfo) {
-      if (tables) tables->updateTimeTableTradeFromServerWithQuoteLoginTime(loginTime, marketTimeInfo);
+  chartData_->setQuoteSession([weak]() -> std::shared_ptr<JQBaseHandler> { return weak.lock(); });
+  handler->updateServices([weakTables =
+                               std::weak_ptr<JQTimeTableTradeController>(tables)](JQQuoteHandlerServices& services) {
+    services.updateTimeTableTrade = [weakTables](uint32_t loginTime,
+                                                 const std::optional<std::map<std::string, uint64_t>>& marketTimeInfo) {
+      if (auto t = weakTables.lock()) t->updateTimeTableTradeFromServerWithQuoteLoginTime(loginTime, marketTimeInfo);
     };
   });
   // A trade-session push asks for the quote session's after-login steps.
-  orderHandler_->setQuoteUserDidLogined([weak] {
-    auto quote = weak.lock();
-    if (!quote) return;
-    // Suspension fetches of the previous session will not be answered.
-    JQBaseHandler::performBlockInMainThread([] {
-      if (auto* charts = JQChartDataController::existingInstance()) charts->quoteSessionDidReset();
-    });
-    quote->userDidLogined();
-  });
+  orderHandler_->setQuoteUserDidLogined(
+      [weak, alive = std::weak_ptr<JQTradeService*>(self_), charts = chartData_.get()] {
+        auto quote = weak.lock();
+        if (!quote) return;
+        // Suspension fetches of the previous session will not be answered.
+        JQBaseHandler::performBlockInMainThread([alive, charts] {
+          if (alive.lock()) charts->quoteSessionDidReset();
+        });
+        quote->userDidLogined();
+      });
   quoteHandler_ = handler;
   quoteSession_ = std::move(handler);
 }
 
 void JQTradeService::buildTradeManagers() {
   std::weak_ptr<JQOrderHandler> weakOrder = orderHandler_;
-  JQTradeManagerMaker::HandlerProvider provider = [weakOrder](bool simulated) -> std::shared_ptr<JQBaseHandler> {
+  JQEngineParts::HandlerProvider provider = [weakOrder](bool simulated) -> std::shared_ptr<JQBaseHandler> {
     return simulated ? nullptr : weakOrder.lock();
   };
-  JQTradeManagerMaker::USHandlerProvider usProvider = [weakOrder]() -> std::shared_ptr<JQBaseHandler> {
+  JQEngineParts::USHandlerProvider usProvider = [weakOrder]() -> std::shared_ptr<JQBaseHandler> {
     return weakOrder.lock();
   };
-  const auto& maker = composition_.tradeManagerMaker;
-  if (composition_.usTradeManager) {
-    usTradeMananger_ =
-        maker ? maker->makeUTradeManager(usProvider) : JQUTradeMananger::create(usProvider, stockMananger_);
-  }
-  if (composition_.hkTradeManagers) {
-    hkTradeMananger_ = maker ? maker->makeHTradeManager(provider) : JQHTradeMananger::create(provider, stockMananger_);
-    hkSimulationMananger_ =
-        maker ? maker->makeHTradeManager(provider) : JQHTradeMananger::create(provider, stockMananger_);
-  }
+  usTradeMananger_ = parts_->makeUTradeManager(appData_, usProvider, stockMananger_);
+  hkTradeMananger_ = parts_->makeHTradeManager(appData_, provider, stockMananger_);
+  if (hkTradeMananger_) hkSimulationMananger_ = parts_->makeHTradeManager(appData_, provider, stockMananger_);
 }
 
 void JQTradeService::shutdown() {
@@ -233,6 +315,8 @@ void JQTradeService::shutdown() {
   stockListToken_.reset();
   netConnectionManager_->shutdown();
   stopShortHandler();
+  // Also a refresh started by another environment's request.
+  if (shortHandlers_) shortHandlers_->stopShortHandler();
 }
 
 bool JQTradeService::isNetworkReachable() const { return netConnectionManager_->isInternetAvaliable(); }
@@ -262,7 +346,7 @@ void JQTradeService::sessionLoginWithUsername(const std::optional<std::string>& 
   }
   logout();
 
-  auto* data = JQAppData::shareInstance();
+  auto* data = appData_.get();
   auto user = std::make_shared<JQUserData>(&data->store());
   data->setUser(user);
   orderHandler_->setSubAccount(user->hkAccount());
@@ -295,8 +379,7 @@ void JQTradeService::logout() {
 }
 
 void JQTradeService::logoutRoutine() {
-  auto* data = JQAppData::existingInstance();
-  if (data) {
+  if (auto* data = appData_.get()) {
     if (auto user = data->user()) user->setOrderPassword(std::nullopt);
     data->setUser(nullptr);
   }
@@ -311,8 +394,7 @@ void JQTradeService::logoutRoutine() {
 
 std::shared_ptr<JQTradeManager> JQTradeService::tradeManangerForSubAccount(
     const std::shared_ptr<JQSubAccount>& account) const {
-  auto* data = JQAppData::existingInstance();
-  auto user = data ? data->user() : nullptr;
+  auto user = appData_->user();
   if (!user || !account) return nullptr;
   if (account == user->hkAccount()) return hkTradeMananger_;
   if (account == user->hkSimulationAccount()) return hkSimulationMananger_;
@@ -323,7 +405,7 @@ std::shared_ptr<JQTradeManager> JQTradeService::tradeManangerForSubAccount(
 // ---- web session key and pages
 
 std::optional<std::string> JQTradeService::webSessionKey() const {
-  auto* data = JQAppData::shareInstance();
+  auto* data = appData_.get();
   auto user = data->user();
   const uint64_t sessionID = user ? user->sessionID() : 0;
   const clt_key web = web_key();
@@ -344,7 +426,7 @@ std::optional<std::string> JQTradeService::webSessionKey() const {
 }
 
 std::optional<std::string> JQTradeService::urlForPageID(int pageID) const {
-  auto* data = JQAppData::shareInstance();
+  auto* data = appData_.get();
   auto user = data->user();
   const auto info = data->deviceInfo();
   std::string url = data->webLinkPrefix();
@@ -372,17 +454,17 @@ std::optional<std::string> JQTradeService::urlForPageID(int pageID) const {
 
 void JQTradeService::checkAndStartShortHandler() {
   if (platform::isShuttingDown()) return;
-  const bool test = !JQAppData::shareInstance()->appProductEnv();
+  const bool test = !appData_->appProductEnv();
   {
     std::lock_guard lock(mutex_);
-    if (shortHandlerTestEnvironment_ || !composition_.shortHandler) return;
+    if (shortHandlerTestEnvironment_ || !shortHandlers_) return;
     shortHandlerTestEnvironment_ = test;
   }
   startShortHandler(test);
 }
 
 void JQTradeService::startShortHandler(bool testEnvironment) {
-  JQShortHandlerLauncher::startShortHandler(
+  shortHandlers_->startShortHandler(
       testEnvironment, {[this] { shortHandlerDidFinishedAllTask(); }, [this] { return isNetworkReachable(); }});
 }
 
@@ -392,13 +474,12 @@ void JQTradeService::shortHandlerDidFinishedAllTask() {
     if (!shortHandlerTestEnvironment_) return;
     shortHandlerTestEnvironment_.reset();
   }
-  if (composition_.shortHandler) JQShortHandlerLauncher::stopShortHandler();
+  if (shortHandlers_) shortHandlers_->stopShortHandler();
 }
 
 void JQTradeService::stopShortHandler() { shortHandlerDidFinishedAllTask(); }
 
 uint64_t JQTradeService::localQuoteDataSize() const {
-  if (!composition_.quoteStores) return 0;
   return JQTimeTableTradeController::localDataSize() + JQChartDataController::localDataSize();
 }
 

@@ -1,18 +1,22 @@
 #pragma once
 
-// The engine's facade and its composition root, one for the life of the
-// process: it sets up logging, creates the serial queues, and builds by
-// constructor the trade and quote session handlers, the stock and
-// price-notice managers, the trade managers, the chart and trading-time
-// stores, the short data connection and the connection manager, handing
-// each what it needs. It is the entry for session login and logout, for the
-// trade manager of a sub-account, for the web session key and for
-// in-application page URLs. Nothing below it calls it back.
+// The engine: its facade and its composition root. It opens the stores of
+// the data folder and the application data over them, sets up logging,
+// creates the serial queues, and builds by constructor the chart, trading-time
+// and indicator-setting stores, the trade and quote session handlers, the
+// stock and price-notice managers, the trade managers, the short data
+// connection and the connection manager, handing each what it needs. It is
+// the entry for session login and logout, for the trade manager of a
+// sub-account, for the web session key and for in-application page URLs.
+// Nothing below it calls it back.
 //
-// Which parts run is a JQEngineComposition: the program runs them all; a
-// test process may run fewer, or trade managers of its own.
+// The program makes one at start and ends it at exit; a test makes its own
+// and ends it within the case. While it lives it is the current engine
+// (JQCurrentEngine.h), which the shared accessors the screens use forward
+// to. Which parts talk to the servers is up to the JQEngineParts it is given.
 
 #include "engine/core/JQAdditions.h"
+#include "engine/core/JQCurrentEngine.h"
 #include "engine/core/JQNetConnectionManager.h"
 #include "engine/core/JQOrderHandler.h"
 #include "engine/core/JQTradeManager.h"
@@ -28,65 +32,72 @@
 #include <string>
 #include <string_view>
 
-class JQSubAccount;
-class JQQuoteHandler;
-class JQStockMananger;
+class DataFolderStores;
+class JQAppData;
+class JQChartDataController;
+class JQIndicatorSettingController;
 class JQPriceNoticeManager;
+class JQQuoteHandler;
+class JQShortHandlerLauncher;
+class JQStockMananger;
+class JQSubAccount;
+class JQTimeTableTradeController;
 
 // The user-defaults key that asks the next start to empty the quote stores.
 inline constexpr const char* kJQServiceShouldCleanupLocalQuoteData = "kJQServiceShouldCleanupLocalQuoteData";
 
-// Makes trade managers other than the engine's own (a test's stand-ins).
-class JQTradeManagerMaker {
+// Makes the parts of the engine that talk to the servers. This class makes
+// the program's; a maker derived from it may make others, or none of a part
+// (null), which leaves the part out: without the quote handler the engine
+// drives a bare quote session and its quote stores serve no session; without
+// the stock manager the trade managers record no ordered stocks.
+class JQEngineParts {
  public:
   // The handler for an account: the trade handler, or none for a simulated
   // account; the US manager's always gives the trade handler.
   using HandlerProvider = std::function<std::shared_ptr<JQBaseHandler>(bool simulated)>;
   using USHandlerProvider = std::function<std::shared_ptr<JQBaseHandler>()>;
 
-  virtual ~JQTradeManagerMaker() = default;
-  virtual std::shared_ptr<JQHTradeManangerInterface> makeHTradeManager(HandlerProvider provider) = 0;
-  virtual std::shared_ptr<JQUTradeManangerInterface> makeUTradeManager(USHandlerProvider provider) = 0;
-};
-
-// The parts the engine runs. Left out, a part is null: without the quote
-// handler the core drives a bare quote session.
-struct JQEngineComposition {
-  // The quote handler with the chart-data decoder and the trading-time
-  // fetcher it serves.
-  bool quoteHandler = true;
-  bool stockMananger = true;
-  bool priceNoticeMananger = true;
-  // The chart and trading-time stores.
-  bool quoteStores = true;
-  bool shortHandler = true;
-  bool hkTradeManagers = true;
-  bool usTradeManager = true;
-  // When set, makes the trade managers asked for above.
-  std::shared_ptr<JQTradeManagerMaker> tradeManagerMaker;
-
-  // The whole program.
-  static JQEngineComposition program() { return {}; }
-  // The sessions alone: no quote handler, manager, store or short connection.
-  static JQEngineComposition bare() { return {false, false, false, false, false, false, false, nullptr}; }
+  // Each part is given the engine's application data, `data`.
+  virtual ~JQEngineParts() = default;
+  virtual std::shared_ptr<JQQuoteHandler> makeQuoteHandler(std::shared_ptr<platform::SerialQueue> queue,
+                                                           std::shared_ptr<JQAppData> data);
+  virtual std::shared_ptr<JQStockMananger> makeStockMananger(std::shared_ptr<JQAppData> data);
+  virtual std::shared_ptr<JQPriceNoticeManager> makePriceNoticeMananger(std::shared_ptr<JQAppData> data);
+  // Called twice: the Hong Kong account's manager, then the simulated one's.
+  virtual std::shared_ptr<JQHTradeManangerInterface> makeHTradeManager(std::shared_ptr<JQAppData> data,
+                                                                       HandlerProvider provider,
+                                                                       std::weak_ptr<JQStockMananger> stocks);
+  virtual std::shared_ptr<JQUTradeManangerInterface> makeUTradeManager(std::shared_ptr<JQAppData> data,
+                                                                       USHandlerProvider provider,
+                                                                       std::weak_ptr<JQStockMananger> stocks);
+  // The short data connection (stock list, spreads, issuer file), on `queue`.
+  virtual std::unique_ptr<JQShortHandlerLauncher> makeShortDataConnection(std::shared_ptr<platform::SerialQueue> queue,
+                                                                          std::shared_ptr<JQAppData> data);
 };
 
 class JQTradeService {
  public:
-  // The process's engine: the one start() built, else the whole program,
-  // built on first use.
+  // The engine with the parts `parts` makes; current until it ends. Main
+  // queue, which it ends on too: the sessions stop, the work queued for its
+  // parts finishes, and the stores are saved and closed.
+  explicit JQTradeService(std::shared_ptr<JQEngineParts> parts = std::make_shared<JQEngineParts>());
+  ~JQTradeService();
+  // The current engine (JQCurrentEngine.h).
   static JQTradeService& tradeService();
-  // The process's engine when one runs, without building it.
-  static JQTradeService* existingService();
-  // Builds the process's engine from `composition` unless one runs (then
-  // that one is returned, as it is).
-  static JQTradeService& start(JQEngineComposition composition);
 
   JQTradeService(const JQTradeService&) = delete;
   JQTradeService& operator=(const JQTradeService&) = delete;
 
+  // --- the engine's stores ---
+  DataFolderStores& stores() const { return *stores_; }
+  const std::shared_ptr<JQAppData>& appData() const { return appData_; }
+  JQChartDataController& chartDataController() const { return *chartData_; }
+  const std::shared_ptr<JQTimeTableTradeController>& timeTableTradeController() const { return tradeTimes_; }
+  JQIndicatorSettingController& indicatorSettingController() const { return *indicatorSettings_; }
+
   const std::shared_ptr<JQOrderHandler>& orderHandler() const { return orderHandler_; }
-  // The quote handler; null when the composition has none (the core then
+  // The quote handler; null when the parts have none (the core then
   // drives a bare session).
   const std::shared_ptr<JQQuoteHandler>& quoteHandler() const { return quoteHandler_; }
   // The quote session as this layer drives it: the quote handler itself
@@ -109,8 +120,9 @@ class JQTradeService {
   // Runs the logout on the main queue (waits for it from another thread).
   void logout();
   // The process is ending (a step of platform::shutdown(), registered when
-  // the service is made): the sessions and the short data connection stop
-  // without reports, and nothing starts them again. Main queue.
+  // the engine is made), or the engine: the sessions and the short data
+  // connection stop without reports, and nothing starts them again. Main
+  // queue.
   void shutdown();
 
   // The manager serving one of the current user's accounts (compared by
@@ -120,8 +132,8 @@ class JQTradeService {
   std::optional<std::string> webSessionKey() const;
   // The in-application page URL; every query value is percent-encoded.
   std::optional<std::string> urlForPageID(int pageID) const;
-  // "cn.quelmo.utility": made with the facade, the one queue of that name;
-  // the trading-time controller and the per-stock news run on it.
+  // "cn.quelmo.utility", the engine's: the trading-time controller and the
+  // per-stock news run on it.
   const std::shared_ptr<platform::SerialQueue>& utility_queue() const { return utilityQueue_; }
 
   void checkAndStartShortHandler();
@@ -137,18 +149,28 @@ class JQTradeService {
   static std::string percentEncode(std::string_view value) { return jwPercentEncode(value); }
 
  private:
-  explicit JQTradeService(JQEngineComposition composition);
   void buildQuoteStores();
   void buildQuoteHandler();
   void buildTradeManagers();
   void startShortHandler(bool testEnvironment);
   void logoutRoutine();
+  // The orderly end: the sessions stop and the work queued for the parts
+  // finishes before they go.
+  void finish();
   std::shared_ptr<JQBaseHandler> handlerForAccount(bool simulated) const;
 
-  const JQEngineComposition composition_;
+  const std::shared_ptr<JQEngineParts> parts_;
+  std::shared_ptr<DataFolderStores> stores_;
+  std::shared_ptr<JQAppData> appData_;
+  std::unique_ptr<JQIndicatorSettingController> indicatorSettings_;
   std::shared_ptr<platform::SerialQueue> utilityQueue_;
   std::shared_ptr<platform::SerialQueue> orderQueue_;
   std::shared_ptr<platform::SerialQueue> quoteQueue_;
+  std::shared_ptr<platform::SerialQueue> shortQueue_;
+  std::shared_ptr<platform::SerialQueue> connectionQueue_;
+  std::shared_ptr<JQTimeTableTradeController> tradeTimes_;
+  std::unique_ptr<JQChartDataController> chartData_;
+  std::unique_ptr<JQShortHandlerLauncher> shortHandlers_;
   std::shared_ptr<JQOrderHandler> orderHandler_;
   std::shared_ptr<JQQuoteHandler> quoteHandler_;
   std::shared_ptr<JQBaseHandler> quoteSession_;
@@ -159,10 +181,14 @@ class JQTradeService {
   std::shared_ptr<JQHTradeManangerInterface> hkTradeMananger_;
   std::shared_ptr<JQHTradeManangerInterface> hkSimulationMananger_;
   platform::ObserverToken stockListToken_;
+  // The process's shutdown step reaches the engine only while it lives.
+  std::shared_ptr<JQTradeService*> self_;
 
   std::mutex mutex_;
   // The environment of the running short connection (test flag), if any.
   std::optional<bool> shortHandlerTestEnvironment_;
+  // Made last, ended first.
+  std::optional<JQCurrentEngine::Scope> current_;
 };
 
 // 0 "NotReachable", 1 "ReachableViaWiFi", 2 "ReachableViaWWAN", else "unknown".

@@ -27,9 +27,7 @@
 
 namespace {
 
-
-uint64_t currentUserID() {
-  auto* data = JQAppData::existingInstance();
+uint64_t currentUserID(const JQAppData* data) {
   auto user = data ? data->user() : nullptr;
   return user ? user->userID() : 0;
 }
@@ -80,8 +78,8 @@ uint64_t orderIDNumber(const std::string& text) {
 
 // A newly held stock joins the watch list; one already watched stays (the
 // toggle would remove it).
-void addHeldStockToWatchList(const std::shared_ptr<JQStock>& stock, const std::weak_ptr<JQStockMananger>& watchList) {
-  auto* data = JQAppData::existingInstance();
+void addHeldStockToWatchList(const JQAppData* data, const std::shared_ptr<JQStock>& stock,
+                             const std::weak_ptr<JQStockMananger>& watchList) {
   auto user = data ? data->user() : nullptr;
   if (!user) return;
   for (const auto& watched : user->watchStocks())
@@ -213,12 +211,17 @@ JQHTradeMananger::PushLists::PushLists()
 
 JQHTradeMananger::PushLists::~PushLists() = default;
 
-JQHTradeMananger::JQHTradeMananger(HandlerProvider provider, std::weak_ptr<JQStockMananger> stocks)
-    : provider_(std::move(provider)), stocks_(std::move(stocks)), pushLists_(std::make_shared<PushLists>()) {}
+JQHTradeMananger::JQHTradeMananger(std::shared_ptr<JQAppData> data, HandlerProvider provider,
+                                   std::weak_ptr<JQStockMananger> stocks)
+    : data_(std::move(data)),
+      provider_(std::move(provider)),
+      stocks_(std::move(stocks)),
+      pushLists_(std::make_shared<PushLists>()) {}
 
-std::shared_ptr<JQHTradeMananger> JQHTradeMananger::create(HandlerProvider provider,
+std::shared_ptr<JQHTradeMananger> JQHTradeMananger::create(std::shared_ptr<JQAppData> data, HandlerProvider provider,
                                                            std::weak_ptr<JQStockMananger> stocks) {
-  std::shared_ptr<JQHTradeMananger> manager(new JQHTradeMananger(std::move(provider), std::move(stocks)));
+  std::shared_ptr<JQHTradeMananger> manager(
+      new JQHTradeMananger(std::move(data), std::move(provider), std::move(stocks)));
   std::weak_ptr<JQHTradeMananger> weak = manager;
   manager->stockListToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyStockListUpdated, nullptr, [weak](const platform::Notification&) {
@@ -268,7 +271,7 @@ void JQHTradeMananger::writeCommand(JQTradeCommand command, bool securityToken, 
 void JQHTradeMananger::switchUser() {
   const Target t = target();
   if (!t.handler) return;
-  const uint64_t userID = currentUserID();
+  const uint64_t userID = currentUserID(data_.get());
   // Never offset: the switch goes to the trade session whatever the account.
   t.handler->writeCommand(
       JQTradeCommandSwitchUser, true, platform::Value(), [userID](util_byteios_net& w) { w.write_be(userID); },
@@ -283,7 +286,7 @@ void JQHTradeMananger::switchUserDecode(jw_packer& packer) {
 }
 
 void JQHTradeMananger::requestAccountInfo() {
-  const uint64_t userID = currentUserID();
+  const uint64_t userID = currentUserID(data_.get());
   writeCommand(JQTradeCommandAccountInfo, true, platform::Value(),
                [userID](util_byteios_net& w) { w.write_be(userID); });
 }
@@ -355,7 +358,7 @@ void JQHTradeMananger::accountInfoInnerDecode(jw_packer& packer, bool isPush) {
     p->setLastDayValue(fiveZero(lastDayValue));
     p->setMarginRatio(marginRatio);
     p->setPrice(JQFiveZero::fromThousandths(JQThousandths(price)));
-    decoded.push_back({std::move(p), JQAppData::shareInstance()->stockByCode(code)});
+    decoded.push_back({std::move(p), data_->stockByCode(code)});
   }
 
   auto account = std::dynamic_pointer_cast<JQHSubAccount>(t.account);
@@ -364,48 +367,49 @@ void JQHTradeMananger::accountInfoInnerDecode(jw_packer& packer, bool isPush) {
     return;
   }
   const bool real = !t.simulated;
-  performBlockInMainThread([account, f, decoded = std::move(decoded), isPush, real, watchList = stocks_]() {
-    account->setAccountType(f.accountType);
-    account->setLoanOrMta(fiveZero(f.loanOrMta));
-    account->setCashFactor(f.cashFactor);
-    account->setPositionFactor(f.positionFactor);
-    account->setOpenMarketVal(fiveZero(f.openMarketVal));
-    account->setOpenCash(fiveZero(f.openCash));
-    account->setWithdrawCash(fiveZero(f.withdrawCash));
-    account->setFreezeCash(fiveZero(f.freezeCash));
-    account->setTodayBuy(fiveZero(f.todayBuy));
-    account->setTodaySell(fiveZero(f.todaySell));
-    account->setTodayWithdraw(fiveZero(f.todayWithdraw));
-    account->setCleared(f.cleared);
-    account->setCash(f.cash);
-    account->setMta(f.accountType != 0 ? fiveZero(f.loanOrMta) : 0);
+  performBlockInMainThread(
+      [account, f, decoded = std::move(decoded), isPush, real, watchList = stocks_, data = data_]() {
+        account->setAccountType(f.accountType);
+        account->setLoanOrMta(fiveZero(f.loanOrMta));
+        account->setCashFactor(f.cashFactor);
+        account->setPositionFactor(f.positionFactor);
+        account->setOpenMarketVal(fiveZero(f.openMarketVal));
+        account->setOpenCash(fiveZero(f.openCash));
+        account->setWithdrawCash(fiveZero(f.withdrawCash));
+        account->setFreezeCash(fiveZero(f.freezeCash));
+        account->setTodayBuy(fiveZero(f.todayBuy));
+        account->setTodaySell(fiveZero(f.todaySell));
+        account->setTodayWithdraw(fiveZero(f.todayWithdraw));
+        account->setCleared(f.cleared);
+        account->setCash(f.cash);
+        account->setMta(f.accountType != 0 ? fiveZero(f.loanOrMta) : 0);
 
-    // Linked here: the price observation belongs to the main queue.
-    for (const auto& d : decoded) {
-      d.position->setStock(d.stock);
-      d.position->recaculateValue();
-    }
-    JQSubAccount::Positions positions;
-    if (!isPush) {
-      for (const auto& d : decoded) positions.push_back(d.position);
-    } else {
-      positions = account->positions();
-      for (const auto& d : decoded) {
-        const auto before = positions.size();
-        std::erase_if(positions, [&](const auto& p) { return samePosition(*p, *d.position); });
-        if (positions.size() == before && real && d.stock) addHeldStockToWatchList(d.stock, watchList);
-        positions.push_back(d.position);
-      }
-    }
-    sortBySymbol(positions);
-    account->setPositions(std::move(positions));
-    account->recaculateValue();
-    if (real) {
-      for (const auto& d : decoded)
-        if (d.stock) d.stock->setHasPosition(true);
-    }
-    post(kJQNotifyAccountInfoResponsed, account.get());
-  });
+        // Linked here: the price observation belongs to the main queue.
+        for (const auto& d : decoded) {
+          d.position->setStock(d.stock);
+          d.position->recaculateValue();
+        }
+        JQSubAccount::Positions positions;
+        if (!isPush) {
+          for (const auto& d : decoded) positions.push_back(d.position);
+        } else {
+          positions = account->positions();
+          for (const auto& d : decoded) {
+            const auto before = positions.size();
+            std::erase_if(positions, [&](const auto& p) { return samePosition(*p, *d.position); });
+            if (positions.size() == before && real && d.stock) addHeldStockToWatchList(data.get(), d.stock, watchList);
+            positions.push_back(d.position);
+          }
+        }
+        sortBySymbol(positions);
+        account->setPositions(std::move(positions));
+        account->recaculateValue();
+        if (real) {
+          for (const auto& d : decoded)
+            if (d.stock) d.stock->setHasPosition(true);
+        }
+        post(kJQNotifyAccountInfoResponsed, account.get());
+      });
 }
 
 void JQHTradeMananger::onStockListUpdated() {
@@ -414,7 +418,7 @@ void JQHTradeMananger::onStockListUpdated() {
   for (const auto& p : account->positions()) {
     auto position = std::dynamic_pointer_cast<JQHPosition>(p);
     if (!position || position->stock()) continue;
-    auto stock = JQAppData::shareInstance()->stockByCode(position->code());
+    auto stock = data_->stockByCode(position->code());
     if (!stock) continue;
     position->setStock(stock);
     stock->setHasPosition(true);
@@ -427,7 +431,7 @@ template <class T>
 void JQHTradeMananger::requestPage(JQTradeCommand command, uint32_t page, std::shared_ptr<PagedList<T>> list) {
   if (page == 0 || !list) list = std::make_shared<PagedList<T>>();
   list->cursors.insert(page);
-  const uint64_t userID = currentUserID();
+  const uint64_t userID = currentUserID(data_.get());
   writeCommand(command, true, platform::Value(list), [userID, page](util_byteios_net& w) {
     w.write_be(userID).write_be(page);
   });
@@ -492,7 +496,7 @@ void JQHTradeMananger::tradesRequestDecode(jw_packer& packer, const platform::Va
   auto account = target().account;
   pageDecode<JQTrade>(
       "executions", JQTradeCommandTrades, packer, userData,
-      [](util_byteios_net& r) { return JQTradeDecodeHelper::tradeDecode(r); },
+      [data = data_](util_byteios_net& r) { return JQTradeDecodeHelper::tradeDecode(r, *data); },
       [](const JQTrade&) { return false; },
       [account](std::vector<std::shared_ptr<JQTrade>> items) {
         if (!account) return;
@@ -507,7 +511,7 @@ void JQHTradeMananger::ordersRequestDecode(jw_packer& packer, const platform::Va
   auto account = target().account;
   pageDecode<JQHOrder>(
       "orders", JQTradeCommandOrders, packer, userData,
-      [](util_byteios_net& r) { return JQTradeDecodeHelper::decodeOrder(r); },
+      [data = data_](util_byteios_net& r) { return JQTradeDecodeHelper::decodeOrder(r, *data); },
       [](const JQHOrder& o) { return o.status() == 3; },
       [account](std::vector<std::shared_ptr<JQHOrder>> items) {
         if (!account) return;
@@ -520,7 +524,7 @@ void JQHTradeMananger::triggerOrdersRequestDecode(jw_packer& packer, const platf
   auto account = target().account;
   pageDecode<JQHOrder>(
       "conditional orders", JQTradeCommandTriggerOrders, packer, userData,
-      [](util_byteios_net& r) { return JQTradeDecodeHelper::decodeTriggerOrder(r); },
+      [data = data_](util_byteios_net& r) { return JQTradeDecodeHelper::decodeTriggerOrder(r, *data); },
       [](const JQHOrder& o) { return o.triggerState() == 4; },
       [account](std::vector<std::shared_ptr<JQHOrder>> items) {
         if (!account) return;
@@ -553,8 +557,8 @@ std::optional<std::vector<std::shared_ptr<T>>> pushRecords(jw_packer& packer, co
 }  // namespace
 
 void JQHTradeMananger::tradesPushDecode(jw_packer& packer) {
-  auto pushed = pushRecords<JQTrade>(packer, "executions",
-                                     [](util_byteios_net& r) { return JQTradeDecodeHelper::tradeDecode(r); });
+  auto pushed = pushRecords<JQTrade>(
+      packer, "executions", [data = data_](util_byteios_net& r) { return JQTradeDecodeHelper::tradeDecode(r, *data); });
   auto account = target().account;
   if (!pushed || !account) return;
   performBlockInMainThread([account, lists = pushLists_, pushed = std::move(*pushed)]() {
@@ -573,8 +577,8 @@ void JQHTradeMananger::tradesPushDecode(jw_packer& packer) {
 }
 
 void JQHTradeMananger::orderPushDecode(jw_packer& packer) {
-  auto pushed = pushRecords<JQHOrder>(packer, "orders",
-                                      [](util_byteios_net& r) { return JQTradeDecodeHelper::decodeOrder(r); });
+  auto pushed = pushRecords<JQHOrder>(
+      packer, "orders", [data = data_](util_byteios_net& r) { return JQTradeDecodeHelper::decodeOrder(r, *data); });
   auto account = target().account;
   if (!pushed || !account) return;
   for (const auto& o : *pushed) {
@@ -601,8 +605,9 @@ void JQHTradeMananger::orderPushDecode(jw_packer& packer) {
 }
 
 void JQHTradeMananger::triggerOrderPushDecode(jw_packer& packer) {
-  auto pushed = pushRecords<JQHOrder>(packer, "conditional orders",
-                                      [](util_byteios_net& r) { return JQTradeDecodeHelper::decodeTriggerOrder(r); });
+  auto pushed = pushRecords<JQHOrder>(packer, "conditional orders", [data = data_](util_byteios_net& r) {
+    return JQTradeDecodeHelper::decodeTriggerOrder(r, *data);
+  });
   auto account = target().account;
   if (!pushed || !account) return;
   performBlockInMainThread([account, pushed = std::move(*pushed)]() {
@@ -725,7 +730,7 @@ void JQHTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
   if (!fields) return;
   const OrderFields& f = *fields;
   const JQTradeCommand command = f.trigger ? JQTradeCommandTriggerOrderMake : JQTradeCommandOrderMake;
-  writeCommand(command, true, platform::Value(), [f, userID = currentUserID()](util_byteios_net& w) {
+  writeCommand(command, true, platform::Value(), [f, userID = currentUserID(data_.get())](util_byteios_net& w) {
     w.write_be(userID).write_be(f.sell).write_be(f.orderType);
     if (f.trigger) w.write_be(f.triggerType).write_be(f.triggerPrice).write_be(f.expiry);
     w.write_str8(f.code).write_be(f.quantity).write_be(f.price).write_be(uint8_t{1});
@@ -742,7 +747,7 @@ void JQHTradeMananger::orderEdit(const std::shared_ptr<JQHOrder>& order) {
   if (!fields) return;
   const OrderFields& f = *fields;
   const JQTradeCommand command = f.trigger ? JQTradeCommandTriggerOrderEdit : JQTradeCommandOrderEdit;
-  writeCommand(command, true, platform::Value(order), [f, userID = currentUserID()](util_byteios_net& w) {
+  writeCommand(command, true, platform::Value(order), [f, userID = currentUserID(data_.get())](util_byteios_net& w) {
     w.write_be(userID).write_be(f.orderID);
     if (f.trigger) w.write_be(f.triggerType).write_be(f.triggerPrice).write_be(f.expiry);
     w.write_be(f.quantity).write_be(f.price);
@@ -758,7 +763,7 @@ void JQHTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, JQOrd
   writeCommand(trigger ? JQTradeCommandTriggerOrderSetting : JQTradeCommandOrderSetting, true,
                platform::Value(std::move(userData)),
                [id, action = static_cast<uint8_t>(actionType), all = static_cast<uint8_t>(order ? 0 : 1),
-                userID = currentUserID()](util_byteios_net& w) {
+                userID = currentUserID(data_.get())](util_byteios_net& w) {
                  w.write_be(userID).write_be(id).write_be(action).write_be(all);
                });
 }
@@ -778,14 +783,14 @@ void JQHTradeMananger::orderMakeDecode(jw_packer& packer) {
       LOG_ERROR("order placement refusal cut short; dropped");
       return;
     }
-    const std::string text = JQAppData::shareInstance()->errorMessageForCode(code);
+    const std::string text = data_->errorMessageForCode(code);
     LOG_ERROR("errorMessage {}", text);
     if (code == kSilentErrorCode) return;
     info.set(kJQResponseErrorMessage, text);
   } else {
     const bool trigger = framedCommand(packer) == JQTradeCommandTriggerOrderMake;
     std::shared_ptr<JQHOrder> placed =
-        trigger ? JQTradeDecodeHelper::decodeTriggerOrder(r) : JQTradeDecodeHelper::decodeOrder(r);
+        trigger ? JQTradeDecodeHelper::decodeTriggerOrder(r, *data_) : JQTradeDecodeHelper::decodeOrder(r, *data_);
     if (!placed) {
       LOG_ERROR("order placement reply: order record cut short; dropped");
       return;
@@ -820,7 +825,7 @@ void JQHTradeMananger::orderEditDecode(jw_packer& packer, const platform::Value&
   if (!reply) return;
   auto order = userData.asObject<JQHOrder>();
   auto account = target().account;
-  const std::string text = reply->code != 0 ? JQAppData::shareInstance()->errorMessageForCode(reply->code) : "";
+  const std::string text = reply->code != 0 ? data_->errorMessageForCode(reply->code) : "";
   performBlockInMainThread([account, order, a = *reply, text]() {
     platform::Dictionary info{{kJQResponseResultCode, a.result}};
     if (order) {
@@ -849,7 +854,7 @@ void JQHTradeMananger::orderSettingDecode(jw_packer& packer, const platform::Val
   platform::Value type = request && request->find(kJQKeyType) ? *request->find(kJQKeyType) : platform::Value();
   auto order = request ? request->getObject<JQOrder>("Order") : nullptr;
   auto account = target().account;
-  const std::string text = reply->code != 0 ? JQAppData::shareInstance()->errorMessageForCode(reply->code) : "";
+  const std::string text = reply->code != 0 ? data_->errorMessageForCode(reply->code) : "";
   performBlockInMainThread([account, order, type, a = *reply, text]() {
     platform::Dictionary info{{kJQKeyType, type}};
     if (order) {
@@ -883,7 +888,7 @@ void JQHTradeMananger::requestHistoryDatesInYear(uint16_t year, platform::Value 
   platform::Dictionary userData{{kJQKeyYear, year}};
   if (!context.isNull()) userData.set(kJQKeyContext, std::move(context));
   writeCommand(JQTradeCommandHistoryDates, true, platform::Value(std::move(userData)),
-               [year, userID = currentUserID()](util_byteios_net& w) { w.write_be(userID).write_be(year); });
+               [year, userID = currentUserID(data_.get())](util_byteios_net& w) { w.write_be(userID).write_be(year); });
 }
 
 void JQHTradeMananger::historyType(int32_t type, double fromDate, double toDate, int32_t page,
@@ -891,7 +896,7 @@ void JQHTradeMananger::historyType(int32_t type, double fromDate, double toDate,
   const auto [from, to] = historyBounds(fromDate, toDate);
   writeCommand(type == 0 ? JQTradeCommandOrderHistory : JQTradeCommandTradeHistory, true, std::move(context),
                [from = static_cast<uint64_t>(from), to = static_cast<uint64_t>(to), page = static_cast<uint32_t>(page),
-                userID = currentUserID()](util_byteios_net& w) {
+                userID = currentUserID(data_.get())](util_byteios_net& w) {
                  w.write_be(userID).write_be(from).write_be(to).write_be(page);
                });
 }
@@ -934,8 +939,8 @@ void JQHTradeMananger::historyRequestDecode(jw_packer& packer, const platform::V
   }
   platform::List records;
   for (uint32_t i = 0; i < count; ++i) {
-    platform::Value record = orders ? platform::Value(JQTradeDecodeHelper::decodeOrder(r))
-                                    : platform::Value(JQTradeDecodeHelper::tradeDecode(r));
+    platform::Value record = orders ? platform::Value(JQTradeDecodeHelper::decodeOrder(r, *data_))
+                                    : platform::Value(JQTradeDecodeHelper::tradeDecode(r, *data_));
     if (record.isNull()) {
       LOG_ERROR("{} page record {} of {} cut short; dropped", what, i, count);
       return;

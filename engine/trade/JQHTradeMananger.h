@@ -30,6 +30,7 @@ class JQBaseHandler;
 class JQHOrder;
 class JQOrder;
 class JQStock;
+class JQAppData;
 class JQStockMananger;
 class JQTrade;
 template <class Model>
@@ -51,8 +52,10 @@ class JQHTradeMananger : public JQBaseMananger,
   // The placement refusal that is not announced.
   static constexpr uint16_t kSilentErrorCode = 102;
 
-  // `stocks`, when given, is the watch list a newly held stock joins.
-  static std::shared_ptr<JQHTradeMananger> create(HandlerProvider provider, std::weak_ptr<JQStockMananger> stocks = {});
+  // The manager of the engine whose application data is `data`; `stocks`,
+  // when given, is the watch list a newly held stock joins.
+  static std::shared_ptr<JQHTradeMananger> create(std::shared_ptr<JQAppData> data, HandlerProvider provider,
+                                                  std::weak_ptr<JQStockMananger> stocks = {});
   ~JQHTradeMananger() override;
 
   void setSubAccount(std::shared_ptr<JQSubAccount> account) override;
@@ -114,7 +117,7 @@ class JQHTradeMananger : public JQBaseMananger,
   template <class T>
   struct PagedList;
 
-  JQHTradeMananger(HandlerProvider provider, std::weak_ptr<JQStockMananger> stocks);
+  JQHTradeMananger(std::shared_ptr<JQAppData> data, HandlerProvider provider, std::weak_ptr<JQStockMananger> stocks);
   Target target() const;
   void accountInfoInnerDecode(jw_packer& packer, bool isPush);
   template <class T>
@@ -131,6 +134,7 @@ class JQHTradeMananger : public JQBaseMananger,
     std::unique_ptr<NewestFirstList<JQTrade>> trades;
   };
 
+  const std::shared_ptr<JQAppData> data_;
   HandlerProvider provider_;
   const std::weak_ptr<JQStockMananger> stocks_;
   mutable std::mutex mutex_;

@@ -32,7 +32,7 @@ int32_t sideFromSellFlag(uint8_t flag) { return flag == 1 ? 2 : 1; }
 
 }  // namespace
 
-std::shared_ptr<JQHOrder> JQTradeDecodeHelper::decodeOrder(util_byteios_net& packer) {
+std::shared_ptr<JQHOrder> JQTradeDecodeHelper::decodeOrder(util_byteios_net& packer, JQAppData& data) {
   uint64_t orderID = 0;
   uint8_t sellFlag = 0;
   uint8_t orderType = 0;
@@ -60,7 +60,7 @@ std::shared_ptr<JQHOrder> JQTradeDecodeHelper::decodeOrder(util_byteios_net& pac
   order->setOrderType(static_cast<JQHOrderType>(orderType));
   order->setCode(std::move(code));
   order->setName(std::move(name));
-  order->setStock(JQAppData::shareInstance()->stockByCode(order->code()));
+  order->setStock(data.stockByCode(order->code()));
   order->setCreatedDate(dateFromSeconds(created));
   order->setOrderID(fmt::format("{}", orderID));
   order->setSide(sideFromSellFlag(sellFlag));
@@ -72,11 +72,11 @@ std::shared_ptr<JQHOrder> JQTradeDecodeHelper::decodeOrder(util_byteios_net& pac
   order->setSuccessQuantity(static_cast<int64_t>(filled));
   order->setStatus(status);
   order->setEnabled(enabled != 0);
-  if (errorCode != 0) order->setLastError(JQAppData::shareInstance()->errorMessageForCode(errorCode));
+  if (errorCode != 0) order->setLastError(data.errorMessageForCode(errorCode));
   return order;
 }
 
-std::shared_ptr<JQHOrder> JQTradeDecodeHelper::decodeTriggerOrder(util_byteios_net& packer) {
+std::shared_ptr<JQHOrder> JQTradeDecodeHelper::decodeTriggerOrder(util_byteios_net& packer, JQAppData& data) {
   uint64_t orderID = 0;
   uint8_t sellFlag = 0;
   uint8_t orderType = 0;
@@ -117,18 +117,18 @@ std::shared_ptr<JQHOrder> JQTradeDecodeHelper::decodeTriggerOrder(util_byteios_n
   if (triggerTime != 0) order->setTriggerDate(dateFromSeconds(triggerTime));
   order->setCode(std::move(code));
   order->setName(std::move(name));
-  order->setStock(JQAppData::shareInstance()->stockByCode(order->code()));
+  order->setStock(data.stockByCode(order->code()));
   order->setOrderID(fmt::format("{}", orderID));
   order->setSide(sideFromSellFlag(sellFlag));
   order->setPrice(fiveZeroPrice(price));
   order->setQuantity(static_cast<int64_t>(quantity));
   order->setOldPrice(fiveZeroPrice(price));
   order->setOldQuantity(static_cast<int64_t>(quantity));
-  if (errorCode != 0) order->setLastError(JQAppData::shareInstance()->errorMessageForCode(errorCode));
+  if (errorCode != 0) order->setLastError(data.errorMessageForCode(errorCode));
   return order;
 }
 
-std::shared_ptr<JQTrade> JQTradeDecodeHelper::tradeDecode(util_byteios_net& packer) {
+std::shared_ptr<JQTrade> JQTradeDecodeHelper::tradeDecode(util_byteios_net& packer, JQAppData& data) {
   uint64_t orderID = 0;
   uint64_t reserved1 = 0;
   uint64_t reserved2 = 0;
@@ -150,7 +150,7 @@ std::shared_ptr<JQTrade> JQTradeDecodeHelper::tradeDecode(util_byteios_net& pack
   auto trade = std::make_shared<JQTrade>();
   trade->setCode(std::move(code));
   trade->setName(std::move(name));
-  trade->setStock(JQAppData::shareInstance()->stockByCode(trade->code()));
+  trade->setStock(data.stockByCode(trade->code()));
   trade->setDate(dateFromSeconds(time));
   trade->setTradeID(fmt::format("{}", tradeID));
   trade->setOrderID(fmt::format("{}", orderID));

@@ -11,12 +11,14 @@
 
 #include <memory>
 
+class JQAppData;
 class JQHOrder;
 class JQTrade;
 
+// Each record takes its stock and its error text from `data`.
 class JQTradeDecodeHelper : public JQDecodeHelper {
  public:
-  static std::shared_ptr<JQHOrder> decodeOrder(util_byteios_net& packer);
-  static std::shared_ptr<JQHOrder> decodeTriggerOrder(util_byteios_net& packer);
-  static std::shared_ptr<JQTrade> tradeDecode(util_byteios_net& packer);
+  static std::shared_ptr<JQHOrder> decodeOrder(util_byteios_net& packer, JQAppData& data);
+  static std::shared_ptr<JQHOrder> decodeTriggerOrder(util_byteios_net& packer, JQAppData& data);
+  static std::shared_ptr<JQTrade> tradeDecode(util_byteios_net& packer, JQAppData& data);
 };

@@ -31,8 +31,7 @@ namespace {
 using json = nlohmann::json;
 using Models = std::vector<std::shared_ptr<JQBaseModel>>;
 
-uint64_t currentUsUserID() {
-  auto* data = JQAppData::existingInstance();
+uint64_t currentUsUserID(const JQAppData* data) {
   auto user = data ? data->user() : nullptr;
   return user ? user->userID() : 0;
 }
@@ -114,7 +113,7 @@ std::shared_ptr<JQBaseModel> modelFor(JQUPageLoad::Kind kind, const json& entry,
 
 // One model per object of the list, in order; entries of another type are
 // logged and skipped.
-Models modelsOf(JQUPageLoad::Kind kind, const json& list) {
+Models modelsOf(JQUPageLoad::Kind kind, const json& list, JQAppStore& store) {
   Models out;
   out.reserve(list.size());
   for (const auto& entry : list) {
@@ -122,7 +121,7 @@ Models modelsOf(JQUPageLoad::Kind kind, const json& list) {
       LOG_WARN("US trade list entry is not an object, skipped");
       continue;
     }
-    out.push_back(modelFor(kind, entry, JQAppData::shareInstance()->store()));
+    out.push_back(modelFor(kind, entry, store));
   }
   return out;
 }
@@ -189,9 +188,9 @@ void postWithAccount(std::string name, std::shared_ptr<JQSubAccount> account, pl
 
 }  // namespace
 
-std::shared_ptr<JQUTradeMananger> JQUTradeMananger::create(HandlerProvider provider,
+std::shared_ptr<JQUTradeMananger> JQUTradeMananger::create(std::shared_ptr<JQAppData> data, HandlerProvider provider,
                                                            std::weak_ptr<JQStockMananger> stocks) {
-  auto manager = std::make_shared<JQUTradeMananger>(std::move(provider), std::move(stocks));
+  auto manager = std::make_shared<JQUTradeMananger>(std::move(data), std::move(provider), std::move(stocks));
   std::weak_ptr<JQUTradeMananger> weak = manager;
   manager->stockListToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyStockListUpdated, nullptr, [weak](const platform::Notification&) {
@@ -200,13 +199,14 @@ std::shared_ptr<JQUTradeMananger> JQUTradeMananger::create(HandlerProvider provi
   return manager;
 }
 
-JQUTradeMananger::JQUTradeMananger(HandlerProvider provider, std::weak_ptr<JQStockMananger> stocks)
-    : provider_(std::move(provider)), stocks_(std::move(stocks)) {}
+JQUTradeMananger::JQUTradeMananger(std::shared_ptr<JQAppData> data, HandlerProvider provider,
+                                   std::weak_ptr<JQStockMananger> stocks)
+    : data_(std::move(data)), provider_(std::move(provider)), stocks_(std::move(stocks)) {}
 
 JQUTradeMananger::~JQUTradeMananger() = default;
 
-std::shared_ptr<JQSubAccount> JQUTradeMananger::usAccount() {
-  auto* data = JQAppData::existingInstance();
+std::shared_ptr<JQSubAccount> JQUTradeMananger::usAccount() const {
+  auto* data = data_.get();
   auto user = data ? data->user() : nullptr;
   return user ? user->usAccount() : nullptr;
 }
@@ -230,13 +230,17 @@ void JQUTradeMananger::writeDictionary(const json& dictionary, uint16_t command,
       nullptr);
 }
 
-void JQUTradeMananger::switchUser() { writeDictionary({{"UserId", currentUsUserID()}}, JQUTradeCommandSwitchUser); }
-void JQUTradeMananger::requestBasicInfo() {
-  writeDictionary({{"UserId", currentUsUserID()}}, JQUTradeCommandBasicInfo);
+void JQUTradeMananger::switchUser() {
+  writeDictionary({{"UserId", currentUsUserID(data_.get())}}, JQUTradeCommandSwitchUser);
 }
-void JQUTradeMananger::requestCashInfo() { writeDictionary({{"UserId", currentUsUserID()}}, JQUTradeCommandCashInfo); }
+void JQUTradeMananger::requestBasicInfo() {
+  writeDictionary({{"UserId", currentUsUserID(data_.get())}}, JQUTradeCommandBasicInfo);
+}
+void JQUTradeMananger::requestCashInfo() {
+  writeDictionary({{"UserId", currentUsUserID(data_.get())}}, JQUTradeCommandCashInfo);
+}
 void JQUTradeMananger::requestStatistics() {
-  writeDictionary({{"UserId", currentUsUserID()}}, JQUTradeCommandStatistics);
+  writeDictionary({{"UserId", currentUsUserID(data_.get())}}, JQUTradeCommandStatistics);
 }
 void JQUTradeMananger::requestOrders() { requestOrdersPage(0, nullptr); }
 void JQUTradeMananger::requestTrades() { requestTradesPage(0, nullptr); }
@@ -265,7 +269,8 @@ void JQUTradeMananger::requestPage(JQUPageLoad::Kind kind, uint32_t page, std::s
 }
 
 void JQUTradeMananger::writePage(JQUPageLoad::Kind kind, uint32_t page, std::shared_ptr<JQUPageLoad> load) {
-  writeDictionary({{"UserId", currentUsUserID()}, {"PageFlag", page}}, pageCommand(kind), platform::Value(load));
+  writeDictionary({{"UserId", currentUsUserID(data_.get())}, {"PageFlag", page}}, pageCommand(kind),
+                  platform::Value(load));
 }
 
 namespace {
@@ -320,7 +325,7 @@ void JQUTradeMananger::orderMake(const std::shared_ptr<JQOrder>& order) {
     orderEdit(us);
     return;
   }
-  const json body = orderBody(*us, currentUsUserID());
+  const json body = orderBody(*us, currentUsUserID(data_.get()));
   LOG_ERROR("{}", loggedBody(body));
   writeDictionary(body, JQUTradeCommandOrderMake);
 }
@@ -331,7 +336,7 @@ void JQUTradeMananger::orderEdit(const std::shared_ptr<JQOrder>& order) {
     LOG_ERROR("orderEdit: not a US order");
     return;
   }
-  json body = orderBody(*us, currentUsUserID());
+  json body = orderBody(*us, currentUsUserID(data_.get()));
   body["OrderId"] = us->orderID();
   writeDictionary(body, JQUTradeCommandOrderEdit);
 }
@@ -345,7 +350,7 @@ void JQUTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, JQOrd
     LOG_ERROR("orderSetting Cancel  order && !orderID");
     return;
   }
-  const json body = {{"UserId", currentUsUserID()},
+  const json body = {{"UserId", currentUsUserID(data_.get())},
                      {"OrderId", order ? order->orderID() : std::string()},
                      {"Action", 1},
                      {"ForAll", order ? 0 : 1}};
@@ -356,7 +361,7 @@ void JQUTradeMananger::orderSetting(const std::shared_ptr<JQOrder>& order, JQOrd
 void JQUTradeMananger::requestHistoryDatesInYear(uint16_t year, platform::Value context) {
   platform::Dictionary userData{{"Year", year}};
   if (!context.isNull()) userData.set("context", std::move(context));
-  writeDictionary({{"UserId", currentUsUserID()}, {"Year", year}}, JQUTradeCommandHistoryDates,
+  writeDictionary({{"UserId", currentUsUserID(data_.get())}, {"Year", year}}, JQUTradeCommandHistoryDates,
                   platform::Value(std::move(userData)));
 }
 
@@ -374,7 +379,7 @@ void JQUTradeMananger::historyType(int32_t type, double fromDate, double toDate,
   last.second = 59;
   const int64_t end = calendar.dateFromComponents(last);
   const json body = {{"MarketType", "USA"},
-                     {"UserId", currentUsUserID()},
+                     {"UserId", currentUsUserID(data_.get())},
                      {"TimeBegin", static_cast<uint64_t>(begin)},
                      {"TimeEnd", static_cast<uint64_t>(end)},
                      {"PageFlag", page}};
@@ -554,7 +559,7 @@ void JQUTradeMananger::pageDecode(JQUPageLoad::Kind kind, jw_packer& packer, con
     }
     next = kLastPage;
   }
-  if (!load->appendRecords(modelsOf(kind, *list))) {
+  if (!load->appendRecords(modelsOf(kind, *list, data_->store()))) {
     LOG_ERROR("{}: more than {} records: load abandoned", name, JQUPageLoad::kMaxRecords);
     return;
   }
@@ -609,7 +614,7 @@ void JQUTradeMananger::pushDecode(JQUPageLoad::Kind kind, jw_packer& packer) {
     LOG_ERROR("US trade push {} unreadable, dropped", pageCommand(kind) + 1);
     return;
   }
-  auto models = modelsOf(kind, *list);
+  auto models = modelsOf(kind, *list, data_->store());
   auto account = usAccount();
   if (!account || models.empty()) return;
   switch (kind) {
@@ -653,7 +658,7 @@ void JQUTradeMananger::orderMakeDecode(jw_packer& packer) {
     if (*result == 0) {
       if (auto it = reply->find("Order"); it != reply->end() && it->is_object()) {
         auto order = std::make_shared<JQUOrder>();
-        order->initWithDictionary(*it, JQAppData::shareInstance()->store());
+        order->initWithDictionary(*it, data_->store());
         info.set(kJQKeyOrder, platform::Value(order));
       }
     } else if (*result == -1) {
@@ -727,7 +732,8 @@ void JQUTradeMananger::historyRequestDecode(jw_packer& packer, const platform::V
     return;
   }
   platform::List records;
-  for (const auto& model : modelsOf(orders ? JQUPageLoad::Kind::kOrders : JQUPageLoad::Kind::kTrades, *list))
+  for (const auto& model :
+       modelsOf(orders ? JQUPageLoad::Kind::kOrders : JQUPageLoad::Kind::kTrades, *list, data_->store()))
     records.push_back(platform::Value(model));
   // Without a cursor there is no next page to ask for.
   int64_t flag = -1;
@@ -744,7 +750,7 @@ void JQUTradeMananger::historyRequestDecode(jw_packer& packer, const platform::V
 
 void JQUTradeMananger::onStockListUpdated() {
   auto account = usAccount();
-  auto* data = JQAppData::existingInstance();
+  auto* data = data_.get();
   if (!account || !data) return;
   for (const auto& position : account->positions()) {
     if (position->stock()) continue;

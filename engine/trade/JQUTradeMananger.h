@@ -31,6 +31,7 @@
 #include <optional>
 
 class JQBaseHandler;
+class JQAppData;
 class JQStockMananger;
 class JQSubAccount;
 class util_byteios_net;
@@ -48,14 +49,17 @@ class JQUTradeMananger : public JQBaseMananger,
   // Nesting deeper than this makes a reply unreadable.
   static constexpr int kMaxJSONDepth = 64;
 
-  // Observes the stock-list refresh; `provider` gives the trade handler;
-  // `stocks`, when given, keeps the recently ordered stocks.
-  static std::shared_ptr<JQUTradeMananger> create(HandlerProvider provider, std::weak_ptr<JQStockMananger> stocks = {});
-  explicit JQUTradeMananger(HandlerProvider provider, std::weak_ptr<JQStockMananger> stocks = {});
+  // The manager of the engine whose application data is `data`: observes
+  // the stock-list refresh; `provider` gives the trade handler; `stocks`,
+  // when given, keeps the recently ordered stocks.
+  static std::shared_ptr<JQUTradeMananger> create(std::shared_ptr<JQAppData> data, HandlerProvider provider,
+                                                  std::weak_ptr<JQStockMananger> stocks = {});
+  JQUTradeMananger(std::shared_ptr<JQAppData> data, HandlerProvider provider,
+                   std::weak_ptr<JQStockMananger> stocks = {});
   ~JQUTradeMananger() override;
 
   // The logged-in user's US sub-account; nullptr when nobody is logged in.
-  static std::shared_ptr<JQSubAccount> usAccount();
+  std::shared_ptr<JQSubAccount> usAccount() const;
 
   // ---- requests
   void switchUser() override;
@@ -119,6 +123,7 @@ class JQUTradeMananger : public JQBaseMananger,
   void pushDecode(JQUPageLoad::Kind kind, jw_packer& packer);
   void orderResultDecode(jw_packer& packer, bool setting);
 
+  const std::shared_ptr<JQAppData> data_;
   HandlerProvider provider_;
   const std::weak_ptr<JQStockMananger> stocks_;
   platform::ObserverToken stockListToken_;

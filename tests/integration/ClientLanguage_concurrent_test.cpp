@@ -23,7 +23,7 @@ struct LanguageCase {
 
 class ClientLanguageTest : public SessionFixture, public ::testing::WithParamInterface<LanguageCase> {
  protected:
-  static void SetUpTestSuite() { engineComposition() = JQEngineComposition::program(); }
+  std::shared_ptr<JQEngineParts> engineParts() override { return parts_; }
 
   void SetUp() override {
     SessionFixture::SetUp();
@@ -47,6 +47,7 @@ class ClientLanguageTest : public SessionFixture, public ::testing::WithParamInt
   }
   void releaseBrokerServices() override { short_.reset(); }
 
+  std::shared_ptr<testengine::SessionParts> parts_ = testengine::SessionParts::program();
   std::unique_ptr<devbroker::ShortDataService> short_;
   JQAppLanguage previousLanguage_ = JQAppLanguageSimplifiedChinese;
 };
@@ -67,9 +68,10 @@ TEST_P(ClientLanguageTest, EveryFrameCarriesTheLanguageAndTheBrokerAnswersInIt) 
   // The quote session's after-login requests, and a short data run to its end.
   ASSERT_TRUE(waitFor([&] {
     return broker_->requestCount(PortKind::kQuote) >= 3 && broker_->requestCount(PortKind::kShort) >= 2 &&
-           !JQShortHandlerLauncher::currentHandler();
-  })) << "quote " << broker_->requestCount(PortKind::kQuote) << " short " << broker_->requestCount(PortKind::kShort)
-      << (JQShortHandlerLauncher::currentHandler() ? " running" : " done");
+           !parts_->shortDataConnection->currentHandler();
+  })) << "quote "
+      << broker_->requestCount(PortKind::kQuote) << " short " << broker_->requestCount(PortKind::kShort)
+      << (parts_->shortDataConnection->currentHandler() ? " running" : " done");
 
   for (PortKind kind : {PortKind::kTrade, PortKind::kQuote, PortKind::kShort}) {
     SCOPED_TRACE(devbroker::portKindName(kind));

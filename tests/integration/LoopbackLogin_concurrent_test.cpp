@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -71,7 +73,8 @@ class LoopbackLoginTest : public ::testing::TestWithParam<Case> {
     shortServers->port = broker_->port(devbroker::PortKind::kShort);
     ShortDataServers::setCurrent(shortServers);
 
-    auto* data = JQAppData::shareInstance();
+    parts_.emplace();
+    auto* data = &parts_->data();
     data->setAppProductEnv(true);
     user_ = std::make_shared<JQUserData>();
     data->setUser(user_);
@@ -83,10 +86,12 @@ class LoopbackLoginTest : public ::testing::TestWithParam<Case> {
     auto source = std::make_shared<platform::InterfaceReachabilitySource>(platform::Seconds(3600),
                                                                           GetParam().interfaces);
     previousSource_ = platform::setReachabilitySource(source);
-    manager_ = JQNetConnectionManager::create();
+    manager_ =
+        JQNetConnectionManager::create(platform::SerialQueue::create("cn.quelmo.connection"), parts_->sharedData());
     platform::setReachabilitySource(previousSource_);
     manager_->setRandomSource([](int64_t low, int64_t) { return low; });
-    order_ = std::make_shared<JQOrderHandler>(platform::SerialQueue::create("cn.quelmo.order.loopback"));
+    order_ = std::make_shared<JQOrderHandler>(platform::SerialQueue::create("cn.quelmo.order.loopback"),
+                                              parts_->sharedData());
     quote_ = std::make_shared<JQBaseHandler>(platform::SerialQueue::create("cn.quelmo.quote.loopback"));
     quote_->setName("quote");
     order_->setQuoteHandler(quote_);
@@ -106,7 +111,7 @@ class LoopbackLoginTest : public ::testing::TestWithParam<Case> {
     trade_.reset();
     broker_.reset();
     manager_.reset();
-    JQAppData::shareInstance()->setUser(nullptr);
+    parts_.reset();
     JQServerConfig::setCurrent(nullptr);
     ShortDataServers::setCurrent(nullptr);
     scopedClock_.reset();
@@ -137,6 +142,7 @@ class LoopbackLoginTest : public ::testing::TestWithParam<Case> {
   std::unique_ptr<devbroker::DevBrokerServer> broker_;
   std::unique_ptr<devbroker::TradeSessionService> trade_;
   std::shared_ptr<platform::ReachabilitySource> previousSource_;
+  std::optional<testengine::DataParts> parts_;
   std::shared_ptr<JQUserData> user_;
   std::shared_ptr<JQNetConnectionManager> manager_;
   std::shared_ptr<JQOrderHandler> order_;

@@ -21,6 +21,7 @@
 #include "platform/PumpedMainQueue.h"
 #include "platform/Reachability.h"
 #include "platform/Shutdown.h"
+#include "tests/support/CaseEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,8 @@ class SeenCommands {
   config.loginPort = broker->port(PortKind::kTrade);
   JQServerConfig::setCurrent(std::make_shared<const JQServerConfig>(config));
 
-  auto& service = JQTradeService::start(JQEngineComposition::program());  // the refresh starts here
+  auto engine = std::make_unique<JQTradeService>(testengine::SessionParts::program());  // the refresh starts here
+  auto& service = *engine;
   service.sessionLoginWithUsername("demo", "demo1234");
   auto chart = JQChartData::chartDataWithStockID(700, 1);
   if (waitUntilUnderWay) {
@@ -106,9 +108,11 @@ class SeenCommands {
     JQQuoteHandlerChartData::getChartSnapshot(service.quoteHandler(), chart);
   }
 
-  // The program's quit path, then its exit. The broker is the test's, not
-  // the program's: its thread stops too before statics go.
+  // The program's quit path (the workers stop, then the engine ends), then
+  // its exit. The broker is the test's, not the program's: its thread stops
+  // too before statics go.
   platform::shutdown();
+  engine.reset();
   broker->stop();
   std::exit(0);
 }

@@ -21,7 +21,7 @@ namespace {
 
 class QuoteSessionIntegrationTest : public SessionFixture {
  protected:
-  static void SetUpTestSuite() { engineComposition() = JQEngineComposition::program(); }
+  std::shared_ptr<JQEngineParts> engineParts() override { return testengine::SessionParts::program(); }
 
   void SetUp() override {
     SessionFixture::SetUp();
@@ -38,7 +38,7 @@ class QuoteSessionIntegrationTest : public SessionFixture {
   void loginBoth() {
     service().sessionLoginWithUsername("demo", "demo1234");
     ASSERT_TRUE(waitForLogin(0));
-    ASSERT_TRUE(waitFor([] { return service().quoteHandler()->isLoginSuccess(); }));
+    ASSERT_TRUE(waitFor([this] { return service().quoteHandler()->isLoginSuccess(); }));
   }
 
   // A stock of the application data, which the engine connected to its
@@ -162,7 +162,7 @@ TEST_F(QuoteSessionIntegrationTest, QuoteRedirectsAreFollowedOncePerAttempt) {
   quote_->scriptLogins(std::vector<devbroker::QuoteLoginOutcome>(4, devbroker::QuoteLoginOutcome::redirect("127.0.0.1", port)));
   service().sessionLoginWithUsername("demo", "demo1234");
   ASSERT_TRUE(waitForLogin(0));
-  ASSERT_TRUE(advanceWhileWaiting([] { return service().quoteHandler()->isLoginSuccess(); }));
+  ASSERT_TRUE(advanceWhileWaiting([this] { return service().quoteHandler()->isLoginSuccess(); }));
 
   std::lock_guard lock(mutex);
   ASSERT_EQ(loginAt.size(), 5u) << "two attempts of two connections, then the login";

@@ -23,7 +23,7 @@
 namespace sessiontest {
 
 inline uint64_t standInUserID() {
-  auto* data = JQAppData::existingInstance();
+  auto* data = JQAppData::shareInstance();
   auto user = data ? data->user() : nullptr;
   return user ? user->userID() : 0;
 }
@@ -33,7 +33,7 @@ inline platform::Value firstPageContext() { return platform::Dictionary{{"page",
 
 class HTradeManagerStandIn final : public tradetest::HTradeManagerTestBase {
  public:
-  using HandlerProvider = JQTradeManagerMaker::HandlerProvider;
+  using HandlerProvider = JQEngineParts::HandlerProvider;
   explicit HTradeManagerStandIn(HandlerProvider provider) : provider_(std::move(provider)) {}
 
   void setSubAccount(std::shared_ptr<JQSubAccount> account) override {
@@ -106,23 +106,25 @@ class UTradeManagerStandIn final : public tradetest::UTradeManagerTestBase {
   HandlerProvider provider_;
 };
 
-class TradeManagerStandInMaker final : public JQTradeManagerMaker {
+class TradeManagerStandInMaker final : public JQEngineParts {
  public:
-  std::shared_ptr<JQHTradeManangerInterface> makeHTradeManager(HandlerProvider provider) override {
+  std::shared_ptr<JQHTradeManangerInterface> makeHTradeManager(std::shared_ptr<JQAppData>, HandlerProvider provider,
+                                                               std::weak_ptr<JQStockMananger>) override {
     return std::make_shared<HTradeManagerStandIn>(std::move(provider));
   }
-  std::shared_ptr<JQUTradeManangerInterface> makeUTradeManager(USHandlerProvider provider) override {
+  std::shared_ptr<JQUTradeManangerInterface> makeUTradeManager(std::shared_ptr<JQAppData>, USHandlerProvider provider,
+                                                               std::weak_ptr<JQStockMananger>) override {
     return std::make_shared<UTradeManagerStandIn>(std::move(provider));
   }
 };
 
-// Before the engine is first built: it runs these managers and no other part.
-inline void installTradeManagerStandIns() {
-  auto composition = JQEngineComposition::bare();
-  composition.hkTradeManagers = true;
-  composition.usTradeManager = true;
-  composition.tradeManagerMaker = std::make_shared<TradeManagerStandInMaker>();
-  SessionFixture::engineComposition() = composition;
+// The engine's parts: these managers and no other part.
+inline std::shared_ptr<JQEngineParts> tradeManagerStandIns() {
+  auto parts = testengine::SessionParts::bare();
+  parts->hkTradeManagers = true;
+  parts->usTradeManager = true;
+  parts->tradeManagers = std::make_shared<TradeManagerStandInMaker>();
+  return parts;
 }
 
 }  // namespace sessiontest

@@ -40,7 +40,7 @@ struct Made {
 
 class TradeServiceFacadeTest : public SessionFixture {
  protected:
-  static void SetUpTestSuite() { engineComposition() = JQEngineComposition::program(); }
+  std::shared_ptr<JQEngineParts> engineParts() override { return testengine::SessionParts::program(); }
 
   void SetUp() override {
     SessionFixture::SetUp();
@@ -146,13 +146,13 @@ TEST_F(TradeServiceFacadeTest, TheQuoteHandlerAndItsManagersAreTheFacadesOwn) {
   EXPECT_FALSE(notices_->requests(6801).empty());
 }
 
-// The facade makes its utility queue, the one queue of that name, and the
-// trading-time tables run on it.
+// The engine makes its utility queue, and its trading-time tables run on it
+// and make no queue of their own.
 TEST_F(TradeServiceFacadeTest, TheTradingTimeTablesRunOnTheFacadesUtilityQueue) {
   auto& s = service();
   ASSERT_TRUE(s.utility_queue());
   EXPECT_EQ(s.utility_queue()->label(), "cn.quelmo.utility");
-  auto tables = JQTimeTableTradeController::existingInstance();
+  auto tables = s.timeTableTradeController();
   ASSERT_TRUE(tables);
   EXPECT_EQ(tables->queue(), s.utility_queue());
 }

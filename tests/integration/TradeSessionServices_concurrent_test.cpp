@@ -23,6 +23,9 @@
 namespace sessiontest {
 namespace {
 
+// The user the settings are read for: the one the engine holds as logged in.
+uint64_t loggedInUserID() { return JQUserDefaults::userIDOf(JQAppData::shareInstance()); }
+
 using Bytes = std::vector<uint8_t>;
 
 Bytes writeBytes(const std::function<void(util_byteios_net&)>& body) {
@@ -39,7 +42,7 @@ std::array<uint8_t, 16> md5(const std::string& text) {
 
 class TradeSessionServicesTest : public SessionFixture {
  protected:
-  static void SetUpTestSuite() { engineComposition() = JQEngineComposition::program(); }
+  std::shared_ptr<JQEngineParts> engineParts() override { return testengine::SessionParts::program(); }
 
   void SetUp() override {
     SessionFixture::SetUp();
@@ -88,9 +91,8 @@ class TradeSessionServicesTest : public SessionFixture {
     broker_->connections(devbroker::PortKind::kTrade).back()->close();
     if (whileDown) {
       // The retry waits for the manual clock, which has not moved.
-      EXPECT_TRUE(waitFor([] {
-        return service().orderHandler()->connectionStatus() == JQHandlerConnectionStatusNotConnected;
-      }));
+      EXPECT_TRUE(waitFor(
+          [this] { return service().orderHandler()->connectionStatus() == JQHandlerConnectionStatusNotConnected; }));
       whileDown();
     }
     EXPECT_TRUE(advanceWhileWaiting([&] {
@@ -368,15 +370,15 @@ TEST_F(TradeSessionServicesTest, SettingsFirstValuesUploadDownloadAndPush) {
   ASSERT_TRUE(waitFor([&] { return user->hkHistoryStocks() && user->usHistoryStocks(); }));
   EXPECT_EQ(*user->hkHistoryStocks(), JQUserData::Stocks{hk});
   EXPECT_EQ(*user->usHistoryStocks(), JQUserData::Stocks{us});
-  EXPECT_EQ(JQUserDefaults::integerForUserKey(2122), 30) << "first values";
-  EXPECT_EQ(JQUserDefaults::integerForUserKey(2002), 1) << "the download replaced the first value";
+  EXPECT_EQ(JQUserDefaults::integerForUserKey(loggedInUserID(), 2122), 30) << "first values";
+  EXPECT_EQ(JQUserDefaults::integerForUserKey(loggedInUserID(), 2002), 1) << "the download replaced the first value";
 
   // First values are given once per user: a second login keeps what is stored.
-  JQUserDefaults::setIntegerForUserKey(45, 2122);
-  JQUserDefaults::setBoolForUserKey(false, 2151);
+  JQUserDefaults::setIntegerForUserKey(45, loggedInUserID(), 2122);
+  JQUserDefaults::setBoolForUserKey(false, loggedInUserID(), 2151);
   login();
-  EXPECT_EQ(JQUserDefaults::integerForUserKey(2122), 45);
-  EXPECT_FALSE(JQUserDefaults::boolForUserKey(2151));
+  EXPECT_EQ(JQUserDefaults::integerForUserKey(loggedInUserID(), 2122), 45);
+  EXPECT_FALSE(JQUserDefaults::boolForUserKey(loggedInUserID(), 2151));
 
   // Upload encodings as the broker stores them.
   std::mt19937 random(3);
@@ -401,12 +403,12 @@ TEST_F(TradeSessionServicesTest, SettingsFirstValuesUploadDownloadAndPush) {
   auto& quantities = record(kJQNotifyQuantityFavChange);
   trade_->pushSettings(880001, {{2002, {0, 0, 0, 1}}, {2172, {0, 0, 0, 5}}, {2173, {0, 0, 0, 6}}});
   ASSERT_TRUE(waitFor([&] { return green.size() == 1 && quantities.size() == 1; }));
-  EXPECT_EQ(JQUserDefaults::integerForUserKey(2173), 6);
+  EXPECT_EQ(JQUserDefaults::integerForUserKey(loggedInUserID(), 2173), 6);
 
   // Another user gets first values of their own.
   login("trader2", "p@ss-word 2");
-  EXPECT_EQ(JQUserDefaults::integerForUserKey(2122), 30);
-  EXPECT_TRUE(JQUserDefaults::boolForUserKey(2151));
+  EXPECT_EQ(JQUserDefaults::integerForUserKey(loggedInUserID(), 2122), 30);
+  EXPECT_TRUE(JQUserDefaults::boolForUserKey(loggedInUserID(), 2151));
 }
 
 }  // namespace

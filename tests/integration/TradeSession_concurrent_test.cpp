@@ -43,7 +43,7 @@ std::string percentDecode(const std::string& text) {
 // Without the trade engine: the managers below write the after-login requests.
 class TradeSessionTest : public SessionFixture {
  protected:
-  static void SetUpTestSuite() { installTradeManagerStandIns(); }
+  std::shared_ptr<JQEngineParts> engineParts() override { return tradeManagerStandIns(); }
 };
 
 TEST_F(TradeSessionTest, LoginReportsConnectingThenSuccessAndSendsTheAfterLoginRequestsInOrder) {

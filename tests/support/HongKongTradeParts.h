@@ -2,19 +2,18 @@
 
 // The trade service's parts for a session fixture that trades in Hong Kong:
 // the engine's own Hong Kong trade manager, and a stock manager of the
-// service's own (the recently ordered stocks go through it). Call from a
-// suite's SetUpTestSuite, before the service is first made.
+// service's own (the recently ordered stocks go through it). A suite's
+// engineParts() returns them.
 
-#include "engine/root/JQTradeService.h"
-#include "tests/support/SessionFixture.h"
+#include "tests/support/CaseEngine.h"
 
 namespace sessiontest {
 
-inline void useHongKongTradeParts() {
-  auto composition = JQEngineComposition::bare();
-  composition.hkTradeManagers = true;
-  composition.stockMananger = true;
-  SessionFixture::engineComposition() = composition;
+inline std::shared_ptr<JQEngineParts> hongKongTradeParts() {
+  auto parts = testengine::SessionParts::bare();
+  parts->hkTradeManagers = true;
+  parts->stockMananger = true;
+  return parts;
 }
 
 }  // namespace sessiontest

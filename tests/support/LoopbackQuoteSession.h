@@ -17,6 +17,7 @@
 #include "engine/wire/clt_key_store.h"
 #include "engine/quote/JQQuoteHandler.h"
 #include "platform/SerialQueue.h"
+#include "tests/support/CaseData.h"
 
 #include <atomic>
 #include <functional>
@@ -95,7 +96,7 @@ class LoopbackQuoteSession {
   // again at `stop`). `delegate`: hears the connection status; `logins` by default.
   JQQuoteHandler& openHandler(bool installed = true, JQHandlerStatusDelegate* delegate = nullptr) {
     auto queue = platform::SerialQueue::create("cn.quelmo.quote");
-    handler = JQQuoteHandler::create(queue);
+    handler = JQQuoteHandler::create(queue, testengine::currentData());
     if (installed) JQAppData::shareInstance()->connectSubscriptionSink(handler);
     installed_ = installed;
     countsLogins_ = delegate == nullptr;

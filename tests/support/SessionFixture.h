@@ -17,13 +17,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PumpedMainQueue.h"
 #include "platform/Reachability.h"
+#include "tests/support/CaseEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,15 +57,11 @@ class RecordingConnectionDelegate final : public JQNetConnectionManagerDelegate 
 };
 
 class SessionFixture : public ::testing::Test {
- public:
-  // The parts the suite's engine runs, chosen in SetUpTestSuite before the
-  // engine is first built: the sessions alone unless the suite asks for more.
-  static JQEngineComposition& engineComposition() {
-    static JQEngineComposition composition = JQEngineComposition::bare();
-    return composition;
-  }
-
  protected:
+  // The parts the case's engine runs: the sessions alone unless the suite
+  // asks for more.
+  virtual std::shared_ptr<JQEngineParts> engineParts() { return testengine::SessionParts::bare(); }
+
   static constexpr auto kWait = std::chrono::seconds(10);
 
   static platform::ControlledReachabilitySource& reachability() {
@@ -93,7 +89,14 @@ class SessionFixture : public ::testing::Test {
     ASSERT_TRUE(broker_->start());
     useServers({"127.0.0.1", "127.0.0.1", "127.0.0.1"}, broker_->port(devbroker::PortKind::kTrade));
 
-    JQAppData::shareInstance()->setAppMac("device-0123");
+    startEngine();
+  }
+
+  // Makes the case's engine with engineParts() and a delegate of its own, as
+  // the application does at launch.
+  void startEngine() {
+    engine_ = std::make_unique<JQTradeService>(engineParts());
+    service().appData()->setAppMac("device-0123");
     service().netConnectionManager()->setRandomSource([](int64_t low, int64_t) { return low; });
     delegate_ = std::make_shared<RecordingConnectionDelegate>();
     service().netConnectionManager()->setConnectionDelegate(delegate_);
@@ -105,10 +108,14 @@ class SessionFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    service().logout();
-    service().netConnectionManager()->syncForTesting();
-    main_->runUntilIdle();
-    drainSessionQueues();
+    if (engine_) {
+      service().logout();
+      service().netConnectionManager()->syncForTesting();
+      main_->runUntilIdle();
+      // The sessions stop and what they queued finishes as the engine ends.
+      engine_.reset();
+      main_->runUntilIdle();
+    }
     // Its I/O thread may be inside a handler of any service registered on it.
     broker_->stop();
     releaseBrokerServices();
@@ -147,22 +154,7 @@ class SessionFixture : public ::testing::Test {
     if (trading & kUsTrading) us_ = std::make_unique<devbroker::USTradeService>(*broker_, *trade_, *market_, universe);
   }
 
-  // Requests already queued on the session queues finish now, not while the
-  // process exits and destroys what they read.
-  static void drainSessionQueues() {
-    for (int round = 0; round < 2; ++round) {
-      for (const auto& queue : {service().orderHandler()->dispatchQueue(), service().quoteSession()->dispatchQueue()}) {
-        std::promise<void> drained;
-        queue->async([&] { drained.set_value(); });
-        drained.get_future().wait();
-      }
-    }
-  }
-
-  static JQTradeService& service() {
-    reachability();
-    return JQTradeService::start(engineComposition());
-  }
+  JQTradeService& service() const { return *engine_; }
 
   void useServers(std::vector<std::string> hosts, uint16_t port) {
     auto config = JQServerConfig::defaults();
@@ -220,6 +212,8 @@ class SessionFixture : public ::testing::Test {
   std::unique_ptr<devbroker::HKTradeService> hk_;
   std::unique_ptr<devbroker::USTradeService> us_;
   std::shared_ptr<RecordingConnectionDelegate> delegate_;
+  // The case's engine, made once the broker runs and ended before it stops.
+  std::unique_ptr<JQTradeService> engine_;
 };
 
 }  // namespace sessiontest

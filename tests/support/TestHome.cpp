@@ -15,23 +15,45 @@
 namespace testsupport {
 
 namespace {
-std::filesystem::path& homeSlot() {
+// The process's folder (the default server settings live there) and the
+// data root of the running case inside it.
+std::filesystem::path& processHomeSlot() {
   static std::filesystem::path home;
   return home;
 }
+std::filesystem::path& caseHomeSlot() {
+  static std::filesystem::path home;
+  return home;
+}
+std::filesystem::path& homeSlot() { return caseHomeSlot().empty() ? processHomeSlot() : caseHomeSlot(); }
+
+bool keepTestHome() { return std::getenv("QUELMO_KEEP_TEST_HOME") != nullptr; }
 }  // namespace
 
 void makeTestHome() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quelmo-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  homeSlot() = pattern;
+  processHomeSlot() = pattern;
   setenv("QUELMO_HOME", pattern.c_str(), 1);
 }
 
 void removeTestHome() {
   std::error_code ec;
-  if (!homeSlot().empty() && std::getenv("QUELMO_KEEP_TEST_HOME") == nullptr)
-    std::filesystem::remove_all(homeSlot(), ec);
+  if (!processHomeSlot().empty() && !keepTestHome()) std::filesystem::remove_all(processHomeSlot(), ec);
+}
+
+void beginCaseHome() {
+  static int cases = 0;
+  caseHomeSlot() = processHomeSlot() / ("case-" + std::to_string(++cases));
+  std::filesystem::create_directories(caseHomeSlot());
+  setenv("QUELMO_HOME", caseHomeSlot().c_str(), 1);
+}
+
+void endCaseHome() {
+  setenv("QUELMO_HOME", processHomeSlot().c_str(), 1);
+  std::error_code ec;
+  if (!caseHomeSlot().empty() && !keepTestHome()) std::filesystem::remove_all(caseHomeSlot(), ec);
+  caseHomeSlot().clear();
 }
 
 namespace {
@@ -53,7 +75,7 @@ void useClosedDefaultServers() {
   }
   gClosedPort = ntohs(addr.sin_port);  // the descriptor stays open until exit
   const std::string port = std::to_string(gClosedPort);
-  const auto file = homeSlot() / "servers.json";
+  const auto file = processHomeSlot() / "servers.json";
   std::ofstream(file) << R"({"loginPort": )" << port << R"(, "shortDataPort": )" << port
                       << R"(, "production": {"loginServers": ["127.0.0.1", "127.0.0.1", "127.0.0.1"],)"
                       << R"( "shortDataServer": "127.0.0.1"},)"

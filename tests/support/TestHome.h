@@ -5,10 +5,11 @@
 
 namespace testsupport {
 
-// The fresh data root made for this test process ($QUELMO_HOME).
+// The fresh data root of the running test case ($QUELMO_HOME): each case
+// has its own, removed when it ends (kept with QUELMO_KEEP_TEST_HOME).
 const std::filesystem::path& testHome();
 
-// A fresh empty folder below the test home, for a test that needs its own.
+// A fresh empty folder below the case's data root, for a test that needs its own.
 std::filesystem::path freshFolder(const char* name);
 
 // A file of the source tree ("devbroker/fixtures/accounts.json"), found

@@ -71,17 +71,26 @@ extern "C" void* FcFontMatch(void* config, void* pattern, int* result) {
 namespace testsupport {
 void makeTestHome();
 void removeTestHome();
+void beginCaseHome();
+void endCaseHome();
 void useClosedDefaultServers();
 }  // namespace testsupport
 
 namespace {
+// Every case starts in a data root of its own, so it reads no file an
+// earlier case (in any order) left, and leaves none behind.
+class CaseHomes : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { testsupport::beginCaseHome(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { testsupport::endCaseHome(); }
+};
+
 // The main-queue contract, checked in every test: a change observers hear
 // of, a post on the default centre or a view change made off the main
 // queue's thread fails the running test.
 void failOffTheMainThread(const char* what) { ADD_FAILURE() << what << " called off the main queue's thread"; }
 }  // namespace
 
-// Every test process gets its own empty data root, so no test reads a file
+// Every test case gets its own empty data root, so no test reads a file
 // another test (or a real installation) left behind, and default server
 // settings that lead nowhere, so no test reaches a broker the user runs.
 // After the suites the background work stops before statics go away.
@@ -89,6 +98,8 @@ int main(int argc, char** argv) {
   testsupport::makeTestHome();
   testsupport::useClosedDefaultServers();
   ::testing::InitGoogleTest(&argc, argv);
+  // Before the file environments, which set up inside the case's root.
+  ::testing::UnitTest::GetInstance()->listeners().Append(new CaseHomes);
   testsupport::installFileEnvironments();
   platform::setMainThreadViolationHandler(failOffTheMainThread);
   const int rc = RUN_ALL_TESTS();

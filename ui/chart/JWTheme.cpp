@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/JQAppData.h"
 #include "engine/core/JQUserDefaults.h"
 
 const JWTheme& JWTheme::currentTheme() {
@@ -10,7 +11,9 @@ const JWTheme& JWTheme::currentTheme() {
   return *shared;
 }
 
-bool JWTheme::isGreenIncrease() { return JQUserDefaults::boolForUserKey(kGreenIncreaseUserKey); }
+bool JWTheme::isGreenIncrease() {
+  return JQUserDefaults::boolForUserKey(JQUserDefaults::userIDOf(JQAppData::shareInstance()), kGreenIncreaseUserKey);
+}
 
 JWTheme::JWTheme()
     : chartFont_(uikit::Font::fontWithName("Helvetica", 9)),

@@ -1,6 +1,7 @@
 #include "ui/kit/JWPhoneTheme.h"
 
 #include "engine/core/JQSessionSettings.h"
+#include "engine/core/JQAppData.h"
 #include "engine/core/JQUserDefaults.h"
 #include "platform/NotificationCenter.h"
 #include "ui/uikit/Palette.h"
@@ -20,7 +21,8 @@ const Color kUnchanged = uikit::palette::kValueSilver;
 JWPhoneTheme* JWPhoneTheme::currentTheme() {
   static JWPhoneTheme* shared = [] {
     auto* theme = new JWPhoneTheme;  // lives for the process
-    theme->setRedIncrease(!JQUserDefaults::boolForUserKey(kGreenIncreaseUserKey));
+    theme->setRedIncrease(
+        !JQUserDefaults::boolForUserKey(JQUserDefaults::userIDOf(JQAppData::shareInstance()), kGreenIncreaseUserKey));
     return theme;
   }();
   return shared;
@@ -48,6 +50,7 @@ void JWPhoneTheme::setRedIncrease(bool redIncrease) {
 }
 
 void JWPhoneTheme::onGreenIncreaseChange() {
-  setRedIncrease(!JQUserDefaults::boolForUserKey(kGreenIncreaseUserKey));
+  setRedIncrease(
+      !JQUserDefaults::boolForUserKey(JQUserDefaults::userIDOf(JQAppData::shareInstance()), kGreenIncreaseUserKey));
   platform::NotificationCenter::defaultCenter().post(kJWNotificationThemeChanged);
 }

@@ -33,10 +33,7 @@ class JWNewsController::Receiver final : public JQStockInfoDelegate {
 };
 
 namespace {
-std::shared_ptr<platform::TaskQueue> engineUtilityQueue() {
-  const JQTradeService* engine = JQTradeService::existingService();
-  return engine ? engine->utility_queue() : nullptr;
-}
+std::shared_ptr<platform::TaskQueue> engineUtilityQueue() { return JQTradeService::tradeService().utility_queue(); }
 }  // namespace
 
 JWNewsController::JWNewsController() : JWNewsController(engineUtilityQueue()) {}

@@ -14,6 +14,7 @@
 #include "engine/core/JQServerConfig.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
+#include "engine/core/JQUserDefaults.h"
 #include "engine/core/JWFiles.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -341,7 +342,7 @@ std::vector<uint8_t> JWLeftMenuController::avatarFileData(const QImage& picture)
 
 void JWLeftMenuController::loadStoredAvatar() {
   Image avatar;
-  if (auto stored = JWFiles::getAvatorDataForCurrentAccount()) {
+  if (auto stored = JWFiles::getAvatorDataForCurrentAccount(JQUserDefaults::userIDOf(JQAppData::shareInstance()))) {
     // An earlier version stored the answer as it came: it passes the same bound.
     if (auto picture = avatarPicture(std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size())))
       avatar = Image(*picture, 1.0);
@@ -361,25 +362,26 @@ void JWLeftMenuController::startAvatarDownload() {
   options.timeout = std::chrono::milliseconds(int64_t(avatarTimeout_ * 1000));
   options.maxBytes = kAvatarMaxBytes;
   std::weak_ptr<ViewController> weak = weak_from_this();
-  avatarCall_ = platform::HttpClient::start(
-      request, options, platform::mainQueue(), [weak](const platform::HttpClient::Result& result) {
-        // Held weakly: a menu gone meanwhile (logout) is never touched.
-        auto self = std::static_pointer_cast<JWLeftMenuController>(weak.lock());
-        if (!self) return;
-        self->avatarCall_.reset();
-        if (!result.ok() || result.body.empty()) {
-          LOG_INFO("avatar not loaded: {}", result.error);
-          return;
-        }
-        const auto picture = avatarPicture(result.body);
-        if (!picture) {
-          LOG_INFO("avatar answer is not a usable image ({} bytes)", result.body.size());
-          return;
-        }
-        self->userImageView_->setImage(Image(*picture, 1.0));
-        // The scaled picture is kept, so no later start decodes the large one.
-        JWFiles::setAvatarDataForCurrenAccount(avatarFileData(*picture));
-      });
+  avatarCall_ =
+      platform::HttpClient::start(request, options, platform::mainQueue(),
+                                  [weak, userID = user->userID()](const platform::HttpClient::Result& result) {
+                                    // Held weakly: a menu gone meanwhile (logout) is never touched.
+                                    auto self = std::static_pointer_cast<JWLeftMenuController>(weak.lock());
+                                    if (!self) return;
+                                    self->avatarCall_.reset();
+                                    if (!result.ok() || result.body.empty()) {
+                                      LOG_INFO("avatar not loaded: {}", result.error);
+                                      return;
+                                    }
+                                    const auto picture = avatarPicture(result.body);
+                                    if (!picture) {
+                                      LOG_INFO("avatar answer is not a usable image ({} bytes)", result.body.size());
+                                      return;
+                                    }
+                                    self->userImageView_->setImage(Image(*picture, 1.0));
+                                    // The scaled picture is kept, so no later start decodes the large one.
+                                    JWFiles::setAvatarDataForCurrenAccount(avatarFileData(*picture), userID);
+                                  });
 }
 
 void JWLeftMenuController::loadMenuItems() {

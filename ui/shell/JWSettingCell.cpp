@@ -1,6 +1,7 @@
 #include "ui/shell/JWSettingCell.h"
 
 #include "engine/core/JQSessionSettings.h"
+#include "engine/core/JQAppData.h"
 #include "engine/core/JQUserDefaults.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -60,7 +61,8 @@ void JWSettingCell::loadState() {
   auto& defaults = platform::UserDefaults::standardUserDefaults();
   bool on = true;
   if (sign_ == kSignColorIncrease) {
-    on = !JQUserDefaults::boolForUserKey(JQUserSettingKeyGreenIncrease);
+    on = !JQUserDefaults::boolForUserKey(JQUserDefaults::userIDOf(JQAppData::shareInstance()),
+                                         JQUserSettingKeyGreenIncrease);
     // The same setting arriving from the server; the cell's own post is skipped.
     greenToken_ = platform::NotificationCenter::defaultCenter().addObserver(
         kJQNotifyGreenIncreaseChange, nullptr, [this](const platform::Notification& n) {
@@ -79,7 +81,8 @@ void JWSettingCell::loadState() {
 
 void JWSettingCell::onGreenIncreaseChange() {
   if (!seg_) return;
-  shownState_ = !JQUserDefaults::boolForUserKey(JQUserSettingKeyGreenIncrease);
+  shownState_ = !JQUserDefaults::boolForUserKey(JQUserDefaults::userIDOf(JQAppData::shareInstance()),
+                                                JQUserSettingKeyGreenIncrease);
   seg_->setOn(shownState_);
 }
 
@@ -98,7 +101,8 @@ void JWSettingCell::selectedSeg(View*) {
   if (on == shownState_) return;
   shownState_ = on;
   if (sign_ == kSignColorIncrease) {
-    JQUserDefaults::setBoolForUserKey(!on, JQUserSettingKeyGreenIncrease);
+    JQUserDefaults::setBoolForUserKey(!on, JQUserDefaults::userIDOf(JQAppData::shareInstance()),
+                                      JQUserSettingKeyGreenIncrease);
     std::map<uint16_t, platform::Value> upload;
     upload.emplace(uint16_t(JQUserSettingKeyGreenIncrease), platform::Value(int64_t(on ? 0 : 1)));
     currentShellEngine().sessionSettingsUpload(std::move(upload));

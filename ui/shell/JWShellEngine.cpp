@@ -26,15 +26,14 @@ class EngineSingletons final : public JWShellEngine {
   void checkAndStartShortHandler() override { JQTradeService::tradeService().checkAndStartShortHandler(); }
   void cleanUnusedCachedChartData() override { JQChartDataController::shareInstance().cleanUnusedCachedChartData(); }
   void saveAndCloseStores() override {
-    if (auto times = JQTimeTableTradeController::existingInstance()) {
+    if (auto times = JQTimeTableTradeController::shareInstance()) {
       times->saveAllData();
       times->closeDatabase();
     }
-    if (auto* charts = JQChartDataController::existingInstance()) {
-      charts->saveAllChartData();
-      charts->closeDatabase();
-    }
-    if (auto* data = JQAppData::existingInstance()) data->closeDatabase();
+    auto& charts = JQChartDataController::shareInstance();
+    charts.saveAllChartData();
+    charts.closeDatabase();
+    JQAppData::shareInstance()->closeDatabase();
   }
   void pushNotificationTokenSet(const std::string& token) override {
     JQTradeService::tradeService().orderHandler()->pushNotificationTokenSet(token);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/root/JQTradeService.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObserverToken.h"
 #include "ui/kit/JWStatusBarWindow.h"
@@ -68,7 +69,7 @@ void JWStoreNotices::showWaiting() {
     return;
   // The same line twice (two stores failing together) is told once.
   std::vector<std::string> shown;
-  for (const StoreNotice& notice : DataFolderStores::shared().takeNotices()) {
+  for (const StoreNotice& notice : JQTradeService::tradeService().stores().takeNotices()) {
     const JWStatusMessage message = messageFor(notice);
     if (std::find(shown.begin(), shown.end(), message.message()) != shown.end()) continue;
     shown.push_back(message.message());

@@ -26,6 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/CaseData.h"
+
 #include <atomic>
 #include <chrono>
 
@@ -41,7 +45,8 @@ class BrokerMarketChartsTest : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
-    data_ = JQAppData::shareInstance();
+    parts_.emplace();
+    data_ = &parts_->data();
     auto user = std::make_shared<JQUserData>();
     user->setUserID(880001);
     user->setSessionID(1);
@@ -114,6 +119,7 @@ class BrokerMarketChartsTest : public ::testing::Test {
   platform::ScopedClock scoped_{manual_};
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previousMain_;
+  std::optional<testengine::DataParts> parts_;
   JQAppData* data_ = nullptr;
   uint32_t now_ = 0;
   std::shared_ptr<JQSubscribeStock> stock_;

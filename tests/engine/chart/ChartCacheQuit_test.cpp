@@ -1,8 +1,8 @@
 // The chart cache at the program's quit: the chart data is written while
 // the cache is open (the application saves and closes its stores at
 // termination); what comes after (the screens releasing their charts, the
-// process-exit hook) writes nothing into the closed cache and logs no
-// error, and the next start finds the chart's data.
+// engine ending) writes nothing into the closed cache and logs no error, and
+// the next start finds the chart's data.
 
 #include "engine/chart/JQChartDataController.h"
 
@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/PumpedMainQueue.h"
 #include "tests/engine/chart/ChartDataTestSupport.h"
+#include "tests/support/CaseData.h"
 
 #include <gtest/gtest.h>
 
@@ -69,20 +70,20 @@ TEST(ChartCacheQuit, WrittenBeforeTheCacheClosesAndFoundAfterARestart) {
   auto previousMain = platform::setMainQueue(main);
   auto clock = std::make_shared<platform::ManualClock>();
   platform::ScopedClock scoped(clock);
-  JQChartDataCacheStore::cleanupLocalData(false);
+  testengine::DataParts parts;
   // A day table of three days, one opening each.
   charttest::TestTables tables;
   tables.set({{2, charttest::hkDayTable({{hk(2021, 1, 4, 9, 30), hk(2021, 1, 4, 9, 30)},
                                          {hk(2021, 1, 5, 9, 30), hk(2021, 1, 5, 9, 30)},
                                          {hk(2021, 1, 6, 9, 30), hk(2021, 1, 6, 9, 30)}})}});
 
-  // The process's controller, handed the tables as the trade service does.
-  auto& controller = JQChartDataController::shareInstance();
-  controller.setTimeTables(tables.source());
-  controller.setNetworkReachable([] { return true; });
-  controller.setSuspendTableRequester([](const std::shared_ptr<JQTimeTableSuspend>&) {});
+  // The engine's controller, handed the tables as the trade service does.
+  auto controller = std::make_unique<JQChartDataController>(ChartTimeTableSource{}, &parts.stores());
+  controller->setTimeTables(tables.source());
+  controller->setNetworkReachable([] { return true; });
+  controller->setSuspendTableRequester([](const std::shared_ptr<JQTimeTableSuspend>&) {});
   auto view = std::make_shared<QuitView>(charttest::installStock(701), 2);
-  auto data = controller.registerView(view);
+  auto data = controller->registerView(view);
   ASSERT_TRUE(data && !data->aryDataSections().empty());
   // The bars as a fetch leaves them.
   auto section = data->aryDataSections().back();
@@ -107,17 +108,17 @@ TEST(ChartCacheQuit, WrittenBeforeTheCacheClosesAndFoundAfterARestart) {
   {
     QuitErrors errors;
     // The program's quit: the application saves and closes its stores, the
-    // screens go with their charts, then the process-exit hook runs.
-    controller.saveAllChartData();
-    controller.closeDatabase();
+    // screens go with their charts, then the engine ends.
+    controller->saveAllChartData();
+    controller->closeDatabase();
     clock->advance(std::chrono::seconds(120));  // past the eviction's minute
-    controller.unRegisterView(view);
-    chartDataControllerExitHook();
+    controller->unRegisterView(view);
+    controller.reset();
     EXPECT_TRUE(errors.messages().empty()) << errors.messages().front();
   }
 
   // The next start opens the cache anew and finds the chart.
-  JQChartDataController next(tables.source());
+  JQChartDataController next(tables.source(), &parts.stores());
   auto cached = next.store().getChartDataInDBWithStockID(701, 2);
   ASSERT_TRUE(cached);
   ASSERT_FALSE(cached->aryDataSections().empty());

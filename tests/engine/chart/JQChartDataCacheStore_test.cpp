@@ -6,6 +6,10 @@
 #include "tests/engine/chart/ChartDataTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tests/support/CaseData.h"
 #include <sqlite3.h>
 
 #include <fstream>
@@ -26,7 +30,7 @@ int64_t scalar(const std::string& sql) {
   return v;
 }
 
-class CacheStoreTest : public ::testing::Test {
+class CacheStoreTest : public testengine::DataCase {
  protected:
   void SetUp() override {
     charttest::installStock(kStock);
@@ -48,7 +52,7 @@ class CacheStoreTest : public ::testing::Test {
 };
 
 TEST_F(CacheStoreTest, MultiDayAndMinuteShareOneRow) {
-  store_.initSqliteDataBase();
+  store_.initSqliteDataBase(folderStores());
   ASSERT_TRUE(store_.isOpen());
   ASSERT_TRUE(store_.setChartDataInDBWithData(data(11, 100), kStock, 11, std::nullopt));
   ASSERT_TRUE(store_.setChartDataInDBWithData(data(1, 200), kStock, 1, std::string("腾讯")));
@@ -63,7 +67,7 @@ TEST_F(CacheStoreTest, MultiDayAndMinuteShareOneRow) {
 }
 
 TEST_F(CacheStoreTest, UnchangedDataIsNotRewritten) {
-  store_.initSqliteDataBase();
+  store_.initSqliteDataBase(folderStores());
   auto first = data(1, 300);
   ASSERT_TRUE(store_.setChartDataInDBWithData(first, kStock, 1, std::nullopt));
   const auto size = scalar("SELECT length(chartData) FROM ChartData");
@@ -77,21 +81,21 @@ TEST_F(CacheStoreTest, UnchangedDataIsNotRewritten) {
 }
 
 TEST_F(CacheStoreTest, DamagedBlobIsDeletedAndReadsAsAbsent) {
-  store_.initSqliteDataBase();
+  store_.initSqliteDataBase(folderStores());
   ASSERT_TRUE(store_.setChartDataInDBWithData(data(1, 400), kStock, 1, std::nullopt));
   store_.closeDatabase();
   sqlite3* db = nullptr;
   sqlite3_open(JQChartDataCacheStore::databasePath(3).c_str(), &db);
   sqlite3_exec(db, "UPDATE ChartData SET chartData = substr(chartData, 1, 100)", nullptr, nullptr, nullptr);
   sqlite3_close(db);
-  store_.initSqliteDataBase();
+  store_.initSqliteDataBase(folderStores());
   EXPECT_EQ(store_.getChartDataInDBWithStockID(kStock, 1), nullptr);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM ChartData"), 0);
 }
 
 TEST_F(CacheStoreTest, OpeningDeletesOldVersionsAndCleanupRespectsUse) {
   for (int v : {1, 2}) std::ofstream(JQChartDataCacheStore::databasePath(v)) << "old";
-  store_.initSqliteDataBase();
+  store_.initSqliteDataBase(folderStores());
   EXPECT_FALSE(std::filesystem::exists(JQChartDataCacheStore::databasePath(1)));
   EXPECT_FALSE(std::filesystem::exists(JQChartDataCacheStore::databasePath(2)));
   ASSERT_TRUE(std::filesystem::exists(JQChartDataCacheStore::databasePath(3)));
@@ -113,7 +117,7 @@ TEST_F(CacheStoreTest, SizeCleanupDropsTheOldestRows) {
   for (const Case c : {Case{24000000, 10, 8}, Case{30000000, 7, 4}, Case{23999999, 10, 10}}) {
     SCOPED_TRACE(c.size);
     JQChartDataCacheStore::cleanupLocalData(false);
-    store_.initSqliteDataBase();
+    store_.initSqliteDataBase(folderStores());
     for (int i = 1; i <= c.rows; ++i) {
       charttest::installStock(kStock + i);
       auto d = JQChartData::chartDataWithStockID(kStock + i, 2);
@@ -124,7 +128,7 @@ TEST_F(CacheStoreTest, SizeCleanupDropsTheOldestRows) {
     // Trailing bytes past the last page are ignored by SQLite: a sparse file
     // of the wanted size without writing it.
     std::filesystem::resize_file(JQChartDataCacheStore::databasePath(3), c.size);
-    store_.initSqliteDataBase();
+    store_.initSqliteDataBase(folderStores());
     EXPECT_EQ(store_.cleanupSqliteDB(), c.left != c.rows);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ChartData"), c.left);
     store_.closeDatabase();

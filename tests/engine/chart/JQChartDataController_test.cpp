@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/CaseData.h"
+
 namespace {
 
 using charttest::hk;
@@ -68,9 +72,10 @@ class ControllerTest : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
+    parts_.emplace();
     JQChartDataCacheStore::cleanupLocalData(false);
     tables_.set({{1, charttest::hkMinuteTable(tradingDays(10))}});
-    controller_ = std::make_unique<JQChartDataController>(tables_.source());
+    controller_ = std::make_unique<JQChartDataController>(tables_.source(), &parts_->stores());
     controller_->setNetworkReachable([] { return true; });
     controller_->setSuspendTableRequester([this](const std::shared_ptr<JQTimeTableSuspend>& t) { asked_.push_back(t); });
   }
@@ -88,6 +93,7 @@ class ControllerTest : public ::testing::Test {
   platform::ScopedClock scoped_{clock_};
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previousMain_;
+  std::optional<testengine::DataParts> parts_;
   charttest::TestTables tables_;
   std::unique_ptr<JQChartDataController> controller_;
   std::vector<std::shared_ptr<JQTimeTableSuspend>> asked_;

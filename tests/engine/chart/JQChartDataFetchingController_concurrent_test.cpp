@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/CaseData.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -42,7 +46,8 @@ class FetchingTest : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
-    data_ = JQAppData::shareInstance();
+    parts_.emplace();
+    data_ = &parts_->data();
     auto user = std::make_shared<JQUserData>();
     user->setUserID(880001);
     user->setSessionID(1);
@@ -86,6 +91,7 @@ class FetchingTest : public ::testing::Test {
   platform::ScopedClock scoped_{clock_};
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previousMain_;
+  std::optional<testengine::DataParts> parts_;
   JQAppData* data_ = nullptr;
   uint32_t now_ = 0;
   std::shared_ptr<JQSubscribeStock> stock_;

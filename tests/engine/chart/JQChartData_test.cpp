@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/CaseData.h"
+
 #include <algorithm>
 #include <random>
 #include <typeinfo>
@@ -29,7 +33,7 @@ using charttest::hk;
 
 constexpr uint64_t kDataStock = 700;
 
-class ChartDataTest : public ::testing::Test {
+class ChartDataTest : public testengine::DataCase {
  protected:
   void SetUp() override {
     charttest::installStock(kDataStock);

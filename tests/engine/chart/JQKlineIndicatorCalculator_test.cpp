@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/CaseData.h"
+
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -10,6 +14,7 @@
 #include "engine/chart/JQIndicatorItemMA.h"
 #include "engine/chart/JQIndicatorSettingController.h"
 #include "engine/chart/JQKLineItem.h"
+#include "tests/engine/chart/CaseIndicatorSettings.h"
 #include "tests/engine/chart/IndicatorReference.h"
 
 namespace {
@@ -18,10 +23,12 @@ using indicator_reference::valuesOf;
 
 constexpr double kNoValueMarker = kJQIndicatorNoValueDouble;
 
-// The shared controller reads the application database of the test
-// process's fresh data root.
-class Calculator : public ::testing::Test {
+// The case's settings read the application database of the case's fresh
+// data root.
+class Calculator : public testengine::DataCase {
  protected:
+  charttest::CaseIndicatorSettings indicatorSettings_{caseData()};
+
   void SetUp() override {
     // Tests switch lines off; every test starts from the defaults.
     for (int type = 1; type <= 12; ++type) {

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/CaseData.h"
+
 #include <future>
 
 namespace {
@@ -111,8 +115,9 @@ class ChartRequestTest : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
+    parts_.emplace();
     charttest::installStock(kChartStock);
-    handler_ = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote"));
+    handler_ = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote"), testengine::currentData());
     handler_->setShouldLogConnectionStatus(false);
     JQQuoteHandlerChartData::installDecoder(handler_);
     auto table = charttest::hkMinuteTable({{2021, 1, 4}});
@@ -189,6 +194,7 @@ class ChartRequestTest : public ::testing::Test {
 
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previousMain_;
+  std::optional<testengine::DataParts> parts_;
   std::shared_ptr<JQQuoteHandler> handler_;
   std::shared_ptr<JQChartData> data_;
   std::shared_ptr<JQChartDataSection> section_;

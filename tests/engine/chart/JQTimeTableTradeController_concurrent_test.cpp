@@ -34,7 +34,7 @@ class ControllerTest : public timetabletest::TimeTableBrokerFixture {
   }
 
   void startController(bool online = true) {
-    controller_ = JQTimeTableTradeController::create(queue_, folder_);
+    controller_ = JQTimeTableTradeController::create(queue_, folder_, parts_->sharedStores());
     if (online) controller_->setFetcher(fetcher_);
     controller_->setServerTimeSource([clock = clock_] { return std::optional<double>(clock->secondsSince1970()); });
     controller_->setTimeTableUpdatedHandler([this] { ++updatedCalls_; });
@@ -306,18 +306,4 @@ TEST_F(ControllerTest, DamagedStoredTableCountsAsAbsent) {
   auto table = controller_->getCachedTradeTimeTableWithMarketID(5, JQChartDataTypeKMonth);
   ASSERT_TRUE(table);
   EXPECT_TRUE(table->aryTimeSection().empty());
-}
-
-// The process-wide controller runs on the queue it is handed (the trade
-// service's utility queue) and makes no queue of its own: without one there
-// is none, and a later caller naming another queue gets the one made.
-TEST(TimeTableSingleton, RunsOnTheQueueItIsHandedAndMakesNoneOfItsOwn) {
-  EXPECT_EQ(JQTimeTableTradeController::shareInstance(nullptr), nullptr);
-  EXPECT_EQ(JQTimeTableTradeController::existingInstance(), nullptr);
-  auto utility = platform::SerialQueue::create("cn.quelmo.utility");
-  auto tables = JQTimeTableTradeController::shareInstance(utility);
-  ASSERT_TRUE(tables);
-  EXPECT_EQ(tables->queue(), utility);
-  EXPECT_EQ(JQTimeTableTradeController::existingInstance(), tables);
-  EXPECT_EQ(JQTimeTableTradeController::shareInstance(platform::SerialQueue::create("cn.quelmo.other")), tables);
 }

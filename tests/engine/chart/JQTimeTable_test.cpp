@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/CaseData.h"
+
 #include <nlohmann/json.hpp>
 
 #include "engine/chart/JQChartDataType.h"
@@ -72,7 +76,7 @@ JQTimeTablePage decodeSuspend(const std::vector<uint8_t>& body) {
   return decodeTimeTableSuspendPage(r);
 }
 
-class ClockedTest : public ::testing::Test {
+class ClockedTest : public testengine::DataCase {
  protected:
   void setNow(uint32_t t) {
     clock_ = std::make_shared<platform::ManualClock>(platform::Clock::WallTime(std::chrono::seconds(t)));

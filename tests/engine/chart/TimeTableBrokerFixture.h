@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include <date/tz.h>
 
 #include <chrono>
@@ -37,6 +39,7 @@ class TimeTableBrokerFixture : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
+    parts_.emplace();
     clock_ = std::make_shared<platform::ManualClock>(platform::Clock::WallTime(std::chrono::seconds(startTime())));
     scopedClock_.emplace(clock_);
 
@@ -48,7 +51,7 @@ class TimeTableBrokerFixture : public ::testing::Test {
     ASSERT_TRUE(broker_->start());
 
     quoteQueue_ = platform::SerialQueue::create("cn.quelmo.quote");
-    handler_ = JQQuoteHandler::create(quoteQueue_);
+    handler_ = JQQuoteHandler::create(quoteQueue_, testengine::currentData());
     handler_->setShouldLogConnectionStatus(false);
     handler_->setServer("127.0.0.1");
     handler_->setPort(broker_->port(devbroker::PortKind::kQuote));
@@ -77,6 +80,7 @@ class TimeTableBrokerFixture : public ::testing::Test {
 
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previousMain_;
+  std::optional<testengine::DataParts> parts_;
   std::shared_ptr<platform::ManualClock> clock_;
   std::optional<platform::ScopedClock> scopedClock_;
   std::unique_ptr<devbroker::DevBrokerServer> broker_;

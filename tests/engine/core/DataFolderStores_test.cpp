@@ -30,6 +30,7 @@
 #include "platform/Paths.h"
 #include "platform/PumpedMainQueue.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/CaseData.h"
 #include "tests/support/FaultyDiskVfs.h"
 #include "tests/support/StoreDamage.h"
 #include "tests/support/TestHome.h"
@@ -77,15 +78,15 @@ std::vector<std::vector<std::string>> rows(sqlite3* db, const std::string& sql) 
 
 bool quickCheckOk(sqlite3* db) { return rows(db, "PRAGMA quick_check") == decltype(rows(db, "")){{"ok"}}; }
 
-sqlite3* open(DataStore store, const fs::path& file) {
+sqlite3* open(DataFolderStores& stores, DataStore store, const fs::path& file) {
   sqlite3* db = nullptr;
-  EXPECT_EQ(DataFolderStores::shared().openDatabase(store, file, &db), SQLITE_OK);
+  EXPECT_EQ(stores.openDatabase(store, file, &db), SQLITE_OK);
   return db;
 }
 
 // What a store holds before the damage: the seed or a new file, with rows.
-void fill(DataStore store, const fs::path& file) {
-  sqlite3* db = open(store, file);
+void fill(DataFolderStores& stores, DataStore store, const fs::path& file) {
+  sqlite3* db = open(stores, store, file);
   ASSERT_NE(db, nullptr);
   // The test's own writes need no flush to the disk.
   execSql(db, "PRAGMA synchronous=OFF");
@@ -122,8 +123,21 @@ const char* tableOf(DataStore store) {
   }
 }
 
-TEST(DataFolderStoresTest, DatabasesOpenSoundAfterEveryDamage) {
-  auto& stores = DataFolderStores::shared();
+// The stores of the case's data root, made when a test first asks, after
+// what it prepares before the program would start.
+class DataFolderStoresTest : public ::testing::Test {
+ protected:
+  DataFolderStores& folderStores() {
+    if (!stores_) stores_ = DataFolderStores::create();
+    return *stores_;
+  }
+
+ private:
+  std::shared_ptr<DataFolderStores> stores_;
+};
+
+TEST_F(DataFolderStoresTest, DatabasesOpenSoundAfterEveryDamage) {
+  auto& stores = folderStores();
   const std::tuple<DataStore, const char*> databases[] = {{DataStore::kApplicationDatabase, "appdatav4.db"},
                                                           {DataStore::kChartCache, "chart_data_table_03.db"},
                                                           {DataStore::kTradingTimes, "market_time_table_03.db"}};
@@ -133,15 +147,15 @@ TEST(DataFolderStoresTest, DatabasesOpenSoundAfterEveryDamage) {
     for (const auto damage : testsupport::allDamages()) {
       SCOPED_TRACE(std::string(name) + ", " + testsupport::damageName(damage));
       clear(file);
-      fill(store, file);
-      sqlite3* before = open(store, file);
+      fill(stores, store, file);
+      sqlite3* before = open(stores, store, file);
       const auto watchBefore = rows(before, "SELECT userID, ID, sequence FROM Watchlist ORDER BY ID");
       sqlite3_close(before);
       testsupport::damageFile(file, damage);
       stores.takeNotices();
       const size_t mends = stores.mends().size();
 
-      sqlite3* db = open(store, file);
+      sqlite3* db = open(stores, store, file);
       ASSERT_NE(db, nullptr);
       EXPECT_TRUE(quickCheckOk(db));
       const bool mended = stores.mends().size() == mends + 1;
@@ -189,7 +203,7 @@ TEST(DataFolderStoresTest, DatabasesOpenSoundAfterEveryDamage) {
       sqlite3_close(db);
 
       // The next start finds nothing left to mend.
-      sqlite3* again = open(store, file);
+      sqlite3* again = open(stores, store, file);
       EXPECT_NE(again, nullptr);
       sqlite3_close(again);
       EXPECT_EQ(stores.mends().size(), mends + (mended ? 1 : 0));
@@ -201,20 +215,20 @@ TEST(DataFolderStoresTest, DatabasesOpenSoundAfterEveryDamage) {
 // Garbage in the stock search's index, where quick_check does not read: the
 // index is made again from the stock table, in place, and nothing else of
 // the file changes (no copy aside, nothing for the user).
-TEST(DataFolderStoresTest, ADamagedSearchIndexIsMadeAgainInPlace) {
-  auto& stores = DataFolderStores::shared();
+TEST_F(DataFolderStoresTest, ADamagedSearchIndexIsMadeAgainInPlace) {
+  auto& stores = folderStores();
   const fs::path file = local("appdatav4.db");
   clear(file);
-  fill(DataStore::kApplicationDatabase, file);
+  fill(stores, DataStore::kApplicationDatabase, file);
   {
-    sqlite3* db = open(DataStore::kApplicationDatabase, file);
+    sqlite3* db = open(stores, DataStore::kApplicationDatabase, file);
     execSql(db, "UPDATE StockSearch_data SET block = randomblob(length(block)) WHERE id > 10");
     ASSERT_TRUE(quickCheckOk(db));
     sqlite3_close(db);
   }
   stores.takeNotices();
   const size_t mends = stores.mends().size();
-  sqlite3* db = open(DataStore::kApplicationDatabase, file);
+  sqlite3* db = open(stores, DataStore::kApplicationDatabase, file);
   ASSERT_NE(db, nullptr);
   EXPECT_EQ(stores.mends().size(), mends + 1);
   execSql(db, "INSERT INTO StockSearch(StockSearch) VALUES ('integrity-check')");
@@ -224,9 +238,9 @@ TEST(DataFolderStoresTest, ADamagedSearchIndexIsMadeAgainInPlace) {
   EXPECT_TRUE(stores.takeNotices().empty());
 }
 
-TEST(DataFolderStoresTest, DownloadedTablesThatDoNotReadLoseTheirVersion) {
+TEST_F(DataFolderStoresTest, DownloadedTablesThatDoNotReadLoseTheirVersion) {
   auto& defaults = platform::UserDefaults::standardUserDefaults();
-  auto& stores = DataFolderStores::shared();
+  auto& stores = folderStores();
   const auto isObject = [](const nlohmann::json& v) { return v.is_object(); };
   nlohmann::json tables = nlohmann::json::object();
   for (int key = 1; key <= 6; ++key)
@@ -282,7 +296,7 @@ TEST(DataFolderStoresTest, DownloadedTablesThatDoNotReadLoseTheirVersion) {
   }
 }
 
-TEST(DataFolderStoresTest, DamagedSettingsAreToldOnceWithWhatWasKept) {
+TEST_F(DataFolderStoresTest, DamagedSettingsAreToldOnceWithWhatWasKept) {
   // Before anything reads the settings: the program's first act.
   const fs::path file = platform::dataRoot() / "UserDefaults.cbor";
   nlohmann::json settings = {{"kGuideHadShowForOBVersion_2_8_209", 1}, {"kJWFirmOrder", false}};
@@ -291,7 +305,7 @@ TEST(DataFolderStoresTest, DamagedSettingsAreToldOnceWithWhatWasKept) {
   bytes.resize(bytes.size() / 2);
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  auto& stores = DataFolderStores::shared();
+  auto& stores = folderStores();
   EXPECT_EQ(stores.takeNotices(), (std::vector<StoreNotice>{{DataStore::kSettings, What::kPartlyKept}}));
   // Keys are stored in order: the first half of them is still there.
   EXPECT_EQ(platform::UserDefaults::standardUserDefaults().stringForKey("880001.40001"), "00700");
@@ -302,11 +316,11 @@ TEST(DataFolderStoresTest, DamagedSettingsAreToldOnceWithWhatWasKept) {
 // Not even the seed can be copied in (a full disk at the first start; here a
 // folder where the copy would go): the seed is read where it lies, so the
 // stock search works; nothing is stored.
-TEST(DataFolderStoresTest, WithoutRoomForTheSeedTheSeedIsReadWhereItLies) {
+TEST_F(DataFolderStoresTest, WithoutRoomForTheSeedTheSeedIsReadWhereItLies) {
   const fs::path file = local("appdatav4.db");
   clear(file);
   fs::create_directories(file.string() + ".installing/in-the-way");
-  sqlite3* db = open(DataStore::kApplicationDatabase, file);
+  sqlite3* db = open(folderStores(), DataStore::kApplicationDatabase, file);
   ASSERT_NE(db, nullptr);
   EXPECT_EQ(rows(db, "SELECT code FROM Stock WHERE code = '00700'").size(), 1u);
   EXPECT_NE(sqlite3_exec(db, "DELETE FROM Stock", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -314,7 +328,7 @@ TEST(DataFolderStoresTest, WithoutRoomForTheSeedTheSeedIsReadWhereItLies) {
   EXPECT_FALSE(fs::exists(file));
 }
 
-// One main queue for the tests that start the data singleton.
+// One main queue for the tests that start the application data.
 struct PumpedMain {
   PumpedMain() : queue(platform::PumpedMainQueue::create()) { previous = platform::setMainQueue(queue); }
   ~PumpedMain() { platform::setMainQueue(previous); }
@@ -322,21 +336,21 @@ struct PumpedMain {
   std::shared_ptr<platform::MainQueue> previous;
 };
 
-// The program's start on a half application database: the data singleton
+// The program's start on a half application database: the application data
 // opens a database that finds 00700 at once.
-TEST(DataFolderStoresTest, TheProgramStartsOnAHalfApplicationDatabase) {
+TEST_F(DataFolderStoresTest, TheProgramStartsOnAHalfApplicationDatabase) {
   PumpedMain main;
   const fs::path file = local("appdatav4.db");
-  fill(DataStore::kApplicationDatabase, file);
+  fill(folderStores(), DataStore::kApplicationDatabase, file);
   testsupport::damageFile(file, Damage::kHalf);
-  DataFolderStores::shared().takeNotices();
-  JQAppData* data = JQAppData::shareInstance();
+  testengine::DataParts parts;
+  JQAppData* data = &parts.data();
   ASSERT_TRUE(data->isDatabaseOpen());
   const auto found = data->matchedStockWithPattern("00700");
   ASSERT_TRUE(found && !found->empty());
   EXPECT_EQ(found->front()->code(), "00700");
   EXPECT_GT(data->stocklistSequence(), 0u);  // the seed's, so the next refresh is incremental
-  EXPECT_EQ(DataFolderStores::shared().takeNotices(),
+  EXPECT_EQ(parts.stores().takeNotices(),
             (std::vector<StoreNotice>{{DataStore::kApplicationDatabase, What::kRebuilt}}));
   EXPECT_TRUE(data->saveWatchList(880001, {{found->front()->ID(), 380000, 377000}}));
   EXPECT_EQ(data->watchListIDsForUserID(880001), std::vector<uint64_t>{found->front()->ID()});
@@ -344,13 +358,15 @@ TEST(DataFolderStoresTest, TheProgramStartsOnAHalfApplicationDatabase) {
 
 // A full disk under the watch-list copy: the save fails, the user is told
 // once, the rows stored before stay, and the next save after space returns
-// clears it. Installed before the singleton opens, so its connection uses it.
-TEST(DataFolderStoresTest, AFullDiskUnderTheWatchListIsToldOnceAndLosesNothing) {
+// clears it. Installed before the application data opens, so its connection
+// uses it.
+TEST_F(DataFolderStoresTest, AFullDiskUnderTheWatchListIsToldOnceAndLosesNothing) {
   PumpedMain main;
   testsupport::FaultyDiskVfs disk;
   disk.setPathPart("appdatav4.db");
-  JQAppData* data = JQAppData::shareInstance();
-  auto& stores = DataFolderStores::shared();
+  testengine::DataParts parts;
+  JQAppData* data = &parts.data();
+  auto& stores = parts.stores();
   const auto a = data->stockByCode("00700");
   const auto b = data->stockByCode("00005");
   ASSERT_TRUE(a && b);
@@ -375,13 +391,14 @@ TEST(DataFolderStoresTest, AFullDiskUnderTheWatchListIsToldOnceAndLosesNothing) 
 // Without room for the shared memory of its write-ahead log a database still
 // reads (in exclusive locking mode), is not taken for damaged, and the
 // leftover "-shm" of a process that could not grow it is removed.
-TEST(DataFolderStoresTest, ADatabaseStillReadsWithoutRoomForItsSharedMemory) {
+TEST_F(DataFolderStoresTest, ADatabaseStillReadsWithoutRoomForItsSharedMemory) {
   ASSERT_EQ(platform::DataFolderLock::acquire(platform::dataRoot()).result, platform::DataFolderLock::Result::kHeld);
   testsupport::FaultyDiskVfs disk;
   const fs::path file = local("market_time_table_03.db");
   disk.setPathPart(file.filename().string());
+  auto& stores = folderStores();
   {
-    sqlite3* db = open(DataStore::kTradingTimes, file);
+    sqlite3* db = open(stores, DataStore::kTradingTimes, file);
     execSql(db, "PRAGMA journal_mode=WAL");
     execSql(db, "INSERT INTO tradeTimeTable VALUES (1, 2, x'00')");
     sqlite3_close(db);
@@ -389,9 +406,8 @@ TEST(DataFolderStoresTest, ADatabaseStillReadsWithoutRoomForItsSharedMemory) {
   const fs::path shm = file.string() + "-shm";
   std::ofstream(shm) << "abc";
   disk.setSharedMemoryRefused(true);
-  auto& stores = DataFolderStores::shared();
   const size_t mends = stores.mends().size();
-  sqlite3* db = open(DataStore::kTradingTimes, file);
+  sqlite3* db = open(stores, DataStore::kTradingTimes, file);
   ASSERT_NE(db, nullptr);
   EXPECT_EQ(rows(db, "SELECT marketID FROM tradeTimeTable"), decltype(rows(db, "")){{"1"}});
   EXPECT_EQ(stores.mends().size(), mends);
@@ -401,7 +417,7 @@ TEST(DataFolderStoresTest, ADatabaseStillReadsWithoutRoomForItsSharedMemory) {
 
   // Space again: opened as usual, with its shared memory.
   disk.setSharedMemoryRefused(false);
-  db = open(DataStore::kTradingTimes, file);
+  db = open(stores, DataStore::kTradingTimes, file);
   EXPECT_EQ(rows(db, "SELECT count(*) FROM tradeTimeTable"), decltype(rows(db, "")){{"1"}});
   EXPECT_GE(fs::file_size(shm), 32768u);
   sqlite3_close(db);

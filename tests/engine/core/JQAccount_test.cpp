@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
 namespace {
+
+class JQAccountTest : public testengine::DataCase {};
 
 std::shared_ptr<JQAccount> account(const std::string& login, uint64_t userID, bool autoLogin, const std::string& theme) {
   auto a = std::make_shared<JQAccount>();
@@ -24,7 +28,7 @@ std::shared_ptr<JQAccount> account(const std::string& login, uint64_t userID, bo
   return a;
 }
 
-TEST(JQAccountTest, RoundTripKeepsOrderAndValues) {
+TEST_F(JQAccountTest, RoundTripKeepsOrderAndValues) {
   EXPECT_FALSE(JQAccount::accounts().has_value());
   JQAccount::Accounts list{account("alice", 5'000'000'001ull, true, "dark"), account("bob", 2, false, "")};
   ASSERT_TRUE(JQAccount::saveAccounts(list));
@@ -42,12 +46,12 @@ TEST(JQAccountTest, RoundTripKeepsOrderAndValues) {
 // The remembered accounts against every damage: the accounts that still read
 // are kept and written back, the damaged file is kept aside, the user is
 // told once, and the next read finds nothing left to mend.
-TEST(JQAccountTest, ADamagedFileKeepsTheAccountsThatStillRead) {
+TEST_F(JQAccountTest, ADamagedFileKeepsTheAccountsThatStillRead) {
   using testsupport::Damage;
   namespace fs = std::filesystem;
   const JQAccount::Accounts remembered = {account("alice", 880001, true, "dark"), account("bob", 880002, false, ""),
                                           account("carol", 880003, true, "light"), account("dave", 880004, true, "")};
-  auto& stores = DataFolderStores::shared();
+  auto& stores = folderStores();
   for (const auto damage : testsupport::allDamages()) {
     SCOPED_TRACE(testsupport::damageName(damage));
     for (const auto& copy : platform::damagedCopies(JQAccount::accountsFile())) fs::remove_all(copy);
@@ -88,8 +92,8 @@ TEST(JQAccountTest, ADamagedFileKeepsTheAccountsThatStillRead) {
 
 // A list that cannot be written (a full disk) stays the list, and the file
 // keeps what it held; the first failure is told, the ones after it are not.
-TEST(JQAccountTest, AnUnwrittenListIsKeptInMemoryAndToldOnce) {
-  auto& stores = DataFolderStores::shared();
+TEST_F(JQAccountTest, AnUnwrittenListIsKeptInMemoryAndToldOnce) {
+  auto& stores = folderStores();
   ASSERT_TRUE(JQAccount::saveAccounts({account("alice", 880001, true, "")}));
   const auto before = testsupport::fileBytes(JQAccount::accountsFile());
   stores.takeNotices();
@@ -116,12 +120,12 @@ TEST(JQAccountTest, AnUnwrittenListIsKeptInMemoryAndToldOnce) {
   EXPECT_EQ(stores.takeNotices(), (std::vector<StoreNotice>{{DataStore::kAccounts, StoreNotice::What::kNotSaved}}));
 }
 
-TEST(JQAccountTest, EqualityIsByUserID) {
+TEST_F(JQAccountTest, EqualityIsByUserID) {
   EXPECT_TRUE(account("a", 7, true, "")->isEqual(*account("b", 7, false, "x")));
   EXPECT_FALSE(account("a", 7, true, "")->isEqual(*account("a", 8, true, "")));
 }
 
-TEST(JQAccountTest, MissingAutoLoginDecodesAsNo) {
+TEST_F(JQAccountTest, MissingAutoLoginDecodesAsNo) {
   EXPECT_TRUE(JQAccount().autoLogin());
   platform::KeyedArchiver archiver;
   archiver.encodeString("carol", "login");
@@ -133,7 +137,7 @@ TEST(JQAccountTest, MissingAutoLoginDecodesAsNo) {
   EXPECT_FALSE(decoded.autoLogin());
 }
 
-TEST(JQAccountTest, FolderIsMadeOnceAndCleaned) {
+TEST_F(JQAccountTest, FolderIsMadeOnceAndCleaned) {
   JQAccount zero;
   const auto folder = zero.docPath();
   EXPECT_EQ(folder, std::filesystem::path(NSPathEx::docPath()) / "0");
@@ -153,7 +157,7 @@ TEST(JQAccountTest, FolderIsMadeOnceAndCleaned) {
   EXPECT_FALSE(std::filesystem::exists(used.docPath() / "userLayouts.plist"));
 }
 
-TEST(JQAccountTest, CurrentAccount) {
+TEST_F(JQAccountTest, CurrentAccount) {
   EXPECT_EQ(JQAccount::currentAccount(), nullptr);
   auto a = account("d", 3, true, "");
   JQAccount::setCurrentAccount(a);

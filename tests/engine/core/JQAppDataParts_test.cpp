@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/DataFolderStores.h"
 #include "engine/core/JQAppStore.h"
 #include "engine/core/JQServerClock.h"
 #include "engine/core/JQServerTables.h"
@@ -68,7 +69,7 @@ TEST(JQServerTablesTest, StoredTablesLoadAndOnesOfTheWrongKindStayEmpty) {
       platform::KeyedArchive::archiveRootValue(nlohmann::json::array({11, "x", 13}), folder / "hk_plate_list_ids.dat"));
 
   JQServerTables tables;
-  tables.loadStored(folder);
+  tables.loadStored(folder, *DataFolderStores::create());
   ASSERT_NE(tables.errorCodes(), nullptr);
   EXPECT_EQ(*tables.errorCodes(), errors);
   EXPECT_EQ(tables.spreads(), nullptr);
@@ -83,7 +84,7 @@ TEST(JQServerTablesTest, StoredTablesLoadAndOnesOfTheWrongKindStayEmpty) {
 }
 
 TEST(JQAppStoreTest, AClosedStoreAnswersFromItsCacheOnlyAndOpensAgain) {
-  JQAppStore store;
+  JQAppStore store(DataFolderStores::create());
   store.initDatabase();
   ASSERT_TRUE(store.isDatabaseOpen());
   auto cached = store.stockByCode("00700");

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include "tests/support/FileEnvironment.h"
 #include <sqlite3.h>
 
 namespace {
+
+class JQAppDataSequenceTest : public testengine::DataCase {};
 
 struct JQAppDataSequenceEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
@@ -27,7 +31,7 @@ int64_t sequenceScalar(const char* sql) {
   return value;
 }
 
-TEST(JQAppDataSequenceTest, SequenceIsStoredAndZeroEmptiesTheTable) {
+TEST_F(JQAppDataSequenceTest, SequenceIsStoredAndZeroEmptiesTheTable) {
   JQAppData* data = JQAppData::shareInstance();
   ASSERT_EQ(data->stocklistSequence(), 1001u);
   ASSERT_GT(sequenceScalar("SELECT count(*) FROM Stock"), 300);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include "tests/support/FileEnvironment.h"
 
 #include <atomic>
@@ -15,12 +17,14 @@
 
 namespace {
 
+class JQAppDataConcurrentTest : public testengine::DataCase {};
+
 struct JQAppDataConcurrentEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
 };
 [[maybe_unused]] auto* const gJQAppDataConcurrentEnv = testsupport::addFileEnvironment(__FILE__, new JQAppDataConcurrentEnvironment);
 
-TEST(JQAppDataConcurrentTest, LookupsFromManyThreadsShareOneObjectPerID) {
+TEST_F(JQAppDataConcurrentTest, LookupsFromManyThreadsShareOneObjectPerID) {
   JQAppData* data = JQAppData::shareInstance();
   const std::vector<uint64_t> ids{1000000700, 1000000005, 1000000388, 1000009988, 10000000001, 1000010001};
   const std::vector<std::string> codes{"00700", "00005", "00388", "09988", "AAPL", "10001"};
@@ -50,7 +54,7 @@ TEST(JQAppDataConcurrentTest, LookupsFromManyThreadsShareOneObjectPerID) {
   }
 }
 
-TEST(JQAppDataConcurrentTest, HoldersSwappedWhileRead) {
+TEST_F(JQAppDataConcurrentTest, HoldersSwappedWhileRead) {
   JQAppData* data = JQAppData::shareInstance();
   std::atomic<bool> stop{false};
   std::thread reader([&] {

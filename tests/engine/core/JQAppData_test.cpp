@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include "tests/support/FileEnvironment.h"
 #include <sqlite3.h>
 
@@ -18,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+class JQAppDataTest : public testengine::DataCase {};
 
 // One main queue and a hand-driven clock for the whole process, installed
 // before anything creates the data singleton.
@@ -52,14 +56,14 @@ void exec(const std::string& sql) {
   });
 }
 
-TEST(JQAppDataTest, OpensTheSeedIntoLocalWithItsSequence) {
+TEST_F(JQAppDataTest, OpensTheSeedIntoLocalWithItsSequence) {
   EXPECT_TRUE(data()->isDatabaseOpen());
   EXPECT_EQ(data()->stocklistSequence(), 1001u);
   EXPECT_TRUE(data()->appProductEnv());
   EXPECT_EQ(data()->clientVersion(), 209);
 }
 
-TEST(JQAppDataTest, LookupsReturnOneObjectPerSecurity) {
+TEST_F(JQAppDataTest, LookupsReturnOneObjectPerSecurity) {
   auto tencent = data()->stockByID(1000000700);
   ASSERT_NE(tencent, nullptr);
   EXPECT_EQ(tencent->code(), "00700");
@@ -85,7 +89,7 @@ TEST(JQAppDataTest, LookupsReturnOneObjectPerSecurity) {
   EXPECT_EQ(data()->stockByCode("NOPE"), nullptr);
 }
 
-TEST(JQAppDataTest, CachingNeverReplacesAnObjectHandedOut) {
+TEST_F(JQAppDataTest, CachingNeverReplacesAnObjectHandedOut) {
   auto first = data()->stockByID(1000000005);
   ASSERT_NE(first, nullptr);
   auto other = first->copy();
@@ -94,7 +98,7 @@ TEST(JQAppDataTest, CachingNeverReplacesAnObjectHandedOut) {
   EXPECT_EQ(data()->cacheStock(nullptr, true), nullptr);
 }
 
-TEST(JQAppDataTest, SearchCases) {
+TEST_F(JQAppDataTest, SearchCases) {
   // Digits shorter than six are found anywhere in the code.
   EXPECT_EQ(codes(data()->matchedStockWithPattern("700")), (std::vector<std::string>{"00700", "800700"}));
   EXPECT_EQ(codes(data()->matchedStockWithPattern("700", JQAppData::StockFilter::tradableInMarket(0))),
@@ -127,7 +131,7 @@ TEST(JQAppDataTest, SearchCases) {
   for (const auto& s : *noIndex) EXPECT_NE(s->stockType(), 6) << s->code();
 }
 
-TEST(JQAppDataTest, SearchTrimsWhiteSpace) {
+TEST_F(JQAppDataTest, SearchTrimsWhiteSpace) {
   EXPECT_FALSE(data()->matchedStockWithPattern("").has_value());
   EXPECT_FALSE(data()->matchedStockWithPattern(" \t\r\n").has_value());
   EXPECT_FALSE(data()->matchedStockWithPattern("\u3000 ").has_value());
@@ -135,7 +139,7 @@ TEST(JQAppDataTest, SearchTrimsWhiteSpace) {
   EXPECT_EQ(codes(data()->matchedStockWithPattern("\u3000aapl\u3000")), (std::vector<std::string>{"AAPL"}));
 }
 
-TEST(JQAppDataTest, SearchTextIsNeverSql) {
+TEST_F(JQAppDataTest, SearchTextIsNeverSql) {
   for (const char* hostile : {"' OR 1=1 --", "x'; DELETE FROM Stock; --", "\"", "%' UNION SELECT * FROM DBInfo --"}) {
     auto found = data()->matchedStockWithPattern(hostile);
     ASSERT_TRUE(found.has_value()) << hostile;
@@ -144,7 +148,7 @@ TEST(JQAppDataTest, SearchTextIsNeverSql) {
   EXPECT_NE(data()->stockByCode("00001"), nullptr);
 }
 
-TEST(JQAppDataTest, SearchKeepsThirtyCodeMatchesThenThirtyKeywordMatches) {
+TEST_F(JQAppDataTest, SearchKeepsThirtyCodeMatchesThenThirtyKeywordMatches) {
   std::string sql = "BEGIN;";
   for (int i = 1; i <= 35; ++i) {
     sql += "INSERT INTO Stock(ID, code, marketID, marketType, stockType, en, zh, hk, keyword, updatedTime, debug) "
@@ -220,7 +224,7 @@ std::vector<uint64_t> ids(const std::optional<JQAppData::Stocks>& stocks) {
 // others thousands, with codes that differ only in case and keywords that
 // are missing. Rows changed behind the program's back are searched without
 // the index until it is in step again.
-TEST(JQAppDataTest, IndexedSearchReturnsWhatThePlainQueriesReturn) {
+TEST_F(JQAppDataTest, IndexedSearchReturnsWhatThePlainQueriesReturn) {
   exec("BEGIN;"
        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
        "INSERT INTO Stock(ID, code, marketID, marketType, stockType, en, zh, hk, keyword, updatedTime, debug) "
@@ -270,7 +274,7 @@ TEST(JQAppDataTest, IndexedSearchReturnsWhatThePlainQueriesReturn) {
   EXPECT_EQ(ids(data()->matchedStockWithPattern("测试")), searchWithoutIndex("测试", std::nullopt));
 }
 
-TEST(JQAppDataTest, SearchReturnsCachedObjectsAndLeavesNewOnesUncached) {
+TEST_F(JQAppDataTest, SearchReturnsCachedObjectsAndLeavesNewOnesUncached) {
   auto hsbc = data()->stockByCode("00005");
   auto found = data()->matchedStockWithPattern("00005");
   ASSERT_TRUE(found && found->size() == 1);
@@ -283,7 +287,7 @@ TEST(JQAppDataTest, SearchReturnsCachedObjectsAndLeavesNewOnesUncached) {
   EXPECT_TRUE(uncached->front()->isEqual(*later));
 }
 
-TEST(JQAppDataTest, TestRowsAreSearchedOnlyInTheTestEnvironment) {
+TEST_F(JQAppDataTest, TestRowsAreSearchedOnlyInTheTestEnvironment) {
   const std::vector<std::string> futures{"999000", "999010", "999011"};
   EXPECT_EQ(codes(data()->matchedStockWithPattern("9990")), futures);
   data()->setAppProductEnv(false);
@@ -298,7 +302,7 @@ TEST(JQAppDataTest, TestRowsAreSearchedOnlyInTheTestEnvironment) {
   EXPECT_TRUE(codes(data()->matchedStockWithPattern("TST")).empty());
 }
 
-TEST(JQAppDataTest, WarrantFiguresUseTheUnderlyingOfTheStockTable) {
+TEST_F(JQAppDataTest, WarrantFiguresUseTheUnderlyingOfTheStockTable) {
   auto warrant = data()->stockByCode("10001");
   ASSERT_NE(warrant, nullptr);
   data()->stockByID(warrant->underlineID())->setPrice(400000);
@@ -313,7 +317,7 @@ TEST(JQAppDataTest, WarrantFiguresUseTheUnderlyingOfTheStockTable) {
   EXPECT_EQ(w.priceRelated(), -100000);
 }
 
-TEST(JQAppDataTest, ErrorTextsAreLookedUpByTheFullCode) {
+TEST_F(JQAppDataTest, ErrorTextsAreLookedUpByTheFullCode) {
   auto table = std::make_shared<nlohmann::json>(nlohmann::json{
       {"300", {{"zh", "余额不足"}, {"hk", "餘額不足"}}},
       {"44", {{"zh", "错误的代码"}}},
@@ -330,7 +334,7 @@ TEST(JQAppDataTest, ErrorTextsAreLookedUpByTheFullCode) {
   EXPECT_EQ(data()->errorMessageForCode(300), "未知错误300");
 }
 
-TEST(JQAppDataTest, LanguageChoice) {
+TEST_F(JQAppDataTest, LanguageChoice) {
   using L = std::vector<std::string>;
   const auto traditional = std::make_pair(JQAppLanguageTraditionalChinese, std::string("hk"));
   const auto simplified = std::make_pair(JQAppLanguageSimplifiedChinese, std::string("zh"));
@@ -341,7 +345,7 @@ TEST(JQAppDataTest, LanguageChoice) {
   EXPECT_EQ(JQAppData::languageForPreferredLanguages(L{}), simplified);
 }
 
-TEST(JQAppDataTest, MarketStateTextsChangeOnce) {
+TEST_F(JQAppDataTest, MarketStateTextsChangeOnce) {
   int hk = 0, us = 0;
   auto hkToken = data()->observe("marketStateString", platform::ObservingOptions::None,
                                  [&](const platform::ObservedChange&) { ++hk; });
@@ -363,7 +367,7 @@ TEST(JQAppDataTest, MarketStateTextsChangeOnce) {
   EXPECT_EQ(data()->marketStateString(), "未开盘");
 }
 
-TEST(JQAppDataTest, MarketStatesSetOffTheMainQueueAreAnnouncedOnIt) {
+TEST_F(JQAppDataTest, MarketStatesSetOffTheMainQueueAreAnnouncedOnIt) {
   std::thread::id seen;
   auto token = data()->observe("marketStateString", platform::ObservingOptions::None,
                                [&](const platform::ObservedChange&) { seen = std::this_thread::get_id(); });
@@ -375,7 +379,7 @@ TEST(JQAppDataTest, MarketStatesSetOffTheMainQueueAreAnnouncedOnIt) {
   EXPECT_EQ(seen, std::this_thread::get_id());
 }
 
-TEST(JQAppDataTest, TrialLeftTimeTexts) {
+TEST_F(JQAppDataTest, TrialLeftTimeTexts) {
   EXPECT_EQ(JQAppData::trialLeftTimeText(125.6), "2分05秒");
   EXPECT_EQ(JQAppData::trialLeftTimeText(59.99), "0分59秒");
   EXPECT_EQ(JQAppData::trialLeftTimeText(3600), "60分00秒");
@@ -383,7 +387,7 @@ TEST(JQAppDataTest, TrialLeftTimeTexts) {
   EXPECT_EQ(JQAppData::trialLeftTimeText(-3), "0分0秒");
 }
 
-TEST(JQAppDataTest, ServerClockFollowsTheLastServerValueAndDrivesTheTrial) {
+TEST_F(JQAppDataTest, ServerClockFollowsTheLastServerValueAndDrivesTheTrial) {
   data();  // the clock timer is armed against the manual clock
   auto user = std::make_shared<JQUserData>();
   user->setQuoteState(10);

@@ -10,25 +10,30 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include "tests/support/FileEnvironment.h"
 
 namespace {
+
+class JQBaseModelTest : public testengine::DataCase {};
+class JQArrayDescriptionTest : public testengine::DataCase {};
 
 struct JQBaseModelEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
 };
 [[maybe_unused]] auto* const gJQBaseModelEnv = testsupport::addFileEnvironment(__FILE__, new JQBaseModelEnvironment);
 
-TEST(JQBaseModelTest, FromDictionaryWithAndWithoutAStock) {
+TEST_F(JQBaseModelTest, FromDictionaryWithAndWithoutAStock) {
   JQBaseModel unknown;
-  unknown.initWithDictionary({{"Symbol", "ZZZZ"}, {"StockName", "Nobody"}});
+  unknown.initWithDictionary({{"Symbol", "ZZZZ"}, {"StockName", "Nobody"}}, caseData().store());
   EXPECT_EQ(unknown.code(), "ZZZZ");
   EXPECT_EQ(unknown.symbol(), "ZZZZ");
   EXPECT_EQ(unknown.name(), "Nobody");
   EXPECT_EQ(unknown.stock(), nullptr);
 
   JQBaseModel known;
-  known.initWithDictionary({{"Symbol", "AAPL"}, {"StockName", "whatever"}});
+  known.initWithDictionary({{"Symbol", "AAPL"}, {"StockName", "whatever"}}, caseData().store());
   ASSERT_NE(known.stock(), nullptr);
   EXPECT_EQ(known.stock(), JQAppData::shareInstance()->stockByCode("AAPL"));
   EXPECT_EQ(known.name(), known.stock()->name());
@@ -36,13 +41,13 @@ TEST(JQBaseModelTest, FromDictionaryWithAndWithoutAStock) {
 
   // A malformed reply leaves the model empty.
   JQBaseModel bad;
-  bad.initWithDictionary(nlohmann::json::array({1, 2}));
+  bad.initWithDictionary(nlohmann::json::array({1, 2}), caseData().store());
   EXPECT_TRUE(bad.code().empty());
-  bad.initWithDictionary({{"Symbol", 5}});
+  bad.initWithDictionary({{"Symbol", 5}}, caseData().store());
   EXPECT_TRUE(bad.code().empty());
 }
 
-TEST(JQBaseModelTest, NilStockKeepsTheTexts) {
+TEST_F(JQBaseModelTest, NilStockKeepsTheTexts) {
   JQBaseModel model;
   model.setStock(JQAppData::shareInstance()->stockByCode("00700"));
   EXPECT_EQ(model.symbol(), "00700.HK");
@@ -51,7 +56,7 @@ TEST(JQBaseModelTest, NilStockKeepsTheTexts) {
   EXPECT_EQ(model.symbol(), "00700.HK");
 }
 
-TEST(JQBaseModelTest, PriceString) {
+TEST_F(JQBaseModelTest, PriceString) {
   JQBaseModel hk;
   hk.setCode("00700");
   hk.setPrice(JQFiveZero(123450000));  // 1,234.5
@@ -62,7 +67,7 @@ TEST(JQBaseModelTest, PriceString) {
   EXPECT_EQ(us.priceString(), "1,234.50");
 }
 
-TEST(JQBaseModelTest, CopyKeepsTheClassAndCopiesTheStock) {
+TEST_F(JQBaseModelTest, CopyKeepsTheClassAndCopiesTheStock) {
   JQHOrder order;
   order.setStock(JQAppData::shareInstance()->stockByCode("00005"));
   order.setPrice(JQFiveZero(5));
@@ -80,7 +85,7 @@ TEST(JQBaseModelTest, CopyKeepsTheClassAndCopiesTheStock) {
   EXPECT_TRUE(hOrder->stock()->isEqual(*order.stock()));
 }
 
-TEST(JQArrayDescriptionTest, Lines) {
+TEST_F(JQArrayDescriptionTest, Lines) {
   EXPECT_EQ(jqArrayDescription({}), "empty array");
   EXPECT_EQ(jqArrayDescription({"a", "b"}), "\ncount:2{\n\"a\",\n\"b\",\n\n}");
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -15,9 +17,11 @@
 
 namespace {
 
+class JQCalendarConcurrentTest : public testengine::DataCase {};
+
 // The shared calendars, the shared time formatter, the zone data and the
 // formatting tables are all created by whichever thread comes first.
-TEST(JQCalendarConcurrentTest, FirstUseFromManyThreads) {
+TEST_F(JQCalendarConcurrentTest, FirstUseFromManyThreads) {
   constexpr int kThreads = 8;
   std::atomic<int> ready{0};
   std::atomic<int> mismatches{0};
@@ -42,7 +46,7 @@ TEST(JQCalendarConcurrentTest, FirstUseFromManyThreads) {
 }
 
 // Per-user keys read on another queue while the logged-in user changes.
-TEST(JQCalendarConcurrentTest, LoggedInUserSwappedWhileRead) {
+TEST_F(JQCalendarConcurrentTest, LoggedInUserSwappedWhileRead) {
   JQAppData* data = JQAppData::shareInstance();
   std::shared_ptr<JQUserData> users[2] = {std::make_shared<JQUserData>(), std::make_shared<JQUserData>()};
   users[0]->setUserID(5);
@@ -51,9 +55,9 @@ TEST(JQCalendarConcurrentTest, LoggedInUserSwappedWhileRead) {
   std::atomic<int> bad{0};
   std::thread reader([&] {
     while (!stop.load()) {
-      const uint64_t id = JQUserDefaults::currentUserID();
+      const uint64_t id = JQUserDefaults::userIDOf(data);
       if (id != 0 && id != 5 && id != 6) ++bad;
-      const std::string key = JQUserDefaults::userKey(2002);
+      const std::string key = JQUserDefaults::userKey(JQUserDefaults::userIDOf(data), 2002);
       if (key != "0.2002" && key != "5.2002" && key != "6.2002") ++bad;
     }
   });
@@ -62,7 +66,7 @@ TEST(JQCalendarConcurrentTest, LoggedInUserSwappedWhileRead) {
   stop = true;
   reader.join();
   EXPECT_EQ(bad.load(), 0);
-  EXPECT_EQ(JQUserDefaults::currentUserID(), 0u);
+  EXPECT_EQ(JQUserDefaults::userIDOf(data), 0u);
 }
 
 }  // namespace

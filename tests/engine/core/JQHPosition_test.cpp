@@ -1,3 +1,4 @@
+#include "engine/core/JQAppStore.h"
 #include "engine/core/JQPosition.h"
 
 #include <nlohmann/json.hpp>
@@ -149,6 +150,7 @@ TEST(JQPositionTest, EqualityAndHashFollowTheSymbol) {
 }
 
 TEST(JQPositionTest, FromDictionaryAndTodayTexts) {
+  JQAppStore store;  // never opened: it knows no stock
   JQPosition position;
   position.initWithDictionary({{"Symbol", "ZZZP"},
                                {"Qty", 30},
@@ -161,7 +163,8 @@ TEST(JQPositionTest, FromDictionaryAndTodayTexts) {
                                {"TodayBuyTurnover", 1000000},
                                {"TodaySellVol", 0},
                                {"TodaySellTurnover", 7},
-                               {"TodayProfit", -5}});
+                               {"TodayProfit", -5}},
+                              store);
   EXPECT_EQ(position.quantity(), 30);
   EXPECT_EQ(position.quantityTradeable(), 20);
   EXPECT_EQ(position.costPrice(), JQFiveZero(150000));
@@ -176,6 +179,7 @@ TEST(JQPositionTest, FromDictionaryAndTodayTexts) {
 }
 
 TEST(JQTradeTest, TextsEqualityAndDictionary) {
+  JQAppStore store;  // never opened: it knows no stock
   JQTrade trade;
   trade.initWithDictionary({{"Symbol", "ZZZT"},
                             {"Side", 2},
@@ -183,7 +187,8 @@ TEST(JQTradeTest, TextsEqualityAndDictionary) {
                             {"OrderFillId", "f1"},
                             {"ExecQty", 12345},
                             {"ExecPrice", 100000},
-                            {"CreateTime", 1700000000.0}});
+                            {"CreateTime", 1700000000.0}},
+                           store);
   EXPECT_TRUE(trade.isSell());
   EXPECT_EQ(trade.directionString(), "卖出");
   EXPECT_EQ(trade.sellQuantity(), "12,345");
@@ -193,7 +198,7 @@ TEST(JQTradeTest, TextsEqualityAndDictionary) {
   EXPECT_EQ(trade.price(), JQFiveZero(100000));
   EXPECT_EQ(trade.date(), 1700000000.0);
   JQTrade buy;
-  buy.initWithDictionary({{"Side", 1}, {"OrderFillId", "f1"}, {"ExecQty", 5}});
+  buy.initWithDictionary({{"Side", 1}, {"OrderFillId", "f1"}, {"ExecQty", 5}}, store);
   EXPECT_FALSE(buy.isSell());
   EXPECT_EQ(buy.directionString(), "买入");
   EXPECT_EQ(buy.buyQuantity(), "5");

@@ -10,9 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include "tests/support/FileEnvironment.h"
 
 namespace {
+
+class JQSubAccountTest : public testengine::DataCase {};
+class JQHSubAccountTest : public testengine::DataCase {};
 
 struct JQHSubAccountEnvironment : ::testing::Environment {
   void SetUp() override {
@@ -37,7 +42,7 @@ std::shared_ptr<JQHPosition> position(const std::string& symbol, int64_t price, 
   return p;
 }
 
-TEST(JQSubAccountTest, StateTexts) {
+TEST_F(JQSubAccountTest, StateTexts) {
   const std::pair<int, const char*> cases[] = {{0, "未开户"},   {1, "请求开户"},   {2, "即将开通"}, {3, "正常"},
                                                {4, "禁止交易"}, {5, "禁止登录"},   {6, "交易未开启"}, {7, "正常"},
                                                {-1, "正常"}};
@@ -52,7 +57,7 @@ TEST(JQSubAccountTest, StateTexts) {
   EXPECT_EQ(account.currency(), " ");
 }
 
-TEST(JQSubAccountTest, TypeAndMarketTextsBelongToTheUsersAccounts) {
+TEST_F(JQSubAccountTest, TypeAndMarketTextsBelongToTheUsersAccounts) {
   auto user = std::make_shared<JQUserData>();
   JQAppData::shareInstance()->setUser(user);
   EXPECT_EQ(user->hkAccount()->accountTypeString(), "港股现金账户");
@@ -70,7 +75,7 @@ TEST(JQSubAccountTest, TypeAndMarketTextsBelongToTheUsersAccounts) {
   EXPECT_EQ(user->hkAccount()->accountTypeString(), std::nullopt);
 }
 
-TEST(JQHSubAccountTest, CashAccountValuation) {
+TEST_F(JQHSubAccountTest, CashAccountValuation) {
   auto account = std::make_shared<JQHSubAccount>();
   account->setCash(-100 * kOneUnit);
   account->setPositions({position("A", 2 * kOneUnit, 100, 0.5, 3 * kOneUnit), position("B", kOneUnit, 50, 0.5, -kOneUnit)});
@@ -110,7 +115,7 @@ struct MarginCase {
   int64_t power, recover;
 };
 
-TEST(JQHSubAccountTest, MarginAccountValuation) {
+TEST_F(JQHSubAccountTest, MarginAccountValuation) {
   const MarginCase cases[] = {
       // Credit 1,400 capped by the line of 1,200, above the cash.
       {1, 1000 * kOneUnit, 800 * kOneUnit, 1.0, 0.5, 1200 * kOneUnit, 1200 * kOneUnit, 0},
@@ -141,7 +146,7 @@ TEST(JQHSubAccountTest, MarginAccountValuation) {
   }
 }
 
-TEST(JQHSubAccountTest, RevaluesWhenOneOfItsPositionsChanges) {
+TEST_F(JQHSubAccountTest, RevaluesWhenOneOfItsPositionsChanges) {
   auto account = std::make_shared<JQHSubAccount>();
   auto mine = position("00005.HK", kOneUnit, 100, 0);
   account->setPositions({mine});
@@ -153,7 +158,7 @@ TEST(JQHSubAccountTest, RevaluesWhenOneOfItsPositionsChanges) {
   EXPECT_EQ(account->positionValue(), 300 * kOneUnit);
 }
 
-TEST(JQSubAccountTest, LargestBuy) {
+TEST_F(JQSubAccountTest, LargestBuy) {
   auto stock = std::make_shared<JQStock>();
   stock->setUnit(100);
   stock->setLastClosePrice(1000);
@@ -201,7 +206,7 @@ TEST(JQSubAccountTest, LargestBuy) {
   EXPECT_EQ(account.maxBuyForOrder(order), 0u);
 }
 
-TEST(JQSubAccountTest, LargestSell) {
+TEST_F(JQSubAccountTest, LargestSell) {
   JQSubAccount account;
   auto held = position("00700", kOneUnit, 500, 0);
   held->setQuantityTradeable(50);
@@ -243,7 +248,7 @@ TEST(JQSubAccountTest, LargestSell) {
   EXPECT_EQ(account.maxSellForOrder(negative), 0u);
 }
 
-TEST(JQSubAccountTest, ReleasedRealAccountClearsPositionMarks) {
+TEST_F(JQSubAccountTest, ReleasedRealAccountClearsPositionMarks) {
   auto stock = std::make_shared<JQStock>();
   stock->setHasPosition(true);
   auto p = std::make_shared<JQPosition>();

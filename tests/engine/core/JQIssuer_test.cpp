@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include "tests/support/FileEnvironment.h"
 #include "platform/KeyedArchive.h"
 
 #include <cstdlib>
 
 namespace {
+
+class JQIssuerTest : public testengine::DataCase {};
 
 // The application language is chosen once, when the data singleton is made:
 // this process prefers Traditional Chinese.
@@ -35,10 +39,11 @@ std::shared_ptr<JQIssuer> issuer(int id, std::vector<int> brokers) {
   return i;
 }
 
-TEST(JQIssuerTest, NamesFollowTheLanguageOnceAndFallBackToEnglish) {
+TEST_F(JQIssuerTest, NamesFollowTheLanguageOnceAndFallBackToEnglish) {
   ASSERT_EQ(JQAppData::shareInstance()->appLanguage(), 1);
   EXPECT_EQ(JQAppData::shareInstance()->appLanguageKey(), "hk");
   auto i = issuer(2, {9033});
+  JQAppData::shareInstance()->setIssuers({i}, {});  // as the short data connection hands them
   EXPECT_EQ(i->fullName(), "UBS AG");  // empty Traditional name
   EXPECT_EQ(i->shortName(), "瑞銀");
   EXPECT_EQ(i->description(), " UBS AG");
@@ -48,11 +53,12 @@ TEST(JQIssuerTest, NamesFollowTheLanguageOnceAndFallBackToEnglish) {
   EXPECT_EQ(i->fullName(), "X");
 }
 
-TEST(JQIssuerTest, ArchiveAndCopyLeaveTheKeptNamesOut) {
+TEST_F(JQIssuerTest, ArchiveAndCopyLeaveTheKeptNamesOut) {
   auto i = issuer(2, {9033, 9034});
   i->setFullName("kept");
   auto back = platform::KeyedArchive::unarchiveObject<JQIssuer>(platform::KeyedArchive::archivedDataWithRootObject(*i));
   ASSERT_NE(back, nullptr);
+  JQAppData::shareInstance()->setIssuers({i, back}, {});
   EXPECT_EQ(back->ID(), 2);
   EXPECT_EQ(back->brokers(), (std::vector<int>{9033, 9034}));
   EXPECT_EQ(back->scFullName(), "瑞银集团");
@@ -62,13 +68,14 @@ TEST(JQIssuerTest, ArchiveAndCopyLeaveTheKeptNamesOut) {
   EXPECT_EQ(copy->brokers(), i->brokers());
 }
 
-TEST(JQIssuerTest, MatchedBrokerNumbers) {
+TEST_F(JQIssuerTest, MatchedBrokerNumbers) {
   auto ubs = issuer(2, {9033, 9034});
   auto other = issuer(3, {1330, 8});
-  JQAppData::shareInstance()->setIssuers({ubs, other}, {{9033, ubs}, {9034, ubs}, {1330, other}, {8, other}});
-  EXPECT_EQ(JQIssuer::matchedIssuersWithPattern("33"), (std::vector<int>{1330, 9033}));
-  EXPECT_EQ(JQIssuer::matchedIssuersWithPattern("8"), (std::vector<int>{8}));
-  EXPECT_TRUE(JQIssuer::matchedIssuersWithPattern("77").empty());
+  caseData().setIssuers({ubs, other}, {{9033, ubs}, {9034, ubs}, {1330, other}, {8, other}});
+  const auto& held = *caseData().idIssuers();
+  EXPECT_EQ(JQIssuer::matchedIssuersWithPattern("33", held), (std::vector<int>{1330, 9033}));
+  EXPECT_EQ(JQIssuer::matchedIssuersWithPattern("8", held), (std::vector<int>{8}));
+  EXPECT_TRUE(JQIssuer::matchedIssuersWithPattern("77", held).empty());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Models given what they need by their caller (a store, the language, the
-// user) answer from it alone: none of these tests makes the data singleton.
+// user) answer from it alone: no engine is current in these tests, so a
+// model that reached for the shared application data would find none.
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/DataFolderStores.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQAppStore.h"
+#include "engine/core/JQCurrentEngine.h"
 #include "engine/core/JQIssuer.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQPlateSimple.h"
@@ -36,11 +39,7 @@ struct HandOffEnvironment : ::testing::Environment {
 
 class ModelHandOffTest : public ::testing::Test {
  protected:
-  // Each test runs in a process of its own; run all in one, an earlier
-  // test's singleton may already be there and proves nothing either way.
-  void TearDown() override {
-    if (!singletonBefore_) EXPECT_EQ(JQAppData::existingInstance(), nullptr) << "a model asked the data singleton";
-  }
+  void SetUp() override { ASSERT_EQ(JQCurrentEngine::appData(), nullptr); }
 
   static std::shared_ptr<JQStock> stock(uint64_t ID, const std::string& code) {
     auto s = std::make_shared<JQStock>();
@@ -48,8 +47,6 @@ class ModelHandOffTest : public ::testing::Test {
     s->setCode(code);
     return s;
   }
-
-  const bool singletonBefore_ = JQAppData::existingInstance() != nullptr;
 };
 
 TEST_F(ModelHandOffTest, WarrantFiguresTakeTheUnderlyingFromTheStoreGiven) {
@@ -197,7 +194,7 @@ TEST_F(ModelHandOffTest, AccountTextsNameTheAccountsOfTheUserGiven) {
 }
 
 TEST_F(ModelHandOffTest, AUsersWatchListIsSavedToAndLoadedFromTheStoreGiven) {
-  JQAppStore store;
+  JQAppStore store(DataFolderStores::create());
   store.initDatabase();
   ASSERT_TRUE(store.isDatabaseOpen());
   auto a = store.stockByCode("00005"), b = store.stockByCode("00001");

@@ -185,9 +185,9 @@ class ManagerTest : public ::testing::Test {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
     previousSource_ = platform::setReachabilitySource(source_);
-    manager_ = JQNetConnectionManager::create();
+    manager_ = JQNetConnectionManager::create(queue_, nullptr);
     manager_->setRandomSource([](int64_t low, int64_t) { return low; });
-    trade_ = std::make_shared<JQOrderHandler>(platform::SerialQueue::create("trade.test"));
+    trade_ = std::make_shared<JQOrderHandler>(platform::SerialQueue::create("trade.test"), nullptr);
     quote_ = std::make_shared<JQBaseHandler>(platform::SerialQueue::create("quote.test"));
     quote_->setName("quote");
     manager_->setOrderHandler(trade_);
@@ -218,6 +218,8 @@ class ManagerTest : public ::testing::Test {
   std::shared_ptr<platform::ControlledReachabilitySource> source_ =
       std::make_shared<platform::ControlledReachabilitySource>(platform::ReachableViaWiFi);
   std::shared_ptr<platform::ReachabilitySource> previousSource_;
+  // The manager's queue, the test's: syncing on it settles the manager.
+  std::shared_ptr<platform::SerialQueue> queue_ = platform::SerialQueue::create("cn.quelmo.connection.test");
   std::shared_ptr<JQNetConnectionManager> manager_;
   std::shared_ptr<JQOrderHandler> trade_;
   std::shared_ptr<JQBaseHandler> quote_;

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/CaseData.h"
+
 #include <future>
 #include <map>
 #include <string>
@@ -62,13 +66,15 @@ class OrderHandlerServicesTest : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
-    data_ = JQAppData::shareInstance();
+    parts_.emplace();
+    data_ = &parts_->data();
     user_ = std::make_shared<JQUserData>();
     data_->setUser(user_);
     user_->setLogin("demo");
     // A user of its own per test: settings are kept per user.
     user_->setUserID(880001 + counter_++);
-    handler_ = std::make_shared<JQOrderHandler>(platform::SerialQueue::create("cn.quelmo.order.services"));
+    handler_ = std::make_shared<JQOrderHandler>(platform::SerialQueue::create("cn.quelmo.order.services"),
+                                                parts_->sharedData());
     quote_ = std::make_shared<JQBaseHandler>(platform::SerialQueue::create("cn.quelmo.quote.services"));
     handler_->setQuoteHandler(quote_);
     handler_->setSubAccount(user_->hkAccount());
@@ -114,6 +120,7 @@ class OrderHandlerServicesTest : public ::testing::Test {
   static inline uint64_t counter_ = 0;
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previousMain_;
+  std::optional<testengine::DataParts> parts_;
   JQAppData* data_ = nullptr;
   std::shared_ptr<JQUserData> user_;
   std::shared_ptr<JQOrderHandler> handler_;
@@ -355,12 +362,12 @@ TEST_F(OrderHandlerServicesTest, UserInformationAndLastLogin) {
 
 TEST_F(OrderHandlerServicesTest, SettingsFirstValuesAndArrivingSettings) {
   handler_->initDefaultSettings();
-  EXPECT_EQ(JQUserDefaults::integerForUserKey(2122), 30);
-  EXPECT_TRUE(JQUserDefaults::boolForUserKey(2156));
-  EXPECT_FALSE(JQUserDefaults::boolForUserKey(2002));
-  JQUserDefaults::setBoolForUserKey(true, 2002);
+  EXPECT_EQ(JQUserDefaults::integerForUserKey(user_->userID(), 2122), 30);
+  EXPECT_TRUE(JQUserDefaults::boolForUserKey(user_->userID(), 2156));
+  EXPECT_FALSE(JQUserDefaults::boolForUserKey(user_->userID(), 2002));
+  JQUserDefaults::setBoolForUserKey(true, user_->userID(), 2002);
   handler_->initDefaultSettings();
-  EXPECT_TRUE(JQUserDefaults::boolForUserKey(2002)) << "the first values are written once per user";
+  EXPECT_TRUE(JQUserDefaults::boolForUserKey(user_->userID(), 2002)) << "the first values are written once per user";
 
   auto known = std::make_shared<JQStock>();
   known->setID(700);
@@ -370,7 +377,7 @@ TEST_F(OrderHandlerServicesTest, SettingsFirstValuesAndArrivingSettings) {
   older->setID(5);
   older->setCode("00005");
   data_->cacheStock(older, true);
-  JQUserDefaults::setObjectForUserKey("00005", 40003);
+  JQUserDefaults::setObjectForUserKey("00005", user_->userID(), 40003);
 
   Recorder r({kJQNotifyGreenIncreaseChange, kJQNotifyQuantityFavChange});
   auto body = [](const std::vector<std::pair<uint16_t, Bytes>>& entries) {
@@ -381,7 +388,7 @@ TEST_F(OrderHandlerServicesTest, SettingsFirstValuesAndArrivingSettings) {
     return b.bytes();
   };
   dispatch(1103, body({{2002, {0, 0, 0, 1}}}));
-  EXPECT_EQ(JQUserDefaults::objectForUserKey(2002), nlohmann::json(1u));
+  EXPECT_EQ(JQUserDefaults::objectForUserKey(user_->userID(), 2002), nlohmann::json(1u));
   EXPECT_EQ(r.named(kJQNotifyGreenIncreaseChange).size(), 1u);
   EXPECT_FALSE(user_->hkHistoryStocks()) << "no list rebuilt";
 
@@ -396,8 +403,9 @@ TEST_F(OrderHandlerServicesTest, SettingsFirstValuesAndArrivingSettings) {
   EXPECT_EQ((*user_->hkHistoryStocks())[0], known);
   EXPECT_EQ((*user_->hkHistoryStocks())[1], older) << "codes stored earlier stay in the list";
   EXPECT_FALSE(user_->usHistoryStocks());
-  EXPECT_EQ(JQUserDefaults::objectForUserKey(40002), nlohmann::json("99999")) << "an unknown code stays stored";
-  EXPECT_EQ(JQUserDefaults::objectForUserKey(2173), nlohmann::json(256u));
+  EXPECT_EQ(JQUserDefaults::objectForUserKey(user_->userID(), 40002), nlohmann::json("99999"))
+      << "an unknown code stays stored";
+  EXPECT_EQ(JQUserDefaults::objectForUserKey(user_->userID(), 2173), nlohmann::json(256u));
   EXPECT_EQ(r.named(kJQNotifyQuantityFavChange).size(), 1u) << "once per body";
 }
 

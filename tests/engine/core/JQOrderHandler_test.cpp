@@ -17,6 +17,10 @@
 #include "tests/support/TradeManagerTestBases.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tests/support/CaseData.h"
 #include <zlib.h>
 
 #include <filesystem>
@@ -114,11 +118,13 @@ class OrderHandlerTest : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
-    data_ = JQAppData::shareInstance();
+    parts_.emplace();
+    data_ = &parts_->data();
     user_ = std::make_shared<JQUserData>();
     data_->setUser(user_);
     user_->setLogin("demo");
-    handler_ = std::make_shared<JQOrderHandler>(platform::SerialQueue::create("cn.quelmo.order.test"));
+    handler_ =
+        std::make_shared<JQOrderHandler>(platform::SerialQueue::create("cn.quelmo.order.test"), parts_->sharedData());
     quote_ = std::make_shared<JQBaseHandler>(platform::SerialQueue::create("cn.quelmo.quote.test"));
     handler_->setQuoteHandler(quote_);
     handler_->setStatusDelegate(&delegate_);
@@ -163,6 +169,7 @@ class OrderHandlerTest : public ::testing::Test {
 
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previousMain_;
+  std::optional<testengine::DataParts> parts_;
   JQAppData* data_ = nullptr;
   std::shared_ptr<JQUserData> user_;
   std::shared_ptr<JQOrderHandler> handler_;

@@ -8,12 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include "tests/support/FileEnvironment.h"
 
 #include <optional>
 #include <string>
 
 namespace {
+
+class JQHOrderTest : public testengine::DataCase {};
+class JQUOrderTest : public testengine::DataCase {};
+class JQOrderTest : public testengine::DataCase {};
 
 struct JQOrderEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
@@ -32,7 +38,7 @@ struct HStatusCase {
   Text text;
 };
 
-TEST(JQHOrderTest, StatusTexts) {
+TEST_F(JQHOrderTest, StatusTexts) {
   const HStatusCase cases[] = {
       // Trigger orders show their trigger state, whatever else they carry.
       {true, 0, false, 4, 100, 0, "等待触发"},
@@ -77,7 +83,7 @@ TEST(JQHOrderTest, StatusTexts) {
   }
 }
 
-TEST(JQHOrderTest, TypeAndDirectionTexts) {
+TEST_F(JQHOrderTest, TypeAndDirectionTexts) {
   const std::pair<int, const char*> types[] = {{0, "普通交易"}, {1, "竞价交易"}, {2, "限价交易"}, {3, "竞价限价"},
                                                {4, "特别限价"}, {5, "条件交易"}, {6, "未知类型"}, {-1, "未知类型"}};
   for (const auto& [type, text] : types) {
@@ -117,7 +123,7 @@ struct HRuleCase {
   bool editable, cancelable, removable;
 };
 
-TEST(JQHOrderTest, EditCancelRemoveRules) {
+TEST_F(JQHOrderTest, EditCancelRemoveRules) {
   const HRuleCase cases[] = {
       {true, 0, 4, 100, 100, true, true, true},
       {true, 1, 0, 100, 0, false, false, true},
@@ -148,7 +154,7 @@ TEST(JQHOrderTest, EditCancelRemoveRules) {
   }
 }
 
-TEST(JQHOrderTest, OrderTypeAndTriggerFlagStayInStep) {
+TEST_F(JQHOrderTest, OrderTypeAndTriggerFlagStayInStep) {
   JQHOrder order;
   EXPECT_FALSE(order.enabled());
   EXPECT_FALSE(order.triggerOrder());
@@ -162,7 +168,7 @@ TEST(JQHOrderTest, OrderTypeAndTriggerFlagStayInStep) {
   EXPECT_EQ(order.orderType(), JQHOrderType::Conditional);  // NO leaves the type alone
 }
 
-TEST(JQUOrderTest, TextsAndRules) {
+TEST_F(JQUOrderTest, TextsAndRules) {
   const std::tuple<int, int64_t, Text> statuses[] = {
       {1, 0, "提交中"}, {2, 0, "等待成交"},           {2, 30, "部分成交"},  {2, 100, "全部成交"},
       {3, 0, "已撤单"}, {3, 30, "部分成交,剩余已撤单"}, {4, 0, "下单失败"}, {0, 0, "未知状态"},
@@ -198,7 +204,7 @@ TEST(JQUOrderTest, TextsAndRules) {
   }
 }
 
-TEST(JQUOrderTest, FromDictionaryAndMarketPriceText) {
+TEST_F(JQUOrderTest, FromDictionaryAndMarketPriceText) {
   JQUOrder order;
   EXPECT_EQ(order.type(), JQUOrderType::Normal);
   order.initWithDictionary({{"Symbol", "ZZZQ"},
@@ -212,7 +218,8 @@ TEST(JQUOrderTest, FromDictionaryAndMarketPriceText) {
                             {"CumQty", 100},
                             {"LastError", "bad"},
                             {"CreateTime", 1700000000.5},
-                            {"UpdateTime", 1700000100}});
+                            {"UpdateTime", 1700000100}},
+                           caseData().store());
   EXPECT_EQ(order.code(), "ZZZQ");
   EXPECT_EQ(order.side(), 3);
   EXPECT_EQ(order.orderID(), "987");
@@ -232,13 +239,13 @@ TEST(JQUOrderTest, FromDictionaryAndMarketPriceText) {
 
   // Wrong types are skipped, not thrown on.
   JQUOrder odd;
-  odd.initWithDictionary({{"Side", "x"}, {"Price", "1"}, {"CreateTime", "t"}});
+  odd.initWithDictionary({{"Side", "x"}, {"Price", "1"}, {"CreateTime", "t"}}, caseData().store());
   EXPECT_EQ(odd.side(), 1);
   EXPECT_EQ(odd.price(), JQFiveZero());
   EXPECT_FALSE(odd.createdDate());
 }
 
-TEST(JQOrderTest, CopyStartsAModification) {
+TEST_F(JQOrderTest, CopyStartsAModification) {
   JQHOrder order;
   order.setOrderID("42");
   order.setPrice(JQFiveZero(500));
@@ -283,7 +290,7 @@ TEST(JQOrderTest, CopyStartsAModification) {
   EXPECT_EQ(usCopy->status(), 2);
 }
 
-TEST(JQOrderTest, EqualityHashAndDateOrder) {
+TEST_F(JQOrderTest, EqualityHashAndDateOrder) {
   JQHOrder a;
   a.setOrderID("123456789012");
   JQUOrder b;
@@ -310,7 +317,7 @@ TEST(JQOrderTest, EqualityHashAndDateOrder) {
   EXPECT_LT(none.compareDateAsc(a), 0);  // undated sorts oldest
 }
 
-TEST(JQHOrderTest, TriggerTexts) {
+TEST_F(JQHOrderTest, TriggerTexts) {
   JQHOrder order;
   EXPECT_EQ(order.triggerDesc(), std::nullopt);
   // 2024-03-05 16:30 UTC is already 03/06 in Hong Kong.
@@ -324,9 +331,14 @@ TEST(JQHOrderTest, TriggerTexts) {
 
 // The tables are handed to the step; only the order's own priceStep and the
 // three-argument form read the application data's.
-class PriceStepTest : public ::testing::Test {
+// The stock is one of the case's application data, whose tables it steps by.
+class PriceStepTest : public testengine::DataCase {
  protected:
-  void SetUp() override { stock_->setSpreadKey(7); }
+  void SetUp() override {
+    stock_->setSpreadKey(7);
+    stock_->setID(7'900'000'001ull);
+    caseData().cacheStock(stock_, true);
+  }
 
   JQFiveZero step(const std::shared_ptr<JQStock>& stock, int64_t price, bool increase,
                   const nlohmann::json* tables) const {
@@ -359,7 +371,7 @@ TEST_F(PriceStepTest, BandEdgesTakeTheBandInTheDirectionOfTravel) {
 }
 
 TEST_F(PriceStepTest, AnOrderStepsUpwardsByTheApplicationDataTables) {
-  JQAppData::shareInstance()->setSpreads(std::make_shared<const nlohmann::json>(spreads_));
+  caseData().setSpreads(std::make_shared<const nlohmann::json>(spreads_));
   JQHOrder order;
   order.setStock(stock_);
   order.setPrice(JQFiveZero(25000));
@@ -367,7 +379,7 @@ TEST_F(PriceStepTest, AnOrderStepsUpwardsByTheApplicationDataTables) {
   EXPECT_EQ(JQHOrder::priceStepForStock(stock_, JQFiveZero(25000), false), JQFiveZero(100));
   order.setPrice(JQFiveZero(1000000));
   EXPECT_EQ(order.priceStep(), JQFiveZero(1000));  // the table's last band goes on
-  JQAppData::shareInstance()->setSpreads(nullptr);
+  caseData().setSpreads(nullptr);
   EXPECT_EQ(order.priceStep(), JQFiveZero(2000));  // no tables: the exchange's 0.020 from 10.000 up
 }
 

@@ -78,6 +78,7 @@ TEST_F(ShortDataTest, TheServedTablesStepPricesOnTheMarketsGrid) {
   ASSERT_TRUE(run());
   ASSERT_TRUE(JQAppData::shareInstance()->spreads());
   auto stock = std::make_shared<JQStock>();
+  stock->setModelSource(parts_->sharedData());  // the tables of the data the connection filled
   stock->setSpreadKey(1);
   struct Case {
     uint32_t price;  // thousandths

@@ -60,7 +60,7 @@ TEST_F(ShortDataTest, AnUnansweredOrSameHostQuestionKeepsTheConnection) {
 TEST_F(ShortDataTest, ASilentTaskIsGivenUpAtItsSixteenthCountedTickAndTheChainMovesOn) {
   service_->scriptFaults(6021, {ShortDataFault::kSilent});
   start(false);
-  auto handler = JQShortHandlerLauncher::currentHandler();
+  auto handler = currentHandler();
   ASSERT_TRUE(handler);
   ASSERT_TRUE(service_->waitForRequests(
       [](const auto& rs) { return !rs.empty() && rs.back().command == 6021; }, std::chrono::seconds(10)));
@@ -95,19 +95,19 @@ TEST_F(ShortDataTest, ASilentTaskIsGivenUpAtItsSixteenthCountedTickAndTheChainMo
 TEST_F(ShortDataTest, GivingUpTheLastTaskEndsTheRun) {
   service_->scriptFaults(6901, {ShortDataFault::kSilent});
   start(false);
-  auto handler = JQShortHandlerLauncher::currentHandler();
+  auto handler = currentHandler();
   ASSERT_TRUE(service_->waitForRequests(
       [](const auto& rs) { return !rs.empty() && rs.back().command == 6901; }, std::chrono::seconds(10)));
   for (int i = 0; i < 16; ++i) tick(handler);
   ASSERT_TRUE(main_->runUntil([&] { return finished_ == 1; }, kWait));
   EXPECT_EQ(handler->currentTaskSnapshot(), nullptr);
-  EXPECT_EQ(JQShortHandlerLauncher::currentHandler(), nullptr);
+  EXPECT_EQ(currentHandler(), nullptr);
 }
 
 TEST_F(ShortDataTest, ALostConnectionIsRestoredByTheCheckTimer) {
   service_->scriptFaults(6021, {ShortDataFault::kSilent});
   start(false);
-  auto handler = JQShortHandlerLauncher::currentHandler();
+  auto handler = currentHandler();
   ASSERT_TRUE(service_->waitForRequests(
       [](const auto& rs) { return !rs.empty() && rs.back().command == 6021; }, std::chrono::seconds(10)));
   for (const auto& c : production_->connections(PortKind::kShort)) c->close();
@@ -121,7 +121,7 @@ TEST_F(ShortDataTest, ALostConnectionIsRestoredByTheCheckTimer) {
 
 TEST_F(ShortDataTest, AfterTheLastTaskTheHandlerDisconnectsTellsOnceAndANewRunCanStart) {
   ASSERT_TRUE(run());
-  auto finishedHandler = JQShortHandlerLauncher::currentHandler();
+  auto finishedHandler = currentHandler();
   EXPECT_EQ(finishedHandler, nullptr);
   ASSERT_TRUE(main_->runUntil(
       [&] {
@@ -143,7 +143,7 @@ TEST_F(ShortDataTest, AfterTheLastTaskTheHandlerDisconnectsTellsOnceAndANewRunCa
 TEST_F(ShortDataTest, AReplyWithAnUnknownCommandIsIgnored) {
   service_->scriptFaults(6021, {ShortDataFault::kSilent});
   start(false);
-  auto handler = JQShortHandlerLauncher::currentHandler();
+  auto handler = currentHandler();
   ASSERT_TRUE(service_->waitForRequests(
       [](const auto& rs) { return !rs.empty() && rs.back().command == 6021; }, std::chrono::seconds(10)));
   for (const auto& c : production_->connections(PortKind::kShort)) c->send(6999, 77, {1, 2, 3});

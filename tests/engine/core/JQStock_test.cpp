@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include "tests/support/FileEnvironment.h"
 
 #include <cmath>
 #include <vector>
 
 namespace {
+
+class JQStockTest : public testengine::DataCase {};
 
 struct JQStockEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
@@ -26,7 +30,7 @@ struct Counter {
   platform::ObserverToken token;
 };
 
-TEST(JQStockTest, ChangeAndPercentFollowThePrices) {
+TEST_F(JQStockTest, ChangeAndPercentFollowThePrices) {
   struct Case {
     uint32_t lastClose, price;
     int change;
@@ -50,7 +54,7 @@ TEST(JQStockTest, ChangeAndPercentFollowThePrices) {
   }
 }
 
-TEST(JQStockTest, AnEqualPriceNotifiesNothing) {
+TEST_F(JQStockTest, AnEqualPriceNotifiesNothing) {
   JQSubscribeStock stock;
   stock.setLastClosePrice(10000);
   Counter price(stock, "price"), change(stock, "change"), percent(stock, "percent");
@@ -67,7 +71,7 @@ TEST(JQStockTest, AnEqualPriceNotifiesNothing) {
   EXPECT_EQ(stock.change(), 10500);
 }
 
-TEST(JQStockTest, PriceObserversReadTheChangeThatGoesWithIt) {
+TEST_F(JQStockTest, PriceObserversReadTheChangeThatGoesWithIt) {
   JQSubscribeStock stock;
   stock.setLastClosePrice(10000);
   std::vector<std::pair<int, float>> seenByPrice, seenByClose;
@@ -88,7 +92,7 @@ TEST(JQStockTest, PriceObserversReadTheChangeThatGoesWithIt) {
   EXPECT_FLOAT_EQ(seenByClose[0].second, -45.0f);
 }
 
-TEST(JQStockTest, MarketTypeAndSymbol) {
+TEST_F(JQStockTest, MarketTypeAndSymbol) {
   const std::pair<uint8_t, uint32_t> cases[] = {{1, 0}, {5, 0}, {6, 0}, {9, 0}, {10, 1}, {40, 1}, {41, 0}, {0, 0}};
   for (auto [market, type] : cases) {
     JQStock stock;
@@ -100,7 +104,7 @@ TEST(JQStockTest, MarketTypeAndSymbol) {
   }
 }
 
-TEST(JQStockTest, NameFallsBackToEnglishAndIsKept) {
+TEST_F(JQStockTest, NameFallsBackToEnglishAndIsKept) {
   JQStock stock;
   stock.setEnglishName("Tencent");
   stock.setSimplifiedName("");
@@ -108,10 +112,11 @@ TEST(JQStockTest, NameFallsBackToEnglishAndIsKept) {
   stock.setSimplifiedName("腾讯控股");
   EXPECT_EQ(stock.name(), "Tencent");  // chosen once
   JQStock other;
+  other.setModelSource(caseData().shared_from_this());  // as the store hands it
   other.setEnglishName("Tencent");
   other.setSimplifiedName("腾讯控股");
   other.setTraditionalName("騰訊控股");
-  EXPECT_EQ(other.name(), JQAppData::shareInstance()->appLanguage() == 1 ? "騰訊控股" : "腾讯控股");
+  EXPECT_EQ(other.name(), caseData().appLanguage() == 1 ? "騰訊控股" : "腾讯控股");
   other.setName("TCH");
   EXPECT_EQ(other.name(), "TCH");
   other.setCode("00700");
@@ -119,7 +124,7 @@ TEST(JQStockTest, NameFallsBackToEnglishAndIsKept) {
   EXPECT_EQ(other.description(), "00700.HK TCH");
 }
 
-TEST(JQStockTest, EqualityCopyAndOrder) {
+TEST_F(JQStockTest, EqualityCopyAndOrder) {
   JQSubscribeStock a, b;
   a.setID(42);
   a.setCode("00700");
@@ -148,7 +153,7 @@ TEST(JQStockTest, EqualityCopyAndOrder) {
   EXPECT_EQ(a.compare(*copy), 0);
 }
 
-TEST(JQStockTest, ArchiveRestoresTheReferenceDataOnly) {
+TEST_F(JQStockTest, ArchiveRestoresTheReferenceDataOnly) {
   auto stock = std::make_shared<JQSubscribeStock>();
   stock->setID(0xFEDCBA9876543210ull);
   stock->setMarketID(11);
@@ -193,7 +198,7 @@ TEST(JQStockTest, ArchiveRestoresTheReferenceDataOnly) {
   EXPECT_EQ(platform::KeyedArchive::unarchiveObject<JQStock>(data), nullptr);
 }
 
-TEST(JQStockTest, DerivedTexts) {
+TEST_F(JQStockTest, DerivedTexts) {
   JQStock stock;
   const char* texts[] = {"", "购", "沽", "牛", "熊", ""};
   for (int type = 0; type <= 5; ++type) {
@@ -208,7 +213,7 @@ TEST(JQStockTest, DerivedTexts) {
   EXPECT_TRUE(stock.isTradable());
 }
 
-TEST(JQStockTest, HoldersNotifyThePathsThroughThem) {
+TEST_F(JQStockTest, HoldersNotifyThePathsThroughThem) {
   JQSubscribeStock stock;
   Counter buy(stock, "spriteData.buyArray"), minute(stock, "subscribedChartDataDic.1"),
       ticks(stock, "tickers");

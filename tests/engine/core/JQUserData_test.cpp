@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include "tests/support/FileEnvironment.h"
 #include <sqlite3.h>
 
@@ -16,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+class JQUserDataTest : public testengine::DataCase {};
 
 struct JQUserDataEnvironment : ::testing::Environment {
   void SetUp() override {
@@ -48,8 +52,8 @@ void execUserSql(const char* sql) {
   });
 }
 
-TEST(JQUserDataTest, InitialState) {
-  auto user = std::make_shared<JQUserData>();
+TEST_F(JQUserDataTest, InitialState) {
+  auto user = std::make_shared<JQUserData>(&sharedAppData()->store());
   EXPECT_EQ(user->quoteState(), -1);
   EXPECT_TRUE(user->watchStocks().empty());
   EXPECT_FALSE(user->hkAccount()->simulation());
@@ -61,7 +65,7 @@ TEST(JQUserDataTest, InitialState) {
   EXPECT_EQ(user->hkAccount()->accountStateString(), "正常");
 }
 
-TEST(JQUserDataTest, WatchListIsSavedAndReloadedInOrderWithPrices) {
+TEST_F(JQUserDataTest, WatchListIsSavedAndReloadedInOrderWithPrices) {
   auto s16 = uncached("00016"), s11 = uncached("00011"), s12 = uncached("00012");
   ASSERT_TRUE(s16 && s11 && s12);
   s16->setLastClosePrice(75000);
@@ -69,7 +73,7 @@ TEST(JQUserDataTest, WatchListIsSavedAndReloadedInOrderWithPrices) {
   s11->setLastClosePrice(95000);
   s11->setPrice(94500);
   {
-    auto user = std::make_shared<JQUserData>();
+    auto user = std::make_shared<JQUserData>(&sharedAppData()->store());
     user->setUserID(4242);
     user->setWatchStocks({s16, s11, s12});
     EXPECT_EQ(s16->watchIndex(), 0);
@@ -90,14 +94,14 @@ TEST(JQUserDataTest, WatchListIsSavedAndReloadedInOrderWithPrices) {
 // Given the server's whole list, the IDs the stock table does not know yet
 // are stored too (without prices), in the list's order; the listed stocks
 // keep their prices.
-TEST(JQUserDataTest, TheServersWholeListIsStoredUnknownIDsIncluded) {
+TEST_F(JQUserDataTest, TheServersWholeListIsStoredUnknownIDsIncluded) {
   auto s27 = uncached("00027"), s66 = uncached("00066");
   ASSERT_TRUE(s27 && s66);
   s27->setLastClosePrice(41000);
   s27->setPrice(42000);
   const uint64_t unknown = 7'000'000'000'001ull;
   ASSERT_FALSE(sharedAppData()->stockByID(unknown));
-  auto user = std::make_shared<JQUserData>();
+  auto user = std::make_shared<JQUserData>(&sharedAppData()->store());
   user->setUserID(5150);
   user->setWatchStocks({s27, s66});
   ASSERT_TRUE(user->saveWatchStocks({s66->ID(), unknown, s27->ID()}));
@@ -113,8 +117,8 @@ TEST(JQUserDataTest, TheServersWholeListIsStoredUnknownIDsIncluded) {
   EXPECT_EQ(sharedAppData()->watchListIDsForUserID(5150), (std::vector<uint64_t>{s27->ID(), s66->ID()}));
 }
 
-TEST(JQUserDataTest, AFailedSaveKeepsTheStoredList) {
-  auto user = std::make_shared<JQUserData>();
+TEST_F(JQUserDataTest, AFailedSaveKeepsTheStoredList) {
+  auto user = std::make_shared<JQUserData>(&sharedAppData()->store());
   user->setUserID(777);
   user->setWatchStocks({sharedAppData()->stockByCode("00700"), sharedAppData()->stockByCode("00005")});
   ASSERT_TRUE(user->saveWatchStocks());
@@ -128,10 +132,10 @@ TEST(JQUserDataTest, AFailedSaveKeepsTheStoredList) {
   EXPECT_EQ(idsOf(sharedAppData()->watchStocksForUserID(777)), (std::vector<uint64_t>{1000000700, 1000000005}));
 }
 
-TEST(JQUserDataTest, WatchListObservesPricesAndRenumbers) {
+TEST_F(JQUserDataTest, WatchListObservesPricesAndRenumbers) {
   auto a = sharedAppData()->stockByCode("00002"), b = sharedAppData()->stockByCode("00003"),
        c = sharedAppData()->stockByCode("00006"), d = sharedAppData()->stockByCode("00017");
-  auto user = std::make_shared<JQUserData>();
+  auto user = std::make_shared<JQUserData>(&sharedAppData()->store());
   user->setWatchStocks({a, b, c, d});
   EXPECT_EQ(a->observationCount(user.get(), "price"), 1u);
   user->setWatchStocks({a, b, c, d});  // the same list adds nothing
@@ -146,47 +150,47 @@ TEST(JQUserDataTest, WatchListObservesPricesAndRenumbers) {
   EXPECT_EQ(d->observationCount(identity, "price"), 0u);
 }
 
-TEST(JQUserDataTest, RememberedUserIDsKeepAll64Bits) {
+TEST_F(JQUserDataTest, RememberedUserIDsKeepAll64Bits) {
   const uint64_t big = 5'000'000'123ull;  // above 2^32
   {
-    auto user = std::make_shared<JQUserData>();
+    auto user = std::make_shared<JQUserData>(&sharedAppData()->store());
     user->setLogin("bob@example.com");
     user->setUserID(big);
   }
   EXPECT_EQ(platform::UserDefaults::standardUserDefaults().integerForKey("JWUserID_%@bob@example.com"),
             static_cast<int64_t>(big));
-  auto again = std::make_shared<JQUserData>();
+  auto again = std::make_shared<JQUserData>(&sharedAppData()->store());
   again->setLogin("bob@example.com");
   EXPECT_EQ(again->userID(), big);
 
-  auto stranger = std::make_shared<JQUserData>();
+  auto stranger = std::make_shared<JQUserData>(&sharedAppData()->store());
   stranger->setLogin("nobody");
   EXPECT_EQ(stranger->userID(), 0u);
   EXPECT_TRUE(stranger->watchStocks().empty());
 }
 
-TEST(JQUserDataTest, ALoginLoadsItsRememberedWatchList) {
+TEST_F(JQUserDataTest, ALoginLoadsItsRememberedWatchList) {
   {
-    auto user = std::make_shared<JQUserData>();
+    auto user = std::make_shared<JQUserData>(&sharedAppData()->store());
     user->setLogin("carol");
     user->setUserID(5);
     user->setWatchStocks({sharedAppData()->stockByCode("00883"), sharedAppData()->stockByCode("00857")});
     ASSERT_TRUE(user->saveWatchStocks());
   }
-  auto user = std::make_shared<JQUserData>();
+  auto user = std::make_shared<JQUserData>(&sharedAppData()->store());
   user->setLogin("carol");
   EXPECT_EQ(user->userID(), 5u);
   EXPECT_EQ(idsOf(user->watchStocks()), (std::vector<uint64_t>{1000000883, 1000000857}));
 }
 
-TEST(JQUserDataTest, AnIDSetOnTheTradeQueueLoadsTheListOnMain) {
+TEST_F(JQUserDataTest, AnIDSetOnTheTradeQueueLoadsTheListOnMain) {
   {
-    auto saver = std::make_shared<JQUserData>();
+    auto saver = std::make_shared<JQUserData>(&sharedAppData()->store());
     saver->setUserID(31);
     saver->setWatchStocks({sharedAppData()->stockByCode("02318")});
     ASSERT_TRUE(saver->saveWatchStocks());
   }
-  auto user = std::make_shared<JQUserData>();
+  auto user = std::make_shared<JQUserData>(&sharedAppData()->store());
   int announced = 0;
   auto token = user->observe("userID", platform::ObservingOptions::None,
                              [&](const platform::ObservedChange&) { ++announced; });
@@ -199,8 +203,8 @@ TEST(JQUserDataTest, AnIDSetOnTheTradeQueueLoadsTheListOnMain) {
   EXPECT_EQ(idsOf(user->watchStocks()), (std::vector<uint64_t>{1000002318}));
 }
 
-TEST(JQUserDataTest, TradePasswordGate) {
-  auto user = std::make_shared<JQUserData>();
+TEST_F(JQUserDataTest, TradePasswordGate) {
+  auto user = std::make_shared<JQUserData>(&sharedAppData()->store());
   std::vector<platform::Notification> requests;
   auto token = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyOrderPasswordRequest, nullptr, [&](const platform::Notification& n) { requests.push_back(n); });
@@ -243,8 +247,8 @@ TEST(JQUserDataTest, TradePasswordGate) {
   EXPECT_EQ(requests.size(), 3u);
 }
 
-TEST(JQUserDataTest, ADroppedActionNeverRunsOnALaterAcceptedPassword) {
-  auto user = std::make_shared<JQUserData>();
+TEST_F(JQUserDataTest, ADroppedActionNeverRunsOnALaterAcceptedPassword) {
+  auto user = std::make_shared<JQUserData>(&sharedAppData()->store());
   auto respond = [](int code) {
     platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordResponse, nullptr,
                                                        platform::Dictionary{{kJQResponseResultCode, code}});
@@ -273,7 +277,7 @@ TEST(JQUserDataTest, ADroppedActionNeverRunsOnALaterAcceptedPassword) {
   EXPECT_EQ(next, 1);
 }
 
-TEST(JQUserDataTest, QuoteDisplayState) {
+TEST_F(JQUserDataTest, QuoteDisplayState) {
   struct Case {
     int server, quote, display;
   };
@@ -287,8 +291,8 @@ TEST(JQUserDataTest, QuoteDisplayState) {
 
 }  // namespace
 
-TEST(JQUserDataTest, ACancelledPromptDropsOnlyItsOwnAction) {
-  auto user = std::make_shared<JQUserData>();
+TEST_F(JQUserDataTest, ACancelledPromptDropsOnlyItsOwnAction) {
+  auto user = std::make_shared<JQUserData>(&sharedAppData()->store());
   std::vector<uint64_t> ids;
   auto token = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyOrderPasswordRequest, nullptr,

@@ -1,8 +1,12 @@
 #include "engine/core/JWFiles.h"
 
+#include "engine/core/JQUserDefaults.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/CaseData.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class JWFilesTest : public ::testing::Test {
+class JWFilesTest : public testengine::DataCase {
  protected:
   void TearDown() override { JQAppData::shareInstance()->setUser(nullptr); }
   // The current user is the one the application data holds.
@@ -87,24 +91,25 @@ TEST_F(JWFilesTest, KeysCannotLeaveTheDocumentsFolder) {
 }
 
 TEST_F(JWFilesTest, AvatarBelongsToTheCurrentUser) {
-  EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount().has_value());
+  const auto me = [this] { return JQUserDefaults::userIDOf(&caseData()); };
+  EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount(me()).has_value());
 
   logIn(12);
   const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x00, 0xFF};
-  ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount(png));
+  ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount(png, me()));
   const fs::path file = testsupport::testHome() / "12.avatorData.plist";
   ASSERT_TRUE(fs::is_regular_file(file));
   EXPECT_EQ(fs::file_size(file), png.size());  // the bytes themselves
-  EXPECT_EQ(JWFiles::getAvatorDataForCurrentAccount(), png);
+  EXPECT_EQ(JWFiles::getAvatorDataForCurrentAccount(me()), png);
 
   logIn(13);
-  EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount().has_value());
-  ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount({}));
-  EXPECT_EQ(JWFiles::getAvatorDataForCurrentAccount(), std::vector<uint8_t>{});
+  EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount(me()).has_value());
+  ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount({}, me()));
+  EXPECT_EQ(JWFiles::getAvatorDataForCurrentAccount(me()), std::vector<uint8_t>{});
 
   logIn(12);
-  ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount({7}));
-  EXPECT_EQ(JWFiles::getAvatorDataForCurrentAccount(), std::vector<uint8_t>{7});
+  ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount({7}, me()));
+  EXPECT_EQ(JWFiles::getAvatorDataForCurrentAccount(me()), std::vector<uint8_t>{7});
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include "tests/support/FileEnvironment.h"
 
 #include <atomic>
@@ -17,6 +19,8 @@
 
 namespace {
 
+class ModelKeyPathsConcurrent : public testengine::DataCase {};
+
 struct ModelKeyPathsConcurrentEnvironment : ::testing::Environment {
   void SetUp() override { previous = platform::setMainQueue(platform::PumpedMainQueue::create()); }
   void TearDown() override { platform::setMainQueue(previous); }
@@ -24,7 +28,7 @@ struct ModelKeyPathsConcurrentEnvironment : ::testing::Environment {
 };
 [[maybe_unused]] auto* const gModelKeyPathsConcurrentEnv = testsupport::addFileEnvironment(__FILE__, new ModelKeyPathsConcurrentEnvironment);
 
-TEST(ModelKeyPathsConcurrent, UserPathsRegisteredElsewhereWhileUsersChange) {
+TEST_F(ModelKeyPathsConcurrent, UserPathsRegisteredElsewhereWhileUsersChange) {
   JQAppData* data = JQAppData::shareInstance();
   std::atomic<int> finished{0};
   std::atomic<int> calls{0};

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+class ModelKeyPaths : public testengine::DataCase {};
 
 using platform::ObservedChange;
 using platform::ObservingOptions;
@@ -73,7 +77,7 @@ struct UserRow {
   std::function<void(const std::optional<Value>& newValue, const std::optional<Value>& oldValue)> check;
 };
 
-TEST(ModelKeyPaths, PathsThroughTheUserTable) {
+TEST_F(ModelKeyPaths, PathsThroughTheUserTable) {
   const auto s1 = stock(910001, "91001");
   const auto is = [](Value expected) {
     return [expected](const std::optional<Value>& n, const std::optional<Value>&) { EXPECT_EQ(n, expected); };
@@ -136,7 +140,7 @@ TEST(ModelKeyPaths, PathsThroughTheUserTable) {
   appData()->setUser(nullptr);
 }
 
-TEST(ModelKeyPaths, CashFollowsAReplacedUserAndLetsTheOldOneGo) {
+TEST_F(ModelKeyPaths, CashFollowsAReplacedUserAndLetsTheOldOneGo) {
   auto first = std::make_shared<JQUserData>();
   first->hkAccount()->setCash(100);
   appData()->setUser(first);
@@ -208,7 +212,7 @@ class Ticket : public platform::Observable {
   std::shared_ptr<JQSubAccount> subAccount_;
 };
 
-TEST(ModelKeyPaths, OrderStockPriceSubscribesTheOrdersStockAndMovesWithIt) {
+TEST_F(ModelKeyPaths, OrderStockPriceSubscribesTheOrdersStockAndMovesWithIt) {
   auto sink = std::make_shared<RecordingSink>();
   auto a = stock(920001, "92001", sink);
   auto b = stock(920002, "92002", sink);
@@ -246,7 +250,7 @@ struct TicketRow {
   int fires;
 };
 
-TEST(ModelKeyPaths, PathsThroughTheTicketTable) {
+TEST_F(ModelKeyPaths, PathsThroughTheTicketTable) {
   const std::vector<TicketRow> rows = {
       {"order.price", [](Ticket&, JQHOrder& o, JQSubAccount&) { o.setPrice(JQFiveZero(500000)); }, 1},
       {"order.price", [](Ticket& t, JQHOrder&, JQSubAccount&) { t.setOrder(std::make_shared<JQHOrder>()); }, 1},

@@ -14,6 +14,7 @@
 #include "engine/core/JQShortHandler.h"
 #include "engine/core/JQShortHandlerLauncher.h"
 #include "engine/core/ShortDataServers.h"
+#include "platform/SerialQueue.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PumpedMainQueue.h"
@@ -22,10 +23,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "tests/support/CaseData.h"
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -121,14 +125,12 @@ inline int64_t scalar(const std::string& sql) {
 
 class ShortDataTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    main_ = platform::PumpedMainQueue::create();
-    platform::setMainQueue(main_);
-    JQAppData::shareInstance();
-  }
-  static void TearDownTestSuite() { main_.reset(); }
-
   void SetUp() override {
+    main_ = platform::PumpedMainQueue::create();
+    previousMain_ = platform::setMainQueue(main_);
+    parts_.emplace();
+    launcher_ = std::make_unique<JQShortHandlerLauncher>(platform::SerialQueue::create("cn.quelmo.short"),
+                                                         parts_->sharedData());
     clock_ = std::make_shared<platform::ManualClock>();
     scopedClock_ = std::make_unique<platform::ScopedClock>(clock_);
     std::tie(production_, test_) = startBrokerPair("127.0.0.1", "127.0.0.2");
@@ -148,7 +150,7 @@ class ShortDataTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    JQShortHandlerLauncher::stopShortHandler();
+    launcher_.reset();
     main_->runUntilIdle();
     listUpdates_.reset();
     // The servers' I/O threads stop first: a request under way still runs
@@ -160,6 +162,8 @@ class ShortDataTest : public ::testing::Test {
     testService_.reset();
     service_.reset();
     ShortDataServers::setCurrent(nullptr);
+    parts_.reset();
+    platform::setMainQueue(previousMain_);
   }
 
   // Every listener serves `universe` from now on.
@@ -174,7 +178,7 @@ class ShortDataTest : public ::testing::Test {
 
   // A client that holds nothing: no rows, sequences, stamps or files; a
   // placeholder issuer keeps the seed out of the way.
-  static void resetClient() {
+  void resetClient() {
     auto* data = JQAppData::shareInstance();
     data->setStocklistSequence(0);
     auto& d = platform::UserDefaults::standardUserDefaults();
@@ -201,11 +205,12 @@ class ShortDataTest : public ::testing::Test {
   JQShortHandlerLauncher::Hooks hooks() {
     return {[this] {
               ++finished_;
-              JQShortHandlerLauncher::stopShortHandler();
+              launcher_->stopShortHandler();
             },
             [this] { return internet_.load(); }};
   }
-  void start(bool testEnvironment = false) { JQShortHandlerLauncher::startShortHandler(testEnvironment, hooks()); }
+  void start(bool testEnvironment = false) { launcher_->startShortHandler(testEnvironment, hooks()); }
+  std::shared_ptr<JQShortHandler> currentHandler() const { return launcher_->currentHandler(); }
 
   // One whole run in an environment; true when the delegate was told.
   bool run(bool testEnvironment = false) {
@@ -237,7 +242,11 @@ class ShortDataTest : public ::testing::Test {
     redirectService_->clearRequests();
   }
 
-  static inline std::shared_ptr<platform::PumpedMainQueue> main_;
+  std::shared_ptr<platform::PumpedMainQueue> main_;
+  std::shared_ptr<platform::MainQueue> previousMain_;
+  // The case's application data and short data part.
+  std::optional<testengine::DataParts> parts_;
+  std::unique_ptr<JQShortHandlerLauncher> launcher_;
   std::shared_ptr<platform::ManualClock> clock_;
   std::unique_ptr<platform::ScopedClock> scopedClock_;
   std::unique_ptr<DevBrokerServer> production_, test_, redirect_;

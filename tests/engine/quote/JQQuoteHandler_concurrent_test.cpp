@@ -23,6 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/CaseData.h"
+
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -80,7 +84,8 @@ class QuoteSessionTest : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
-    data_ = JQAppData::shareInstance();
+    parts_.emplace();
+    data_ = &parts_->data();
     user_ = std::make_shared<JQUserData>();
     user_->setUserID(880001);
     user_->setSessionID(0x5E55000000000001ull);
@@ -132,6 +137,7 @@ class QuoteSessionTest : public ::testing::Test {
   platform::ScopedClock scoped_{clock_};
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previousMain_;
+  std::optional<testengine::DataParts> parts_;
   JQAppData* data_ = nullptr;
   std::shared_ptr<JQUserData> user_;
   sessiontest::LoopbackQuoteSession quote_;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include <future>
 #include <map>
 #include <optional>
@@ -37,12 +39,13 @@ class JQQuoteHandlerTest : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previous_ = platform::setMainQueue(main_);
-    data_ = JQAppData::shareInstance();
+    parts_.emplace();
+    data_ = &parts_->data();
     user_ = std::make_shared<JQUserData>();
     data_->setUser(user_);
     data_->setMarketState(JQMarketStateNotOpen);
     data_->setUsMarketState(JQMarketStateNotOpen);
-    handler_ = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote.test"));
+    handler_ = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote.test"), parts_->sharedData());
     handler_->setStatusDelegate(&delegate_);
     handler_->setShouldLogConnectionStatus(false);
     JQQuoteHandlerServices services;
@@ -76,6 +79,7 @@ class JQQuoteHandlerTest : public ::testing::Test {
   platform::ScopedClock scoped_{clock_};
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previous_;
+  std::optional<testengine::DataParts> parts_;
   JQAppData* data_ = nullptr;
   std::shared_ptr<JQUserData> user_;
   std::shared_ptr<JQQuoteHandler> handler_;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include "tests/support/FileEnvironment.h"
 
 #include <atomic>
@@ -20,13 +22,14 @@
 
 namespace {
 
+class JQStockInfoConcurrentTest : public testengine::DataCase {};
+
 struct Environment : ::testing::Environment {
   void SetUp() override {
     main = platform::PumpedMainQueue::create();
     platform::setMainQueue(main);
     clock = std::make_shared<platform::ManualClock>();
     platform::setClock(clock);
-    JQAppData::shareInstance();
   }
   std::shared_ptr<platform::PumpedMainQueue> main;
   std::shared_ptr<platform::ManualClock> clock;
@@ -62,7 +65,7 @@ struct Reader : JQStockInfoDelegate {
   size_t answers = 0;
 };
 
-TEST(JQStockInfoConcurrentTest, FetchesMergesAndRegistrationsInterleaveSafely) {
+TEST_F(JQStockInfoConcurrentTest, FetchesMergesAndRegistrationsInterleaveSafely) {
   devbroker::DevBrokerServer server{devbroker::DevBrokerOptions{}};
   devbroker::NewsService news{server};
   ASSERT_TRUE(server.start());

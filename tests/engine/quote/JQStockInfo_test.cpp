@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/CaseData.h"
+
 #include "tests/support/FileEnvironment.h"
 
 #include <arpa/inet.h>
@@ -83,7 +87,6 @@ struct Environment : ::testing::Environment {
     platform::setMainQueue(main);
     clock = std::make_shared<platform::ManualClock>();
     platform::setClock(clock);
-    JQAppData::shareInstance();
   }
   std::shared_ptr<platform::PumpedMainQueue> main;
   std::shared_ptr<platform::ManualClock> clock;
@@ -101,7 +104,7 @@ std::shared_ptr<JQStock> makeStock(uint64_t id, const std::string& code, bool us
   return JQAppData::shareInstance()->cacheStock(stock, true);
 }
 
-class JQStockInfoTest : public ::testing::Test {
+class JQStockInfoTest : public testengine::DataCase {
  protected:
   static void SetUpTestSuite() {
     hk = std::make_unique<devbroker::DevBrokerServer>(devbroker::DevBrokerOptions{});

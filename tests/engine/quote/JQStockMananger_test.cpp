@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/CaseData.h"
+
 namespace {
 
 constexpr uint64_t kUserID = 880077;
@@ -20,17 +24,20 @@ class RecentStocksTest : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previous_ = platform::setMainQueue(main_);
+    parts_.emplace();
     user_ = std::make_shared<JQUserData>();
     user_->setUserID(kUserID);
     JQAppData::shareInstance()->setUser(user_);
     main_->runUntilIdle();
-    manager_ = std::make_shared<JQStockMananger>();
+    manager_ = std::make_shared<JQStockMananger>(parts_->sharedData());
     manager_->setSettingsUploader([this](std::map<uint16_t, platform::Value> s) { uploads_.push_back(std::move(s)); });
   }
   void TearDown() override {
     main_->runUntilIdle();
     platform::setMainQueue(previous_);
   }
+
+  std::optional<testengine::DataParts> parts_;
 
   std::shared_ptr<JQStock> stock(uint64_t id) {
     auto s = std::make_shared<JQStock>();

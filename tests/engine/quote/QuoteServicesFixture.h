@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/CaseData.h"
+
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -43,8 +47,9 @@ class QuoteServicesFixture : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
-    data_ = JQAppData::shareInstance();
-    user_ = std::make_shared<JQUserData>();
+    parts_.emplace();
+    data_ = &parts_->data();
+    user_ = std::make_shared<JQUserData>(&data_->store());
     user_->setUserID(kUserID);
     user_->setSessionID(0x5E55000000000001ull);
     user_->setQuoteServerState(JQQuoteServerStateRealTime);
@@ -57,10 +62,10 @@ class QuoteServicesFixture : public ::testing::Test {
     notices_ = &quote_.addOnSession<devbroker::PriceNoticeService>();
     ASSERT_TRUE(quote_.start());
     quote_.openHandler(false);
-    stockManager_ = std::make_shared<JQStockMananger>();
+    stockManager_ = std::make_shared<JQStockMananger>(parts_->sharedData());
     JQStockMananger::bindToHandler(stockManager_, handler_);
     stockManager_->setSettingsUploader([this](std::map<uint16_t, platform::Value> s) { uploads_.push_back(std::move(s)); });
-    noticeManager_ = std::make_shared<JQPriceNoticeManager>();
+    noticeManager_ = std::make_shared<JQPriceNoticeManager>(parts_->sharedData());
     JQPriceNoticeManager::bindToHandler(noticeManager_, handler_);
   }
 
@@ -109,6 +114,7 @@ class QuoteServicesFixture : public ::testing::Test {
   std::shared_ptr<platform::MainQueue> previousMain_;
   std::shared_ptr<platform::ManualClock> clock_ = std::make_shared<platform::ManualClock>();
   platform::ScopedClock scoped_{clock_};
+  std::optional<testengine::DataParts> parts_;
   JQAppData* data_ = nullptr;
   std::shared_ptr<JQUserData> user_;
   sessiontest::LoopbackQuoteSession quote_;

@@ -45,7 +45,7 @@ class SubscriptionBookTest : public ::testing::Test {
   SubscriptionBook book_{{[this](const std::shared_ptr<JQSubscribeStock>& s) {
                             events_.push_back("subscribe:" + std::to_string(s->subscribeType()));
                           },
-                          [this](const std::shared_ptr<JQStock>&) { events_.push_back("tickers"); }}};
+                          [this](const std::shared_ptr<JQStock>&) { events_.push_back("tickers"); }, nullptr}};
   std::shared_ptr<BookSink> sink_ = std::make_shared<BookSink>(book_);
   std::shared_ptr<JQSubscribeStock> stock_ = std::make_shared<JQSubscribeStock>(sink_);
   const int a_ = 0, b_ = 0;

@@ -62,7 +62,7 @@ struct Recorder {
 
 class HKTradeTest : public SessionFixture {
  protected:
-  static void SetUpTestSuite() { sessiontest::useHongKongTradeParts(); }
+  std::shared_ptr<JQEngineParts> engineParts() override { return sessiontest::hongKongTradeParts(); }
 
   void SetUp() override {
     SessionFixture::SetUp();

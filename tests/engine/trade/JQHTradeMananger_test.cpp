@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "tests/support/CaseData.h"
+
 #include <algorithm>
 #include <bit>
 #include <future>
@@ -123,12 +127,14 @@ class HKTradeManagerTest : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previous_ = platform::setMainQueue(main_);
+    parts_.emplace();
     queue_ = platform::SerialQueue::create("test.order");
     log_ = std::make_shared<SentLog>();
     handler_ = std::make_shared<RecordingHandler>(queue_, log_);
     // Logged in: orders are written (a session that is not is its own case).
     handler_->setConnectionStatus(JQHandlerConnectionStatusLoginSuccess);
-    manager_ = JQHTradeMananger::create([this](bool) -> std::shared_ptr<JQBaseHandler> { return handler_; });
+    manager_ = JQHTradeMananger::create(parts_->sharedData(),
+                                        [this](bool) -> std::shared_ptr<JQBaseHandler> { return handler_; });
     account_ = std::make_shared<JQHSubAccount>();
     manager_->setSubAccount(account_);
   }
@@ -160,6 +166,7 @@ class HKTradeManagerTest : public ::testing::Test {
 
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previous_;
+  std::optional<testengine::DataParts> parts_;
   std::shared_ptr<platform::SerialQueue> queue_;
   std::shared_ptr<SentLog> log_;
   std::shared_ptr<RecordingHandler> handler_;

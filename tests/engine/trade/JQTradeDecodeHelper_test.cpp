@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseData.h"
+
 #include "tests/support/FileEnvironment.h"
 
 #include <functional>
@@ -15,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+class JQTradeDecodeHelperTest : public testengine::DataCase {};
 
 struct JQTradeDecodeHelperEnvironment : ::testing::Environment {
   void SetUp() override { platform::setMainQueue(platform::PumpedMainQueue::create()); }
@@ -62,10 +66,10 @@ Bytes tradeRecord(uint8_t sellFlag = 2) {
   return r.bytes;
 }
 
-TEST(JQTradeDecodeHelperTest, OrderRecord) {
+TEST_F(JQTradeDecodeHelperTest, OrderRecord) {
   const Bytes bytes = orderRecord();
   util_byteios_net packer(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  auto order = JQTradeDecodeHelper::decodeOrder(packer);
+  auto order = JQTradeDecodeHelper::decodeOrder(packer, caseData());
   ASSERT_NE(order, nullptr);
   EXPECT_TRUE(packer.ok());
   EXPECT_EQ(packer.remaining(), 0u);
@@ -90,28 +94,28 @@ TEST(JQTradeDecodeHelperTest, OrderRecord) {
   // Only 1 means sell; error code 0 leaves no error.
   const Bytes buy = orderRecord(2, 0);
   util_byteios_net second(buy.data(), static_cast<uint32_t>(buy.size()));
-  order = JQTradeDecodeHelper::decodeOrder(second);
+  order = JQTradeDecodeHelper::decodeOrder(second, caseData());
   ASSERT_NE(order, nullptr);
   EXPECT_EQ(order->side(), 1);
   EXPECT_TRUE(order->lastError().empty());
 }
 
-TEST(JQTradeDecodeHelperTest, KnownCodeTakesTheStocksTexts) {
+TEST_F(JQTradeDecodeHelperTest, KnownCodeTakesTheStocksTexts) {
   auto stock = JQAppData::shareInstance()->stockByCode("00700");
   ASSERT_NE(stock, nullptr);
   const Bytes bytes = orderRecord(0, 0, "00700", "whatever");
   util_byteios_net packer(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  auto order = JQTradeDecodeHelper::decodeOrder(packer);
+  auto order = JQTradeDecodeHelper::decodeOrder(packer, caseData());
   ASSERT_NE(order, nullptr);
   EXPECT_EQ(order->stock(), stock);
   EXPECT_EQ(order->name(), stock->name());
   EXPECT_EQ(order->symbol(), "00700.HK");
 }
 
-TEST(JQTradeDecodeHelperTest, TriggerRecord) {
+TEST_F(JQTradeDecodeHelperTest, TriggerRecord) {
   const Bytes bytes = triggerRecord();
   util_byteios_net packer(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  auto order = JQTradeDecodeHelper::decodeTriggerOrder(packer);
+  auto order = JQTradeDecodeHelper::decodeTriggerOrder(packer, caseData());
   ASSERT_NE(order, nullptr);
   EXPECT_EQ(packer.remaining(), 0u);
   EXPECT_EQ(order->orderID(), "55");
@@ -138,15 +142,15 @@ TEST(JQTradeDecodeHelperTest, TriggerRecord) {
 
   const Bytes unfired = triggerRecord(0);
   util_byteios_net second(unfired.data(), static_cast<uint32_t>(unfired.size()));
-  order = JQTradeDecodeHelper::decodeTriggerOrder(second);
+  order = JQTradeDecodeHelper::decodeTriggerOrder(second, caseData());
   ASSERT_NE(order, nullptr);
   EXPECT_FALSE(order->triggerDate());
 }
 
-TEST(JQTradeDecodeHelperTest, TradeRecord) {
+TEST_F(JQTradeDecodeHelperTest, TradeRecord) {
   const Bytes bytes = tradeRecord();
   util_byteios_net packer(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  auto trade = JQTradeDecodeHelper::tradeDecode(packer);
+  auto trade = JQTradeDecodeHelper::tradeDecode(packer, caseData());
   ASSERT_NE(trade, nullptr);
   EXPECT_EQ(packer.remaining(), 0u);
   EXPECT_EQ(trade->orderID(), "77");
@@ -162,7 +166,7 @@ TEST(JQTradeDecodeHelperTest, TradeRecord) {
 
   const Bytes buy = tradeRecord(0);
   util_byteios_net second(buy.data(), static_cast<uint32_t>(buy.size()));
-  trade = JQTradeDecodeHelper::tradeDecode(second);
+  trade = JQTradeDecodeHelper::tradeDecode(second, caseData());
   ASSERT_NE(trade, nullptr);
   EXPECT_FALSE(trade->isSell());
 }
@@ -175,14 +179,18 @@ struct Decoder {
 
 std::vector<Decoder> decoders() {
   return {
-      {"order", orderRecord(), [](util_byteios_net& p) { return JQTradeDecodeHelper::decodeOrder(p) != nullptr; }},
+      {"order", orderRecord(),
+       [](util_byteios_net& p) { return JQTradeDecodeHelper::decodeOrder(p, *JQAppData::shareInstance()) != nullptr; }},
       {"trigger", triggerRecord(),
-       [](util_byteios_net& p) { return JQTradeDecodeHelper::decodeTriggerOrder(p) != nullptr; }},
-      {"trade", tradeRecord(), [](util_byteios_net& p) { return JQTradeDecodeHelper::tradeDecode(p) != nullptr; }},
+       [](util_byteios_net& p) {
+         return JQTradeDecodeHelper::decodeTriggerOrder(p, *JQAppData::shareInstance()) != nullptr;
+       }},
+      {"trade", tradeRecord(),
+       [](util_byteios_net& p) { return JQTradeDecodeHelper::tradeDecode(p, *JQAppData::shareInstance()) != nullptr; }},
   };
 }
 
-TEST(JQTradeDecodeHelperTest, RecordCutShortAtAnyByteYieldsNothing) {
+TEST_F(JQTradeDecodeHelperTest, RecordCutShortAtAnyByteYieldsNothing) {
   for (const auto& d : decoders()) {
     for (size_t cut = 0; cut < d.record.size(); ++cut) {
       // A copy of exactly `cut` bytes, so ASan sees any read past it.
@@ -196,7 +204,7 @@ TEST(JQTradeDecodeHelperTest, RecordCutShortAtAnyByteYieldsNothing) {
   }
 }
 
-TEST(JQTradeDecodeHelperTest, OverlongNameSpoilsTheRestOfTheReply) {
+TEST_F(JQTradeDecodeHelperTest, OverlongNameSpoilsTheRestOfTheReply) {
   // Two records in one reply, the first claiming a name longer than what is left.
   Bytes reply = orderRecord();
   const size_t nameLength = 8 + 1 + 1 + 1 + 4;  // after ID, flags and "ZZ01"
@@ -205,28 +213,28 @@ TEST(JQTradeDecodeHelperTest, OverlongNameSpoilsTheRestOfTheReply) {
   reply.insert(reply.end(), next.begin(), next.end());
   ASSERT_LT(reply.size(), 250u + nameLength + 1);
   util_byteios_net packer(reply.data(), static_cast<uint32_t>(reply.size()));
-  EXPECT_EQ(JQTradeDecodeHelper::decodeOrder(packer), nullptr);
-  EXPECT_EQ(JQTradeDecodeHelper::decodeOrder(packer), nullptr);
+  EXPECT_EQ(JQTradeDecodeHelper::decodeOrder(packer, caseData()), nullptr);
+  EXPECT_EQ(JQTradeDecodeHelper::decodeOrder(packer, caseData()), nullptr);
   EXPECT_FALSE(packer.ok());
 }
 
-TEST(JQTradeDecodeHelperTest, RecordsFollowOneAnother) {
+TEST_F(JQTradeDecodeHelperTest, RecordsFollowOneAnother) {
   Bytes reply = orderRecord();
   const Bytes second = orderRecord(0, 0, "ZZ09");
   reply.insert(reply.end(), second.begin(), second.end());
   util_byteios_net packer(reply.data(), static_cast<uint32_t>(reply.size()));
-  auto first = JQTradeDecodeHelper::decodeOrder(packer);
-  auto next = JQTradeDecodeHelper::decodeOrder(packer);
+  auto first = JQTradeDecodeHelper::decodeOrder(packer, caseData());
+  auto next = JQTradeDecodeHelper::decodeOrder(packer, caseData());
   ASSERT_NE(first, nullptr);
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->code(), "ZZ09");
   EXPECT_EQ(packer.remaining(), 0u);
 }
 
-TEST(JQTradeDecodeHelperTest, TextThatIsNotUtf8IsLeftEmpty) {
+TEST_F(JQTradeDecodeHelperTest, TextThatIsNotUtf8IsLeftEmpty) {
   const Bytes bytes = orderRecord(1, 0, std::string("\xff\xfe", 2));
   util_byteios_net packer(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  auto order = JQTradeDecodeHelper::decodeOrder(packer);
+  auto order = JQTradeDecodeHelper::decodeOrder(packer, caseData());
   ASSERT_NE(order, nullptr);
   EXPECT_EQ(order->code(), "");
   EXPECT_EQ(order->name(), "名字");

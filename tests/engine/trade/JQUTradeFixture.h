@@ -35,15 +35,14 @@ struct Posted {
 
 class USTradeFixture : public sessiontest::SessionFixture {
  protected:
+  std::shared_ptr<JQEngineParts> engineParts() override {
+    auto parts = testengine::SessionParts::bare();
+    parts->usTradeManager = true;
+    parts->stockMananger = true;
+    return parts;
+  }
+
   void SetUp() override {
-    static const bool installed = [] {
-      auto composition = JQEngineComposition::bare();
-      composition.usTradeManager = true;
-      composition.stockMananger = true;
-      engineComposition() = composition;
-      return true;
-    }();
-    (void)installed;
     SessionFixture::SetUp();
     if (HasFatalFailure()) return;
     const std::vector<devbroker::MarketInstrument> universe = {{kAAPL, "AAPL", 1, 11, 0, 190000},
@@ -62,7 +61,7 @@ class USTradeFixture : public sessiontest::SessionFixture {
     SessionFixture::TearDown();
   }
 
-  static std::shared_ptr<JQUTradeMananger> manager() {
+  std::shared_ptr<JQUTradeMananger> manager() const {
     return std::dynamic_pointer_cast<JQUTradeMananger>(service().usTradeMananger());
   }
 

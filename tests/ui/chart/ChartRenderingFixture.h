@@ -10,17 +10,17 @@
 #include "engine/core/JQStock.h"
 #include "tests/support/TestHome.h"
 #include "tests/ui/chart/ChartUiTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWQChartView.h"
 
 namespace charttestui {
 
-class ChartRenderingFixture : public uitest::UiTest {
+class ChartRenderingFixture : public uitest::EngineUiTest {
  protected:
   explicit ChartRenderingFixture(std::string folder) : folderName_(std::move(folder)) {}
 
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     stock_ = cachedStock(700, "00700", 1, 320000, 324600);
     controller_ = std::make_shared<FakeChartDataController>(&log_);
     folder_ = testsupport::freshFolder(folderName_.c_str());

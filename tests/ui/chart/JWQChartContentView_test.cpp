@@ -13,7 +13,7 @@
 #include "engine/core/JQStock.h"
 #include "platform/NotificationCenter.h"
 #include "tests/ui/chart/ChartUiTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWQCrossInfoView.h"
 #include "ui/chart/JWQCrossInfoWindow.h"
 #include "ui/uikit/Button.h"
@@ -69,10 +69,10 @@ class PlainContentView : public JWQChartContentView {
   int priceLineUpdates = 0;
 };
 
-class ContentViewTest : public uitest::UiTest {
+class ContentViewTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     stock_ = cachedStock(700, "00700", 1, 320000, 321000);
   }
   Tables tables_;

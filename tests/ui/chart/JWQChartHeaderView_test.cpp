@@ -9,7 +9,7 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQUserData.h"
 #include "tests/ui/chart/ChartUiTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWTheme.h"
 
 using uikit::Color;
@@ -19,11 +19,11 @@ namespace {
 
 double widthOf(const std::string& text) { return uikit::Font::fontWithName("Helvetica", 9).sizeOfText(text).width; }
 
-class HeaderTest : public uitest::UiTest {
+class HeaderTest : public uitest::EngineUiTest {
  protected:
   void TearDown() override {
     JQAppData::shareInstance()->setUser(nullptr);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   std::shared_ptr<JWQChartIndicatorHeaderView> header(double width = 320) {
     return JWQChartIndicatorHeaderView::withParentViewBounds({0, 0, width, 200});

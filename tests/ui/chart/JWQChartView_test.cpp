@@ -14,7 +14,7 @@
 #include "engine/chart/JQChartDataSectionIndex.h"
 #include "engine/chart/JQChartDataSectionRangeItem.h"
 #include "tests/ui/chart/ChartUiTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWQChartViewProtocolItem.h"
 #include "ui/kit/JWActivityIndicatorView.h"
 
@@ -30,10 +30,10 @@ bool contains(const std::vector<std::string>& calls, const std::string& call) {
   return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
-class ChartWidgetTest : public uitest::UiTest {
+class ChartWidgetTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     controller_ = std::make_shared<FakeChartDataController>(&log_);
     factory_.log = &log_;
     widget_ = std::make_shared<JWQChartView>(Rect{0, 0, 320, 200});
@@ -417,10 +417,10 @@ TEST_F(ChartWidgetTest, ContentViewFollowsTheFrameLessTheToolBar) {
   EXPECT_EQ(widget_->chartContentView()->frame(), (Rect{0, 0, 300, 124}));
 }
 
-class ChartWidgetDataTest : public uitest::UiTest {
+class ChartWidgetDataTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     stock_ = cachedStock(700, "00700", 1, 320000, 322000);
   }
   Tables tables_;
@@ -454,7 +454,7 @@ TEST_F(ChartWidgetDataTest, ShiftsBetweenTheDaysOfADayChart) {
 TEST_F(ChartWidgetDataTest, RegistersWithARealControllerAndLetsGoWhenDestroyed) {
   JQChartDataCacheStore::cleanupLocalData(false);
   tables_.addSessions(1, weekdays(2021, 3, 1, 3));
-  JQChartDataController controller(tables_.source());
+  JQChartDataController controller(tables_.source(), &engine().stores());
   controller.setNetworkReachable([] { return false; });
   controller.setSuspendTableRequester([](const std::shared_ptr<JQTimeTableSuspend>&) {});
   {

@@ -12,10 +12,11 @@
 #include <string>
 
 #include "engine/core/JQCalendar.h"
+#include "engine/core/JQAppData.h"
 #include "engine/core/JQUserDefaults.h"
 #include "tests/support/TestHome.h"
 #include "tests/ui/chart/ChartUiTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWTheme.h"
 
 using charttestui::hk;
@@ -31,7 +32,10 @@ namespace {
 
 const JQCalendar& hongKongCalendar() { return JQCalendar::defaultHongKongCalendar(); }
 
-void setGreenUp(bool on) { JQUserDefaults::setBoolForUserKey(on, JWTheme::kGreenIncreaseUserKey); }
+void setGreenUp(bool on) {
+  JQUserDefaults::setBoolForUserKey(on, JQUserDefaults::userIDOf(JQAppData::shareInstance()),
+                                    JWTheme::kGreenIncreaseUserKey);
+}
 
 TEST(CrossInfoPanelTest, ThePanelKeepsClearOfTheFinger) {
   struct Case {
@@ -236,7 +240,7 @@ TEST(CrossInfoPanelTest, BottomTextsAndDayNames) {
   EXPECT_EQ(JWQCrossInfoView::aryLabel(1)[3], "占位符");
 }
 
-class CrossInfoViewTest : public uitest::UiTest {
+class CrossInfoViewTest : public uitest::EngineUiTest {
  protected:
   std::shared_ptr<JWQCrossInfoView> overlay() {
     auto v = JWQCrossInfoView::iOSCrossInfoView();

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWQCrossInfoView.h"
 
 using uikit::Point;
@@ -15,7 +15,7 @@ using uikit::Size;
 
 namespace {
 
-class CrossInfoWindowTest : public uitest::UiTest {};
+class CrossInfoWindowTest : public uitest::EngineUiTest {};
 
 TEST_F(CrossInfoWindowTest, OneSharedWindowMovesBetweenChartsAndStartsEachWithAClearCrossHair) {
   auto kline = std::make_shared<JWQChartAbstractView>(Rect{0, 0, 480, 240});

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "tests/ui/chart/KlineTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWQKlineDrawing.h"
 #include "ui/chart/JWTheme.h"
 
@@ -21,10 +21,10 @@ using uikit::Rect;
 
 namespace {
 
-class KlineIndicatorPaneTest : public uitest::UiTest {
+class KlineIndicatorPaneTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     useDefaultIndicatorSettings();
   }
 

@@ -10,7 +10,7 @@
 #include "engine/chart/JQSubscribedKLineItem.h"
 #include "engine/core/JQAdditions.h"
 #include "tests/ui/chart/KlineTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWQKlineDrawing.h"
 #include "ui/chart/JWTheme.h"
 #include "ui/uikit/Button.h"
@@ -20,10 +20,10 @@ using uikit::Rect;
 
 namespace {
 
-class KlineMainViewTest : public uitest::UiTest {
+class KlineMainViewTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     useDefaultIndicatorSettings();
     // Graph 230 points high at y 4: grid every 23 points.
     pane_ = std::make_shared<JWQKlineMainView>(Rect{0, 0, 320, 238}, false);

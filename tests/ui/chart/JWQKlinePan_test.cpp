@@ -11,7 +11,7 @@
 #include "engine/chart/JQChartDataSectionRangeItem.h"
 #include "tests/ui/chart/ChartUiTestSupport.h"
 #include "tests/ui/chart/KlineTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWQKlineRootView.h"
 #include "ui/uikit/ScreenCompositor.h"
 #include "ui/uikit/Window.h"
@@ -23,10 +23,10 @@ using uikit::Rect;
 
 namespace {
 
-class KlinePanOnScreenTest : public uitest::UiTest {
+class KlinePanOnScreenTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     klinetest::useDefaultIndicatorSettings();
     stock_ = cachedStock(700, "00700", 1, 320000, 321000);
     tables_.addSessions(2, weekdays(2017, 1, 9, 900));

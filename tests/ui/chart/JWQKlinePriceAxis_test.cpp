@@ -7,7 +7,7 @@
 
 #include "engine/core/JQSubscribeStock.h"
 #include "tests/ui/chart/KlineTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWQKlineMainView.h"
 #include "ui/chart/JWTheme.h"
 
@@ -23,10 +23,10 @@ std::shared_ptr<JQStock> stockWithKey(uint16_t key) {
   return s;
 }
 
-class KlinePriceAxisTest : public uitest::UiTest {
+class KlinePriceAxisTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     useDefaultIndicatorSettings();
     setTickTables({{1, hongKongBands()}, {7, {{20000, 20}}}, {8, {{10000, 10}}}, {9, {{10000, 0}, {20000, 10}}}});
     pane_ = std::make_shared<JWQKlineMainView>(Rect{0, 0, 320, 238}, false);  // graph 230 high
@@ -34,7 +34,7 @@ class KlinePriceAxisTest : public uitest::UiTest {
   }
   void TearDown() override {
     JQAppData::shareInstance()->setSpreads(nullptr);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   void scale(uint32_t low, uint32_t high, std::shared_ptr<JQStock> stock) {

@@ -19,7 +19,7 @@
 #include "engine/core/JQAppData.h"
 #include "tests/ui/chart/ChartUiTestSupport.h"
 #include "tests/ui/chart/KlineTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWQCrossInfoView.h"
 #include "ui/chart/JWQChartHeaderView.h"
 #include "ui/chart/JWQCrossInfoWindow.h"
@@ -36,16 +36,16 @@ using uikit::Rect;
 
 namespace {
 
-class KlineRootViewTest : public uitest::UiTest {
+class KlineRootViewTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     klinetest::useDefaultIndicatorSettings();
     stock_ = cachedStock(700, "00700", 1, 320000, 321000);
   }
   void TearDown() override {
     JQAppData::shareInstance()->setServerTime(std::nullopt);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   // A day K-line view of `width` points showing `days` days of data.

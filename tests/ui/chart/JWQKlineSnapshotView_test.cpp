@@ -9,7 +9,7 @@
 #include "engine/chart/JQChartDataSectionRangeItem.h"
 #include "tests/ui/chart/ChartUiTestSupport.h"
 #include "tests/ui/chart/KlineTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWTheme.h"
 
 using namespace charttestui;
@@ -17,10 +17,10 @@ using uikit::Rect;
 
 namespace {
 
-class KlineSnapshotTest : public uitest::UiTest {
+class KlineSnapshotTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     stock_ = cachedStock(700, "00700", 1, 320000, 321000);
   }
 

@@ -25,7 +25,7 @@
 #include "tests/support/LoopbackQuoteSession.h"
 #include "tests/support/TestHome.h"
 #include "tests/ui/chart/MinuteChartTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWQChartDataControlling.h"
 #include "ui/chart/JWQChartView.h"
 #include "ui/chart/JWTheme.h"
@@ -36,10 +36,10 @@ namespace {
 
 constexpr uint64_t kStock = 704;
 
-class MinuteBrokerTest : public uitest::UiTest {
+class MinuteBrokerTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     JQChartDataCacheStore::cleanupLocalData(false);
     auto user = std::make_shared<JQUserData>();
     user->setUserID(880001);
@@ -61,7 +61,7 @@ class MinuteBrokerTest : public uitest::UiTest {
     JQQuoteHandlerChartData::installDecoder(quote_.handler);
     ASSERT_TRUE(quote_.logIn([&](const std::function<bool()>& p) { return waitFor(p); }));
 
-    controller_ = std::make_unique<JQChartDataController>(tables_.source());
+    controller_ = std::make_unique<JQChartDataController>(tables_.source(), &engine().stores());
     controller_->setNetworkReachable([] { return true; });
     std::weak_ptr<JQQuoteHandler> weak = quote_.handler;
     controller_->setQuoteSession([weak]() -> std::shared_ptr<JQBaseHandler> { return weak.lock(); });
@@ -75,7 +75,7 @@ class MinuteBrokerTest : public uitest::UiTest {
     quote_.stop([&] { pump(); });
     JQAppData::shareInstance()->setServerTime(std::nullopt);
     JQAppData::shareInstance()->setUser(nullptr);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   uint32_t now_ = 0;

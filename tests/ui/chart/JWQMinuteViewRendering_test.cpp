@@ -12,7 +12,7 @@
 
 #include "engine/core/JQAppData.h"
 #include "tests/ui/chart/MinuteChartTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWTheme.h"
 
 using namespace charttestui;
@@ -35,16 +35,16 @@ const Rgb kCentreLine{38, 38, 38};
 // The blue of the fill under the price line.
 bool tinted(const Rgb& c) { return c.b - c.r > 15; }
 
-class MinuteRenderingTest : public uitest::UiTest {
+class MinuteRenderingTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     folder_ = testsupport::freshFolder("minute");
     JQAppData::shareInstance()->setServerTime(hk(2021, 3, 5, 14, 0));
   }
   void TearDown() override {
     JQAppData::shareInstance()->setServerTime(std::nullopt);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   uikit::Image render(const std::shared_ptr<JWQMinuteView>& view, const std::string& name) {

@@ -17,7 +17,7 @@
 #include "engine/core/JQAppData.h"
 #include "tests/ui/chart/KlineTestSupport.h"
 #include "tests/ui/chart/MinuteChartTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 // After the chart helpers, whose names Qt's keyword macros would take.
 #include "tests/ui/chart/KeptPictureCheck.h"
 #include "ui/chart/JWQCrossInfoView.h"
@@ -35,16 +35,16 @@ namespace {
 
 constexpr int32_t kNoItem = JWQChartContentView::kNoItem;
 
-class MinuteViewTest : public uitest::UiTest {
+class MinuteViewTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     JQAppData::shareInstance()->setServerTime(hk(2021, 3, 5, 14, 0));
   }
   void TearDown() override {
     JQAppData::shareInstance()->setServerTime(std::nullopt);
     JQAppData::shareInstance()->setSpreads(nullptr);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   // Draws the view once, so that the invalidated area starts empty.

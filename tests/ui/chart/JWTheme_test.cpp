@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/JQAppData.h"
 #include "engine/core/JQUserDefaults.h"
 #include "platform/UserDefaults.h"
 
@@ -16,7 +17,8 @@ const Color kGreen = Color::rgb(55, 164, 15);
 
 TEST(ChartThemeTest, RiseAndFallColoursFollowSetting2002AtEveryRead) {
   const auto& theme = JWTheme::currentTheme();
-  platform::UserDefaults::standardUserDefaults().removeObjectForKey(JQUserDefaults::userKey(JWTheme::kGreenIncreaseUserKey));
+  platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+      JQUserDefaults::userKey(JQUserDefaults::userIDOf(JQAppData::shareInstance()), JWTheme::kGreenIncreaseUserKey));
   struct Case {
     const char* name;
     std::optional<bool> greenUp;
@@ -25,7 +27,9 @@ TEST(ChartThemeTest, RiseAndFallColoursFollowSetting2002AtEveryRead) {
   const Case cases[] = {{"not stored", std::nullopt, kRed, kGreen}, {"on", true, kGreen, kRed}, {"off", false, kRed, kGreen}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.greenUp) JQUserDefaults::setBoolForUserKey(*c.greenUp, JWTheme::kGreenIncreaseUserKey);
+    if (c.greenUp)
+      JQUserDefaults::setBoolForUserKey(*c.greenUp, JQUserDefaults::userIDOf(JQAppData::shareInstance()),
+                                        JWTheme::kGreenIncreaseUserKey);
     EXPECT_EQ(JWTheme::isGreenIncrease(), c.greenUp.value_or(false));
     EXPECT_EQ(theme.chartValueIncreasedColor0(), c.up);
     EXPECT_EQ(theme.chartValueDecreasedColor0(), c.down);
@@ -35,7 +39,8 @@ TEST(ChartThemeTest, RiseAndFallColoursFollowSetting2002AtEveryRead) {
     EXPECT_EQ(theme.chartValueRedColor(), kRed);
     EXPECT_EQ(theme.chartValueGreenColor(), kGreen);
   }
-  JQUserDefaults::setBoolForUserKey(false, JWTheme::kGreenIncreaseUserKey);
+  JQUserDefaults::setBoolForUserKey(false, JQUserDefaults::userIDOf(JQAppData::shareInstance()),
+                                    JWTheme::kGreenIncreaseUserKey);
 }
 
 TEST(ChartThemeTest, OnePaletteOfFixedValues) {

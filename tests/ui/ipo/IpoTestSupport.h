@@ -17,7 +17,7 @@
 #include "devbroker/IpoService.h"
 #include "engine/core/JQNetConnectionManager.h"
 #include "platform/NotificationCenter.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/ipo/JWIPOData.h"
 #include "ui/ipo/JWIPOManager.h"
 #include "ui/ipo/JWIPONetworkClient.h"
@@ -35,10 +35,10 @@ inline void resetStore() {
   store.setUserData(std::make_shared<JWUserIposData>());
 }
 
-class IpoTest : public uitest::UiTest {
+class IpoTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     ipo_.setClock([] { return int64_t{1'750'000'000}; });
     ASSERT_TRUE(http_.start());
     client_ = std::make_shared<JWIPONetworkClient>(http_.url("/mobile/"), [this] { return session_; });
@@ -62,7 +62,7 @@ class IpoTest : public uitest::UiTest {
     ipo_.releaseHeld();
     http_.stop();
     resetStore();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   // Waits until the broker has seen `count` calls of `op` and the manager

@@ -153,15 +153,15 @@ TEST(IpoOrderModel, AmountsAndCountsAsTexts) {
   EXPECT_EQ(order(R"({"modified":1700000000})")->modified(), 1700000000u);
 }
 
-class IpoStoreTest : public uitest::UiTest {
+class IpoStoreTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     ipotest::resetStore();
   }
   void TearDown() override {
     ipotest::resetStore();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   JWIPOData& store() { return *JWIPOData::sharedInstance(); }
 };

@@ -14,7 +14,7 @@
 #include "engine/core/JQStock.h"
 #include "platform/UserDefaults.h"
 #include "tests/ui/kit/AlertTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWAlertView.h"
 
 using namespace uikit;
@@ -60,12 +60,12 @@ TEST(OrderConfirmationTexts, TheTotalIsQuantityTimesFiveDecimalPriceWithoutOverf
   EXPECT_EQ(jworderconfirm::quantityText(200), "200");
 }
 
-class OrderAlertTest : public uitest::UiTest {
+class OrderAlertTest : public uitest::EngineUiTest {
  protected:
   void TearDown() override {
     JWAlertView::clearSharedQueue();
     advance(1.0);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   static std::shared_ptr<JQHOrder> order(int side, const std::string& name) {

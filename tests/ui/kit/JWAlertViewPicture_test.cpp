@@ -11,7 +11,7 @@
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQStock.h"
 #include "tests/support/TestHome.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/Window.h"
 
@@ -25,10 +25,10 @@ constexpr double kScale = 2;
 const Rgb kBox{223, 235, 252};
 const Rgb kTitleBar{192, 208, 231};
 
-class AlertPictureTest : public uitest::UiTest {
+class AlertPictureTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     // A plain light screen behind, so the dimming shows.
     app_ = std::make_shared<Window>(Screen::bounds());
     app_->setBackgroundColor(Color::rgb(255, 255, 255));
@@ -38,7 +38,7 @@ class AlertPictureTest : public uitest::UiTest {
     JWAlertView::clearSharedQueue();
     advance(1.0);
     app_.reset();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   Image render(const std::shared_ptr<JWAlertView>& alert, const std::string& name) {

@@ -11,7 +11,7 @@
 #include "engine/core/JQStock.h"
 #include "tests/ui/kit/AlertTestSupport.h"
 #include "tests/ui/support/HostDriver.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/Window.h"
 
@@ -23,12 +23,12 @@ namespace {
 
 using Alerts = std::vector<std::shared_ptr<JWAlertView>>;
 
-class AlertTest : public uitest::UiTest {
+class AlertTest : public uitest::EngineUiTest {
  protected:
   void TearDown() override {
     JWAlertView::clearSharedQueue();
     advance(1.0);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   // A message alert with one button per type; the handler counts taps.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWBaseTableViewController.h"
 #include "ui/kit/JWSlideInPresentation.h"
@@ -13,10 +13,10 @@ using namespace uikit;
 
 namespace {
 
-class BaseScreenTest : public uitest::UiTest {
+class BaseScreenTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     window_ = std::make_shared<Window>(Screen::bounds());
     root_ = std::make_shared<JWBaseViewController>();
     window_->setRootViewController(root_);

@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "tests/support/TestHome.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -45,10 +45,10 @@ std::int64_t at(const JQCalendar& cal, int y, int m, int d, int hour = 12, int m
   return cal.dateFromComponents(c);
 }
 
-class CalendarTest : public uitest::UiTest {
+class CalendarTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     window_ = std::make_shared<Window>(Rect{0, 0, 320, 480});
     window_->makeKeyAndVisible();
     calendar_ = std::make_shared<JWCalendar>(Rect{0, 100, 320, 300});

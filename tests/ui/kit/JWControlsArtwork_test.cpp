@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 
 using namespace uikit;
 
 namespace {
 
-class ControlsArtworkTest : public uitest::UiTest {
+class ControlsArtworkTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     jwartwork::registerControlsArtwork();
   }
   // How much ink an image has in a row of points (alpha summed).

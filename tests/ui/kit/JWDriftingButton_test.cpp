@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -20,10 +20,10 @@ struct Drag : JWDriftingButtonDelegate {
   void driftingButtonDidEndDrag(JWDriftingButton&) override { log.push_back("end"); }
 };
 
-class DriftTest : public uitest::UiTest {
+class DriftTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     window_ = std::make_shared<Window>(Rect{0, 0, 320, 480});
     window_->makeKeyAndVisible();
     button_ = std::make_shared<JWDriftingButton>(Rect{100, 100, 60, 60});

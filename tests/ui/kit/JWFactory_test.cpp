@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/kit/JWBezierPathAdditions.h"
@@ -17,7 +17,7 @@ using uitest::rgbAt;
 
 namespace {
 
-class FactoryTest : public uitest::UiTest {};
+class FactoryTest : public uitest::EngineUiTest {};
 
 // A view of four coloured quarters: red, green / blue, white.
 std::shared_ptr<View> quarters(double w, double h) {

@@ -8,7 +8,7 @@
 
 #include "tests/support/TestHome.h"
 #include "tests/ui/kit/AlertTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/uikit/Button.h"
@@ -20,10 +20,10 @@ using uitest::rgbAt;
 
 namespace {
 
-class HUDTest : public uitest::UiTest {
+class HUDTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     // The application's screen with a button under the overlay's middle.
     app_ = std::make_shared<Window>(Screen::bounds());
     app_->setBackgroundColor(Color::rgb(30, 33, 39));
@@ -39,7 +39,7 @@ class HUDTest : public uitest::UiTest {
     JWStatusBarWindow::hide();
     advance(6.0, 0.05);
     app_.reset();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   std::shared_ptr<Window> app_;

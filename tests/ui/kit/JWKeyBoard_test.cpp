@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/TestHome.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -20,10 +20,10 @@ struct Presses : JWKeyBoardDelegate {
   void onKeyBoardTouched(const std::string& title, int index) override { seen.emplace_back(title, index); }
 };
 
-class KeyBoardTest : public uitest::UiTest {
+class KeyBoardTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     window_ = std::make_shared<Window>(Rect{0, 0, 320, 480});
     window_->makeKeyAndVisible();
     presses_ = std::make_shared<Presses>();

@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWNumberLabel.h"
 
 using namespace uikit;
 
 namespace {
 
-class LabelPresetTest : public uitest::UiTest {};
+class LabelPresetTest : public uitest::EngineUiTest {};
 
 const Color kStoryboardRed = Color::rgb(255, 0, 0);
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/uikit/Window.h"
 
@@ -26,10 +26,10 @@ struct Field : View {
   bool canBecomeFirstResponder() const override { return true; }
 };
 
-class PanNavTest : public uitest::UiTest {
+class PanNavTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     window_ = std::make_shared<Window>(Screen::bounds());
     nav_ = std::make_shared<JWBaseNavController>(std::make_shared<Page>(Color::rgb(255, 0, 0)));
     window_->setRootViewController(nav_);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/JQSessionSettings.h"
+#include "engine/core/JQAppData.h"
 #include "engine/core/JQUserDefaults.h"
 #include "platform/NotificationCenter.h"
 
@@ -15,7 +16,8 @@ const Color kGreen = Color::rgb(55, 164, 15);
 const Color kThemeSilver = Color::rgb(185, 188, 195);
 
 void setGreenUp(bool on) {
-  JQUserDefaults::setBoolForUserKey(on, JWPhoneTheme::kGreenIncreaseUserKey);
+  JQUserDefaults::setBoolForUserKey(on, JQUserDefaults::userIDOf(JQAppData::shareInstance()),
+                                    JWPhoneTheme::kGreenIncreaseUserKey);
   platform::NotificationCenter::defaultCenter().post(kJQNotifyGreenIncreaseChange);
 }
 

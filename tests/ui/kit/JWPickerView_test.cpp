@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "tests/support/TestHome.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -33,10 +33,10 @@ struct RowsOnly : JWPickerViewDataSource {
 const Color kWhite = Color::whiteColor();
 const Color kPickerGrey = Color::white(0.5, 1);
 
-class PickerTest : public uitest::UiTest {
+class PickerTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     window_ = std::make_shared<Window>(Rect{0, 0, 320, 480});
     window_->setBackgroundColor(Color::rgb(30, 33, 39));
     window_->makeKeyAndVisible();

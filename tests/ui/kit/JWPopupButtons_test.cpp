@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TestHome.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWControlsArtwork.h"
 #include "ui/uikit/Window.h"
 
@@ -23,10 +23,10 @@ struct Choices : JWPopupButtonsDelegate {
   }
 };
 
-class PopupTest : public uitest::UiTest {
+class PopupTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     window_ = std::make_shared<Window>(Rect{0, 0, 320, 480});
     window_->setBackgroundColor(Color::rgb(30, 33, 39));
     window_->makeKeyAndVisible();

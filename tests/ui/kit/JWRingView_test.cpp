@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "tests/support/TestHome.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 
 using namespace uikit;
 using uitest::Rgb;
@@ -22,7 +22,7 @@ const Rgb kCashRgb{58, 145, 246};
 const Rgb kRingGrey{128, 128, 128};
 const Rgb kBlack{0, 0, 0};
 
-class RingTest : public uitest::UiTest {
+class RingTest : public uitest::EngineUiTest {
  protected:
   // The colour on the middle of the ring at a clock angle (0 = twelve
   // o'clock, growing clockwise, in degrees), drawn at scale 2 on black.

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TestHome.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWSystemVersion.h"
 #include "ui/uikit/Screen.h"
 
@@ -17,10 +17,10 @@ using uitest::rgbAt;
 
 namespace {
 
-class StatusBarTest : public uitest::UiTest {
+class StatusBarTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     overlay_ = JWStatusBarWindow::sharedOverlay().get();
   }
   void TearDown() override {
@@ -29,7 +29,7 @@ class StatusBarTest : public uitest::UiTest {
     JWStatusBarWindow::hide();
     Screen::setStatusBarHidden(false);
     advance(6.0, 0.05);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   // The text of the label showing a notice, or "" when none does.

@@ -3,7 +3,7 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/uikit/ScreenRegistry.h"
 
 namespace {
@@ -18,11 +18,11 @@ class UsScreen : public JWSubAccountViewController {
   std::shared_ptr<JQSubAccount> seenAtStart;
 };
 
-class SubAccountScreenTest : public uitest::UiTest {
+class SubAccountScreenTest : public uitest::EngineUiTest {
  protected:
   void TearDown() override {
     JQAppData::shareInstance()->setUser(nullptr);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   std::shared_ptr<JQUserData> logIn() {
     auto user = std::make_shared<JQUserData>();

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "tests/support/TestHome.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWBaseTableView.h"
 #include "ui/kit/JWCellContentScrollView.h"
 #include "ui/kit/JWView.h"
@@ -26,7 +26,7 @@ const Rgb kHairline{12, 14, 16};   // 0.046875, 0.0546875, 0.0625
 const Rgb kPopoverIdle{47, 50, 59};
 const Rgb kPopoverActive{34, 37, 44};
 
-class CellTest : public uitest::UiTest {};
+class CellTest : public uitest::EngineUiTest {};
 
 struct Probe {
   Rgb fill;       // in the middle, and just above the hairline

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "tests/support/TestHome.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWKeyBoard.h"
 #include "ui/kit/JWSystemVersion.h"
 #include "ui/uikit/Window.h"
@@ -17,17 +17,17 @@ using uitest::rgbAt;
 
 namespace {
 
-class TextFieldTest : public uitest::UiTest {
+class TextFieldTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     window_ = std::make_shared<Window>(Rect{0, 0, 320, 480});
     window_->setBackgroundColor(Color::rgb(30, 33, 39));
     window_->makeKeyAndVisible();
   }
   void TearDown() override {
     if (Responder* first = Responder::firstResponder()) first->resignFirstResponder();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   std::shared_ptr<Window> window_;
 };

@@ -13,7 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/TestHome.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/Window.h"
 
@@ -23,10 +23,10 @@ using uitest::rgbAt;
 
 namespace {
 
-class TipsTest : public uitest::UiTest {
+class TipsTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     JWTipsView::removeAllTips();
     JWTipsView::resetKeyToShowTipsAgain();
     window_ = std::make_shared<Window>(Screen::bounds());
@@ -43,7 +43,7 @@ class TipsTest : public uitest::UiTest {
     JWTipsView::removeAllTips();
     advance(3.0, 0.1);
     endToken_.reset();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   // Advances and keeps the time the ends are stamped with.

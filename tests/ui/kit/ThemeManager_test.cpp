@@ -8,7 +8,7 @@
 #include "engine/core/JQAppData.h"
 #include "platform/NotificationCenter.h"
 #include "tests/support/TestHome.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/ThemeViews.h"
 #include "ui/kit/UIFactory.h"
 
@@ -28,7 +28,7 @@ void writeImage(const std::filesystem::path& path, QColor colour) {
 }
 
 // The resources must be in place before the shared manager is first made.
-class ThemeManagerTest : public uitest::UiTest {
+class ThemeManagerTest : public uitest::EngineUiTest {
  protected:
   static void SetUpTestSuite() {
     const auto folder = testsupport::freshFolder("theme-resources");
@@ -43,7 +43,7 @@ class ThemeManagerTest : public uitest::UiTest {
   }
   void TearDown() override {
     ThemeManager::shareInstance()->setThemeName(std::nullopt);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 };
 

@@ -44,10 +44,10 @@ class Host : public JWIndexControllerDelegate {
   std::vector<std::shared_ptr<JQStock>> opened;
 };
 
-class IndexControllerTest : public uitest::UiTest {
+class IndexControllerTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     // The seed tables hold the Hang Seng index; a test may take it out first.
     for (uint64_t i = 1; i < 6; ++i) {
       auto stock = JQAppData::shareInstance()->stockByCode(kCodes[i]);
@@ -61,7 +61,7 @@ class IndexControllerTest : public uitest::UiTest {
     if (panel_) panel_->view()->removeFromSuperview();
     panel_.reset();
     setRisesGreen(false);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   static std::shared_ptr<JQStock> stock(const char* code) { return JQAppData::shareInstance()->stockByCode(code); }
 

@@ -48,11 +48,11 @@ std::shared_ptr<JQStockSimple> snapshot() {
   return s;
 }
 
-class MiniQuoteViewTest : public uitest::UiTest {
+class MiniQuoteViewTest : public uitest::EngineUiTest {
  protected:
   void TearDown() override {
     setRisesGreen(false);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   static std::string text(const JQStock* stock, const std::string& keyPath) {
     const auto v = JWMiniQuoteView::valueForKeyPath(stock, keyPath);

@@ -12,11 +12,11 @@ using uitest::rgbAt;
 
 namespace {
 
-class PriceTitleTest : public uitest::UiTest {
+class PriceTitleTest : public uitest::EngineUiTest {
  protected:
   void TearDown() override {
     setRisesGreen(false);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   static std::vector<std::string> texts(const JWMiniStockPriceView& view) {
     return {view.priceLabel()->text(), view.changeLabel()->text(), view.percentLabel()->text()};

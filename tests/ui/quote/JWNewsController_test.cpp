@@ -81,10 +81,10 @@ class ArticleStandIn : public JWBaseViewController, public JWNewsDetailsShowing 
   std::shared_ptr<Label> headline_;
 };
 
-class NewsControllerTest : public uitest::UiTest {
+class NewsControllerTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     JQStockInfo::resetRegistry();
     fetches_ = HeldQueue::create();
     tencent_ = JQAppData::shareInstance()->stockByCode("00700");
@@ -94,7 +94,7 @@ class NewsControllerTest : public uitest::UiTest {
   void TearDown() override {
     list_.reset();
     JQStockInfo::resetRegistry();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   void deliver(std::shared_ptr<JQStockInfo> info) {
     list_->didFetchedStockInfo(std::move(info));

@@ -243,7 +243,7 @@ TEST_F(QuoteControllerTest, ScrollingSlidesThePriceLineThroughItsHeight) {
 
 TEST_F(QuoteControllerTest, PullToRefreshReportsSuccessOnlyWhileTheQuoteSessionIsUp) {
   auto quote = push(stock(60, "Q0060"));
-  auto handler = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote.test"));
+  auto handler = JQQuoteHandler::create(platform::SerialQueue::create("cn.quelmo.quote.test"), engine().appData());
   quote->setQuoteHandlerSource([handler] { return handler; });
   JWStatusBarWindow* overlay = JWStatusBarWindow::sharedOverlay().get();
   const auto noticeShown = [&] {

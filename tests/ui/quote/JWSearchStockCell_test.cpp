@@ -20,7 +20,7 @@ class Screen : public JWSearchStockCellDelegate {
   std::vector<std::shared_ptr<JQStock>> added;
 };
 
-class SearchStockCellTest : public uitest::UiTest {};
+class SearchStockCellTest : public uitest::EngineUiTest {};
 
 TEST_F(SearchStockCellTest, HighlightsTheFirstOccurrenceWithoutCase) {
   struct Case {

@@ -15,7 +15,7 @@ namespace strengthstyle = quotestyle::strength;
 
 namespace {
 
-class StrengthBarTest : public uitest::UiTest {};
+class StrengthBarTest : public uitest::EngineUiTest {};
 
 TEST_F(StrengthBarTest, SplitsByTheBestBidAgainstTheBestAsk) {
   struct Case {

@@ -19,10 +19,10 @@ namespace {
 const char* const kBookPaths[] = {"spriteData.buyArray", "spriteData.askArray", "clickRefreshSpriteData.buyArray",
                                   "clickRefreshSpriteData.askArray"};
 
-class SpriteViewTest : public uitest::UiTest {
+class SpriteViewTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     logIn(1);
     setRisesGreen(false);
   }
@@ -30,7 +30,7 @@ class SpriteViewTest : public uitest::UiTest {
     view_.reset();
     setRisesGreen(false);
     logOut();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   JWSpriteView& makeView(bool five) {
     view_ = std::make_shared<JWSpriteView>(Rect{0, 0, 320, five ? 117.0 : 234.0});

@@ -17,11 +17,11 @@ using Kind = JWStockSimpleView::Kind;
 
 namespace {
 
-class StockSimpleViewTest : public uitest::UiTest {
+class StockSimpleViewTest : public uitest::EngineUiTest {
  protected:
   void TearDown() override {
     setRisesGreen(false);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   static std::vector<std::string> labels(const JWStockSimpleView& grid) {
     std::vector<std::string> out;

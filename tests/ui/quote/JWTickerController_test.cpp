@@ -44,10 +44,10 @@ void pushQueues(JQStock& stock, JQHandicapData<JQIssuerBroker>::Array buy, JQHan
   stock.setIssuerData(std::move(queues));
 }
 
-class DetailsTabTest : public uitest::UiTest {
+class DetailsTabTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     JWTickerController::registerScreen();
     tab_ = std::dynamic_pointer_cast<JWTickerController>(
         ScreenRegistry::instantiateViewControllerWithIdentifier(JWTickerController::kIdentifier));
@@ -55,7 +55,7 @@ class DetailsTabTest : public uitest::UiTest {
   }
   void TearDown() override {
     tab_.reset();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   // The rows a broker table shows, as drawn: "<entry text>|<firm>".
   static std::vector<std::string> rows(JWTickerController& tab, TableView& table) {

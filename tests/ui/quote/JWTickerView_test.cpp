@@ -35,10 +35,10 @@ void appendTicks(JQStock& stock, uint32_t from, uint32_t count) {
   stock.didChangeValueForKey("tickers");
 }
 
-class TickerViewTest : public uitest::UiTest {
+class TickerViewTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     window_ = std::make_shared<Window>(Rect{0, 0, 320, 480});
     window_->makeKeyAndVisible();
     grid_ = std::make_shared<JWTickerView>(Rect{0, 100, 320, 100});
@@ -49,7 +49,7 @@ class TickerViewTest : public uitest::UiTest {
   void TearDown() override {
     grid_->removeFromSuperview();
     grid_.reset();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   // A finger drags the grid by `dx` points over `frames` frames; `hold`
   // keeps it still before lifting, so nothing decelerates.

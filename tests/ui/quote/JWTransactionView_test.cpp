@@ -37,10 +37,10 @@ JQStock::Tickers ticks(uint32_t from, uint32_t count) {
   return out;
 }
 
-class TransactionViewTest : public uitest::UiTest {
+class TransactionViewTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     window_ = std::make_shared<Window>(Rect{0, 0, 320, 480});
     window_->makeKeyAndVisible();
     panel_ = std::make_shared<JWTransactionView>(Rect{0, 100, 130, 150});
@@ -55,7 +55,7 @@ class TransactionViewTest : public uitest::UiTest {
     panel_->removeFromSuperview();
     panel_.reset();
     setRisesGreen(false);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   // A pushed tickAt: appended in place, reported once.
   void push(uint32_t from, uint32_t count) {

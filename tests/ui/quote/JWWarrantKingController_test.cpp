@@ -40,15 +40,15 @@ class FinderRoot : public ViewController {
   double centreX_;
 };
 
-class FinderTest : public uitest::UiTest {
+class FinderTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     registerQuoteScreens();
   }
   void TearDown() override {
     close();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   void open(double centreX = 0) {
     finder_ = std::dynamic_pointer_cast<JWWarrantKingController>(

@@ -20,11 +20,11 @@ class QuoteScreen : public JWUnderylingStockInfoViewDelegate {
   int touched = 0;
 };
 
-class UnderlyingStripTest : public uitest::UiTest {
+class UnderlyingStripTest : public uitest::EngineUiTest {
  protected:
   void TearDown() override {
     setRisesGreen(false);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   // Pixels of `colour` in the strip between x0 and x1.
   static int inked(const Image& image, double x0, double x1, const Color& colour) {

@@ -21,10 +21,10 @@ struct WarrantRequest {
   std::shared_ptr<platform::Object> context;
 };
 
-class WarrantListTest : public uitest::UiTest {
+class WarrantListTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     underlying_ = quoteviewtest::makeStock(700, "00700");
     window_ = std::make_shared<Window>(Rect{0, 0, 320, 480});
     window_->makeKeyAndVisible();
@@ -39,7 +39,7 @@ class WarrantListTest : public uitest::UiTest {
     if (list_) list_->removeFromSuperview();
     list_.reset();
     window_.reset();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   std::vector<std::shared_ptr<JQStock>> warrants(int count, uint64_t from = 800) {
     std::vector<std::shared_ptr<JQStock>> out;

@@ -35,10 +35,10 @@ inline std::vector<devbroker::NewsEntry> newsList(const std::string& symbol, int
   return out;
 }
 
-class NewsListTest : public uitest::UiTest {
+class NewsListTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     devbroker::DevBrokerOptions options;
     broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
     news_ = std::make_unique<devbroker::NewsService>(*broker_);
@@ -56,7 +56,7 @@ class NewsListTest : public uitest::UiTest {
     JQStockInfo::resetRegistry();
     news_.reset();
     broker_.reset();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   // Every fetch queued so far has ended and its answer, if any, has been

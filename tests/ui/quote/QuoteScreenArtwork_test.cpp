@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/quote/QuoteScreens.h"
 #include "ui/uikit/Image.h"
 
@@ -16,10 +16,10 @@ using uitest::rgbAt;
 
 namespace {
 
-class QuoteScreenArtworkTest : public uitest::UiTest {
+class QuoteScreenArtworkTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     registerQuoteScreens();  // the screens' registration brings their pictures
   }
   // A point of an image in points.

@@ -103,10 +103,10 @@ inline std::size_t observersOf(const JQStock& stock) {
   return n;
 }
 
-class QuoteScreenTest : public uitest::UiTest {
+class QuoteScreenTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     uikit::Animator::setAnimationsEnabled(true);
     registerQuoteScreens();
     charts_ = std::make_shared<CountingChartData>();
@@ -165,7 +165,7 @@ class QuoteScreenTest : public uitest::UiTest {
     uikit::ScreenRegistry::registerScreen(JWQuoteController::kIdentifier,
                                           [] { return std::make_shared<JWQuoteController>(); });
     quoteviewtest::logOut();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   std::shared_ptr<JWQuoteController> push(const std::shared_ptr<JQStock>& stock, int from = 0) {

@@ -20,7 +20,7 @@
 #include "engine/core/JQUserDefaults.h"
 #include "platform/NotificationCenter.h"
 #include "tests/support/TestHome.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWPhoneTheme.h"
 
 namespace quoteviewtest {

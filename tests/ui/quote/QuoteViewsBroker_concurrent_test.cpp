@@ -54,10 +54,10 @@ std::string printed(const char* format, double value) {
   return buffer;
 }
 
-class QuoteViewsBrokerTest : public uitest::UiTest {
+class QuoteViewsBrokerTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     user_ = logIn(1);
     user_->setUserID(880001);
     user_->setSessionID(0x5E55000000000001ull);
@@ -79,7 +79,7 @@ class QuoteViewsBrokerTest : public uitest::UiTest {
     book_.reset();
     quote_.stop([&] { pump(); });
     logOut();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   // The batched subscription goes out on its 1.0 s timer.

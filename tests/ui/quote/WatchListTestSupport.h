@@ -64,10 +64,10 @@ class SymbolsRoot : public uikit::ViewController, public JWRootContainerPresenti
 // The search screen's place.
 class PickerPage : public uikit::ViewController {};
 
-class WatchListTest : public uitest::UiTest {
+class WatchListTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     registerQuoteScreens();
     charts_ = std::make_shared<quotescreentest::CountingChartData>();
     auto charts = charts_;
@@ -131,7 +131,7 @@ class WatchListTest : public uitest::UiTest {
     registerQuoteScreens();
     JWTipsView::removeAllTips();
     quoteviewtest::logOut();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   // The real search screen where the watch list's add row opens it.

@@ -450,7 +450,7 @@ TEST_F(AppDelegateTest, TheWindowsActivationReachesTheDelegateAndTheTradingTimeT
   uikit::ApplicationLifeCycle lifeCycle(delegate);
   int asked = 0;
   auto tables = JQTimeTableTradeController::create(platform::SerialQueue::create("time-tables"),
-                                                   testsupport::freshFolder("time-tables").string());
+                                                   testsupport::freshFolder("time-tables").string(), nullptr);
   tables->setQuoteLoginCheck([&asked] {
     ++asked;
     return true;
@@ -566,7 +566,7 @@ std::string shownNotice() {
 // but as soon as it has faded.
 TEST_F(AppDelegateTest, AResetAtTheStartIsToldOnceAfterTheGuide) {
   ASSERT_TRUE(platform::writeFileAtomically(JQAccount::accountsFile(), std::string_view("not an archive")));
-  DataFolderStores::shared().takeNotices();
+  engine().stores().takeNotices();
   platform::UserDefaults::standardUserDefaults().setInteger(0, kGuideHadShowForOBVersion);
   auto& delegate = launch();
   auto guide = delegate.guideController();
@@ -579,7 +579,7 @@ TEST_F(AppDelegateTest, AResetAtTheStartIsToldOnceAfterTheGuide) {
   advance(6.0);
   EXPECT_EQ(shownNotice(), "");
   EXPECT_TRUE(JWStatusBarWindow::sharedOverlay()->waitingMessages().empty());
-  EXPECT_FALSE(DataFolderStores::shared().hasNotices());
+  EXPECT_FALSE(engine().stores().hasNotices());
 }
 
 TEST_F(AppDelegateTest, TheGuideIsTallOnTheTallScreen) {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/TouchDispatcher.h"
 #include "ui/uikit/Window.h"
@@ -21,7 +21,7 @@ class GuideDelegate final : public JWGuideControllerDelegate {
   std::vector<JWGuideViewController*> finished;
 };
 
-class GuideTest : public uitest::UiTest {
+class GuideTest : public uitest::EngineUiTest {
  protected:
   // The guide in a window of its own, appeared as the delegate lays it out.
   std::shared_ptr<JWGuideViewController> showGuide() {
@@ -40,7 +40,7 @@ class GuideTest : public uitest::UiTest {
   }
   void TearDown() override {
     window_.reset();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   std::shared_ptr<Window> window_;

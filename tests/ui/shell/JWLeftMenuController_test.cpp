@@ -17,6 +17,7 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQServerConfig.h"
 #include "engine/core/JQUserData.h"
+#include "engine/core/JQUserDefaults.h"
 #include "engine/core/JWFiles.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/JWMenuController.h"
@@ -392,7 +393,8 @@ TEST_F(LeftMenuTest, TheAvatarComesFromTheStoredFileElseThePlaceholder) {
     EXPECT_EQ(menu->userImageView()->image().size(), placeholder.size());
   }
   const std::string png = devbroker::AvatarService::solidPng(50, 200, 10, 10);
-  ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount(std::vector<uint8_t>(png.begin(), png.end())));
+  ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount(std::vector<uint8_t>(png.begin(), png.end()),
+                                                     JQUserDefaults::userIDOf(JQAppData::shareInstance())));
   auto menu = std::make_shared<JWLeftMenuController>();
   menu->view();
   const auto image = menu->userImageView()->image();
@@ -427,7 +429,7 @@ TEST_F(AvatarDownloadTest, TheBrokersAvatarReplacesTheImageAndIsStored) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(devbroker::AvatarService::userIDOfPath(seen.back().path), 880001);
   EXPECT_EQ(menu->userImageView()->image().size(), (uikit::Size{50, 50}));
-  auto stored = JWFiles::getAvatorDataForCurrentAccount();
+  auto stored = JWFiles::getAvatorDataForCurrentAccount(JQUserDefaults::userIDOf(JQAppData::shareInstance()));
   ASSERT_TRUE(stored);
   QImage decoded;
   EXPECT_TRUE(decoded.loadFromData(stored->data(), int(stored->size())));
@@ -452,7 +454,8 @@ TEST_F(AvatarDownloadTest, APictureOfThousandsOfPixelsASideIsNeitherDecodedNorSt
   ASSERT_TRUE(waitFor([&] { return !menu->isDownloadingAvatar(); }));
   EXPECT_EQ(avatars_.requestCount(), 1);
   EXPECT_EQ(menu->userImageView()->image().size(), placeholder);
-  EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount()) << "nothing stored to decode at the next start";
+  EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount(JQUserDefaults::userIDOf(JQAppData::shareInstance())))
+      << "nothing stored to decode at the next start";
   // Not a picture at all, or a picture cut short: the same.
   for (const std::string& bad : {std::string("<html>busy</html>"), huge.substr(0, 100)}) {
     avatars_.answerNextWith(bad);
@@ -460,7 +463,7 @@ TEST_F(AvatarDownloadTest, APictureOfThousandsOfPixelsASideIsNeitherDecodedNorSt
     again->view();
     ASSERT_TRUE(waitFor([&] { return !again->isDownloadingAvatar(); }));
     EXPECT_EQ(again->userImageView()->image().size(), placeholder);
-    EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount());
+    EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount(JQUserDefaults::userIDOf(JQAppData::shareInstance())));
   }
 }
 
@@ -471,7 +474,7 @@ TEST_F(AvatarDownloadTest, ALargePictureIsShownAndStoredScaledToTheAvatarAndTheN
   ASSERT_TRUE(waitFor([&] { return !menu->isDownloadingAvatar(); }));
   const auto side = double(JWLeftMenuController::kAvatarStoredSide);
   EXPECT_EQ(menu->userImageView()->image().size(), (uikit::Size{side, side}));
-  auto stored = JWFiles::getAvatorDataForCurrentAccount();
+  auto stored = JWFiles::getAvatorDataForCurrentAccount(JQUserDefaults::userIDOf(JQAppData::shareInstance()));
   ASSERT_TRUE(stored);
   QImage decoded;
   ASSERT_TRUE(decoded.loadFromData(stored->data(), int(stored->size())));
@@ -488,7 +491,8 @@ TEST_F(AvatarDownloadTest, ALargePictureIsShownAndStoredScaledToTheAvatarAndTheN
 
 TEST_F(LeftMenuTest, ALargeAvatarAnEarlierRunStoredIsNotDecodedAtStart) {
   const std::string huge = devbroker::AvatarService::solidPng(5600, 200, 10, 10);
-  ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount(std::vector<uint8_t>(huge.begin(), huge.end())));
+  ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount(std::vector<uint8_t>(huge.begin(), huge.end()),
+                                                     JQUserDefaults::userIDOf(JQAppData::shareInstance())));
   auto menu = std::make_shared<JWLeftMenuController>();
   menu->view();
   EXPECT_EQ(menu->userImageView()->image().size(), uikit::Image::named("menu_user_avator.png").size());
@@ -503,7 +507,7 @@ TEST_F(AvatarDownloadTest, ASlowAnswerEndsAtTheTimeOutAndChangesNothing) {
   ASSERT_TRUE(menu->isDownloadingAvatar());
   ASSERT_TRUE(waitFor([&] { return !menu->isDownloadingAvatar(); }));
   EXPECT_EQ(menu->userImageView()->image().size(), placeholder);
-  EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount());
+  EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount(JQUserDefaults::userIDOf(JQAppData::shareInstance())));
 }
 
 TEST_F(AvatarDownloadTest, AMenuGoneBeforeTheAnswerIsNeverTouched) {
@@ -515,7 +519,7 @@ TEST_F(AvatarDownloadTest, AMenuGoneBeforeTheAnswerIsNeverTouched) {
   menu.reset();  // logout
   // The reply arrives after the menu has gone: nothing runs, nothing is stored.
   main_->runUntil([] { return false; }, std::chrono::milliseconds(400));
-  EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount());
+  EXPECT_FALSE(JWFiles::getAvatorDataForCurrentAccount(JQUserDefaults::userIDOf(JQAppData::shareInstance())));
 }
 
 TEST_F(LeftMenuTest, PicturesOfTheMenuClosedAndOpen) {

@@ -20,7 +20,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWStatusBarWindow.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 
 namespace {
 
@@ -42,10 +42,10 @@ struct OpenPlatformsWeChat : JWWeChatClient {
   }
 };
 
-class OpenPlatformsTest : public uitest::UiTest {
+class OpenPlatformsTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     // The notices would animate on into the next suites.
     JWStatusBarWindow::disableToAppear(true);
     // Every record of the run, to check no secret reaches the log.
@@ -82,7 +82,7 @@ class OpenPlatformsTest : public uitest::UiTest {
     http_.stop();
     JWStatusBarWindow::hide();
     JWStatusBarWindow::disableToAppear(false);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   // Runs `send`, waits until its request has been answered, and returns what the broker received.
   devbroker::HttpRequest exchange(const std::function<void()>& send) {

@@ -44,7 +44,8 @@ class SettingTest : public ShellTest {
     auto& d = platform::UserDefaults::standardUserDefaults();
     d.removeObjectForKey(kJWAutoSleep);
     d.removeObjectForKey(kJWFirmOrder);
-    JQUserDefaults::setBoolForUserKey(true, JQUserSettingKeyGreenIncrease);  // rises in green
+    JQUserDefaults::setBoolForUserKey(true, JQUserDefaults::userIDOf(JQAppData::shareInstance()),
+                                      JQUserSettingKeyGreenIncrease);  // rises in green
     green_ = platform::NotificationCenter::defaultCenter().addObserver(
         kJQNotifyGreenIncreaseChange, nullptr, [this](const platform::Notification& n) { greenPosts_.push_back(n.object); });
   }
@@ -92,7 +93,8 @@ TEST_F(SettingTest, TheColourRowShowsWritesUploadsAndFollowsTheServer) {
 
   flip(row);  // to "红涨"
   EXPECT_TRUE(row.seg()->on());
-  EXPECT_FALSE(JQUserDefaults::boolForUserKey(JQUserSettingKeyGreenIncrease));
+  EXPECT_FALSE(JQUserDefaults::boolForUserKey(JQUserDefaults::userIDOf(JQAppData::shareInstance()),
+                                              JQUserSettingKeyGreenIncrease));
   ASSERT_EQ(engine_->uploads.size(), 1u);
   ASSERT_EQ(engine_->uploads[0].size(), 1u);
   EXPECT_EQ(engine_->uploads[0].at(2002).asInteger<int64_t>(), 0);
@@ -100,12 +102,14 @@ TEST_F(SettingTest, TheColourRowShowsWritesUploadsAndFollowsTheServer) {
   EXPECT_EQ(greenPosts_[0], &row);
 
   flip(row);  // back to "绿涨"
-  EXPECT_TRUE(JQUserDefaults::boolForUserKey(JQUserSettingKeyGreenIncrease));
+  EXPECT_TRUE(JQUserDefaults::boolForUserKey(JQUserDefaults::userIDOf(JQAppData::shareInstance()),
+                                             JQUserSettingKeyGreenIncrease));
   ASSERT_EQ(engine_->uploads.size(), 2u);
   EXPECT_EQ(engine_->uploads[1].at(2002).asInteger<int64_t>(), 1);
 
   // The setting arriving from the server moves the switch; nothing is uploaded.
-  JQUserDefaults::setBoolForUserKey(false, JQUserSettingKeyGreenIncrease);
+  JQUserDefaults::setBoolForUserKey(false, JQUserDefaults::userIDOf(JQAppData::shareInstance()),
+                                    JQUserSettingKeyGreenIncrease);
   int handler = 0;
   platform::NotificationCenter::defaultCenter().post(kJQNotifyGreenIncreaseChange, &handler);
   advance(0.4);

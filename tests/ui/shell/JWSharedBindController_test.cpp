@@ -8,7 +8,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "tests/ui/support/FakeWebView.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
 
@@ -16,10 +16,10 @@ namespace {
 
 using uitest::FakeWebView;
 
-class WeiboPageTest : public uitest::UiTest {
+class WeiboPageTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     JWStatusBarWindow::disableToAppear(true);
     uikit::WebView::registerMaker([](const uikit::Rect& frame) { return std::make_shared<FakeWebView>(frame); });
     JWSharedBindController::WeiboSettings settings;
@@ -42,7 +42,7 @@ class WeiboPageTest : public uitest::UiTest {
     uikit::WebView::registerMaker({});
     JWStatusBarWindow::hide();
     JWStatusBarWindow::disableToAppear(false);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   std::shared_ptr<JWSharedBindController> page_;

@@ -11,7 +11,7 @@
 #include "devbroker/HttpServer.h"
 #include "devbroker/OpenPlatformService.h"
 #include "platform/NotificationCenter.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWStatusBarWindow.h"
 
 namespace {
@@ -21,10 +21,10 @@ struct SharedEditDismisser final : JWSharedEditControllerDelegate {
   bool sharedEditControllerShouldDismiss(JWSharedEditController&) override { return ++asked, true; }
 };
 
-class SharedEditTest : public uitest::UiTest {
+class SharedEditTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     JWStatusBarWindow::disableToAppear(true);
     ASSERT_TRUE(http_.start());
     JWOpenPlatformsManager::Settings settings;
@@ -48,7 +48,7 @@ class SharedEditTest : public uitest::UiTest {
     http_.stop();
     JWStatusBarWindow::hide();
     JWStatusBarWindow::disableToAppear(false);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   devbroker::HttpServer http_;

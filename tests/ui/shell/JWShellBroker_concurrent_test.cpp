@@ -23,7 +23,7 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "tests/ui/shell/ShellTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/shell/JWLoginViewController.h"
@@ -47,10 +47,10 @@ bool realKeychain() {
 
 class ShellBrokerTest : public uitest::SessionUiTest {
  protected:
+  // The whole program's engine, as the shell builds it.
+  std::shared_ptr<JQEngineParts> engineParts() override { return testengine::SessionParts::program(); }
   void SetUp() override {
     uitest::application();
-    // The whole program's engine, as the shell builds it.
-    engineComposition() = JQEngineComposition::program();
     SessionUiTest::SetUp();
     if (HasFatalFailure()) return;
     Screen::setStatusBarHidden(false);

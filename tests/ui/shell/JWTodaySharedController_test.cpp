@@ -7,7 +7,7 @@
 
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTrade.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
 #include "ui/uikit/Window.h"
 
@@ -89,10 +89,10 @@ TEST(TodayCardTest, TradeBandsAtTheirEdges) {
   }
 }
 
-class TodayCardScreenTest : public uitest::UiTest {
+class TodayCardScreenTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     window_ = std::make_shared<uikit::Window>(uikit::Screen::bounds());
     root_ = std::make_shared<uikit::ViewController>();
     window_->setRootViewController(root_);
@@ -106,7 +106,7 @@ class TodayCardScreenTest : public uitest::UiTest {
     window_.reset();
     JWOpenPlatformsManager::releaseSharedInstance();
     advance(1.0);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   // Presented as the capital account presents it: the presenter alone holds it.
   std::weak_ptr<JWTodaySharedController> present(const std::shared_ptr<JQSubAccount>& account) {

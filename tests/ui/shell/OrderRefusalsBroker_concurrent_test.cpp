@@ -20,7 +20,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/support/TestHome.h"
 #include "tests/ui/shell/ShellTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWKeyBoard.h"
 #include "ui/kit/JWTipsView.h"
@@ -44,6 +44,8 @@ constexpr int64_t kRefusalsWednesday0800 = 1797379200;  // 16 December 2026, 08:
 
 class OrderRefusalsTest : public uitest::SessionUiTest {
  protected:
+  // The whole program's engine, as the shell builds it.
+  std::shared_ptr<JQEngineParts> engineParts() override { return testengine::SessionParts::program(); }
   devbroker::AccountBook brokerAccounts() const override {
     auto book = devbroker::AccountBook::loadFile(testsupport::sourceFile("devbroker/fixtures/accounts.json"));
     EXPECT_TRUE(book);
@@ -52,8 +54,6 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
 
   void SetUp() override {
     uitest::application();
-    // The whole program's engine, as the shell builds it.
-    engineComposition() = JQEngineComposition::program();
     SessionUiTest::SetUp();
     if (HasFatalFailure()) return;
     Screen::setStatusBarHidden(false);

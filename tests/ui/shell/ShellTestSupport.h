@@ -16,7 +16,7 @@
 #include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/shell/JWAppDelegate.h"
@@ -173,10 +173,10 @@ class CountingIpoManager final : public JWIPOManager {
   int requests_ = 0;
 };
 
-class ShellTest : public uitest::UiTest {
+class ShellTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     keychain_ = std::make_shared<MemoryKeychain>();
     previousStore_ = platform::Keychain::setStore(keychain_);
     JQAccount::saveAccounts({});
@@ -217,7 +217,7 @@ class ShellTest : public uitest::UiTest {
     uikit::ApplicationExit::setHook(nullptr);
     platform::Keychain::setStore(previousStore_);
     JWIPOManager::setSharedInstance(nullptr);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   // Lets every keychain request answer, and the main queue take the answers.

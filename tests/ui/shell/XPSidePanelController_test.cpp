@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "platform/NotificationCenter.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/Button.h"
@@ -20,10 +20,10 @@ namespace {
 
 using namespace uikit;
 
-class SidePanelTest : public uitest::UiTest {
+class SidePanelTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     container_ = std::make_shared<XPSidePanelController>();
     container_->leftFixedWidth = 250;
     left_ = std::make_shared<ViewController>();
@@ -40,7 +40,7 @@ class SidePanelTest : public uitest::UiTest {
   void TearDown() override {
     changes_.reset();
     window_.reset();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   // Where the centre is drawn now (mid-animation included).

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/JWFiles.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWKeyBoard.h"
 #include "ui/trade/JWCommonQuantSettingView.h"
 #include "ui/uikit/NavigationController.h"
@@ -19,10 +19,10 @@
 
 namespace {
 
-class CommonQuantControllerTest : public uitest::UiTest {
+class CommonQuantControllerTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     std::filesystem::remove(JWFiles::dataFilePathForKey(kKeyCommonQuantity));
   }
   void TearDown() override {
@@ -30,7 +30,7 @@ class CommonQuantControllerTest : public uitest::UiTest {
     settings_.reset();
     window_.reset();
     uikit::Screen::setBounds({320, 480});
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   void open(double height = 480) {
     uikit::Screen::setBounds({320, height});

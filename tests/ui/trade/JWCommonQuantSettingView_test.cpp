@@ -11,7 +11,7 @@
 
 #include "engine/core/JWFiles.h"
 #include "platform/NotificationCenter.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/uikit/Label.h"
 #include "ui/uikit/Window.h"
 
@@ -26,10 +26,10 @@ struct QuantPageChoices : JWCommonQuantSettingDelegate {
                                                                   std::shared_ptr<uikit::ViewController>) override {}
 };
 
-class CommonQuantSettingViewTest : public uitest::UiTest {
+class CommonQuantSettingViewTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     std::filesystem::remove(JWFiles::dataFilePathForKey(kKeyCommonQuantity));
     window_ = std::make_shared<uikit::Window>(uikit::Rect{0, 0, 320, 480});
     window_->makeKeyAndVisible();
@@ -38,7 +38,7 @@ class CommonQuantSettingViewTest : public uitest::UiTest {
     if (page_) page_->setDelegate(nullptr);
     page_.reset();
     window_.reset();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   void makePage() {
     page_ = std::make_shared<JWCommonQuantSettingView>(uikit::Rect{0, 341, 320, 139});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/JQSessionSettings.h"
+#include "engine/core/JQAppData.h"
 #include "engine/core/JQUserDefaults.h"
 #include "platform/NotificationCenter.h"
 #include "tests/ui/quote/QuoteScreenTestSupport.h"
@@ -126,11 +127,13 @@ TEST_F(MiniPositionTest, AUSStockShowsTheUSAccount) {
   // The rise colour follows the user's setting at once.
   const auto before = quoteviewtest::rgbOf(panel->profitLabel()->textColor());
   auto& center = platform::NotificationCenter::defaultCenter();
-  JQUserDefaults::setBoolForUserKey(true, JWPhoneTheme::kGreenIncreaseUserKey);
+  JQUserDefaults::setBoolForUserKey(true, JQUserDefaults::userIDOf(JQAppData::shareInstance()),
+                                    JWPhoneTheme::kGreenIncreaseUserKey);
   center.post(kJQNotifyGreenIncreaseChange);
   const auto after = quoteviewtest::rgbOf(panel->profitLabel()->textColor());
   const auto greenRise = quoteviewtest::rgbOf(JWPhoneTheme::colorForValue(1));
-  JQUserDefaults::setBoolForUserKey(false, JWPhoneTheme::kGreenIncreaseUserKey);
+  JQUserDefaults::setBoolForUserKey(false, JQUserDefaults::userIDOf(JQAppData::shareInstance()),
+                                    JWPhoneTheme::kGreenIncreaseUserKey);
   center.post(kJQNotifyGreenIncreaseChange);
   EXPECT_NE(before, after);
   EXPECT_EQ(after, greenRise);

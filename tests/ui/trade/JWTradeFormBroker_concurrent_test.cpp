@@ -16,17 +16,17 @@
 #include "engine/core/JQUserData.h"
 #include "tests/ui/quote/QuoteBrokerTestSupport.h"
 #include "tests/ui/quote/QuoteViewTestSupport.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/trade/JWTradeForm.h"
 
 namespace {
 
 using quotebroker::kTencent;
 
-class TradeFormBrokerTest : public uitest::UiTest {
+class TradeFormBrokerTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     user_ = quoteviewtest::logIn(1);
     user_->setUserID(880001);
     user_->setSessionID(0x5E55000000000001ull);
@@ -42,7 +42,7 @@ class TradeFormBrokerTest : public uitest::UiTest {
     form_.reset();
     quote_.stop([&] { pump(); });
     quoteviewtest::logOut();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   // The batched subscription goes out on its 1.0 s timer.
   bool subscribed() {

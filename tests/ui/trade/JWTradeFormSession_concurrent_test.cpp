@@ -31,7 +31,7 @@ constexpr uint32_t kTicketSessionTencentPrice = 380000;  // thousandths
 
 class TicketSessionTest : public sessiontest::SessionFixture {
  protected:
-  static void SetUpTestSuite() { sessiontest::useHongKongTradeParts(); }
+  std::shared_ptr<JQEngineParts> engineParts() override { return sessiontest::hongKongTradeParts(); }
   void SetUp() override {
     SessionFixture::SetUp();
     if (HasFatalFailure()) return;

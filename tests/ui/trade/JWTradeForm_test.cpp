@@ -21,7 +21,7 @@
 #include "engine/core/JQUserData.h"
 #include "engine/trade/JQTradeNotifications.h"
 #include "platform/NotificationCenter.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 
 namespace {
 
@@ -45,10 +45,10 @@ std::shared_ptr<JQStock> tradeFormStock(const std::string& code, uint32_t unit, 
   return stock;
 }
 
-class TradeFormTest : public uitest::UiTest {
+class TradeFormTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     user_ = std::make_shared<JQUserData>();
     JWTradeForm::Services services;
     services.search = [this](const std::string& pattern) -> std::optional<JQAppData::Stocks> {
@@ -73,7 +73,7 @@ class TradeFormTest : public uitest::UiTest {
   void TearDown() override {
     form_.reset();
     pending_.clear();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   void finishSearch(std::size_t index) {

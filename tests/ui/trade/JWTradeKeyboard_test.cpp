@@ -8,7 +8,7 @@
 
 #include "engine/core/JWFiles.h"
 #include "platform/UserDefaults.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/quote/JWMiniQuoteView.h"
 
 namespace {
@@ -23,10 +23,10 @@ struct TradeKeyboardTicket : JWTradeKeyboardTicket {
   void tradeKeyboardShouldHideKeyboard(JWTradeKeyboard&, bool hide) override { hideRequests.push_back(hide); }
 };
 
-class TradeKeyboardTest : public uitest::UiTest {
+class TradeKeyboardTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     JWTradeKeyboard::forgetPageMemory();
     platform::UserDefaults::standardUserDefaults().setBool(false, kKeyHadSetDefaultSelctedIndex);
     std::filesystem::remove(JWFiles::dataFilePathForKey(kKeyFileMemoryTextFieldSelectedIndexes));
@@ -38,7 +38,7 @@ class TradeKeyboardTest : public uitest::UiTest {
   void TearDown() override {
     keyboard_.reset();
     JWTradeKeyboard::forgetPageMemory();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   void makeKeyboard() {
     keyboard_ = std::make_unique<JWTradeKeyboard>(uikit::Rect{0, 246, 320, 170});

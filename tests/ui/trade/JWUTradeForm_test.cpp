@@ -16,7 +16,7 @@
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTradeManager.h"
 #include "engine/core/JQUserData.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 
 namespace {
 
@@ -38,10 +38,10 @@ std::shared_ptr<JQStock> uTradeFormStock(const std::string& code, uint32_t unit,
   return stock;
 }
 
-class UTradeFormTest : public uitest::UiTest {
+class UTradeFormTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     user_ = std::make_shared<JQUserData>();
     JWUTradeForm::Services services;
     services.search = [this](const std::string& pattern) -> std::optional<JQAppData::Stocks> {
@@ -64,7 +64,7 @@ class UTradeFormTest : public uitest::UiTest {
   void TearDown() override {
     form_.reset();
     pending_.clear();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   void finishSearch(std::size_t index) {

@@ -12,7 +12,7 @@
 
 #include "engine/core/JWFiles.h"
 #include "platform/UserDefaults.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/quote/JWMiniQuoteView.h"
 #include "ui/trade/JWMarketKeyboards.h"
 #include "ui/trade/JWUCommonQuantController.h"
@@ -33,10 +33,10 @@ struct UTradeKeyboardTicket : JWUTradeKeyboardTicket {
   void tradeKeyboardShouldHideKeyboard(JWUTradeKeyboard&, bool hide) override { hideRequests.push_back(hide); }
 };
 
-class UTradeKeyboardTest : public uitest::UiTest {
+class UTradeKeyboardTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     JWUTradeKeyboard::forgetPageMemory();
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setBool(false, kUSKeyHadSetDefaultSelctedIndex);
@@ -51,7 +51,7 @@ class UTradeKeyboardTest : public uitest::UiTest {
   void TearDown() override {
     keyboard_.reset();
     JWUTradeKeyboard::forgetPageMemory();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   void makeKeyboard() {
     keyboard_ = std::make_unique<JWUTradeKeyboard>(uikit::Rect{0, 246, 320, 170});

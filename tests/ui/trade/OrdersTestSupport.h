@@ -21,7 +21,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/TestHome.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWTradeViewPresenting.h"
@@ -111,10 +111,10 @@ inline std::shared_ptr<JQTrade> fill(const std::string& orderID, const std::stri
   return t;
 }
 
-class OrdersTest : public uitest::UiTest {
+class OrdersTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     user_ = std::make_shared<JQUserData>();
     user_->hkAccount()->setAccountState(3);
     user_->usAccount()->setAccountState(3);
@@ -139,7 +139,7 @@ class OrdersTest : public uitest::UiTest {
     window_.reset();
     JQAppData::shareInstance()->setUser(nullptr);
     platform::UserDefaults::standardUserDefaults().removeObjectForKey(kJWFirmOrder);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   // The recording managers, as a screen is handed them.

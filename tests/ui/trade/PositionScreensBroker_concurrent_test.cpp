@@ -21,7 +21,7 @@
 #include "engine/trade/JQHTradeMananger.h"
 #include "engine/trade/JQTradeNotifications.h"
 #include "tests/support/TestHome.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWTipsView.h"
@@ -44,7 +44,7 @@ constexpr uint32_t kBrokerTencentPrice = 380000;  // thousandths
 
 class PositionBrokerTest : public uitest::SessionUiTest {
  protected:
-  static void SetUpTestSuite() { sessiontest::useHongKongTradeParts(); }
+  std::shared_ptr<JQEngineParts> engineParts() override { return sessiontest::hongKongTradeParts(); }
 
   void SetUp() override {
     SessionUiTest::SetUp();

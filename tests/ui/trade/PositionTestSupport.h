@@ -16,7 +16,7 @@
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQSubscribeStock.h"
 #include "engine/core/JQUserData.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWTipsView.h"
 #include "ui/kit/JWTradeViewPresenting.h"
@@ -94,10 +94,10 @@ class RecordingRoot : public uikit::ViewController, public JWOrderTradeViewPrese
   std::shared_ptr<uikit::ViewController> child_;
 };
 
-class PositionScreenTest : public uitest::UiTest {
+class PositionScreenTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     registerQuoteScreens();
     registerTradeScreens();
     user_ = std::make_shared<JQUserData>();
@@ -123,7 +123,7 @@ class PositionScreenTest : public uitest::UiTest {
     root_.reset();
     advance(2.0, 0.1);
     JQAppData::shareInstance()->setUser(nullptr);
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   // `screen` as the application window's content, under a recording root.

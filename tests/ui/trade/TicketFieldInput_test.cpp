@@ -23,7 +23,7 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQUserData.h"
 #include "platform/UserDefaults.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWTipsView.h"
@@ -136,10 +136,10 @@ void expectCarried(const std::string& text, int64_t held, bool price, bool hongK
   }
 }
 
-class TicketFieldInputTest : public uitest::UiTest {
+class TicketFieldInputTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     tips_.emplace();
     user_ = tickettest::logInWithPassword();
     host_.emplace(uikit::Size{320, 480}, 2.0);
@@ -157,7 +157,7 @@ class TicketFieldInputTest : public uitest::UiTest {
     host_.reset();
     JQAppData::shareInstance()->setUser(nullptr);
     tips_.reset();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   template <class Ticket>

@@ -26,7 +26,7 @@
 #include "engine/trade/JQTradeNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "tests/ui/trade/TicketScreenFixture.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWTipsView.h"
@@ -144,13 +144,13 @@ struct TicketMarketSentOrders : JQTradeManager {
 };
 
 template <class Market>
-class TicketFormOnEachMarket : public uitest::UiTest {
+class TicketFormOnEachMarket : public uitest::EngineUiTest {
  protected:
   using Form = typename Market::Form;
   using Order = typename Market::Order;
 
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     user_ = std::make_shared<JQUserData>();
     JWTicketForm::Services services;
     services.search = [](const std::string&) -> std::optional<JQAppData::Stocks> { return JQAppData::Stocks{}; };
@@ -169,7 +169,7 @@ class TicketFormOnEachMarket : public uitest::UiTest {
   void TearDown() override {
     form_.reset();
     pending_.clear();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
 
   void holdPassword() { user_->setOrderPassword(JQUserData::PasswordDigest{1, 2, 3}); }
@@ -445,12 +445,12 @@ struct TicketMarketKeyboardTicket : Market::KeyboardTicket {
 };
 
 template <class Market>
-class TicketKeypadOnEachMarket : public uitest::UiTest {
+class TicketKeypadOnEachMarket : public uitest::EngineUiTest {
  protected:
   using Keyboard = typename Market::Keyboard;
 
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     Keyboard::forgetPageMemory();
     platform::UserDefaults::standardUserDefaults().setBool(false, Keyboard::kMemoryFlagKey);
     std::filesystem::remove(JWFiles::dataFilePathForKey(Keyboard::kMemoryFileKey));
@@ -462,7 +462,7 @@ class TicketKeypadOnEachMarket : public uitest::UiTest {
   void TearDown() override {
     keyboard_.reset();
     Keyboard::forgetPageMemory();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   void makeKeyboard() {
     keyboard_ = std::make_unique<Keyboard>(uikit::Rect{0, 246, 320, 170});

@@ -8,7 +8,7 @@
 
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQUserData.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWSubAccountViewController.h"
@@ -20,10 +20,10 @@
 namespace tickettest {
 
 template <class Controller>
-class TicketScreenFixture : public uitest::UiTest {
+class TicketScreenFixture : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     user_ = logInWithPassword();
   }
   // The type tip counts as shown: the ticket goes straight to the keyboard.
@@ -37,7 +37,7 @@ class TicketScreenFixture : public uitest::UiTest {
     window_.reset();
     JQAppData::shareInstance()->setUser(nullptr);
     uikit::Screen::setBounds({320, 480});
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   void open(double height = 480) {
     uikit::Screen::setBounds({320, height});

@@ -33,7 +33,7 @@
 #include "platform/UserDefaults.h"
 #include "engine/core/JWFiles.h"
 #include "tests/ui/support/HostDriver.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWTipsView.h"
@@ -59,14 +59,14 @@ nlohmann::json ticketScreensSpreads() {
   return nlohmann::json{{"1", bands}};
 }
 
-class TicketScreensTest : public uitest::UiTest {
+class TicketScreensTest : public uitest::EngineUiTest {
  protected:
   // The tickets here reach no trade manager: the engine runs its sessions
   // alone.
-  static void SetUpTestSuite() { JQTradeService::start(JQEngineComposition::bare()); }
+  std::shared_ptr<JQEngineParts> engineParts() override { return testengine::SessionParts::bare(); }
 
   void SetUp() override {
-    UiTest::SetUp();
+    EngineUiTest::SetUp();
     tips_.emplace();
     user_ = tickettest::logInWithPassword();
     savedSpreads_ = JQAppData::shareInstance()->spreads();
@@ -86,7 +86,7 @@ class TicketScreensTest : public uitest::UiTest {
     JQAppData::shareInstance()->setSpreads(savedSpreads_);
     JQAppData::shareInstance()->setUser(nullptr);
     tips_.reset();
-    UiTest::TearDown();
+    EngineUiTest::TearDown();
   }
   void openHK() {
     hk_ = JWSubAccountViewController::initWithCoder<JWTradeController>();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/UserDefaults.h"
-#include "tests/ui/support/UiTest.h"
+#include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/trade/TradeScreens.h"
@@ -27,7 +27,7 @@ class TradeScreensBrokerTest : public uitest::SessionUiTest {
   TradeScreensBrokerTest(std::vector<devbroker::MarketInstrument> universe, Trading trading)
       : universe_(std::move(universe)), trading_(trading) {}
 
-  static void SetUpTestSuite() { engineComposition() = JQEngineComposition::program(); }
+  std::shared_ptr<JQEngineParts> engineParts() override { return testengine::SessionParts::program(); }
 
   void SetUp() override {
     SessionUiTest::SetUp();

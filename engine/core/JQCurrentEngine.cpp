@@ -1,0 +1,39 @@
+#include "engine/core/JQCurrentEngine.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<JQTradeService*> gTradeService{nullptr};
+std::atomic<JQAppData*> gAppData{nullptr};
+std::atomic<JQChartDataController*> gChartData{nullptr};
+std::atomic<JQTimeTableTradeController*> gTradeTimes{nullptr};
+std::atomic<JQIndicatorSettingController*> gIndicatorSettings{nullptr};
+std::atomic<DataFolderStores*> gStores{nullptr};
+
+JQCurrentEngineParts currentParts() {
+  return {gTradeService.load(), gAppData.load(),           gChartData.load(),
+          gTradeTimes.load(),   gIndicatorSettings.load(), gStores.load()};
+}
+
+}  // namespace
+
+JQTradeService* JQCurrentEngine::tradeService() { return gTradeService.load(); }
+JQAppData* JQCurrentEngine::appData() { return gAppData.load(); }
+JQChartDataController* JQCurrentEngine::chartData() { return gChartData.load(); }
+JQTimeTableTradeController* JQCurrentEngine::tradeTimes() { return gTradeTimes.load(); }
+JQIndicatorSettingController* JQCurrentEngine::indicatorSettings() { return gIndicatorSettings.load(); }
+DataFolderStores* JQCurrentEngine::stores() { return gStores.load(); }
+
+void JQCurrentEngine::install(const JQCurrentEngineParts& parts) {
+  gTradeService.store(parts.tradeService);
+  gAppData.store(parts.appData);
+  gChartData.store(parts.chartData);
+  gTradeTimes.store(parts.tradeTimes);
+  gIndicatorSettings.store(parts.indicatorSettings);
+  gStores.store(parts.stores);
+}
+
+JQCurrentEngine::Scope::Scope(const JQCurrentEngineParts& parts) : previous_(currentParts()) { install(parts); }
+
+JQCurrentEngine::Scope::~Scope() { install(previous_); }

@@ -1,0 +1,64 @@
+#pragma once
+
+// The engine the program, or the running test, made current: the one place
+// the shared accessors the design names read from. Each of them is a
+// one-line forward to a part of this engine:
+//
+//   JQTradeService::tradeService()                 the engine itself (engine/root)
+//   JQAppData::shareInstance()                     its application data
+//   JQChartDataController::shareInstance()         its chart-data controller
+//   JQTimeTableTradeController::shareInstance()    its trading-time tables
+//   JQIndicatorSettingController::shareInstance()  its indicator settings
+//   JQAccount::accounts(), saveAccounts(),         its remembered accounts and
+//     currentAccount(), setCurrentAccount()          the session's account
+//
+// They remain for the screens, which the design has reach the engine through
+// them; nothing in the engine calls them, each part is handed what it uses.
+// The engine (JQTradeService) makes itself current while it lives; a test
+// below engine/root makes current the parts it builds, the same way.
+//
+// Threads: read from any thread; made and ended on the main queue.
+
+class JQTradeService;
+class JQAppData;
+class JQChartDataController;
+class JQTimeTableTradeController;
+class JQIndicatorSettingController;
+class DataFolderStores;
+
+struct JQCurrentEngineParts {
+  JQTradeService* tradeService = nullptr;
+  JQAppData* appData = nullptr;
+  JQChartDataController* chartData = nullptr;
+  JQTimeTableTradeController* tradeTimes = nullptr;
+  JQIndicatorSettingController* indicatorSettings = nullptr;
+  DataFolderStores* stores = nullptr;
+};
+
+class JQCurrentEngine {
+ public:
+  // The parts of the current engine; null where none is current.
+  static JQTradeService* tradeService();
+  static JQAppData* appData();
+  static JQChartDataController* chartData();
+  static JQTimeTableTradeController* tradeTimes();
+  static JQIndicatorSettingController* indicatorSettings();
+  static DataFolderStores* stores();
+
+  // Makes `parts` current for the life of the scope; the parts current
+  // before come back when it ends. Scopes end in the reverse order of their
+  // making.
+  class Scope {
+   public:
+    explicit Scope(const JQCurrentEngineParts& parts);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    JQCurrentEngineParts previous_;
+  };
+
+ private:
+  static void install(const JQCurrentEngineParts& parts);
+};

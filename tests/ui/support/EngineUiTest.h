@@ -1,0 +1,43 @@
+#pragma once
+
+// Screens that reach the engine: the UI fixture (UiTest.h) with an engine of
+// the case's own, made once the manual clock and the pumped main queue are in
+// place and ended before they go. It talks to no server: the default server
+// settings of the tests lead nowhere.
+
+#include <memory>
+
+#include "engine/root/JQTradeService.h"
+#include "tests/support/CaseEngine.h"
+#include "tests/ui/support/UiTest.h"
+
+namespace uitest {
+
+class EngineUiTest : public UiTest {
+ protected:
+  // The parts the case's engine runs: the program's, but the short data
+  // connection, which no screen shows.
+  virtual std::shared_ptr<JQEngineParts> engineParts() {
+    auto parts = testengine::SessionParts::program();
+    parts->shortHandler = false;
+    return parts;
+  }
+
+  void SetUp() override {
+    UiTest::SetUp();
+    engine_ = std::make_unique<JQTradeService>(engineParts());
+  }
+
+  void TearDown() override {
+    main_->runUntilIdle();
+    engine_.reset();
+    UiTest::TearDown();
+  }
+
+  JQTradeService& engine() const { return *engine_; }
+
+ private:
+  std::unique_ptr<JQTradeService> engine_;
+};
+
+}  // namespace uitest
