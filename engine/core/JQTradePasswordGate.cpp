@@ -29,31 +29,48 @@ void JQTradePasswordGate::checkOrderPasswordSubAccount(const std::shared_ptr<JQS
     if (action) action();
     return;
   }
+  dropKeptForOthers(user);
   const uint64_t id = ++lastKeptActionID_;
-  keptActions_.emplace_back(id, std::move(action));
+  keptActions_.push_back({id, std::move(action), user});
   askForOrderPassword(user, account, id);
 }
 
 void JQTradePasswordGate::dropKeptOrderAction() {
   // Destroyed after the queue is empty: an action may hold what calls back in.
-  std::deque<std::pair<uint64_t, Action>> dropped;
+  std::deque<Kept> dropped;
   dropped.swap(keptActions_);
+}
+
+void JQTradePasswordGate::dropKeptForOthers(const std::shared_ptr<JQUserData>& current) {
+  std::deque<Kept> dropped;
+  for (auto it = keptActions_.begin(); it != keptActions_.end();) {
+    if (it->user.lock() == current) {
+      ++it;
+      continue;
+    }
+    dropped.push_back(std::move(*it));
+    it = keptActions_.erase(it);
+  }
+  if (!dropped.empty()) LOG_INFO("{} order action(s) kept for an earlier login are dropped", dropped.size());
 }
 
 void JQTradePasswordGate::dropKeptOrderAction(uint64_t actionID) {
   auto it = std::find_if(keptActions_.begin(), keptActions_.end(),
-                         [actionID](const auto& kept) { return kept.first == actionID; });
+                         [actionID](const auto& kept) { return kept.id == actionID; });
   if (it == keptActions_.end()) return;
-  Action dropped = std::move(it->second);
+  Action dropped = std::move(it->action);
   keptActions_.erase(it);
 }
 
 void JQTradePasswordGate::onPasswordResponse(const platform::Notification& notification) {
   const auto code = notification.userInfo.getInt64(kJQResponseResultCode);
   if (!code || *code != 0) return;
-  std::deque<std::pair<uint64_t, Action>> waiting;
+  // Only the logged-in user's: a reply of the next login must not send what
+  // the previous one asked for.
+  dropKeptForOthers(user());
+  std::deque<Kept> waiting;
   waiting.swap(keptActions_);
   // In the order the user asked for them.
   for (auto& kept : waiting)
-    if (kept.second) kept.second();
+    if (kept.action) kept.action();
 }

@@ -4,9 +4,10 @@
 // for a simulated account or while the user's password is known; otherwise
 // it is kept behind any action already waiting and the password is asked
 // for; an accepted password (the trade session's reply, code 0) runs every
-// waiting action in the order they came. None is ever replaced. How the
-// password is asked for is the subclass's: the trade screens' prompt in the
-// program, a recorder in a test. Main thread only.
+// waiting action in the order they came. None is ever replaced, and none
+// outlives its login: an action kept for one user never runs for the next.
+// How the password is asked for is the subclass's: the trade screens' prompt
+// in the program, a recorder in a test. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +56,15 @@ class JQTradePasswordGate {
   void onPasswordResponse(const platform::Notification& notification);
 
   UserSource user_;
-  std::deque<std::pair<uint64_t, Action>> keptActions_;
+  struct Kept {
+    uint64_t id;
+    Action action;
+    std::weak_ptr<JQUserData> user;  // the login it was kept for
+  };
+  // Forgets the actions kept for another user than `current`.
+  void dropKeptForOthers(const std::shared_ptr<JQUserData>& current);
+
+  std::deque<Kept> keptActions_;
   uint64_t lastKeptActionID_ = 0;
   platform::ObserverToken responseToken_;
 };

@@ -101,6 +101,27 @@ TEST_F(TradePasswordGateTest, ACancelledPromptDropsOnlyItsOwnAction) {
   EXPECT_EQ(ran, (std::vector<int>{1, 3}));
 }
 
+// An action kept while one user was logged in never runs for the next one,
+// whose password is accepted after a logout and a login: it was that user's
+// order, on that user's account.
+TEST_F(TradePasswordGateTest, AnActionKeptForOneLoginNeverRunsForTheNext) {
+  std::vector<std::string> ran;
+  gate_.checkOrderPasswordSubAccount(user_->hkAccount(), [&] { ran.push_back("first login"); });
+  auto firstLogin = user_;
+  user_ = std::make_shared<JQUserData>();  // logged out, and in again
+  respond(0);
+  EXPECT_TRUE(ran.empty()) << "the next login's password sends nothing of the first";
+  EXPECT_EQ(gate_.keptOrderActionCount(), 0u);
+
+  user_ = firstLogin;
+  gate_.checkOrderPasswordSubAccount(user_->hkAccount(), [&] { ran.push_back("kept again"); });
+  user_ = std::make_shared<JQUserData>();
+  gate_.checkOrderPasswordSubAccount(user_->hkAccount(), [&] { ran.push_back("next login"); });
+  EXPECT_EQ(gate_.keptOrderActionCount(), 1u) << "a new ask drops what an earlier login kept";
+  respond(0);
+  EXPECT_EQ(ran, std::vector<std::string>{"next login"});
+}
+
 // Without a logged-in user an action neither runs nor waits: no password
 // could ever let it go.
 TEST_F(TradePasswordGateTest, NoUserRunsNothingAndKeepsNothing) {
