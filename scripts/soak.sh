@@ -2,7 +2,7 @@
 # A long session, measured: builds the program as run.sh does, starts a
 # private X server (Xvfb), the development broker on free ports with the
 # push interval asked for, its clock inside the Hong Kong market's morning
-# session (so the minute chart has the day's line to draw), and the program
+# session (so the day's minutes lie inside the sessions), and the program
 # with a fresh home folder, logs in as the walk-through does
 # (scripts/walk.py), then stays a set time on each screen asked for while
 # sampling the program's resident memory, CPU time and voluntary context
@@ -76,7 +76,7 @@ export PYTHONDONTWRITEBYTECODE=1
 if [ -z "$out" ]; then out="$(mktemp -d /tmp/quelmo-soak.XXXXXX)"; fi
 if [ -z "$clock" ]; then
   # 09:35 in Hong Kong on the last weekday before today there: the morning
-  # session has begun, so the day's minute line has points from the start.
+  # session has begun, so the minutes pushed from the start are the day's.
   clock="$(python3 -c '
 import datetime
 day = (datetime.datetime.utcnow() + datetime.timedelta(hours=8)).date() - datetime.timedelta(days=1)
