@@ -11,6 +11,8 @@
 #include "platform/KeyedArchive.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -20,9 +22,19 @@ class JQIssuerTest : public testengine::DataCase {};
 // this process prefers Traditional Chinese.
 struct TraditionalEnvironment : ::testing::Environment {
   void SetUp() override {
+    const char* before = getenv("LANGUAGE");
+    previous_ = before ? std::optional<std::string>(before) : std::nullopt;
     setenv("LANGUAGE", "en_US:zh_TW", 1);
     platform::setMainQueue(platform::PumpedMainQueue::create());
   }
+  // The other files' cases keep the language they started with.
+  void TearDown() override {
+    if (previous_)
+      setenv("LANGUAGE", previous_->c_str(), 1);
+    else
+      unsetenv("LANGUAGE");
+  }
+  std::optional<std::string> previous_;
 };
 [[maybe_unused]] auto* const gJQIssuerEnv = testsupport::addFileEnvironment(__FILE__, new TraditionalEnvironment);
 
