@@ -40,9 +40,12 @@ JWPhoneTheme::JWPhoneTheme() {
       kJQNotifyGreenIncreaseChange, nullptr, [this](const platform::Notification&) { onGreenIncreaseChange(); });
   // The settings download announces only a changed setting: a user who never
   // touched it gets no notice at login, so the user's own value is read here.
-  userObserver_ = JQAppData::shareInstance()->observe(
-      platform::keyPath(JQAppData::kUserKey, JQUserData::kUserIDKey), platform::ObservingOptions::New,
-      [this](const platform::ObservedChange&) { onLoggedInUserChange(); });
+  // Without an engine there is no user to follow.
+  if (auto* data = JQAppData::shareInstance()) {
+    userObserver_ =
+        data->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kUserIDKey), platform::ObservingOptions::New,
+                      [this](const platform::ObservedChange&) { onLoggedInUserChange(); });
+  }
 }
 
 JWPhoneTheme::~JWPhoneTheme() = default;

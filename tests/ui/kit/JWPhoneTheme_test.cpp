@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQSessionSettings.h"
-#include "engine/core/JQAppData.h"
 #include "engine/core/JQUserDefaults.h"
 #include "engine/core/JQUserData.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PumpedMainQueue.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/CaseData.h"
 
 using uikit::Color;
 
@@ -70,6 +72,8 @@ TEST(JWPhoneThemeTest, SettingChangePostsThemeChangedOnce) {
 TEST(JWPhoneThemeTest, EveryLoginReadsTheLoggedInUsersOwnSetting) {
   auto main = platform::PumpedMainQueue::create();
   auto previous = platform::setMainQueue(main);
+  // The application data whose logged-in user the theme follows.
+  std::optional<testengine::DataParts> parts(std::in_place);
   constexpr uint64_t kTrader = 7001, kDemo = 7002, kNewcomer = 7003;
   const std::map<uint64_t, bool> greenUp = {{kTrader, true}, {kDemo, false}};
   auto& defaults = platform::UserDefaults::standardUserDefaults();
@@ -116,6 +120,8 @@ TEST(JWPhoneThemeTest, EveryLoginReadsTheLoggedInUsersOwnSetting) {
     EXPECT_EQ(changes, flips) << step.what << ": the screens hear of each change of colours once";
   }
   JQAppData::shareInstance()->setUser(nullptr);
+  main->runUntilIdle();
+  parts.reset();
   main->runUntilIdle();
   platform::setMainQueue(previous);
 }

@@ -97,8 +97,8 @@ class CrossScreenSharingTest : public ShellTest {
     JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
     WebView::registerMaker({});
     http_.stop();
-    ShellTest::TearDown();
     quoteviewtest::logOut();
+    ShellTest::TearDown();
   }
 
   JWMenuController* menu() const { return dynamic_cast<JWMenuController*>(root()); }

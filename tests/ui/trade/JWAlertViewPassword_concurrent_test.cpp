@@ -61,7 +61,7 @@ class PasswordAlertTest : public uitest::SessionUiTest {
   // the trade session.
   std::shared_ptr<JWAlertViewPassword> passwordAlert() {
     auto alert = std::make_shared<JWAlertViewPassword>(
-        "请输入交易密码", [](const std::string& password) { service().orderHandler()->orderPassowrd(password); });
+        "请输入交易密码", [this](const std::string& password) { service().orderHandler()->orderPassowrd(password); });
     alert->setCornerRadius(8);
     alert->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, [this](JWAlertView&) { ++cancelled_; });
     alert->addButtonWithTitle("确认", JWAlertViewButtonTypeDefault, [this](JWAlertView&) { ++sendHandlerRuns_; });
