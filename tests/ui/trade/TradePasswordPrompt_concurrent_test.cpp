@@ -15,6 +15,7 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQStock.h"
+#include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/HongKongTradeParts.h"
@@ -34,7 +35,7 @@ constexpr uint32_t kPromptTencentPrice = 380000;  // thousandths
 
 class TradePasswordPromptTest : public uitest::SessionUiTest {
  protected:
-  static void SetUpTestSuite() { sessiontest::useHongKongTradeParts(); }
+  std::shared_ptr<JQEngineParts> engineParts() override { return sessiontest::hongKongTradeParts(); }
   void SetUp() override {
     SessionUiTest::SetUp();
     if (HasFatalFailure()) return;
