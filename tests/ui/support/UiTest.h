@@ -50,10 +50,14 @@ class UiTest : public ::testing::Test {
     uikit::Screen::setStatusBarHidden(false);
     uikit::Animator::setAnimationsEnabled(true);
     screens_ = uikit::ScreenRegistry::registered();
+    runningAtStart_ = uikit::Animator::runningCount();
   }
 
   void TearDown() override {
     uikit::TouchDispatcher::instance().cancelAll();
+    // What the case left moving ends on its own clock: an animation's end is
+    // a timer of this clock, which no later case runs.
+    for (int frame = 0; uikit::Animator::runningCount() > runningAtStart_ && frame < 600; ++frame) advance(1.0 / 60);
     main_->runUntilIdle();
     platform::setMainQueue(previousMain_);
     platform::setClock(previousClock_);
@@ -91,6 +95,7 @@ class UiTest : public ::testing::Test {
   std::shared_ptr<platform::Clock> previousClock_;
   std::shared_ptr<platform::MainQueue> previousMain_;
   uikit::ScreenRegistry::Makers screens_;
+  std::size_t runningAtStart_ = 0;
 };
 
 // The middle of a view in screen points, where a tap on it lands (every
