@@ -51,7 +51,8 @@
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWKeyBoard.h"
-#include "ui/kit/JWOrderConfirmationTexts.h"
+#include "ui/trade/JWAlertViewOrder.h"
+#include "ui/trade/JWOrderConfirmationTexts.h"
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/quote/JWMiniQuoteView.h"
 #include "ui/quote/JWSpriteItem.h"
@@ -692,12 +693,14 @@ class TicketModelTest : public TradeScreensBrokerTest {
       return std::nullopt;
     }
     // The rows as the user reads them.
-    const auto confirmed = alert->order();
-    const std::string direction = alert->directionLabel()->text();
-    const std::string symbol = alert->symbolLabel()->text();
-    const std::string priceRow = alert->priceLabel()->text();
-    const std::string quantityRow = alert->quantityLabel()->text();
-    const std::string totalRow = alert->totalValueLabel()->text();
+    const auto confirmation = std::dynamic_pointer_cast<JWAlertViewOrder>(alert);
+    if (!confirmation) return "\"订单明细\" is no order confirmation";
+    const auto confirmed = confirmation->order();
+    const std::string direction = confirmation->directionLabel()->text();
+    const std::string symbol = confirmation->symbolLabel()->text();
+    const std::string priceRow = confirmation->priceLabel()->text();
+    const std::string quantityRow = confirmation->quantityLabel()->text();
+    const std::string totalRow = confirmation->totalValueLabel()->text();
     tap(*alert->buttons()[1]);
     uiAdvance(0.3);
     ++tally_.confirmed;
@@ -855,7 +858,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
     uiAdvance(0.6);
     auto alert = JWAlertView::currentAlertView();
     if (!alert) return "a cancel asked for no confirmation";
-    const auto shown = alert->order();
+    const auto confirmation = std::dynamic_pointer_cast<JWAlertViewOrder>(alert);
+    const auto shown = confirmation ? confirmation->order() : nullptr;
     if (!shown || shown->orderID() != orderID) return "the cancel's confirmation shows another order";
     tap(*alert->buttons()[1]);
     uiAdvance(0.3);

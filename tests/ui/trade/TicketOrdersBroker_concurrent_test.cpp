@@ -16,6 +16,7 @@
 #include "engine/core/JQUserData.h"
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/trade/JWAlertViewOrder.h"
 #include "ui/kit/JWKeyBoard.h"
 #include "ui/trade/JWTradeController.h"
 #include "ui/trade/JWUTradeController.h"
@@ -84,7 +85,7 @@ class TicketOrdersBrokerTest : public TradeScreensBrokerTest {
   Confirmed confirm(uikit::Button& button) {
     tap(button);
     uiAdvance(0.6);
-    auto alert = JWAlertView::currentAlertView();
+    auto alert = std::dynamic_pointer_cast<JWAlertViewOrder>(JWAlertView::currentAlertView());
     EXPECT_TRUE(alert);
     if (!alert) return {};
     EXPECT_EQ(alert->title(), "订单明细");
