@@ -326,8 +326,9 @@ class ShellHalfDatabaseTest : public ShellBrokerTest {
       if (!ec) std::filesystem::resize_file(file, size / 2, ec);
       // The user's alone, as every file the program keeps there: the copy
       // stays in the data folder for the cases after this one.
-      if (!ec) std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                            std::filesystem::perm_options::replace, ec);
+      if (!ec)
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::replace, ec);
       damaged = !ec;
     }
     ShellBrokerTest::SetUp();
