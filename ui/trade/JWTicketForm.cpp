@@ -131,11 +131,18 @@ void JWTicketForm::onOrder() {
 void JWTicketForm::onStock() {
   if (!order_) return;
   auto stock = order_->stock();
+  const bool otherStock = stock != shownStock_.lock();
+  const bool sameOrder = shownOrder_.lock() == order_;
   // A new stock: answers for the old code and its first price no longer apply.
-  if (stock != shownStock_.lock() || !stock) staleSearches();
+  if (otherStock || !stock) staleSearches();
   shownStock_ = stock;
+  shownOrder_ = order_;
   shouldUseClickRefreshPrice_ = false;
   starterPrice_ = false;
+  // The price the order held was the stock's before: it goes, so that an
+  // order never leaves at another stock's price while the new one has no
+  // quote yet. An order handed to the ticket keeps the price it brings.
+  if (otherStock && sameOrder && !order_->directionLock()) order_->setPrice(JQFiveZero());
   if (!stock) {
     codeText_ = order_->symbol();
     onNoStock();
@@ -145,6 +152,8 @@ void JWTicketForm::onStock() {
   if (!order_->directionLock()) order_->setQuantity(stock->unit() ? stock->unit() : 200);
   if (onFocus_) onFocus_(focusForStock());
   if (!order_->directionLock()) codeText_ = stock->symbol();
+  // The new stock's first price, when it is known already.
+  onLivePrice();
 }
 
 JQFiveZero JWTicketForm::typedPrice(const std::string& text) {

@@ -257,6 +257,8 @@ class JWTicketForm : public platform::Observable {
   uint64_t lastSearch_ = 0;
   uint64_t answeredSearch_ = 0;
   std::weak_ptr<JQStock> shownStock_;
+  // The order whose stock shownStock_ is.
+  std::weak_ptr<JQOrder> shownOrder_;
   // The form's life as seen by work that outlives a call: answers and kept
   // actions hold it weakly.
   std::shared_ptr<JWTicketForm*> life_;

@@ -328,6 +328,46 @@ TYPED_TEST(TicketFormOnEachMarket, AModificationBelowTheFilledQuantityIsRefused)
   }
 }
 
+TYPED_TEST(TicketFormOnEachMarket, AnotherStockTakesThePreviousStocksPriceAway) {
+  auto& form = *this->form_;
+  auto first = TypeParam::stock(0);
+  auto second = TypeParam::stock(1);
+  auto third = TypeParam::stock(2);
+  form.chooseStock(first);
+  first->setPrice(TypeParam::kQuote);
+  ASSERT_EQ(form.order()->price(), JQFiveZero(int64_t{TypeParam::kQuote} * 100));
+  // The next stock has no quote yet: no price until its own comes, and
+  // nothing to send at the first stock's price meanwhile.
+  form.chooseStock(second);
+  EXPECT_EQ(form.order()->price(), JQFiveZero());
+  EXPECT_EQ(form.priceText(), "");
+  EXPECT_FALSE(form.buyEnabled());
+  second->setPrice(TypeParam::kQuote + 10);
+  EXPECT_EQ(form.order()->price(), JQFiveZero(int64_t{TypeParam::kQuote + 10} * 100));
+  // A typed price belongs to the stock it was typed for; a stock whose
+  // quote is known brings its own at once.
+  form.onKeyBoardTouched(JWTicketFieldPrice, "清空", 13);
+  for (char c : std::string("12.5")) form.onKeyBoardTouched(JWTicketFieldPrice, std::string(1, c), c == '.' ? 11 : 1);
+  ASSERT_EQ(form.order()->price(), JQFiveZero(1250000));
+  third->setPrice(TypeParam::kQuote + 20);
+  form.chooseStock(third);
+  EXPECT_EQ(form.order()->price(), JQFiveZero(int64_t{TypeParam::kQuote + 20} * 100));
+  EXPECT_EQ(form.priceText(), std::to_string(TypeParam::kQuote / 1000) + ".02");
+  // The code cleared: the price goes with the stock.
+  form.onKeyBoardTouched(JWTicketFieldCode, "清空", 13);
+  EXPECT_EQ(form.order()->stock(), nullptr);
+  EXPECT_EQ(form.order()->price(), JQFiveZero());
+  EXPECT_EQ(form.priceText(), "");
+  // An order handed to the ticket keeps the price it brings.
+  auto working = std::make_shared<typename TypeParam::Order>();
+  working->setStock(first);
+  working->setPrice(JQFiveZero(TypeParam::kWorkingPrice));
+  working->setQuantity(TypeParam::kLot);
+  working->setDirectionLock(true);
+  form.setOrder(working);
+  EXPECT_EQ(form.order()->price(), JQFiveZero(TypeParam::kWorkingPrice));
+}
+
 // --- The screen ---
 
 template <class Market>
