@@ -237,7 +237,7 @@ void JWTicketForm::updateTradeForm() {
   // The maxima are those of the order's own code, in whole lots of its
   // stock; where the lot is not known without the stock, they are 0.
   const bool lotKnown = order_->stock() || (lotKnownWithoutStock() && !order_->code().empty());
-  maxBuy_ = subAccount_ && lotKnown ? subAccount_->maxBuyForOrder(*order_) : 0;
+  maxBuy_ = subAccount_ && lotKnown && maxBuyKnown() ? subAccount_->maxBuyForOrder(*order_) : 0;
   maxSell_ = subAccount_ && lotKnown ? subAccount_->maxSellForOrder(*order_) : 0;
 }
 

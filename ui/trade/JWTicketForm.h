@@ -169,6 +169,8 @@ class JWTicketForm : public platform::Observable {
   // An order that goes without a price holds none: no hidden price is
   // stepped, confirmed or counted into a maximum.
   virtual void onOrderType();
+  // Whether the maximum to buy is counted for the order as it stands.
+  virtual bool maxBuyKnown() const { return true; }
   // The field a new stock puts the cursor into.
   virtual int focusForStock() const { return JWTicketFieldPrice; }
   // What else a stock taken away empties.
