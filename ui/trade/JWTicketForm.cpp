@@ -47,6 +47,7 @@ JWTicketForm::JWTicketForm(Services services)
 
 JWTicketForm::~JWTicketForm() {
   editResponseToken_ = {};
+  makeResponseToken_ = {};
   // Answers and kept actions still on their way find nothing.
   *life_ = nullptr;
   life_.reset();
@@ -76,6 +77,8 @@ void JWTicketForm::start() {
   started_ = true;
   editResponseToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyOrderEditResponse, nullptr, [this](const platform::Notification& n) { onEditResponse(n); });
+  makeResponseToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyOrderMakeResponse, nullptr, [this](const platform::Notification& n) { onMakeResponse(n); });
   // Each reaction runs once now, in this order.
   using platform::keyPath;
   observeSelf(kOrderKey, [this] { onOrder(); });
@@ -461,16 +464,19 @@ void JWTicketForm::applySearch(uint64_t number, const std::string& trimmed, std:
 // --- a refused modification ---
 
 void JWTicketForm::keepForRejection(const JQOrder& sent) {
+  // A copy as sent: the manager puts the working order's values back into
+  // the object it sent when the broker refuses, and sends a market order's
+  // price as none.
+  auto kept = std::static_pointer_cast<JQOrder>(sent.copy());
+  kept->setOldQuantity(sent.oldQuantity());
+  // The stock the ticket showed, live, not a copy of it.
+  kept->setStock(sent.stock());
   if (sent.orderID().empty()) {
     sentEdit_.reset();
-    return;
+    sentMakes_.push_back(std::move(kept));
+  } else {
+    sentEdit_ = std::move(kept);
   }
-  // A copy as sent: the manager puts the working order's values back into
-  // the object it sent when the broker refuses.
-  sentEdit_ = std::static_pointer_cast<JQOrder>(sent.copy());
-  sentEdit_->setOldQuantity(sent.oldQuantity());
-  // The stock the ticket showed, live, not a copy of it.
-  sentEdit_->setStock(sent.stock());
 }
 
 bool JWTicketForm::untouched() const {
@@ -484,14 +490,37 @@ void JWTicketForm::onEditResponse(const platform::Notification& notification) {
   if (!answered || answered->orderID() != sentEdit_->orderID()) return;
   auto sent = std::move(sentEdit_);
   sentEdit_.reset();
+  restoreRefused(std::move(sent), notification);
+}
+
+void JWTicketForm::onMakeResponse(const platform::Notification& notification) {
+  if (sentMakes_.empty() || !subAccount_ || notification.object != subAccount_.get()) return;
+  // Answers come in the order the orders went, but one the manager drops
+  // (a cut reply) never comes: with more than one on its way, which order
+  // an answer is for is not known, and none is put back.
+  if (sentMakes_.size() > 1) {
+    sentMakes_.clear();
+    return;
+  }
+  auto sent = std::move(sentMakes_.front());
+  sentMakes_.clear();
+  restoreRefused(std::move(sent), notification);
+}
+
+void JWTicketForm::restoreRefused(std::shared_ptr<JQOrder> sent, const platform::Notification& notification) {
   if (notification.userInfo.getInt64(kJQResponseResultCode).value_or(0) == 0) return;
   // Refused: what the user asked for comes back for correction, unless the
   // form holds something new of theirs by now (the alert still tells).
   if (!untouched() || !ownsKindOf(*sent)) return;
   if (auto text = notification.userInfo.getString(kJQResponseErrorMessage)) sent->setLastError(*text);
-  const std::string typed = sent->price().isZero() ? std::string() : jwFiveZeroMinimalFractionString(sent->price());
+  const JQFiveZero price = sent->price();
+  const int64_t quantity = sent->quantity();
   setAnyOrder(sent);
-  priceText_ = typed;
+  // Taking the order ran the reactions of a new stock (one lot, the first
+  // price): the order is put back as it went.
+  sent->setQuantity(quantity);
+  sent->setPrice(price);
+  priceText_ = price.isZero() ? std::string() : jwFiveZeroMinimalFractionString(price);
   starterPrice_ = true;
   updateTradeForm();
   changed();

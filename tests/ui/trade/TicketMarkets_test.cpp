@@ -368,6 +368,78 @@ TYPED_TEST(TicketFormOnEachMarket, AnotherStockTakesThePreviousStocksPriceAway) 
   EXPECT_EQ(form.order()->price(), JQFiveZero(TypeParam::kWorkingPrice));
 }
 
+TYPED_TEST(TicketFormOnEachMarket, ARefusedOrderComesBackForCorrection) {
+  auto& form = *this->form_;
+  auto& made = this->manager_->made;
+  this->holdPassword();
+  auto account = TypeParam::account(*this->user_);
+  auto stock = TypeParam::stock();
+  int restored = 0;
+  form.setOnRejectedEditRestored([&] { ++restored; });
+  auto keys = [&](int tag, const std::string& text) {
+    form.onKeyBoardTouched(tag, "清空", 13);
+    for (char c : text) form.onKeyBoardTouched(tag, std::string(1, c), c == '.' ? 11 : 1);
+  };
+  auto fill = [&](const std::shared_ptr<JQStock>& s) {
+    form.chooseStock(s);
+    s->setPrice(TypeParam::kQuote);
+    keys(JWTicketFieldPrice, "190.5");
+    keys(JWTicketFieldQuantity, "300");
+  };
+  auto answer = [&](const void* from, int code) {
+    platform::NotificationCenter::defaultCenter().post(
+        kJQNotifyOrderMakeResponse, from,
+        {{kJQResponseResultCode, code}, {kJQResponseErrorMessage, std::string("未开通美股账户")}});
+  };
+
+  fill(stock);
+  ASSERT_EQ(form.send(true, nullptr), JWTicketForm::SendRefusal::None);
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_EQ(form.order()->stock(), nullptr);
+  answer(this->user_.get(), -1);  // another sender's answer
+  EXPECT_EQ(restored, 0);
+  answer(account.get(), -1);
+  EXPECT_EQ(restored, 1);
+  auto back = form.order();
+  EXPECT_NE(back, made[0]);
+  EXPECT_EQ(back->stock(), stock);
+  EXPECT_EQ(back->price(), JQFiveZero(19050000));
+  EXPECT_EQ(back->quantity(), 300);
+  EXPECT_EQ(back->side(), 2);
+  EXPECT_TRUE(back->orderID().empty());
+  EXPECT_FALSE(back->directionLock());
+  EXPECT_EQ(back->lastError(), "未开通美股账户");
+  EXPECT_EQ(form.priceText(), "190.5");
+  EXPECT_EQ(form.quantityText(), "300");
+  EXPECT_TRUE(form.buyEnabled());
+  EXPECT_TRUE(form.sellEnabled());
+  // A later quote leaves the price the user sent.
+  stock->setPrice(TypeParam::kQuote + 10);
+  EXPECT_EQ(back->price(), JQFiveZero(19050000));
+
+  // Accepted: the new order stays empty.
+  form.send(false, nullptr);
+  ASSERT_EQ(made.size(), 2u);
+  answer(account.get(), 0);
+  EXPECT_EQ(form.order()->stock(), nullptr);
+  // Two on their way: an answer names no order, so none comes back.
+  fill(stock);
+  form.send(false, nullptr);
+  fill(TypeParam::stock(1));
+  form.send(false, nullptr);
+  ASSERT_EQ(made.size(), 4u);
+  answer(account.get(), -1);
+  answer(account.get(), -1);
+  EXPECT_EQ(form.order()->stock(), nullptr);
+  // A ticket holding something new of the user's is left alone.
+  fill(stock);
+  form.send(false, nullptr);
+  form.chooseStock(TypeParam::stock(2));
+  answer(account.get(), -1);
+  EXPECT_EQ(restored, 1);
+  EXPECT_EQ(form.order()->stock()->code(), TypeParam::stock(2)->code());
+}
+
 // --- The screen ---
 
 template <class Market>

@@ -2,18 +2,23 @@
 // price and quantity the broker records equal, digit for digit, those of the
 // confirmation the user accepted, for normal and conditional Hong Kong orders
 // and normal and market US orders. An order the wire cannot carry is refused
-// before the password is asked for, and nothing reaches the broker.
+// before the password is asked for, and nothing reaches the broker. An order
+// the broker refuses comes back to the ticket.
 
 #include "tests/ui/trade/TradeScreensBrokerFixture.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQOrder.h"
+#include "engine/core/JQStock.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
+#include "engine/trade/JQTradeNotifications.h"
+#include "platform/NotificationCenter.h"
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWKeyBoard.h"
@@ -284,6 +289,53 @@ TEST_F(TicketOrdersBrokerTest, TheUsTicketSendsTheSymbolItShows) {
     if (r.command == 2535 && r.body) {
       EXPECT_EQ((*r.body)["Symbol"], shownCode);
     }
+}
+
+// trader2 has no US account: the broker refuses every US order.
+class TicketRefusalBrokerTest : public TicketOrdersBrokerTest {
+ protected:
+  devbroker::AccountBook brokerAccounts() const override {
+    return devbroker::AccountBook({{"demo", "demo1234", kTicketDemoUser, {}, {}},
+                                   {"trader2", "p@ss-word 2", 880002, {{"HK", "HK880002", "HKD"}}, {}}});
+  }
+};
+
+TEST_F(TicketRefusalBrokerTest, ARefusedUsOrderComesBackToTheTicket) {
+  service().sessionLoginWithUsername("trader2", "p@ss-word 2");
+  ASSERT_TRUE(waitForLogin(0));
+  user_ = JQAppData::shareInstance()->user();
+  ASSERT_TRUE(user_ && user_->usAccount());
+  user_->setOrderPassword(JQUserData::PasswordDigest{7});
+  std::vector<platform::Dictionary> answers;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyOrderMakeResponse, nullptr, [&](const platform::Notification& n) { answers.push_back(n.userInfo); });
+  auto ticket = open<JWUTradeController>("JWUTradeController");
+  ASSERT_TRUE(ticket);
+  ticket->form().chooseStock(JQAppData::shareInstance()->stockByCode("AAPL"));
+  uiAdvance(0.3);
+  keyIn(*ticket, JWUTradeFieldPrice, "190.50");
+  keyIn(*ticket, JWUTradeFieldQuantity, "1");
+  confirm(ticket->buyButton());
+  ASSERT_TRUE(waitFor([&] { return !answers.empty(); }));
+  uiAdvance(0.3);
+  EXPECT_NE(answers[0].getInt64(kJQResponseResultCode).value_or(0), 0);
+  const std::string* told = answers[0].getString(kJQResponseErrorMessage);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(*told, "未开通美股账户");
+  // The order the user sent is on the ticket again, to correct or send later.
+  const auto order = ticket->form().order();
+  ASSERT_TRUE(order->stock());
+  EXPECT_EQ(order->stock()->code(), "AAPL");
+  EXPECT_EQ(ticket->textFieldWithTag(JWUTradeFieldCode)->text(), "AAPL");
+  EXPECT_EQ(ticket->textFieldWithTag(JWUTradeFieldPrice)->text(), "190.5");
+  EXPECT_EQ(ticket->textFieldWithTag(JWUTradeFieldQuantity)->text(), "1");
+  EXPECT_EQ(order->lastError(), "未开通美股账户");
+  EXPECT_TRUE(ticket->buyButton().isEnabled());
+  const auto requests = us_->orderLog();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].code, "AAPL");
+  EXPECT_EQ(requests[0].price, 19050000);
+  EXPECT_EQ(requests[0].quantity, 1u);
 }
 
 }  // namespace
