@@ -551,11 +551,21 @@ JWTicketForm::SendRefusal JWTicketForm::sendAny(bool sell, AnyConfirmation confi
     LOG_WARN("an order without a logged-in user is not sent");
     return SendRefusal::None;
   }
+  // The same order pressed again while it waits for the password adds
+  // nothing: once the password is given it is confirmed, and goes, once.
+  if (gatedOrder_.lock() == order_ && !gateMarker_.expired()) {
+    LOG_INFO("an order already waiting for the trade password is not kept twice");
+    return SendRefusal::None;
+  }
   // The gate may keep this action until a password is accepted; it holds the
   // form weakly, so a ticket that is gone sends nothing, and it sends the
   // order the user asked for, not whatever the form shows by then.
   std::weak_ptr<JWTicketForm*> life = life_;
   auto order = order_;
+  // Alive while the gate keeps the action (dropped or run, it goes).
+  auto marker = std::make_shared<char>(0);
+  gateMarker_ = marker;
+  gatedOrder_ = order;
   auto sendStep = [life, order] {
     auto alive = life.lock();
     if (!alive || !*alive) return;
@@ -580,7 +590,8 @@ JWTicketForm::SendRefusal JWTicketForm::sendAny(bool sell, AnyConfirmation confi
     form.resetOrder();
     if (form.onSent_) form.onSent_();
   };
-  user->checkOrderPasswordSubAccount(subAccount_, [life, order, sendStep, confirm = std::move(confirm)] {
+  user->checkOrderPasswordSubAccount(subAccount_, [life, order, sendStep, confirm = std::move(confirm), marker] {
+    static_cast<void>(marker);  // alive as long as the gate keeps this action
     auto alive = life.lock();
     if (!alive || !*alive) return;
     JWTicketForm& form = **alive;

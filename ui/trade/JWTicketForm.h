@@ -244,6 +244,10 @@ class JWTicketForm : public platform::Observable {
 
   std::shared_ptr<JQOrder> order_;
   std::shared_ptr<JQSubAccount> subAccount_;
+  // The order whose send waits at the trade-password gate, while the gate
+  // keeps its action.
+  std::weak_ptr<JQOrder> gatedOrder_;
+  std::weak_ptr<char> gateMarker_;
   std::shared_ptr<JQOrder> sentEdit_;
   // New orders sent and not answered yet, oldest first. An answer names no
   // order, so only the answer to a lone one is put back.

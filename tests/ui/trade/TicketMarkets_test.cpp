@@ -267,6 +267,39 @@ TYPED_TEST(TicketFormOnEachMarket, ASendCancelledAtThePasswordIsNeverReplayed) {
   EXPECT_TRUE(this->manager_->made.empty());
 }
 
+TYPED_TEST(TicketFormOnEachMarket, AnOrderPressedAgainAtThePasswordIsConfirmedAndSentOnce) {
+  auto& form = *this->form_;
+  auto& made = this->manager_->made;
+  auto stock = TypeParam::stock();
+  form.chooseStock(stock);
+  stock->setPrice(TypeParam::kQuote);
+  this->confirms_ = true;
+  std::vector<std::function<void()>> confirmations;
+  auto confirm = [&](const std::shared_ptr<typename TypeParam::Order>&, std::function<void()> send) {
+    confirmations.push_back(std::move(send));
+  };
+  // Buy, then sell, while the prompt is up: one order waits, the side last pressed.
+  form.send(false, confirm);
+  form.send(true, confirm);
+  EXPECT_TRUE(confirmations.empty());
+  this->acceptPassword();
+  ASSERT_EQ(confirmations.size(), 1u);
+  confirmations[0]();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0]->side(), 2);
+  // A prompt cancelled drops the order's action: the next press asks again.
+  auto next = TypeParam::stock(1);
+  form.chooseStock(next);
+  next->setPrice(TypeParam::kQuote);
+  form.send(false, confirm);
+  this->user_->dropKeptOrderAction();
+  form.send(false, confirm);
+  this->acceptPassword();
+  ASSERT_EQ(confirmations.size(), 2u);
+  confirmations[1]();
+  EXPECT_EQ(made.size(), 2u);
+}
+
 TYPED_TEST(TicketFormOnEachMarket, SendingConfirmsWhenAskedAndStartsANewOrderOfTheSameType) {
   auto& form = *this->form_;
   auto& made = this->manager_->made;
