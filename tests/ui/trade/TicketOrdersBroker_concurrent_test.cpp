@@ -2,7 +2,8 @@
 // price and quantity the broker records equal, digit for digit, those of the
 // confirmation the user accepted, for normal and conditional Hong Kong orders
 // and normal and market US orders. An order the wire cannot carry is refused
-// before the password is asked for, and nothing reaches the broker. An order
+// before the password is asked for, nothing reaches the broker, and the
+// input view's fold button brings the input back at the first tap. An order
 // the broker refuses comes back to the ticket.
 
 #include "tests/ui/trade/TradeScreensBrokerFixture.h"
@@ -115,6 +116,13 @@ class TicketOrdersBrokerTest : public TradeScreensBrokerTest {
     return static_cast<size_t>(std::count_if(requests.begin(), requests.end(), [](const devbroker::TradeRequest& r) {
       return r.command == 2211 || r.command == 2241 || r.command == 2212 || r.command == 2242;
     }));
+  }
+
+  // Whether a field of the ticket has the input view.
+  static bool inputShown(JWTicketController& ticket) {
+    for (int tag : {JWTicketFieldCode, JWTicketFieldPrice, JWTicketFieldQuantity})
+      if (ticket.textFieldWithTag(tag)->isEditing()) return true;
+    return false;
   }
 
   std::optional<tickettest::ShownTips> tips_{std::in_place};
@@ -238,6 +246,11 @@ TEST_F(TicketOrdersBrokerTest, AnOrderTheWireCannotCarryIsRefusedBeforeThePasswo
   uiAdvance(0.6);
   EXPECT_FALSE(JWAlertView::currentAlertView());
   EXPECT_EQ(hkPlacements(), 0u);
+  // The strip's fold button brings the input back at once.
+  ASSERT_FALSE(inputShown(*hkTicket));
+  tap(*hkTicket->keyboard()->foldButton());
+  uiAdvance(0.4);
+  EXPECT_TRUE(inputShown(*hkTicket));
 
   // US: a symbol-less order with a price and a quantity.
   auto usTicket = open<JWUTradeController>("JWUTradeController");
@@ -253,6 +266,10 @@ TEST_F(TicketOrdersBrokerTest, AnOrderTheWireCannotCarryIsRefusedBeforeThePasswo
   EXPECT_EQ(alert->message(), "股票代码不能为空");
   tap(*alert->buttons()[0]);
   uiAdvance(0.6);
+  ASSERT_FALSE(inputShown(*usTicket));
+  tap(*usTicket->keyboard()->foldButton());
+  uiAdvance(0.4);
+  EXPECT_TRUE(inputShown(*usTicket));
   const auto requests = us_->requests();
   EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const devbroker::USTradeRequest& r) {
               return r.command == 2535 || r.command == 2537;
