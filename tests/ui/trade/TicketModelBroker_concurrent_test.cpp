@@ -212,7 +212,7 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
   // from a position's sell, or an order of today's changed or cancelled.
   bool sent = false;
   auto choice = [&]() -> std::string {
-    switch (pick(sent ? 8 : 5)) {
+    switch (pick(sent ? 9 : 5)) {
       case 0:
       case 1:
       case 2: {
@@ -222,8 +222,9 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
       }
       case 3: return "code " + road() + " " + code();
       case 4: return "recent " + std::to_string(pick(2));
-      case 5: return "edit " + std::to_string(pick(3));
-      case 6: return "cancel " + std::to_string(pick(3));
+      case 5:
+      case 6: return "edit " + std::to_string(pick(3));
+      case 7: return "cancel " + std::to_string(pick(3));
       default: return hongKong ? "sellpos " + std::to_string(pick(2)) : "edit 0";
     }
   };
@@ -265,6 +266,15 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
   bool locked = pick(2) == 0;
   steps.push_back(locked ? "start locked" : "start unlocked");
   for (int episode = 3 + pick(4); episode > 0; --episode) {
+    if (sent && pick(3) == 0) {
+      // One of the newest orders of the day changed: its price, its
+      // quantity or both.
+      steps.push_back("edit " + std::to_string(pick(2)));
+      if (pick(3)) steps.push_back(pick(2) ? "price " + road() + " " + number(true) : std::string("pstep down"));
+      if (pick(2)) steps.push_back(pick(2) ? "qty " + road() + " " + number(false) : std::string("qstep up"));
+      steps.push_back("send buy");
+      continue;
+    }
     // The type chosen stays for the orders after it.
     if (pick(4) == 0) steps.push_back("type " + std::to_string(pick(hongKong ? 4 : 2)));
     if (pick(6)) {
@@ -273,7 +283,13 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
       // quote; else the next steps find it without one.
       if (pick(4)) steps.push_back("tick");
     }
-    for (int n = pick(4); n > 0; --n) steps.push_back(other());
+    for (int n = pick(3); n > 0; --n) steps.push_back(other());
+    // The price typed, or stepped below the quote so the order works on.
+    if (pick(2))
+      steps.push_back("price " + road() + " " + number(true));
+    else if (pick(4))
+      steps.insert(steps.end(), 1 + pick(2), "pstep down");
+    if (pick(3) == 0) steps.push_back("qty " + road() + " " + number(false));
     if (pick(5)) {
       steps.push_back("send " + side());
       sent = true;
@@ -715,7 +731,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
       }
       const Kept k = *it;
       expected.erase(it);
-      if (auto wrong = k.send ? confirmAndCheck(alert, k.given) : confirmCancel(alert, k.orderID)) why << *wrong;
+      if (auto wrong = k.send ? confirmAndCheck(alert, k.given, k.sell) : confirmCancel(alert, k.orderID))
+        why << *wrong;
       settle();
     }
     for (const auto& k : expected)
@@ -979,14 +996,12 @@ class TicketModelTest : public TradeScreensBrokerTest {
   }
 
   // The price a position's sell opens at: the broker's price of the
-  // position, or else the stock's last quote.
+  // position (else one of the stock's quotes, which the epoch allows).
   std::optional<int64_t> handedPosition(const JQPosition& position) const {
     const auto far = hk_->account(kModelUser);
     if (far)
       for (const auto& p : far->positions())
         if (p.code == position.code() && p.price > 0) return int64_t{p.price} * 100;
-    const auto it = lastPushed_.find(position.code());
-    if (it != lastPushed_.end()) return int64_t{it->second} * 100;
     return std::nullopt;
   }
 
@@ -1001,9 +1016,9 @@ class TicketModelTest : public TradeScreensBrokerTest {
       const bool newOrder = order != epoch_.order;
       epoch_ = {order, stock, {}};
       if (newOrder && handedOver_) epoch_.allowed.insert(*handedOver_);
-      // A stock whose quote came already brings it.
-      const auto it = lastPushed_.find(stock);
-      if (!stock.empty() && it != lastPushed_.end()) epoch_.allowed.insert(int64_t{it->second} * 100);
+      // A stock whose quotes came already brings one of them.
+      if (!stock.empty())
+        for (uint32_t p : pushedPrices_[stock]) epoch_.allowed.insert(int64_t{p} * 100);
     }
     handedOver_.reset();
     const int64_t price = order->price().count();
@@ -1071,20 +1086,23 @@ class TicketModelTest : public TradeScreensBrokerTest {
         why << "the name line shows \"" << ticket_->stockNameLabel().text() << "\" for " << stock->code() << "; ";
     }
     if (order->code() != (stock ? stock->code() : order->code())) why << "the order's code is not its stock's; ";
-    // The price line is the order's stock's own: its last quote, or for an
-    // auction order (whose line stays while the price moves) one it had.
-    const auto pushed = stock ? lastPushed_.find(stock->code()) : lastPushed_.end();
-    if (pushed != lastPushed_.end() && !(hk() && hk()->form().shouldUseClickRefreshPrice())) {
+    // The price line is the order's stock's own: its price, one the broker
+    // sent it, or for an auction order (whose line stays while the price
+    // moves) one it had.
+    if (stock && !(hk() && hk()->form().shouldUseClickRefreshPrice())) {
+      const auto& had = pushedPrices_[stock->code()];
+      if (stock->price() != 0 && !had.count(stock->price()))
+        why << stock->code() << " is quoted at " << modelFiveZeroText(int64_t{stock->price()} * 100)
+            << ", a price the broker never sent it; ";
       const std::string line = ticket_->currentPriceLabel().text();
       const bool still = h && h->orderType() == JQHOrderType::Auction;
-      const auto& had = pushedPrices_[stock->code()];
-      const bool itsOwn = line == jwPriceDisplayString(JQThousandths(pushed->second)) ||
+      const bool itsOwn = line == jwPriceDisplayString(JQThousandths(stock->price())) ||
                           (still && std::any_of(had.begin(), had.end(), [&](uint32_t p) {
                              return line == jwPriceDisplayString(JQThousandths(p));
                            }));
       if (!itsOwn)
-        why << "the price line shows \"" << line << "\" for " << stock->code() << " last sent at "
-            << modelFiveZeroText(int64_t{pushed->second} * 100) << "; ";
+        why << "the price line shows \"" << line << "\" for " << stock->code() << " at "
+            << modelFiveZeroText(int64_t{stock->price()} * 100) << "; ";
     }
     const auto [buy, sell] = expectedMaxima();
     if (ticketForm().maxBuy() != buy ||
@@ -1243,8 +1261,11 @@ class TicketModelTest : public TradeScreensBrokerTest {
       uiAdvance(0.6);
       settle();
       if (brokerRequestCount() != before) return "an order went while the password was asked for";
+      // The order waits with the side pressed last.
+      for (auto& k : kept_)
+        if (k.send && k.order == ticket_->order()) k.sell = sell;
       if (auto asked = newPrompt())
-        kept_.push_back({true, ticket_->order(), {}, ticket_->order()->price().count(), asked});
+        kept_.push_back({true, ticket_->order(), {}, ticket_->order()->price().count(), asked, sell});
       return std::nullopt;
     }
     ticket_->view()->endEditing(true);
@@ -1261,7 +1282,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
       if (unlocked_) return "the password was asked for again";
       ++tally_.prompts;
       if (brokerRequestCount() != before) return "an order went before the password was given";
-      kept_.push_back({true, order, {}, order->price().count(), alert});
+      kept_.push_back({true, order, {}, order->price().count(), alert, sell});
       return std::nullopt;
     }
     if (alert->title() != "订单明细") {
@@ -1272,12 +1293,13 @@ class TicketModelTest : public TradeScreensBrokerTest {
       return std::nullopt;
     }
     if (!unlocked_) return "an order was confirmed without the password";
-    return confirmAndCheck(alert, order->price().count());
+    return confirmAndCheck(alert, order->price().count(), sell);
   }
 
   // The rows of an order's confirmation as the user reads them, 确定, and
   // what the broker received, answered and keeps.
-  std::optional<std::string> confirmAndCheck(const std::shared_ptr<JWAlertView>& alert, int64_t shownPrice) {
+  std::optional<std::string> confirmAndCheck(const std::shared_ptr<JWAlertView>& alert, int64_t shownPrice,
+                                             bool pressedSell) {
     const auto confirmed = alert->order();
     const auto* h = dynamic_cast<const JQHOrder*>(confirmed.get());
     const std::string triggerShown = h ? ticket_->textFieldWithTag(JWTradeFieldTriggerPrice)->text() : "";
@@ -1288,6 +1310,9 @@ class TicketModelTest : public TradeScreensBrokerTest {
     const std::string quantityRow = alert->quantityLabel()->text();
     const std::string totalRow = alert->totalValueLabel()->text();
     const bool edit = !confirmed->orderID().empty();
+    std::ostringstream why;
+    if ((direction == "卖出") != pressedSell)
+      why << (pressedSell ? "卖出" : "买入") << " was pressed, 方向 shows " << direction << "; ";
     const auto standing = edit ? brokerOrder(confirmed->orderID()) : std::nullopt;
     const std::size_t before = brokerRequestCount();
     answers_.clear();
@@ -1305,7 +1330,6 @@ class TicketModelTest : public TradeScreensBrokerTest {
       return "one confirmation sent " + std::to_string(brokerRequestCount() - before) + " requests";
     const auto wire = lastWire();
     if (!wire) return "no order request at the broker";
-    std::ostringstream why;
     const std::string code = bareCode(symbol);
     if (edit) {
       if (wire->orderID != confirmed->orderID())
@@ -1663,6 +1687,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
     std::string orderID;
     int64_t given = 0;                    // the price the ticket showed for the send
     std::shared_ptr<JWAlertView> prompt;  // the prompt that asked for it
+    bool sell = false;                    // the side pressed last
   };
 
   std::optional<tickettest::ShownTips> tips_{std::in_place};
@@ -1719,9 +1744,6 @@ const std::vector<KeptCase>& keptCases() {
       {"a market order's steps move a hidden price, which the confirmation prices",
        false,
        {"start unlocked", "search AAP AAPL", "tick", "type 0", "pstep up", "send buy"}},
-      {"another stock keeps the price of the stock before while it has no quote yet",
-       true,
-       {"start unlocked", "search 0070 00700", "tick", "search 0000 00005", "send buy"}},
       {"another stock keeps the price of the stock before while it has no quote yet (US)",
        false,
        {"start unlocked", "search MSF MSFT", "tick", "search AAP AAPL", "send buy"}},
