@@ -275,6 +275,8 @@ std::size_t JQUserData::keptOrderActionCount() const {
 void JQUserData::onPasswordResponse(const platform::Notification& notification) {
   const auto code = notification.userInfo.getInt64(kJQResponseResultCode);
   if (!code || *code != 0) return;
+  // The password forgotten releases nothing that waits for it.
+  if (notification.userInfo.getBool(kJQOrderPasswordLockAnswer).value_or(false)) return;
   std::deque<std::pair<uint64_t, Action>> waiting;
   {
     std::lock_guard lock(mutex_);

@@ -37,8 +37,11 @@ inline constexpr const char* kJQNotifyOrderPasswordRequest = "kJQNotifyOrderPass
 // The action a password request was posted for (a number), for the prompt
 // that cancels it.
 inline constexpr const char* kJQKeptActionID = "kJQKeptActionID";
-// The trade-password reply; userInfo kJQResponseResultCode (0 accepted).
+// The trade-password reply; userInfo kJQResponseResultCode (0 accepted) and,
+// in the answer to a lock (the password forgotten), kJQOrderPasswordLockAnswer.
 inline constexpr const char* kJQNotifyOrderPasswordResponse = "kJQNotifyOrderPasswordResponse";
+// True in the answer to a lock: it accepted no password.
+inline constexpr const char* kJQOrderPasswordLockAnswer = "kJQOrderPasswordLockAnswer";
 inline constexpr const char* kJQSubAccount = "kJQSubAccount";
 inline constexpr const char* kJQResponseResultCode = "kJQResponseResultCode";
 inline constexpr const char* kJQResponseErrorMessage = "kJQResponseErrorMessage";

@@ -91,6 +91,8 @@ bool JWAlertView::textFieldShouldReturn(TextField& field) {
 }
 
 void JWAlertView::onPasswordResponds(const platform::Notification& notification) {
+  // The answer to a lock (the password forgotten) is no answer to the prompt.
+  if (notification.userInfo.getBool(kJQOrderPasswordLockAnswer).value_or(false)) return;
   // Alive to the end: the reply may take this alert out of the queue.
   auto self = sharedSelf();
   // A reply without a code is no acceptance.

@@ -253,12 +253,13 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
   };
   // What a user does while the password is asked for.
   auto atThePrompt = [&]() -> std::string {
-    switch (pick(7)) {
+    switch (pick(8)) {
       case 0:
       case 1: return "pw wrong";
       case 2: return "send " + side();
       case 3: return "cancel " + std::to_string(pick(2));
       case 4: return "pw cancel";
+      case 5: return "away";
       default: return "pw right";
     }
   };
@@ -266,6 +267,11 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
   bool locked = pick(2) == 0;
   steps.push_back(locked ? "start locked" : "start unlocked");
   for (int episode = 3 + pick(4); episode > 0; --episode) {
+    // Back after an hour away: the password is asked for again.
+    if (!locked && sent && pick(5) == 0) {
+      steps.push_back("away");
+      locked = true;
+    }
     if (sent && pick(3) == 0) {
       // One of the newest orders of the day changed: its price, its
       // quantity or both.
@@ -704,6 +710,24 @@ class TicketModelTest : public TradeScreensBrokerTest {
     return runKeptActions();
   }
 
+  // The program back after more than an hour in the background forgets the
+  // trade password, as its delegate does; nothing waiting for it runs.
+  std::optional<std::string> away() {
+    const std::size_t orders = brokerRequestCount();
+    service().orderHandler()->orderPassowrd(std::nullopt);
+    main_->runUntilIdle();
+    settle();
+    uiAdvance(0.6);
+    alertsSettle();
+    unlocked_ = false;
+    if (user_->orderPassword()) return "the trade password is still known after the program forgot it";
+    if (brokerRequestCount() != orders) return "an action went when the program forgot the trade password";
+    if (auto alert = JWAlertView::currentAlertView(); alert && alert->title() != "请输入交易密码")
+      return "\"" + alert->title() + "\" came up when the program forgot the trade password";
+    if (!kept_.empty() && !prompt()) return "the prompt went when the program forgot the trade password";
+    return std::nullopt;
+  }
+
   // After the right password: each action that waited runs once. A send
   // shows its order's confirmation (once per order: the same order sent
   // twice goes once), a cancel or delete its own confirmation.
@@ -753,6 +777,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
     auto index = [&](std::size_t i) { return std::atoi(arg(i).c_str()); };
     if (verb == "start") return std::nullopt;
     if (verb == "pw") return atThePrompt(arg(1));
+    if (verb == "away") return away();
     if (verb == "send") return send(arg(1) == "sell");
     if (verb == "cancel" || verb == "tdelete") {
       if (verb == "cancel") return fromTodaysOrders(false, static_cast<std::size_t>(index(1)));
@@ -1313,7 +1338,14 @@ class TicketModelTest : public TradeScreensBrokerTest {
     std::ostringstream why;
     if ((direction == "卖出") != pressedSell)
       why << (pressedSell ? "卖出" : "买入") << " was pressed, 方向 shows " << direction << "; ";
-    const auto standing = edit ? brokerOrder(confirmed->orderID()) : std::nullopt;
+    // A working order's price and quantity as the broker keeps them, before the change.
+    bool standingKnown = false;
+    std::pair<int64_t, int64_t> standing{0, 0};
+    if (edit)
+      if (const auto kept = brokerOrder(confirmed->orderID())) {
+        standingKnown = true;
+        standing = *kept;
+      }
     const std::size_t before = brokerRequestCount();
     answers_.clear();
     press(*alert->buttons()[1]);
@@ -1392,9 +1424,10 @@ class TicketModelTest : public TradeScreensBrokerTest {
         // A refused change: the order stands as it stood, and the change
         // comes back to the ticket for correction.
         const auto now = brokerOrder(wire->orderID);
-        if (standing && now != standing) why << "a refused change of " << wire->orderID << " changed it; ";
-        if (standing && !trigger)
-          if (auto gap = checkTodaysRow(wire->orderID, code, direction, standing->first, standing->second)) why << *gap;
+        if (standingKnown && (!now || *now != standing))
+          why << "a refused change of " << wire->orderID << " changed it; ";
+        if (standingKnown && !trigger)
+          if (auto gap = checkTodaysRow(wire->orderID, code, direction, standing.first, standing.second)) why << *gap;
         const auto back = ticket_->order();
         if (back->orderID() != wire->orderID || back->quantity() != wire->quantity ||
             back->price().count() != shownPrice) {
@@ -1764,6 +1797,9 @@ const std::vector<KeptCase>& keptCases() {
        true,
        {"start unlocked", "search 0070 00700", "tick", "price keypad 379.8", "send buy", "edit 0", "price keypad 379.6",
         "send buy", "edit 0", "price keypad 381.1", "send buy"}},
+      {"the program forgetting the trade password releases the send waiting at the prompt",
+       true,
+       {"start locked", "search 0070 00700", "tick", "send buy", "away", "pw right"}},
       {"the password given wrong, cancelled, asked again and given right",
        false,
        {"start locked", "search AAP AAPL", "tick", "send buy", "pw wrong", "pw cancel", "send sell", "pw wrong",
