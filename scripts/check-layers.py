@@ -7,6 +7,12 @@ it, and a layer at the same level only when its library links the other:
     platform, engine/wire, engine/core, engine/{chart,quote,trade},
     engine/root, ui/uikit, ui/kit, ui/{chart,ipo}, ui/quote, ui/trade, ui/shell, app
 
+Below the screens, some layers reach less of the engine than their rank
+allows (ENGINE_REACH): the toolkit none of it, the base screens and the IPO
+screens the core models only (their trade-password prompt, order
+confirmation and session key are handed from above), the quote screens no
+trade manager. Their includes and their link lines are held to it.
+
 Every include must also be backed by the link line: the included file belongs
 to a library that the including file's target links (directly or through
 others), as the CMakeLists say. The development broker sits beside the
@@ -41,6 +47,16 @@ LAYERS = (
     ("app",),
 )
 RANK = {folder: rank for rank, level in enumerate(LAYERS) for folder in level}
+
+# The engine parts a layer may reach, where it is less than its rank allows:
+# its files include only these engine folders and its library links only
+# their libraries.
+ENGINE_REACH = {
+    "ui/uikit": (),
+    "ui/kit": ("engine/core",),
+    "ui/ipo": ("engine/core",),
+    "ui/quote": ("engine/core", "engine/chart", "engine/quote", "engine/root"),
+}
 
 # What the broker shares with the client on purpose, beyond platform and the
 # wire library. Its command numbers stay its own.
@@ -384,6 +400,8 @@ class LayerCheck:
         mine, theirs = layer_of(path), layer_of(target)
         if mine and theirs and RANK[theirs] > RANK[mine]:
             return f"{edge}: {theirs} is a layer above {mine}"
+        if mine in ENGINE_REACH and theirs and under(theirs, "engine") and theirs not in ENGINE_REACH[mine]:
+            return f"{edge}: {mine} reaches no {theirs}"
         if target in TOOL_SHARES.get(path, ()):
             if os.path.exists(os.path.join(self.root, os.path.splitext(target)[0] + ".cpp")):
                 return f"{edge}: shared without a link, yet not header-only"
@@ -418,6 +436,9 @@ class LayerCheck:
                 elif theirs and RANK[theirs] > RANK[mine]:
                     self.problems.append(
                         f"{t.cmake}: {t.name} links {link}, a layer above ({mine} -> {theirs})")
+                elif (mine in ENGINE_REACH and theirs and under(theirs, "engine")
+                      and theirs not in ENGINE_REACH[mine]):
+                    self.problems.append(f"{t.cmake}: {t.name} links {link}, yet {mine} reaches no {theirs}")
 
 
 def main(argv=None):

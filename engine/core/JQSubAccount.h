@@ -32,6 +32,11 @@ class JQTrade;
 class JQPosition;
 class JQUserData;
 
+// Posted by the trade managers once an account's figures and positions are
+// applied; object: the sub-account. Beside the account, so the screens that
+// only read accounts need not reach the trade managers.
+inline constexpr const char* kJQNotifyAccountInfoResponsed = "kJQNotifyAccountInfoResponsed";
+
 // The market an account trades in (a u32 in the model).
 enum JQAccountMarketType : uint32_t {
   JQAccountMarketTypeHK = 0,

@@ -41,13 +41,9 @@ JQUserData::JQUserData(JQAppStore* store)
   usAccount_->setAccountMarketType(JQAccountMarketTypeUS);
   usAccount_->setSimulation(false);
   usAccount_->setCurrency("美元");
-  passwordResponseToken_ = platform::NotificationCenter::defaultCenter().addObserver(
-      kJQNotifyOrderPasswordResponse, nullptr,
-      [this](const platform::Notification& notification) { onPasswordResponse(notification); });
 }
 
 JQUserData::~JQUserData() {
-  passwordResponseToken_.reset();
   if (orderPassword_) OPENSSL_cleanse(orderPassword_->data(), orderPassword_->size());
   // Ends the observations that keep the watched stocks subscribed.
   for (const auto& stock : watchStocks_) {
@@ -225,66 +221,6 @@ bool JQUserData::saveWatchStocks(const std::vector<uint64_t>& listIDs) {
     }
   }
   return store().saveWatchList(userID_.load(), rows);
-}
-
-// --- trade-password gate ---
-
-void JQUserData::checkOrderPasswordSubAccount(const std::shared_ptr<JQSubAccount>& account, Action action) {
-  if ((account && account->simulation()) || orderPassword()) {
-    if (action) action();
-    return;
-  }
-  uint64_t id = 0;
-  {
-    std::lock_guard lock(mutex_);
-    id = ++lastKeptActionID_;
-    keptActions_.emplace_back(id, std::move(action));
-  }
-  platform::Dictionary userInfo;
-  if (account) userInfo.set(kJQSubAccount, platform::Value(account));
-  userInfo.set(kJQKeptActionID, id);
-  platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordRequest, this, std::move(userInfo));
-}
-
-void JQUserData::dropKeptOrderAction() {
-  std::deque<std::pair<uint64_t, Action>> dropped;
-  {
-    std::lock_guard lock(mutex_);
-    dropped.swap(keptActions_);
-  }
-  // Destroyed outside the lock: an action may hold what takes it again.
-}
-
-void JQUserData::dropKeptOrderAction(uint64_t actionID) {
-  Action dropped;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = std::find_if(keptActions_.begin(), keptActions_.end(),
-                           [actionID](const auto& kept) { return kept.first == actionID; });
-    if (it == keptActions_.end()) return;
-    dropped = std::move(it->second);
-    keptActions_.erase(it);
-  }
-}
-
-std::size_t JQUserData::keptOrderActionCount() const {
-  std::lock_guard lock(mutex_);
-  return keptActions_.size();
-}
-
-void JQUserData::onPasswordResponse(const platform::Notification& notification) {
-  const auto code = notification.userInfo.getInt64(kJQResponseResultCode);
-  if (!code || *code != 0) return;
-  // The password forgotten releases nothing that waits for it.
-  if (notification.userInfo.getBool(kJQOrderPasswordLockAnswer).value_or(false)) return;
-  std::deque<std::pair<uint64_t, Action>> waiting;
-  {
-    std::lock_guard lock(mutex_);
-    waiting.swap(keptActions_);
-  }
-  // In the order the user asked for them.
-  for (auto& kept : waiting)
-    if (kept.second) kept.second();
 }
 
 // --- observation ---

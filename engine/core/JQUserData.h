@@ -2,7 +2,8 @@
 
 // The logged-in user: the IDs the sessions need, the profile, the three
 // sub-accounts, the quote entitlement, the watch list, the recently ordered
-// stocks and the trade-password gate every order action passes.
+// stocks and the trade password's digest (the gate that keeps order actions
+// until it is known is JQTradePasswordGate).
 //
 // Threads: screens observe the properties, and observers run on the main
 // queue only. The trade queue sets `userID`, `sessionID`, `hasTradePassword`
@@ -31,12 +32,9 @@ class JQStock;
 class JQSubAccount;
 class JQHSubAccount;
 
-// Asks the application for the trade password; userInfo kJQSubAccount and,
-// when an action waits on the answer, kJQKeptActionID.
+// The trade server asks the application for the trade password; userInfo
+// kJQSubAccount.
 inline constexpr const char* kJQNotifyOrderPasswordRequest = "kJQNotifyOrderPasswordRequest";
-// The action a password request was posted for (a number), for the prompt
-// that cancels it.
-inline constexpr const char* kJQKeptActionID = "kJQKeptActionID";
 // The trade-password reply; userInfo kJQResponseResultCode (0 accepted) and,
 // in the answer to a lock (the password forgotten), kJQOrderPasswordLockAnswer.
 inline constexpr const char* kJQNotifyOrderPasswordResponse = "kJQNotifyOrderPasswordResponse";
@@ -70,7 +68,6 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   static constexpr const char* kUSHistoryStocksKey = "usHistoryStocks";
 
   using Stocks = std::vector<std::shared_ptr<JQStock>>;
-  using Action = std::function<void()>;
 
   // JQUserQuoteState
   static constexpr int kQuoteStateUnknown = -1;
@@ -196,19 +193,6 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   const std::optional<Stocks>& usHistoryStocks() const { return usHistoryStocks_; }
   void setUsHistoryStocks(std::optional<Stocks> v) { setValue(usHistoryStocks_, std::move(v), kUSHistoryStocksKey); }
 
-  // --- trade-password gate ---
-  // Runs `action` at once for a simulated account or when the password is
-  // known; otherwise keeps it behind any action already waiting and asks for
-  // the password (a request naming the action); an accepted password runs
-  // every waiting action in the order they came. None is ever replaced.
-  void checkOrderPasswordSubAccount(const std::shared_ptr<JQSubAccount>& account, Action action);
-  // Forgets every kept action, so no later accepted password runs them.
-  void dropKeptOrderAction();
-  // Forgets the one action a request named (its prompt was cancelled).
-  void dropKeptOrderAction(uint64_t actionID);
-  std::size_t keptOrderActionCount() const;
-  void onPasswordResponse(const platform::Notification& notification);
-
  private:
   // Notifies observers of `key` on the main queue.
   void announce(const char* key);
@@ -217,11 +201,9 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   void stopObserving(const std::shared_ptr<JQStock>& stock);
 
   JQAppStore* const store_;
-  mutable std::mutex mutex_;  // login, orderPassword, kept action
+  mutable std::mutex mutex_;  // login, orderPassword
   std::string login_;
   std::optional<PasswordDigest> orderPassword_;
-  std::deque<std::pair<uint64_t, Action>> keptActions_;
-  uint64_t lastKeptActionID_ = 0;
 
   std::atomic<uint64_t> userID_{0};
   std::atomic<uint64_t> sessionID_{0};
@@ -256,6 +238,4 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   Stocks watchStocks_;
   std::optional<Stocks> hkHistoryStocks_;
   std::optional<Stocks> usHistoryStocks_;
-
-  platform::ObserverToken passwordResponseToken_;
 };

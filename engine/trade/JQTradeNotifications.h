@@ -5,10 +5,9 @@
 // announces. The result code and error text keys (kJQResponseResultCode,
 // kJQResponseErrorMessage) live with the user data.
 
+#include "engine/core/JQSubAccount.h"  // kJQNotifyAccountInfoResponsed
 #include "engine/core/JQUserData.h"
 
-// Account figures and positions applied; object: the sub-account.
-inline constexpr const char* kJQNotifyAccountInfoResponsed = "kJQNotifyAccountInfoResponsed";
 // Today's orders set (after a load or a push merge); object: nil.
 inline constexpr const char* kJQNotifyOrderTodayResponsed = "kJQNotifyOrderTodayResponsed";
 // One pushed order, before the merge; object: nil; userInfo "JQOrder".

@@ -1,6 +1,7 @@
 // The trade session's services end to end against the development broker:
 // its pushes, the trade-password gate and the settings kept on the server.
 
+#include "tests/support/RecordingPasswordGate.h"
 #include "tests/support/SessionFixture.h"
 
 #include "devbroker/QuoteSessionService.h"
@@ -221,14 +222,12 @@ TEST_F(TradeSessionServicesTest, TradePasswordGateAndItsReplayAfterAReconnect) {
   auto& responses = record(kJQNotifyOrderPasswordResponse);
   std::vector<std::string> attempts = {"000000", "135790"};
   size_t asked = 0;
-  tokens_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
-      kJQNotifyOrderPasswordRequest, nullptr, [&](const platform::Notification&) {
-        service().orderHandler()->orderPassowrd(attempts.at(asked++));
-      }));
+  testsupport::RecordingPasswordGate gate;
+  gate.onAsk = [&](const auto&) { service().orderHandler()->orderPassowrd(attempts.at(asked++)); };
   login();
   auto user = JQAppData::shareInstance()->user();
   int ran = 0;
-  user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ++ran; });
+  gate.checkOrderPasswordSubAccount(user->hkAccount(), [&] { ++ran; });
   ASSERT_TRUE(waitFor([&] { return responses.size() == 1; }));
   EXPECT_EQ(responses[0].userInfo.getInteger<int>(kJQResponseResultCode), 255);
   EXPECT_EQ(*responses[0].userInfo.getString(kJQResponseErrorMessage), "交易密码错误");
@@ -237,11 +236,11 @@ TEST_F(TradeSessionServicesTest, TradePasswordGateAndItsReplayAfterAReconnect) {
 
   // The prompt stays up after a wrong password: the first action still
   // waits, and goes with the second once the password is right.
-  user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ran += 10; });
+  gate.checkOrderPasswordSubAccount(user->hkAccount(), [&] { ran += 10; });
   ASSERT_TRUE(waitFor([&] { return responses.size() == 2; }));
   EXPECT_EQ(ran, 11);
   EXPECT_EQ(user->orderPassword(), md5("135790"));
-  user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ++ran; });
+  gate.checkOrderPasswordSubAccount(user->hkAccount(), [&] { ++ran; });
   EXPECT_EQ(ran, 12) << "unlocked: the action runs at once";
 
   // A lost connection logs in again and replays the unlock.
@@ -262,7 +261,8 @@ TEST_F(TradeSessionServicesTest, TradePasswordGateAndItsReplayAfterAReconnect) {
 TEST_F(TradeSessionServicesTest, OnlyTheAcceptedTradePasswordIsReplayedAfterAReconnect) {
   trade_->setTradePassword(880001, "135790");
   auto& responses = record(kJQNotifyOrderPasswordResponse);
-  auto& asks = record(kJQNotifyOrderPasswordRequest);
+  testsupport::RecordingPasswordGate gate;
+  auto& asks = gate.asks;
   record(kJQNotifyUserStatePullSuccessed);
   login();
   auto user = JQAppData::shareInstance()->user();
@@ -331,7 +331,7 @@ TEST_F(TradeSessionServicesTest, OnlyTheAcceptedTradePasswordIsReplayedAfterARec
   EXPECT_FALSE(user->orderPassword());
   int ran = 0;
   const size_t asked = asks.size();
-  user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ++ran; });
+  gate.checkOrderPasswordSubAccount(user->hkAccount(), [&] { ++ran; });
   EXPECT_EQ(ran, 0) << "the gate asks for the password again";
   EXPECT_EQ(asks.size(), asked + 1);
   EXPECT_EQ(responses.size(), 6u);

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JQAdditions.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQServerConfig.h"
-#include "engine/root/JQTradeService.h"
 #include "engine/core/JQUserData.h"
 #include "platform/JsonInput.h"
 #include "platform/Log.h"
@@ -35,10 +35,21 @@ std::string JWIPONetworkClient::defaultBaseURL() {
   return host + "/mobile/";
 }
 
+namespace {
+JWIPONetworkClient::WebSessionKeySource& webSessionKeySource() {
+  static JWIPONetworkClient::WebSessionKeySource source;
+  return source;
+}
+}  // namespace
+
+void JWIPONetworkClient::setWebSessionKeySource(WebSessionKeySource source) {
+  webSessionKeySource() = std::move(source);
+}
+
 JWIPONetworkClient::Session JWIPONetworkClient::engineSession() {
   Session s;
   if (auto user = JQAppData::shareInstance()->user()) s.userID = user->userID();
-  s.webSessionKey = JQTradeService::tradeService().webSessionKey().value_or(std::string());
+  if (const auto& source = webSessionKeySource()) s.webSessionKey = source().value_or(std::string());
   return s;
 }
 
@@ -56,7 +67,7 @@ void JWIPONetworkClient::cancelAll() {
 std::string JWIPONetworkClient::pair(std::string_view key, std::string_view value) {
   std::string out(key);
   out += '=';
-  out += JQTradeService::percentEncode(value);
+  out += jwPercentEncode(value);
   out += '&';
   return out;
 }

@@ -55,8 +55,11 @@ class JWIPONetworkClient {
 
   // The web host of the configuration followed by "/mobile/".
   static std::string defaultBaseURL();
-  // The engine's current user and web session key.
+  // The engine's current user and the web session key of the source the
+  // shell hands at start (registerIpoScreens); without one the key is empty.
   static Session engineSession();
+  using WebSessionKeySource = std::function<std::optional<std::string>()>;
+  static void setWebSessionKeySource(WebSessionKeySource source);
 
   explicit JWIPONetworkClient(std::string baseURL, SessionSource session = engineSession);
   ~JWIPONetworkClient();

@@ -1,5 +1,6 @@
 #include "ui/ipo/JWIPOScreens.h"
 
+#include "ui/ipo/JWIPONetworkClient.h"
 #include "ui/ipo/JWIPOSHistoryController.h"
 #include "ui/ipo/JWIPOSSubscribeController.h"
 #include "ui/kit/JWBaseNavController.h"
@@ -7,7 +8,8 @@
 
 using uikit::ScreenRegistry;
 
-void registerIpoScreens() {
+void registerIpoScreens(std::function<std::optional<std::string>()> webSessionKey) {
+  if (webSessionKey) JWIPONetworkClient::setWebSessionKeySource(std::move(webSessionKey));
   ScreenRegistry::registerScreen(JWIPOSSubscribeController::kIdentifier,
                                  [] { return std::make_shared<JWIPOSSubscribeController>(); });
   ScreenRegistry::registerScreen(JWIPOSSubscribeController::kNavIdentifier, [] {

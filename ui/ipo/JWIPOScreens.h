@@ -5,6 +5,12 @@
 // (the navigation controller whose first screen it is) and
 // "JWIPOSHistoryController". The prospectus opens in the in-app web page
 // ("JWWebViewController"), which the shell registers. Safe to call more
-// than once. Main thread only.
+// than once. `webSessionKey` gives the logged-in user's web session key the
+// IPO requests carry (the trade service's, which the shell reaches). Main
+// thread only.
 
-void registerIpoScreens();
+#include <functional>
+#include <optional>
+#include <string>
+
+void registerIpoScreens(std::function<std::optional<std::string>()> webSessionKey = {});

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/JQUserData.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
@@ -109,18 +108,6 @@ JWAlertView::JWAlertView(std::string title, std::string message) : title_(std::m
 JWAlertView::JWAlertView(std::string title, int contentStyle) : title_(std::move(title)) {
   contentStyle_ = contentStyle;
   initCommon();
-  if (contentStyle_ == JWAlertViewContentStyleTradePassword) {
-    // The reply reaches every password alert that exists, also a waiting one.
-    passwordObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        kJQNotifyOrderPasswordResponse, nullptr,
-        [this](const platform::Notification& n) { onPasswordResponds(n); });
-  }
-}
-
-JWAlertView::JWAlertView(std::string title, std::shared_ptr<JQOrder> order, int contentStyle)
-    : title_(std::move(title)), order_(std::move(order)) {
-  contentStyle_ = contentStyle;
-  initCommon();
 }
 
 JWAlertView::JWAlertView(std::string title, std::string message, std::string email)
@@ -129,9 +116,7 @@ JWAlertView::JWAlertView(std::string title, std::string message, std::string ema
   initCommon();
 }
 
-JWAlertView::~JWAlertView() {
-  if (textField_) textField_->setDelegate(nullptr);
-}
+JWAlertView::~JWAlertView() = default;
 
 void JWAlertView::initCommon() {
   jwartwork::registerAlertArtwork();
@@ -301,9 +286,6 @@ void JWAlertView::setupTopView() {
 double JWAlertView::middleHeight() const {
   switch (contentStyle_) {
     case JWAlertViewContentStyleMessage: return message_.empty() ? 0 : m::kMessageMiddleHeight;
-    case JWAlertViewContentStyleTradePassword: return m::kPasswordMiddleHeight;
-    case JWAlertViewContentStyleOrderOperation:
-    case JWAlertViewContentStyleNewOrder: return m::kOrderMiddleHeight;
     case JWAlertViewContentStyleEmail: return m::kEmailMiddleHeight;
     default: return 0;
   }
@@ -311,10 +293,13 @@ double JWAlertView::middleHeight() const {
 
 void JWAlertView::setupMiddleView() {
   if (middleView_) middleView_->removeFromSuperview();
+  makeMiddleView();
+  middleView_->setBackgroundColor(Color::clear());
+  containerView_->addSubview(middleView_);
+}
+
+void JWAlertView::makeMiddleView() {
   switch (contentStyle_) {
-    case JWAlertViewContentStyleTradePassword: setupPasswordMiddleView(); break;
-    case JWAlertViewContentStyleOrderOperation:
-    case JWAlertViewContentStyleNewOrder: setupOrderMiddleView(); break;
     case JWAlertViewContentStyleEmail: {
       middleView_ = std::make_shared<View>(Rect{0, m::kTitleBarHeight, m::kBoxWidth, m::kEmailMiddleHeight});
       middleView_->setBackgroundColor(Color::clear());
@@ -359,8 +344,6 @@ void JWAlertView::setupMiddleView() {
       break;
     }
   }
-  middleView_->setBackgroundColor(Color::clear());
-  containerView_->addSubview(middleView_);
 }
 
 void JWAlertView::setupButtons() {
@@ -370,9 +353,7 @@ void JWAlertView::setupButtons() {
     buttons_.push_back(button);
     containerView_->addSubview(button);
   }
-  if (contentStyle_ == JWAlertViewContentStyleOrderOperation || contentStyle_ == JWAlertViewContentStyleNewOrder) {
-    setupOrderFirmBox();
-  }
+  didSetupButtons();
 }
 
 std::shared_ptr<Button> JWAlertView::buttonForItemIndex(std::size_t index) {
@@ -414,11 +395,7 @@ void JWAlertView::invaliadateLayout() {
 }
 
 double JWAlertView::preferredHeight() const {
-  double h = m::kTitleBarHeight + middleHeight() + m::kButtonAreaHeight;
-  if (contentStyle_ == JWAlertViewContentStyleOrderOperation || contentStyle_ == JWAlertViewContentStyleNewOrder) {
-    h += m::kOrderFirmBoxHeight;
-  }
-  return h;
+  return m::kTitleBarHeight + middleHeight() + m::kButtonAreaHeight + extraHeight();
 }
 
 void JWAlertView::layoutSubviews() { validateLayout(); }
@@ -438,7 +415,7 @@ std::optional<std::size_t> JWAlertView::escapeButtonIndex() const {
 
 void JWAlertView::keyPressed(const KeyPress& key) {
   if (key.key != Key::Escape) {
-    if (holdKeyForField(key)) return;
+    if (takeKey(key)) return;
     return View::keyPressed(key);
   }
   if (!visible_) return;
@@ -487,13 +464,7 @@ void JWAlertView::teardown() {
   showyMessagelabel_.reset();
   middleView_.reset();
   buttons_.clear();
-  if (textField_) textField_->setDelegate(nullptr);
-  textField_.reset();
-  holdingKeys_ = false;
-  heldKeys_.clear();
-  for (auto& row : rows_) row = {};
-  orderFirmButton_.reset();
-  orderFirmLabel_.reset();
+  didTeardown();
   if (alertWindow_) {
     alertWindow_->setHidden(true);
     alertWindow_->setRootViewController(nullptr);
@@ -542,15 +513,15 @@ void JWAlertView::show() {
     alertWindow_->setWindowLevel(m::kAlertWindowLevel);
     alertWindow_->setRootViewController(std::make_shared<QBAlertViewController>(self));
   }
-  // The password field needs the key window for the keyboard.
-  if (contentStyle_ == JWAlertViewContentStyleTradePassword) alertWindow_->makeKeyAndVisible();
+  // A field of the alert needs the key window for the keyboard.
+  if (takesKeyWindow()) alertWindow_->makeKeyAndVisible();
   alertWindow_->setAlpha(1);
   alertWindow_->setHidden(false);
   validateLayout();
 
   const std::uint64_t token = ++transition_;
   transitionIn(token);
-  if (contentStyle_ == JWAlertViewContentStyleTradePassword) liftForKeyboard(token);
+  didStartTransitionIn(token);
 }
 
 void JWAlertView::transitionInDidEnd(std::uint64_t token) {
@@ -645,10 +616,7 @@ void JWAlertView::buttonAction(std::size_t index) {
   if (index >= items_.size()) return;
   // An alert the handler shows waits until this one has gone.
   shared().animating = true;
-  if (contentStyle_ == JWAlertViewContentStyleTradePassword && index == 1) {
-    sendPassword(true);
-    return;
-  }
+  if (handleButton(index)) return;
   const Handler action = items_[index].action;  // the handler may change the items
   if (action) action(*this);
   dismissAnimated(true);

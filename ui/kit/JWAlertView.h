@@ -1,9 +1,10 @@
 #pragma once
 
 // The one modal alert of the application. Every question to the user goes
-// through it, and so do the two dialogs on the road of every order: the
-// trade-password entry (content style 1) and the order confirmation (styles
-// 2 and 3). A box 280 points wide with a title bar, a middle area by content
+// through it, and so do the two dialogs on the road of every order, which the
+// trade screens build on it: the trade-password entry (content style 1,
+// JWAlertViewPassword) and the order confirmation (styles 2 and 3,
+// JWAlertViewOrder). A box 280 points wide with a title bar, a middle area by content
 // style and a row of buttons, shown in a window of its own (level 1999) over
 // one dimming window shared by all alerts (1998).
 //
@@ -38,11 +39,7 @@
 #include "ui/uikit/View.h"
 #include "ui/uikit/Window.h"
 
-class JQOrder;
 class JWAlertView;
-namespace platform {
-struct Notification;
-}
 
 // User default (bool): new orders are shown for confirmation before they are
 // sent. The confirmation's check box writes it; the launch writes its default.
@@ -90,7 +87,7 @@ struct QBAlertItem {
   std::function<void(JWAlertView&)> action;  // may be empty
 };
 
-class JWAlertView : public uikit::View, private uikit::TextFieldDelegate {
+class JWAlertView : public uikit::View {
  public:
   using Handler = std::function<void(JWAlertView&)>;
 
@@ -98,11 +95,9 @@ class JWAlertView : public uikit::View, private uikit::TextFieldDelegate {
   JWAlertView();
   // Content style 0. An empty title or message counts as none.
   JWAlertView(std::string title, std::string message);
-  // Any content style without message; the trade-password style hears the
-  // engine's password reply from here on until the alert goes.
+  // A content style without message; the styles of the trade screens' alerts
+  // draw their middle area in their own classes.
   JWAlertView(std::string title, int contentStyle);
-  // The order confirmation (content style 2 or 3).
-  JWAlertView(std::string title, std::shared_ptr<JQOrder> order, int contentStyle);
   // The e-mail confirmation (content style 4): a message line and an address.
   JWAlertView(std::string title, std::string message, std::string email);
   ~JWAlertView() override;
@@ -114,7 +109,6 @@ class JWAlertView : public uikit::View, private uikit::TextFieldDelegate {
   void setMessage(std::string message);
   const std::string& email() const { return email_; }
   void setEmail(std::string email) { email_ = std::move(email); }
-  const std::shared_ptr<JQOrder>& order() const { return order_; }
   int contentStyle() const { return contentStyle_; }
   // Only 0 to 4; anything else is refused (logged).
   int transitionStyle() const { return transitionStyle_; }
@@ -179,24 +173,6 @@ class JWAlertView : public uikit::View, private uikit::TextFieldDelegate {
   const std::shared_ptr<uikit::Label>& showyMessagelabel() const { return showyMessagelabel_; }
   const std::vector<std::shared_ptr<uikit::Button>>& buttons() const { return buttons_; }
   const std::shared_ptr<uikit::View>& middleView() const { return middleView_; }
-  // Trade-password style.
-  const std::shared_ptr<uikit::TextField>& textField() const { return textField_; }
-  // Order-confirmation styles: captions and values, and the check box.
-  const std::shared_ptr<uikit::Label>& directionLocalizedLabel() const { return rows_[0].caption; }
-  const std::shared_ptr<uikit::Label>& directionLabel() const { return rows_[0].value; }
-  const std::shared_ptr<uikit::Label>& symbolLocalizedLabel() const { return rows_[1].caption; }
-  const std::shared_ptr<uikit::Label>& symbolLabel() const { return rows_[1].value; }
-  const std::shared_ptr<uikit::Label>& nameLocalizedLabel() const { return rows_[2].caption; }
-  const std::shared_ptr<uikit::Label>& nameLabel() const { return rows_[2].value; }
-  const std::shared_ptr<uikit::Label>& priceLocalizedLabel() const { return rows_[3].caption; }
-  const std::shared_ptr<uikit::Label>& priceLabel() const { return rows_[3].value; }
-  const std::shared_ptr<uikit::Label>& quantityLocalizedLabel() const { return rows_[4].caption; }
-  const std::shared_ptr<uikit::Label>& quantityLabel() const { return rows_[4].value; }
-  const std::shared_ptr<uikit::Label>& totalValueLocalizedLabel() const { return rows_[5].caption; }
-  const std::shared_ptr<uikit::Label>& totalValueLabel() const { return rows_[5].value; }
-  const std::shared_ptr<uikit::Button>& orderFirmButton() const { return orderFirmButton_; }
-  const std::shared_ptr<uikit::Label>& orderFirmLabel() const { return orderFirmLabel_; }
-
   // ---- steps the alert's controller and the tests call
   // Builds the box, its title bar, middle area and buttons (when the alert's
   // view is loaded into its window).
@@ -209,10 +185,8 @@ class JWAlertView : public uikit::View, private uikit::TextFieldDelegate {
   // Lays the box and its buttons out when the layout is marked dirty.
   void validateLayout();
   bool isLayoutDirty() const { return layoutDirty_; }
-  // 50 (title bar) + the middle area + 67, and 30 more for the confirmation.
+  // 50 (title bar) + the middle area + 67 + what a style adds below.
   double preferredHeight() const;
-  // The check box's action: flips kJWFirmOrder and writes it at once.
-  void onOrderFirmButton();
 
   // The desktop's Escape presses the alert's cancel button: the one titled
   // "取消", else the first that only closes the alert; none when every
@@ -222,20 +196,46 @@ class JWAlertView : public uikit::View, private uikit::TextFieldDelegate {
 
   void layoutSubviews() override;
 
- private:
-  struct Row {
-    std::shared_ptr<uikit::Label> caption;
-    std::shared_ptr<uikit::Label> value;
-  };
-
+ protected:
   std::shared_ptr<JWAlertView> sharedSelf();
+  // ---- what a content style of a subclass changes
+  // The middle area's height, and the area itself (handed to setMiddleView).
+  virtual double middleHeight() const;
+  virtual void makeMiddleView();
+  void setMiddleView(std::shared_ptr<uikit::View> view) { middleView_ = std::move(view); }
+  // Adds what the style shows in the box besides the buttons.
+  virtual void didSetupButtons() {}
+  // The height the style adds below the buttons.
+  virtual double extraHeight() const { return 0; }
+  // The style takes the keys (a field of its own): the alert's window
+  // becomes the key window when shown.
+  virtual bool takesKeyWindow() const { return false; }
+  // The box starts to come in; `transition` is its number (see
+  // currentTransition()).
+  virtual void didStartTransitionIn(std::uint64_t transition) { (void)transition; }
+  // A tapped button the style answers itself (the alert stays); false for
+  // the button's handler and the dismissal.
+  virtual bool handleButton(std::size_t index) {
+    (void)index;
+    return false;
+  }
+  // A key other than Escape, before the view tree's handling: true when taken.
+  virtual bool takeKey(const uikit::KeyPress& key) {
+    (void)key;
+    return false;
+  }
+  // The box and its parts were dropped: drop the style's own.
+  virtual void didTeardown() {}
+  // Bumped by every transition started and every dismissal finished.
+  std::uint64_t currentTransition() const { return transition_; }
+
+ private:
   void initCommon();
   void updateTitleLabel();
   void setupContainerView();
   void setupTopView();
   void setupMiddleView();
   void setupButtons();
-  double middleHeight() const;
   std::shared_ptr<uikit::Button> buttonForItemIndex(std::size_t index);
   void buttonAction(std::size_t index);
   void finishDismissal(bool wasVisible, bool cleanup);
@@ -243,27 +243,9 @@ class JWAlertView : public uikit::View, private uikit::TextFieldDelegate {
   void transitionInDidEnd(std::uint64_t token);
   void transitionOut(std::uint64_t token);
 
-  // Trade-password style.
-  void setupPasswordMiddleView();
-  void liftForKeyboard(std::uint64_t token);
-  // While the alert rises, before its field takes the keys: keeps `key` for
-  // the field. False when the key is not kept.
-  bool holdKeyForField(const uikit::KeyPress& key);
-  void handHeldKeysToField();
-  double keyboardLift() const;
-  void sendPassword(bool closeKeyboard);
-  void onPasswordResponds(const platform::Notification& notification);
-  void animateIncorrectOrderPassword();
-  bool textFieldShouldReturn(uikit::TextField& field) override;
-
-  // Order-confirmation styles.
-  void setupOrderMiddleView();
-  void setupOrderFirmBox();
-
   std::string title_;
   std::string message_;
   std::string email_;
-  std::shared_ptr<JQOrder> order_;
   int contentStyle_ = JWAlertViewContentStyleMessage;
   int transitionStyle_ = JWAlertViewTransitionStyleFade;
   int backgroundStyle_ = JWAlertViewBackgroundStyleGradient;
@@ -293,10 +275,6 @@ class JWAlertView : public uikit::View, private uikit::TextFieldDelegate {
   std::shared_ptr<uikit::Label> showyMessagelabel_;
   std::shared_ptr<uikit::View> middleView_;
   std::vector<std::shared_ptr<uikit::Button>> buttons_;
-  std::shared_ptr<uikit::TextField> textField_;
-  Row rows_[6];
-  std::shared_ptr<uikit::Button> orderFirmButton_;
-  std::shared_ptr<uikit::Label> orderFirmLabel_;
 
   // Bumped by every transition started and every dismissal finished: a
   // transition whose number is no longer current ends without effect.
@@ -304,9 +282,4 @@ class JWAlertView : public uikit::View, private uikit::TextFieldDelegate {
   // A transition-out is running; with or without leaving the queue.
   bool outgoing_ = false;
   bool outgoingCleanup_ = false;
-  platform::ObserverToken passwordObserver_;
-  // Trade-password style: keys typed on the desktop while the alert rises,
-  // in order, until its field takes the keys.
-  bool holdingKeys_ = false;
-  std::vector<uikit::KeyPress> heldKeys_;
 };

@@ -1,7 +1,9 @@
 #include "ui/kit/JWPhoneTheme.h"
 
+#include "engine/core/JQAppData.h"
 #include "engine/core/JQSessionSettings.h"
 #include "engine/core/JQUserDefaults.h"
+#include "engine/core/JQUserData.h"
 #include "platform/NotificationCenter.h"
 #include "ui/uikit/Palette.h"
 
@@ -35,6 +37,11 @@ Color JWPhoneTheme::colorForValue(float value) {
 JWPhoneTheme::JWPhoneTheme() {
   observer_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyGreenIncreaseChange, nullptr, [this](const platform::Notification&) { onGreenIncreaseChange(); });
+  // The settings download announces only a changed setting: a user who never
+  // touched it gets no notice at login, so the user's own value is read here.
+  userObserver_ = JQAppData::shareInstance()->observe(
+      platform::keyPath(JQAppData::kUserKey, JQUserData::kUserIDKey), platform::ObservingOptions::New,
+      [this](const platform::ObservedChange&) { onLoggedInUserChange(); });
 }
 
 JWPhoneTheme::~JWPhoneTheme() = default;
@@ -49,5 +56,12 @@ void JWPhoneTheme::setRedIncrease(bool redIncrease) {
 
 void JWPhoneTheme::onGreenIncreaseChange() {
   setRedIncrease(!JQUserDefaults::boolForUserKey(kGreenIncreaseUserKey));
+  platform::NotificationCenter::defaultCenter().post(kJWNotificationThemeChanged);
+}
+
+void JWPhoneTheme::onLoggedInUserChange() {
+  const bool redIncrease = !JQUserDefaults::boolForUserKey(kGreenIncreaseUserKey);
+  if (redIncrease == redIncrease_) return;
+  setRedIncrease(redIncrease);
   platform::NotificationCenter::defaultCenter().post(kJWNotificationThemeChanged);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The rise and fall colours: red up and green down by default, the reverse
-// when the user's setting 2002 (green for rises) is on. Main thread only.
+// when the logged-in user's setting 2002 (green for rises) is on. The setting
+// is read again whenever another user logs in or the user logs out, so one
+// user's colours never stay on the next one's screens. Main thread only.
 
 #include <memory>
 
@@ -35,6 +37,9 @@ class JWPhoneTheme {
 
   // The setting changed: read it again and tell the screens.
   void onGreenIncreaseChange();
+  // Another user (or none) is logged in: reads that user's setting, and tells
+  // the screens when the convention changed.
+  void onLoggedInUserChange();
 
  private:
   bool redIncrease_ = true;
@@ -43,4 +48,5 @@ class JWPhoneTheme {
   uikit::Color chartIncreaseColor_;
   uikit::Color chartDecreaseColor_;
   platform::ObserverToken observer_;
+  platform::ObserverToken userObserver_;
 };

@@ -7,7 +7,6 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
-#include "engine/trade/JQTradeNotifications.h"
 #include "ui/kit/JWPhoneTheme.h"
 #include "ui/quote/JWSymbolTransformView.h"
 #include "ui/quote/WatchListArtwork.h"

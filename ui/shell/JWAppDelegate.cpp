@@ -8,6 +8,7 @@
 #include "engine/core/JQAccount.h"
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQServerConfig.h"
+#include "engine/root/JQTradeService.h"
 #include "platform/Clock.h"
 #include "platform/Keychain.h"
 #include "platform/Log.h"
@@ -177,7 +178,7 @@ JWAppDelegate::JWAppDelegate(Services services)
                                                   : std::function<std::optional<std::string>()>(machineVendorIdentifier)),
       openURLClients_(std::move(services.openURLClients)) {
   registerShellScreens();
-  registerIpoScreens();
+  registerIpoScreens([] { return JQTradeService::tradeService().webSessionKey(); });
   JWIndexController::registerScreen();
   registerTradeScreens();
 }

@@ -114,11 +114,15 @@ void JWGuideViewController::viewDidLoad() {
   const std::string suffix = pictureSuffix();
   const double height = Screen::isTall() ? 568 : 480;
   bgImageView_->setImage(Image::named("guide_bg" + suffix + ".png"));
+  // Each page's picture is painted when the page first comes into sight:
+  // painting all of them held up the first picture of a first start.
+  pages_.clear();
   for (int i = 0; i < m::kGuidePages; ++i) {
-    auto page = std::make_shared<ImageView>(Image::named("guide_" + std::to_string(i) + suffix + ".png"));
-    page->setFrame({m::kGuidePageWidth * i, 0, m::kGuidePageWidth, height});
+    auto page = std::make_shared<ImageView>(Rect{m::kGuidePageWidth * i, 0, m::kGuidePageWidth, height});
     scrollView_->addSubview(page);
+    pages_.push_back(page);
   }
+  showPagesInSight();
 
   doneButton_ = std::make_shared<Button>();
   doneButton_->setTitle(localized("开始使用岚衡鸥鸥"), ControlStateNormal);
@@ -165,4 +169,15 @@ void JWGuideViewController::handlePageControl(Control& sender) {
 
 void JWGuideViewController::scrollViewDidScroll(ScrollView& scrollView) {
   pageControl_->setCurrentPage(pageForOffset(scrollView.contentOffset().x, scrollView.bounds().width(), m::kGuidePages));
+  showPagesInSight();
+}
+
+void JWGuideViewController::showPagesInSight() {
+  const double left = scrollView_->contentOffset().x;
+  const double right = left + m::kGuidePageWidth;
+  for (int i = 0; i < int(pages_.size()); ++i) {
+    ImageView& page = *pages_[i];
+    if (!page.image().isNull() || page.frame().maxX() <= left || page.frame().minX() >= right) continue;
+    page.setImage(Image::named("guide_" + std::to_string(i) + pictureSuffix() + ".png"));
+  }
 }

@@ -5,6 +5,7 @@
 // delegate (the application delegate fades the guide out and removes it).
 
 #include <memory>
+#include <vector>
 
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/uikit/Button.h"
@@ -76,10 +77,13 @@ class JWGuideViewController : public JWBaseViewController, private uikit::Scroll
 
  private:
   void scrollViewDidScroll(uikit::ScrollView& scrollView) override;
+  // Paints the pictures of the pages the scroll view shows, once each.
+  void showPagesInSight();
 
   std::weak_ptr<JWGuideControllerDelegate> delegate_;
   std::shared_ptr<uikit::ScrollView> scrollView_;
   std::shared_ptr<uikit::ImageView> bgImageView_;
+  std::vector<std::shared_ptr<uikit::ImageView>> pages_;
   std::shared_ptr<JWGuidePageControl> pageControl_;
   std::shared_ptr<uikit::Button> doneButton_;
 };

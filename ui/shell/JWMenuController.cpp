@@ -24,6 +24,7 @@
 #include "ui/shell/JWWebPages.h"
 #include "ui/shell/XPSidePanelController.h"
 #include "ui/trade/JWOrderController.h"
+#include "ui/trade/JWTradePasswordPrompt.h"
 #include "ui/trade/JWTradeScreens.h"
 #include "ui/trade/JWUTradeScreens.h"
 #include "ui/uikit/Button.h"
@@ -33,23 +34,6 @@
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
-
-std::string JWServiceContacts::hongKongTelephone() {
-  auto config = JQServerConfig::current();
-  return config ? config->hongKongServicePhone : JQServerConfig::defaults().hongKongServicePhone;
-}
-std::string JWServiceContacts::mainlandTelephone() {
-  auto config = JQServerConfig::current();
-  return config ? config->mainlandServicePhone : JQServerConfig::defaults().mainlandServicePhone;
-}
-std::string JWServiceContacts::webHostName() {
-  auto config = JQServerConfig::current();
-  std::string host = config ? config->webHost : std::string();
-  for (const char* scheme : {"https://", "http://"})
-    if (host.rfind(scheme, 0) == 0) host.erase(0, std::string(scheme).size());
-  while (!host.empty() && host.back() == '/') host.pop_back();
-  return host.empty() ? std::string("www.quelmo.cn") : host;
-}
 
 namespace {
 
@@ -91,7 +75,6 @@ void JWMenuController::viewDidLoad() {
       if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock())) ((*self).*handler)(n);
     }));
   };
-  on(kJQNotifyOrderPasswordRequest, &JWMenuController::onOrderPasswordRequest);
   on(kJQNotifyOrderMakeRequest, &JWMenuController::onOrderMakeShowRootController);
   on(kJQNotifyOrderSettingResponse, &JWMenuController::showOrderOperationResult);
   on(kJQNotifyOrderMakeResponse, &JWMenuController::showOrderOperationResult);
@@ -111,6 +94,23 @@ void JWMenuController::viewDidLoad() {
                                         self->onMarketStateChange(us);
                                     }));
   }
+
+  // The program's password prompt shows what the menu holds: the ticket of
+  // an account that cannot trade, the service's numbers, the setting of a
+  // first trade password. The prompt itself needs no menu.
+  auto& prompt = *JWTradePasswordPrompt::shared();
+  JWTradePasswordPrompt::Hooks hooks;
+  hooks.showTicketWithoutGate = [weak](const std::shared_ptr<JQOrder>& order) {
+    if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock())) self->showTradeViewWithoutCheckPsw(order);
+  };
+  hooks.callService = [weak] {
+    if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock())) self->showTelSheet();
+  };
+  hooks.setPassword = [weak] {
+    if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock())) self->showSetPassword();
+  };
+  hooks.forgetPassword = [] { currentShellEngine().forgetOrderPassword(); };
+  prompt.setHooks(std::move(hooks));
 
   mainContainer_ = std::make_shared<XPSidePanelController>();
   mainContainer_->view()->setFrame(view()->bounds());
@@ -170,7 +170,7 @@ void JWMenuController::openTicket(const std::shared_ptr<JQOrder>& order, const s
     open();
     return;
   }
-  user->checkOrderPasswordSubAccount(account, open);
+  JWTradePasswordPrompt::shared()->checkOrderPasswordSubAccount(account, open);
 }
 
 void JWMenuController::showTradeViewWithoutCheckPsw(const std::shared_ptr<JQOrder>& order) {
@@ -255,94 +255,15 @@ void JWMenuController::onOrderMakeShowRootController(const platform::Notificatio
 
 // ---- trade password
 
-void JWMenuController::onOrderPasswordRequest(const platform::Notification& n) {
-  auto user = JQAppData::shareInstance()->user();
-  if (!user) return;
-  if (user->orderPassword()) {
-    currentShellEngine().forgetOrderPassword();
-    return;
-  }
-  auto account = n.userInfo.getObject<JQSubAccount>(kJQSubAccount);
-  // The action this request waits for; the server's own asks name none.
-  const auto keptID = n.userInfo.getInt64(kJQKeptActionID);
-  std::weak_ptr<JQUserData> weakUser = user;
-  auto dropKept = [weakUser, keptID] {
-    auto u = weakUser.lock();
-    if (!u) return;
-    if (keptID)
-      u->dropKeptOrderAction(static_cast<uint64_t>(*keptID));
-    else
-      u->dropKeptOrderAction();
-  };
-  const int state = account ? account->accountState() : 3;
-  if (state == 0 || state == 1 || state == 2 || state == 4) {
-    // The account cannot trade: its action never goes, also not after a later password.
-    dropKept();
-    std::shared_ptr<JQOrder> order;
-    if (account && account == user->hkAccount())
-      order = std::make_shared<JQHOrder>();
-    else if (account && account == user->usAccount())
-      order = std::make_shared<JQUOrder>();
-    showTradeViewWithoutCheckPsw(order);
-    const std::string m = account->accountMarketString(user.get()).value_or("");
-    const std::string host = JWServiceContacts::webHostName();
-    std::string title, message;
-    switch (state) {
-      case 0:
-        title = "您暂无" + m + "交易权限";
-        message = "您尚未在岚衡证券开通港股交易账户，请致电岚衡客服或访问" + host + "了解相关开户业务";
-        break;
-      case 1:
-        title = "资料审核中";
-        message = "您的" + m + "开户资料信息正在核实，交易权限暂未开通，岚衡将尽快与您处理";
-        break;
-      case 2:
-        title = m + "账户即将开通";
-        message = "您的" + m + "账户将在2-3个工作日内开通，如需帮助请致电岚衡客服或访问" + host + "了解";
-        break;
-      default:
-        title = m + "账户被禁止交易";
-        message = "您的" + m + "账户已被禁止交易，如需帮助请致电岚衡客服或访问" + host + "了解";
-        break;
-    }
-    auto alert = makeAlert(title, message);
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    alert->addButtonWithTitle("致电客服", 2, [weak](JWAlertView&) {
-      if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock())) self->showTelSheet();
-    });
-    alert->addButtonWithTitle("我知道了", 0, nullptr);
-    alert->show();
-    return;
-  }
+void JWMenuController::showSetPassword() {
+  auto screen = ScreenRegistry::instantiateViewControllerWithIdentifier("JWSetPswController");
+  if (!screen || presentedViewController()) return;
   std::weak_ptr<ViewController> weak = weak_from_this();
-  if (user->hasTradePassword()) {
-    auto alert = std::make_shared<JWAlertView>("请输入交易密码", 1);
-    alert->setCornerRadius(8);
-    alert->addButtonWithTitle("取消", 2, [weak, dropKept](JWAlertView&) {
-      // The order action this prompt was for must not run on a later password.
-      dropKept();
-      platform::mainQueue()->after(platform::Seconds(kCancelledPromptCloseDelay), [weak] {
-        if (auto self = std::static_pointer_cast<JWMenuController>(weak.lock())) self->dismissTradeController();
-      });
+  if (auto* setPsw = dynamic_cast<JWSetPswController*>(screen.get()))
+    setPsw->setSubmittedHandler([weak] {
+      if (auto menu = std::static_pointer_cast<JWMenuController>(weak.lock())) menu->awaitPasswordChange();
     });
-    alert->addButtonWithTitle("确认", 0, nullptr);
-    alert->show();
-    return;
-  }
-  auto alert = makeAlert("请设置交易密码", "您的账户开通后, 还未设置交易密码");
-  alert->addButtonWithTitle("取消", 2, [dropKept](JWAlertView&) { dropKept(); });
-  alert->addButtonWithTitle("设置密码", 0, [weak](JWAlertView&) {
-    auto self = std::static_pointer_cast<JWMenuController>(weak.lock());
-    if (!self) return;
-    auto screen = ScreenRegistry::instantiateViewControllerWithIdentifier("JWSetPswController");
-    if (!screen || self->presentedViewController()) return;
-    if (auto* setPsw = dynamic_cast<JWSetPswController*>(screen.get()))
-      setPsw->setSubmittedHandler([weak] {
-        if (auto menu = std::static_pointer_cast<JWMenuController>(weak.lock())) menu->awaitPasswordChange();
-      });
-    self->presentViewController(screen, true);
-  });
-  alert->show();
+  presentViewController(screen, true);
 }
 
 void JWMenuController::awaitPasswordChange() {

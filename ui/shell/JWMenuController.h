@@ -4,10 +4,11 @@
 // side-panel container (the side menu on the left, the chosen screen in the
 // centre, the watch list at first), presents the order tickets in a second,
 // modal container (the ticket in the centre, today's orders on the right)
-// after the user's trade-password gate, and answers for the whole
-// application the engine's notices that need the user: the trade-password
-// request, order results, failed order updates, the quote-server notices and
-// the free-quote offer; market-state changes go to the status-bar ticker.
+// after the user's trade-password gate (the program's prompt, which the menu
+// lends its ticket, service numbers and set-password screen), and answers for
+// the whole application the engine's notices that need the user: order
+// results, failed order updates, the quote-server notices and the free-quote
+// offer; market-state changes go to the status-bar ticker.
 // Main thread only.
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/kit/JWTradeViewPresenting.h"
+#include "ui/trade/JWTradePasswordPrompt.h"
 #include "ui/uikit/ActionSheet.h"
 
 class JQOrder;
@@ -27,14 +29,6 @@ class XPSidePanelController;
 inline constexpr const char* kNotifyTradeViewAppear = "kNotifyTradeViewAppear";
 inline constexpr const char* kNotifyTradeViewDisappear = "kNotifyTradeViewDisappear";
 
-// Customer service and the broker's web host shown in the account notices:
-// deployment values.
-struct JWServiceContacts {
-  static std::string hongKongTelephone();
-  static std::string mainlandTelephone();
-  static std::string webHostName();
-};
-
 class JWMenuController : public JWBaseViewController,
                          public JWTradeViewPresenting,
                          public JWOrderTradeViewPresenting,
@@ -43,7 +37,6 @@ class JWMenuController : public JWBaseViewController,
  public:
   static constexpr double kLeftFixedWidth = 250;
   static constexpr double kTradeRightFixedWidth = 267;
-  static constexpr double kCancelledPromptCloseDelay = 1.0;
   static constexpr int kFreeQuotePageID = 18006;
   static constexpr int kTelSheetTag = 0;
 
@@ -77,7 +70,8 @@ class JWMenuController : public JWBaseViewController,
  private:
   void openTicket(const std::shared_ptr<JQOrder>& order, const std::shared_ptr<JQSubAccount>& account);
   void showTradeViewWithoutCheckPsw(const std::shared_ptr<JQOrder>& order);
-  void onOrderPasswordRequest(const platform::Notification& n);
+  // "设置密码" on the password prompt: the set-password screen over the root.
+  void showSetPassword();
   // After a trade password was set: shows the engine's answer.
   void awaitPasswordChange();
   void onOrderMakeShowRootController(const platform::Notification& n);

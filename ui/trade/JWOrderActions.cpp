@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWTradeViewPresenting.h"
+#include "ui/trade/JWTradePasswordPrompt.h"
 #include "ui/uikit/ViewController.h"
 #include "ui/uikit/Window.h"
 
@@ -49,13 +50,10 @@ void showTradeViewWithOrder(const std::shared_ptr<JQOrder>& order) {
 
 bool firmOrder() { return platform::UserDefaults::standardUserDefaults().boolForKey(kJWFirmOrder); }
 
-void checkOrderPassword(const std::shared_ptr<JQSubAccount>& account, std::function<void()> action) {
-  auto user = JQAppData::shareInstance()->user();
-  if (!user) {
-    LOG_WARN("an order action without a logged-in user is dropped");
-    return;
-  }
-  user->checkOrderPasswordSubAccount(account, std::move(action));
+JQTradePasswordGate& Managers::passwordGate() const { return gate_ ? *gate_ : *JWTradePasswordPrompt::shared(); }
+
+void Managers::checkOrderPassword(const std::shared_ptr<JQSubAccount>& account, std::function<void()> action) const {
+  passwordGate().checkOrderPasswordSubAccount(account, std::move(action));
 }
 
 }  // namespace orderactions

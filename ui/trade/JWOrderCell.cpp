@@ -11,6 +11,7 @@
 #include "engine/trade/JQTradeNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/trade/JWAlertViewOrder.h"
 #include "ui/kit/JWTableViewCell.h"
 #include "ui/quote/JWQuoteController.h"
 #include "ui/trade/JWOrderActions.h"
@@ -293,7 +294,7 @@ void JWOrderCell::confirmThen(const std::string& title, const std::shared_ptr<JQ
     step();
     return;
   }
-  auto alert = std::make_shared<JWAlertView>(localized(title), order, JWAlertViewContentStyleOrderOperation);
+  auto alert = std::make_shared<JWAlertViewOrder>(localized(title), order, JWAlertViewContentStyleOrderOperation);
   alert->addButtonWithTitle(localized("取消"), JWAlertViewButtonTypeCancel, nullptr);
   alert->addButtonWithTitle(localized("确定"), order->isSell() ? JWAlertViewButtonTypeSell : JWAlertViewButtonTypeBuy,
                             [step = std::move(step)](JWAlertView&) { step(); });
@@ -328,7 +329,7 @@ void JWOrderCell::onCancel() {
   auto order = std::dynamic_pointer_cast<JQHOrder>(order_);
   if (!order) return;
   std::weak_ptr<View> weak = weak_from_this();
-  orderactions::checkOrderPassword(actingAccount(), [weak, order, managers = managers()] {
+  managers().checkOrderPassword(actingAccount(), [weak, order, managers = managers()] {
     const char* title = orderCellCancelForm(*order) ? "确认操作: 撤销订单" : "确认操作: 删除订单";
     confirmThen(title, order, [weak, order, managers] {
       if (auto self = std::dynamic_pointer_cast<JWOrderCell>(weak.lock())) self->settleAfterAction(order);
@@ -341,7 +342,7 @@ void JWOrderCell::onCancel() {
 void JWOrderCell::onActive() {
   auto order = std::dynamic_pointer_cast<JQHOrder>(order_);
   if (!order) return;
-  orderactions::checkOrderPassword(actingAccount(), [order, managers = managers()] {
+  managers().checkOrderPassword(actingAccount(), [order, managers = managers()] {
     confirmThen(order->enabled() ? "操作确认: 失效订单" : "操作确认: 生效订单", order, [order, managers] {
       if (auto manager = managers.tradeManager(false))
         manager->orderSetting(order, order->enabled() ? JQOrderSettingActionDisable : JQOrderSettingActionEnable);
@@ -372,7 +373,7 @@ void JWUOrderCell::onCancel() {
   auto order = std::dynamic_pointer_cast<JQUOrder>(this->order());
   if (!order) return;
   std::weak_ptr<View> weak = weak_from_this();
-  orderactions::checkOrderPassword(actingAccount(), [weak, order, managers = managers()] {
+  managers().checkOrderPassword(actingAccount(), [weak, order, managers = managers()] {
     confirmThen("确认操作: 撤销订单", order, [weak, order, managers] {
       if (auto self = std::dynamic_pointer_cast<JWUOrderCell>(weak.lock())) self->settleAfterAction(order);
       // A US order that finished meanwhile has nothing left to cancel.

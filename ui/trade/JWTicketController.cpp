@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/trade/JWAlertViewOrder.h"
 #include "ui/kit/JWFactory.h"
 #include "ui/kit/SidePanelNotifications.h"
 #include "ui/uikit/Animator.h"
@@ -453,7 +454,7 @@ void JWTicketController::handleTradeButton(Button& sender) {
   view()->endEditing(true);
   const auto refusal = form_->sendAny(sell, [weak](const std::shared_ptr<JQOrder>& order, std::function<void()> send) {
     if (!weak.lock()) return;
-    auto alert = std::make_shared<JWAlertView>("订单明细", order, 3);
+    auto alert = std::make_shared<JWAlertViewOrder>("订单明细", order, 3);
     alert->setCornerRadius(8);
     alert->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, nullptr);
     alert->addButtonWithTitle("确定", order->isSell() ? JWAlertViewButtonTypeSell : JWAlertViewButtonTypeBuy,

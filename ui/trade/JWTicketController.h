@@ -117,6 +117,10 @@ class JWTicketController : public JWSubAccountViewController,
   uikit::ScrollView& scrollView() const { return *scrollView_; }
   bool isUnfold() const { return isUnfold_; }
 
+  // The trade-password gate this ticket's orders pass (the program's prompt
+  // unless handed another).
+  void setPasswordGate(std::shared_ptr<JQTradePasswordGate> gate) { form_->setPasswordGate(std::move(gate)); }
+
  protected:
   JWTicketController(std::unique_ptr<JWTicketForm> form, Market market);
   JWTicketController(FromStoryboard tag, std::unique_ptr<JWTicketForm> form, Market market);

@@ -17,6 +17,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWKeyBoard.h"
+#include "ui/trade/JWTradePasswordPrompt.h"
 #include "ui/trade/TradeFormText.h"
 
 namespace {
@@ -38,12 +39,19 @@ JWTicketForm::Services JWTicketForm::defaultServices(int marketType) {
     return JQTradeService::tradeService().tradeManangerForSubAccount(account);
   };
   s.user = [] { return JQAppData::shareInstance()->user(); };
+  s.passwordGate = JWTradePasswordPrompt::shared();
   s.confirmsOrders = [] { return platform::UserDefaults::standardUserDefaults().boolForKey(kJWFirmOrder); };
   return s;
 }
 
 JWTicketForm::JWTicketForm(Services services)
-    : services_(std::move(services)), life_(std::make_shared<JWTicketForm*>(this)) {}
+    : services_(std::move(services)), life_(std::make_shared<JWTicketForm*>(this)) {
+  if (!services_.passwordGate) services_.passwordGate = std::make_shared<JWTradePasswordPrompt>(services_.user);
+}
+
+void JWTicketForm::setPasswordGate(std::shared_ptr<JQTradePasswordGate> gate) {
+  if (gate) services_.passwordGate = std::move(gate);
+}
 
 JWTicketForm::~JWTicketForm() {
   editResponseToken_ = {};
@@ -590,17 +598,18 @@ JWTicketForm::SendRefusal JWTicketForm::sendAny(bool sell, AnyConfirmation confi
     form.resetOrder();
     if (form.onSent_) form.onSent_();
   };
-  user->checkOrderPasswordSubAccount(subAccount_, [life, order, sendStep, confirm = std::move(confirm), marker] {
-    static_cast<void>(marker);  // alive as long as the gate keeps this action
-    auto alive = life.lock();
-    if (!alive || !*alive) return;
-    JWTicketForm& form = **alive;
-    if (form.order_ != order) return;
-    if (form.services_.confirmsOrders && form.services_.confirmsOrders() && confirm) {
-      confirm(order, sendStep);
-    } else {
-      sendStep();
-    }
-  });
+  services_.passwordGate->checkOrderPasswordSubAccount(
+      subAccount_, [life, order, sendStep, confirm = std::move(confirm), marker] {
+        static_cast<void>(marker);  // alive as long as the gate keeps this action
+        auto alive = life.lock();
+        if (!alive || !*alive) return;
+        JWTicketForm& form = **alive;
+        if (form.order_ != order) return;
+        if (form.services_.confirmsOrders && form.services_.confirmsOrders() && confirm) {
+          confirm(order, sendStep);
+        } else {
+          sendStep();
+        }
+      });
   return SendRefusal::None;
 }

@@ -32,6 +32,7 @@ class JQOrder;
 class JQStock;
 class JQSubAccount;
 class JQTradeManager;
+class JQTradePasswordGate;
 class JQUserData;
 
 // The tags of a ticket's fields, which its input view reads to choose a page.
@@ -53,8 +54,11 @@ class JWTicketForm : public platform::Observable {
     std::function<void(std::function<void()>)> runInBackground;
     // The manager that sends the orders of an account.
     std::function<std::shared_ptr<JQTradeManager>(const std::shared_ptr<JQSubAccount>&)> tradeManager;
-    // The logged-in user, whose trade-password gate every order passes.
+    // The logged-in user.
     std::function<std::shared_ptr<JQUserData>()> user;
+    // The trade-password gate every order passes; none: a prompt of the
+    // form's own for the user above.
+    std::shared_ptr<JQTradePasswordGate> passwordGate;
     // Whether an order is confirmed before it goes (kJWFirmOrder).
     std::function<bool()> confirmsOrders;
     // The end of the current Hong Kong day, as Unix seconds, for a new
@@ -82,6 +86,9 @@ class JWTicketForm : public platform::Observable {
   // and a new order starts instead.
   void takeOrder(std::shared_ptr<JQOrder> order);
   const std::shared_ptr<JQSubAccount>& subAccount() const { return subAccount_; }
+  // The gate this form's orders pass from now on.
+  const std::shared_ptr<JQTradePasswordGate>& passwordGate() const { return services_.passwordGate; }
+  void setPasswordGate(std::shared_ptr<JQTradePasswordGate> gate);
   void setSubAccount(std::shared_ptr<JQSubAccount> subAccount);
   // A new order of the type of the present one.
   void resetOrder();

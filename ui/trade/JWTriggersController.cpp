@@ -11,6 +11,7 @@
 #include "engine/core/JQTradeManager.h"
 #include "platform/Clock.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/trade/JWAlertViewOrder.h"
 #include "ui/kit/JWFactory.h"
 #include "ui/kit/JWTableViewCell.h"
 #include "ui/trade/JWOrderActions.h"
@@ -195,7 +196,7 @@ void JWTriggerCell::onEditButton() {
 void JWTriggerCell::onDeleteButton() {
   auto trigger = trigger_;
   if (!trigger) return;
-  orderactions::checkOrderPassword(orderactions::userAccount(false), [trigger, managers = managers_] {
+  managers_.checkOrderPassword(orderactions::userAccount(false), [trigger, managers = managers_] {
     auto send = [trigger, managers] {
       if (auto manager = managers.tradeManager(false)) manager->orderSetting(trigger, JQOrderSettingActionDelete);
     };
@@ -203,7 +204,8 @@ void JWTriggerCell::onDeleteButton() {
       send();
       return;
     }
-    auto alert = std::make_shared<JWAlertView>(localized("操作确认: 删除"), trigger, JWAlertViewContentStyleOrderOperation);
+    auto alert =
+        std::make_shared<JWAlertViewOrder>(localized("操作确认: 删除"), trigger, JWAlertViewContentStyleOrderOperation);
     alert->addButtonWithTitle(localized("取消"), JWAlertViewButtonTypeCancel, nullptr);
     alert->addButtonWithTitle(localized("确定"),
                               trigger->isSell() ? JWAlertViewButtonTypeSell : JWAlertViewButtonTypeBuy,

@@ -31,22 +31,72 @@ double now() {
   return std::chrono::duration<double>(platform::clock()->monotonicNow().time_since_epoch()).count();
 }
 
-// A cubic Bézier timing curve through (0,0) and (1,1), solved for x by bisection.
-double bezier(double x1, double y1, double x2, double y2, double t) {
-  auto coord = [](double p1, double p2, double s) {
-    const double u = 1 - s;
-    return 3 * u * u * s * p1 + 3 * u * s * s * p2 + s * s * s;
-  };
-  double lo = 0, hi = 1;
-  for (int i = 0; i < 40; ++i) {
-    const double mid = (lo + hi) / 2;
-    if (coord(x1, x2, mid) < t) {
-      lo = mid;
-    } else {
-      hi = mid;
+// A cubic Bézier timing curve through (0,0) and (1,1): x and y as
+// polynomials of the curve's parameter, solved for the parameter by Newton's
+// method (a few steps), with bisection where the slope is too flat.
+struct TimingCurve {
+  // Coefficients of a·s³ + b·s² + c·s for each coordinate.
+  double ax, bx, cx, ay, by, cy;
+
+  constexpr TimingCurve(double x1, double y1, double x2, double y2)
+      : ax(1 + 3 * x1 - 3 * x2),
+        bx(3 * x2 - 6 * x1),
+        cx(3 * x1),
+        ay(1 + 3 * y1 - 3 * y2),
+        by(3 * y2 - 6 * y1),
+        cy(3 * y1) {}
+
+  double x(double s) const { return ((ax * s + bx) * s + cx) * s; }
+  double y(double s) const { return ((ay * s + by) * s + cy) * s; }
+
+  // The parameter at which one coordinate (its coefficients a, b, c; it
+  // rises from 0 to 1) reaches `v`.
+  static double solve(double a, double b, double c, double v) {
+    if (v <= 0) return 0;
+    if (v >= 1) return 1;
+    double s = v;
+    for (int i = 0; i < 8; ++i) {
+      const double error = ((a * s + b) * s + c) * s - v;
+      if (std::abs(error) < 1e-12) return s;
+      const double slope = (3 * a * s + 2 * b) * s + c;
+      if (std::abs(slope) < 1e-6) break;
+      s -= error / slope;
+      if (!(s >= 0 && s <= 1)) break;
     }
+    double lo = 0, hi = 1;
+    s = v;
+    for (int i = 0; i < 60 && hi - lo > 1e-13; ++i) {
+      s = (lo + hi) / 2;
+      (((a * s + b) * s + c) * s < v ? lo : hi) = s;
+    }
+    return (lo + hi) / 2;
   }
-  return coord(y1, y2, (lo + hi) / 2);
+
+  // The eased fraction at linear progress t.
+  double at(double t) const { return y(solve(ax, bx, cx, t)); }
+  // The linear progress at which the eased fraction reaches f.
+  double progressFor(double f) const { return x(solve(ay, by, cy, f)); }
+};
+
+constexpr TimingCurve kEaseIn(0.42, 0, 1, 1);
+constexpr TimingCurve kEaseOut(0, 0, 0.58, 1);
+constexpr TimingCurve kEaseInOut(0.42, 0, 0.58, 1);
+
+const TimingCurve* curveOf(AnimationCurve curve) {
+  switch (curve) {
+    case AnimationCurve::EaseIn: return &kEaseIn;
+    case AnimationCurve::EaseOut: return &kEaseOut;
+    case AnimationCurve::EaseInOut: return &kEaseInOut;
+    case AnimationCurve::Linear: break;
+  }
+  return nullptr;
+}
+
+// The linear progress (0 to 1) at which a curve's eased fraction reaches f.
+double progressFor(AnimationCurve curve, double f) {
+  f = std::clamp(f, 0.0, 1.0);
+  const TimingCurve* c = curveOf(curve);
+  return c ? std::clamp(c->progressFor(f), 0.0, 1.0) : f;
 }
 
 double mix(double a, double b, double f) { return a + (b - a) * f; }
@@ -121,12 +171,9 @@ struct Track {
     const double shown = std::round(Animator::ease(curve, progress(shownTime(at))) * levels);
     const double target = (shown + 0.5) / levels;
     if (target >= 1) return onGrid(start + duration);
-    double lo = progress(at), hi = 1;
-    for (int i = 0; i < 40; ++i) {
-      const double mid = (lo + hi) / 2;
-      (Animator::ease(curve, mid) < target ? lo : hi) = mid;
-    }
-    return onGrid(start + hi * duration);
+    // The curves rise throughout, so the crossing lies ahead of `at`.
+    const double crossing = std::max(progress(at), progressFor(curve, target));
+    return onGrid(start + crossing * duration);
   }
 };
 
@@ -326,13 +373,8 @@ void scheduleCompletion(std::uint64_t group, double end, Animator::Completion co
 
 double Animator::ease(AnimationCurve curve, double t) {
   t = std::clamp(t, 0.0, 1.0);
-  switch (curve) {
-    case AnimationCurve::Linear: return t;
-    case AnimationCurve::EaseIn: return bezier(0.42, 0, 1, 1, t);
-    case AnimationCurve::EaseOut: return bezier(0, 0, 0.58, 1, t);
-    case AnimationCurve::EaseInOut: return bezier(0.42, 0, 0.58, 1, t);
-  }
-  return t;
+  const TimingCurve* c = curveOf(curve);
+  return c ? c->at(t) : t;
 }
 
 void Animator::animate(double duration, Block animations, Completion completion) {

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <deque>
 #include <list>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -47,8 +49,9 @@ void setStops(QGradient& g, const std::vector<GradientStop>& stops) {
 // does not lay its text out again. Main thread only, as all painting is.
 class ShapedLines {
  public:
-  const QStaticText& get(const QString& line, const QFont& font) {
-    QString key = font.key();
+  // `fontKey` is the font's QFont::key(), made once per font.
+  const QStaticText& get(const QString& line, const QFont& font, const QString& fontKey) {
+    QString key = fontKey;
     key += QChar(0);
     key += line;
     if (auto it = index_.find(key); it != index_.end()) {
@@ -89,6 +92,38 @@ class ShapedLines {
 ShapedLines& shapedLines() {
   static ShapedLines lines;
   return lines;
+}
+
+// A font as text is drawn with it, made once: building a QFont and its
+// metrics costs more than drawing a short shaped line.
+struct DrawingFont {
+  QFont font;
+  QFont onMeasureDevice;  // the font as shaped lines are laid out with
+  QString key;
+  QFontMetricsF metrics;
+  explicit DrawingFont(const Font& f)
+      : font(toQFont(f)),
+        onMeasureDevice(font, measureDevice()),
+        key(onMeasureDevice.key()),
+        metrics(font, measureDevice()) {}
+};
+
+struct FontHash {
+  std::size_t operator()(const Font& f) const {
+    std::size_t h = std::hash<std::string>()(f.family);
+    h ^= std::hash<double>()(f.pointSize) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h ^ (f.bold ? 0x5bd1e995u : 0);
+  }
+};
+
+// Screens draw with a few dozen fonts; past this many the map starts over.
+constexpr std::size_t kMostDrawingFonts = 256;
+
+const DrawingFont& drawingFont(const Font& f) {
+  static std::unordered_map<Font, std::unique_ptr<DrawingFont>, FontHash> fonts;  // main thread only
+  if (auto it = fonts.find(f); it != fonts.end()) return *it->second;
+  if (fonts.size() >= kMostDrawingFonts) fonts.clear();
+  return *fonts.emplace(f, std::make_unique<DrawingFont>(f)).first->second;
 }
 
 Qt::TextElideMode elideMode(LineBreakMode mode) {
@@ -233,6 +268,8 @@ void QPainterContext::applyPen() {
 
 // Smoothing reaches at most a pixel past a shape's edge; a pen half its width.
 constexpr double kSmoothing = 1;
+// How far a glyph's ink may reach past its advance, in points.
+constexpr double kInkOverhang = 2;
 // Qt's pens cut a mitre at twice their width.
 constexpr double kMiterLimit = 2;
 
@@ -351,13 +388,13 @@ bool rectanglesOf(const Path& p, std::vector<QRectF>& out) {
 // it leaves out: no pixel's colour tells the difference.
 constexpr double kUnseenDeviation = 0.2;
 
-double distanceToSegment(QPointF p, QPointF a, QPointF b) {
+double squaredDistanceToSegment(QPointF p, QPointF a, QPointF b) {
   const QPointF d = b - a;
   const double length2 = d.x() * d.x() + d.y() * d.y();
   double t = length2 > 0 ? ((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / length2 : 0;
   t = std::clamp(t, 0.0, 1.0);
-  const QPointF q = a + d * t;
-  return std::hypot(p.x() - q.x(), p.y() - q.y());
+  const double dx = p.x() - (a.x() + d.x() * t), dy = p.y() - (a.y() + d.y() * t);
+  return dx * dx + dy * dy;
 }
 
 // No segment drawn in place of several is longer than this, in device
@@ -378,7 +415,7 @@ void keepVisiblePoints(std::vector<QPointF>& points, double tolerance, double lo
     const QPointF chord = points[k] - points[anchor];
     bool straight = chord.x() * chord.x() + chord.y() * chord.y() <= longest * longest;
     for (size_t m = anchor + 1; straight && m < k; ++m)
-      straight = distanceToSegment(points[m], points[anchor], points[k]) <= tolerance;
+      straight = squaredDistanceToSegment(points[m], points[anchor], points[k]) <= tolerance * tolerance;
     if (!straight) {
       anchor = k - 1;
       kept.push_back(points[anchor]);
@@ -559,8 +596,12 @@ bool QPainterContext::drawKeptLines(const std::vector<QLineF>& lines, const QCol
   std::uint64_t hash = mixed(mixed(mixed(0, width), double(color.rgba())), square ? 1.0 : 2.0);
   hash = mixed(hash, smooth ? 1.0 : 2.0);
   for (double v : {device.m11(), device.m22(), device.dx(), device.dy()}) hash = mixed(hash, v);
-  for (const QLineF& l : lines)
-    for (double v : {l.x1(), l.y1(), l.x2(), l.y2()}) hash = mixed(hash, v);
+  // A segment that starts where the one before ended adds its end only.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const QLineF& l = lines[i];
+    if (i == 0 || l.x1() != lines[i - 1].x2() || l.y1() != lines[i - 1].y2()) hash = mixed(mixed(hash, l.x1()), l.y1());
+    hash = mixed(mixed(hash, l.x2()), l.y2());
+  }
   auto& kept = keptStrokes();
   auto same = [&](const KeptStroke& k) {
     return k.hash == hash && k.color == color.rgba() && k.width == width && k.square == square && k.smooth == smooth &&
@@ -690,12 +731,16 @@ bool QPainterContext::strokeSegments(const Path& p) {
       tail.setP2(tail.pointAt(1 - half / tail.length()));
     }
   }
-  QRectF bounds = QRectF(lines.front().p1(), lines.front().p2()).normalized();
+  double left = lines.front().x1(), right = left, top = lines.front().y1(), bottom = top;
   bool upright = true;
   for (const QLineF& l : lines) {
-    bounds = bounds.united(QRectF(l.p1(), l.p2()).normalized());
+    left = std::min({left, l.x1(), l.x2()});
+    right = std::max({right, l.x1(), l.x2()});
+    top = std::min({top, l.y1(), l.y2()});
+    bottom = std::max({bottom, l.y1(), l.y2()});
     upright = upright && (l.x1() == l.x2() || l.y1() == l.y2());
   }
+  const QRectF bounds(QPointF(left, top), QPointF(right, bottom));
   noteDrawn(fromQt(bounds), kSmoothing + w);
   if (outsideRedraw(fromQt(bounds), kSmoothing + w)) return true;
   // A segment's stroke is its rectangle turned along it, the square ends
@@ -720,13 +765,17 @@ bool QPainterContext::strokeSegments(const Path& p) {
   if (drawKeptLines(lines, color, w, square, bounds)) return true;
   if (const auto& area = redrawArea()) {
     // Each segment is drawn on its own: one whose ink lies wholly outside
-    // the part redrawn (a strip a pan brought in) changes none of its pixels.
+    // the part redrawn (a strip a pan brought in) changes none of its
+    // pixels. Nothing to leave out where the part holds the whole line.
     const AffineTransform t = currentTransform();
     const double reach = w + kSmoothing;
-    std::erase_if(lines, [&](const QLineF& l) {
-      return !t.apply(fromQt(QRectF(l.p1(), l.p2()).normalized()).insetBy(-reach, -reach)).intersects(*area);
-    });
-    if (lines.empty()) return true;
+    const Rect whole = t.apply(fromQt(bounds).insetBy(-reach, -reach));
+    if (!(area->unionWith(whole) == *area)) {
+      std::erase_if(lines, [&](const QLineF& l) {
+        return !t.apply(fromQt(QRectF(l.p1(), l.p2()).normalized()).insetBy(-reach, -reach)).intersects(*area);
+      });
+      if (lines.empty()) return true;
+    }
   }
   QPen pen(color);
   pen.setWidthF(w);
@@ -825,37 +874,53 @@ void QPainterContext::drawImage(const Image& image, const Rect& r) {
 
 void QPainterContext::drawText(const std::string& utf8, const Rect& r, const TextStyle& style) {
   if (utf8.empty() || r.width() <= 0) return;
-  const QFont font = toQFont(style.font);
-  const QFontMetricsF metrics(font, measureDevice());
-  const QString text = QString::fromStdString(utf8);
+  const DrawingFont& drawing = drawingFont(style.font);
+  const QFont& font = drawing.font;
+  const QFontMetricsF& metrics = drawing.metrics;
+  // Made only for text that reaches the part redrawn.
+  std::optional<QString> converted;
+  const auto text = [&]() -> const QString& {
+    if (!converted) converted = QString::fromStdString(utf8);
+    return *converted;
+  };
   auto paint = [&](const QColor& color, double dx, double dy) {
-    painter_->setFont(font);
-    painter_->setPen(color);
     const QRectF box = toQt(r).translated(dx, dy);
     if (style.numberOfLines == 1) {
       const QRectF clip(box.x(), box.y(), box.width(), std::max(box.height(), metrics.height()));
       noteDrawn(fromQt(clip), kSmoothing);
       if (outsideRedraw(fromQt(clip), kSmoothing)) return;
-      QString line = text.section('\n', 0, 0);
+      painter_->setFont(font);
+      painter_->setPen(color);
+      QString line = text().section('\n', 0, 0);
       const auto mode = elideMode(style.lineBreak);
       // A line that fits (as measured, and remembered, by the font) is not cut.
-      const bool fits = line.size() == text.size() && style.font.sizeOfText(utf8).width <= box.width();
+      const bool fits = line.size() == text().size() && style.font.sizeOfText(utf8).width <= box.width();
       if (mode != Qt::ElideNone && !fits) line = metrics.elidedText(line, mode, box.width());
-      painter_->save();
-      painter_->setClipRect(clip, Qt::IntersectClip);
-      // The clip above lets a line keep its full height in a shorter box
-      // (an 18-point CJK line is 26 points high); Qt would clip to the box.
+      // The clip lets a line keep its full height in a shorter box (an
+      // 18-point CJK line is 26 points high); Qt would clip to the box.
       if (line.contains(QChar('\t')) || line.contains(QChar(0x2028)) || line.contains(QChar(0x2029))) {
+        painter_->save();
+        painter_->setClipRect(clip, Qt::IntersectClip);
         painter_->drawText(box, int(alignment(style.alignment) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
                            line);
-      } else {
-        const QStaticText& shaped = shapedLines().get(line, QFont(font, measureDevice()));
-        const double width = shaped.size().width();
-        double x = box.x();
-        if (style.alignment == TextAlignment::Right) x = box.right() - width;
-        if (style.alignment == TextAlignment::Center) x = box.x() + (box.width() - width) / 2;
-        painter_->drawStaticText(QPointF(x, box.y()), shaped);
+        painter_->restore();
+        return;
       }
+      const QStaticText& shaped = shapedLines().get(line, drawing.onMeasureDevice, drawing.key);
+      const double width = shaped.size().width();
+      double x = box.x();
+      if (style.alignment == TextAlignment::Right) x = box.right() - width;
+      if (style.alignment == TextAlignment::Center) x = box.x() + (box.width() - width) / 2;
+      // A line well inside its box across cuts nothing there, and none of
+      // it reaches below the clip: drawn without one (saving the painter's
+      // state costs about as much as the text).
+      if (x - kInkOverhang >= clip.left() && x + width + kInkOverhang <= clip.right()) {
+        painter_->drawStaticText(QPointF(x, box.y()), shaped);
+        return;
+      }
+      painter_->save();
+      painter_->setClipRect(clip, Qt::IntersectClip);
+      painter_->drawStaticText(QPointF(x, box.y()), shaped);
       painter_->restore();
       return;
     }
@@ -864,9 +929,11 @@ void QPainterContext::drawText(const std::string& utf8, const Rect& r, const Tex
     const int wrap = style.lineBreak == LineBreakMode::CharWrap ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
     noteDrawn(fromQt(limited), kSmoothing);
     if (outsideRedraw(fromQt(limited), kSmoothing)) return;
+    painter_->setFont(font);
+    painter_->setPen(color);
     painter_->save();
     painter_->setClipRect(limited, Qt::IntersectClip);
-    painter_->drawText(limited, int(alignment(style.alignment) | Qt::AlignTop) | wrap, text);
+    painter_->drawText(limited, int(alignment(style.alignment) | Qt::AlignTop) | wrap, text());
     painter_->restore();
   };
   if (!style.shadowColor.isClear()) paint(toQt(style.shadowColor), style.shadowOffset.width, style.shadowOffset.height);

@@ -802,8 +802,21 @@ void View::drawShadow(GraphicsContext& context, const Rect& bounds) const {
   if (const auto& area = context.redrawArea()) {
     const AffineTransform t = context.currentTransform();
     AffineTransform back;
-    const Rect inside = shape.insetBy(cornerRadius_ + 1, cornerRadius_ + 1);
-    if (t.b == 0 && t.c == 0 && t.invert(back) && back.apply(*area).unionWith(inside) == inside) return;
+    if (t.b == 0 && t.c == 0 && t.invert(back)) {
+      Rect inside = shape.insetBy(cornerRadius_ + 1, cornerRadius_ + 1);
+      if (context.isScreenRender()) {
+        // Along an edge the shape shares with the screen or reaches past, the
+        // rings lie off the screen: a part redrawn there (a panel at the
+        // bottom of a screen-wide view casting a shadow) has none of them.
+        const Rect screen = back.apply(Screen::bounds());
+        const double left = shape.minX() <= screen.minX() ? screen.minX() : inside.minX();
+        const double top = shape.minY() <= screen.minY() ? screen.minY() : inside.minY();
+        const double right = shape.maxX() >= screen.maxX() ? screen.maxX() : inside.maxX();
+        const double bottom = shape.maxY() >= screen.maxY() ? screen.maxY() : inside.maxY();
+        if (right > left && bottom > top) inside = {left, top, right - left, bottom - top};
+      }
+      if (back.apply(*area).unionWith(inside) == inside) return;
+    }
   }
   const int rings = std::clamp(static_cast<int>(std::ceil(shadowRadius_)), 1, kMostShadowRings);
   const double each = 1 - std::pow(1 - std::min(strength, 0.999), 1.0 / rings);

@@ -6,8 +6,10 @@
 #include <QVariant>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,11 +41,58 @@ long long residentBytesOf(qint64 pid) {
   return read == 2 ? resident * static_cast<long long>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
+// The pages' profile, off the record like the default one, shared by the
+// views alive at once and let go a while after the last one goes: with it
+// go its page processes (the spare one the engine keeps ready for the next
+// page too) and its caches, and the memory the engine freed is handed back.
+class PageProfile {
+ public:
+  static PageProfile& shared() {
+    static PageProfile* p = new PageProfile;  // main thread only; lives for the process
+    return *p;
+  }
+
+  QWebEngineProfile* take() {
+    ++views_;
+    if (releaseTimer_) releaseTimer_->stop();
+    if (!profile_) profile_ = new QWebEngineProfile();
+    return profile_;
+  }
+
+  void giveBack() {
+    if (views_ > 0) --views_;
+    if (views_ > 0) return;
+    if (!releaseTimer_) {
+      releaseTimer_ = new QTimer();
+      releaseTimer_->setSingleShot(true);
+      releaseTimer_->setInterval(QtWebEngineView::kReleaseAfterLastPageMs);
+      QObject::connect(releaseTimer_, &QTimer::timeout, [this] { release(); });
+    }
+    releaseTimer_->start();
+  }
+
+ private:
+  void release() {
+    if (views_ > 0 || !profile_) return;
+    const long long before = residentBytesOf(::getpid());
+    // The pages went with their views long before (deleted later, on the
+    // next turn of the event loop).
+    delete profile_.data();
+    ::malloc_trim(0);
+    LOG_INFO("web pages closed {} s ago: their profile let go, {} MB resident before, {} MB now",
+             QtWebEngineView::kReleaseAfterLastPageMs / 1000, before >> 20, residentBytesOf(::getpid()) >> 20);
+  }
+
+  int views_ = 0;
+  QPointer<QWebEngineProfile> profile_;
+  QTimer* releaseTimer_ = nullptr;
+};
+
 // Hands each main-frame navigation to its view's delegate.
 class WebEngineAskingPage final : public QWebEnginePage {
  public:
-  WebEngineAskingPage(QtWebEngineView* owner, std::shared_ptr<bool> alive, QObject* parent)
-      : QWebEnginePage(parent), owner_(owner), alive_(std::move(alive)) {}
+  WebEngineAskingPage(QtWebEngineView* owner, std::shared_ptr<bool> alive, QWebEngineProfile* profile, QObject* parent)
+      : QWebEnginePage(profile, parent), owner_(owner), alive_(std::move(alive)) {}
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
@@ -86,14 +135,15 @@ class WebEnginePagePlacer final : public QObject {
 
 }  // namespace
 
-QtWebEngineView::QtWebEngineView(const uikit::Rect& frame, uikit::HostWidget& host) : WebView(frame), host_(&host) {
+QtWebEngineView::QtWebEngineView(const uikit::Rect& frame, uikit::HostWidget& host)
+    : WebView(frame), host_(&host), profile_(PageProfile::shared().take()) {
   makePage();
 }
 
 void QtWebEngineView::makePage() {
-  if (!host_) return;
+  if (!host_ || !profile_) return;
   page_ = new QWebEngineView(host_);
-  page_->setPage(new WebEngineAskingPage(this, alive_, page_));
+  page_->setPage(new WebEngineAskingPage(this, alive_, profile_, page_));
   // Not a native window of its own: a second native page stays undrawn on
   // software GL while the first page's picture shows.
   page_->hide();
@@ -126,6 +176,7 @@ void QtWebEngineView::makePage() {
 QtWebEngineView::~QtWebEngineView() {
   *alive_ = false;
   if (page_) page_->deleteLater();
+  PageProfile::shared().giveBack();
 }
 
 void QtWebEngineView::checkPageMemory() {

@@ -12,7 +12,10 @@
 // asked already; frames inside a page load web pages only. While a page
 // loads, the memory of its page process is watched: a page that takes more
 // than kMostPageMemory (a page of hundreds of megabytes) is dropped and the
-// view shows its failure text. Main thread only.
+// view shows its failure text. The pages share a profile kept while any
+// view lives; kReleaseAfterLastPageMs after the last view goes, the profile
+// (with its page processes) is let go and the freed memory handed back.
+// Main thread only.
 
 #include <QPointer>
 
@@ -22,6 +25,7 @@
 #include "ui/uikit/WebView.h"
 
 class QTimer;
+class QWebEngineProfile;
 class QWebEngineView;
 
 namespace uikit {
@@ -34,6 +38,7 @@ class QtWebEngineView : public uikit::WebView {
  public:
   static constexpr long long kMostPageMemory = 512ll << 20;
   static constexpr int kMemoryCheckMs = 250;
+  static constexpr int kReleaseAfterLastPageMs = 30'000;
 
   QtWebEngineView(const uikit::Rect& frame, uikit::HostWidget& host);
   ~QtWebEngineView() override;
@@ -72,6 +77,7 @@ class QtWebEngineView : public uikit::WebView {
 
   QPointer<uikit::HostWidget> host_;
   QPointer<QWebEngineView> page_;
+  QPointer<QWebEngineProfile> profile_;
   std::string allowedOnce_;  // a load we started: already asked
   bool loading_ = false;
   bool failed_ = false;  // the failure text shows in place of a page

@@ -199,80 +199,6 @@ TEST(JQUserDataTest, AnIDSetOnTheTradeQueueLoadsTheListOnMain) {
   EXPECT_EQ(idsOf(user->watchStocks()), (std::vector<uint64_t>{1000002318}));
 }
 
-TEST(JQUserDataTest, TradePasswordGate) {
-  auto user = std::make_shared<JQUserData>();
-  std::vector<platform::Notification> requests;
-  auto token = platform::NotificationCenter::defaultCenter().addObserver(
-      kJQNotifyOrderPasswordRequest, nullptr, [&](const platform::Notification& n) { requests.push_back(n); });
-
-  int simulated = 0;
-  user->checkOrderPasswordSubAccount(user->hkSimulationAccount(), [&] { ++simulated; });
-  EXPECT_EQ(simulated, 1);
-  EXPECT_TRUE(requests.empty());
-
-  // A second send while the prompt is up waits behind the first: one
-  // accepted password sends both, in the order they were asked for.
-  std::vector<std::string> ran;
-  user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ran.push_back("first"); });
-  user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ran.push_back("second"); });
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].userInfo.getObject<JQSubAccount>(kJQSubAccount), user->hkAccount());
-  EXPECT_EQ(user->keptOrderActionCount(), 2u);
-
-  auto respond = [](int code) {
-    platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordResponse, nullptr,
-                                                       platform::Dictionary{{kJQResponseResultCode, code}});
-  };
-  respond(3);  // a wrong password keeps them
-  EXPECT_TRUE(ran.empty());
-  respond(0);
-  respond(0);
-  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
-  EXPECT_EQ(user->keptOrderActionCount(), 0u);
-
-  user->checkOrderPasswordSubAccount(nullptr, [] {});
-  ASSERT_EQ(requests.size(), 3u);
-  EXPECT_FALSE(requests[2].userInfo.getObject<JQSubAccount>(kJQSubAccount));
-  EXPECT_TRUE(requests[2].userInfo.getInt64(kJQKeptActionID));
-  user->dropKeptOrderAction();
-
-  user->setOrderPassword(JQUserData::PasswordDigest{0x12, 0x34});
-  int known = 0;
-  user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ++known; });
-  EXPECT_EQ(known, 1);
-  EXPECT_EQ(requests.size(), 3u);
-}
-
-TEST(JQUserDataTest, ADroppedActionNeverRunsOnALaterAcceptedPassword) {
-  auto user = std::make_shared<JQUserData>();
-  auto respond = [](int code) {
-    platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordResponse, nullptr,
-                                                       platform::Dictionary{{kJQResponseResultCode, code}});
-  };
-  int cancelled = 0;
-  auto held = std::make_shared<int>(0);
-  std::weak_ptr<int> heldByAction = held;
-  user->checkOrderPasswordSubAccount(user->hkAccount(), [&cancelled, held] { ++cancelled; });
-  held.reset();
-  ASSERT_FALSE(heldByAction.expired()) << "kept while the prompt is up";
-
-  // The prompt's cancel button, then a password given on a later prompt.
-  user->dropKeptOrderAction();
-  EXPECT_TRUE(heldByAction.expired()) << "the dropped action is released";
-  respond(0);
-  EXPECT_EQ(cancelled, 0);
-
-  // The gate keeps working: a new action is kept and runs once accepted.
-  int next = 0;
-  user->checkOrderPasswordSubAccount(user->hkAccount(), [&] { ++next; });
-  respond(0);
-  EXPECT_EQ(next, 1);
-  EXPECT_EQ(cancelled, 0);
-  user->dropKeptOrderAction();  // nothing kept: nothing happens
-  respond(0);
-  EXPECT_EQ(next, 1);
-}
-
 TEST(JQUserDataTest, QuoteDisplayState) {
   struct Case {
     int server, quote, display;
@@ -286,22 +212,3 @@ TEST(JQUserDataTest, QuoteDisplayState) {
 }
 
 }  // namespace
-
-TEST(JQUserDataTest, ACancelledPromptDropsOnlyItsOwnAction) {
-  auto user = std::make_shared<JQUserData>();
-  std::vector<uint64_t> ids;
-  auto token = platform::NotificationCenter::defaultCenter().addObserver(
-      kJQNotifyOrderPasswordRequest, nullptr,
-      [&](const platform::Notification& n) { ids.push_back(n.userInfo.getUInt64(kJQKeptActionID).value_or(0)); });
-  std::vector<int> ran;
-  for (int i = 1; i <= 3; ++i) user->checkOrderPasswordSubAccount(user->hkAccount(), [&ran, i] { ran.push_back(i); });
-  ASSERT_EQ(ids.size(), 3u);
-  EXPECT_NE(ids[0], ids[1]);
-  // The second prompt is cancelled; the others are answered with the password.
-  user->dropKeptOrderAction(ids[1]);
-  user->dropKeptOrderAction(ids[1]);  // twice changes nothing
-  EXPECT_EQ(user->keptOrderActionCount(), 2u);
-  platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordResponse, nullptr,
-                                                     platform::Dictionary{{kJQResponseResultCode, 0}});
-  EXPECT_EQ(ran, (std::vector<int>{1, 3}));
-}

@@ -4,6 +4,7 @@
 // makes them, and a record of the alerts' show and dismiss notifications.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -43,5 +44,35 @@ class AlertEvents {
  private:
   std::vector<platform::ObserverToken> tokens_;
 };
+
+// One alert per case, shown: its box's height and its buttons' frames.
+struct LayoutCase {
+  const char* name;
+  std::function<std::shared_ptr<JWAlertView>()> make;
+  std::vector<int> types;
+  double height;
+  std::vector<uikit::Rect> buttons;
+};
+
+inline void checkLayout(const std::vector<LayoutCase>& cases, const std::function<void(double)>& advance) {
+  using uikit::Rect;
+  using uikit::Size;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = c.make();
+    for (int type : c.types) a->addButtonWithTitle("按钮", type, nullptr);
+    a->show();
+    advance(0.3);
+    ASSERT_TRUE(a->containerView());
+    EXPECT_EQ(a->preferredHeight(), c.height);
+    // Centred in the alert, which fills the screen below the status bar.
+    EXPECT_EQ(a->frame().size, (Size{320, 460}));
+    EXPECT_EQ(a->containerView()->frame(), (Rect{20, (460 - c.height) / 2, 280, c.height}));
+    ASSERT_EQ(a->buttons().size(), c.buttons.size());
+    for (std::size_t i = 0; i < c.buttons.size(); ++i) EXPECT_EQ(a->buttons()[i]->frame(), c.buttons[i]) << i;
+    EXPECT_EQ(a->middleView()->frame().y(), 50);
+    JWAlertView::clearSharedQueue();
+  }
+}
 
 }  // namespace alerttest

@@ -1,5 +1,5 @@
-// The alert's shared queue, its transitions, its layout per content style and
-// the trade-password style's own motions, all on the manual clock.
+// The alert's shared queue, its transitions and its layout per content
+// style, all on the manual clock.
 
 #include "ui/kit/JWAlertView.h"
 
@@ -7,8 +7,6 @@
 
 #include <functional>
 
-#include "engine/core/JQOrder.h"
-#include "engine/core/JQStock.h"
 #include "tests/ui/kit/AlertTestSupport.h"
 #include "tests/ui/support/HostDriver.h"
 #include "tests/ui/support/UiTest.h"
@@ -37,18 +35,6 @@ class AlertTest : public uitest::UiTest {
     a->setCornerRadius(8);
     for (int type : types) a->addButtonWithTitle("按钮", type, [this](JWAlertView&) { ++taps_; });
     return a;
-  }
-
-  static std::shared_ptr<JQHOrder> order() {
-    auto stock = std::make_shared<JQStock>();
-    stock->setCode("00700");
-    auto o = std::make_shared<JQHOrder>();
-    o->setStock(stock);
-    o->setName("腾讯控股");
-    o->setSide(1);
-    o->setQuantity(200);
-    o->setPrice(JQFiveZero(32000000));
-    return o;
   }
 
   // No window of the alert levels is on screen.
@@ -228,50 +214,36 @@ TEST_F(AlertTest, ClearingFromAButtonHandlerLeavesNothingBehind) {
   EXPECT_TRUE(c->isVisible());
 }
 
-struct LayoutCase {
-  const char* name;
-  std::function<std::shared_ptr<JWAlertView>()> make;
-  std::vector<int> types;
-  double height;
-  std::vector<Rect> buttons;
-};
-
 TEST_F(AlertTest, BoxHeightAndButtonFramesFollowTheContentStyle) {
-  auto o = order();
-  const std::vector<LayoutCase> cases = {
-      {"message, two buttons", [] { return std::make_shared<JWAlertView>("标题", "消息"); }, {2, 0}, 207,
+  const std::vector<alerttest::LayoutCase> cases = {
+      {"message, two buttons",
+       [] { return std::make_shared<JWAlertView>("标题", "消息"); },
+       {2, 0},
+       207,
        {{10, 150, 125, 44}, {145, 150, 125, 44}}},
-      {"no message, one button", [] { return std::make_shared<JWAlertView>("标题", ""); }, {0}, 117, {{10, 60, 260, 44}}},
-      {"three stacked, cancel last", [] { return std::make_shared<JWAlertView>("标题", "消息"); }, {0, 1, 2}, 207,
+      {"no message, one button",
+       [] { return std::make_shared<JWAlertView>("标题", ""); },
+       {0},
+       117,
+       {{10, 60, 260, 44}}},
+      {"three stacked, cancel last",
+       [] { return std::make_shared<JWAlertView>("标题", "消息"); },
+       {0, 1, 2},
+       207,
        {{10, 150, 260, 44}, {10, 204, 260, 44}, {10, 263, 260, 44}}},
-      {"three stacked, default last", [] { return std::make_shared<JWAlertView>("标题", "消息"); }, {2, 1, 0}, 207,
+      {"three stacked, default last",
+       [] { return std::make_shared<JWAlertView>("标题", "消息"); },
+       {2, 1, 0},
+       207,
        {{10, 150, 260, 44}, {10, 204, 260, 44}, {10, 258, 260, 44}}},
       {"no buttons", [] { return std::make_shared<JWAlertView>("标题", "消息"); }, {}, 207, {}},
-      {"trade password", [] { return std::make_shared<JWAlertView>("请输入交易密码", 1); }, {2, 0}, 185,
-       {{10, 128, 125, 44}, {145, 128, 125, 44}}},
-      {"order operation", [o] { return std::make_shared<JWAlertView>("操作确认: 删除", o, 2); }, {2, 3}, 337,
-       {{10, 250, 125, 44}, {145, 250, 125, 44}}},
-      {"new order", [o] { return std::make_shared<JWAlertView>("订单明细", o, 3); }, {2, 4}, 337,
-       {{10, 250, 125, 44}, {145, 250, 125, 44}}},
-      {"e-mail", [] { return std::make_shared<JWAlertView>("验证邮件", "已发送至", "a@quelmo.cn"); }, {0}, 207,
+      {"e-mail",
+       [] { return std::make_shared<JWAlertView>("验证邮件", "已发送至", "a@quelmo.cn"); },
+       {0},
+       207,
        {{10, 150, 260, 44}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto a = c.make();
-    for (int type : c.types) a->addButtonWithTitle("按钮", type, nullptr);
-    a->show();
-    advance(0.3);
-    ASSERT_TRUE(a->containerView());
-    EXPECT_EQ(a->preferredHeight(), c.height);
-    // Centred in the alert, which fills the screen below the status bar.
-    EXPECT_EQ(a->frame().size, (Size{320, 460}));
-    EXPECT_EQ(a->containerView()->frame(), (Rect{20, (460 - c.height) / 2, 280, c.height}));
-    ASSERT_EQ(a->buttons().size(), c.buttons.size());
-    for (std::size_t i = 0; i < c.buttons.size(); ++i) EXPECT_EQ(a->buttons()[i]->frame(), c.buttons[i]) << i;
-    EXPECT_EQ(a->middleView()->frame().y(), 50);
-    JWAlertView::clearSharedQueue();
-  }
+  alerttest::checkLayout(cases, [this](double seconds) { advance(seconds); });
 }
 
 TEST_F(AlertTest, ButtonsWearTheirTypesPicture) {
@@ -390,71 +362,6 @@ TEST_F(AlertTest, TheDimmingWindowLiesJustUnderTheAlertAndFadesIn) {
   EXPECT_EQ(Window::windowAtScreenPoint({5, 100}), a->alertWindow().get());
 }
 
-TEST_F(AlertTest, ThePasswordAlertRisesForTheKeyboardByScreenHeight) {
-  const std::pair<Size, double> cases[] = {{{320, 480}, -100}, {{320, 568}, -40}};
-  for (const auto& [screen, lift] : cases) {
-    SCOPED_TRACE(screen.height);
-    Screen::setBounds(screen);
-    auto a = std::make_shared<JWAlertView>("请输入交易密码", JWAlertViewContentStyleTradePassword);
-    a->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, nullptr);
-    a->addButtonWithTitle("确认", JWAlertViewButtonTypeDefault, nullptr);
-    a->show();
-    EXPECT_TRUE(a->alertWindow()->isKeyWindow());
-    ASSERT_TRUE(a->textField());
-    EXPECT_TRUE(a->textField()->isSecureTextEntry());
-    EXPECT_EQ(a->textField()->frame(), (Rect{30, 29, 220, 22}));
-    advance(0.1);
-    const double midway = a->presentationState().transform.ty;
-    EXPECT_LT(midway, 0);
-    EXPECT_GT(midway, lift);
-    EXPECT_FALSE(a->textField()->isFirstResponder()) << "the keyboard opens once the alert has risen";
-    advance(0.12);
-    EXPECT_EQ(a->transform(), AffineTransform::translation(0, lift));
-    EXPECT_TRUE(a->textField()->isFirstResponder());
-    JWAlertView::clearSharedQueue();
-    EXPECT_FALSE(a->textField()) << "torn down";
-    EXPECT_EQ(Responder::firstResponder(), nullptr);
-  }
-}
-
-TEST_F(AlertTest, AnEmptyPasswordShakesTheAlertSidewaysAndKeepsItUp) {
-  bool sent = false;
-  auto a = std::make_shared<JWAlertView>("请输入交易密码", JWAlertViewContentStyleTradePassword);
-  a->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, nullptr);
-  a->addButtonWithTitle("确认", JWAlertViewButtonTypeDefault, [&](JWAlertView&) { sent = true; });
-  a->show();
-  advance(0.3);
-  tapButton(*a, 1);
-  // Four steps of 0.1 s: left, right, left, home; the lift stays. (Frames
-  // fall on each tenth of a second; the samples are taken just after.)
-  advance(0.001);
-  for (double x : {-20.0, 20.0, -20.0, 0.0}) {
-    advance(0.1);
-    EXPECT_NEAR(a->presentationState().transform.tx, x, 0.5);
-    EXPECT_NEAR(a->presentationState().transform.ty, -100, 1e-6);
-  }
-  EXPECT_EQ(a->transform(), AffineTransform::translation(0, -100));
-  EXPECT_TRUE(a->isVisible());
-  EXPECT_FALSE(sent) << "the send button's handler never runs";
-  EXPECT_TRUE(JWAlertView::isAnimating()) << "the send button holds the queue until the alert goes";
-
-  // Return on an empty field shakes too, and says no.
-  auto* delegate = a->textField()->delegate();
-  ASSERT_NE(delegate, nullptr);
-  EXPECT_FALSE(delegate->textFieldShouldReturn(*a->textField()));
-  advance(0.05);
-  EXPECT_NEAR(a->presentationState().transform.tx, -10, 1);
-  advance(0.5);
-
-  // Cancel still closes it, and frees the queue at the end of its way out.
-  tapButton(*a, 0);
-  EXPECT_TRUE(JWAlertView::isAnimating());
-  advance(0.3);
-  EXPECT_FALSE(a->isVisible());
-  EXPECT_FALSE(JWAlertView::isAnimating());
-  EXPECT_TRUE(JWAlertView::sharedQueue().empty());
-}
-
 // The desktop's Escape is the alert's cancel button, pressed as a finger
 // presses it: the one titled "取消", else one that only closes the alert;
 // an alert whose every button acts stays for the user's choice.
@@ -499,119 +406,6 @@ TEST_F(AlertTest, EscapePressesTheCancelButton) {
     const bool handled = c.buttons[std::size_t(c.pressed)].second;
     EXPECT_EQ(ran, handled ? std::vector<int>{c.pressed} : std::vector<int>{});
   }
-}
-
-// The password alert's field has the keys; Escape leaves it and cancels.
-TEST_F(AlertTest, EscapeInThePasswordFieldCancels) {
-  uitest::HostDriver driver;
-  int cancelled = 0;
-  auto a = std::make_shared<JWAlertView>("请输入交易密码", JWAlertViewContentStyleTradePassword);
-  a->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, [&](JWAlertView&) { ++cancelled; });
-  a->addButtonWithTitle("确认", JWAlertViewButtonTypeDefault, nullptr);
-  a->show();
-  advance(0.3);
-  ASSERT_TRUE(a->textField()->isFirstResponder());
-  driver.type("12");
-  EXPECT_EQ(a->textField()->text(), "12");
-  driver.key(Qt::Key_Escape);
-  advance(0.3);
-  EXPECT_EQ(cancelled, 1);
-  EXPECT_FALSE(a->isVisible());
-  EXPECT_EQ(Responder::firstResponder(), nullptr);
-}
-
-// On the desktop a user may type, or paste, the password as soon as the
-// prompt appears: what is typed while it rises reaches its field in order
-// once the field takes the keys, and the caret still comes only then.
-TEST_F(AlertTest, KeysTypedWhileThePasswordAlertRisesReachItsField) {
-  struct Case {
-    const char* name;
-    std::function<void(uitest::HostDriver&)> keys;
-    std::string text;
-    bool fieldTakesKeysEarly = false;  // Tab hands it the keys before the alert has risen
-  };
-  const Case cases[] = {
-      {"typed", [](uitest::HostDriver& d) { d.type("135790"); }, "135790"},
-      {"pasted between keys",
-       [](uitest::HostDriver& d) {
-         d.type("13");
-         d.paste("579");
-         d.type("0");
-       },
-       "135790"},
-      {"corrected",
-       [](uitest::HostDriver& d) {
-         d.type("1357x");
-         d.key(Qt::Key_Backspace);
-         d.type("90");
-       },
-       "135790"},
-      {"select all, typed over",
-       [](uitest::HostDriver& d) {
-         d.type("999");
-         d.key(Qt::Key_A, Qt::ControlModifier);
-         d.type("135790");
-       },
-       "135790"},
-      // Tab hands the keys to the field at once: what came before goes first.
-      {"tabbed into the field",
-       [](uitest::HostDriver& d) {
-         d.type("135");
-         d.key(Qt::Key_Tab);
-         d.type("790");
-       },
-       "135790", true},
-  };
-  uitest::HostDriver driver;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto a = std::make_shared<JWAlertView>("请输入交易密码", JWAlertViewContentStyleTradePassword);
-    a->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, nullptr);
-    a->addButtonWithTitle("确认", JWAlertViewButtonTypeDefault, nullptr);
-    a->show();
-    c.keys(driver);
-    advance(0.1);
-    ASSERT_TRUE(a->textField());
-    if (!c.fieldTakesKeysEarly) {
-      EXPECT_FALSE(a->textField()->isFirstResponder()) << "the caret comes once the alert has risen";
-      EXPECT_EQ(a->textField()->text(), "");
-    }
-    advance(0.12);
-    EXPECT_TRUE(a->textField()->isFirstResponder());
-    EXPECT_EQ(a->textField()->text(), c.text);
-    EXPECT_EQ(a->textField()->selectedRange(), (TextRange{c.text.size(), 0}));
-    // Typing goes on where it left off.
-    driver.type("1");
-    EXPECT_EQ(a->textField()->text(), c.text + "1");
-    JWAlertView::clearSharedQueue();
-    advance(0.3);
-  }
-}
-
-// Escape while the password alert rises cancels it, and what was typed
-// before goes nowhere.
-TEST_F(AlertTest, EscapeWhileThePasswordAlertRisesCancelsIt) {
-  uitest::HostDriver driver;
-  int cancelled = 0;
-  auto a = std::make_shared<JWAlertView>("请输入交易密码", JWAlertViewContentStyleTradePassword);
-  a->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, [&](JWAlertView&) { ++cancelled; });
-  a->addButtonWithTitle("确认", JWAlertViewButtonTypeDefault, nullptr);
-  a->show();
-  driver.type("1357");
-  driver.key(Qt::Key_Escape);
-  driver.type("90");
-  EXPECT_EQ(cancelled, 1);
-  advance(0.5);
-  EXPECT_FALSE(a->isVisible());
-  EXPECT_TRUE(JWAlertView::sharedQueue().empty());
-  EXPECT_EQ(Responder::firstResponder(), nullptr);
-
-  // Shown again, it starts empty.
-  a->show();
-  advance(0.3);
-  ASSERT_TRUE(a->textField());
-  EXPECT_TRUE(a->textField()->isFirstResponder());
-  EXPECT_EQ(a->textField()->text(), "");
 }
 
 }  // namespace

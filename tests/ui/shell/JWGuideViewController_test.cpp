@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/ui/support/UiTest.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/TouchDispatcher.h"
@@ -71,15 +73,30 @@ TEST_F(GuideTest, PicturesAndStartButtonFollowTheScreenHeight) {
     EXPECT_EQ(guide->doneButton()->superview(), guide->scrollView()) << "it moves with the last page";
     EXPECT_EQ(guide->doneButton()->currentTitle(), "开始使用岚衡鸥鸥");
     EXPECT_EQ(guide->scrollView()->contentSize(), (Size{1280, 0}));
-    int pages = 0;
+    std::vector<ImageView*> pages;
     for (const auto& v : guide->scrollView()->subviews()) {
-      if (auto* image = dynamic_cast<ImageView*>(v.get()); image && !image->image().isNull()) {
-        EXPECT_EQ(image->frame(), (Rect{320.0 * pages, 0, 320, height}));
-        ++pages;
-      }
+      if (auto* image = dynamic_cast<ImageView*>(v.get())) pages.push_back(image);
     }
-    EXPECT_EQ(pages, 4);
+    ASSERT_EQ(pages.size(), 4u);
+    for (std::size_t i = 0; i < pages.size(); ++i)
+      EXPECT_EQ(pages[i]->frame(), (Rect{320.0 * double(i), 0, 320, height})) << i;
     EXPECT_EQ(guide->bgImageView()->image().size(), (Size{320, height}));
+    // Only the page in sight is painted at first; each other one as the
+    // scroll brings it into sight, even a point of it.
+    const auto painted = [&] {
+      std::vector<bool> shown;
+      for (auto* page : pages) shown.push_back(!page->image().isNull());
+      return shown;
+    };
+    EXPECT_EQ(painted(), (std::vector<bool>{true, false, false, false}));
+    guide->scrollView()->setContentOffset({1, 0});
+    EXPECT_EQ(painted(), (std::vector<bool>{true, true, false, false}));
+    guide->scrollView()->setContentOffset({960, 0});
+    EXPECT_EQ(painted(), (std::vector<bool>{true, true, false, true}));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (pages[i]->image().isNull()) continue;
+      EXPECT_EQ(pages[i]->image().size(), (Size{320, height})) << i;
+    }
   }
 }
 

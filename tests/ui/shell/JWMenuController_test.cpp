@@ -238,7 +238,7 @@ TEST_F(MenuTest, ThePasswordRequestDependsOnTheAccountState) {
     if (c.title == "请输入交易密码") {
       EXPECT_EQ(buttonTitles(*JWAlertView::currentAlertView()), (std::vector<std::string>{"取消", "确认"}));
     }
-    user_->dropKeptOrderAction();
+    JWTradePasswordPrompt::shared()->dropKeptOrderAction();
     closeEverything();
   }
 }
@@ -261,7 +261,7 @@ TEST_F(MenuTest, CancelOnThePromptClosesTheTicketASecondLaterAndDropsTheKeptActi
   user_->setOrderPassword(std::nullopt);
   user_->setHasTradePassword(true);
   int ran = 0;
-  user_->checkOrderPasswordSubAccount(user_->hkAccount(), [&] { ++ran; });
+  JWTradePasswordPrompt::shared()->checkOrderPasswordSubAccount(user_->hkAccount(), [&] { ++ran; });
   auto alert = shownAlert();
   ASSERT_NE(alert, nullptr);
   ASSERT_EQ(alert->title(), "请输入交易密码");
@@ -281,7 +281,7 @@ TEST_F(MenuTest, CancelOnThePromptClosesTheTicketASecondLaterAndDropsTheKeptActi
   pump();
   EXPECT_EQ(ran, 0);
   // Whereas an action kept for a prompt not cancelled runs.
-  user_->checkOrderPasswordSubAccount(user_->hkAccount(), [&] { ++ran; });
+  JWTradePasswordPrompt::shared()->checkOrderPasswordSubAccount(user_->hkAccount(), [&] { ++ran; });
   platform::NotificationCenter::defaultCenter().post(kJQNotifyOrderPasswordResponse, nullptr, ok);
   pump();
   EXPECT_EQ(ran, 1);

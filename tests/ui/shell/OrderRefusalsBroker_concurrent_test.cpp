@@ -22,6 +22,7 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/trade/JWAlertViewPassword.h"
 #include "ui/kit/JWKeyBoard.h"
 #include "ui/kit/JWTipsView.h"
 #include "ui/shell/JWAppDelegate.h"
@@ -215,7 +216,7 @@ TEST_F(OrderRefusalsTest, AWrongTradePasswordShakesThePromptAndTheRightOneOpensT
   auto order = std::make_shared<JQHOrder>();
   menu()->showTradeViewWithOrder(order);
   frames(0.5);
-  auto prompt = JWAlertView::currentAlertView();
+  auto prompt = std::dynamic_pointer_cast<JWAlertViewPassword>(JWAlertView::currentAlertView());
   ASSERT_TRUE(prompt);
   ASSERT_EQ(prompt->title(), "请输入交易密码");
   type("000000");

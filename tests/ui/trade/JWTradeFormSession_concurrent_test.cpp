@@ -22,6 +22,7 @@
 #include "engine/trade/JQTradeNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "tests/support/HongKongTradeParts.h"
+#include "tests/support/RecordingPasswordGate.h"
 #include "tests/support/SessionFixture.h"
 #include "ui/trade/JWTradeForm.h"
 
@@ -55,15 +56,16 @@ TEST_F(TicketSessionTest, ABuyAtTheOfferedPriceIsCountedAndFilledIntoWhatCanBeSo
   auto account = user->hkAccount();
   ASSERT_TRUE(waitFor([&] { return account->puchasingPower() > 0; }));
 
-  // The root's prompt, answered as a user of the demo account would.
+  // The prompt, answered as a user of the demo account would.
   int asked = 0;
-  prompts_ = platform::NotificationCenter::defaultCenter().addObserver(
-      kJQNotifyOrderPasswordRequest, nullptr, [&](const platform::Notification&) {
-        ++asked;
-        service().orderHandler()->orderPassowrd(std::string("any"));
-      });
+  auto gate = std::make_shared<testsupport::RecordingPasswordGate>();
+  gate->onAsk = [&](const auto&) {
+    ++asked;
+    service().orderHandler()->orderPassowrd(std::string("any"));
+  };
 
   form_ = std::make_unique<JWTradeForm>();
+  form_->setPasswordGate(gate);
   form_->setSubAccount(account);
   form_->start();
   auto tencent = JQAppData::shareInstance()->stockByCode("00700");

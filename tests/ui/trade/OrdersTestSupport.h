@@ -21,6 +21,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/RecordingPasswordGate.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWBaseNavController.h"
@@ -142,9 +143,10 @@ class OrdersTest : public uitest::UiTest {
     UiTest::TearDown();
   }
 
-  // The recording managers, as a screen is handed them.
+  // The recording managers and a gate that shows no prompt, as a screen is
+  // handed them.
   orderactions::Managers managers() {
-    return orderactions::Managers([this](bool us) -> std::shared_ptr<JQTradeManager> { return us ? us_ : hk_; });
+    return orderactions::Managers([this](bool us) -> std::shared_ptr<JQTradeManager> { return us ? us_ : hk_; }, gate_);
   }
 
   static void setFirmOrder(bool firm) { platform::UserDefaults::standardUserDefaults().setBool(firm, kJWFirmOrder); }
@@ -192,6 +194,8 @@ class OrdersTest : public uitest::UiTest {
   std::shared_ptr<JWBaseNavController> nav_;
   platform::ObserverToken requests_;
   std::vector<std::shared_ptr<JQOrder>> requested_;
+  std::shared_ptr<testsupport::RecordingPasswordGate> gate_ =
+      std::make_shared<testsupport::RecordingPasswordGate>([this] { return user_; });
 };
 
 }  // namespace orderstest

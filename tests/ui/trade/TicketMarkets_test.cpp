@@ -26,6 +26,7 @@
 #include "engine/trade/JQTradeNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/RecordingPasswordGate.h"
 #include "tests/ui/support/UiTest.h"
 #include "tests/ui/trade/TicketScreenFixture.h"
 #include "ui/kit/JWAlertView.h"
@@ -159,6 +160,7 @@ class TicketFormOnEachMarket : public uitest::UiTest {
       return account == Market::account(*user_) ? manager_ : nullptr;
     };
     services.user = [this] { return user_; };
+    services.passwordGate = gate_ = std::make_shared<testsupport::RecordingPasswordGate>([this] { return user_; });
     services.confirmsOrders = [this] { return confirms_; };
     Market::addServices(services);
     form_ = std::make_unique<Form>(services);
@@ -179,6 +181,7 @@ class TicketFormOnEachMarket : public uitest::UiTest {
   }
 
   std::shared_ptr<JQUserData> user_;
+  std::shared_ptr<testsupport::RecordingPasswordGate> gate_;
   std::shared_ptr<TicketMarketSentOrders> manager_ = std::make_shared<TicketMarketSentOrders>();
   std::vector<std::function<void()>> pending_;
   bool confirms_ = false;
@@ -256,7 +259,7 @@ TYPED_TEST(TicketFormOnEachMarket, ASendCancelledAtThePasswordIsNeverReplayed) {
   stock->setPrice(TypeParam::kQuote);
   EXPECT_EQ(this->form_->send(false, nullptr), JWTicketForm::SendRefusal::None);
   EXPECT_TRUE(this->manager_->made.empty());  // waiting for the password
-  this->user_->dropKeptOrderAction();         // the root's "取消"
+  this->gate_->dropKeptOrderAction();         // the prompt's "取消"
   this->acceptPassword();                     // a later prompt, for something else
   EXPECT_TRUE(this->manager_->made.empty());
 
@@ -292,7 +295,7 @@ TYPED_TEST(TicketFormOnEachMarket, AnOrderPressedAgainAtThePasswordIsConfirmedAn
   form.chooseStock(next);
   next->setPrice(TypeParam::kQuote);
   form.send(false, confirm);
-  this->user_->dropKeptOrderAction();
+  this->gate_->dropKeptOrderAction();  // the prompt's "取消"
   form.send(false, confirm);
   this->acceptPassword();
   ASSERT_EQ(confirmations.size(), 2u);

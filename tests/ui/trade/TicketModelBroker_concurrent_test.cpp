@@ -76,11 +76,14 @@
 #include "ui/quote/JWMiniQuoteView.h"
 #include "ui/quote/JWSpriteItem.h"
 #include "ui/quote/JWSpriteView.h"
+#include "ui/trade/JWAlertViewOrder.h"
+#include "ui/trade/JWAlertViewPassword.h"
 #include "ui/trade/JWMarketKeyboards.h"
 #include "ui/trade/JWOrderCell.h"
 #include "ui/trade/JWOrderController.h"
 #include "ui/trade/JWPositionController.h"
 #include "ui/trade/JWTradeController.h"
+#include "ui/trade/JWTradePasswordPrompt.h"
 #include "ui/trade/JWTriggersController.h"
 #include "ui/trade/JWUTradeController.h"
 #include "ui/uikit/HostWidget.h"
@@ -311,9 +314,8 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
 }
 
 // The root container as far as the tickets need it: an order to edit goes
-// to the ticket, the positions' sell opens it, and an action waiting for the
-// trade password asks for it ("取消" drops that action, as the program's
-// root does).
+// to the ticket and the positions' sell opens it. The password is asked for
+// by the program's own prompt.
 class ModelRoot : public uikit::ViewController, public JWOrderTradeViewPresenting {
  public:
   explicit ModelRoot(std::shared_ptr<uikit::NavigationController> nav) : nav_(std::move(nav)) {
@@ -321,8 +323,6 @@ class ModelRoot : public uikit::ViewController, public JWOrderTradeViewPresentin
     tokens_.push_back(center.addObserver(kJQNotifyOrderMakeRequest, nullptr, [this](const platform::Notification& n) {
       if (auto order = n.userInfo.getObject<JQOrder>("JQOrder")) showTradeViewWithOrder(order);
     }));
-    tokens_.push_back(center.addObserver(kJQNotifyOrderPasswordRequest, nullptr,
-                                         [](const platform::Notification& n) { askForPassword(n); }));
   }
   void viewDidLoad() override {
     uikit::ViewController::viewDidLoad();
@@ -337,25 +337,6 @@ class ModelRoot : public uikit::ViewController, public JWOrderTradeViewPresentin
   void dismissTradeController() override {}
 
  private:
-  static void askForPassword(const platform::Notification& n) {
-    auto user = JQAppData::shareInstance()->user();
-    if (!user || user->orderPassword()) return;
-    const auto keptID = n.userInfo.getInt64(kJQKeptActionID);
-    std::weak_ptr<JQUserData> weakUser = user;
-    auto alert = std::make_shared<JWAlertView>("请输入交易密码", 1);
-    alert->setCornerRadius(8);
-    alert->addButtonWithTitle("取消", 2, [weakUser, keptID](JWAlertView&) {
-      auto u = weakUser.lock();
-      if (!u) return;
-      if (keptID)
-        u->dropKeptOrderAction(static_cast<uint64_t>(*keptID));
-      else
-        u->dropKeptOrderAction();
-    });
-    alert->addButtonWithTitle("确认", 0, nullptr);
-    alert->show();
-  }
-
   std::shared_ptr<uikit::NavigationController> nav_;
   std::vector<platform::ObserverToken> tokens_;
 };
@@ -571,7 +552,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
     for (int i = 0; i < 8 && JWAlertView::currentAlertView(); ++i)
       JWAlertView::currentAlertView()->dismissAnimated(false);
     JWAlertView::clearSharedQueue();
-    if (user_) user_->dropKeptOrderAction();
+    JWTradePasswordPrompt::shared()->dropKeptOrderAction();
     if (auto* first = uikit::Responder::firstResponder()) first->resignFirstResponder();
     if (window_) window_->setRootViewController(nullptr);
     uiAdvance(0.1);
@@ -703,7 +684,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
       ++tally_.wrongPasswords;
       if (brokerRequestCount() != orders) return "a wrong password let an action go to the broker";
       if (prompt() != alert) return "the prompt went after a wrong password";
-      if (!alert->textField()->text().empty()) return "a wrong password stays in the prompt's field";
+      const auto field = std::dynamic_pointer_cast<JWAlertViewPassword>(alert);
+      if (!field || !field->textField()->text().empty()) return "a wrong password stays in the prompt's field";
       return std::nullopt;
     }
     unlocked_ = true;
@@ -745,9 +727,11 @@ class TicketModelTest : public TradeScreensBrokerTest {
       alertsSettle();
       auto alert = JWAlertView::currentAlertView();
       if (!alert) break;
+      const auto confirmation = std::dynamic_pointer_cast<JWAlertViewOrder>(alert);
+      const auto shownOrder = confirmation ? confirmation->order() : nullptr;
       const auto it = std::find_if(expected.begin(), expected.end(), [&](const Kept& k) {
-        return k.send ? alert->title() == "订单明细" && alert->order() == k.order
-                      : alert->title() != "订单明细" && alert->order() && alert->order()->orderID() == k.orderID;
+        return k.send ? alert->title() == "订单明细" && shownOrder == k.order
+                      : alert->title() != "订单明细" && shownOrder && shownOrder->orderID() == k.orderID;
       });
       if (it == expected.end()) {
         why << "\"" << alert->title() << "\" is shown for no action that waited (an action ran twice); ";
@@ -1325,15 +1309,17 @@ class TicketModelTest : public TradeScreensBrokerTest {
   // what the broker received, answered and keeps.
   std::optional<std::string> confirmAndCheck(const std::shared_ptr<JWAlertView>& alert, int64_t shownPrice,
                                              bool pressedSell) {
-    const auto confirmed = alert->order();
+    const auto confirmation = std::dynamic_pointer_cast<JWAlertViewOrder>(alert);
+    if (!confirmation) return "\"订单明细\" is no order confirmation";
+    const auto confirmed = confirmation->order();
     const auto* h = dynamic_cast<const JQHOrder*>(confirmed.get());
     const std::string triggerShown = h ? ticket_->textFieldWithTag(JWTradeFieldTriggerPrice)->text() : "";
     const std::string expiryShown = h ? ticket_->textFieldWithTag(JWTradeFieldExpiry)->text() : "";
-    const std::string direction = alert->directionLabel()->text();
-    const std::string symbol = alert->symbolLabel()->text();
-    const std::string priceRow = alert->priceLabel()->text();
-    const std::string quantityRow = alert->quantityLabel()->text();
-    const std::string totalRow = alert->totalValueLabel()->text();
+    const std::string direction = confirmation->directionLabel()->text();
+    const std::string symbol = confirmation->symbolLabel()->text();
+    const std::string priceRow = confirmation->priceLabel()->text();
+    const std::string quantityRow = confirmation->quantityLabel()->text();
+    const std::string totalRow = confirmation->totalValueLabel()->text();
     const bool edit = !confirmed->orderID().empty();
     std::ostringstream why;
     if ((direction == "卖出") != pressedSell)
@@ -1557,7 +1543,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
   }
 
   std::optional<std::string> confirmCancel(const std::shared_ptr<JWAlertView>& alert, const std::string& orderID) {
-    const auto shown = alert->order();
+    const auto confirmation = std::dynamic_pointer_cast<JWAlertViewOrder>(alert);
+    const auto shown = confirmation ? confirmation->order() : nullptr;
     if (!shown || shown->orderID() != orderID) return "the cancel's confirmation shows another order";
     const std::size_t before = brokerRequestCount();
     press(*alert->buttons()[1]);

@@ -22,6 +22,7 @@
 #include "platform/NotificationCenter.h"
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/trade/JWAlertViewOrder.h"
 #include "ui/kit/JWKeyBoard.h"
 #include "ui/trade/JWTradeController.h"
 #include "ui/trade/JWUTradeController.h"
@@ -90,7 +91,7 @@ class TicketOrdersBrokerTest : public TradeScreensBrokerTest {
   Confirmed confirm(uikit::Button& button) {
     tap(button);
     uiAdvance(0.6);
-    auto alert = JWAlertView::currentAlertView();
+    auto alert = std::dynamic_pointer_cast<JWAlertViewOrder>(JWAlertView::currentAlertView());
     EXPECT_TRUE(alert);
     if (!alert) return {};
     EXPECT_EQ(alert->title(), "订单明细");

@@ -32,6 +32,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "engine/core/JWFiles.h"
+#include "tests/support/RecordingPasswordGate.h"
 #include "tests/ui/support/HostDriver.h"
 #include "tests/ui/support/UiTest.h"
 #include "tests/ui/trade/TicketTestSupport.h"
@@ -294,19 +295,20 @@ TEST_F(TicketScreensTest, EditingEndsBeforeThePasswordIsAskedFor) {
     ASSERT_TRUE(price->becomeFirstResponder());
     ticket.order()->setPrice(JQFiveZero(30000000));
     ASSERT_TRUE(ticket.buyButton().isEnabled());
-    // The gate asks for the password (the root controller shows the entry).
+    // The gate asks for the password (the prompt shows the entry).
     int asked = 0;
     bool editingAtTheGate = true;
-    auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        kJQNotifyOrderPasswordRequest, nullptr, [&](const platform::Notification&) {
-          ++asked;
-          editingAtTheGate = price->isEditing();
-        });
+    auto gate = std::make_shared<testsupport::RecordingPasswordGate>();
+    gate->onAsk = [&](const auto&) {
+      ++asked;
+      editingAtTheGate = price->isEditing();
+    };
+    ticket.setPasswordGate(gate);
     ticket.buyButton().sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
     advance(0.3);
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(editingAtTheGate);
-    user_->dropKeptOrderAction();
+    gate->dropKeptOrderAction();
   }
 }
 

@@ -53,6 +53,32 @@ TEST_F(AnimatorTest, CurvesAndDelays) {
   EXPECT_EQ(v->presentationState().alpha, 0);
 }
 
+// The eased fraction lies on the timing curve: every point of the curve,
+// walked along its parameter, is a progress the ease maps to its height.
+TEST_F(AnimatorTest, EasedFractionsLieOnTheTimingCurve) {
+  struct Case {
+    AnimationCurve curve;
+    double x1, y1, x2, y2;
+  };
+  const Case cases[] = {{AnimationCurve::EaseIn, 0.42, 0, 1, 1},
+                        {AnimationCurve::EaseOut, 0, 0, 0.58, 1},
+                        {AnimationCurve::EaseInOut, 0.42, 0, 0.58, 1}};
+  for (const auto& c : cases) {
+    double previous = 0;
+    for (int i = 0; i <= 1000; ++i) {
+      const double s = i / 1000.0, u = 1 - s;
+      const double x = 3 * u * u * s * c.x1 + 3 * u * s * s * c.x2 + s * s * s;
+      const double y = 3 * u * u * s * c.y1 + 3 * u * s * s * c.y2 + s * s * s;
+      const double eased = Animator::ease(c.curve, x);
+      EXPECT_NEAR(eased, y, 1e-9) << int(c.curve) << " at " << s;
+      EXPECT_GE(eased, previous - 1e-12) << int(c.curve) << " at " << s;  // never turns back
+      previous = eased;
+    }
+  }
+  for (double t : {-0.5, 0.0, 0.3, 1.0, 2.0})
+    EXPECT_EQ(Animator::ease(AnimationCurve::Linear, t), std::clamp(t, 0.0, 1.0));
+}
+
 TEST_F(AnimatorTest, CompletionsRunInTheOrderTheAnimationsEnd) {
   auto a = std::make_shared<View>(), b = std::make_shared<View>();
   std::vector<std::string> order;

@@ -238,6 +238,40 @@ TEST_F(ScreenCompositorTest, DrawingBeyondTheBoundsAndOtherChangesStayExact) {
 // A card whose shadow reaches well past its frame, over a plain window: what
 // a partial redraw leaves when the card moves, hides or goes must be what a
 // whole redraw of the same tree draws, shadow pixels included.
+// A screen-wide view casting a shadow (the root container under the side
+// menu): a panel changing at the bottom of the screen redraws its part
+// exactly, whether the view fills the screen (its shadow lies off it) or
+// has slid aside (the shadow falls on the menu beside it).
+TEST_F(ScreenCompositorTest, APartAlongTheScreensEdgeDrawsAScreenWideViewsShadowExactly) {
+  for (double slid : {0.0, 200.0}) {
+    SCOPED_TRACE(slid);
+    Window window{Screen::bounds()};
+    window.setBackgroundColor(Color::rgb(30, 33, 39));
+    window.makeKeyAndVisible();
+    auto container = std::make_shared<View>(Rect{slid, 0, Screen::bounds().width(), Screen::bounds().height()});
+    container->setBackgroundColor(Color::rgb(40, 44, 52));
+    container->setShadowOpacity(0.75);
+    container->setShadowRadius(10);
+    window.addSubview(container);
+    // Its part reaches a point past the panel, over the view's left edge.
+    auto panel = std::make_shared<View>(Rect{0, Screen::bounds().height() - 25, 290, 25});
+    panel->setBackgroundColor(Color::rgb(224, 53, 0));
+    container->addSubview(panel);
+    ScreenCompositor compositor(2);
+    compositor.update();
+    ASSERT_EQ(compositor.frame(), wholeRedraw());
+    if (slid > 0) {
+      // The shadow shows left of the slid view, at the bottom too.
+      const QColor shadowed(compositor.frame().pixel(int(2 * (slid - 3)), int(2 * (Screen::bounds().height() - 5))));
+      ASSERT_NE(shadowed, QColor(30, 33, 39));
+    }
+    panel->setBackgroundColor(Color::rgb(0, 150, 80));
+    const auto parts = compositor.update();
+    ASSERT_FALSE(parts.empty());
+    EXPECT_EQ(compositor.frame(), wholeRedraw());
+  }
+}
+
 TEST_F(ScreenCompositorTest, AShadowGoesWithItsViewAndPartialRedrawsDrawItExactly) {
   Window window{Screen::bounds()};
   window.setBackgroundColor(Color::rgb(30, 33, 39));

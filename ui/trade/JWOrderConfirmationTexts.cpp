@@ -1,4 +1,4 @@
-#include "ui/kit/JWOrderConfirmationTexts.h"
+#include "ui/trade/JWOrderConfirmationTexts.h"
 
 #include <QString>
 

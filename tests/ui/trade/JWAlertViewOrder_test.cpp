@@ -2,7 +2,7 @@
 // total computed without a 64-bit overflow), its colours and buttons by
 // direction, and the box that switches the confirmation off.
 
-#include "ui/kit/JWOrderConfirmationTexts.h"
+#include "ui/trade/JWOrderConfirmationTexts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +16,7 @@
 #include "tests/ui/kit/AlertTestSupport.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/trade/JWAlertViewOrder.h"
 
 using namespace uikit;
 using alerttest::tap;
@@ -81,12 +82,12 @@ class OrderAlertTest : public uitest::UiTest {
   }
 
   // As the order tickets ask: cancel first, then confirm by direction.
-  std::shared_ptr<JWAlertView> confirm(const std::shared_ptr<JQHOrder>& o) {
-    auto alert = std::make_shared<JWAlertView>("订单明细", o, JWAlertViewContentStyleNewOrder);
+  std::shared_ptr<JWAlertViewOrder> confirm(const std::shared_ptr<JQHOrder>& o) {
+    auto alert = std::make_shared<JWAlertViewOrder>("订单明细", o, JWAlertViewContentStyleNewOrder);
     alert->setCornerRadius(8);
     alert->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, [this](JWAlertView&) { ++cancelled_; });
     alert->addButtonWithTitle("确定", o->isSell() ? JWAlertViewButtonTypeSell : JWAlertViewButtonTypeBuy,
-                              [this](JWAlertView& a) { confirmed_ = a.order(); });
+                              [this](JWAlertView& a) { confirmed_ = static_cast<JWAlertViewOrder&>(a).order(); });
     alert->show();
     pump();
     return alert;
@@ -157,7 +158,7 @@ TEST_F(OrderAlertTest, AnOrderWithoutAPriceOfItsOwnConfirmsNoPriceAndNoTotal) {
   market->setType(JQUOrderType::Market);
   market->setQuantity(10);
   market->setPrice(JQFiveZero(19000001));
-  auto us = std::make_shared<JWAlertView>("订单明细", market, JWAlertViewContentStyleNewOrder);
+  auto us = std::make_shared<JWAlertViewOrder>("订单明细", market, JWAlertViewContentStyleNewOrder);
   us->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, nullptr);
   us->show();
   pump();

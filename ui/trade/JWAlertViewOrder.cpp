@@ -1,19 +1,33 @@
-// The order-confirmation styles of the alert: six rows describing the order
-// and, under the buttons, the box that switches the confirmation off.
+#include "ui/trade/JWAlertViewOrder.h"
 
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQStock.h"
 #include "platform/UserDefaults.h"
-#include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWAlertViewMetrics.h"
-#include "ui/kit/JWOrderConfirmationTexts.h"
+#include "ui/trade/JWOrderConfirmationTexts.h"
+#include "ui/trade/JWTradeAlertMetrics.h"
 #include "ui/uikit/Localization.h"
 
 using namespace uikit;
 namespace m = jwalert;
 
-void JWAlertView::setupOrderMiddleView() {
-  middleView_ = std::make_shared<View>(Rect{0, m::kTitleBarHeight, m::kBoxWidth, m::kOrderMiddleHeight});
+JWAlertViewOrder::JWAlertViewOrder(std::string title, std::shared_ptr<JQOrder> order, int contentStyle)
+    : JWAlertView(std::move(title), contentStyle), order_(std::move(order)) {}
+
+JWAlertViewOrder::~JWAlertViewOrder() = default;
+
+double JWAlertViewOrder::middleHeight() const { return m::kOrderMiddleHeight; }
+
+double JWAlertViewOrder::extraHeight() const { return m::kOrderFirmBoxHeight; }
+
+void JWAlertViewOrder::didTeardown() {
+  for (auto& row : rows_) row = {};
+  orderFirmButton_.reset();
+  orderFirmLabel_.reset();
+}
+
+void JWAlertViewOrder::makeMiddleView() {
+  auto middle = std::make_shared<View>(Rect{0, m::kTitleBarHeight, m::kBoxWidth, m::kOrderMiddleHeight});
   const Font heiti = Font::fontWithName("STHeitiTC-Medium", 18);
   const Font helvetica = Font::fontWithName("Helvetica-Bold", 18);
 
@@ -52,33 +66,34 @@ void JWAlertView::setupOrderMiddleView() {
     value->setFont(rows[i].font);
     value->setTextColor(rows[i].color);
     value->setText(rows[i].value);
-    middleView_->addSubview(caption);
-    middleView_->addSubview(value);
+    middle->addSubview(caption);
+    middle->addSubview(value);
     rows_[i] = {caption, value};
   }
+  setMiddleView(std::move(middle));
 }
 
-void JWAlertView::setupOrderFirmBox() {
+void JWAlertViewOrder::didSetupButtons() {
   // Always starts unticked: the callers ask only while confirmation is on.
   orderFirmButton_ = std::make_shared<Button>(m::kOrderFirmButtonFrame);
   orderFirmButton_->setBackgroundImage(Image::named("alert_unselected.png"), ControlStateNormal);
-  std::weak_ptr<JWAlertView> weak = sharedSelf();
+  std::weak_ptr<JWAlertViewOrder> weak = std::static_pointer_cast<JWAlertViewOrder>(sharedSelf());
   orderFirmButton_->addTarget(
       [weak](Control&) {
         if (auto self = weak.lock()) self->onOrderFirmButton();
       },
       ControlEventTouchUpInside);
-  containerView_->addSubview(orderFirmButton_);
+  containerView()->addSubview(orderFirmButton_);
   orderFirmLabel_ = std::make_shared<Label>(m::kOrderFirmLabelFrame);
   orderFirmLabel_->setText(localized("下次不再提醒"));
   orderFirmLabel_->setTextColor(m::kMessageColor);
   orderFirmLabel_->setFont(Font::fontWithName("STHeitiTC-Medium", 16));
   orderFirmLabel_->setTextAlignment(TextAlignment::Left);
   orderFirmLabel_->setBackgroundColor(Color::clear());
-  containerView_->addSubview(orderFirmLabel_);
+  containerView()->addSubview(orderFirmLabel_);
 }
 
-void JWAlertView::onOrderFirmButton() {
+void JWAlertViewOrder::onOrderFirmButton() {
   auto& defaults = platform::UserDefaults::standardUserDefaults();
   const bool confirming = defaults.boolForKey(kJWFirmOrder);
   // Ticked means "do not ask again".

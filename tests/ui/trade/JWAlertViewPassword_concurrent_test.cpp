@@ -13,6 +13,7 @@
 #include "tests/ui/support/HostDriver.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/trade/JWAlertViewPassword.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/Responder.h"
 #include "ui/uikit/Screen.h"
@@ -56,9 +57,11 @@ class PasswordAlertTest : public uitest::SessionUiTest {
     main_->runUntilIdle();
   }
 
-  // As the root menu asks for the password.
-  std::shared_ptr<JWAlertView> passwordAlert() {
-    auto alert = std::make_shared<JWAlertView>("请输入交易密码", JWAlertViewContentStyleTradePassword);
+  // As the program's prompt asks for the password: what is typed goes to
+  // the trade session.
+  std::shared_ptr<JWAlertViewPassword> passwordAlert() {
+    auto alert = std::make_shared<JWAlertViewPassword>(
+        "请输入交易密码", [](const std::string& password) { service().orderHandler()->orderPassowrd(password); });
     alert->setCornerRadius(8);
     alert->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, [this](JWAlertView&) { ++cancelled_; });
     alert->addButtonWithTitle("确认", JWAlertViewButtonTypeDefault, [this](JWAlertView&) { ++sendHandlerRuns_; });
@@ -66,7 +69,7 @@ class PasswordAlertTest : public uitest::SessionUiTest {
   }
 
   // Shown, risen and holding the keyboard.
-  std::shared_ptr<JWAlertView> shownPasswordAlert() {
+  std::shared_ptr<JWAlertViewPassword> shownPasswordAlert() {
     auto alert = passwordAlert();
     alert->show();
     frames(0.3);

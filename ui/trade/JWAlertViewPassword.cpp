@@ -1,67 +1,93 @@
-// The trade-password style of the alert: a secure field, lifted over the
-// keyboard; the password goes to the trade session (2006), a refusal shakes
-// the alert and empties the field, an acceptance closes it.
+#include "ui/trade/JWAlertViewPassword.h"
 
-#include "engine/root/JQTradeService.h"
 #include "engine/core/JQUserData.h"
-#include "platform/NotificationCenter.h"
-#include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWAlertViewMetrics.h"
+#include "ui/trade/JWTradeAlertMetrics.h"
 #include "ui/uikit/Animator.h"
+#include "ui/uikit/ImageView.h"
 #include "ui/uikit/Screen.h"
 
 using namespace uikit;
 namespace m = jwalert;
 
-void JWAlertView::setupPasswordMiddleView() {
-  middleView_ = std::make_shared<View>(Rect{0, m::kTitleBarHeight, m::kBoxWidth, m::kPasswordMiddleHeight});
+JWAlertViewPassword::JWAlertViewPassword(std::string title, Sender sender)
+    : JWAlertView(std::move(title), JWAlertViewContentStyleTradePassword), sender_(std::move(sender)) {
+  passwordObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyOrderPasswordResponse, nullptr, [this](const platform::Notification& n) { onPasswordResponds(n); });
+}
+
+JWAlertViewPassword::~JWAlertViewPassword() {
+  if (textField_) textField_->setDelegate(nullptr);
+}
+
+std::shared_ptr<JWAlertViewPassword> JWAlertViewPassword::passwordSelf() {
+  return std::static_pointer_cast<JWAlertViewPassword>(sharedSelf());
+}
+
+double JWAlertViewPassword::middleHeight() const { return m::kPasswordMiddleHeight; }
+
+void JWAlertViewPassword::makeMiddleView() {
+  auto middle = std::make_shared<View>(Rect{0, m::kTitleBarHeight, m::kBoxWidth, m::kPasswordMiddleHeight});
   auto frame = std::make_shared<ImageView>(m::kPasswordBoxFrame);
   frame->setImage(Image::named("Input_box_white.png").stretchableImage(20, 20));
-  middleView_->addSubview(frame);
+  middle->addSubview(frame);
   textField_ = std::make_shared<TextField>(m::kPasswordFieldFrame);
   textField_->setSecureTextEntry(true);
   textField_->setTextColor(Color::rgb(60, 77, 117));
   textField_->setDelegate(this);
-  std::weak_ptr<JWAlertView> weak = sharedSelf();
+  std::weak_ptr<JWAlertViewPassword> weak = passwordSelf();
   textField_->addTarget(
       [weak](Control&) {
         if (auto self = weak.lock()) self->handHeldKeysToField();
       },
       ControlEventEditingDidBegin);
-  middleView_->addSubview(textField_);
+  middle->addSubview(textField_);
+  setMiddleView(std::move(middle));
 }
 
-double JWAlertView::keyboardLift() const { return Screen::isTall() ? m::kKeyboardLiftTall : m::kKeyboardLiftShort; }
+void JWAlertViewPassword::didTeardown() {
+  if (textField_) textField_->setDelegate(nullptr);
+  textField_.reset();
+  holdingKeys_ = false;
+  heldKeys_.clear();
+}
 
-void JWAlertView::liftForKeyboard(std::uint64_t token) {
-  auto self = sharedSelf();
+double JWAlertViewPassword::keyboardLift() const {
+  return Screen::isTall() ? m::kKeyboardLiftTall : m::kKeyboardLiftShort;
+}
+
+void JWAlertViewPassword::didStartTransitionIn(std::uint64_t transition) { liftForKeyboard(transition); }
+
+void JWAlertViewPassword::liftForKeyboard(std::uint64_t token) {
+  auto self = passwordSelf();
   const double lift = keyboardLift();
   // A desktop keyboard types at once; what it types before the field has the
   // keys waits for the field.
   holdingKeys_ = true;
   heldKeys_.clear();
-  Animator::animate(m::kLiftDuration, [self, lift] { self->setTransform(AffineTransform::translation(0, lift)); },
-                    [self, token](bool) {
-                      if (token != self->transition_ || !self->visible_ || !self->textField_) return;
-                      // Taking the keys hands it what was typed meanwhile.
-                      self->textField_->becomeFirstResponder();
-                      self->holdingKeys_ = false;
-                      self->heldKeys_.clear();
-                    });
+  Animator::animate(
+      m::kLiftDuration, [self, lift] { self->setTransform(AffineTransform::translation(0, lift)); },
+      [self, token](bool) {
+        if (token != self->currentTransition() || !self->isVisible() || !self->textField_) return;
+        // Taking the keys hands it what was typed meanwhile.
+        self->textField_->becomeFirstResponder();
+        self->holdingKeys_ = false;
+        self->heldKeys_.clear();
+      });
 }
 
-bool JWAlertView::holdKeyForField(const KeyPress& key) {
+bool JWAlertViewPassword::takeKey(const KeyPress& key) {
   if (!holdingKeys_ || !textField_ || textField_->isFirstResponder()) return false;
   if (heldKeys_.size() < m::kMaxKeysWhileRising) heldKeys_.push_back(key);
   return true;
 }
 
-void JWAlertView::handHeldKeysToField() {
+void JWAlertViewPassword::handHeldKeysToField() {
   if (!holdingKeys_) return;
   holdingKeys_ = false;
   const std::vector<KeyPress> keys = std::move(heldKeys_);
   heldKeys_.clear();
-  auto self = sharedSelf();  // a Return among them may close the alert
+  auto self = passwordSelf();  // a Return among them may close the alert
   const auto field = textField_;
   for (const KeyPress& key : keys) {
     // One of them may have closed the alert or moved the keys elsewhere.
@@ -70,18 +96,24 @@ void JWAlertView::handHeldKeysToField() {
   }
 }
 
-void JWAlertView::sendPassword(bool closeKeyboard) {
+bool JWAlertViewPassword::handleButton(std::size_t index) {
+  if (index != 1) return false;
+  sendPassword(true);
+  return true;
+}
+
+void JWAlertViewPassword::sendPassword(bool closeKeyboard) {
   if (!textField_) return;
   const std::string password = textField_->text();
   if (password.empty()) {
     animateIncorrectOrderPassword();
     return;
   }
-  JQTradeService::tradeService().orderHandler()->orderPassowrd(password);
+  if (sender_) sender_(password);
   if (closeKeyboard && textField_ && textField_->isFirstResponder()) textField_->resignFirstResponder();
 }
 
-bool JWAlertView::textFieldShouldReturn(TextField& field) {
+bool JWAlertViewPassword::textFieldShouldReturn(TextField& field) {
   if (field.text().empty()) {
     animateIncorrectOrderPassword();
     return false;
@@ -90,11 +122,11 @@ bool JWAlertView::textFieldShouldReturn(TextField& field) {
   return true;
 }
 
-void JWAlertView::onPasswordResponds(const platform::Notification& notification) {
+void JWAlertViewPassword::onPasswordResponds(const platform::Notification& notification) {
   // The answer to a lock (the password forgotten) is no answer to the prompt.
   if (notification.userInfo.getBool(kJQOrderPasswordLockAnswer).value_or(false)) return;
   // Alive to the end: the reply may take this alert out of the queue.
-  auto self = sharedSelf();
+  auto self = passwordSelf();
   // A reply without a code is no acceptance.
   const int code = notification.userInfo.getInteger<int>(kJQResponseResultCode).value_or(-1);
   if (code == 0) {
@@ -103,14 +135,14 @@ void JWAlertView::onPasswordResponds(const platform::Notification& notification)
     return;
   }
   // A waiting alert has no field to empty and nothing on screen to shake.
-  if (!visible_ || !textField_) return;
+  if (!isVisible() || !textField_) return;
   animateIncorrectOrderPassword();
   if (textField_ && !textField_->isFirstResponder()) textField_->becomeFirstResponder();
 }
 
-void JWAlertView::animateIncorrectOrderPassword() {
+void JWAlertViewPassword::animateIncorrectOrderPassword() {
   if (textField_) textField_->setText("");
-  auto self = sharedSelf();
+  auto self = passwordSelf();
   if (!self) return;
   const double y = keyboardLift();
   const double steps[] = {-m::kShakeOffset, m::kShakeOffset, -m::kShakeOffset, 0};
