@@ -1435,7 +1435,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
         }
       }
     }
-    while (JWAlertView::currentAlertView() && !prompt()) dismissAlert();
+    dismissNotices();
     if (why.str().empty()) return std::nullopt;
     return why.str();
   }
@@ -1542,6 +1542,15 @@ class TicketModelTest : public TradeScreensBrokerTest {
     return confirmCancel(alert, orderID);
   }
 
+  // The notices an answer brings, up to the prompt or the confirmation of
+  // another action that waited for the password: those are the user's to answer.
+  void dismissNotices() {
+    for (auto alert = JWAlertView::currentAlertView();
+         alert && !prompt() && !std::dynamic_pointer_cast<JWAlertViewOrder>(alert);
+         alert = JWAlertView::currentAlertView())
+      dismissAlert();
+  }
+
   std::optional<std::string> confirmCancel(const std::shared_ptr<JWAlertView>& alert, const std::string& orderID) {
     const auto confirmation = std::dynamic_pointer_cast<JWAlertViewOrder>(alert);
     const auto shown = confirmation ? confirmation->order() : nullptr;
@@ -1555,7 +1564,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
     const auto wire = lastWire();
     if (!wire || wire->orderID != orderID) return "the cancel of " + orderID + " went for another order";
     uiAdvance(0.3);
-    while (JWAlertView::currentAlertView() && !prompt()) dismissAlert();
+    dismissNotices();
     return std::nullopt;
   }
 
@@ -1784,9 +1793,13 @@ const std::vector<KeptCase>& keptCases() {
        true,
        {"start unlocked", "search 0070 00700", "tick", "price keypad 379.8", "send buy", "edit 0", "price keypad 379.6",
         "send buy", "edit 0", "price keypad 381.1", "send buy"}},
-      {"the program forgetting the trade password releases the send waiting at the prompt",
+      {"the program forgetting the trade password releases nothing waiting at the prompt",
        true,
        {"start locked", "search 0070 00700", "tick", "send buy", "away", "pw right"}},
+      {"a send and a cancel both waiting for the password both run after it",
+       true,
+       {"start unlocked", "search 0070 00700", "tick", "price keypad 379.8", "send buy", "away", "search 0070 00700",
+        "tick", "price keypad 379.6", "send buy", "cancel 0", "pw right"}},
       {"the password given wrong, cancelled, asked again and given right",
        false,
        {"start locked", "search AAP AAPL", "tick", "send buy", "pw wrong", "pw cancel", "send sell", "pw wrong",
