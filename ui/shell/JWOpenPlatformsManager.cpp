@@ -104,7 +104,9 @@ JWOpenPlatformsManager::Settings JWOpenPlatformsManager::defaultSettings() {
   return s;
 }
 
-void JWOpenPlatformsManager::setSettings(Settings settings) { openPlatformsShared().settings = std::move(settings); }
+void JWOpenPlatformsManager::setSettings(std::optional<Settings> settings) {
+  openPlatformsShared().settings = std::move(settings);
+}
 
 std::shared_ptr<JWOpenPlatformsManager> JWOpenPlatformsManager::sharedInstance() {
   auto& s = openPlatformsShared();

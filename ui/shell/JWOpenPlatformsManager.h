@@ -109,8 +109,9 @@ class JWOpenPlatformsManager : public JWQOpenPlatformsSharing,
   // The configuration's web host and the engine's user; clients that are
   // not installed (their libraries do not exist on the desktop).
   static Settings defaultSettings();
-  // What new managers are made with (tests).
-  static void setSettings(Settings settings);
+  // What new managers are made with (tests); none: the defaults, read as
+  // each manager is made.
+  static void setSettings(std::optional<Settings> settings);
 
   // Made on first use; the same until releaseSharedInstance().
   static std::shared_ptr<JWOpenPlatformsManager> sharedInstance();

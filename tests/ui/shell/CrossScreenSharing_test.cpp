@@ -94,7 +94,7 @@ class CrossScreenSharingTest : public ShellTest {
 
   void TearDown() override {
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
+    JWOpenPlatformsManager::setSettings(std::nullopt);
     WebView::registerMaker({});
     http_.stop();
     ShellTest::TearDown();

@@ -87,7 +87,7 @@ TEST_F(AppDelegateTest, LaunchLogsInOnlyWithAutomaticLoginAndAStoredPassword) {
 // The launch gives every navigation bar the "nav_bg.png" look: the login
 // screen's bar shows the painted background, dark with a dark bottom line.
 TEST_F(AppDelegateTest, TheLaunchGivesTheBarsTheirBackground) {
-  EXPECT_TRUE(uikit::NavigationBar::appearanceBackgroundImage().isNull());
+  uikit::NavigationBar::setAppearanceBackgroundImage({});  // the look is the process's
   launch();
   const uikit::Image look = uikit::NavigationBar::appearanceBackgroundImage();
   ASSERT_FALSE(look.isNull());

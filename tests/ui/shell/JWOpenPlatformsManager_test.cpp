@@ -78,7 +78,7 @@ class OpenPlatformsTest : public uitest::UiTest {
           EXPECT_EQ(message.find(secret), std::string::npos) << message;
     }
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
+    JWOpenPlatformsManager::setSettings(std::nullopt);
     http_.stop();
     JWStatusBarWindow::hide();
     JWStatusBarWindow::disableToAppear(false);

@@ -56,7 +56,7 @@ class SharedPanelTest : public ShellTest {
   void TearDown() override {
     panel_.reset();
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
+    JWOpenPlatformsManager::setSettings(std::nullopt);
     uikit::WebView::registerMaker({});
     http_.stop();
     ShellTest::TearDown();

@@ -16,6 +16,7 @@
 #include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "tests/ui/kit/NoticeTestSupport.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWStatusBarWindow.h"
@@ -25,6 +26,7 @@
 #include "ui/shell/JWShellEngine.h"
 #include "ui/uikit/ApplicationExit.h"
 #include "ui/uikit/Button.h"
+#include "ui/uikit/NavigationBar.h"
 #include "ui/uikit/TouchDispatcher.h"
 #include "ui/uikit/URLOpener.h"
 #include "ui/uikit/Window.h"
@@ -213,6 +215,12 @@ class ShellTest : public uitest::UiTest {
     advance(1.0, 0.05);
     delegate_.reset();
     settle();
+    // What a launch leaves in the process's own services: the shared
+    // open-platform manager and its requests, the bars' look, the notices.
+    JWOpenPlatformsManager::releaseSharedInstance();
+    uikit::NavigationBar::setAppearanceBackgroundImage({});
+    JWStatusBarWindow::hide();
+    advance(kittest::kNoticeRunsOut);
     uikit::URLOpener::setHandler(nullptr);
     uikit::ApplicationExit::setHook(nullptr);
     platform::Keychain::setStore(previousStore_);
