@@ -1,7 +1,9 @@
 #include "ui/shell/JWSharedController.h"
 
+#include "ui/kit/JWControlsArtwork.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
+#include "ui/trade/JWOrdersArtwork.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/ImageView.h"
@@ -62,6 +64,9 @@ int JWSharedController::getBindTypeWithSharedTyep(int) const { return JWBindType
 
 void JWSharedController::viewDidLoad() {
   JWBaseViewController::viewDidLoad();
+  // The panel's tray and its cancel button's face, for a panel opened first.
+  jwartwork::registerControlsArtwork();
+  jwartwork::registerOrdersArtwork();
   view()->setBackgroundColor(palette::kScreenBackground);
   background_ = std::make_shared<ImageView>(Image::named("popup_bg.png").stretchableImage(10, 10));
   background_->setFrame(view()->bounds());
