@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
   ipo.setFunds(&hkTrade);
   // What the last run left, over the fixtures' starting state.
   if (state) {
+    tradeSession.useStateStore(state.get());
     watchList.useStateStore(state.get());
     hkTrade.useStateStore(state.get());
     usTrade.useStateStore(state.get());
