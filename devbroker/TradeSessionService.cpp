@@ -548,6 +548,10 @@ std::vector<uint8_t> TradeSessionService::userInfoBody(uint64_t userID) const {
     info.name = profile.name;
     info.identifier = profile.identifier;
     if (!account->trades("HK")) info.accountState = 0;  // 未开户
+    if (profile.tradePasswordToSet) {
+      std::lock_guard lock(mutex_);
+      if (!tradePasswords_.count(userID)) info.hasTradePassword = 0;  // the setup runs
+    }
   }
   {
     std::lock_guard lock(mutex_);

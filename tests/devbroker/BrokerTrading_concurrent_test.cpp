@@ -11,6 +11,7 @@
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/HKTradeService.h"
 #include "devbroker/IpoService.h"
+#include "devbroker/MemberService.h"
 #include "devbroker/QuoteSessionService.h"
 #include "devbroker/SyntheticMarket.h"
 #include "devbroker/TradeSessionService.h"
@@ -445,6 +446,68 @@ TEST_F(BrokerTradingTest, ARestartKeepsTheSessionSettingsAndATradePasswordSetOve
   demo.reset();
   auto trader = logIn("trader2", "p@ss-word 2");
   EXPECT_TRUE(readBack(*trader).empty());
+}
+
+// A user who registered on the member API and took the mail's link logs in
+// with the new name or address; the account has no trade password until one
+// is set over the wire, and the user information says which.
+TEST_F(BrokerTradingTest, AnActivatedRegistrationLogsInByNameOrAddressAndSetsItsTradePassword) {
+  MemberService members(*server_);
+  std::string link;
+  members.setMailSink([&](const std::string&, const std::string& l) { link = l; });
+  std::array<uint8_t, 16> loginDigest{};
+  clt_md5("first-pass", 10, loginDigest.data());
+  std::string digestHex;
+  for (uint8_t b : loginDigest) {
+    digestHex += "0123456789abcdef"[b >> 4];
+    digestHex += "0123456789abcdef"[b & 15];
+  }
+  const auto registered = platform::HttpClient::get(
+      server_->http().url(std::string(MemberService::kRegisterPath) +
+                          "?email=fresh%40example.com&nick=fresh&psw=" + digestHex + "&mkey=M&"));
+  ASSERT_EQ(nlohmann::json::parse(registered.body, nullptr, false)["result"], 0);
+  {
+    BrokerTradeClient early;
+    ASSERT_TRUE(early.connect(server_->port(PortKind::kTrade)));
+    EXPECT_NE(early.login("fresh", "first-pass"), uint8_t{0}) << "not before the activation";
+  }
+  ASSERT_FALSE(link.empty());
+  ASSERT_EQ(platform::HttpClient::get(link).status, 200);
+
+  // What 1031 says of the user: whether a trade password is set.
+  auto hasTradePassword = [](BrokerTradeClient& c) -> int {
+    const auto info = c.request(1031);
+    if (!info) return -1;
+    util_byteios_net r(info->body.data(), static_cast<uint32_t>(info->body.size()));
+    uint8_t result = 1, state = 0, has = 0;
+    uint64_t user = 0;
+    std::string nick, name, identifier;
+    r.read_be(result).read_be(user).read_str8(nick).read_str8(name).read_str8(identifier).read_be(state).read_be(has);
+    return r.ok() && result == 0 && user == c.userID() ? has : -1;
+  };
+  uint64_t userID = 0;
+  for (const char* name : {"fresh", "fresh@example.com"}) {
+    SCOPED_TRACE(name);
+    auto client = logIn(name, "first-pass");
+    EXPECT_GE(client->userID(), MemberService::kFirstMemberID);
+    if (userID) EXPECT_EQ(client->userID(), userID) << "one account, two names";
+    userID = client->userID();
+    EXPECT_EQ(hasTradePassword(*client), 0) << "the trade-password setup runs";
+  }
+  auto client = logIn("fresh", "first-pass");
+  std::array<uint8_t, 16> none{}, chosen{};
+  clt_md5("975310", 6, chosen.data());
+  const auto set = client->request(1022, [&](util_byteios_net& w) {
+    w.write_be(uint16_t{16}).write(none.data(), 16).write_be(uint16_t{16}).write(chosen.data(), 16);
+  });
+  ASSERT_TRUE(set && !set->body.empty() && set->body[0] == 0);
+  EXPECT_EQ(hasTradePassword(*client), 1);
+  const auto unlocked = client->request(
+      2006, [&](util_byteios_net& w) { w.write_be(uint8_t{1}).write_be(uint16_t{16}).write(chosen.data(), 16); });
+  ASSERT_TRUE(unlocked && !unlocked->body.empty());
+  EXPECT_EQ(unlocked->body[0], 0);
+  // Its Hong Kong account trades like any other.
+  EXPECT_EQ(placedOf(place(*client, false, 0, "00700", 100, 380000)).result, 0);
 }
 
 }  // namespace
