@@ -490,7 +490,9 @@ TEST_F(BrokerTradingTest, AnActivatedRegistrationLogsInByNameOrAddressAndSetsIts
     SCOPED_TRACE(name);
     auto client = logIn(name, "first-pass");
     EXPECT_GE(client->userID(), MemberService::kFirstMemberID);
-    if (userID) EXPECT_EQ(client->userID(), userID) << "one account, two names";
+    if (userID) {
+      EXPECT_EQ(client->userID(), userID) << "one account, two names";
+    }
     userID = client->userID();
     EXPECT_EQ(hasTradePassword(*client), 0) << "the trade-password setup runs";
   }
