@@ -128,8 +128,18 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(self.check(), (0, ""))
 
     def test_a_layer_above_that_its_library_does_not_link_fails(self):
+        self.write("ui/kit/CMakeLists.txt", "quelmo_library(quelmo_kit DEPS quelmo_uikit quelmo_wire)")
+        self.assertRefused("ui/kit/JWButton.cpp", 2, "ui/kit -> engine/core: quelmo_kit does not link quelmo_core")
+
+    def test_a_screen_layer_reaches_only_the_engine_parts_it_is_allowed(self):
         line = self.plant("ui/kit/JWButton.cpp", "engine/trade/JQTradeNotifications.h")
-        self.assertRefused("ui/kit/JWButton.cpp", line, "ui/kit -> engine/trade: quelmo_kit does not link quelmo_trade")
+        self.assertRefused("ui/kit/JWButton.cpp", line, "ui/kit -> engine/trade: ui/kit reaches no engine/trade")
+        # linking the manager does not make the include right; the link line is refused too
+        self.write("ui/kit/CMakeLists.txt", "quelmo_library(quelmo_kit DEPS quelmo_uikit quelmo_core quelmo_trade)")
+        rc, out = self.check()
+        self.assertEqual(rc, 1, out)
+        self.assertIn("ui/kit/CMakeLists.txt: quelmo_kit links quelmo_trade, yet ui/kit reaches no engine/trade", out)
+        self.assertIn(f"ui/kit/JWButton.cpp:{line}:", out)
 
     def test_the_broker_shares_only_the_wire_and_the_listed_files(self):
         line = self.plant("devbroker/Server.cpp", "engine/core/JQStock.h")
