@@ -29,6 +29,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -453,8 +454,17 @@ TEST_F(BrokerTradingTest, ARestartKeepsTheSessionSettingsAndATradePasswordSetOve
 // is set over the wire, and the user information says which.
 TEST_F(BrokerTradingTest, AnActivatedRegistrationLogsInByNameOrAddressAndSetsItsTradePassword) {
   MemberService members(*server_);
-  std::string link;
-  members.setMailSink([&](const std::string&, const std::string& l) { link = l; });
+  // The mail is written on the broker's HTTP thread.
+  std::mutex mailed;
+  std::string mailedLink;
+  members.setMailSink([&](const std::string&, const std::string& l) {
+    std::lock_guard lock(mailed);
+    mailedLink = l;
+  });
+  auto link = [&] {
+    std::lock_guard lock(mailed);
+    return mailedLink;
+  };
   std::array<uint8_t, 16> loginDigest{};
   clt_md5("first-pass", 10, loginDigest.data());
   std::string digestHex;
@@ -471,8 +481,8 @@ TEST_F(BrokerTradingTest, AnActivatedRegistrationLogsInByNameOrAddressAndSetsIts
     ASSERT_TRUE(early.connect(server_->port(PortKind::kTrade)));
     EXPECT_NE(early.login("fresh", "first-pass"), uint8_t{0}) << "not before the activation";
   }
-  ASSERT_FALSE(link.empty());
-  ASSERT_EQ(platform::HttpClient::get(link).status, 200);
+  ASSERT_FALSE(link().empty());
+  ASSERT_EQ(platform::HttpClient::get(link()).status, 200);
 
   // What 1031 says of the user: whether a trade password is set.
   auto hasTradePassword = [](BrokerTradeClient& c) -> int {
