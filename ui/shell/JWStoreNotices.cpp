@@ -52,7 +52,10 @@ JWStatusMessage JWStoreNotices::messageFor(const StoreNotice& notice) {
       break;
     }
   }
-  return JWStatusMessage(uikit::localized(text), type);
+  JWStatusMessage message(uikit::localized(text), type);
+  // The user's own data: told before the notices of passing states.
+  message.setUrgent(true);
+  return message;
 }
 
 void JWStoreNotices::launchFinished() {

@@ -400,6 +400,31 @@ TEST_F(RegisterTest, TheBrokerReceivesEachValueEncodedAndThePasswordAsItsDigest)
   EXPECT_FALSE(log.anyContains("psw="));
 }
 
+TEST_F(RegisterTest, WithoutAMailProgramTheSheetSaysWhereTheMailWaits) {
+  auto& s = openFromLogin();
+  fill(s, "new.user@example.com", "newuser", "secret12");
+  submit(s);
+  // The desktop has nothing that takes a "mailto:" address.
+  URLOpener::setHandler([this](const std::string& url) {
+    opened_.push_back(url);
+    return false;
+  });
+  auto sheet = ActionSheet::visibleSheet();
+  ASSERT_TRUE(sheet);
+  advance(0.5);
+  tap(*sheet->buttons()[std::size_t(sheet->destructiveButtonIndex())]);
+  EXPECT_EQ(opened_, std::vector<std::string>{"mailto:"});
+  auto alert = shownAlert();
+  ASSERT_TRUE(alert) << "a mail program that did not open is said";
+  EXPECT_EQ(alert->title(), "无法打开邮件程序");
+  // The address the broker registered is the one named.
+  const auto registered = members_.registrations();
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_NE(alert->message().find(registered[0].email), std::string::npos) << alert->message();
+  tapAlertButton(*alert, 0);
+  EXPECT_FALSE(shownAlert());
+}
+
 TEST_F(RegisterTest, OnlyAnExplicitZeroIsSuccessEverythingElseAsksToRetry) {
   auto* screen = openFromLogin();
   ASSERT_TRUE(screen);

@@ -20,6 +20,7 @@
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWStatusBarWindow.h"
+#include "ui/kit/JWTipsView.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/ipo/JWIPOManager.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
@@ -211,6 +212,7 @@ class ShellTest : public uitest::UiTest {
     JWAlertView::clearSharedQueue();
     JWStatusBarWindow::disableToAppear(false);
     JWStatusBarWindow::hide();
+    JWTipsView::holdBack(false);
     responses_.reset();
     advance(1.0, 0.05);
     delegate_.reset();
