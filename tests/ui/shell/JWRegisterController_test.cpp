@@ -401,7 +401,9 @@ TEST_F(RegisterTest, TheBrokerReceivesEachValueEncodedAndThePasswordAsItsDigest)
 }
 
 TEST_F(RegisterTest, WithoutAMailProgramTheSheetSaysWhereTheMailWaits) {
-  auto& s = openFromLogin();
+  auto* screen = openFromLogin();
+  ASSERT_TRUE(screen);
+  auto& s = *screen;
   fill(s, "new.user@example.com", "newuser", "secret12");
   submit(s);
   // The desktop has nothing that takes a "mailto:" address.
