@@ -42,6 +42,14 @@ bool isLoginRoot(uikit::ViewController* root) {
 }
 bool isMainRoot(uikit::ViewController* root) { return dynamic_cast<JWMenuController*>(root) != nullptr; }
 
+// The watch list at the bottom of the main screen's centre, or null.
+JWSymbolsController* watchListScreen(uikit::ViewController* root) {
+  auto* menu = dynamic_cast<JWMenuController*>(root);
+  auto* nav = menu ? dynamic_cast<uikit::NavigationController*>(menu->defaultCenterController().get()) : nullptr;
+  if (!nav || nav->viewControllers().empty()) return nullptr;
+  return dynamic_cast<JWSymbolsController*>(nav->viewControllers().front().get());
+}
+
 class AppDelegateTest : public ShellTest {};
 
 // ---- launch
@@ -210,11 +218,7 @@ TEST_F(AppDelegateTest, TheMainScreenShowsTheWatchList) {
   engine_->loggedIn = JWShellEngine::User{880001, "A880001"};
   delegate.showMainController();
   advance(0.1);
-  auto* menu = dynamic_cast<JWMenuController*>(root());
-  ASSERT_TRUE(menu);
-  auto* nav = dynamic_cast<uikit::NavigationController*>(menu->defaultCenterController().get());
-  ASSERT_TRUE(nav && !nav->viewControllers().empty());
-  auto* symbols = dynamic_cast<JWSymbolsController*>(nav->viewControllers().front().get());
+  auto* symbols = watchListScreen(root());
   ASSERT_TRUE(symbols);
   EXPECT_EQ(symbols->title(), "自选股");
   const uikit::Image png = uikit::Window::screenImage(2);
@@ -598,11 +602,7 @@ TEST_F(AppDelegateTest, AfterASettingsResetTheWatchListsCoachMarkWaitsForTheGuid
   advance(0.1);
   auto guide = delegate.guideController();
   ASSERT_TRUE(guide) << "the main screen asked for it on appearing";
-  auto* menu = dynamic_cast<JWMenuController*>(root());
-  ASSERT_TRUE(menu);
-  auto* nav = dynamic_cast<uikit::NavigationController*>(menu->defaultCenterController().get());
-  ASSERT_TRUE(nav && !nav->viewControllers().empty());
-  auto* symbols = dynamic_cast<JWSymbolsController*>(nav->viewControllers().front().get());
+  auto* symbols = watchListScreen(root());
   ASSERT_TRUE(symbols);
   // The watch list grew (its download came in): its coach mark goes up.
   JWTipsView::eligibleDisplayWithID(JWSymbolsController::kEditTips);

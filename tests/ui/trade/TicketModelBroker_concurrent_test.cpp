@@ -415,13 +415,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
     JWTradeKeyboard::forgetPageMemory();
     JWUTradeKeyboard::forgetPageMemory();
 
-    devbroker::DevBrokerOptions options;
-    options.enableHttp = false;
-    options.accounts = brokerAccounts();
-    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
-    trade_ = std::make_unique<devbroker::TradeSessionService>(*broker_);
-    ASSERT_TRUE(broker_->start());
-    useServers({"127.0.0.1", "127.0.0.1", "127.0.0.1"}, broker_->port(devbroker::PortKind::kTrade));
+    startBroker();
+    if (HasFatalFailure()) return;
     // The broker's clock starts at the same instant for every sequence and
     // moves with the test's: orders placed, filled and listed carry the
     // same times alone or among other sequences.
