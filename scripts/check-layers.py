@@ -69,7 +69,7 @@ BROKER_SHARES = (
 # Header-only files the seed generators read from the code they make seeds
 # for; they cannot link those libraries, which depend on the seeds.
 TOOL_SHARES = {
-    "resources/tools/make_appdata.cpp": ("engine/core/StockSearchIndex.h",),
+    "resources/tools/make_appdata.cpp": ("engine/core/StockSearchIndex.h", "engine/core/AppDatabaseSchema.h"),
     "resources/tools/make_issuer_config.cpp": ("devbroker/IssuerConfigDocument.h",),
 }
 

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <utility>
 
+#include "engine/core/AppDatabaseSchema.h"
 #include "engine/core/IssuerConfigFile.h"
 #include "engine/core/JQAccount.h"
 #include "engine/core/JQAppData.h"
@@ -75,10 +77,13 @@ constexpr const char* kIndicatorSettingCreate =
     "CREATE TABLE IF NOT EXISTS KLineIndicatorSetting(indicatorType INTEGER PRIMARY KEY, setting BLOB)";
 
 const DatabaseSpec& databaseSpec(DataStore store) {
+  // Without the seed the stock list starts empty at sequence 0, and the
+  // stock-list refresh fetches all of it.
+  static const std::string kApplicationSchema = std::string(app_database::kCreate) + stock_search_index::kCreate;
   static const DatabaseSpec kApplication{
       DataStore::kApplicationDatabase,
       "appdata",
-      nullptr,
+      kApplicationSchema.c_str(),
       {{"Stock",
         "ID, code, marketID, marketType, listingTime, stockType, en, zh, hk, keyword, unit, spreadKey, underlineID, "
         "warrantType, plateIDs, updatedTime, debug",
@@ -282,8 +287,10 @@ Opened openChecked(const DatabaseSpec& spec, const fs::path& file) {
   return out;
 }
 
+enum class Installed { kNothing, kSeed, kEmpty };
+
 // The seed copied in whole, or the schema made, never half a file.
-bool installFresh(const DatabaseSpec& spec, const fs::path& file) {
+Installed installFresh(const DatabaseSpec& spec, const fs::path& file) {
   std::error_code ec;
   fs::path temp = file;
   temp += ".installing";
@@ -293,16 +300,16 @@ bool installFresh(const DatabaseSpec& spec, const fs::path& file) {
       std::string error;
       if (platform::copyPrivateFile(*seed, temp, &error)) {
         fs::rename(temp, file, ec);
-        if (!ec) return true;
+        if (!ec) return Installed::kSeed;
         error = ec.message();
       }
       fs::remove(temp, ec);
       LOG_WARN("cannot install the seed {}: {}", seed->string(), error);
-    } else if (spec.schema == nullptr) {
+    } else {
       LOG_WARN("the seed \"{}.db\" is missing", spec.seed);
     }
   }
-  if (spec.schema == nullptr) return false;
+  if (spec.schema == nullptr) return Installed::kNothing;
   sqlite3* db = nullptr;
   bool made = openPrivateDatabase(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db) == SQLITE_OK &&
               sqlite3_exec(db, spec.schema, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -313,7 +320,7 @@ bool installFresh(const DatabaseSpec& spec, const fs::path& file) {
     made = !ec;
   }
   if (!made) fs::remove(temp, ec);
-  return made;
+  return made ? Installed::kEmpty : Installed::kNothing;
 }
 
 // When not even the seed can be copied (a full disk), the program reads the
@@ -338,6 +345,48 @@ sqlite3* openSeedInPlace(const DatabaseSpec& spec) {
   }
   LOG_ERROR("reading the seed {} in place: nothing will be stored", seed->string());
   return db;
+}
+
+// The columns a table has in `db`, each with whether it is part of the key;
+// none when the table cannot be read.
+std::vector<std::pair<std::string, bool>> tableInfo(sqlite3* db, const char* table) {
+  std::vector<std::pair<std::string, bool>> columns;
+  sqlite3_stmt* info = nullptr;
+  if (sqlite3_prepare_v2(db, fmt::format("PRAGMA table_info({})", table).c_str(), -1, &info, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(info) == SQLITE_ROW) {
+      const auto* name = sqlite3_column_text(info, 1);
+      if (name) columns.emplace_back(reinterpret_cast<const char*>(name), sqlite3_column_int(info, 5) > 0);
+    }
+  }
+  sqlite3_finalize(info);
+  return columns;
+}
+
+// Of the columns the code copies, those the damaged copy has too, joined for
+// SQL; empty when it lacks one of the new table's key columns (its rows could
+// not be told apart).
+std::string sharedColumns(const TableColumns& t, sqlite3* from, sqlite3* into) {
+  const auto theirs = tableInfo(from, t.table);
+  const auto ours = tableInfo(into, t.table);
+  auto has = [](const auto& columns, std::string_view name) {
+    return std::any_of(columns.begin(), columns.end(), [&](const auto& c) { return c.first == name; });
+  };
+  for (const auto& [name, key] : ours)
+    if (key && !has(theirs, name)) return {};
+  std::string shared;
+  std::string_view rest = t.columns;
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    std::string_view name = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (!name.empty() && has(theirs, name)) {
+      if (!shared.empty()) shared += ", ";
+      shared += name;
+    }
+  }
+  return shared;
 }
 
 // Copies the user's rows that still read from the damaged copy; a damaged
@@ -365,8 +414,13 @@ size_t copyUsersRows(const DatabaseSpec& spec, const fs::path& aside, sqlite3* i
   size_t copied = 0;
   sqlite3_exec(into, "BEGIN;", nullptr, nullptr, nullptr);
   for (const auto& t : spec.usersRows) {
+    if (sqlite3_exec(into, t.create, nullptr, nullptr, nullptr) != SQLITE_OK) continue;
+    // A copy from an older program may lack a column: the columns both
+    // files have are copied, as long as they hold the row's key.
+    const std::string shared = sharedColumns(t, from, into);
+    if (shared.empty()) continue;
     sqlite3_stmt* read = nullptr;
-    if (sqlite3_prepare_v2(from, fmt::format("SELECT {} FROM {}", t.columns, t.table).c_str(), -1, &read, nullptr) !=
+    if (sqlite3_prepare_v2(from, fmt::format("SELECT {} FROM {}", shared, t.table).c_str(), -1, &read, nullptr) !=
         SQLITE_OK) {
       sqlite3_finalize(read);
       continue;
@@ -375,10 +429,9 @@ size_t copyUsersRows(const DatabaseSpec& spec, const fs::path& aside, sqlite3* i
     std::string marks;
     for (int i = 0; i < columns; ++i) marks += i ? ",?" : "?";
     sqlite3_stmt* write = nullptr;
-    if (sqlite3_exec(into, t.create, nullptr, nullptr, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(into,
-                           fmt::format("INSERT OR REPLACE INTO {}({}) VALUES ({})", t.table, t.columns, marks).c_str(),
-                           -1, &write, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(into,
+                           fmt::format("INSERT OR REPLACE INTO {}({}) VALUES ({})", t.table, shared, marks).c_str(), -1,
+                           &write, nullptr) == SQLITE_OK) {
       while (sqlite3_step(read) == SQLITE_ROW) {
         for (int i = 0; i < columns; ++i) sqlite3_bind_value(write, i + 1, sqlite3_column_value(read, i));
         if (sqlite3_step(write) == SQLITE_DONE) ++copied;
@@ -517,7 +570,19 @@ int DataFolderStores::openDatabase(DataStore store, const fs::path& file, sqlite
   *db = nullptr;
   const DatabaseSpec& spec = databaseSpec(store);
   removeStraySharedMemory(file);
-  if (lstatMissing(file)) installFresh(spec, file);
+  const bool usersOwn = kindOf(store) == StoreKind::kUsersOwn;
+  // What the user is told of a store of theirs that started without its
+  // seed, or that could not be opened at all.
+  auto tell = [&](Installed installed, sqlite3* opened) {
+    if (!usersOwn) return;
+    if (opened == nullptr) {
+      notice({store, StoreNotice::What::kUnavailable});
+    } else if (installed == Installed::kEmpty && spec.seed != nullptr) {
+      notice({store, StoreNotice::What::kNoSeed});
+    }
+  };
+  Installed installed = Installed::kNothing;
+  if (lstatMissing(file)) installed = installFresh(spec, file);
   Opened opened = openChecked(spec, file);
   if (!opened.repaired.empty()) {
     LOG_WARN("{}: {}", file.string(), opened.repaired);
@@ -525,13 +590,14 @@ int DataFolderStores::openDatabase(DataStore store, const fs::path& file, sqlite
   }
   if (opened.damage.empty()) {
     if (opened.db == nullptr && lstatMissing(file)) opened.db = openSeedInPlace(spec);
+    tell(installed, opened.db);
     *db = opened.db;
     return opened.db ? SQLITE_OK : opened.rc;
   }
 
   const std::string damage = opened.damage;
   std::optional<fs::path> aside;
-  if (kindOf(store) == StoreKind::kUsersOwn) {
+  if (usersOwn) {
     std::string error;
     aside = platform::moveDamagedAside(file, kDatabaseCompanions, &error);
     if (!aside) {
@@ -542,7 +608,7 @@ int DataFolderStores::openDatabase(DataStore store, const fs::path& file, sqlite
   } else {
     removeDamagedCache(file);
   }
-  installFresh(spec, file);
+  installed = installFresh(spec, file);
   opened = openChecked(spec, file);
   if (!opened.damage.empty()) LOG_ERROR("{} is still damaged after a new start: {}", file.string(), opened.damage);
   if (opened.db == nullptr && lstatMissing(file)) opened.db = openSeedInPlace(spec);
@@ -551,7 +617,9 @@ int DataFolderStores::openDatabase(DataStore store, const fs::path& file, sqlite
     LOG_ERROR("{} was damaged ({}): kept as {}, started again from the seed with {} of the user's rows", file.string(),
               damage, aside->string(), rows);
     mended(store, fmt::format("{}; {} rows kept", damage, rows));
-    notice({store, StoreNotice::What::kRebuilt});
+    // Rebuilt only when there is a store to show for it.
+    if (opened.db != nullptr) notice({store, StoreNotice::What::kRebuilt});
+    tell(installed, opened.db);
   } else {
     LOG_WARN("{} was damaged ({}): replaced by an empty one", file.string(), damage);
     mended(store, damage);

@@ -71,6 +71,8 @@ struct StoreNotice {
     kRebuilt,       // the application database started again from the seed
     kNotSaved,      // a write failed
     kNotSavedFull,  // a write failed for want of disk space
+    kNoSeed,        // started empty without its seed; filled from the server
+    kUnavailable,   // could not be opened or made at all
   };
   DataStore store;
   What what;

@@ -186,6 +186,7 @@ void JQStockMananger::watchListUploadWitchAction(int action, const Stocks& stock
     user->setWatchStocks(stocks);
     rawIDs_ = replaceShown(rawIDs_, shownIDs_, ids);
     shownIDs_ = ids;
+    saveRawList(*user);
     upload(kActionReplace, rawIDs_);
     return;
   }
@@ -195,6 +196,7 @@ void JQStockMananger::watchListUploadWitchAction(int action, const Stocks& stock
     for (uint64_t ID : ids)
       if (!contains(rawIDs_, ID)) rawIDs_.push_back(ID);
   }
+  saveRawList(*user);
   upload(static_cast<uint8_t>(action), ids);
 }
 
@@ -212,6 +214,7 @@ void JQStockMananger::watchListToggle(const std::shared_ptr<JQStock>& stock) {
     user->setWatchStocks(list);
     shownIDs_ = idsOf(list);
     erase(rawIDs_, ID);
+    saveRawList(*user);
     upload(kActionRemove, {ID});
     return;
   }
@@ -222,6 +225,8 @@ void JQStockMananger::watchListToggle(const std::shared_ptr<JQStock>& stock) {
   upload(kActionReplace, rawIDs_);
   user->setWatchStocks(list);
   shownIDs_ = idsOf(list);
+  // Stored at the tap: an edit made without a connection outlives a kill.
+  saveRawList(*user);
 }
 
 // ---- push, 5103

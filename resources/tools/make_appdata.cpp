@@ -1,14 +1,15 @@
 // Build-time generator of the application database seed "appdata.db" from the
-// securities universe (universe.json) and the schema (sql/appdata_schema.sql),
+// securities universe (universe.json) over the engine's schema,
 // and of the test-environment rows "degbuStocklist.plist": a keyed archive of
 // stock objects with the keys the stock model reads.
 //
-//   make_appdata <universe.json> <schema.sql> <out appdata.db> <out degbuStocklist.plist>
+//   make_appdata <universe.json> <out appdata.db> <out degbuStocklist.plist>
 //
 // Rows are written exactly as the stock-list refresh would write them, so the
 // seed and a table refreshed from the development broker look the same; the
 // stock search index is built over them.
 
+#include "engine/core/AppDatabaseSchema.h"
 #include "engine/core/StockSearchIndex.h"
 #include "platform/KeyedArchive.h"
 
@@ -147,8 +148,8 @@ bool writeTestRows(const json& testStocks, const std::filesystem::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: make_appdata <universe.json> <schema.sql> <out.db> <out.plist>\n";
+  if (argc != 4) {
+    std::cerr << "usage: make_appdata <universe.json> <out.db> <out.plist>\n";
     return 2;
   }
   json universe;
@@ -158,8 +159,7 @@ int main(int argc, char** argv) {
     std::cerr << "make_appdata: " << argv[1] << ": " << e.what() << "\n";
     return 1;
   }
-  const std::string schema = readText(argv[2]);
-  const std::filesystem::path out = argv[3];
+  const std::filesystem::path out = argv[2];
   const std::filesystem::path temp = out.string() + ".tmp";
   std::error_code ec;
   std::filesystem::remove(temp, ec);
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   bool ok = false;
   try {
     const auto sequence = universe.at("stockListSequence").get<std::uint32_t>();
-    ok = exec(db, schema) && exec(db, "BEGIN;") && insertStocks(db, universe.at("stocks"), sequence);
+    ok = exec(db, app_database::kCreate) && exec(db, "BEGIN;") && insertStocks(db, universe.at("stocks"), sequence);
     if (ok) {
       Statement info(db, "INSERT OR REPLACE INTO DBInfo(tableName, version) VALUES ('StockSequence', ?);");
       sqlite3_bind_int64(info.get(), 1, sequence);
@@ -198,8 +198,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    if (!writeTestRows(universe.at("testStocks"), argv[4])) {
-      std::cerr << "make_appdata: cannot write " << argv[4] << "\n";
+    if (!writeTestRows(universe.at("testStocks"), argv[3])) {
+      std::cerr << "make_appdata: cannot write " << argv[3] << "\n";
       return 1;
     }
   } catch (const std::exception& e) {

@@ -313,6 +313,124 @@ TEST_F(DataFolderStoresTest, DamagedSettingsAreToldOnceWithWhatWasKept) {
   EXPECT_EQ(platform::UserDefaults(file).loadReport().state, platform::UserDefaults::LoadReport::State::kRead);
 }
 
+// A file an older program wrote: its watch list lacks a column the code
+// reads, so the file is set aside and the seed put in; the rows still come
+// back with the columns both files have, unless the old table lacks part of
+// the row's key. The indicator settings are copied either way.
+TEST(DataFolderStoresTest, AnOlderWatchListKeepsTheColumnsBothFilesHave) {
+  const fs::path file = local("appdatav4.db");
+  const struct {
+    const char* oldColumns;
+    const char* oldRows;  // userID 880001, three stocks
+    std::vector<std::vector<std::string>> kept;
+  } cases[] = {
+      {"userID INTEGER, ID INTEGER, sequence INTEGER, price INTEGER, PRIMARY KEY(userID,ID)",
+       "(880001, 11, 0, 380000), (880001, 12, 1, 4150), (880001, 13, 2, 19050)",
+       {{"880001", "11", "0", "380000", ""}, {"880001", "12", "1", "4150", ""}, {"880001", "13", "2", "19050", ""}}},
+      {"userID INTEGER, ID INTEGER, lastClosePrice INTEGER",
+       "(880001, 11, 377000), (880001, 12, 4100), (880001, 13, 19000)",
+       {{"880001", "11", "", "", "377000"}, {"880001", "12", "", "", "4100"}, {"880001", "13", "", "", "19000"}}},
+      {"userID INTEGER, sequence INTEGER, price INTEGER",
+       "(880001, 0, 380000), (880001, 1, 4150), (880001, 2, 19050)",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.oldColumns);
+    clear(file);
+    sqlite3* db = open(DataStore::kApplicationDatabase, file);
+    ASSERT_NE(db, nullptr);
+    execSql(db, "DROP TABLE IF EXISTS Watchlist");
+    execSql(db, "DROP TABLE IF EXISTS KLineIndicatorSetting");
+    execSql(db, std::string("CREATE TABLE Watchlist(") + c.oldColumns + ")");
+    execSql(db, std::string("INSERT INTO Watchlist VALUES ") + c.oldRows);
+    execSql(db, "CREATE TABLE KLineIndicatorSetting(indicatorType INTEGER PRIMARY KEY, setting BLOB)");
+    execSql(db, "INSERT INTO KLineIndicatorSetting VALUES (2, x'0102030405')");
+    sqlite3_close(db);
+    DataFolderStores::shared().takeNotices();
+
+    db = open(DataStore::kApplicationDatabase, file);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(platform::damagedCopies(file).size(), 1u);
+    EXPECT_EQ(rows(db, "SELECT userID, ID, sequence, price, lastClosePrice FROM Watchlist ORDER BY ID"), c.kept);
+    EXPECT_EQ(rows(db, "SELECT indicatorType, hex(setting) FROM KLineIndicatorSetting"),
+              (std::vector<std::vector<std::string>>{{"2", "0102030405"}}));
+    sqlite3_close(db);
+  }
+  clear(file);
+}
+
+// Resources without the application database's seed, while it lives.
+struct NoSeed {
+  NoSeed() {
+    const auto seed = JQAppData::resourcePath("appdata", "db");
+    const auto folder = testsupport::freshFolder("resources-without-seed");
+    if (seed)
+      for (const auto& entry : fs::directory_iterator(seed->parent_path()))
+        if (entry.is_regular_file() && entry.path().filename() != "appdata.db")
+          fs::copy_file(entry.path(), folder / entry.path().filename());
+    JQAppData::setResourceFolder(folder);
+  }
+  ~NoSeed() { JQAppData::setResourceFolder({}); }
+};
+
+// Without the seed the store starts empty with the seed's tables at sequence
+// 0, so the stock-list refresh fetches the whole list, and the user is told;
+// a damaged file is still set aside with the user's rows kept, and told as
+// rebuilt only because there is a store to show for it. With no room for
+// even the empty store, the user is told it could not be opened, never that
+// it was rebuilt.
+TEST(DataFolderStoresTest, WithoutTheSeedTheStoreStartsEmptyAndTheUserIsTold) {
+  const fs::path file = local("appdatav4.db");
+  auto& stores = DataFolderStores::shared();
+  clear(file);
+  fill(DataStore::kApplicationDatabase, file);  // with the seed, as a user's file is
+  {
+    // An older program's file: set aside, its watch list still reads.
+    sqlite3* old = open(DataStore::kApplicationDatabase, file);
+    ASSERT_NE(old, nullptr);
+    execSql(old, "ALTER TABLE Watchlist DROP COLUMN lastClosePrice");
+    sqlite3_close(old);
+  }
+  stores.takeNotices();
+  NoSeed noSeed;
+  ASSERT_FALSE(JQAppData::resourcePath("appdata", "db"));
+
+  sqlite3* db = open(DataStore::kApplicationDatabase, file);
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(platform::damagedCopies(file).size(), 1u);
+  EXPECT_EQ(rows(db, "SELECT count(*) FROM Stock"), (std::vector<std::vector<std::string>>{{"0"}}));
+  EXPECT_TRUE(rows(db, "SELECT version FROM DBInfo WHERE tableName='StockSequence'").empty());
+  // The refresh writes rows as it would into the seed's table, and the search finds them.
+  execSql(db, "INSERT INTO Stock(ID, code, marketID, keyword) VALUES (7, '00700', 1, 'tengxun')");
+  execSql(db, "INSERT INTO StockSearch(StockSearch) VALUES ('integrity-check')");
+  EXPECT_EQ(rows(db, "SELECT count(*) FROM Watchlist WHERE userID=880001"),
+            (std::vector<std::vector<std::string>>{{"5"}}));
+  sqlite3_close(db);
+  EXPECT_EQ(stores.takeNotices(), (std::vector<StoreNotice>{{DataStore::kApplicationDatabase, What::kRebuilt},
+                                                            {DataStore::kApplicationDatabase, What::kNoSeed}}));
+
+  // A first start without the seed.
+  clear(file);
+  db = open(DataStore::kApplicationDatabase, file);
+  ASSERT_NE(db, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(stores.takeNotices(), (std::vector<StoreNotice>{{DataStore::kApplicationDatabase, What::kNoSeed}}));
+  // The next start has its store and nothing to tell.
+  db = open(DataStore::kApplicationDatabase, file);
+  sqlite3_close(db);
+  EXPECT_TRUE(stores.takeNotices().empty());
+
+  // No room for the empty store either (a folder where it would be made).
+  clear(file);
+  fs::create_directories(file.string() + ".installing/in-the-way");
+  sqlite3* none = nullptr;
+  EXPECT_NE(stores.openDatabase(DataStore::kApplicationDatabase, file, &none), SQLITE_OK);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(stores.takeNotices(), (std::vector<StoreNotice>{{DataStore::kApplicationDatabase, What::kUnavailable}}));
+  fs::remove_all(file.string() + ".installing");
+  clear(file);
+}
+
 // Not even the seed can be copied in (a full disk at the first start; here a
 // folder where the copy would go): the seed is read where it lies, so the
 // stock search works; nothing is stored.

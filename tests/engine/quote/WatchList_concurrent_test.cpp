@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace {
 
 using quotetest::BodyReader;
@@ -100,6 +102,41 @@ TEST_F(WatchListTest, ToggleUploadsWithoutLosingUnknownIDs) {
   EXPECT_EQ(sent[2].ids, (std::vector<uint64_t>{b_->ID(), x_, c->ID()}));
   EXPECT_EQ(idsOf(user_->watchStocks()), (std::vector<uint64_t>{b_->ID(), c->ID()}));
   EXPECT_EQ(watch_->watchList(kUserID), (std::vector<uint64_t>{b_->ID(), x_, c->ID()}));
+}
+
+// Without a connection (never logged in here) every edit is in the table at
+// once, so it outlives a kill: the next start reads the edited list.
+TEST_F(WatchListTest, AnEditWithoutAConnectionIsStoredAtTheTap) {
+  auto a = makeStock(511), b = makeStock(512), c = makeStock(513);
+  // As a start shows it: the stored list on screen.
+  ASSERT_TRUE(data_->saveWatchList(kUserID, {{a->ID(), 1000, 1000}, {b->ID(), 1000, 1000}}));
+  user_->setWatchStocks({a, b});
+  const struct {
+    const char* edit;
+    std::function<void()> act;
+    std::vector<uint64_t> stored;
+  } steps[] = {
+      {"add c", [&] { stockManager_->watchListToggle(c); }, {c->ID(), a->ID(), b->ID()}},
+      {"remove a", [&] { stockManager_->watchListToggle(a); }, {c->ID(), b->ID()}},
+      {"reorder",
+       [&] {
+         stockManager_->watchListUploadWitchAction(JQStockMananger::kActionReplace, {b, c});
+       },
+       {b->ID(), c->ID()}},
+      {"remove b from the screen",
+       [&] { stockManager_->watchListUploadWitchAction(JQStockMananger::kActionRemove, {b}); },
+       {c->ID()}},
+      {"add a from the screen",
+       [&] { stockManager_->watchListUploadWitchAction(JQStockMananger::kActionAdd, {a}); },
+       {c->ID(), a->ID()}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.edit);
+    step.act();
+    EXPECT_EQ(tableIDs(), step.stored);
+  }
+  // What the next start reads.
+  EXPECT_EQ(data_->watchListIDsForUserID(kUserID), (std::vector<uint64_t>{c->ID(), a->ID()}));
 }
 
 TEST_F(WatchListTest, ServerPushesChangeTheListAndTheTable) {

@@ -18,6 +18,7 @@
 #include "engine/core/JQNetConnectionManager.h"
 #include "platform/NotificationCenter.h"
 #include "tests/ui/support/EngineUiTest.h"
+#include "tests/ui/kit/NoticeTestSupport.h"
 #include "ui/ipo/JWIPOData.h"
 #include "ui/ipo/JWIPOManager.h"
 #include "ui/ipo/JWIPONetworkClient.h"
@@ -55,14 +56,20 @@ class IpoTest : public uitest::EngineUiTest {
   void TearDown() override {
     tokens_.clear();
     JWAlertView::clearSharedQueue();
-    JWStatusBarWindow::hide();
     JWIPOManager::setSharedInstance(nullptr);
     manager_.reset();
     client_.reset();
     ipo_.releaseHeld();
     http_.stop();
     resetStore();
+    endNotices();
     EngineUiTest::TearDown();
+  }
+
+  // The notices waiting go; the one on screen runs out.
+  void endNotices() {
+    JWStatusBarWindow::hide();
+    advance(kittest::kNoticeRunsOut);
   }
 
   // Waits until the broker has seen `count` calls of `op` and the manager
