@@ -317,7 +317,8 @@ TEST_F(DataFolderStoresTest, DamagedSettingsAreToldOnceWithWhatWasKept) {
 // reads, so the file is set aside and the seed put in; the rows still come
 // back with the columns both files have, unless the old table lacks part of
 // the row's key. The indicator settings are copied either way.
-TEST(DataFolderStoresTest, AnOlderWatchListKeepsTheColumnsBothFilesHave) {
+TEST_F(DataFolderStoresTest, AnOlderWatchListKeepsTheColumnsBothFilesHave) {
+  auto& stores = folderStores();
   const fs::path file = local("appdatav4.db");
   const struct {
     const char* oldColumns;
@@ -337,7 +338,7 @@ TEST(DataFolderStoresTest, AnOlderWatchListKeepsTheColumnsBothFilesHave) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.oldColumns);
     clear(file);
-    sqlite3* db = open(DataStore::kApplicationDatabase, file);
+    sqlite3* db = open(stores, DataStore::kApplicationDatabase, file);
     ASSERT_NE(db, nullptr);
     execSql(db, "DROP TABLE IF EXISTS Watchlist");
     execSql(db, "DROP TABLE IF EXISTS KLineIndicatorSetting");
@@ -346,9 +347,9 @@ TEST(DataFolderStoresTest, AnOlderWatchListKeepsTheColumnsBothFilesHave) {
     execSql(db, "CREATE TABLE KLineIndicatorSetting(indicatorType INTEGER PRIMARY KEY, setting BLOB)");
     execSql(db, "INSERT INTO KLineIndicatorSetting VALUES (2, x'0102030405')");
     sqlite3_close(db);
-    DataFolderStores::shared().takeNotices();
+    stores.takeNotices();
 
-    db = open(DataStore::kApplicationDatabase, file);
+    db = open(stores, DataStore::kApplicationDatabase, file);
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(platform::damagedCopies(file).size(), 1u);
     EXPECT_EQ(rows(db, "SELECT userID, ID, sequence, price, lastClosePrice FROM Watchlist ORDER BY ID"), c.kept);
@@ -379,14 +380,14 @@ struct NoSeed {
 // rebuilt only because there is a store to show for it. With no room for
 // even the empty store, the user is told it could not be opened, never that
 // it was rebuilt.
-TEST(DataFolderStoresTest, WithoutTheSeedTheStoreStartsEmptyAndTheUserIsTold) {
+TEST_F(DataFolderStoresTest, WithoutTheSeedTheStoreStartsEmptyAndTheUserIsTold) {
   const fs::path file = local("appdatav4.db");
-  auto& stores = DataFolderStores::shared();
+  auto& stores = folderStores();
   clear(file);
-  fill(DataStore::kApplicationDatabase, file);  // with the seed, as a user's file is
+  fill(stores, DataStore::kApplicationDatabase, file);  // with the seed, as a user's file is
   {
     // An older program's file: set aside, its watch list still reads.
-    sqlite3* old = open(DataStore::kApplicationDatabase, file);
+    sqlite3* old = open(stores, DataStore::kApplicationDatabase, file);
     ASSERT_NE(old, nullptr);
     execSql(old, "ALTER TABLE Watchlist DROP COLUMN lastClosePrice");
     sqlite3_close(old);
@@ -395,7 +396,7 @@ TEST(DataFolderStoresTest, WithoutTheSeedTheStoreStartsEmptyAndTheUserIsTold) {
   NoSeed noSeed;
   ASSERT_FALSE(JQAppData::resourcePath("appdata", "db"));
 
-  sqlite3* db = open(DataStore::kApplicationDatabase, file);
+  sqlite3* db = open(stores, DataStore::kApplicationDatabase, file);
   ASSERT_NE(db, nullptr);
   EXPECT_EQ(platform::damagedCopies(file).size(), 1u);
   EXPECT_EQ(rows(db, "SELECT count(*) FROM Stock"), (std::vector<std::vector<std::string>>{{"0"}}));
@@ -411,12 +412,12 @@ TEST(DataFolderStoresTest, WithoutTheSeedTheStoreStartsEmptyAndTheUserIsTold) {
 
   // A first start without the seed.
   clear(file);
-  db = open(DataStore::kApplicationDatabase, file);
+  db = open(stores, DataStore::kApplicationDatabase, file);
   ASSERT_NE(db, nullptr);
   sqlite3_close(db);
   EXPECT_EQ(stores.takeNotices(), (std::vector<StoreNotice>{{DataStore::kApplicationDatabase, What::kNoSeed}}));
   // The next start has its store and nothing to tell.
-  db = open(DataStore::kApplicationDatabase, file);
+  db = open(stores, DataStore::kApplicationDatabase, file);
   sqlite3_close(db);
   EXPECT_TRUE(stores.takeNotices().empty());
 
