@@ -633,7 +633,7 @@ TEST_F(AppDelegateTest, AResetIsToldBeforeTheMarketStatesThatCameAfterIt) {
   advance(1.0);
   // The remembered accounts turn out damaged when next read.
   ASSERT_TRUE(platform::writeFileAtomically(JQAccount::accountsFile(), std::string_view("not an archive")));
-  DataFolderStores::shared().readAccounts();
+  EngineUiTest::engine().stores().readAccounts();
   advance(0.5);
   // As the main screen posts a market's state.
   for (const auto& [state, topic] :
