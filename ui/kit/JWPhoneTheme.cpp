@@ -20,12 +20,12 @@ const Color kUnchanged = uikit::palette::kValueSilver;
 }  // namespace
 
 JWPhoneTheme* JWPhoneTheme::currentTheme() {
-  static JWPhoneTheme* shared = [] {
-    auto* theme = new JWPhoneTheme;  // lives for the process
-    theme->setRedIncrease(
+  static auto* shared = new JWPhoneTheme;  // lives for the process
+  // The colours are those of the current engine's user: read again when
+  // another engine is current (a test makes one a case).
+  if (shared->followCurrentEngine())
+    shared->setRedIncrease(
         !JQUserDefaults::boolForUserKey(JQUserDefaults::userIDOf(JQAppData::shareInstance()), kGreenIncreaseUserKey));
-    return theme;
-  }();
   return shared;
 }
 
@@ -38,14 +38,23 @@ Color JWPhoneTheme::colorForValue(float value) {
 JWPhoneTheme::JWPhoneTheme() {
   observer_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyGreenIncreaseChange, nullptr, [this](const platform::Notification&) { onGreenIncreaseChange(); });
+}
+
+bool JWPhoneTheme::followCurrentEngine() {
+  auto* data = JQAppData::shareInstance();
+  if (followedOnce_ && data == followed_.lock().get()) return false;
+  followedOnce_ = true;
+  userObserver_.reset();
+  followed_.reset();
+  // Without an engine there is no user to follow.
+  if (!data) return true;
+  followed_ = data->shared_from_this();
   // The settings download announces only a changed setting: a user who never
   // touched it gets no notice at login, so the user's own value is read here.
-  // Without an engine there is no user to follow.
-  if (auto* data = JQAppData::shareInstance()) {
-    userObserver_ =
-        data->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kUserIDKey), platform::ObservingOptions::New,
-                      [this](const platform::ObservedChange&) { onLoggedInUserChange(); });
-  }
+  userObserver_ =
+      data->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kUserIDKey), platform::ObservingOptions::New,
+                    [this](const platform::ObservedChange&) { onLoggedInUserChange(); });
+  return true;
 }
 
 JWPhoneTheme::~JWPhoneTheme() = default;

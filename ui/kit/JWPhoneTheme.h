@@ -10,6 +10,8 @@
 #include "platform/ObserverToken.h"
 #include "ui/uikit/Color.h"
 
+class JQAppData;
+
 // Posted (no object, no user info) after the convention changed.
 inline constexpr const char* kJWNotificationThemeChanged = "kJWNotificationThemeChanged";
 
@@ -18,7 +20,7 @@ class JWPhoneTheme {
   // The per-user setting: green for rises.
   static constexpr unsigned short kGreenIncreaseUserKey = 2002;
 
-  // Made on first call with the user's current setting.
+  // Made on first call; follows the user of the engine current at each call.
   static JWPhoneTheme* currentTheme();
   // The colour of a change: a rise, a fall, or silver within ±0.00001.
   static uikit::Color colorForValue(float value);
@@ -42,6 +44,10 @@ class JWPhoneTheme {
   void onLoggedInUserChange();
 
  private:
+  // Observes the current engine's user in place of the one followed so far;
+  // true when that is another one (or on the first call).
+  bool followCurrentEngine();
+
   bool redIncrease_ = true;
   uikit::Color increaseColor_;
   uikit::Color decreaseColor_;
@@ -49,4 +55,6 @@ class JWPhoneTheme {
   uikit::Color chartDecreaseColor_;
   platform::ObserverToken observer_;
   platform::ObserverToken userObserver_;
+  std::weak_ptr<JQAppData> followed_;
+  bool followedOnce_ = false;
 };
