@@ -26,6 +26,7 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/kit/JWStatusBarWindow.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/quote/JWSymbolsController.h"
@@ -71,6 +72,10 @@ class ShellBrokerTest : public uitest::SessionUiTest {
     JWAlertView::clearSharedQueue();
     responses_.reset();
     frames(0.5);
+    // A notice on the bar ends on this case's clock, or it would keep its
+    // label from the next case's notices.
+    JWStatusBarWindow::hide();
+    frames(JWStatusBarWindow::kSlideDuration + JWStatusBarWindow::kShowDuration + JWStatusBarWindow::kFadeDuration);
     if (delegate_) delegate_->applicationWillTerminate();
     delegate_.reset();
     EXPECT_TRUE(platform::Keychain::waitUntilIdleForTesting());
