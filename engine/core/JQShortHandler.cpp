@@ -40,7 +40,15 @@ JQShortHandler::JQShortHandler(std::shared_ptr<platform::SerialQueue> queue, std
   LOG_INFO("[short] {} ", environmentName(isTestEnvironment()));
 }
 
-JQShortHandler::~JQShortHandler() { cancelCheckTimer(); }
+JQShortHandler::~JQShortHandler() {
+  cancelCheckTimer();
+  std::future<void> load;
+  {
+    std::lock_guard lock(mutex_);
+    load = std::move(localLoad_);
+  }
+  if (load.valid()) load.wait();
+}
 
 std::shared_ptr<JQShortHandler> JQShortHandler::self() {
   return std::static_pointer_cast<JQShortHandler>(shared_from_this());

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -141,4 +142,8 @@ class JQShortHandler : public JQBaseHandler {
   platform::Timer checkTimer_;
   std::weak_ptr<JQShortHandlerDelegate> delegate_;
   std::function<bool()> internetCheck_;
+  // The background load of the stored issuer file: the handler waits for it
+  // as it ends, so nothing of the engine it serves is still in use on a
+  // pool thread once the engine has ended.
+  std::future<void> localLoad_;
 };

@@ -42,13 +42,17 @@ void JQShortHandler::publishIssuers(const std::shared_ptr<JQAppData>& data, JQAp
 }
 
 void JQShortHandler::loadLocalData() {
-  platform::GlobalPool::execute([data = appData()] {
+  auto load = platform::GlobalPool::async([held = appData()]() mutable {
+    // Let go before the handler's wait ends, never after on the pool.
+    const auto data = std::move(held);
     // A stored file that does not read goes with its stamp: the seed takes
     // its place and the server sends whatever is newer.
     data->dataFolderStores().dropUnreadableIssuerFile();
     IssuerConfigFile::installSeedIfNeeded();
     publishIssuers(data, IssuerConfigFile::readStoredFile(kConfigFileID).value_or(JQAppData::Issuers()));
   });
+  std::lock_guard lock(mutex_);
+  localLoad_ = std::move(load);
 }
 
 void JQShortHandler::configFileGet(uint16_t fileID) {

@@ -76,6 +76,7 @@ class SessionFixture : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
+    previousServers_ = JQServerConfig::current();
     clock_ = std::make_shared<platform::ManualClock>();
     scopedClock_.emplace(clock_);
     reachability().setStatus(platform::ReachableViaWiFi);
@@ -112,7 +113,8 @@ class SessionFixture : public ::testing::Test {
       main_->runUntilIdle();
     }
     // Its I/O thread may be inside a handler of any service registered on it.
-    broker_->stop();
+    // A world that failed before its broker was made has none to stop.
+    if (broker_) broker_->stop();
     releaseBrokerServices();
     us_.reset();
     hk_.reset();
@@ -121,6 +123,7 @@ class SessionFixture : public ::testing::Test {
     trade_.reset();
     broker_.reset();
     scopedClock_.reset();
+    JQServerConfig::setCurrent(previousServers_);
     platform::setMainQueue(previousMain_);
   }
 
@@ -210,6 +213,7 @@ class SessionFixture : public ::testing::Test {
 
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previousMain_;
+  std::shared_ptr<const JQServerConfig> previousServers_;
   std::shared_ptr<platform::ManualClock> clock_;
   std::optional<platform::ScopedClock> scopedClock_;
   std::unique_ptr<devbroker::DevBrokerServer> broker_;
