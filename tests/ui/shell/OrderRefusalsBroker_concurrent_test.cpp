@@ -24,6 +24,7 @@
 #include "ui/kit/JWAlertView.h"
 #include "ui/trade/JWAlertViewPassword.h"
 #include "ui/kit/JWKeyBoard.h"
+#include "ui/kit/JWStatusBarWindow.h"
 #include "ui/kit/JWTipsView.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/shell/JWLoginViewController.h"
@@ -76,6 +77,10 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
     JWAlertView::clearSharedQueue();
     repliesToken_.reset();
     frames(0.5);
+    // A notice on the bar ends on this case's clock, or it would keep its
+    // label from the next case's notices.
+    JWStatusBarWindow::hide();
+    frames(JWStatusBarWindow::kSlideDuration + JWStatusBarWindow::kShowDuration + JWStatusBarWindow::kFadeDuration);
     if (delegate_) delegate_->applicationWillTerminate();
     delegate_.reset();
     EXPECT_TRUE(platform::Keychain::waitUntilIdleForTesting());
