@@ -1856,6 +1856,11 @@ class TicketModelTest : public TradeScreensBrokerTest {
       if (failure) {
         const std::size_t at = failure->step;
         const std::string what = failure->what;
+        if (at >= sequence.size()) {
+          // The world itself did not start: no step to replay.
+          ADD_FAILURE() << market << " seed " << seed << ": " << what;
+          return;
+        }
         auto shortest = shrink(sequence, hongKong, *failure);
         ADD_FAILURE() << market << " seed " << seed << " fails at step " << at << " (" << sequence[at] << "): " << what
                       << "\nreplay: QUELMO_TICKET_FIRST_SEED=" << seed << " QUELMO_TICKET_SEEDS=1 " << modelExecutable()
