@@ -28,8 +28,12 @@
 // waits for it: a wrong one runs nothing, a cancelled prompt drops its
 // action, the right one runs each waiting action once.
 //
-// A failing seed prints the command that replays it and the shortest
-// sequence found to fail, to be kept below as a table case.
+// A step that cannot act where it comes (no row to change or cancel, no
+// prompt to answer, no position to sell, no price to step) is replaced by one
+// that can, drawn from the seed; the summary counts, by kind, the steps
+// replaced and those that still did nothing. A failing seed prints the
+// command that replays it and the shortest sequence found to fail (the steps
+// as they ran), to be kept below as a table case.
 // QUELMO_TICKET_SEEDS=<n> runs n seeds a market (QUELMO_TICKET_FIRST_SEED=<s>
 // starts elsewhere); QUELMO_TICKET_TRACE=1 prints every step;
 // QUELMO_TICKET_HK_STEPS="step;step;..." (or _US_) runs one sequence.
