@@ -734,8 +734,8 @@ bool QPainterContext::strokeSegments(const Path& p) {
   double left = lines.front().x1(), right = left, top = lines.front().y1(), bottom = top;
   bool upright = true;
   for (const QLineF& l : lines) {
-    const auto [x0, x1] = std::minmax(l.x1(), l.x2());
-    const auto [y0, y1] = std::minmax(l.y1(), l.y2());
+    const double x0 = std::min(l.x1(), l.x2()), x1 = std::max(l.x1(), l.x2());
+    const double y0 = std::min(l.y1(), l.y2()), y1 = std::max(l.y1(), l.y2());
     left = x0 < left ? x0 : left;
     right = x1 > right ? x1 : right;
     top = y0 < top ? y0 : top;
@@ -782,8 +782,8 @@ bool QPainterContext::strokeSegments(const Path& p) {
       const Rect user = inverse.apply(*area).insetBy(-reach, -reach);
       const double x0 = user.minX(), x1 = user.maxX(), y0 = user.minY(), y1 = user.maxY();
       std::erase_if(lines, [&](const QLineF& l) {
-        const auto [left, right] = std::minmax(l.x1(), l.x2());
-        const auto [top, bottom] = std::minmax(l.y1(), l.y2());
+        const double left = std::min(l.x1(), l.x2()), right = std::max(l.x1(), l.x2());
+        const double top = std::min(l.y1(), l.y2()), bottom = std::max(l.y1(), l.y2());
         return !(right >= x0 && left <= x1 && bottom >= y0 && top <= y1);
       });
     } else {

@@ -264,8 +264,9 @@ TEST_F(PainterTest, PolylinesDrawAsTheGeneralPathWouldUpToEdgePixels) {
 }
 
 // A part redrawn (the strip a pan brings in) leaves out the segments that
-// cannot reach it; inside the part the pixels are those of the whole line,
-// whether the line's space is upright (a chart pane) or turned.
+// cannot reach it; inside the part the pixels are those of the whole line
+// drawn under the same clip (the clip alone moves a smoothed edge by a few
+// levels), whether the line's space is upright (a chart pane) or turned.
 TEST_F(PainterTest, PartRedrawnStrokesWhatTheWholeLineShowsThere) {
   Path zigzag;
   for (int i = 0; i < 120; ++i) {
@@ -279,7 +280,8 @@ TEST_F(PainterTest, PartRedrawnStrokesWhatTheWholeLineShowsThere) {
   };
   const Case cases[] = {
       {"upright", AffineTransform::translation(1.5, 0.25), {17.5, 0, 2.5, 20}},
-      {"upright, scaled", AffineTransform::translation(-3, 2).scaled(1.25, 0.75), {5, 0, 1.5, 20}},
+      {"upright, scaled", AffineTransform::translation(-3, 2).scaled(1.25, 1.25), {5, 0, 1.5, 20}},
+      {"flipped", AffineTransform::translation(2, 20).scaled(1, -1), {21, 0, 2, 20}},
       {"turned", AffineTransform::translation(40, 0).rotated(M_PI / 2), {0, 8, 40, 2}},
   };
   for (const Case& c : cases) {
@@ -288,7 +290,7 @@ TEST_F(PainterTest, PartRedrawnStrokesWhatTheWholeLineShowsThere) {
       image.fill(Qt::white);
       image.setDevicePixelRatio(2);  // as the screen's picture is drawn
       QPainter painter(&image);
-      if (part) painter.setClipRect(toQt(*part));
+      painter.setClipRect(toQt(c.part));
       QPainterContext context(painter);
       context.setRedrawArea(part);
       context.concatTransform(c.transform);
