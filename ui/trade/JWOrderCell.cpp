@@ -59,6 +59,12 @@ std::string orderCellPriceText(const JQOrder& order, bool us) {
 
 // ---- header
 
+void JWHistoryHeaderCell::setTitles(std::initializer_list<const char*> titles) {
+  std::size_t i = 0;
+  for (const char* title : titles)
+    if (i < std::size(labels_)) labels_[i++]->setText(localized(title));
+}
+
 JWHistoryHeaderCell::JWHistoryHeaderCell(std::string reuseIdentifier) : TableViewCell(std::move(reuseIdentifier)) {
   setBackgroundColor(jworders::headerBackground());
   setSelectionStyle(TableViewCellSelectionStyle::None);
@@ -102,22 +108,24 @@ void JWHistoryHeaderCell::layoutSubviews() {
 
 JWOrderCell::JWOrderCell() : JWOrderCell(false) {}
 
+std::shared_ptr<JWOrderCell> JWOrderCell::dequeue(TableView& table, bool us) {
+  auto cell = std::dynamic_pointer_cast<JWOrderCell>(table.dequeueReusableCellWithIdentifier(kReuseIdentifier));
+  if (!cell || (dynamic_cast<JWUOrderCell*>(cell.get()) != nullptr) != us)
+    cell = us ? std::make_shared<JWUOrderCell>() : std::make_shared<JWOrderCell>();
+  return cell;
+}
+
 JWOrderCell::JWOrderCell(bool us) : TableViewCell(kReuseIdentifier), us_(us) {
   jwartwork::registerOrdersArtwork();
-  setBackgroundColor(Color::clear());
-  setSelectionStyle(TableViewCellSelectionStyle::None);
-  background_ = std::make_shared<JWTableCellBackgroundView>(bounds());
-  background_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-  setBackgroundView(background_);
+  jworders::RowLabels row = jworders::buildRow(*this, true);
+  background_ = row.background;
+  nameLabel_ = row.name;
+  codeLabel_ = row.code;
+  directionLabel_ = row.direction;
+  statusLabel_ = row.directionNote;
+  quantityLabel_ = row.quantity;
+  successLabel_ = row.quantityNote;
   View* content = contentView();
-  nameLabel_ = jworders::rowLabel(content, 14, jworders::nameColor(), TextAlignment::Left);
-  nameLabel_->setAdjustsFontSizeToFitWidth(true);
-  nameLabel_->setMinimumScaleFactor(jworders::kNameMinimumScale);
-  codeLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Left);
-  directionLabel_ = jworders::rowLabel(content, 14, jworders::buyColor(), TextAlignment::Center);
-  statusLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Center);
-  quantityLabel_ = jworders::rowLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
-  successLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Right);
   priceLabel_ = jworders::rowLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
   dateLabel_ = jworders::rowLabel(content, 10, jworders::greyText(), TextAlignment::Left);
   timeLabel_ = jworders::rowLabel(content, 10, jworders::greyText(), TextAlignment::Right);

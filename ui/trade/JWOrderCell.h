@@ -12,6 +12,7 @@
 // cancel-or-delete choice reads its status when the request goes out.
 // Main thread only.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -26,7 +27,8 @@ class JQSubAccount;
 class JWTableCellBackgroundView;
 namespace uikit {
 class NavigationController;
-}
+class TableView;
+}  // namespace uikit
 
 // The section header of the order lists: four plain labels. With three
 // (today's orders) they head the name, status and quantity-and-price
@@ -35,6 +37,8 @@ class NavigationController;
 class JWHistoryHeaderCell : public uikit::TableViewCell {
  public:
   explicit JWHistoryHeaderCell(std::string reuseIdentifier = "JWOrderHeaderCell");
+  // label1, label2, ... in turn.
+  void setTitles(std::initializer_list<const char*> titles);
   uikit::Label* label1() const { return labels_[0].get(); }
   uikit::Label* label2() const { return labels_[1].get(); }
   uikit::Label* label3() const { return labels_[2].get(); }
@@ -56,6 +60,8 @@ class JWOrderCell : public uikit::TableViewCell {
 
   JWOrderCell();
   ~JWOrderCell() override;
+  // A row from the table's pool, or a new one, of the market asked for.
+  static std::shared_ptr<JWOrderCell> dequeue(uikit::TableView& table, bool us);
 
   const std::shared_ptr<JQOrder>& order() const { return order_; }
   void setOrder(std::shared_ptr<JQOrder> order);

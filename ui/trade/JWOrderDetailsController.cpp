@@ -137,8 +137,8 @@ void JWOrderDetailsController::viewDidLoad() {
   tabelView_ = std::make_shared<TableView>(Rect{0, top, w, std::max(0.0, root->bounds().height() - top)});
   tabelView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   tabelView_->setBackgroundColor(Color::clear());
-  tabelView_->setDataSource(this);
-  tabelView_->setTableDelegate(this);
+  tabelView_->setDataSource(&answers_);
+  tabelView_->setTableDelegate(&answers_);
   root->addSubview(tabelView_);
 }
 

@@ -5,6 +5,8 @@
 #include "engine/core/JQDateFormatter.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQTrade.h"
+#include "ui/kit/JWTableViewCell.h"
+#include "ui/trade/JWOrdersMetrics.h"
 #include "ui/uikit/Font.h"
 
 using namespace uikit;
@@ -19,6 +21,27 @@ std::shared_ptr<Label> rowLabel(View* parent, double size, const Color& color, T
   label->setTextAlignment(alignment);
   parent->addSubview(label);
   return label;
+}
+
+RowLabels buildRow(TableViewCell& cell, bool sideColumns) {
+  RowLabels row;
+  cell.setBackgroundColor(Color::clear());
+  cell.setSelectionStyle(TableViewCellSelectionStyle::None);
+  row.background = std::make_shared<JWTableCellBackgroundView>(cell.bounds());
+  row.background->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  cell.setBackgroundView(row.background);
+  View* content = cell.contentView();
+  row.name = rowLabel(content, 14, nameColor(), TextAlignment::Left);
+  row.name->setAdjustsFontSizeToFitWidth(true);
+  row.name->setMinimumScaleFactor(kNameMinimumScale);
+  row.code = rowLabel(content, 11, greyText(), TextAlignment::Left);
+  if (sideColumns) {
+    row.direction = rowLabel(content, 14, buyColor(), TextAlignment::Center);
+    row.directionNote = rowLabel(content, 11, greyText(), TextAlignment::Center);
+    row.quantity = rowLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
+    row.quantityNote = rowLabel(content, 11, greyText(), TextAlignment::Right);
+  }
+  return row;
 }
 
 const JQDateFormatter& rowDateFormatter(bool us, bool time) {

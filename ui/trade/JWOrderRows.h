@@ -7,16 +7,30 @@
 
 #include "ui/uikit/Color.h"
 #include "ui/uikit/Label.h"
+#include "ui/uikit/TableViewCell.h"
 
 class JQDateFormatter;
 class JQOrder;
 class JQTrade;
+class JWTableCellBackgroundView;
 
 namespace jworders {
 
 // A clear label of the given font size, colour and alignment, added to `parent`.
 std::shared_ptr<uikit::Label> rowLabel(uikit::View* parent, double size, const uikit::Color& color,
                                        uikit::TextAlignment alignment);
+// What every order, execution and conditional-order row stands on.
+struct RowLabels {
+  std::shared_ptr<JWTableCellBackgroundView> background;
+  // The first column: the stock's name, shrinking to fit, over its code.
+  std::shared_ptr<uikit::Label> name, code;
+  // The side columns, where asked for: the direction over its note, the
+  // quantity over its detail.
+  std::shared_ptr<uikit::Label> direction, directionNote, quantity, quantityNote;
+};
+// Makes `cell` a list row (clear, no selection highlight, the lists' row
+// background) and adds its labels to the cell's content, in that order.
+RowLabels buildRow(uikit::TableViewCell& cell, bool sideColumns);
 // The rows' day ("MM/dd") or time ("HH:mm") in the market's own zone; main thread.
 const JQDateFormatter& rowDateFormatter(bool us, bool time);
 // Every order and execution list shows the newest first, however the list

@@ -16,20 +16,14 @@ JWTradeCell::JWTradeCell() : JWTradeCell(false) {}
 
 JWTradeCell::JWTradeCell(bool us)
     : TableViewCell(us ? JWUTradeCell::kReuseIdentifier : kReuseIdentifier), us_(us) {
-  setBackgroundColor(Color::clear());
-  setSelectionStyle(TableViewCellSelectionStyle::None);
-  auto background = std::make_shared<JWTableCellBackgroundView>(bounds());
-  background->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-  setBackgroundView(background);
+  jworders::RowLabels row = jworders::buildRow(*this, true);
+  nameLabel_ = row.name;
+  codeLabel_ = row.code;
+  directionLabel_ = row.direction;
+  tickerLabel_ = row.directionNote;
+  quantLabel_ = row.quantity;
+  priceLabel_ = row.quantityNote;
   View* content = contentView();
-  nameLabel_ = jworders::rowLabel(content, 14, jworders::nameColor(), TextAlignment::Left);
-  nameLabel_->setAdjustsFontSizeToFitWidth(true);
-  nameLabel_->setMinimumScaleFactor(jworders::kNameMinimumScale);
-  codeLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Left);
-  directionLabel_ = jworders::rowLabel(content, 14, jworders::buyColor(), TextAlignment::Center);
-  tickerLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Center);
-  quantLabel_ = jworders::rowLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
-  priceLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Right);
   dateLabel_ = jworders::rowLabel(content, 12, jworders::greyText(), TextAlignment::Right);
   timeLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Right);
 }
