@@ -117,14 +117,7 @@ std::shared_ptr<JWOrderCell> JWOrderCell::dequeue(TableView& table, bool us) {
 
 JWOrderCell::JWOrderCell(bool us) : TableViewCell(kReuseIdentifier), us_(us) {
   jwartwork::registerOrdersArtwork();
-  jworders::RowLabels row = jworders::buildRow(*this, true);
-  background_ = row.background;
-  nameLabel_ = row.name;
-  codeLabel_ = row.code;
-  directionLabel_ = row.direction;
-  statusLabel_ = row.directionNote;
-  quantityLabel_ = row.quantity;
-  successLabel_ = row.quantityNote;
+  row_ = jworders::buildRow(*this, true);
   View* content = contentView();
   priceLabel_ = jworders::rowLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
   dateLabel_ = jworders::rowLabel(content, 10, jworders::greyText(), TextAlignment::Left);
@@ -159,20 +152,20 @@ void JWOrderCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const double w = bounds().width();
   const double c2 = w * jworders::kColumn2, c3 = w * jworders::kColumn3, c4 = w * jworders::kColumn4;
-  nameLabel_->setFrame({6, 4, c2 - 8, 20});
-  codeLabel_->setFrame({6, 24, c2 - 8, 16});
-  directionLabel_->setFrame({c2, 4, c3 - c2, 20});
-  statusLabel_->setFrame({c2 - 4, 24, c3 - c2 + 8, 16});
-  quantityLabel_->setFrame({c3, 4, c4 - c3 - 8, 20});
+  row_.name->setFrame({6, 4, c2 - 8, 20});
+  row_.code->setFrame({6, 24, c2 - 8, 16});
+  row_.direction->setFrame({c2, 4, c3 - c2, 20});
+  row_.directionNote->setFrame({c2 - 4, 24, c3 - c2 + 8, 16});
+  row_.quantity->setFrame({c3, 4, c4 - c3 - 8, 20});
   if (recordsLayout_) {
     // The status tells how much was filled; the fills have their own list.
-    successLabel_->setHidden(true);
+    row_.quantityNote->setHidden(true);
     priceLabel_->setFrame({c3, 24, c4 - c3 - 8, 16});
     dateLabel_->setFrame({c4, 4, w - c4 - 6, 20});
     timeLabel_->setFrame({c4, 24, w - c4 - 6, 16});
   } else {
-    successLabel_->setHidden(false);
-    successLabel_->setFrame({c3, 24, c4 - c3 - 8, 16});
+    row_.quantityNote->setHidden(false);
+    row_.quantityNote->setFrame({c3, 24, c4 - c3 - 8, 16});
     priceLabel_->setFrame({c4, 4, w - c4 - 6, 20});
     const double half = (w - c4 - 6) / 2;
     dateLabel_->setFrame({c4, 24, half, 16});
@@ -203,31 +196,24 @@ void JWOrderCell::setOrder(std::shared_ptr<JQOrder> order) {
 
 void JWOrderCell::fillLabels(bool sameOrder) {
   if (!order_) {
-    for (Label* l : {nameLabel_.get(), codeLabel_.get(), dateLabel_.get(), timeLabel_.get(), directionLabel_.get(),
-                     statusLabel_.get(), priceLabel_.get(), quantityLabel_.get(), successLabel_.get()})
+    for (Label* l : {row_.name.get(), row_.code.get(), dateLabel_.get(), timeLabel_.get(), row_.direction.get(),
+                     row_.directionNote.get(), priceLabel_.get(), row_.quantity.get(), row_.quantityNote.get()})
       l->setText({});
     return;
   }
   const JQOrder& o = *order_;
   if (!sameOrder) {
-    nameLabel_->setText(o.name());
-    codeLabel_->setText(o.symbol());
+    row_.name->setText(o.name());
+    row_.code->setText(o.symbol());
   }
-  if (o.createdDate()) {
-    const auto when = static_cast<int64_t>(*o.createdDate());
-    dateLabel_->setText(jworders::rowDateFormatter(us_, false).stringFromDate(when));
-    timeLabel_->setText(jworders::rowDateFormatter(us_, true).stringFromDate(when));
-  } else {
-    dateLabel_->setText("-");
-    timeLabel_->setText("-");
-  }
-  directionLabel_->setText(o.directionString().value_or(""));
-  directionLabel_->setTextColor(o.isSell() ? jworders::sellColor() : jworders::buyColor());
-  statusLabel_->setText(o.statusText().value_or(""));
-  statusLabel_->setTextColor(orderCellStatus(o) == 4 ? jworders::failedColor() : jworders::greyText());
+  jworders::showRowDate(*dateLabel_, *timeLabel_, o.createdDate(), us_);
+  row_.direction->setText(o.directionString().value_or(""));
+  row_.direction->setTextColor(o.isSell() ? jworders::sellColor() : jworders::buyColor());
+  row_.directionNote->setText(o.statusText().value_or(""));
+  row_.directionNote->setTextColor(orderCellStatus(o) == 4 ? jworders::failedColor() : jworders::greyText());
   priceLabel_->setText(orderCellPriceText(o, us_));
-  quantityLabel_->setText(quantityText(o.oldQuantity()));
-  successLabel_->setText(quantityText(o.successQuantity()));
+  row_.quantity->setText(quantityText(o.oldQuantity()));
+  row_.quantityNote->setText(quantityText(o.successQuantity()));
 }
 
 void JWOrderCell::refreshOrderStatus() {
@@ -235,7 +221,7 @@ void JWOrderCell::refreshOrderStatus() {
     for (Button* b : {editButton_.get(), activeButton_.get(), cancelButton_.get()}) b->setEnabled(false);
     return;
   }
-  successLabel_->setText(quantityText(order_->successQuantity()));
+  row_.quantityNote->setText(quantityText(order_->successQuantity()));
   auto h = std::dynamic_pointer_cast<JQHOrder>(order_);
   const bool editable = order_->editable();
   const bool removable = order_->removable();
@@ -276,8 +262,8 @@ void JWOrderCell::setShowControls(bool show) {
 }
 
 void JWOrderCell::refreshBackground() {
-  background_->setHighlighted(showControls_ || isHighlighted());
-  background_->setNeedsDisplay();
+  row_.background->setHighlighted(showControls_ || isHighlighted());
+  row_.background->setNeedsDisplay();
 }
 
 void JWOrderCell::setSelected(bool selected, bool animated) {

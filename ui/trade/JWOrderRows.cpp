@@ -1,6 +1,7 @@
 #include "ui/trade/JWOrderRows.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/core/JQDateFormatter.h"
 #include "engine/core/JQOrder.h"
@@ -13,8 +14,9 @@ using namespace uikit;
 
 namespace jworders {
 
-std::shared_ptr<Label> rowLabel(View* parent, double size, const Color& color, TextAlignment alignment) {
-  auto label = std::make_shared<Label>(Rect{});
+std::shared_ptr<Label> rowLabel(View* parent, double size, const Color& color, TextAlignment alignment,
+                                const Rect& frame) {
+  auto label = std::make_shared<Label>(frame);
   label->setFont(Font::systemFont(size));
   label->setTextColor(color);
   label->setBackgroundColor(Color::clear());
@@ -55,6 +57,17 @@ const JQDateFormatter& rowDateFormatter(bool us, bool time) {
   static const JQDateFormatter* usTime = make(new JQUSTDateFormatter, "HH:mm");
   if (us) return time ? *usTime : *usDate;
   return time ? *hkTime : *hkDate;
+}
+
+void showRowDate(Label& day, Label& time, const std::optional<double>& when, bool us) {
+  if (!when) {
+    day.setText("-");
+    time.setText("-");
+    return;
+  }
+  const auto seconds = static_cast<int64_t>(*when);
+  day.setText(rowDateFormatter(us, false).stringFromDate(seconds));
+  time.setText(rowDateFormatter(us, true).stringFromDate(seconds));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // Pieces the order and execution rows share.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ui/uikit/Color.h"
@@ -18,7 +19,7 @@ namespace jworders {
 
 // A clear label of the given font size, colour and alignment, added to `parent`.
 std::shared_ptr<uikit::Label> rowLabel(uikit::View* parent, double size, const uikit::Color& color,
-                                       uikit::TextAlignment alignment);
+                                       uikit::TextAlignment alignment, const uikit::Rect& frame = {});
 // What every order, execution and conditional-order row stands on.
 struct RowLabels {
   std::shared_ptr<JWTableCellBackgroundView> background;
@@ -33,6 +34,9 @@ struct RowLabels {
 RowLabels buildRow(uikit::TableViewCell& cell, bool sideColumns);
 // The rows' day ("MM/dd") or time ("HH:mm") in the market's own zone; main thread.
 const JQDateFormatter& rowDateFormatter(bool us, bool time);
+// The row's day ("MM/dd") and time ("HH:mm") in the market's own zone, or
+// "-" in each without a time.
+void showRowDate(uikit::Label& day, uikit::Label& time, const std::optional<double>& when, bool us);
 // Every order and execution list shows the newest first, however the list
 // came (a day's download, a push, a history page); equal times keep their order.
 void sortNewestFirst(std::vector<std::shared_ptr<JQOrder>>& orders);

@@ -1,13 +1,16 @@
 #pragma once
 
-// A table's data source and delegate that pass each question to a screen
-// which answers it with a public member of the same name, so the screen
-// need not derive from the table's protocols. What the screen does not
-// answer keeps the protocols' defaults. The screen outlives the answers
-// (they are its member) and clears them from its tables before it goes.
+// A table's (JWTableAnswers) or a picker's (JWPickerAnswers) data source
+// and delegate that pass each question to a screen which answers it with a
+// public member of the same name, so the screen need not derive from the
+// view's protocols. What the screen does not answer keeps the protocols'
+// defaults. The screen outlives the answers (they are its member) and
+// clears them from its views before it goes.
 
 #include <memory>
+#include <string>
 
+#include "ui/kit/JWPickerView.h"
 #include "ui/uikit/TableView.h"
 
 template <class Screen>
@@ -52,5 +55,27 @@ class JWTableAnswers : public uikit::TableViewDataSource, public uikit::TableVie
   }
 
  protected:
+  Screen& screen_;
+};
+
+template <class Screen>
+class JWPickerAnswers : public JWPickerViewDataSource, public JWPickerViewDelegate {
+ public:
+  explicit JWPickerAnswers(Screen& screen) : screen_(screen) {}
+
+  unsigned numberOfColumnInPickerView(JWPickerView& picker) override {
+    return screen_.numberOfColumnInPickerView(picker);
+  }
+  unsigned numberOfRowsInColumn(JWPickerView& picker, unsigned column) override {
+    return screen_.numberOfRowsInColumn(picker, column);
+  }
+  std::string titleForRow(JWPickerView& picker, unsigned row, unsigned column) override {
+    return screen_.titleForRow(picker, row, column);
+  }
+  void didSelectRow(JWPickerView& picker, unsigned row, unsigned column) override {
+    screen_.didSelectRow(picker, row, column);
+  }
+
+ private:
   Screen& screen_;
 };

@@ -40,15 +40,8 @@ const char* const kTriggerExpiryTitles[5] = {"全部", "3天内", "7天内", "15
 const int kTriggerDayLimits[5] = {0, 3, 7, 15, 30};
 const char* const kTriggerStateTitles[5] = {"所有状态", "等待触发", "触发成功", "触发失败", "已经过期"};
 
-std::shared_ptr<Label> triggerLabel(View* parent, const Rect& frame, double size, const Color& color,
-                                    TextAlignment alignment = TextAlignment::Center) {
-  auto label = std::make_shared<Label>(frame);
-  label->setFont(Font::systemFont(size));
-  label->setTextColor(color);
-  label->setBackgroundColor(Color::clear());
-  label->setTextAlignment(alignment);
-  parent->addSubview(label);
-  return label;
+std::shared_ptr<Label> triggerLabel(View* parent, const Rect& frame, double size, const Color& color) {
+  return jworders::rowLabel(parent, size, color, TextAlignment::Center, frame);
 }
 
 const JQDateFormatter& triggerFormatter(bool time) {

@@ -18,6 +18,7 @@
 #include "ui/kit/JWTextField.h"
 #include "ui/trade/JWOrderActions.h"
 #include "ui/trade/JWOrderListController.h"
+#include "ui/trade/JWTableAnswers.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Label.h"
 
@@ -134,33 +135,13 @@ class JWTriggersController : public JWOrderListController, public JWTriggerCellD
   static int64_t daysBetween(int64_t from, int64_t to);
 
  private:
-  // The filter picker's rows and choices, answered by the screen.
-  class Filters final : public JWPickerViewDataSource, public JWPickerViewDelegate {
-   public:
-    explicit Filters(JWTriggersController& list) : list_(list) {}
-    unsigned numberOfColumnInPickerView(JWPickerView& picker) override {
-      return list_.numberOfColumnInPickerView(picker);
-    }
-    unsigned numberOfRowsInColumn(JWPickerView& picker, unsigned column) override {
-      return list_.numberOfRowsInColumn(picker, column);
-    }
-    std::string titleForRow(JWPickerView& picker, unsigned row, unsigned column) override {
-      return list_.titleForRow(picker, row, column);
-    }
-    void didSelectRow(JWPickerView& picker, unsigned row, unsigned column) override {
-      list_.didSelectRow(picker, row, column);
-    }
-
-   private:
-    JWTriggersController& list_;
-  };
-
   std::shared_ptr<uikit::TableViewCell> triggerRow(uikit::TableView& table, std::size_t index);
   std::shared_ptr<uikit::TableViewCell> emptyRow(uikit::TableView& table);
   std::shared_ptr<uikit::View> header();
   void toggleRow(uikit::TableView& table, std::size_t index);
 
-  Filters filters_{*this};
+  // The filter picker's rows and choices.
+  JWPickerAnswers<JWTriggersController> filters_{*this};
   int from_ = 0;
   std::vector<std::shared_ptr<JQHOrder>> allTriggers_;
   std::vector<std::shared_ptr<JQHOrder>> matchedTriggers_;
