@@ -151,12 +151,8 @@ JWOrderCell::~JWOrderCell() = default;
 void JWOrderCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const double w = bounds().width();
-  const double c2 = w * jworders::kColumn2, c3 = w * jworders::kColumn3, c4 = w * jworders::kColumn4;
-  row_.name->setFrame({6, 4, c2 - 8, 20});
-  row_.code->setFrame({6, 24, c2 - 8, 16});
-  row_.direction->setFrame({c2, 4, c3 - c2, 20});
-  row_.directionNote->setFrame({c2 - 4, 24, c3 - c2 + 8, 16});
-  row_.quantity->setFrame({c3, 4, c4 - c3 - 8, 20});
+  const double c3 = w * jworders::kColumn3, c4 = w * jworders::kColumn4;
+  jworders::layoutRow(row_, w);
   if (recordsLayout_) {
     // The status tells how much was filled; the fills have their own list.
     row_.quantityNote->setHidden(true);
@@ -165,7 +161,6 @@ void JWOrderCell::layoutSubviews() {
     timeLabel_->setFrame({c4, 24, w - c4 - 6, 16});
   } else {
     row_.quantityNote->setHidden(false);
-    row_.quantityNote->setFrame({c3, 24, c4 - c3 - 8, 16});
     priceLabel_->setFrame({c4, 4, w - c4 - 6, 20});
     const double half = (w - c4 - 6) / 2;
     dateLabel_->setFrame({c4, 24, half, 16});

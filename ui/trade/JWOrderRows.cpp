@@ -46,6 +46,17 @@ RowLabels buildRow(TableViewCell& cell, bool sideColumns) {
   return row;
 }
 
+void layoutRow(const RowLabels& row, double w) {
+  const double c2 = w * kColumn2, c3 = w * kColumn3, c4 = w * kColumn4;
+  row.name->setFrame({6, 4, c2 - 8, 20});
+  row.code->setFrame({6, 24, c2 - 8, 16});
+  if (!row.direction) return;
+  row.direction->setFrame({c2, 4, c3 - c2, 20});
+  row.directionNote->setFrame({c2 - 4, 24, c3 - c2 + 8, 16});
+  row.quantity->setFrame({c3, 4, c4 - c3 - 8, 20});
+  row.quantityNote->setFrame({c3, 24, c4 - c3 - 8, 16});
+}
+
 const JQDateFormatter& rowDateFormatter(bool us, bool time) {
   static const auto make = [](JQDateFormatter* f, const char* pattern) {
     f->setDateFormat(pattern);

@@ -32,6 +32,8 @@ struct RowLabels {
 // Makes `cell` a list row (clear, no selection highlight, the lists' row
 // background) and adds its labels to the cell's content, in that order.
 RowLabels buildRow(uikit::TableViewCell& cell, bool sideColumns);
+// Frames the first column and the side columns of a row `width` wide.
+void layoutRow(const RowLabels& row, double width);
 // The rows' day ("MM/dd") or time ("HH:mm") in the market's own zone; main thread.
 const JQDateFormatter& rowDateFormatter(bool us, bool time);
 // The row's day ("MM/dd") and time ("HH:mm") in the market's own zone, or

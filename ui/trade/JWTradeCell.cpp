@@ -25,13 +25,8 @@ JWTradeCell::JWTradeCell(bool us)
 void JWTradeCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const double w = bounds().width();
-  const double c2 = w * jworders::kColumn2, c3 = w * jworders::kColumn3, c4 = w * jworders::kColumn4;
-  row_.name->setFrame({6, 4, c2 - 8, 20});
-  row_.code->setFrame({6, 24, c2 - 8, 16});
-  row_.direction->setFrame({c2, 4, c3 - c2, 20});
-  row_.directionNote->setFrame({c2 - 4, 24, c3 - c2 + 8, 16});
-  row_.quantity->setFrame({c3, 4, c4 - c3 - 8, 20});
-  row_.quantityNote->setFrame({c3, 24, c4 - c3 - 8, 16});
+  const double c4 = w * jworders::kColumn4;
+  jworders::layoutRow(row_, w);
   dateLabel_->setFrame({c4, 4, w - c4 - 6, 20});
   timeLabel_->setFrame({c4, 24, w - c4 - 6, 16});
 }
