@@ -90,6 +90,8 @@ python3 "$ROOT/scripts/check-doc-anchors.py"
 # The sanitizer builds compile each target as one batch: same-named
 # file-local functions, types or constants of a target would meet there.
 python3 "$ROOT/scripts/check-unity-names.py"
+# Colours are named once, in ui/uikit/Palette.h; no screen writes one out.
+python3 "$ROOT/scripts/check-colours.py"
 
 # Line tables only (sanitizer reports keep their lines): builds stay fast on
 # small machines.

@@ -272,10 +272,10 @@ void JWTicketController::buildViews() {
   maxSellButton_ = makeButton(bottom, {235, 85, 75, 28}, "0", [this](Button& s) { handleMaxButton(s); }, nullptr);
   buyButton_ = makeButton(bottom, {10, 120, 145, 40}, "买入", [this](Button& s) { handleTradeButton(s); }, "btn_buy.png");
   buyButton_->setTitleColor(uikit::palette::kSecondaryGrey, uikit::ControlStateDisabled);
-  buyButton_->setBackgroundColor(Color::rgb(200, 40, 40));
+  buyButton_->setBackgroundColor(uikit::palette::kTicketBuyRed);
   sellButton_ = makeButton(bottom, {165, 120, 145, 40}, "卖出", [this](Button& s) { handleTradeButton(s); }, "btn_sell.png");
-  sellButton_->setTitleColor(Color::rgb(112, 120, 129), uikit::ControlStateDisabled);
-  sellButton_->setBackgroundColor(Color::rgb(40, 150, 70));
+  sellButton_->setTitleColor(uikit::palette::kSellDisabledTitle, uikit::ControlStateDisabled);
+  sellButton_->setBackgroundColor(uikit::palette::kTicketSellGreen);
   form.addSubview(bottomTradeView_);
 
   buildMarketViews(form);
