@@ -5,6 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <mutex>
+
 namespace devbroker {
 
 namespace {
@@ -13,6 +16,12 @@ constexpr size_t kMaxAccountsFile = 4 * 1024 * 1024;
 
 std::array<uint8_t, 16> BrokerAccount::loginKey() const {
   std::array<uint8_t, 16> key{};
+  if (passwordDigest.size() == 32) {
+    auto digit = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+    for (size_t i = 0; i < key.size(); ++i)
+      key[i] = static_cast<uint8_t>(digit(passwordDigest[2 * i]) << 4 | digit(passwordDigest[2 * i + 1]));
+    return key;
+  }
   unsigned int len = 0;
   // The client hands the cipher an 8-bit byte count; mirror that.
   const size_t n = password.size() & 0xFF;
@@ -92,21 +101,93 @@ std::optional<AccountBook> AccountBook::parse(std::string_view json, std::string
   return AccountBook(std::move(out), std::move(profiles));
 }
 
-const BrokerAccount* AccountBook::find(std::string_view loginName) const {
-  for (const auto& a : accounts_)
+AccountBook::AccountBook(const AccountBook& other) {
+  std::shared_lock lock(other.mutex_);
+  accounts_ = other.accounts_;
+  profiles_ = other.profiles_;
+}
+
+AccountBook::AccountBook(AccountBook&& other) noexcept {
+  std::unique_lock lock(other.mutex_);
+  accounts_ = std::move(other.accounts_);
+  profiles_ = std::move(other.profiles_);
+}
+
+AccountBook& AccountBook::operator=(const AccountBook& other) {
+  if (this == &other) return *this;
+  std::unique_lock mine(mutex_, std::defer_lock);
+  std::shared_lock theirs(other.mutex_, std::defer_lock);
+  std::lock(mine, theirs);
+  accounts_ = other.accounts_;
+  profiles_ = other.profiles_;
+  return *this;
+}
+
+AccountBook& AccountBook::operator=(AccountBook&& other) noexcept {
+  if (this == &other) return *this;
+  std::scoped_lock lock(mutex_, other.mutex_);
+  accounts_ = std::move(other.accounts_);
+  profiles_ = std::move(other.profiles_);
+  return *this;
+}
+
+const BrokerAccount* AccountBook::findLocked(std::string_view loginName) const {
+  for (const auto& a : accounts_) {
     if (a.loginName == loginName) return &a;
+    for (const auto& other : a.otherNames)
+      if (other == loginName) return &a;
+  }
   return nullptr;
 }
 
+const BrokerAccount* AccountBook::find(std::string_view loginName) const {
+  std::shared_lock lock(mutex_);
+  return findLocked(loginName);
+}
+
 const BrokerAccount* AccountBook::findUser(uint64_t userID) const {
+  std::shared_lock lock(mutex_);
   for (const auto& a : accounts_)
     if (a.userID == userID) return &a;
   return nullptr;
 }
 
+std::vector<BrokerAccount> AccountBook::accounts() const {
+  std::shared_lock lock(mutex_);
+  return {accounts_.begin(), accounts_.end()};
+}
+
 AccountProfile AccountBook::profile(uint64_t userID) const {
+  std::shared_lock lock(mutex_);
   const auto it = profiles_.find(userID);
   return it == profiles_.end() ? AccountProfile{} : it->second;
+}
+
+bool AccountBook::add(BrokerAccount account, AccountProfile profile, std::string* why) {
+  std::unique_lock lock(mutex_);
+  auto refuse = [&](std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+  };
+  if (account.userID == 0) return refuse("no user ID");
+  for (const auto& a : accounts_)
+    if (a.userID == account.userID) return refuse("user ID " + std::to_string(account.userID) + " is taken");
+  std::vector<std::string> names{account.loginName};
+  names.insert(names.end(), account.otherNames.begin(), account.otherNames.end());
+  for (const auto& name : names) {
+    if (name.empty() || name.size() > 255) return refuse("a login name must be 1 to 255 bytes");
+    if (findLocked(name)) return refuse("the name " + name + " is taken");
+  }
+  profiles_[account.userID] = std::move(profile);
+  accounts_.push_back(std::move(account));
+  return true;
+}
+
+uint64_t AccountBook::nextUserID(uint64_t least) const {
+  std::shared_lock lock(mutex_);
+  uint64_t next = least;
+  for (const auto& a : accounts_) next = std::max(next, a.userID + 1);
+  return next;
 }
 
 }  // namespace devbroker

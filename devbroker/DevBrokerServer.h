@@ -88,6 +88,8 @@ class DevBrokerServer {
   void scriptReplies(std::vector<ReplyFault> faults);
 
   const AccountBook& accounts() const { return options_.accounts; }
+  // The book to add accounts to while the broker runs (it is safe from any thread).
+  AccountBook& accountBook() { return options_.accounts; }
   // Open connections of one port, oldest first.
   std::vector<std::shared_ptr<FrameConnection>> connections(PortKind kind) const;
   // Requests decoded so far on one port.

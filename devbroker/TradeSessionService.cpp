@@ -7,11 +7,15 @@
 #include "engine/wire/util_byteios_net.h"
 #include "platform/Log.h"
 
+#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <limits>
 
 namespace devbroker {
 
@@ -34,6 +38,32 @@ std::array<uint8_t, 16> randomKey() {
   return key;
 }
 
+std::string sessionHex(const uint8_t* bytes, size_t length) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  out.reserve(length * 2);
+  for (size_t i = 0; i < length; ++i) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 0x0F];
+  }
+  return out;
+}
+
+std::optional<std::vector<uint8_t>> sessionUnhex(const std::string& text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::vector<uint8_t> out(text.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const int hi = digit(text[2 * i]), lo = digit(text[2 * i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out[i] = static_cast<uint8_t>(hi << 4 | lo);
+  }
+  return out;
+}
 
 uint64_t sessionUnixNow() {
   return static_cast<uint64_t>(
@@ -76,6 +106,60 @@ TradeSessionService::TradeSessionService(DevBrokerServer& server) : server_(serv
 }
 
 TradeSessionService::~TradeSessionService() { server_.release(this); }
+
+void TradeSessionService::useStateStore(BrokerStateStore* store) {
+  if (!store) return;
+  const auto records = store->records(kStateKind);
+  std::lock_guard lock(mutex_);
+  store_ = store;
+  for (const auto& [userID, text] : records) {
+    const auto doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_object()) {
+      LOG_WARN("devbroker: the session record of user {} is not an object; left out", userID);
+      continue;
+    }
+    if (const auto found = doc.find("settings"); found != doc.end() && found->is_object()) {
+      auto& mine = settings_[userID];
+      for (const auto& [key, value] : found->items()) {
+        uint16_t number = 0;
+        const auto end = key.data() + key.size();
+        const auto [at, error] = std::from_chars(key.data(), end, number);
+        const auto bytes = value.is_string() ? sessionUnhex(value.get<std::string>()) : std::nullopt;
+        if (error != std::errc() || at != end || !bytes || bytes->size() > std::numeric_limits<uint16_t>::max()) {
+          LOG_WARN("devbroker: setting {} of user {} does not read; left out", key, userID);
+          continue;
+        }
+        mine[number] = *bytes;
+      }
+    }
+    if (const auto found = doc.find("tradePassword"); found != doc.end() && found->is_string()) {
+      const auto digest = sessionUnhex(found->get<std::string>());
+      if (digest && digest->size() == 16) {
+        std::copy(digest->begin(), digest->end(), tradePasswords_[userID].begin());
+        tradePasswordsSet_.insert(userID);
+      }
+    }
+  }
+}
+
+std::string TradeSessionService::stateRecordLocked(uint64_t userID) const {
+  nlohmann::json settings = nlohmann::json::object();
+  if (const auto it = settings_.find(userID); it != settings_.end())
+    for (const auto& [key, value] : it->second) settings[std::to_string(key)] = sessionHex(value.data(), value.size());
+  nlohmann::json record{{"settings", std::move(settings)}};
+  if (tradePasswordsSet_.count(userID)) {
+    const auto& digest = tradePasswords_.at(userID);
+    record["tradePassword"] = sessionHex(digest.data(), digest.size());
+  }
+  return record.dump();
+}
+
+void TradeSessionService::saveState(uint64_t userID) {
+  if (userID == 0) return;  // no one logged in on that connection
+  // Under the lock, so that two changes of one user reach the file in order.
+  std::lock_guard lock(mutex_);
+  if (store_) store_->save(kStateKind, userID, stateRecordLocked(userID));
+}
 
 void TradeSessionService::scriptLogins(std::vector<LoginOutcome> outcomes) {
   std::lock_guard lock(mutex_);
@@ -355,8 +439,14 @@ std::vector<uint8_t> TradeSessionService::onSessionService(uint64_t userID, cons
         w.write_be(uint8_t{1}).write_be(userID).write_be(uint8_t{1});
         break;
       }
-      std::lock_guard lock(mutex_);
-      if (frame.head.command == 1022) tradePasswords_[userID] = newDigest;
+      if (frame.head.command == 1022) {
+        {
+          std::lock_guard lock(mutex_);
+          tradePasswords_[userID] = newDigest;
+          tradePasswordsSet_.insert(userID);
+        }
+        saveState(userID);
+      }
       w.write_be(uint8_t{0}).write_be(userID);
       break;
     }
@@ -394,6 +484,7 @@ std::vector<uint8_t> TradeSessionService::onSessionService(uint64_t userID, cons
         std::lock_guard lock(mutex_);
         for (auto& [key, value] : entries) settings_[userID][key] = std::move(value);
       }
+      saveState(userID);
       w.write_be(uint8_t{0}).write_be(userID);
       break;
     }
@@ -457,6 +548,10 @@ std::vector<uint8_t> TradeSessionService::userInfoBody(uint64_t userID) const {
     info.name = profile.name;
     info.identifier = profile.identifier;
     if (!account->trades("HK")) info.accountState = 0;  // 未开户
+    if (profile.tradePasswordToSet) {
+      std::lock_guard lock(mutex_);
+      if (!tradePasswords_.count(userID)) info.hasTradePassword = 0;  // the setup runs
+    }
   }
   {
     std::lock_guard lock(mutex_);
@@ -506,6 +601,7 @@ void TradeSessionService::pushSettings(uint64_t userID, const std::map<uint16_t,
     std::lock_guard lock(mutex_);
     for (const auto& [key, value] : entries) settings_[userID][key] = value;
   }
+  saveState(userID);
   auto w = util_byteios_net::growable(1u << 20);
   w.write_be(userID).write_be(static_cast<uint16_t>(entries.size()));
   for (const auto& [key, value] : entries)
@@ -520,8 +616,11 @@ std::map<uint16_t, std::vector<uint8_t>> TradeSessionService::settingsOf(uint64_
 }
 
 void TradeSessionService::setSettings(uint64_t userID, std::map<uint16_t, std::vector<uint8_t>> entries) {
-  std::lock_guard lock(mutex_);
-  settings_[userID] = std::move(entries);
+  {
+    std::lock_guard lock(mutex_);
+    settings_[userID] = std::move(entries);
+  }
+  saveState(userID);
 }
 
 void TradeSessionService::setTradePassword(uint64_t userID, const std::string& password) {

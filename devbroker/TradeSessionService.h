@@ -6,9 +6,14 @@
 // 1005, the error-text table, and acceptance of every request a client sends
 // after its login (recorded; answered where a reply is cheap, else silence).
 //
+// With a state store, each user's session settings (the 1101 uploads, the
+// settings pushed) and a trade password set over the wire (1022) are kept
+// there as they change, and read back at the next start.
+//
 // Threads: the handlers run on the broker's I/O thread; the public methods
 // are safe from any thread.
 
+#include "devbroker/BrokerStateStore.h"
 #include "devbroker/DevBrokerServer.h"
 
 #include <array>
@@ -19,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,6 +138,13 @@ class TradeSessionService {
   // user's connections; they are stored as an upload would store them.
   void pushSettings(uint64_t userID, const std::map<uint16_t, std::vector<uint8_t>>& entries);
 
+  // Keeps the settings and the trade passwords set over the wire in `store`
+  // (which outlives this service) from now on, over what it holds from an
+  // earlier run. Call before the broker starts.
+  void useStateStore(BrokerStateStore* store);
+  // The record kind in the store.
+  static constexpr const char* kStateKind = "session";
+
   // The user's stored settings (key -> raw value bytes as uploaded).
   std::map<uint16_t, std::vector<uint8_t>> settingsOf(uint64_t userID) const;
   void setSettings(uint64_t userID, std::map<uint16_t, std::vector<uint8_t>> entries);
@@ -190,6 +203,9 @@ class TradeSessionService {
   void sendToAll(uint16_t command, const std::vector<uint8_t>& body);
   std::vector<uint8_t> errorTableBlock(uint32_t clientVersion) const;
   uint64_t now() const;
+  // The user's record for the store, read under the lock; saved after it.
+  std::string stateRecordLocked(uint64_t userID) const;
+  void saveState(uint64_t userID);
 
   DevBrokerServer& server_;
   mutable std::mutex mutex_;
@@ -205,6 +221,9 @@ class TradeSessionService {
   std::map<uint64_t, Session> sessions_;
   std::map<uint64_t, std::map<uint16_t, std::vector<uint8_t>>> settings_;
   std::map<uint64_t, std::array<uint8_t, 16>> tradePasswords_;
+  // Users whose trade password was set over the wire: theirs is kept.
+  std::set<uint64_t> tradePasswordsSet_;
+  BrokerStateStore* store_ = nullptr;
   std::map<uint64_t, UserInfo> userInfos_;
   std::vector<TradeRequest> requests_;
   std::vector<TradeLogin> logins_;

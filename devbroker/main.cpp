@@ -152,12 +152,18 @@ int main(int argc, char** argv) {
   devbroker::AvatarService avatars(server);
   devbroker::OpenPlatformService openPlatforms(server);
   devbroker::MemberService members(server);
+  // No mail leaves this machine: the activation mail is the broker's line.
+  members.setMailSink([](const std::string& email, const std::string& link) {
+    std::fprintf(stderr, "devbroker: activation mail to %s: %s\n", email.c_str(), link.c_str());
+  });
   devbroker::IpoService ipo(server);
   ipo.setClock(clock);
   ipo.setIssues(devbroker::IpoService::defaultIssues(clock()));
   ipo.setFunds(&hkTrade);
   // What the last run left, over the fixtures' starting state.
   if (state) {
+    tradeSession.useStateStore(state.get());
+    members.useStateStore(state.get());
     watchList.useStateStore(state.get());
     hkTrade.useStateStore(state.get());
     usTrade.useStateStore(state.get());

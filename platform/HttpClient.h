@@ -116,7 +116,10 @@ class HttpClient {
 
     const Request request_;
     const Options options_;
-    const std::shared_ptr<TaskQueue> queue_;
+    // Taken by the worker as it hands the result over, so a queue that never
+    // runs that task (one nobody pumps any more) does not hold itself alive
+    // through it.
+    std::shared_ptr<TaskQueue> queue_;
     std::mutex mutex_;
     Completion completion_;
     std::function<void()> wakeWorker_;  // so a cancelled transfer is dropped at once

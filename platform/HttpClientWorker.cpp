@@ -77,6 +77,12 @@ struct HttpClientWorker::Impl {
     curl_multi_cleanup(m);
   }
 
+  // The result goes to the call's queue, which the call lets go of.
+  static void deliver(std::shared_ptr<HttpClient::Call> call, HttpClient::Result result) {
+    const auto queue = std::move(call->queue_);
+    queue->async([call = std::move(call), result = std::move(result)] { call->complete(result); });
+  }
+
   void begin(CURLM* m, std::shared_ptr<HttpClient::Call> call) {
     if (call->cancelled()) {
       --pending;
@@ -84,7 +90,7 @@ struct HttpClientWorker::Impl {
     }
     auto transfer = std::make_unique<HttpClientTransfer>(call->request_, call->options_);
     if (transfer->refusal()) {
-      call->queue_->async([call, result = *transfer->refusal()] { call->complete(result); });
+      deliver(std::move(call), *transfer->refusal());
       --pending;
       return;
     }
@@ -93,7 +99,7 @@ struct HttpClientWorker::Impl {
       HttpClient::Result result;
       result.failure = HttpClient::Failure::kNetwork;
       result.error = "cannot start the transfer";
-      call->queue_->async([call, result] { call->complete(result); });
+      deliver(std::move(call), std::move(result));
       --pending;
       return;
     }
@@ -108,7 +114,7 @@ struct HttpClientWorker::Impl {
     auto result = it->second.transfer->finish(code);
     active.erase(it);
     --pending;
-    if (!call->cancelled()) call->queue_->async([call, result = std::move(result)] { call->complete(result); });
+    if (!call->cancelled()) deliver(std::move(call), std::move(result));
   }
 
   void dropCancelled(CURLM* m) {

@@ -294,6 +294,14 @@ void setFileLevel(std::string_view fileOrStem, int mask) {
   levelGeneration().fetch_add(1, std::memory_order_acq_rel);
 }
 
+void clearFileLevel(std::string_view fileOrStem) {
+  {
+    std::lock_guard lock(levels().mutex);
+    levels().byFile.erase(std::string(fileOrStem));
+  }
+  levelGeneration().fetch_add(1, std::memory_order_acq_rel);
+}
+
 int levelForFile(std::string_view file) {
   const auto base = baseName(file);
   const auto stem = base.substr(0, base.find('.'));

@@ -43,6 +43,8 @@ int defaultLevel();
 // Gives one source file (matched by its base name, e.g. "JQChartData.cpp",
 // or by its stem, e.g. "JQChartData") a level mask of its own.
 void setFileLevel(std::string_view fileOrStem, int mask);
+// Takes that level away again: the file follows the default once more.
+void clearFileLevel(std::string_view fileOrStem);
 
 // The mask in force for a source file path (as __FILE__ gives it).
 int levelForFile(std::string_view file);

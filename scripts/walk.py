@@ -291,13 +291,28 @@ QUOTE_PRICE = (5, 68, 120, 110)
 QUOTE_CHART = (38, 205, 152, 312)
 
 
-def trading(zone, sessions):
-    """Whether a market's sessions run now (weekdays, local time), a minute's
-    margin inside each. The development broker's market trades only then:
-    outside its sessions prices and charts stand still, as a real market's."""
-    from datetime import datetime, time as clock
+# The broker's clock when it was given one (--clock): its start, in Hong
+# Kong time, and when the walk began; else the broker keeps the wall clock.
+BROKER_CLOCK = None
+
+
+def market_now(zone):
+    """The broker's time now, in a market's zone."""
+    from datetime import datetime, timedelta
     from zoneinfo import ZoneInfo
-    now = datetime.now(ZoneInfo(zone))
+    if BROKER_CLOCK:
+        start, began = BROKER_CLOCK
+        return (start + timedelta(seconds=time.monotonic() - began)).astimezone(ZoneInfo(zone))
+    return datetime.now(ZoneInfo(zone))
+
+
+def trading(zone, sessions):
+    """Whether a market's sessions run now (weekdays, the broker's time), a
+    minute's margin inside each. The minute chart lays its day out on the
+    sessions: outside them it has no minute to draw, and on a broker that
+    keeps its calendar prices stand still, as a real market's."""
+    from datetime import time as clock
+    now = market_now(zone)
     if now.weekday() >= 5:
         return False
     t = now.time()
@@ -312,10 +327,39 @@ def us_trading():
     return trading("America/New_York", [((9, 31), (15, 59))])
 
 
+# The minute chart's price area left of the ticks (clear of its price and
+# percentage labels), and its price line in the chart's blue, also where
+# smoothing halves it across two pixels (the fill under the line is a far
+# fainter blue, the previous close's line a greyer one).
+MINUTE_PRICE_AREA = (40, 210, 148, 305)
+
+
+def price_line(p):
+    return p[2] > 120 and p[2] - p[0] > 70 and p[1] < p[2]
+
+
+def minute_line_drawn(pic):
+    return pic.count(MINUTE_PRICE_AREA, price_line) >= 6
+
+
+def check_minute_chart(win, name):
+    """Inside the Hong Kong sessions the minute chart draws the day's price
+    line; it stays drawn while the pushes move the screen."""
+    if not hong_kong_trading():
+        print("walk: outside the Hong Kong sessions the minute chart of %s has no line to check" % name, flush=True)
+        return
+    win.wait("the minute chart's price line of " + name, minute_line_drawn, timeout=20)
+    time.sleep(3.0)
+    win.wait("the minute chart's price line of %s, pushes later" % name, minute_line_drawn, timeout=5)
+    win.shot("%s-minute" % name)
+
+
 def step_quote(win, name, chart=True, moving=True):
     win.wait("the quote screen of " + name, lambda p: tip_shown(p) or p.mean((268, 30, 312, 54))[2] > 85, timeout=15)
     dismiss_tips(win, 2.0)
     first = win.shot("%s-quote" % name)
+    if chart:
+        check_minute_chart(win, name)
     if not moving:
         print("walk: the market of %s is closed now: its price is not checked for moves" % name, flush=True)
         return
@@ -344,6 +388,7 @@ def step_kline_tabs(win, name):
         picture.save(os.path.join(win.out, "%s-%s.png" % (name, {"日K": "day", "周K": "week", "月K": "month"}[tab])))
     win.tap(*CHART_TABS["分时"])
     time.sleep(1.0)
+    check_minute_chart(win, name + "-back")
 
 
 # The index ticker at the foot of the quote screen: name, then the figures.
@@ -524,7 +569,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", required=True)
     parser.add_argument("--pid", required=True)
+    parser.add_argument("--broker-clock", help="the broker's --clock (YYYY-MM-DDTHH:MM, Hong Kong time)")
     args = parser.parse_args()
+    if args.broker_clock:
+        from datetime import datetime
+        from zoneinfo import ZoneInfo
+        global BROKER_CLOCK
+        start = datetime.strptime(args.broker_clock, "%Y-%m-%dT%H:%M").replace(tzinfo=ZoneInfo("Asia/Hong_Kong"))
+        BROKER_CLOCK = (start, time.monotonic())
     win = Window(args.pid, args.out)
     steps = [
         ("1 first-run guide and login", lambda: step_guide_and_login(win)),

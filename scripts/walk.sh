@@ -9,6 +9,9 @@
 #   scripts/walk.sh                     PNGs and logs in walk-out/
 #   WALK_OUT=/tmp/w scripts/walk.sh     elsewhere
 #   scripts/walk.sh --push-ms 200       further options go to the broker
+#   scripts/walk.sh --clock 2026-12-16T10:00
+#                                       the broker's clock inside the Hong Kong
+#                                       morning: the minute chart's line is checked
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -56,8 +59,16 @@ env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u QUELMO_HOME HOME="$work/home" DISPLAY
   QUELMO_CONFIG="$work/servers.json" "$ROOT/build/app/quelmo" >"$out/quelmo.log" 2>&1 &
 program=$!
 
+# A broker clock given here tells the walk which sessions run (the minute
+# chart draws its line only inside them).
+walk_args=()
+args=("$@")
+for ((i = 0; i + 1 < ${#args[@]}; i++)); do
+  if [ "${args[i]}" = "--clock" ]; then walk_args=(--broker-clock "${args[i + 1]}"); fi
+done
+
 set +e
-DISPLAY="$display" python3 "$ROOT/scripts/walk.py" --out "$out" --pid "$program"
+DISPLAY="$display" python3 "$ROOT/scripts/walk.py" --out "$out" --pid "$program" "${walk_args[@]}"
 rc=$?
 set -e
 cp "$work/broker.log" "$out/broker.log" 2>/dev/null || true

@@ -511,6 +511,7 @@ void JQOrderHandler::orderPasswordDecode(jw_packer& packer) {
     if (known && !sent) lockPending_.store(false);
     platform::Dictionary userInfo;
     userInfo.set(kJQResponseResultCode, platform::Value(result));
+    if (known && !sent) userInfo.set(kJQOrderPasswordLockAnswer, true);
     if (result == 255) {
       uint16_t code = 0;
       if (r.read_be(code).ok()) userInfo.set(kJQResponseErrorMessage, resultCodeText(code));

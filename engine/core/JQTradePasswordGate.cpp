@@ -65,6 +65,8 @@ void JQTradePasswordGate::dropKeptOrderAction(uint64_t actionID) {
 void JQTradePasswordGate::onPasswordResponse(const platform::Notification& notification) {
   const auto code = notification.userInfo.getInt64(kJQResponseResultCode);
   if (!code || *code != 0) return;
+  // The password forgotten releases nothing that waits for it.
+  if (notification.userInfo.getBool(kJQOrderPasswordLockAnswer).value_or(false)) return;
   // Only the logged-in user's: a reply of the next login must not send what
   // the previous one asked for.
   dropKeptForOthers(user());

@@ -35,8 +35,11 @@ class JQHSubAccount;
 // The trade server asks the application for the trade password; userInfo
 // kJQSubAccount.
 inline constexpr const char* kJQNotifyOrderPasswordRequest = "kJQNotifyOrderPasswordRequest";
-// The trade-password reply; userInfo kJQResponseResultCode (0 accepted).
+// The trade-password reply; userInfo kJQResponseResultCode (0 accepted) and,
+// in the answer to a lock (the password forgotten), kJQOrderPasswordLockAnswer.
 inline constexpr const char* kJQNotifyOrderPasswordResponse = "kJQNotifyOrderPasswordResponse";
+// True in the answer to a lock: it accepted no password.
+inline constexpr const char* kJQOrderPasswordLockAnswer = "kJQOrderPasswordLockAnswer";
 inline constexpr const char* kJQSubAccount = "kJQSubAccount";
 inline constexpr const char* kJQResponseResultCode = "kJQResponseResultCode";
 inline constexpr const char* kJQResponseErrorMessage = "kJQResponseErrorMessage";

@@ -11,6 +11,7 @@
 #include "devbroker/DevBrokerServer.h"
 #include "devbroker/HKTradeService.h"
 #include "devbroker/IpoService.h"
+#include "devbroker/MemberService.h"
 #include "devbroker/QuoteSessionService.h"
 #include "devbroker/SyntheticMarket.h"
 #include "devbroker/TradeSessionService.h"
@@ -26,7 +27,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -98,6 +101,7 @@ class BrokerTradingTest : public ::testing::Test {
     ipo_->setIssues(IpoService::defaultIssues(clock_.load()));
     ipo_->setFunds(hk_.get());
     if (store_) {
+      trade_->useStateStore(store_.get());
       hk_->useStateStore(store_.get());
       us_->useStateStore(store_.get());
       ipo_->useStateStore(store_.get());
@@ -374,6 +378,148 @@ TEST_F(BrokerTradingTest, ARestartKeepsTheOrdersPositionsAndConditions) {
   // New orders take new numbers.
   const auto after = placedOf(place(*demo, false, 0, "00700", 100, 380000));
   EXPECT_GT(after.orderID, back->orders().back().orderID);
+}
+
+TEST_F(BrokerTradingTest, ARestartKeepsTheSessionSettingsAndATradePasswordSetOverTheWire) {
+  stopBroker();
+  store_ = BrokerStateStore::open(testsupport::freshFolder("broker-session-restart") / "state.db", false);
+  ASSERT_TRUE(store_);
+  start(false);
+  // The recently ordered stocks of each market, as the client uploads them.
+  const std::map<uint16_t, std::string> uploaded = {
+      {40001, "00700"}, {40002, "00005"}, {40011, "AAPL"}, {2002, "\x01"}};
+  auto readBack = [&](BrokerTradeClient& c) {
+    std::map<uint16_t, std::string> out;
+    const auto reply = c.request(1102, [&](util_byteios_net& w) {
+      w.write_be(static_cast<uint16_t>(uploaded.size()));
+      for (const auto& [key, value] : uploaded) w.write_be(key);
+    });
+    if (!reply) return out;
+    util_byteios_net r(reply->body.data(), static_cast<uint32_t>(reply->body.size()));
+    uint8_t result = 1;
+    uint64_t user = 0;
+    uint16_t count = 0;
+    r.read_be(result).read_be(user).read_be(count);
+    for (uint16_t i = 0; i < count && r.ok(); ++i) {
+      uint16_t key = 0, length = 0;
+      r.read_be(key).read_be(length);
+      std::string value(length, '\0');
+      r.read(reinterpret_cast<uint8_t*>(value.data()), length);
+      if (r.ok()) out[key] = value;
+    }
+    return out;
+  };
+  auto unlock = [&](BrokerTradeClient& c, const std::string& password) {
+    std::array<uint8_t, 16> digest{};
+    clt_md5(password.data(), password.size(), digest.data());
+    const auto reply = c.request(
+        2006, [&](util_byteios_net& w) { w.write_be(uint8_t{1}).write_be(uint16_t{16}).write(digest.data(), 16); });
+    return reply && !reply->body.empty() && reply->body[0] == 0;
+  };
+  {
+    auto demo = logIn("demo", "demo1234");
+    const auto stored = demo->request(1101, [&](util_byteios_net& w) {
+      w.write_be(static_cast<uint16_t>(uploaded.size()));
+      for (const auto& [key, value] : uploaded)
+        w.write_be(key)
+            .write_be(static_cast<uint16_t>(value.size()))
+            .write(reinterpret_cast<const uint8_t*>(value.data()), static_cast<uint32_t>(value.size()));
+    });
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(readBack(*demo), uploaded);
+    // A new trade password, as the setup screen sends it.
+    std::array<uint8_t, 16> oldDigest{}, newDigest{};
+    const std::string chosen = "864213";
+    clt_md5(chosen.data(), chosen.size(), newDigest.data());
+    const auto changed = demo->request(1022, [&](util_byteios_net& w) {
+      w.write_be(uint16_t{16}).write(oldDigest.data(), 16).write_be(uint16_t{16}).write(newDigest.data(), 16);
+    });
+    ASSERT_TRUE(changed && !changed->body.empty() && changed->body[0] == 0);
+    ASSERT_TRUE(unlock(*demo, chosen));
+  }
+  stopBroker();
+  start(false);
+  auto demo = logIn("demo", "demo1234");
+  EXPECT_EQ(readBack(*demo), uploaded) << "what the client uploaded before the restart";
+  EXPECT_TRUE(unlock(*demo, "864213"));
+  EXPECT_FALSE(unlock(*demo, "135790")) << "the book's password gave way to the one set";
+  // Another user's settings are their own.
+  demo.reset();
+  auto trader = logIn("trader2", "p@ss-word 2");
+  EXPECT_TRUE(readBack(*trader).empty());
+}
+
+// A user who registered on the member API and took the mail's link logs in
+// with the new name or address; the account has no trade password until one
+// is set over the wire, and the user information says which.
+TEST_F(BrokerTradingTest, AnActivatedRegistrationLogsInByNameOrAddressAndSetsItsTradePassword) {
+  MemberService members(*server_);
+  // The mail is written on the broker's HTTP thread.
+  std::mutex mailed;
+  std::string mailedLink;
+  members.setMailSink([&](const std::string&, const std::string& l) {
+    std::lock_guard lock(mailed);
+    mailedLink = l;
+  });
+  auto link = [&] {
+    std::lock_guard lock(mailed);
+    return mailedLink;
+  };
+  std::array<uint8_t, 16> loginDigest{};
+  clt_md5("first-pass", 10, loginDigest.data());
+  std::string digestHex;
+  for (uint8_t b : loginDigest) {
+    digestHex += "0123456789abcdef"[b >> 4];
+    digestHex += "0123456789abcdef"[b & 15];
+  }
+  const auto registered = platform::HttpClient::get(
+      server_->http().url(std::string(MemberService::kRegisterPath) +
+                          "?email=fresh%40example.com&nick=fresh&psw=" + digestHex + "&mkey=M&"));
+  ASSERT_EQ(nlohmann::json::parse(registered.body, nullptr, false)["result"], 0);
+  {
+    BrokerTradeClient early;
+    ASSERT_TRUE(early.connect(server_->port(PortKind::kTrade)));
+    EXPECT_NE(early.login("fresh", "first-pass"), uint8_t{0}) << "not before the activation";
+  }
+  ASSERT_FALSE(link().empty());
+  ASSERT_EQ(platform::HttpClient::get(link()).status, 200);
+
+  // What 1031 says of the user: whether a trade password is set.
+  auto hasTradePassword = [](BrokerTradeClient& c) -> int {
+    const auto info = c.request(1031);
+    if (!info) return -1;
+    util_byteios_net r(info->body.data(), static_cast<uint32_t>(info->body.size()));
+    uint8_t result = 1, state = 0, has = 0;
+    uint64_t user = 0;
+    std::string nick, name, identifier;
+    r.read_be(result).read_be(user).read_str8(nick).read_str8(name).read_str8(identifier).read_be(state).read_be(has);
+    return r.ok() && result == 0 && user == c.userID() ? has : -1;
+  };
+  uint64_t userID = 0;
+  for (const char* name : {"fresh", "fresh@example.com"}) {
+    SCOPED_TRACE(name);
+    auto client = logIn(name, "first-pass");
+    EXPECT_GE(client->userID(), MemberService::kFirstMemberID);
+    if (userID) {
+      EXPECT_EQ(client->userID(), userID) << "one account, two names";
+    }
+    userID = client->userID();
+    EXPECT_EQ(hasTradePassword(*client), 0) << "the trade-password setup runs";
+  }
+  auto client = logIn("fresh", "first-pass");
+  std::array<uint8_t, 16> none{}, chosen{};
+  clt_md5("975310", 6, chosen.data());
+  const auto set = client->request(1022, [&](util_byteios_net& w) {
+    w.write_be(uint16_t{16}).write(none.data(), 16).write_be(uint16_t{16}).write(chosen.data(), 16);
+  });
+  ASSERT_TRUE(set && !set->body.empty() && set->body[0] == 0);
+  EXPECT_EQ(hasTradePassword(*client), 1);
+  const auto unlocked = client->request(
+      2006, [&](util_byteios_net& w) { w.write_be(uint8_t{1}).write_be(uint16_t{16}).write(chosen.data(), 16); });
+  ASSERT_TRUE(unlocked && !unlocked->body.empty());
+  EXPECT_EQ(unlocked->body[0], 0);
+  // Its Hong Kong account trades like any other.
+  EXPECT_EQ(placedOf(place(*client, false, 0, "00700", 100, 380000)).result, 0);
 }
 
 }  // namespace

@@ -243,6 +243,50 @@ TEST_F(HttpExchangeTest, CancelAfterTheAnswerArrivedCallsNothingBack) {
   }
 }
 
+// Keeps what it is given and never runs it, as a test's main queue does once
+// its case has ended.
+class KeepingQueue final : public platform::TaskQueue {
+ public:
+  void async(Task task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    given_.notify_all();
+  }
+  bool isCurrent() const override { return false; }
+  bool waitForTask() {
+    std::unique_lock lock(mutex_);
+    return given_.wait_for(lock, kLimit, [&] { return !tasks_.empty(); });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable given_;
+  std::vector<Task> tasks_;
+};
+
+TEST_F(HttpExchangeTest, AResultNobodyRunsDoesNotKeepItsQueueAlive) {
+  struct Case {
+    const char* what;
+    HttpClient::Request request;
+  };
+  HttpClient::Request ftp;
+  ftp.url = "ftp://127.0.0.1:" + std::to_string(server.port()) + "/fast";
+  const Case cases[] = {{"an answer", get("/fast")}, {"a refused request", ftp}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto queue = std::make_shared<KeepingQueue>();
+    const std::weak_ptr<KeepingQueue> watched = queue;
+    auto call = HttpClient::start(c.request, {}, queue, [](const HttpClient::Result&) {});
+    ASSERT_TRUE(queue->waitForTask());
+    call.reset();
+    queue.reset();
+    // The worker lets go of its own hold once it has handed the task over.
+    const auto bound = std::chrono::steady_clock::now() + kLimit;
+    while (!watched.expired() && std::chrono::steady_clock::now() < bound) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(watched.expired()) << "the queue holds itself through the result it was given";
+  }
+}
+
 TEST_F(HttpExchangeTest, FailuresEndAsTheMatchingFailure) {
   struct Case {
     const char* what;

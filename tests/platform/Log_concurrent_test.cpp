@@ -52,6 +52,7 @@ TEST(LogConcurrent, RecordsFromManyThreadsArriveInOrderAndErrorsAreSynchronous) 
   for (auto& w : writers) w.join();
   done = true;
   levels.join();
+  platform::log::clearFileLevel("SomeOtherFile");
   platform::log::flush();
   platform::log::removeRecordHook(hook);
 

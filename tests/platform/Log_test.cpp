@@ -59,7 +59,26 @@ std::string readFile(const std::filesystem::path& path) {
 void logFromChartData();
 void logFromQuoteHandler();
 
+// The levels are the process's: the default and the files a case gives a
+// level of its own are put back as they were when it ends.
+class LevelsRestored {
+ public:
+  explicit LevelsRestored(std::vector<std::string> files)
+      : defaultMask_(platform::log::defaultLevel()), files_(std::move(files)) {}
+  ~LevelsRestored() {
+    for (const auto& file : files_) platform::log::clearFileLevel(file);
+    platform::log::setDefaultLevel(defaultMask_);
+  }
+  LevelsRestored(const LevelsRestored&) = delete;
+  LevelsRestored& operator=(const LevelsRestored&) = delete;
+
+ private:
+  int defaultMask_;
+  std::vector<std::string> files_;
+};
+
 TEST(Log, PerFileLevelLetsVerboseThroughForThatFileOnly) {
+  LevelsRestored restored({"JQChartData", "JQQuoteHandler.cpp"});
   platform::log::setDefaultLevel(platform::log::kLevelInfo);
   {
     Captured captured;
@@ -94,6 +113,12 @@ TEST(Log, PerFileLevelLetsVerboseThroughForThatFileOnly) {
   platform::log::setDefaultLevel(platform::log::kLevelInfo);
   EXPECT_EQ(platform::log::levelForFile("/a/b/JQChartData.mm"), 19);
   EXPECT_EQ(platform::log::levelForFile("JQChartDataFetchingController.cpp"), platform::log::kLevelInfo);
+
+  // Without its own level a file follows the default again.
+  platform::log::clearFileLevel("JQChartData");
+  platform::log::setDefaultLevel(platform::log::kLevelWarning);
+  EXPECT_EQ(platform::log::levelForFile("/a/b/JQChartData.cpp"), platform::log::kLevelWarning);
+  EXPECT_EQ(platform::log::levelForFile("JQQuoteHandler.cpp"), platform::log::kLevelError);
 }
 
 TEST(Log, RecordsCarryFileFunctionLineAndFlag) {

@@ -85,13 +85,8 @@ class SessionFixture : public ::testing::Test {
     reachability().setStatus(platform::ReachableViaWiFi);
     reachability().setLoopbackUp(false);
 
-    devbroker::DevBrokerOptions options;
-    options.enableHttp = false;
-    options.accounts = brokerAccounts();
-    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
-    trade_ = std::make_unique<devbroker::TradeSessionService>(*broker_);
-    ASSERT_TRUE(broker_->start());
-    useServers({"127.0.0.1", "127.0.0.1", "127.0.0.1"}, broker_->port(devbroker::PortKind::kTrade));
+    startBroker();
+    if (HasFatalFailure()) return;
 
     JQAppData::shareInstance()->setAppMac("device-0123");
     service().netConnectionManager()->setRandomSource([](int64_t low, int64_t) { return low; });
@@ -128,6 +123,18 @@ class SessionFixture : public ::testing::Test {
 
   // The broker's accounts: by default two users of every market without a
   // trade password (any unlocks); a suite may serve the shipped fixture.
+  // A broker with its trade session on free ports, the client's servers
+  // pointed at it.
+  void startBroker() {
+    devbroker::DevBrokerOptions options;
+    options.enableHttp = false;
+    options.accounts = brokerAccounts();
+    broker_ = std::make_unique<devbroker::DevBrokerServer>(std::move(options));
+    trade_ = std::make_unique<devbroker::TradeSessionService>(*broker_);
+    ASSERT_TRUE(broker_->start());
+    useServers({"127.0.0.1", "127.0.0.1", "127.0.0.1"}, broker_->port(devbroker::PortKind::kTrade));
+  }
+
   virtual devbroker::AccountBook brokerAccounts() const {
     return devbroker::AccountBook({{"demo", "demo1234", 880001, {}, {}}, {"trader2", "p@ss-word 2", 880002, {}, {}}});
   }

@@ -40,6 +40,13 @@ void JWQChartAbstractView::drawRect(uikit::GraphicsContext& context, const Rect&
   // The host redraws a part of the screen at a time and keeps the rest as it
   // was: what lies in that part is all that needs drawing, whatever was
   // invalidated, and all of it does.
+  // The host learns where a view's picture lies from what it draws, and
+  // later redraws of that place leave out a view that drew nowhere. What
+  // this view leaves out here still shows there, so it counts as drawn: a
+  // chart drawn first for a part beside it (a label above that changed in
+  // the same frame) would otherwise be taken to show nothing, and be left
+  // out of its own part.
+  if (uikit::Rect* drawn = context.drawnArea()) *drawn = drawn->unionWith(context.currentTransform().apply(rect));
   chartDirtyRect_ = partBeingDrawn(context, rect);
   if (chartDirtyRect_.isEmpty()) return;
   if (!shouldDrawWithDirtyRect(chartDirtyRect_)) {

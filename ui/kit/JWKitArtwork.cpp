@@ -14,6 +14,7 @@ constexpr double kKitArtScale = 2;
 const Color kFill = palette::kRaisedFill;
 const Color kEdge = Color::rgb(20, 22, 26);
 const Color kShine = Color::rgb(76, 82, 96);
+const Color kFinishEdge = Color::rgb(12, 48, 92);
 
 // A dark bar button pointing left: the point sits in the fixed left cap.
 Image paintBack() {
@@ -37,14 +38,16 @@ Image paintBack() {
   });
 }
 
+// The button that acts (完成, 分享, the chosen one of a row of choices): blue,
+// so it stands apart from the plain dark ones beside it.
 Image paintFinish() {
   return QPainterContext::renderImage({21, 28}, kKitArtScale, false, [](GraphicsContext& c) {
     const Path p = Path::roundedRect({0.5, 0.5, 20, 27}, 4);
     c.save();
     c.clipToPath(p);
-    c.drawLinearGradient({{0, kShine}, {1, kFill}}, {0, 0}, {0, 28});
+    c.drawLinearGradient({{0, palette::kSelectionBlue}, {1, palette::kLinkBlue}}, {0, 0}, {0, 28});
     c.restore();
-    c.setStrokeColor(kEdge);
+    c.setStrokeColor(kFinishEdge);
     c.setLineWidth(1);
     c.strokePath(p);
   });

@@ -1,5 +1,7 @@
 #include "ui/kit/JWStatusBarWindow.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "platform/MainQueue.h"
@@ -146,9 +148,11 @@ void JWStatusBarWindow::showNextMessage() {
 
 void JWStatusBarWindow::setupLabelReadyAppear(const std::shared_ptr<Label>& label) {
   if (queue_.empty()) return;
-  // The newest waiting notice goes first.
-  const JWStatusMessage message = queue_.back();
-  queue_.pop_back();
+  // The newest waiting notice goes first, the newest urgent one before all.
+  auto next = std::find_if(queue_.rbegin(), queue_.rend(), [](const JWStatusMessage& m) { return m.isUrgent(); });
+  if (next == queue_.rend()) next = queue_.rbegin();
+  const JWStatusMessage message = *next;
+  queue_.erase(std::next(next).base());
   label->setText(message.message());
   label->setFrame(beforeFrame_);
   label->setHidden(false);

@@ -3,7 +3,8 @@
 // Transient notices in the status bar: one short line at the bar's right
 // end, optionally with a success or failure icon, that slides down into
 // place (0.3 s), stays 5 s and slides down out (0.3 s). Notices posted
-// meanwhile wait and come newest first; while the status bar is hidden none
+// meanwhile wait and come newest first, urgent ones (what became of the
+// user's own data) before the others; while the status bar is hidden none
 // is kept or shown. One window for the whole application, made on first use
 // and kept for the life of the process.
 //

@@ -27,6 +27,10 @@ class JWStatusMessage {
   // a state that has changed since is never shown after the new one.
   const std::string& topic() const { return topic_; }
   void setTopic(std::string topic) { topic_ = std::move(topic); }
+  // An urgent notice (what became of the user's own data) goes before every
+  // waiting notice that is not: a passing state must not hold it back.
+  bool isUrgent() const { return urgent_; }
+  void setUrgent(bool urgent) { urgent_ = urgent; }
   // The icon's picture, white on system 7 and grey before; none for type 0
   // and unknown types.
   std::optional<std::string> imageName() const;
@@ -35,4 +39,5 @@ class JWStatusMessage {
   std::string message_;
   int messageType_ = JWStatusMessageTypeNone;
   std::string topic_;
+  bool urgent_ = false;
 };

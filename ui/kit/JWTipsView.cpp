@@ -70,6 +70,7 @@ struct Lists {
   std::vector<std::shared_ptr<JWTipsView>> live;
   // IDs allowed in this run.
   std::vector<unsigned> eligible;
+  bool heldBack = false;
 };
 Lists& lists() {
   static auto* l = new Lists;
@@ -105,6 +106,7 @@ JWTipsView::JWTipsView(Key, unsigned tipsID)
   if (!picture.empty()) imageView_->setImage(Image::named(picture).stretchableImage(kPictureLeftCap, kPictureTopCap));
   addSubview(imageView_);
   touchArea_ = touchAreaForID(tipsID, bounds());
+  if (lists().heldBack) setHidden(true);
 }
 
 JWTipsView::~JWTipsView() {
@@ -188,6 +190,17 @@ void JWTipsView::removeAllTips() {
     if (view->superview()) view->removeFromSuperview();
   }
 }
+
+void JWTipsView::holdBack(bool held) {
+  auto& l = lists();
+  l.heldBack = held;
+  if (held) return;
+  for (const auto& view : l.live) {
+    if (view->superview()) view->setHidden(false);
+  }
+}
+
+bool JWTipsView::isHeldBack() { return lists().heldBack; }
 
 bool JWTipsView::existTipsWithTipsID(unsigned tipsID) {
   const auto& live = lists().live;

@@ -63,6 +63,11 @@ class JWTipsView : public uikit::View, public uikit::GestureRecognizerDelegate {
   static void resetKeyToShowTipsAgain();
   // Takes every tip on screen off it (each counts as shown).
   static void removeAllTips();
+  // While held back (the first-run guide lies over the screens), a tip put
+  // on screen waits there unseen and untouchable, not yet shown; letting go
+  // shows the tips that waited.
+  static void holdBack(bool held);
+  static bool isHeldBack();
   static bool existTipsWithTipsID(unsigned tipsID);
   // The picture of an ID (none for IDs without one) and its touch area for
   // the current screen.

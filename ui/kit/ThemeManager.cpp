@@ -45,14 +45,15 @@ std::optional<float> parseFloat(const std::string& text) {
 }  // namespace
 
 ThemeManager* ThemeManager::shareInstance() {
-  static ThemeManager* instance = new ThemeManager();  // made once, under the static's lock
+  // Made once, under the static's lock.
+  static ThemeManager* instance = new ThemeManager(JQAppData::resourcePath("theme", "plist"));
   return instance;
 }
 
-ThemeManager::ThemeManager() {
+ThemeManager::ThemeManager(const std::optional<std::filesystem::path>& themeTable) {
   observer_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyGreenIncreaseChange, nullptr, [this](const platform::Notification&) { onGreenIncreaseChange(); });
-  if (auto table = JQAppData::resourcePath("theme", "plist")) {
+  if (const auto& table = themeTable) {
     resourceFolder_ = table->parent_path();
     themesPlist_ = readStringTable(*table);
   }

@@ -19,6 +19,9 @@
 class ThemeManager {
  public:
   static ThemeManager* shareInstance();
+  // A manager over the theme table at `themeTable` (none: no resources). The
+  // shared one reads the resource "theme"; a test builds its own.
+  explicit ThemeManager(const std::optional<std::filesystem::path>& themeTable);
 
   const std::map<std::string, std::string>& themesPlist() const { return themesPlist_; }
   const std::optional<std::string>& themeName() const { return themeName_; }
@@ -47,7 +50,6 @@ class ThemeManager {
   ThemeManager& operator=(const ThemeManager&) = delete;
 
  private:
-  ThemeManager();
   void onGreenIncreaseChange() {}
 
   std::filesystem::path resourceFolder_;

@@ -296,6 +296,9 @@ void JWAppDelegate::showGuideController() {
   const auto& rootView = root->view();
   JWStatusBarWindow::hide();
   JWStatusBarWindow::disableToAppear(true);
+  // A coach mark of the screens below (all show again after a settings
+  // reset) waits for the guide to go.
+  JWTipsView::holdBack(true);
   guideController_ = std::make_shared<JWGuideViewController>();
   guideController_->setDelegate(std::static_pointer_cast<JWGuideControllerDelegate>(shared_from_this()));
   guideController_->view()->setFrame({0, 0, 320, Screen::isTall() ? 568.0 : 480.0});
@@ -319,6 +322,7 @@ void JWAppDelegate::guideControllerDidFinishGuiding(JWGuideViewController& guide
         d.synchronize();
         view->removeFromSuperview();
         if (auto self = weak.lock()) self->guideController_.reset();
+        JWTipsView::holdBack(false);
         JWStatusBarWindow::disableToAppear(false);
         JWStoreNotices::showWaiting();
       });

@@ -2,6 +2,7 @@
 
 #include "ui/kit/JWAlertArtwork.h"
 #include "ui/shell/JWShellMetrics.h"
+#include "ui/trade/JWCommonQuantArtwork.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Palette.h"
 #include "ui/uikit/Path.h"
@@ -62,18 +63,6 @@ Image paintRoundChoice(bool selected) {
   });
 }
 
-Image paintFormBox() {
-  // Stretchable with caps of 20 points.
-  return QPainterContext::renderImage({41, 41}, kFormsScale, false, [](GraphicsContext& c) {
-    const Path shape = Path::roundedRect({0.5, 0.5, 40, 40}, 6);
-    c.setFillColor(Color::rgb(36, 40, 48));
-    c.fillPath(shape);
-    c.setStrokeColor(palette::kFormLine);
-    c.setLineWidth(1);
-    c.strokePath(shape);
-  });
-}
-
 }  // namespace
 
 void registerFormsArtwork() {
@@ -85,7 +74,8 @@ void registerFormsArtwork() {
   Image::registerNamed("register_error.png", [] { return paintFieldMark(false); });
   Image::registerNamed("round_choice_check.png", [] { return paintRoundChoice(true); });
   Image::registerNamed("round_choice_check2.png", [] { return paintRoundChoice(false); });
-  Image::registerNamed("Login_box.png", paintFormBox);
+  // The framed box ("Login_box.png"), which the preset-quantity rows draw too.
+  registerCommonQuantArtwork();
 }
 
 }  // namespace jwartwork

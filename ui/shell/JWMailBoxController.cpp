@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -23,6 +24,7 @@
 #include "ui/uikit/Palette.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
+#include "ui/uikit/PanGestureRecognizer.h"
 #include "ui/uikit/SwipeGestureRecognizer.h"
 
 using namespace uikit;
@@ -233,6 +235,25 @@ JWMailBoxCell::JWMailBoxCell() : JWAnoleTableViewCellNoSeparator(kReuseIdentifie
   deleteButton_->setTitleColor(Color::whiteColor(), ControlStateNormal);
   deleteButton_->setHidden(true);
   contentView()->addSubview(deleteButton_);
+  // A drag that goes more sideways than up or down belongs to the row: found
+  // on the row before the table's own drag, it takes the touches first.
+  auto swipe = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer& g) {
+    auto& pan = static_cast<PanGestureRecognizer&>(g);
+    if (g.state() != GestureRecognizer::State::Began && g.state() != GestureRecognizer::State::Changed) {
+      swipeTold_ = false;
+      return;
+    }
+    const double dx = pan.translationInView(this).x;
+    if (swipeTold_ || std::abs(dx) < kSwipeDistance || !swipeHandler_) return;
+    swipeTold_ = true;
+    swipeHandler_(dx < 0);
+  });
+  const PanGestureRecognizer* pan = swipe.get();  // the row holds it, and it its condition
+  swipe->setBeginCondition([this, pan] {
+    const Point t = pan->translationInView(this);
+    return swipeHandler_ && std::abs(t.x) > std::abs(t.y);
+  });
+  addGestureRecognizer(swipe);
 }
 
 void JWMailBoxCell::setNotice(const Json& notice) {
@@ -294,18 +315,6 @@ void JWMailBoxController::viewDidLoad() {
   refreshView_->setDelegate(this);
   refreshView_->refreshLastUpdatedDate();
   tableView_->addSubview(refreshView_);
-  // A left swipe on a row offers to delete it.
-  std::weak_ptr<JWMailBoxController> weak = std::static_pointer_cast<JWMailBoxController>(shared_from_this());
-  auto swipe = std::make_shared<SwipeGestureRecognizer>([weak](GestureRecognizer& g) {
-    auto self = weak.lock();
-    if (!self || self->notices_.empty()) return;
-    const auto path = self->tableView_->indexPathForRowAtPoint(g.locationInView(self->tableView_.get()));
-    if (!path) return;
-    if (auto* cell = dynamic_cast<JWMailBoxCell*>(self->tableView_->cellForRowAtIndexPath(*path)))
-      cell->setDeleteButtonShown(true);
-  });
-  swipe->setDirection(SwipeDirectionLeft);
-  tableView_->addGestureRecognizer(swipe);
 }
 
 void JWMailBoxController::viewWillAppear(bool animated) {
@@ -430,8 +439,15 @@ std::shared_ptr<TableViewCell> JWMailBoxController::cellForRowAtIndexPath(TableV
   cell->setNotice(placeholder ? mailBoxPlaceholder(requestFailed_) : notices_[std::size_t(path.row)]);
   cell->setEnableShowHighlighted(true);
   cell->deleteButton()->removeAllTargets();
+  cell->setSwipeHandler(nullptr);
   if (!placeholder) {
     std::weak_ptr<JWMailBoxController> weak = std::static_pointer_cast<JWMailBoxController>(shared_from_this());
+    std::weak_ptr<JWMailBoxCell> weakCell = cell;
+    cell->setSwipeHandler([weak, weakCell](bool left) {
+      auto self = weak.lock();
+      auto row = weakCell.lock();
+      if (self && row) self->showDeleteButton(*row, left);
+    });
     const Json notice = notices_[std::size_t(path.row)];
     cell->deleteButton()->addTarget(
         [weak, notice](Control&) {
@@ -448,7 +464,28 @@ std::shared_ptr<TableViewCell> JWMailBoxController::cellForRowAtIndexPath(TableV
 
 double JWMailBoxController::heightForRowAtIndexPath(TableView&, IndexPath) { return kRowHeight; }
 
-void JWMailBoxController::didSelectRowAtIndexPath(TableView&, IndexPath path) { openNoticeAtIndex(path.row); }
+void JWMailBoxController::didSelectRowAtIndexPath(TableView&, IndexPath path) {
+  // A tap while a row offers 删除 takes the offer back and opens nothing.
+  if (hideDeleteButtons()) return;
+  openNoticeAtIndex(path.row);
+}
+
+void JWMailBoxController::showDeleteButton(JWMailBoxCell& cell, bool shown) {
+  if (shown) hideDeleteButtons();
+  cell.setDeleteButtonShown(shown);
+}
+
+bool JWMailBoxController::hideDeleteButtons() {
+  bool any = false;
+  if (!tableView_) return any;
+  for (const IndexPath& path : tableView_->indexPathsForVisibleRows()) {
+    auto* cell = dynamic_cast<JWMailBoxCell*>(tableView_->cellForRowAtIndexPath(path));
+    if (!cell || !cell->isDeleteButtonShown()) continue;
+    cell->setDeleteButtonShown(false);
+    any = true;
+  }
+  return any;
+}
 
 void JWMailBoxController::scrollViewDidScroll(ScrollView& scrollView) {
   if (refreshView_) refreshView_->refreshScrollViewDidScroll(scrollView);

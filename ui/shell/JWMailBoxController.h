@@ -6,9 +6,11 @@
 // each time the screen comes into view or the list is pulled down. A tap
 // opens a notice in the details screen, which steps to the newer or older
 // one with buttons or swipes; a left swipe on a row offers to delete it.
+// A row drags sideways in its own right: the table scrolls only up and down.
 // A new request cancels the one in flight. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,9 +76,16 @@ class JWMailBoxCell : public JWAnoleTableViewCellNoSeparator {
   uikit::Label* titleLabel() const { return titleLabel_.get(); }
   uikit::Label* dateLabel() const { return dateLabel_.get(); }
   uikit::View* headerView() const { return headerView_.get(); }
-  // Shown by a left swipe on the row; hidden again when the row is reused.
+  // Shown by a left swipe on the row; hidden again by a right one, or when
+  // the row is reused.
   uikit::Button* deleteButton() const { return deleteButton_.get(); }
+  bool isDeleteButtonShown() const { return !deleteButton_->isHidden(); }
   void setDeleteButtonShown(bool shown);
+  // Told of a sideways drag on the row, at any speed, once it has gone
+  // kSwipeDistance: true to the left, false to the right. A row without one
+  // (the placeholder) leaves every drag to the table.
+  static constexpr double kSwipeDistance = 30;
+  void setSwipeHandler(std::function<void(bool left)> handler) { swipeHandler_ = std::move(handler); }
 
   void layoutSubviews() override;
 
@@ -87,6 +96,8 @@ class JWMailBoxCell : public JWAnoleTableViewCellNoSeparator {
   std::shared_ptr<uikit::Label> titleLabel_;
   std::shared_ptr<uikit::Label> dateLabel_;
   std::shared_ptr<uikit::Button> deleteButton_;
+  std::function<void(bool left)> swipeHandler_;
+  bool swipeTold_ = false;  // the drag under way has been told already
 };
 
 class JWMailBoxController : public JWBaseViewController,
@@ -133,6 +144,10 @@ class JWMailBoxController : public JWBaseViewController,
   // The newest time of the kept list and of the time line kept apart.
   static int64_t timelineOf(const std::vector<nlohmann::json>& notices, int64_t userID, int64_t now);
   void writeCache(int64_t userID);
+  // The row's 删除 shown (hiding any other row's) or hidden.
+  void showDeleteButton(JWMailBoxCell& cell, bool shown);
+  // Hides every row's 删除; true when one was shown.
+  bool hideDeleteButtons();
 
   // TableViewDataSource / TableViewDelegate
   int numberOfRowsInSection(uikit::TableView& table, int section) override;

@@ -43,15 +43,17 @@ class OpenPlatformsMissingQQ : public JWQQClient {
   void authorize(const std::vector<std::string>&, AuthorisationHandler handler) override {
     if (handler) handler(Outcome::FailedOrCancelled, {});
   }
-  void sendImage(const std::string&, const std::string&, const std::string&) override {
+  bool sendImage(const std::string&, const std::string&, const std::string&) override {
     LOG_INFO("no QQ client here: the picture is not sent");
+    return false;
   }
 };
 class OpenPlatformsMissingWeChat : public JWWeChatClient {
  public:
   void registerApp(const std::string&) override {}
-  void sendImage(const std::string&, const uikit::Image&, const std::string&, int) override {
+  bool sendImage(const std::string&, const uikit::Image&, const std::string&, int) override {
     LOG_INFO("no WeChat client here: the picture is not sent");
+    return false;
   }
 };
 
@@ -104,7 +106,9 @@ JWOpenPlatformsManager::Settings JWOpenPlatformsManager::defaultSettings() {
   return s;
 }
 
-void JWOpenPlatformsManager::setSettings(Settings settings) { openPlatformsShared().settings = std::move(settings); }
+void JWOpenPlatformsManager::setSettings(std::optional<Settings> settings) {
+  openPlatformsShared().settings = std::move(settings);
+}
 
 std::shared_ptr<JWOpenPlatformsManager> JWOpenPlatformsManager::sharedInstance() {
   auto& s = openPlatformsShared();
@@ -183,14 +187,16 @@ void JWOpenPlatformsManager::sendSharedType(int sharedType, std::function<void()
   switch (sharedType) {
     case JWSharedTypeWeChatSession:
     case JWSharedTypeWeChatTimeline:
-    case JWSharedTypeQQFriend:
-      if (sharedType == JWSharedTypeQQFriend)
-        qq_->sendImage(pngData(bigImage_), contentString_, "股票描述");
-      else
-        weChat_->sendImage(jpegData(bigImage_), thumbImage_, uikit::localized("岚衡鸥鸥－quelmo.com"),
-                           sharedType == JWSharedTypeWeChatSession ? 0 : 1);
+    case JWSharedTypeQQFriend: {
+      const bool sent =
+          sharedType == JWSharedTypeQQFriend
+              ? qq_->sendImage(pngData(bigImage_), contentString_, "股票描述")
+              : weChat_->sendImage(jpegData(bigImage_), thumbImage_, uikit::localized("岚衡鸥鸥－quelmo.com"),
+                                   sharedType == JWSharedTypeWeChatSession ? 0 : 1);
       forgetPicture();
+      if (!sent) openPlatformsNotice(notSentNotice(sharedType), JWStatusMessageTypeFailure);
       return;
+    }
     case JWSharedTypeQZone:
     case JWSharedTypeTencentWeibo:
       if (hadBindedQQ_) {
@@ -258,6 +264,11 @@ std::string JWOpenPlatformsManager::multipartBody(const std::vector<std::pair<st
 
 std::string JWOpenPlatformsManager::jpegData(const uikit::Image& image) { return openPlatformsEncoded(image, "JPG", 100); }
 std::string JWOpenPlatformsManager::pngData(const uikit::Image& image) { return openPlatformsEncoded(image, "PNG", -1); }
+
+std::string JWOpenPlatformsManager::notSentNotice(int sharedType) {
+  // Short enough for the status bar's line.
+  return sharedType == JWSharedTypeQQFriend ? "分享失败：未安装QQ" : "分享失败：未安装微信";
+}
 
 std::string JWOpenPlatformsManager::tokenTypeForSharedType(int sharedType) {
   if (sharedType == JWSharedTypeSinaWeibo) return "sina";

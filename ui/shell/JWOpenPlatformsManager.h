@@ -16,7 +16,10 @@
 //
 // The picture to share is used once: a share straight to a platform, or a
 // post through the web API that went through, forgets it, so no later share
-// sends a picture another screen made. Main thread only.
+// sends a picture another screen made. A share straight to a platform whose
+// client is not there (none is, on the desktop) is told on the status bar as
+// a failure: the panel has closed by then, and nothing else would say it.
+// Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -60,7 +63,8 @@ enum JWSharedType : int {
   JWSharedTypeSinaWeibo = 32,
 };
 
-// The QQ client library: authorisation and sending a picture.
+// The QQ client library: authorisation and sending a picture. Sending
+// answers whether a client took the picture (false where none is installed).
 class JWQQClient {
  public:
   struct Authorisation {
@@ -71,16 +75,17 @@ class JWQQClient {
   using AuthorisationHandler = std::function<void(Outcome, const Authorisation&)>;
   virtual ~JWQQClient() = default;
   virtual void authorize(const std::vector<std::string>& permissions, AuthorisationHandler handler) = 0;
-  virtual void sendImage(const std::string& pngData, const std::string& title, const std::string& description) = 0;
+  virtual bool sendImage(const std::string& pngData, const std::string& title, const std::string& description) = 0;
 };
 
-// The WeChat client library: registration and sending a picture.
+// The WeChat client library: registration and sending a picture; sending
+// answers as the QQ client's does.
 class JWWeChatClient {
  public:
   virtual ~JWWeChatClient() = default;
   virtual void registerApp(const std::string& appID) = 0;
   // scene 0: chat, 1: moments.
-  virtual void sendImage(const std::string& jpegData, const uikit::Image& thumb, const std::string& title,
+  virtual bool sendImage(const std::string& jpegData, const uikit::Image& thumb, const std::string& title,
                          int scene) = 0;
 };
 
@@ -109,8 +114,9 @@ class JWOpenPlatformsManager : public JWQOpenPlatformsSharing,
   // The configuration's web host and the engine's user; clients that are
   // not installed (their libraries do not exist on the desktop).
   static Settings defaultSettings();
-  // What new managers are made with (tests).
-  static void setSettings(Settings settings);
+  // What new managers are made with (tests); none: the defaults, read as
+  // each manager is made.
+  static void setSettings(std::optional<Settings> settings);
 
   // Made on first use; the same until releaseSharedInstance().
   static std::shared_ptr<JWOpenPlatformsManager> sharedInstance();
@@ -147,6 +153,9 @@ class JWOpenPlatformsManager : public JWQOpenPlatformsSharing,
   static std::string jpegData(const uikit::Image& image);
   static std::string pngData(const uikit::Image& image);
   static std::string tokenTypeForSharedType(int sharedType);
+  // The status-bar line of a share straight to a platform whose client did
+  // not take it.
+  static std::string notSentNotice(int sharedType);
 
   int sharedType() const { return sharedType_; }
   int bindType() const { return bindType_; }

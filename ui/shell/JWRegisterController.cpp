@@ -427,7 +427,8 @@ std::shared_ptr<JWLoginViewController> JWRegisterController::embeddingLoginScree
 void JWRegisterController::sendRegistration() {
   if (call_) return;
   std::string url = jwmember::apiBase() + "reg?";
-  url += jwmember::queryPiece("email", emailTextField_->text());
+  sentEmail_ = emailTextField_->text();
+  url += jwmember::queryPiece("email", sentEmail_);
   url += jwmember::queryPiece("nick", userNameTextField_->text());
   url += jwmember::queryPiece("psw", md5Digest(passwordTextField_->text()));
   url += jwmember::queryPiece("mkey", JQAppData::shareInstance()->appMac());
@@ -511,8 +512,14 @@ void JWRegisterController::showSuccessAlertToCheckEmail() {
 }
 
 void JWRegisterController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int buttonIndex) {
-  if (buttonIndex == sheet.destructiveButtonIndex()) URLOpener::openURL("mailto:");
   if (&sheet == successSheet_.get()) successSheet_.reset();
+  if (buttonIndex != sheet.destructiveButtonIndex() || URLOpener::openURL("mailto:")) return;
+  // A desktop without a mail program: the user opens the mail by hand.
+  auto alert = std::make_shared<JWAlertView>(
+      localized("无法打开邮件程序"), localized("请到邮箱") + " " + sentEmail_ + " " + localized("中查收激活邮件"));
+  alert->setCornerRadius(8.0);
+  alert->addButtonWithTitle(localized("确定"), JWAlertViewButtonTypeDefault, nullptr);
+  alert->show();
 }
 
 void JWRegisterController::onBackButton() {

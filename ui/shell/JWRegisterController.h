@@ -151,4 +151,6 @@ class JWRegisterController : public JWBaseViewController,
   std::shared_ptr<uikit::ImageView> candicateImageView_;
   std::shared_ptr<uikit::TableView> candicateEmailsTableView_;
   std::shared_ptr<uikit::ActionSheet> successSheet_;
+  // The address the last registration went out with: where its mail waits.
+  std::string sentEmail_;
 };

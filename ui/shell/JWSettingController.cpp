@@ -241,10 +241,23 @@ void JWAboutController::didSelectRowAtIndexPath(TableView& table, IndexPath path
 void JWAboutController::onDetailsButton() { showActionWithTag(kRegisterTag); }
 void JWAboutController::onRealmNameButton() { showActionWithTag(kWebSiteTag); }
 
-// On the desktop a link opens in the desktop's browser at once (the phone
-// asked first whether to leave for Safari); a link that cannot be handed on
-// says so, with the address to open by hand.
+// Leaving the program for the browser is asked first; the question names
+// the desktop's browser, whichever it is.
 void JWAboutController::showActionWithTag(int tag) {
+  if (tag != kRegisterTag && tag != kWebSiteTag) return;
+  std::weak_ptr<ActionSheetDelegate> delegate = std::static_pointer_cast<JWAboutController>(shared_from_this());
+  linkSheet_ = std::make_shared<ActionSheet>(localized("是否在浏览器中打开链接"), delegate, localized("取消"),
+                                             localized("在浏览器中打开链接"), std::vector<std::string>{});
+  linkSheet_->setTag(tag);
+  linkSheet_->setActionSheetStyle(ActionSheetStyleBlackTranslucent);
+  linkSheet_->showInView(*view());
+}
+
+// A link that cannot be handed on says so, with the address to open by hand.
+void JWAboutController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int buttonIndex) {
+  const auto tag = sheet.tag();
+  if (&sheet == linkSheet_.get()) linkSheet_.reset();
+  if (buttonIndex != sheet.destructiveButtonIndex()) return;
   if (tag == kRegisterTag)
     openLink(JWBrokerLinks::regulatorRegisterURL());
   else if (tag == kWebSiteTag)

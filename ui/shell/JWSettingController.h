@@ -15,6 +15,7 @@
 
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/shell/JWSettingCell.h"
+#include "ui/uikit/ActionSheet.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/ScrollView.h"
 #include "ui/uikit/TableView.h"
@@ -82,7 +83,7 @@ class JWSettingController : public JWStaticTableController {
   std::shared_ptr<uikit::Button> logoutButton_;
 };
 
-class JWAboutController : public JWStaticTableController {
+class JWAboutController : public JWStaticTableController, public uikit::ActionSheetDelegate {
  public:
   static constexpr int kRegisterTag = 10;
   static constexpr int kWebSiteTag = 11;
@@ -101,12 +102,16 @@ class JWAboutController : public JWStaticTableController {
   void didSelectRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
   void onDetailsButton();
   void onRealmNameButton();
-  // Opens the link of a details button (by its tag) in the desktop's browser.
+  // Asks whether to open the link of a details button (by its tag) in the
+  // desktop's browser.
   void showActionWithTag(int tag);
+  // The question's answer: its first button opens the link.
+  void actionSheetClickedButtonAtIndex(uikit::ActionSheet& sheet, int buttonIndex) override;
   // Hands `url` to the desktop; an alert names it when that fails.
   void openLink(const std::string& url);
 
  private:
+  std::shared_ptr<uikit::ActionSheet> linkSheet_;
   std::shared_ptr<JWSettingCell> aboutCell_, realmNameCell_, weixinCell_, versionCell_;
   std::shared_ptr<JWMoreTableViewCell> licenseCell_, scoreCell_;
   std::shared_ptr<uikit::Button> detailButton1_, detailButton2_;

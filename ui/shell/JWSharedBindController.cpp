@@ -10,6 +10,7 @@
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/quote/JWTextWebView.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
+#include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/Palette.h"
@@ -119,8 +120,29 @@ void JWSharedBindController::viewDidLoad() {
   navigationItem().hidesBackButton = true;
   webView_->setFrame(view()->bounds());
   view()->addSubview(webView_);
+  failureLabel_ = std::make_shared<Label>(view()->bounds());
+  failureLabel_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  failureLabel_->setBackgroundColor(palette::kScreenBackground);
+  failureLabel_->setTextColor(palette::kValueSilver);
+  failureLabel_->setFont(Font::systemFont(15));
+  failureLabel_->setTextAlignment(TextAlignment::Center);
+  failureLabel_->setText(localized(WebView::kLoadFailedText));
+  failureLabel_->setHidden(true);
+  view()->addSubview(failureLabel_);
   webView_->setDelegate(std::shared_ptr<WebViewDelegate>(shared_from_this(), static_cast<WebViewDelegate*>(this)));
   if (!urlString_.empty()) webView_->loadRequest(urlString_);
+}
+
+void JWSharedBindController::webViewDidStartLoad(WebView&) {
+  if (failureLabel_) failureLabel_->setHidden(true);
+}
+
+void JWSharedBindController::webViewDidFailLoad(WebView&, const std::string& error) {
+  // The redirect caught ends the page's loading on purpose.
+  if (granted_) return;
+  LOG_INFO("the authorisation page did not load: {}", error);
+  // Laid over the page, which then hides what the web engine shows itself.
+  if (failureLabel_) failureLabel_->setHidden(false);
 }
 
 void JWSharedBindController::onBackButton() {
@@ -137,6 +159,7 @@ bool JWSharedBindController::shouldStartLoadWithRequest(WebView& webView, const 
     LOG_WARN("Weibo redirect without an access token and a user ID");
     return false;
   }
+  granted_ = true;
   JWStatusBarWindow::displayMessage(localized("新浪授权成功"));
   platform::Dictionary info;
   info.set(kKeyBindType, uint32_t(JWBindTypeSina));

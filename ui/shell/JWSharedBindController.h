@@ -14,6 +14,7 @@
 
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/uikit/Button.h"
+#include "ui/uikit/Label.h"
 #include "ui/uikit/WebView.h"
 
 class JWSharedBindController;
@@ -63,6 +64,11 @@ class JWSharedBindController : public JWBaseViewController, public uikit::WebVie
   void loadView() override;
   void viewDidLoad() override;
   bool shouldStartLoadWithRequest(uikit::WebView& webView, const std::string& url, int navigationType) override;
+  // A page that did not load (no network, say) is told over the page in the
+  // program's own words, not the web engine's; the next load takes it away.
+  void webViewDidStartLoad(uikit::WebView& webView) override;
+  void webViewDidFailLoad(uikit::WebView& webView, const std::string& error) override;
+  uikit::Label* failureLabel() const { return failureLabel_.get(); }
 
  private:
   std::weak_ptr<JWSharedBindControllerDelegate> delegate_;
@@ -73,4 +79,6 @@ class JWSharedBindController : public JWBaseViewController, public uikit::WebVie
   std::string cancelButtonTitle_;
   std::shared_ptr<uikit::Button> cancelButton_;
   std::shared_ptr<uikit::WebView> webView_;
+  std::shared_ptr<uikit::Label> failureLabel_;
+  bool granted_ = false;  // the redirect with the grant was caught
 };

@@ -1,7 +1,9 @@
 #include "ui/shell/JWSharedController.h"
 
+#include "ui/kit/JWControlsArtwork.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
+#include "ui/trade/JWOrdersArtwork.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/ImageView.h"
@@ -62,6 +64,9 @@ int JWSharedController::getBindTypeWithSharedTyep(int) const { return JWBindType
 
 void JWSharedController::viewDidLoad() {
   JWBaseViewController::viewDidLoad();
+  // The panel's tray and its cancel button's face, for a panel opened first.
+  jwartwork::registerControlsArtwork();
+  jwartwork::registerOrdersArtwork();
   view()->setBackgroundColor(palette::kScreenBackground);
   background_ = std::make_shared<ImageView>(Image::named("popup_bg.png").stretchableImage(10, 10));
   background_->setFrame(view()->bounds());
@@ -136,9 +141,14 @@ void JWSharedController::present(std::shared_ptr<ViewController> screen) {
     root->addChildViewController(shared_from_this());
     heldByRoot_ = true;
   }
+  // The frames are the screen's, the sheet directly under the status bar;
+  // it slides into the root's view, which starts below the status bar.
   const bool tall = Screen::isTall();
-  navController_->bePresentedAsModalViewControllerBeginFrame({0, tall ? 568.0 : 480.0, 320, tall ? 548.0 : 460.0},
-                                                             {0, 20, 320, tall ? 548.0 : 460.0});
+  const Point rootOrigin = root ? root->view()->convertPointToView({0, 0}, nullptr) : Point{0, 0};
+  const Rect begin{0, tall ? 568.0 : 480.0, 320, tall ? 548.0 : 460.0};
+  const Rect shown{0, 20, 320, tall ? 548.0 : 460.0};
+  navController_->bePresentedAsModalViewControllerBeginFrame(begin.offsetBy(-rootOrigin.x, -rootOrigin.y),
+                                                             shown.offsetBy(-rootOrigin.x, -rootOrigin.y));
 }
 
 void JWSharedController::dismissPresented() {

@@ -37,7 +37,7 @@ JWStatusMessage JWStoreNotices::messageFor(const StoreNotice& notice) {
       type = JWStatusMessageTypeFailure;
       break;
     case What::kRebuilt: text = "本地数据已重建"; break;
-    case What::kNoSeed: text = "股票列表缺失，连线后下载"; break;
+    case What::kNoSeed: text = "股票列表缺失待下载"; break;
     case What::kUnavailable:
       text = "本地数据无法打开";
       type = JWStatusMessageTypeFailure;
@@ -52,7 +52,10 @@ JWStatusMessage JWStoreNotices::messageFor(const StoreNotice& notice) {
       break;
     }
   }
-  return JWStatusMessage(uikit::localized(text), type);
+  JWStatusMessage message(uikit::localized(text), type);
+  // The user's own data: told before the notices of passing states.
+  message.setUrgent(true);
+  return message;
 }
 
 void JWStoreNotices::launchFinished() {

@@ -4,6 +4,8 @@
 #include <numbers>
 #include <string>
 
+#include "ui/kit/JWKitArtwork.h"
+#include "ui/trade/JWOrdersArtwork.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Palette.h"
 #include "ui/uikit/QPainterContext.h"
@@ -145,6 +147,10 @@ void registerTodayArtwork() {
   static bool done = false;  // main thread only
   if (done) return;
   done = true;
+  // The choice buttons: the chosen figure's "topbtn_finish.png", the others'
+  // "topbtn_edit.png"; without them the three look alike (and blank).
+  registerKitArtwork();
+  registerOrdersArtwork();
   struct Named {
     const char* name;
     TodayFace face;

@@ -123,6 +123,8 @@ bool JWAlertViewPassword::textFieldShouldReturn(TextField& field) {
 }
 
 void JWAlertViewPassword::onPasswordResponds(const platform::Notification& notification) {
+  // The answer to a lock (the password forgotten) is no answer to the prompt.
+  if (notification.userInfo.getBool(kJQOrderPasswordLockAnswer).value_or(false)) return;
   // Alive to the end: the reply may take this alert out of the queue.
   auto self = passwordSelf();
   // A reply without a code is no acceptance.

@@ -9,6 +9,7 @@
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JWFiles.h"
 #include "platform/NotificationCenter.h"
+#include "ui/trade/JWCommonQuantArtwork.h"
 #include "ui/trade/JWCommonQuantSettingView.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Font.h"
@@ -63,6 +64,7 @@ std::shared_ptr<JWCommonQuantSettingCell> JWCommonQuantSettingCell::create(const
 
 JWCommonQuantSettingCell::JWCommonQuantSettingCell(const uikit::Rect& frame) : View(frame) {
   setBackgroundColor(uikit::Color::clear());
+  jwartwork::registerCommonQuantArtwork();
   auto box = std::make_shared<uikit::ImageView>(uikit::Rect{15, 0, 290, 38});
   box->setImage(uikit::Image::named("Login_box.png").stretchableImage(10, 10));
   addSubview(box);

@@ -55,6 +55,7 @@ void JWTicketForm::setPasswordGate(std::shared_ptr<JQTradePasswordGate> gate) {
 
 JWTicketForm::~JWTicketForm() {
   editResponseToken_ = {};
+  makeResponseToken_ = {};
   // Answers and kept actions still on their way find nothing.
   *life_ = nullptr;
   life_.reset();
@@ -84,6 +85,8 @@ void JWTicketForm::start() {
   started_ = true;
   editResponseToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyOrderEditResponse, nullptr, [this](const platform::Notification& n) { onEditResponse(n); });
+  makeResponseToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyOrderMakeResponse, nullptr, [this](const platform::Notification& n) { onMakeResponse(n); });
   // Each reaction runs once now, in this order.
   using platform::keyPath;
   observeSelf(kOrderKey, [this] { onOrder(); });
@@ -139,11 +142,18 @@ void JWTicketForm::onOrder() {
 void JWTicketForm::onStock() {
   if (!order_) return;
   auto stock = order_->stock();
+  const bool otherStock = stock != shownStock_.lock();
+  const bool sameOrder = shownOrder_.lock() == order_;
   // A new stock: answers for the old code and its first price no longer apply.
-  if (stock != shownStock_.lock() || !stock) staleSearches();
+  if (otherStock || !stock) staleSearches();
   shownStock_ = stock;
+  shownOrder_ = order_;
   shouldUseClickRefreshPrice_ = false;
   starterPrice_ = false;
+  // The price the order held was the stock's before: it goes, so that an
+  // order never leaves at another stock's price while the new one has no
+  // quote yet. An order handed to the ticket keeps the price it brings.
+  if (otherStock && sameOrder && !order_->directionLock()) order_->setPrice(JQFiveZero());
   if (!stock) {
     codeText_ = order_->symbol();
     onNoStock();
@@ -153,6 +163,8 @@ void JWTicketForm::onStock() {
   if (!order_->directionLock()) order_->setQuantity(stock->unit() ? stock->unit() : 200);
   if (onFocus_) onFocus_(focusForStock());
   if (!order_->directionLock()) codeText_ = stock->symbol();
+  // The new stock's first price, when it is known already.
+  onLivePrice();
 }
 
 JQFiveZero JWTicketForm::typedPrice(const std::string& text) {
@@ -236,7 +248,7 @@ void JWTicketForm::updateTradeForm() {
   // The maxima are those of the order's own code, in whole lots of its
   // stock; where the lot is not known without the stock, they are 0.
   const bool lotKnown = order_->stock() || (lotKnownWithoutStock() && !order_->code().empty());
-  maxBuy_ = subAccount_ && lotKnown ? subAccount_->maxBuyForOrder(*order_) : 0;
+  maxBuy_ = subAccount_ && lotKnown && maxBuyKnown() ? subAccount_->maxBuyForOrder(*order_) : 0;
   maxSell_ = subAccount_ && lotKnown ? subAccount_->maxSellForOrder(*order_) : 0;
 }
 
@@ -460,16 +472,19 @@ void JWTicketForm::applySearch(uint64_t number, const std::string& trimmed, std:
 // --- a refused modification ---
 
 void JWTicketForm::keepForRejection(const JQOrder& sent) {
+  // A copy as sent: the manager puts the working order's values back into
+  // the object it sent when the broker refuses, and sends a market order's
+  // price as none.
+  auto kept = std::static_pointer_cast<JQOrder>(sent.copy());
+  kept->setOldQuantity(sent.oldQuantity());
+  // The stock the ticket showed, live, not a copy of it.
+  kept->setStock(sent.stock());
   if (sent.orderID().empty()) {
     sentEdit_.reset();
-    return;
+    sentMakes_.push_back(std::move(kept));
+  } else {
+    sentEdit_ = std::move(kept);
   }
-  // A copy as sent: the manager puts the working order's values back into
-  // the object it sent when the broker refuses.
-  sentEdit_ = std::static_pointer_cast<JQOrder>(sent.copy());
-  sentEdit_->setOldQuantity(sent.oldQuantity());
-  // The stock the ticket showed, live, not a copy of it.
-  sentEdit_->setStock(sent.stock());
 }
 
 bool JWTicketForm::untouched() const {
@@ -483,14 +498,37 @@ void JWTicketForm::onEditResponse(const platform::Notification& notification) {
   if (!answered || answered->orderID() != sentEdit_->orderID()) return;
   auto sent = std::move(sentEdit_);
   sentEdit_.reset();
+  restoreRefused(std::move(sent), notification);
+}
+
+void JWTicketForm::onMakeResponse(const platform::Notification& notification) {
+  if (sentMakes_.empty() || !subAccount_ || notification.object != subAccount_.get()) return;
+  // Answers come in the order the orders went, but one the manager drops
+  // (a cut reply) never comes: with more than one on its way, which order
+  // an answer is for is not known, and none is put back.
+  if (sentMakes_.size() > 1) {
+    sentMakes_.clear();
+    return;
+  }
+  auto sent = std::move(sentMakes_.front());
+  sentMakes_.clear();
+  restoreRefused(std::move(sent), notification);
+}
+
+void JWTicketForm::restoreRefused(std::shared_ptr<JQOrder> sent, const platform::Notification& notification) {
   if (notification.userInfo.getInt64(kJQResponseResultCode).value_or(0) == 0) return;
   // Refused: what the user asked for comes back for correction, unless the
   // form holds something new of theirs by now (the alert still tells).
   if (!untouched() || !ownsKindOf(*sent)) return;
   if (auto text = notification.userInfo.getString(kJQResponseErrorMessage)) sent->setLastError(*text);
-  const std::string typed = sent->price().isZero() ? std::string() : jwFiveZeroMinimalFractionString(sent->price());
+  const JQFiveZero price = sent->price();
+  const int64_t quantity = sent->quantity();
   setAnyOrder(sent);
-  priceText_ = typed;
+  // Taking the order ran the reactions of a new stock (one lot, the first
+  // price): the order is put back as it went.
+  sent->setQuantity(quantity);
+  sent->setPrice(price);
+  priceText_ = price.isZero() ? std::string() : jwFiveZeroMinimalFractionString(price);
   starterPrice_ = true;
   updateTradeForm();
   changed();
@@ -521,11 +559,21 @@ JWTicketForm::SendRefusal JWTicketForm::sendAny(bool sell, AnyConfirmation confi
     LOG_WARN("an order without a logged-in user is not sent");
     return SendRefusal::None;
   }
+  // The same order pressed again while it waits for the password adds
+  // nothing: once the password is given it is confirmed, and goes, once.
+  if (gatedOrder_.lock() == order_ && !gateMarker_.expired()) {
+    LOG_INFO("an order already waiting for the trade password is not kept twice");
+    return SendRefusal::None;
+  }
   // The gate may keep this action until a password is accepted; it holds the
   // form weakly, so a ticket that is gone sends nothing, and it sends the
   // order the user asked for, not whatever the form shows by then.
   std::weak_ptr<JWTicketForm*> life = life_;
   auto order = order_;
+  // Alive while the gate keeps the action (dropped or run, it goes).
+  auto marker = std::make_shared<char>(0);
+  gateMarker_ = marker;
+  gatedOrder_ = order;
   auto sendStep = [life, order] {
     auto alive = life.lock();
     if (!alive || !*alive) return;
@@ -551,7 +599,8 @@ JWTicketForm::SendRefusal JWTicketForm::sendAny(bool sell, AnyConfirmation confi
     if (form.onSent_) form.onSent_();
   };
   services_.passwordGate->checkOrderPasswordSubAccount(
-      subAccount_, [life, order, sendStep, confirm = std::move(confirm)] {
+      subAccount_, [life, order, sendStep, confirm = std::move(confirm), marker] {
+        static_cast<void>(marker);  // alive as long as the gate keeps this action
         auto alive = life.lock();
         if (!alive || !*alive) return;
         JWTicketForm& form = **alive;

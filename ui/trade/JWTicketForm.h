@@ -148,8 +148,8 @@ class JWTicketForm : public platform::Observable {
   // Told when an order the user confirmed could not go (the trade connection
   // is down, say); the form keeps the order as it was.
   void setOnNotSent(std::function<void(const std::string& why)> onNotSent) { onNotSent_ = std::move(onNotSent); }
-  // Told when a modification the form sent came back refused and is in the
-  // form again for correction.
+  // Told when an order or a modification the form sent came back refused and
+  // is in the form again for correction.
   void setOnRejectedEditRestored(std::function<void()> onRestored) { onRestored_ = std::move(onRestored); }
   // Told when a stock change wants a field to take the focus.
   void setOnFocusRequest(std::function<void(int tag)> onFocus) { onFocus_ = std::move(onFocus); }
@@ -176,6 +176,8 @@ class JWTicketForm : public platform::Observable {
   // An order that goes without a price holds none: no hidden price is
   // stepped, confirmed or counted into a maximum.
   virtual void onOrderType();
+  // Whether the maximum to buy is counted for the order as it stands.
+  virtual bool maxBuyKnown() const { return true; }
   // The field a new stock puts the cursor into.
   virtual int focusForStock() const { return JWTicketFieldPrice; }
   // What else a stock taken away empties.
@@ -237,17 +239,28 @@ class JWTicketForm : public platform::Observable {
   // The field's text goes into the order.
   void applyField(int tag);
 
-  // A modification on its way: the values the user sent, put back into a
-  // form left untouched when the broker refuses it.
+  // An order or a modification on its way: the values the user sent, put
+  // back into a form left untouched when the broker refuses it.
   void keepForRejection(const JQOrder& sent);
   void onEditResponse(const platform::Notification& notification);
+  void onMakeResponse(const platform::Notification& notification);
+  // A refused order or modification back in the form, as the user sent it.
+  void restoreRefused(std::shared_ptr<JQOrder> sent, const platform::Notification& notification);
   // Nothing typed or chosen since the last order went.
   bool untouched() const;
 
   std::shared_ptr<JQOrder> order_;
   std::shared_ptr<JQSubAccount> subAccount_;
+  // The order whose send waits at the trade-password gate, while the gate
+  // keeps its action.
+  std::weak_ptr<JQOrder> gatedOrder_;
+  std::weak_ptr<char> gateMarker_;
   std::shared_ptr<JQOrder> sentEdit_;
+  // New orders sent and not answered yet, oldest first. An answer names no
+  // order, so only the answer to a lone one is put back.
+  std::vector<std::shared_ptr<JQOrder>> sentMakes_;
   platform::ObserverToken editResponseToken_;
+  platform::ObserverToken makeResponseToken_;
   std::string codeText_, priceText_, quantityText_;
   std::string refusalText_;
   uint64_t maxBuy_ = 0;
@@ -264,6 +277,8 @@ class JWTicketForm : public platform::Observable {
   uint64_t lastSearch_ = 0;
   uint64_t answeredSearch_ = 0;
   std::weak_ptr<JQStock> shownStock_;
+  // The order whose stock shownStock_ is.
+  std::weak_ptr<JQOrder> shownOrder_;
   // The form's life as seen by work that outlives a call: answers and kept
   // actions hold it weakly.
   std::shared_ptr<JWTicketForm*> life_;

@@ -238,6 +238,10 @@ void JWTicketKeyboard::hideABCButton(bool hide) {
 }
 
 void JWTicketKeyboard::setTopViewUnfoldState(bool unfolded) {
+  // The fold button goes by what shows: after the input closed some other
+  // way (a tap outside, the close key, an alert), its first tap brings the
+  // input back instead of asking to hide what is already hidden.
+  hadHide_ = !unfolded;
   foldButton_->setImage(uikit::Image::named(unfolded ? "under_toolbar_Collapse.png" : "under_toolbar_Unfold.png"),
                         uikit::ControlStateNormal);
 }

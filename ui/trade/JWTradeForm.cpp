@@ -161,6 +161,9 @@ void JWTradeForm::codeFieldDidBeginEditing() {
 void JWTradeForm::selectLevel(const JQSprite& level, int selection) {
   const auto o = order();
   if (!o || selection < 1 || selection > 3) return;
+  // A row whose level has not come yet (or has gone) shows nothing: it
+  // takes neither the user's price nor the quantity away.
+  if (level.price() == 0) return;
   // An auction order goes without a price: a level gives it its volume only.
   if (selection != 3 && !priceless()) userSetsPrice(JQFiveZero::fromThousandths(JQThousandths(level.price())));
   if (selection != 2) o->setQuantity(tradeform::clampToInt64(level.volume()));

@@ -25,6 +25,10 @@ bool JWUTradeForm::priceless() const {
   return o && o->type() == JQUOrderType::Market;
 }
 
+void JWUTradeForm::onOrderType() {
+  if (order()) onPrice();
+}
+
 tradeform::FieldRule JWUTradeForm::ruleFor(int tag) const {
   switch (tag) {
     case JWUTradeFieldCode: return tradeform::codeRule(false);

@@ -45,6 +45,11 @@ class JWUTradeForm : public JWTicketForm {
   bool ownsKindOf(const JQOrder& order) const override { return dynamic_cast<const JQUOrder*>(&order) != nullptr; }
   std::shared_ptr<JQOrder> makeOrder(const JQOrder* previous) const override;
   bool priceless() const override;
+  // A market order keeps the price typed for a limit order under the closed
+  // field, for the way back to a normal order; it goes without it, and no
+  // maximum is counted from it.
+  void onOrderType() override;
+  bool maxBuyKnown() const override { return !priceless(); }
   // Every US stock trades in single shares.
   bool lotKnownWithoutStock() const override { return true; }
   tradeform::FieldRule ruleFor(int tag) const override;

@@ -7,8 +7,8 @@
 namespace uikit {
 
 namespace {
-std::map<std::string, ScreenRegistry::Maker>& makers() {
-  static auto* m = new std::map<std::string, ScreenRegistry::Maker>;
+ScreenRegistry::Makers& makers() {
+  static auto* m = new ScreenRegistry::Makers;
   return *m;
 }
 }  // namespace
@@ -27,5 +27,9 @@ std::shared_ptr<ViewController> ScreenRegistry::instantiateViewControllerWithIde
 }
 
 bool ScreenRegistry::contains(const std::string& identifier) { return makers().count(identifier) > 0; }
+
+ScreenRegistry::Makers ScreenRegistry::registered() { return makers(); }
+
+void ScreenRegistry::restore(Makers saved) { makers() = std::move(saved); }
 
 }  // namespace uikit

@@ -5,6 +5,7 @@
 // that holds it when one was registered. Main thread only.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,12 @@ class ScreenRegistry {
   // A new screen, or nullptr (logged) for an unknown identifier.
   static std::shared_ptr<ViewController> instantiateViewControllerWithIdentifier(const std::string& identifier);
   static bool contains(const std::string& identifier);
+
+  // The makers registered now; `restore` puts such a set back whole, so
+  // what was registered since is gone (a test's makers, say).
+  using Makers = std::map<std::string, Maker>;
+  static Makers registered();
+  static void restore(Makers makers);
 };
 
 }  // namespace uikit

@@ -35,6 +35,9 @@ class RecordingDelegate : public JQHandlerStatusDelegate {
 class JQQuoteHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The key store is the process's: every case starts from the keys of a
+    // fresh start (all zero) and leaves them so.
+    clear_all_keys();
     main_ = platform::PumpedMainQueue::create();
     previous_ = platform::setMainQueue(main_);
     data_ = JQAppData::shareInstance();
@@ -56,6 +59,7 @@ class JQQuoteHandlerTest : public ::testing::Test {
     handler_.reset();
     main_->runUntilIdle();
     platform::setMainQueue(previous_);
+    clear_all_keys();
   }
 
   void feed(uint16_t command, const Body& body) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/ui/support/UiTest.h"
 #include "ui/chart/JWQCrossInfoView.h"
 
@@ -17,11 +19,23 @@ namespace {
 
 class CrossInfoWindowTest : public uitest::UiTest {};
 
+// The window is the process's: only a process that has made none yet shows
+// that the detail factory makes none. The check runs in a fresh one.
+void detailFactoryBeforeTheFirstWindow() {
+  auto kline = std::make_shared<JWQChartAbstractView>(Rect{0, 0, 480, 240});
+  const bool none =
+      JWQCrossInfoWindow::crossLineDetailInfoWindowAttachToView(kline, {0, 0, 10, 10}, true, true) == nullptr;
+  std::exit(none ? 0 : 1);
+}
+
+TEST_F(CrossInfoWindowTest, BeforeAnyFactoryCallThereIsNoWindowToHandOut) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(detailFactoryBeforeTheFirstWindow(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(CrossInfoWindowTest, OneSharedWindowMovesBetweenChartsAndStartsEachWithAClearCrossHair) {
   auto kline = std::make_shared<JWQChartAbstractView>(Rect{0, 0, 480, 240});
   auto minute = std::make_shared<JWQChartAbstractView>(Rect{0, 0, 320, 200});
-  // Before any factory call there is no window to hand out.
-  EXPECT_EQ(JWQCrossInfoWindow::crossLineDetailInfoWindowAttachToView(kline, {0, 0, 10, 10}, true, true), nullptr);
 
   auto window = JWQCrossInfoWindow::crossLineInfoWindowAttachToView(kline, {40, 14, 440, 212}, true);
   ASSERT_TRUE(window);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +24,7 @@
 #include "tests/ui/chart/KeptPictureCheck.h"
 #include "ui/chart/JWQCrossInfoView.h"
 #include "ui/chart/JWTheme.h"
+#include "ui/uikit/Label.h"
 #include "ui/uikit/ScreenCompositor.h"
 #include "ui/uikit/Window.h"
 
@@ -524,6 +527,64 @@ TEST_F(MinuteViewTest, APushRedrawnInPlaceShowsWhatAWholeRedrawShows) {
     EXPECT_EQ(keptApartFromWhole(compositor), 0u);
     view->removeFromSuperview();
   }
+}
+
+// On a screen the chart changes in the same frame as views above it (the
+// quote's figures): the screen then redraws their part first, where the
+// chart draws nothing, before the chart's own. Whatever the order, the
+// screen shows the chart as a whole redraw does, its price line along the
+// plot: pushes within the scale and pushes that rescale it.
+TEST_F(MinuteViewTest, TheChartShowsWhenAViewAboveItChangesInTheSameFrame) {
+  auto stock = cachedStock(732, "00732", 1, 320000, 320000);
+  auto data = minuteData(tables_, 732, 1, 2, 320000, 120);
+  auto view = minuteView({0, 120, 320, 200}, stock, 1, data);
+  uikit::Window window(uikit::Screen::bounds());
+  window.setBackgroundColor(uikit::Color::whiteColor());
+  window.makeKeyAndVisible();
+  auto figures = std::make_shared<uikit::Label>(Rect{10, 40, 200, 20});
+  window.addSubview(figures);
+  window.addSubview(view);
+  uikit::ScreenCompositor compositor(2);
+  compositor.update();
+  ASSERT_EQ(keptApartFromWhole(compositor), 0u);
+
+  const auto& theme = JWTheme::currentTheme();
+  const auto& day = data->aryDataSections().back()->aryItems();
+  const size_t next = 211;
+  const uint32_t high = view->itemHighestPrice(), low = view->itemLowestPrice();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"a price within the scale", [&] { push(*view, *data, day[next]->time(), (high + low) / 2, 10); }},
+      {"a price above the scale", [&] { push(*view, *data, day[next]->time(), high + 400, 10); }},
+      {"a volume above the scale", [&] { push(*view, *data, day[next]->time(), low, view->highestVolume() + 5000); }},
+  };
+  int frame = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    figures->setText("figure " + std::to_string(++frame));
+    step.change();
+    compositor.update();
+    EXPECT_EQ(keptApartFromWhole(compositor), 0u);
+    // The price line where the plot lies, in the picture the screen keeps.
+    const auto plot = view->currentPlot();
+    ASSERT_TRUE(plot && plot->pricePoints.size() > 100);
+    const uikit::Image kept(compositor.frame(), 1);
+    int onLine = 0;
+    for (size_t i = 20; i < plot->pricePoints.size(); i += 20) {
+      const Point p = plot->pricePoints[i];
+      const Point onScreen = view->convertPointToView({p.x, view->bounds().height() - p.y}, nullptr);
+      bool found = false;
+      for (int dy = -2; dy <= 2 && !found; ++dy)
+        found = uitest::near(uitest::rgbAt(kept, int(2 * onScreen.x), int(2 * onScreen.y) + dy),
+                             uitest::rgbOf(theme.chartMinutePriceLineColor()), 40);
+      onLine += found;
+    }
+    EXPECT_GT(onLine, int(plot->pricePoints.size() / 20) - 3) << "the line's colour along the line";
+  }
+  view->removeFromSuperview();
 }
 
 TEST_F(MinuteViewTest, APushBeyondTheDayShownChangesNothing) {

@@ -17,6 +17,7 @@
 #include "devbroker/IpoService.h"
 #include "engine/core/JQNetConnectionManager.h"
 #include "platform/NotificationCenter.h"
+#include "tests/ui/kit/NoticeTestSupport.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/ipo/JWIPOData.h"
 #include "ui/ipo/JWIPOManager.h"
@@ -55,14 +56,20 @@ class IpoTest : public uitest::UiTest {
   void TearDown() override {
     tokens_.clear();
     JWAlertView::clearSharedQueue();
-    JWStatusBarWindow::hide();
     JWIPOManager::setSharedInstance(nullptr);
     manager_.reset();
     client_.reset();
     ipo_.releaseHeld();
     http_.stop();
     resetStore();
+    endNotices();
     UiTest::TearDown();
+  }
+
+  // The notices waiting go; the one on screen runs out.
+  void endNotices() {
+    JWStatusBarWindow::hide();
+    advance(kittest::kNoticeRunsOut);
   }
 
   // Waits until the broker has seen `count` calls of `op` and the manager

@@ -1,9 +1,10 @@
 // The IPO list and records against a broker that answers badly: nesting
 // tens of thousands of levels deep, states and quantities that are null,
 // missing, not numbers or far out of range, times in milliseconds, texts of
-// 400,000 characters. Nothing crashes, nothing is shown with actions it
-// never had, texts are cut to what a row shows, a failure reads as one on
-// the screens, and the next start (a fresh manager asking again) is clean.
+// 70,000 characters (more than a 16-bit length holds). Nothing crashes,
+// nothing is shown with actions it never had, texts are cut to what a row
+// shows, a failure reads as one on the screens, and the next start (a fresh
+// manager asking again) is clean.
 
 #include <gtest/gtest.h>
 
@@ -212,8 +213,8 @@ TEST_F(IpoBadRepliesTest, RecordsWithAFieldOutOfItsRangeAreDropped) {
   EXPECT_TRUE(loggedContaining("IPO record dropped: state missing"));
 }
 
-TEST_F(IpoBadRepliesTest, TextsOfFourHundredThousandCharactersAreCutToWhatARowShows) {
-  const std::string huge(400000, 'x');
+TEST_F(IpoBadRepliesTest, TextsOfSeventyThousandCharactersAreCutToWhatARowShows) {
+  const std::string huge(70000, 'x');
   Json issue = goodIssue("02618");
   for (const char* key : {"stock_name", "hangye", "admission_s", "end_time_s", "pe", "currency"}) issue[key] = huge;
   Json record = goodRecord("1");
@@ -222,13 +223,14 @@ TEST_F(IpoBadRepliesTest, TextsOfFourHundredThousandCharactersAreCutToWhatARowSh
   ipo_.answerNextWith(Op::kRecords, recordsOf({record}));
   auto screen = std::make_shared<JWIPOSSubscribeController>();
   show(screen);
-  loadList();
-  loadRecords();
+  ASSERT_NO_FATAL_FAILURE(loadList());
+  ASSERT_NO_FATAL_FAILURE(loadRecords());
   const auto stock = listed("02618");
   ASSERT_TRUE(stock);
   EXPECT_EQ(stock->name().size(), jwipojson::kShownText);
   EXPECT_EQ(stock->hangye().size(), jwipojson::kShownText);
   EXPECT_EQ(stock->currency().size(), jwipojson::kShownText);
+  ASSERT_EQ(store().userData()->subscribeOrders().size(), 1u);
   const auto& order = store().userData()->subscribeOrders().at(0);
   EXPECT_EQ(order->stockName().size(), jwipojson::kShownText);
   EXPECT_EQ(order->stateStr().size(), jwipojson::kShownText);

@@ -10,6 +10,7 @@
 #include "engine/core/JQUserData.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PumpedMainQueue.h"
 #include "platform/UserDefaults.h"
 
 using uikit::Color;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/support/TestHome.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWSystemVersion.h"
@@ -90,6 +93,29 @@ TEST_F(StatusBarTest, WaitingNoticesComeNewestFirstEachForItsTime) {
   advance(5.6);
   EXPECT_EQ(shown(), "");
   EXPECT_FALSE(windowsShown()) << "the queue ran empty: the windows fade away";
+}
+
+TEST_F(StatusBarTest, UrgentNoticesGoBeforeTheOthersNewestFirstAmongThemselves) {
+  auto urgent = [](const char* text) {
+    JWStatusMessage m(text);
+    m.setUrgent(true);
+    return m;
+  };
+  JWStatusBarWindow::displayMessage("港股已开盘");
+  JWStatusBarWindow::displayMessage("美股已收盘");
+  JWStatusBarWindow::displayMessage(urgent("设置已重置"));
+  JWStatusBarWindow::displayMessage("港股午间休市");
+  JWStatusBarWindow::displayMessage(urgent("登录记录已重置"));
+  JWStatusBarWindow::displayMessage("美股已开盘");
+  std::vector<std::string> seen;
+  for (int i = 0; i < 6 * 120 && seen.size() < 6; ++i) {
+    advance(0.05, 0.05);
+    const std::string now = shown();
+    if (!now.empty() && (seen.empty() || seen.back() != now)) seen.push_back(now);
+  }
+  const std::vector<std::string> order{"港股已开盘", "登录记录已重置", "设置已重置",
+                                       "美股已开盘", "港股午间休市",   "美股已收盘"};
+  EXPECT_EQ(seen, order);
 }
 
 TEST_F(StatusBarTest, TheIconMatchesTheTypeAndStandsLeftOfTheText) {

@@ -40,6 +40,7 @@ class TipsTest : public uitest::UiTest {
         });
   }
   void TearDown() override {
+    JWTipsView::holdBack(false);
     JWTipsView::removeAllTips();
     advance(3.0, 0.1);
     endToken_.reset();
@@ -104,6 +105,26 @@ TEST_F(TipsTest, ATipShowsOnceAndATapEndsItTwiceOverASecondApart) {
   wait(2.0);
   EXPECT_EQ(ends_.size(), 2u);
   EXPECT_FALSE(JWTipsView::shouldShowTipsWithTipsID(3));
+}
+
+TEST_F(TipsTest, ATipHeldBackWaitsUnseenUntouchedAndUnspentThenShows) {
+  JWTipsView::holdBack(true);
+  auto tip = showTip(3);
+  ASSERT_TRUE(tip) << "a screen may still put it up";
+  EXPECT_TRUE(tip->isHidden());
+  // A tap meant for what lies above the screens does not end it.
+  touches().tap({300, 400});
+  EXPECT_TRUE(tip->superview());
+  EXPECT_FALSE(shownFlag(3));
+  wait(1.5);
+  EXPECT_TRUE(ends_.empty());
+  JWTipsView::holdBack(false);
+  EXPECT_FALSE(tip->isHidden());
+  EXPECT_FALSE(shownFlag(3));
+  // Now it is a tip like any other.
+  touches().tap({300, 400});
+  EXPECT_FALSE(tip->superview());
+  EXPECT_TRUE(shownFlag(3));
 }
 
 TEST_F(TipsTest, OnlyEligibleTipsShowAndOnlyUntilShown) {

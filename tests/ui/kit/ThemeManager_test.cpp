@@ -27,20 +27,28 @@ void writeImage(const std::filesystem::path& path, QColor colour) {
   ASSERT_TRUE(image.save(QString::fromStdString(path.string())));
 }
 
-// The resources must be in place before the shared manager is first made.
+// The theme resources, written once for the process: the shared manager
+// reads the folder it finds when it is first made and keeps it.
+const std::filesystem::path& themeResources() {
+  static const std::filesystem::path folder = [] {
+    const auto made = testsupport::freshFolder("theme-resources");
+    writeText(made / "theme.plist", R"({"dark": "dark_theme", "odd": 7})");
+    writeText(made / "fontColor.plist", R"({"title": "1,0,0"})");
+    writeText(made / "dark_theme" / "fontColor.plist",
+              R"({"title": "0.5,0.5,0.5", "two": "1,0", "four": "1,0,0,1", "plain": "0, 1 ,0"})");
+    std::filesystem::create_directories(made / "dark_theme");
+    writeImage(made / "dark_theme" / "icon.png", QColor(0, 0, 255));
+    writeImage(made / "dark_theme" / "pressed.png", QColor(255, 0, 0));
+    return made;
+  }();
+  return folder;
+}
+
+// The application's resources are the test's while the suite runs.
 class ThemeManagerTest : public uitest::UiTest {
  protected:
-  static void SetUpTestSuite() {
-    const auto folder = testsupport::freshFolder("theme-resources");
-    writeText(folder / "theme.plist", R"({"dark": "dark_theme", "odd": 7})");
-    writeText(folder / "fontColor.plist", R"({"title": "1,0,0"})");
-    writeText(folder / "dark_theme" / "fontColor.plist",
-              R"({"title": "0.5,0.5,0.5", "two": "1,0", "four": "1,0,0,1", "plain": "0, 1 ,0"})");
-    std::filesystem::create_directories(folder / "dark_theme");
-    writeImage(folder / "dark_theme" / "icon.png", QColor(0, 0, 255));
-    writeImage(folder / "dark_theme" / "pressed.png", QColor(255, 0, 0));
-    JQAppData::setResourceFolder(folder);
-  }
+  static void SetUpTestSuite() { JQAppData::setResourceFolder(themeResources()); }
+  static void TearDownTestSuite() { JQAppData::setResourceFolder({}); }
   void TearDown() override {
     ThemeManager::shareInstance()->setThemeName(std::nullopt);
     UiTest::TearDown();
@@ -56,29 +64,51 @@ TEST(ColorHexString, HexTextGivesNoColour) {
 }
 
 TEST_F(ThemeManagerTest, ColoursComeFromTheThemesTableAsWritten) {
-  auto* theme = ThemeManager::shareInstance();
-  EXPECT_EQ(theme, ThemeManager::shareInstance());  // one instance
-  EXPECT_EQ(theme->themesPlist().size(), 1u);       // a value that is no text is skipped
-  EXPECT_FALSE(theme->themeName().has_value());
-  EXPECT_EQ(theme->getColorWithName("title"), (Color{1, 0, 0, 1}));  // the resource folder's table
+  ThemeManager theme(themeResources() / "theme.plist");
+  EXPECT_EQ(theme.themesPlist().size(), 1u);  // a value that is no text is skipped
+  EXPECT_FALSE(theme.themeName().has_value());
+  EXPECT_EQ(theme.getColorWithName("title"), (Color{1, 0, 0, 1}));  // the resource folder's table
 
-  theme->setThemeName("dark");
-  EXPECT_EQ(theme->getThemePath().filename(), "dark_theme");
-  EXPECT_EQ(theme->getColorWithName("title"), (Color{0.5, 0.5, 0.5, 1}));  // not divided by 255
-  EXPECT_EQ(theme->getColorWithName("plain"), (Color{0, 1, 0, 1}));
-  EXPECT_FALSE(theme->getColorWithName("two").has_value());
-  EXPECT_FALSE(theme->getColorWithName("four").has_value());
-  EXPECT_FALSE(theme->getColorWithName("absent").has_value());
-  EXPECT_FALSE(theme->getColorWithName("").has_value());
+  theme.setThemeName("dark");
+  EXPECT_EQ(theme.getThemePath().filename(), "dark_theme");
+  EXPECT_EQ(theme.getColorWithName("title"), (Color{0.5, 0.5, 0.5, 1}));  // not divided by 255
+  EXPECT_EQ(theme.getColorWithName("plain"), (Color{0, 1, 0, 1}));
+  EXPECT_FALSE(theme.getColorWithName("two").has_value());
+  EXPECT_FALSE(theme.getColorWithName("four").has_value());
+  EXPECT_FALSE(theme.getColorWithName("absent").has_value());
+  EXPECT_FALSE(theme.getColorWithName("").has_value());
 
   // The rise and fall colours stay empty until set.
-  EXPECT_FALSE(theme->increaseColor().has_value());
-  EXPECT_EQ(ThemeManager::colorForValue(0.0005f), Color::whiteColor());
-  EXPECT_FALSE(ThemeManager::colorForValue(0.002f).has_value());
+  EXPECT_FALSE(theme.increaseColor().has_value());
+  EXPECT_FALSE(theme.decreaseColor().has_value());
+  theme.setRedIncrease(true);
+  EXPECT_EQ(theme.increaseColor(), Color::rgb(224, 53, 0));
+  EXPECT_EQ(theme.decreaseColor(), Color::rgb(55, 164, 15));
+  theme.setRedIncrease(false);
+  EXPECT_EQ(theme.increaseColor(), Color::rgb(55, 164, 15));
+
+  // Without a theme table there are no resources to read.
+  ThemeManager bare(std::nullopt);
+  EXPECT_TRUE(bare.themesPlist().empty());
+  EXPECT_FALSE(bare.getColorWithName("title").has_value());
+  EXPECT_TRUE(bare.getThemeImage("icon.png").isNull());
+}
+
+// Values are coloured by the shared manager, whose rise colour follows its
+// own setting.
+TEST_F(ThemeManagerTest, ValuesTakeTheSharedManagersColoursOutsideTheBand) {
+  auto* theme = ThemeManager::shareInstance();
+  EXPECT_EQ(theme, ThemeManager::shareInstance());  // one instance
+  const bool redIncrease = theme->redIncrease();
   theme->setRedIncrease(true);
+  EXPECT_EQ(ThemeManager::colorForValue(0.0005f), Color::whiteColor());
   EXPECT_EQ(ThemeManager::colorForValue(0.002f), Color::rgb(224, 53, 0));
   EXPECT_EQ(ThemeManager::colorForValue(-0.002f), Color::rgb(55, 164, 15));
   EXPECT_EQ(ThemeManager::colorForValue(-0.001f), Color::whiteColor());
+  theme->setRedIncrease(false);
+  EXPECT_EQ(ThemeManager::colorForValue(0.002f), Color::rgb(55, 164, 15));
+  EXPECT_EQ(ThemeManager::colorForValue(-0.002f), Color::rgb(224, 53, 0));
+  theme->setRedIncrease(redIncrease);
 }
 
 TEST_F(ThemeManagerTest, ThemedViewsLoadByNameAndReloadOnTheNotification) {

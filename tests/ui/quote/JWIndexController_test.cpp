@@ -316,10 +316,7 @@ TEST_F(IndexControllerTest, TheContractShowsItsPremiumInWholePoints) {
 }
 
 TEST_F(IndexControllerTest, WithoutTheIndexThePremiumRowShowsItsCaptionAlone) {
-  JQAppData::shareInstance()->withDatabase([](sqlite3* db) {
-    ASSERT_NE(db, nullptr);
-    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM Stock WHERE code = '800000'", nullptr, nullptr, nullptr), SQLITE_OK);
-  });
+  const StockRowsSetAside noIndex("800000");
   ASSERT_EQ(stock("800000"), nullptr);
   stock("999000")->setPrice(17'540'000);
   load();

@@ -445,8 +445,11 @@ TEST_F(ChartHistoryTest, TheWheelZoomsAndPansTheChartsOnTheDesktop) {
   EXPECT_EQ(nav_->viewControllers().back(), quote);
 }
 
-// Turned to landscape, the wheel still zooms the chart the user sees.
-TEST_F(ChartHistoryTest, TheWheelZoomsTheLandscapeChart) {
+// Turned to landscape, the wheel still zooms and pans the chart the user
+// sees, whichever way the desktop turns it: the picture follows a sideways
+// turn as it follows a drag across the turned window (to the right, older
+// bars come in from the left).
+TEST_F(ChartHistoryTest, TheWheelZoomsAndPansTheLandscapeChart) {
   HostWidget host({320, 480}, 1.0);
   auto quote = push(stock_);
   dayKLine(*quote);
@@ -467,9 +470,39 @@ TEST_F(ChartHistoryTest, TheWheelZoomsTheLandscapeChart) {
   // The chart's middle as the turned window shows it.
   const Point mid = uitest::centreOnScreen(chart);
   const QPointF p = host.placement().toWidget.map(QPointF(mid.x, mid.y));
-  QWheelEvent event(p, host.mapToGlobal(p), QPoint(), {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  QCoreApplication::sendEvent(&host, &event);
-  EXPECT_LT(chart.aryCachedVisibleItems().size(), shown);
+  const auto wheel = [&](QPoint angle, QPoint pixels, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent event(p, host.mapToGlobal(p), pixels, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&host, &event);
+  };
+  wheel({0, 120}, {}, Qt::NoModifier);
+  EXPECT_LT(chart.aryCachedVisibleItems().size(), shown) << "away from the user: fewer, wider bars";
+
+  struct Turn {
+    const char* what;
+    QPoint angle, pixels;
+    Qt::KeyboardModifiers modifiers;
+    bool older;  // the picture moves right: older bars come in
+  } turns[] = {
+      {"the wheel away from the user with Shift", {0, 120}, {}, Qt::ShiftModifier, true},
+      {"the wheel towards the user with Shift", {0, -120}, {}, Qt::ShiftModifier, false},
+      {"a tilt one way", {120, 0}, {}, Qt::NoModifier, true},
+      {"a tilt the other way", {-120, 0}, {}, Qt::NoModifier, false},
+      {"a touchpad's stroke one way", {160, 0}, {40, 0}, Qt::NoModifier, true},
+      {"a touchpad's stroke the other way", {-160, 0}, {-40, 0}, Qt::NoModifier, false},
+  };
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(t.what);
+    const uint32_t before = lastShown(chart);
+    const size_t count = chart.aryCachedVisibleItems().size();
+    wheel(t.angle, t.pixels, t.modifiers);
+    if (t.older) {
+      EXPECT_LT(lastShown(chart), before);
+    } else {
+      EXPECT_GT(lastShown(chart), before);
+    }
+    EXPECT_EQ(chart.aryCachedVisibleItems().size(), count) << "a pan, not a zoom";
+  }
+  EXPECT_TRUE(Screen::isDisplayTurned()) << "the landscape screen stays";
   landscape->onBackButton();
   advance(0.55);
 }

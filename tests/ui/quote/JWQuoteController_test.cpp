@@ -72,6 +72,7 @@ TEST_F(QuoteControllerTest, FlagsAndHeightsFollowTheStockType) {
     auto header = quote->viewForHeaderInSection(table, 2);
     EXPECT_EQ(header.get() == quote->segment(), !c.usNews);
     if (c.strip) {
+      ASSERT_TRUE(quote->underlyingStrip());
       EXPECT_EQ(quote->underlyingStrip()->underylingStock(), underlying);
     }
     EXPECT_EQ(quote->nameLabel()->text(), c.stock->name());

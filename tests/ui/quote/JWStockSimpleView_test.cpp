@@ -210,10 +210,7 @@ TEST_F(StockSimpleViewTest, IndexFuturesShowTheirPremiumInWholePoints) {
 
 TEST_F(StockSimpleViewTest, FuturesWithoutTheIndexShowThePremiumLabelAlone) {
   // The index is not in this stock table.
-  JQAppData::shareInstance()->withDatabase([](sqlite3* db) {
-    ASSERT_NE(db, nullptr);
-    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM Stock WHERE code = '800000'", nullptr, nullptr, nullptr), SQLITE_OK);
-  });
+  const StockRowsSetAside noIndex("800000");
   ASSERT_EQ(JQAppData::shareInstance()->stockByCode("800000"), nullptr);
   auto futures = makeStock(32, "999032", 6, 17'000'000);
   futures->setPrice(17'540'000);

@@ -5,6 +5,8 @@
 // logged-in user with a quote state. Set QUELMO_KEEP_TEST_HOME to keep the
 // PNGs the tests write for review.
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -97,6 +99,48 @@ inline std::shared_ptr<JQUserData> logIn(int quoteServerState, uint8_t futureFla
 }
 
 inline void logOut() { JQAppData::shareInstance()->setUser(nullptr); }
+
+// Takes the rows of the stock table with `code` out of the application
+// database while alive and puts them back when it goes, so a case can show a
+// table without a security and the next case finds it again.
+class StockRowsSetAside {
+ public:
+  explicit StockRowsSetAside(const std::string& code) {
+    JQAppData::shareInstance()->withDatabase([&](sqlite3* db) {
+      ASSERT_NE(db, nullptr);
+      sqlite3_stmt* keep = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db, "CREATE TEMP TABLE set_aside AS SELECT * FROM main.Stock WHERE code = ?", -1,
+                                   &keep, nullptr),
+                SQLITE_OK);
+      sqlite3_bind_text(keep, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+      const int kept = sqlite3_step(keep);
+      sqlite3_finalize(keep);
+      ASSERT_EQ(kept, SQLITE_DONE) << sqlite3_errmsg(db);
+      ASSERT_EQ(sqlite3_exec(db,
+                             "DELETE FROM main.Stock WHERE rowid IN (SELECT s.rowid FROM main.Stock s"
+                             " JOIN temp.set_aside a ON a.code = s.code)",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK)
+          << sqlite3_errmsg(db);
+      made_ = true;
+    });
+  }
+  ~StockRowsSetAside() {
+    if (!made_) return;
+    JQAppData::shareInstance()->withDatabase([](sqlite3* db) {
+      ASSERT_NE(db, nullptr);
+      EXPECT_EQ(sqlite3_exec(db, "INSERT INTO main.Stock SELECT * FROM temp.set_aside; DROP TABLE temp.set_aside",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK)
+          << sqlite3_errmsg(db);
+    });
+  }
+  StockRowsSetAside(const StockRowsSetAside&) = delete;
+  StockRowsSetAside& operator=(const StockRowsSetAside&) = delete;
+
+ private:
+  bool made_ = false;
+};
 
 // Rises in red (the default) or in green, as the user's setting 2002 says.
 inline void setRisesGreen(bool green) { JWPhoneTheme::currentTheme()->setRedIncrease(!green); }

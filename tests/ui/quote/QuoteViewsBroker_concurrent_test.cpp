@@ -220,8 +220,13 @@ TEST_F(QuoteViewsBrokerTest, ADelayedUserSeesTheWholeRefreshedBook) {
     asks.push_back({380'000u + 200u * i, 20'000u - 1'000u * i, static_cast<uint16_t>(i + 2)});
   }
   quote_.requests->setClickBook(kTencent, 379'900, 378'000, {{1, asks}, {2, bids}});
+  // The stock may be one an earlier case refreshed: the answer is a book of its own.
+  const auto earlier = tencent_->clickRefreshSpriteData();
   quote_.handler->getClickPriceOfStockID(kTencent);
-  ASSERT_TRUE(waitFor([&] { return tencent_->clickRefreshSpriteData() != nullptr; }));
+  ASSERT_TRUE(waitFor([&] {
+    const auto refreshed = tencent_->clickRefreshSpriteData();
+    return refreshed && refreshed != earlier;
+  }));
   EXPECT_EQ(book->buyItems()[9]->priceText(), "378.00");
   EXPECT_EQ(book->buyItems()[9]->volumeText(), "19K");
   EXPECT_EQ(book->askItems()[9]->countText(), "11");

@@ -44,12 +44,13 @@ struct CrossScreenWeChat : JWWeChatClient {
   std::vector<SentPicture>* sent;
   explicit CrossScreenWeChat(std::vector<SentPicture>* s) : sent(s) {}
   void registerApp(const std::string&) override {}
-  void sendImage(const std::string& jpeg, const Image&, const std::string&, int) override {
+  bool sendImage(const std::string& jpeg, const Image&, const std::string&, int) override {
     SentPicture p;
     p.image = QImage::fromData(QByteArray(jpeg.data(), int(jpeg.size())), "JPG");
     p.width = p.image.width();
     p.height = p.image.height();
     sent->push_back(p);
+    return true;
   }
 };
 
@@ -94,7 +95,7 @@ class CrossScreenSharingTest : public ShellTest {
 
   void TearDown() override {
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
+    JWOpenPlatformsManager::setSettings(std::nullopt);
     WebView::registerMaker({});
     http_.stop();
     ShellTest::TearDown();

@@ -23,6 +23,7 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMenuController.h"
+#include "ui/kit/JWTipsView.h"
 #include "ui/quote/JWSymbolsController.h"
 #include "ui/uikit/ApplicationLifeCycle.h"
 #include "ui/uikit/NavigationBar.h"
@@ -40,6 +41,14 @@ bool isLoginRoot(uikit::ViewController* root) {
          dynamic_cast<JWLoginViewController*>(nav->viewControllers().front().get());
 }
 bool isMainRoot(uikit::ViewController* root) { return dynamic_cast<JWMenuController*>(root) != nullptr; }
+
+// The watch list at the bottom of the main screen's centre, or null.
+JWSymbolsController* watchListScreen(uikit::ViewController* root) {
+  auto* menu = dynamic_cast<JWMenuController*>(root);
+  auto* nav = menu ? dynamic_cast<uikit::NavigationController*>(menu->defaultCenterController().get()) : nullptr;
+  if (!nav || nav->viewControllers().empty()) return nullptr;
+  return dynamic_cast<JWSymbolsController*>(nav->viewControllers().front().get());
+}
 
 class AppDelegateTest : public ShellTest {};
 
@@ -87,7 +96,7 @@ TEST_F(AppDelegateTest, LaunchLogsInOnlyWithAutomaticLoginAndAStoredPassword) {
 // The launch gives every navigation bar the "nav_bg.png" look: the login
 // screen's bar shows the painted background, dark with a dark bottom line.
 TEST_F(AppDelegateTest, TheLaunchGivesTheBarsTheirBackground) {
-  EXPECT_TRUE(uikit::NavigationBar::appearanceBackgroundImage().isNull());
+  uikit::NavigationBar::setAppearanceBackgroundImage({});  // the look is the process's
   launch();
   const uikit::Image look = uikit::NavigationBar::appearanceBackgroundImage();
   ASSERT_FALSE(look.isNull());
@@ -209,11 +218,7 @@ TEST_F(AppDelegateTest, TheMainScreenShowsTheWatchList) {
   engine_->loggedIn = JWShellEngine::User{880001, "A880001"};
   delegate.showMainController();
   advance(0.1);
-  auto* menu = dynamic_cast<JWMenuController*>(root());
-  ASSERT_TRUE(menu);
-  auto* nav = dynamic_cast<uikit::NavigationController*>(menu->defaultCenterController().get());
-  ASSERT_TRUE(nav && !nav->viewControllers().empty());
-  auto* symbols = dynamic_cast<JWSymbolsController*>(nav->viewControllers().front().get());
+  auto* symbols = watchListScreen(root());
   ASSERT_TRUE(symbols);
   EXPECT_EQ(symbols->title(), "自选股");
   const uikit::Image png = uikit::Window::screenImage(2);
@@ -580,6 +585,71 @@ TEST_F(AppDelegateTest, AResetAtTheStartIsToldOnceAfterTheGuide) {
   EXPECT_EQ(shownNotice(), "");
   EXPECT_TRUE(JWStatusBarWindow::sharedOverlay()->waitingMessages().empty());
   EXPECT_FALSE(DataFolderStores::shared().hasNotices());
+}
+
+// A settings reset brings back the guide and every coach mark: the watch
+// list's coach mark waits under the guide, unseen and unspent, and shows
+// once the guide has gone.
+TEST_F(AppDelegateTest, AfterASettingsResetTheWatchListsCoachMarkWaitsForTheGuide) {
+  platform::UserDefaults::standardUserDefaults().setInteger(0, kGuideHadShowForOBVersion);
+  JWTipsView::resetKeyToShowTipsAgain();
+  // The remembered account logs in by itself: the main screen comes first.
+  JQAccount::saveAccounts(JQAccount::Accounts{rememberedAccount("demo", 880001, true)});
+  keychain_->store("demo", "demo1234");
+  engine_->loggedIn = JWShellEngine::User{880001, "A880001"};
+  auto& delegate = launch();
+  ASSERT_TRUE(isMainRoot(root()));
+  advance(0.1);
+  auto guide = delegate.guideController();
+  ASSERT_TRUE(guide) << "the main screen asked for it on appearing";
+  auto* symbols = watchListScreen(root());
+  ASSERT_TRUE(symbols);
+  // The watch list grew (its download came in): its coach mark goes up.
+  JWTipsView::eligibleDisplayWithID(JWSymbolsController::kEditTips);
+  symbols->showEditTips();
+  ASSERT_TRUE(JWTipsView::existTipsWithTipsID(JWSymbolsController::kEditTips));
+  auto tipAt = [&](uikit::Point p) {
+    for (uikit::View* v = delegate.window()->hitTest(p); v; v = v->superview())
+      if (dynamic_cast<JWTipsView*>(v)) return true;
+    return false;
+  };
+  const uikit::Point middle{160, 300};
+  EXPECT_FALSE(tipAt(middle)) << "the guide is on top, the coach mark not in its way";
+  EXPECT_TRUE(guide->view()->isDescendantOfView(delegate.window().get()));
+  const std::string flag = std::string(kTipsKeyPrefix) + std::to_string(JWSymbolsController::kEditTips);
+  EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey(flag));
+  delegate.guideControllerDidFinishGuiding(*guide);
+  advance(1.2);
+  EXPECT_EQ(delegate.guideController(), nullptr);
+  EXPECT_TRUE(tipAt(middle)) << "the coach mark shows once the guide has gone";
+  EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey(flag));
+}
+
+// A reset found while a notice is on the bar is told next, before the
+// market states that came after it.
+TEST_F(AppDelegateTest, AResetIsToldBeforeTheMarketStatesThatCameAfterIt) {
+  launch();
+  JWStatusBarWindow::displayMessage("已连接到服务器");
+  advance(1.0);
+  // The remembered accounts turn out damaged when next read.
+  ASSERT_TRUE(platform::writeFileAtomically(JQAccount::accountsFile(), std::string_view("not an archive")));
+  DataFolderStores::shared().readAccounts();
+  advance(0.5);
+  // As the main screen posts a market's state.
+  for (const auto& [state, topic] :
+       {std::pair{"港股已开盘", "marketState"}, std::pair{"美股已收盘", "usMarketState"}}) {
+    JWStatusMessage notice(state);
+    notice.setTopic(topic);
+    JWStatusBarWindow::displayMessage(notice);
+  }
+  std::vector<std::string> seen;
+  for (int i = 0; i < 4 * 60 && seen.size() < 4; ++i) {
+    const std::string now = shownNotice();
+    if (!now.empty() && (seen.empty() || seen.back() != now)) seen.push_back(now);
+    advance(0.1);
+  }
+  const std::vector<std::string> told{"已连接到服务器", "登录记录已重置", "美股已收盘", "港股已开盘"};
+  EXPECT_EQ(seen, told);
 }
 
 TEST_F(AppDelegateTest, TheGuideIsTallOnTheTallScreen) {

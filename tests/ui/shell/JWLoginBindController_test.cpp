@@ -37,7 +37,7 @@ class LoginBindTest : public ShellTest {
   }
   void TearDown() override {
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
+    JWOpenPlatformsManager::setSettings(std::nullopt);
     http_.stop();
     ShellTest::TearDown();
   }

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -138,6 +142,79 @@ TEST_F(MailBoxTest, ADeletedNoticeStaysDeletedEvenTheNewest) {
   pullAndWait(box);
   EXPECT_EQ(lastQuery(), query(kUserID, 300));
   EXPECT_EQ(contents(box.notices()), std::vector<std::string>{"第六条"});
+}
+
+// A mouse drag on the window, as the desktop sends it: a press, `steps`
+// moves spread over `seconds`, a release.
+void mailBoxDrag(uitest::HostDriver& host, const std::function<void(double)>& advance, uikit::Point from,
+                 uikit::Point to, double seconds, int steps) {
+  auto send = [&](QEvent::Type type, uikit::Point at) {
+    const QPointF p(at.x, at.y);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, p, host.widget().mapToGlobal(p), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&host.widget(), &event);
+  };
+  host.picture();
+  send(QEvent::MouseButtonPress, from);
+  for (int i = 1; i <= steps; ++i) {
+    advance(seconds / steps);
+    send(QEvent::MouseMove, {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+  }
+  send(QEvent::MouseButtonRelease, to);
+}
+
+TEST_F(MailBoxTest, ASidewaysDragOnARowOffersDeleteAtAnySpeedAndTheTableStillScrolls) {
+  auto& box = open();
+  uitest::HostDriver host;
+  auto* table = box.tableView();
+  table->layoutIfNeeded();
+  const auto advanceBy = [this](double s) { advance(s, 1.0 / 120); };
+  auto rowPoint = [&](int row, double x) {
+    return table->convertPointToView({x, table->rectForRowAtIndexPath({0, row}).midY()}, nullptr);
+  };
+  auto rowCell = [&](int row) { return dynamic_cast<JWMailBoxCell*>(table->cellForRowAtIndexPath({0, row})); };
+  struct Speed {
+    const char* what;
+    double seconds;
+    int steps;
+  };
+  for (const Speed& speed : {Speed{"a flick", 0.08, 2}, Speed{"a stroke", 0.4, 10}, Speed{"a slow drag", 2.5, 40}}) {
+    SCOPED_TRACE(speed.what);
+    for (int row : {1, 2}) {
+      const uikit::Point offset = table->contentOffset();
+      mailBoxDrag(host, advanceBy, rowPoint(row, 280), rowPoint(row, 150), speed.seconds, speed.steps);
+      advance(0.5);
+      for (int other = 0; other < 3; ++other) {
+        ASSERT_TRUE(rowCell(other));
+        EXPECT_EQ(rowCell(other)->isDeleteButtonShown(), other == row) << "row " << other;
+      }
+      EXPECT_EQ(table->contentOffset(), offset) << "the table did not move";
+      EXPECT_EQ(nav_->viewControllers().size(), 1u) << "no notice opened";
+    }
+    // A drag back to the right takes the offer back.
+    mailBoxDrag(host, advanceBy, rowPoint(2, 150), rowPoint(2, 280), speed.seconds, speed.steps);
+    advance(0.5);
+    EXPECT_FALSE(rowCell(2)->isDeleteButtonShown());
+  }
+  // Up and down is still the table's: a pull past the top starts a refresh.
+  mailBoxDrag(host, advanceBy, rowPoint(0, 160), {160, rowPoint(0, 160).y + 160}, 0.5, 12);
+  EXPECT_TRUE(box.reloading());
+  advance(1.1);
+  ASSERT_TRUE(waitFor([&] { return !box.isLoading(); }));
+  // The offer taken up: the notice the broker sent second goes, the others stay.
+  const auto sent = contents(box.notices());
+  ASSERT_EQ(sent.size(), 3u);
+  mailBoxDrag(host, advanceBy, rowPoint(1, 280), rowPoint(1, 150), 0.3, 6);
+  advance(0.5);
+  ASSERT_TRUE(rowCell(1)->isDeleteButtonShown());
+  host.tap(uitest::centreOnScreen(*rowCell(1)->deleteButton()));
+  advance(0.5);
+  const std::vector<std::string> left{sent[0], sent[2]};
+  EXPECT_EQ(contents(box.notices()), left);
+  auto cached = JWFiles::getArrayForKey(JWMailBoxController::fileKeyForUser(kUserID));
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(contents(std::vector<json>(cached->begin(), cached->end())), left);
 }
 
 TEST_F(MailBoxTest, AnEmptyListShowsOnePlaceholderRowThatCannotBeOpenedOrDeleted) {

@@ -400,7 +400,10 @@ TEST_F(MenuTest, TheMarketStateGoesToTheTickerOnlyWhileLoggedIn) {
 // first word of a market must not come back after the server's.
 TEST_F(MenuTest, TheTickerNeverShowsAMarketStateAfterTheOneThatReplacedIt) {
   auto* data = JQAppData::shareInstance();
-  ASSERT_EQ(data->usMarketState(), JQMarketStateNotOpen);
+  // The states a start has (the data's, which an earlier case may have moved).
+  data->setMarketState(JQMarketStateNotOpen);
+  data->setUsMarketState(JQMarketStateNotOpen);
+  pump();
   delegate_->showLoginController();
   advance(0.5);
   engine_->tradeLoggedIn = true;
@@ -507,7 +510,7 @@ class MenuShareTest : public MenuTest {
   }
   void TearDown() override {
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
+    JWOpenPlatformsManager::setSettings(std::nullopt);
     http_.stop();
     MenuTest::TearDown();
   }

@@ -27,18 +27,26 @@ namespace {
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 constexpr const char* kOpenPlatformsKey = "ab+/c==";  // Base64 with every character that needs escaping
 
+// Each client takes a picture only while `installed` holds.
 struct OpenPlatformsQQ : JWQQClient {
   int* authorisations;
-  explicit OpenPlatformsQQ(int* count) : authorisations(count) {}
+  int* sent;
+  const bool* installed;
+  OpenPlatformsQQ(int* count, int* s, const bool* i) : authorisations(count), sent(s), installed(i) {}
   void authorize(const std::vector<std::string>&, AuthorisationHandler) override { ++*authorisations; }
-  void sendImage(const std::string&, const std::string&, const std::string&) override {}
+  bool sendImage(const std::string&, const std::string&, const std::string&) override {
+    if (*installed) ++*sent;
+    return *installed;
+  }
 };
 struct OpenPlatformsWeChat : JWWeChatClient {
   std::vector<int>* scenes;
-  explicit OpenPlatformsWeChat(std::vector<int>* s) : scenes(s) {}
+  const bool* installed;
+  OpenPlatformsWeChat(std::vector<int>* s, const bool* i) : scenes(s), installed(i) {}
   void registerApp(const std::string&) override {}
-  void sendImage(const std::string&, const uikit::Image&, const std::string&, int scene) override {
-    scenes->push_back(scene);
+  bool sendImage(const std::string&, const uikit::Image&, const std::string&, int scene) override {
+    if (*installed) scenes->push_back(scene);
+    return *installed;
   }
 };
 
@@ -57,8 +65,12 @@ class OpenPlatformsTest : public uitest::UiTest {
     JWOpenPlatformsManager::Settings settings;
     settings.apiBaseURL = http_.url("/mobile/");
     settings.session = [] { return JWOpenPlatformsManager::Session{42, kOpenPlatformsKey}; };
-    settings.makeQQClient = [this] { return std::make_unique<OpenPlatformsQQ>(&authorisations_); };
-    settings.makeWeChatClient = [this] { return std::make_unique<OpenPlatformsWeChat>(&weChatScenes_); };
+    settings.makeQQClient = [this] {
+      return std::make_unique<OpenPlatformsQQ>(&authorisations_, &qqPictures_, &clientsInstalled_);
+    };
+    settings.makeWeChatClient = [this] {
+      return std::make_unique<OpenPlatformsWeChat>(&weChatScenes_, &clientsInstalled_);
+    };
     JWOpenPlatformsManager::setSettings(settings);
     JWOpenPlatformsManager::releaseSharedInstance();
     manager_ = JWOpenPlatformsManager::sharedInstance();
@@ -78,7 +90,7 @@ class OpenPlatformsTest : public uitest::UiTest {
           EXPECT_EQ(message.find(secret), std::string::npos) << message;
     }
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
+    JWOpenPlatformsManager::setSettings(std::nullopt);
     http_.stop();
     JWStatusBarWindow::hide();
     JWStatusBarWindow::disableToAppear(false);
@@ -111,7 +123,9 @@ class OpenPlatformsTest : public uitest::UiTest {
   std::vector<platform::ObserverToken> tokens_;
   std::vector<platform::Notification> posted_;
   int authorisations_ = 0;
+  int qqPictures_ = 0;
   std::vector<int> weChatScenes_;
+  bool clientsInstalled_ = true;
   int logHook_ = 0;
   std::mutex logMutex_;
   std::vector<std::string> logged_;
@@ -222,6 +236,43 @@ TEST_F(OpenPlatformsTest, APictureIsUsedByOneShareOnly) {
   exchange([&] { manager_->sharedMessageDirectlyWithSharedType(JWSharedTypeSinaWeibo); });
   ASSERT_TRUE(waitFor([&] { return postedNamed(kNotifySharedResultRespons).size() == 2; }));
   EXPECT_TRUE(manager_->bigImage().isNull());
+}
+
+TEST_F(OpenPlatformsTest, AShareNoClientTookIsToldAsAFailureAndOneThatWentIsNot) {
+  struct Case {
+    int type;
+    bool installed;
+    const char* failure;  // the notice waiting afterwards; none when empty
+  };
+  const Case cases[] = {
+      {JWSharedTypeWeChatSession, false, "分享失败：未安装微信"},
+      {JWSharedTypeWeChatTimeline, false, "分享失败：未安装微信"},
+      {JWSharedTypeQQFriend, false, "分享失败：未安装QQ"},
+      {JWSharedTypeWeChatSession, true, ""},
+      {JWSharedTypeWeChatTimeline, true, ""},
+      {JWSharedTypeQQFriend, true, ""},
+  };
+  auto& bar = *JWStatusBarWindow::sharedOverlay();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << (c.installed ? " with" : " without") << " its client");
+    JWStatusBarWindow::hide();
+    clientsInstalled_ = c.installed;
+    weChatScenes_.clear();
+    qqPictures_ = 0;
+    manager_->setBigImage(picture());
+    manager_->sendSharedType(c.type, nullptr);
+    // Where the picture went: the client's own record of what it took.
+    const int taken = int(weChatScenes_.size()) + qqPictures_;
+    EXPECT_EQ(taken, c.installed ? 1 : 0);
+    const auto& waiting = bar.waitingMessages();
+    if (*c.failure) {
+      ASSERT_EQ(waiting.size(), 1u);
+      EXPECT_EQ(waiting.back().message(), c.failure);
+      EXPECT_EQ(waiting.back().messageType(), JWStatusMessageTypeFailure);
+    } else {
+      EXPECT_TRUE(waiting.empty());
+    }
+  }
 }
 
 TEST_F(OpenPlatformsTest, OnlyAnExplicitResultCountsAndFailuresAreReportedApart) {

@@ -51,14 +51,15 @@ class RegisterTest : public MemberTest {
     return *dynamic_cast<JWLoginViewController*>(loginNav().viewControllers().front().get());
   }
   // The screen as the login screen's register button opens it.
-  JWRegisterController& openFromLogin() {
+  // Null (a failure) when it did not come.
+  JWRegisterController* openFromLogin() {
     launch();
     tap(*loginScreen().registerButton());
     advance(0.6);
     auto* screen = dynamic_cast<JWRegisterController*>(loginNav().topViewController());
     EXPECT_TRUE(screen);
-    EXPECT_EQ(screen->controllerFrom(), 1);
-    return *screen;
+    if (screen) EXPECT_EQ(screen->controllerFrom(), 1);
+    return screen;
   }
   void typeInto(TextField& field, const std::string& text) {
     field.becomeFirstResponder();
@@ -97,7 +98,9 @@ class RegisterTest : public MemberTest {
 };
 
 TEST_F(RegisterTest, TheFieldRulesDecideTheMarksAndTheRegisterButton) {
-  auto& s = openFromLogin();
+  auto* screen = openFromLogin();
+  ASSERT_TRUE(screen);
+  auto& s = *screen;
   struct Case {
     std::string email, name, password;
     bool box, enabled, emailOk, nameOk, passwordOk;
@@ -143,7 +146,9 @@ TEST_F(RegisterTest, TheFieldRulesDecideTheMarksAndTheRegisterButton) {
 }
 
 TEST_F(RegisterTest, SuggestionsFollowTheTypedAddressAndSizeTheDropDown) {
-  auto& s = openFromLogin();
+  auto* screen = openFromLogin();
+  ASSERT_TRUE(screen);
+  auto& s = *screen;
   const auto& suffixes = JWRegisterController::emails();
   ASSERT_EQ(suffixes.size(), 10u);
   EXPECT_EQ(suffixes[1], "@vip" + std::string(".") + suffixes[0].substr(1));
@@ -199,7 +204,9 @@ TEST_F(RegisterTest, SuggestionsFollowTheTypedAddressAndSizeTheDropDown) {
 }
 
 TEST_F(RegisterTest, TapsOnTheFieldsBelowAFullAddressReachThemNotTheSuggestions) {
-  auto& s = openFromLogin();
+  auto* screen = openFromLogin();
+  ASSERT_TRUE(screen);
+  auto& s = *screen;
   uitest::HostDriver host;
   const auto tapField = [&](TextField& field) {
     host.tap(uitest::centreOnScreen(field));
@@ -259,7 +266,9 @@ TEST_F(RegisterTest, TapsOnTheFieldsBelowAFullAddressReachThemNotTheSuggestions)
 // Enter takes the only address the drop-down offers, as a tap on it does;
 // with several, it takes none.
 TEST_F(RegisterTest, EnterTakesTheOnlySuggestion) {
-  auto& s = openFromLogin();
+  auto* screen = openFromLogin();
+  ASSERT_TRUE(screen);
+  auto& s = *screen;
   uitest::HostDriver host;
   host.tap(uitest::centreOnScreen(*s.emailTextField()));
   pump();
@@ -288,7 +297,9 @@ TEST_F(RegisterTest, EnterTakesTheOnlySuggestion) {
 // What a user types shows in each field, with the caret in the field being
 // edited, on the picture the window shows (redrawn in parts as keys come).
 TEST_F(RegisterTest, TypedTextAndTheCaretShowInEveryField) {
-  auto& s = openFromLogin();
+  auto* screen = openFromLogin();
+  ASSERT_TRUE(screen);
+  auto& s = *screen;
   uitest::HostDriver host;
   host.picture();
   const auto count = [&](const TextField& field, const std::function<bool(QRgb)>& test) {
@@ -322,7 +333,9 @@ TEST_F(RegisterTest, TypedTextAndTheCaretShowInEveryField) {
 }
 
 TEST_F(RegisterTest, TheConfirmationShowsTheWholeSentenceAndTheWholeAddress) {
-  auto& s = openFromLogin();
+  auto* screen = openFromLogin();
+  ASSERT_TRUE(screen);
+  auto& s = *screen;
   uitest::HostDriver host;
   for (const std::string email : {"ab@qq.com", "first.middle.last-name@mail.example.org"}) {
     SCOPED_TRACE(email);
@@ -344,7 +357,9 @@ TEST_F(RegisterTest, TheConfirmationShowsTheWholeSentenceAndTheWholeAddress) {
 
 TEST_F(RegisterTest, TheBrokerReceivesEachValueEncodedAndThePasswordAsItsDigest) {
   MemberLogCapture log;
-  auto& s = openFromLogin();
+  auto* screen = openFromLogin();
+  ASSERT_TRUE(screen);
+  auto& s = *screen;
   fill(s, "a+b@x-y.com", "n&m=1 用户", "pass+word=1");
   // Held back at the broker: the form waits with its button off.
   members_.setReplyDelay(std::chrono::milliseconds(300));
@@ -385,8 +400,37 @@ TEST_F(RegisterTest, TheBrokerReceivesEachValueEncodedAndThePasswordAsItsDigest)
   EXPECT_FALSE(log.anyContains("psw="));
 }
 
+TEST_F(RegisterTest, WithoutAMailProgramTheSheetSaysWhereTheMailWaits) {
+  auto* screen = openFromLogin();
+  ASSERT_TRUE(screen);
+  auto& s = *screen;
+  fill(s, "new.user@example.com", "newuser", "secret12");
+  submit(s);
+  // The desktop has nothing that takes a "mailto:" address.
+  URLOpener::setHandler([this](const std::string& url) {
+    opened_.push_back(url);
+    return false;
+  });
+  auto sheet = ActionSheet::visibleSheet();
+  ASSERT_TRUE(sheet);
+  advance(0.5);
+  tap(*sheet->buttons()[std::size_t(sheet->destructiveButtonIndex())]);
+  EXPECT_EQ(opened_, std::vector<std::string>{"mailto:"});
+  auto alert = shownAlert();
+  ASSERT_TRUE(alert) << "a mail program that did not open is said";
+  EXPECT_EQ(alert->title(), "无法打开邮件程序");
+  // The address the broker registered is the one named.
+  const auto registered = members_.registrations();
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_NE(alert->message().find(registered[0].email), std::string::npos) << alert->message();
+  tapAlertButton(*alert, 0);
+  EXPECT_FALSE(shownAlert());
+}
+
 TEST_F(RegisterTest, OnlyAnExplicitZeroIsSuccessEverythingElseAsksToRetry) {
-  auto& s = openFromLogin();
+  auto* screen = openFromLogin();
+  ASSERT_TRUE(screen);
+  auto& s = *screen;
   using Fault = MemberService::Fault;
   struct Case {
     const char* what;
@@ -430,7 +474,9 @@ TEST_F(RegisterTest, OnlyAnExplicitZeroIsSuccessEverythingElseAsksToRetry) {
 }
 
 TEST_F(RegisterTest, PictureOfAFormWithAGoodAddressAndAShortPassword) {
-  auto& s = openFromLogin();
+  auto* screen = openFromLogin();
+  ASSERT_TRUE(screen);
+  auto& s = *screen;
   fill(s, "ab@qq.com", "trader", "12345", false);
   s.emailTextField()->resignFirstResponder();
   s.passwordTextField()->resignFirstResponder();
@@ -469,8 +515,8 @@ class BindRegisterTest : public RegisterTest {
     return out;
   }
   // The login screen checks the identity; the broker does not know it, so
-  // the login-binding screen comes.
-  JWLoginBindController& openBinding(const std::string& openID, const std::string& token) {
+  // the login-binding screen comes (null, a failure, when it does not).
+  JWLoginBindController* openBinding(const std::string& openID, const std::string& token) {
     launch();
     platform::Dictionary info;
     info.set(kKeyOpenID, openID);
@@ -482,7 +528,7 @@ class BindRegisterTest : public RegisterTest {
     advance(0.6);
     auto* bind = dynamic_cast<JWLoginBindController*>(loginNav().topViewController());
     EXPECT_TRUE(bind);
-    return *bind;
+    return bind;
   }
   JWRegisterController& registrationPart(JWLoginBindController& bind) {
     tap(*bind.chooseRegisButton());
@@ -498,7 +544,9 @@ class BindRegisterTest : public RegisterTest {
 
 TEST_F(BindRegisterTest, ARegistrationLinksTheIdentityAndTheLoginFollowsOnceLinked) {
   MemberLogCapture log;
-  auto& bind = openBinding("OPEN+ID", "tok+en/=");
+  auto* opened = openBinding("OPEN+ID", "tok+en/=");
+  ASSERT_TRUE(opened);
+  auto& bind = *opened;
   auto& s = registrationPart(bind);
   EXPECT_EQ(s.controllerFrom(), 2);
   fill(s, "ab@qq.com", "trader", "secret1");
@@ -533,7 +581,9 @@ TEST_F(BindRegisterTest, ARegistrationLinksTheIdentityAndTheLoginFollowsOnceLink
 }
 
 TEST_F(BindRegisterTest, AFailedConnectionReEnablesTheFormAlertsAndStopsTheCheck) {
-  auto& bind = openBinding("OPEN-1", "token-1");
+  auto* opened = openBinding("OPEN-1", "token-1");
+  ASSERT_TRUE(opened);
+  auto& bind = *opened;
   auto& s = registrationPart(bind);
   fill(s, "ab@qq.com", "trader", "secret1");
   pointWebHostAt(closedHost());
@@ -560,7 +610,9 @@ TEST_F(BindRegisterTest, AFailedConnectionReEnablesTheFormAlertsAndStopsTheCheck
 }
 
 TEST_F(BindRegisterTest, DoneSubmitsThePartShownAndEveryLoginAnswerReEnablesTheForm) {
-  auto& bind = openBinding("OPEN-2", "token-2");
+  auto* opened = openBinding("OPEN-2", "token-2");
+  ASSERT_TRUE(opened);
+  auto& bind = *opened;
   auto* login = bind.loginCon();
   login->userNameTextField()->setText("demo");
   login->passwordTextField()->setText("demo1234");

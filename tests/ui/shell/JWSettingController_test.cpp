@@ -198,8 +198,9 @@ TEST_F(SettingTest, LogoutTurnsAutomaticLoginOffAndShowsTheLoginScreen) {
   EXPECT_NE(dynamic_cast<JWLoginViewController*>(nav->viewControllers().front().get()), nullptr);
 }
 
-// The about page's links open in the desktop's browser at a tap, with no
-// question about Safari; a link the desktop cannot open is named in an alert.
+// The about page's two links ask first whether to leave for the desktop's
+// browser, and open only on yes; the rating row opens at once; a link the
+// desktop cannot open is named in an alert.
 TEST_F(SettingTest, TheAboutPagesLinksOpenInTheDesktopsBrowser) {
   auto& page = openSettings();
   page.didSelectRowAtIndexPath(*page.tableView(), {1, 0});
@@ -211,20 +212,36 @@ TEST_F(SettingTest, TheAboutPagesLinksOpenInTheDesktopsBrowser) {
   struct Case {
     uikit::View* target;
     std::string url;
+    bool asks;
   };
-  for (const Case& c : {Case{about->detailButton1(), JWBrokerLinks::regulatorRegisterURL()},
-                        Case{about->detailButton2(), JWBrokerLinks::webSite()},
-                        Case{about->scoreCell(), JWBrokerLinks::appStoreURL()}}) {
+  for (const Case& c : {Case{about->detailButton1(), JWBrokerLinks::regulatorRegisterURL(), true},
+                        Case{about->detailButton2(), JWBrokerLinks::webSite(), true},
+                        Case{about->scoreCell(), JWBrokerLinks::appStoreURL(), false}}) {
     SCOPED_TRACE(c.url);
-    opened_.clear();
-    advance(0.4);
-    host.picture();  // laid out as the user sees it
-    host.tap(uitest::centreOnScreen(*c.target));
-    advance(0.5);
-    EXPECT_EQ(opened_, std::vector<std::string>{c.url});
-    EXPECT_EQ(c.url.rfind("http", 0), 0u);
-    EXPECT_EQ(ActionSheet::visibleSheet(), nullptr) << "no question first";
-    EXPECT_EQ(JWAlertView::currentAlertView(), nullptr);
+    for (bool yes : {false, true}) {
+      if (!c.asks && !yes) continue;
+      opened_.clear();
+      advance(0.4);
+      host.picture();  // laid out as the user sees it
+      host.tap(uitest::centreOnScreen(*c.target));
+      advance(0.5);
+      if (c.asks) {
+        auto sheet = ActionSheet::visibleSheet();
+        ASSERT_TRUE(sheet) << "asked first";
+        EXPECT_EQ(sheet->title(), "是否在浏览器中打开链接");
+        EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->destructiveButtonIndex()), "在浏览器中打开链接");
+        EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->cancelButtonIndex()), "取消");
+        EXPECT_TRUE(opened_.empty()) << "nothing opens before the answer";
+        host.picture();
+        host.tap(uitest::centreOnScreen(
+            *sheet->buttons()[std::size_t(yes ? sheet->destructiveButtonIndex() : sheet->cancelButtonIndex())]));
+        advance(0.5);
+        EXPECT_EQ(ActionSheet::visibleSheet(), nullptr);
+      }
+      EXPECT_EQ(opened_, yes ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+      EXPECT_EQ(c.url.rfind("http", 0), 0u);
+      EXPECT_EQ(JWAlertView::currentAlertView(), nullptr);
+    }
   }
 
   // A desktop with nothing to open links with: the user is told, with the address.

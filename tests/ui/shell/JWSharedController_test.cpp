@@ -31,8 +31,9 @@ struct SharedPanelWeChat : JWWeChatClient {
   std::vector<int>* scenes;
   explicit SharedPanelWeChat(std::vector<int>* s) : scenes(s) {}
   void registerApp(const std::string&) override {}
-  void sendImage(const std::string&, const uikit::Image&, const std::string&, int scene) override {
+  bool sendImage(const std::string&, const uikit::Image&, const std::string&, int scene) override {
     scenes->push_back(scene);
+    return true;
   }
 };
 
@@ -56,7 +57,7 @@ class SharedPanelTest : public ShellTest {
   void TearDown() override {
     panel_.reset();
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
+    JWOpenPlatformsManager::setSettings(std::nullopt);
     uikit::WebView::registerMaker({});
     http_.stop();
     ShellTest::TearDown();
@@ -118,6 +119,31 @@ TEST_F(SharedPanelTest, AnUnboundWeiboShareAuthorisesBindsThenOpensTheEditor) {
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->sharedType(), JWSharedTypeSinaWeibo);
   EXPECT_TRUE(JWOpenPlatformsManager::sharedInstance()->hadBindedSina());
+}
+
+TEST_F(SharedPanelTest, TheWeiboPageSitsUnderTheStatusBarAndSaysItsFailureInTheProgramsWords) {
+  logIn();
+  panel_->shareButtons()[5]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
+  advance(0.5);
+  ASSERT_NE(panel_->navController(), nullptr);
+  auto& sheet = *panel_->navController()->view();
+  ASSERT_NE(sheet.window(), nullptr);
+  EXPECT_EQ(sheet.convertRectToView(sheet.bounds(), nullptr), (uikit::Rect{0, 20, 320, 460}));
+  auto* page = panel_->bindController();
+  ASSERT_NE(page, nullptr);
+  auto* web = dynamic_cast<uitest::FakeWebView*>(page->webView());
+  ASSERT_NE(web, nullptr);
+  ASSERT_NE(page->failureLabel(), nullptr);
+  EXPECT_TRUE(page->failureLabel()->isHidden());
+  // Offline: the web engine's own error page would be in English.
+  web->fail("net::ERR_INTERNET_DISCONNECTED");
+  EXPECT_FALSE(page->failureLabel()->isHidden());
+  EXPECT_EQ(page->failureLabel()->text(), "页面加载失败");
+  const uikit::Rect over = page->failureLabel()->convertRectToView(page->failureLabel()->bounds(), nullptr);
+  EXPECT_EQ(over.unionWith(web->convertRectToView(web->bounds(), nullptr)), over) << "it covers the page";
+  // Tried again: the page loads, and the failure goes.
+  web->reload();
+  EXPECT_TRUE(page->failureLabel()->isHidden());
 }
 
 TEST_F(SharedPanelTest, LoggedOutThePanelLeavesAuthorisationAlone) {

@@ -44,7 +44,7 @@ class SharedEditTest : public uitest::UiTest {
   void TearDown() override {
     editor_.reset();
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
+    JWOpenPlatformsManager::setSettings(std::nullopt);
     http_.stop();
     JWStatusBarWindow::hide();
     JWStatusBarWindow::disableToAppear(false);

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <mutex>
 
 #include "devbroker/WatchListService.h"
@@ -312,13 +313,26 @@ TEST_F(ShellBrokerTest, AStatusQueuedBeforeCancelNeverReachesTheScreen) {
 class ShellHalfDatabaseTest : public ShellBrokerTest {
  protected:
   void SetUp() override {
-    // Before anything opens it.
+    // Before anything opens it. The fixture is set up in any case, so that
+    // its tear-down finds what it takes down.
     const auto file = std::filesystem::path(NSPathEx::docPath()) / "appdatav4.db";
     const auto seed = JQAppData::resourcePath("appdata", "db");
-    ASSERT_TRUE(seed);
-    std::filesystem::copy_file(*seed, file);
-    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    std::error_code ec;
+    // An earlier case's database (and its journal) may still be in the data folder.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file.string() + suffix, ec);
+    bool damaged = seed && std::filesystem::copy_file(*seed, file, ec);
+    if (damaged) {
+      const auto size = std::filesystem::file_size(file, ec);
+      if (!ec) std::filesystem::resize_file(file, size / 2, ec);
+      // The user's alone, as every file the program keeps there: the copy
+      // stays in the data folder for the cases after this one.
+      if (!ec)
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::replace, ec);
+      damaged = !ec;
+    }
     ShellBrokerTest::SetUp();
+    ASSERT_TRUE(damaged) << "no fresh application database to cut: " << ec.message();
   }
   void releaseBrokerServices() override { watch_.reset(); }
 

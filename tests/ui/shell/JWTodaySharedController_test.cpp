@@ -8,7 +8,9 @@
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQTrade.h"
 #include "tests/ui/support/UiTest.h"
+#include "ui/kit/JWStatusBarWindow.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
+#include "ui/shell/JWSharedController.h"
 #include "ui/uikit/Window.h"
 
 namespace {
@@ -201,6 +203,55 @@ TEST_F(TodayCardScreenTest, TheButtonsChooseTheFigureShown) {
   EXPECT_EQ(manager->bigImage().size(), (uikit::Size{640, 880}));
   EXPECT_EQ(manager->thumbImage().size(), (uikit::Size{160, 240}));
   JWOpenPlatformsManager::releaseSharedInstance();
+}
+
+TEST_F(TodayCardScreenTest, TheChosenFigureButtonStandsApartAndTheMarkFollowsTheTap) {
+  auto account = std::make_shared<JQSubAccount>();
+  const auto card = present(account);
+  auto& c = *card.lock();
+  ASSERT_EQ(c.buttons().size(), 3u);
+  // A point of each button's face clear of its title, as the screen shows it.
+  auto face = [&](std::size_t i) {
+    const auto shot = uikit::Window::screenImage(2);
+    const uikit::View& b = *c.buttons()[i];
+    return uitest::colourAt(shot, b, {5, b.bounds().height() / 2});
+  };
+  auto apart = [](uitest::Rgb a, uitest::Rgb b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+  };
+  for (std::size_t chosen : {std::size_t(0), std::size_t(2), std::size_t(1)}) {
+    SCOPED_TRACE(chosen);
+    uitest::UiTest::touches().tap(uitest::centreOnScreen(*c.buttons()[chosen]));
+    advance(0.1);
+    EXPECT_EQ(c.selectedIndex(), uint32_t(chosen + 1));
+    const auto mark = face(chosen);
+    const auto first = face((chosen + 1) % 3), second = face((chosen + 2) % 3);
+    // The other two look alike, and the chosen one unlike them.
+    EXPECT_LE(apart(first, second), 6) << first << " against " << second;
+    EXPECT_GE(apart(mark, first), 90) << mark << " against " << first;
+  }
+}
+
+TEST_F(TodayCardScreenTest, AShareToAPlatformWithoutItsClientIsToldAsAFailure) {
+  // The program's own clients: none is installed on the desktop.
+  JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
+  JWOpenPlatformsManager::releaseSharedInstance();
+  JWStatusBarWindow::disableToAppear(true);  // the notices wait, to be read
+  JWStatusBarWindow::hide();
+  const auto card = present(std::make_shared<JQSubAccount>());
+  auto* panel = card.lock()->sharedController();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_GE(panel->shareButtons().size(), 3u);
+  uitest::UiTest::touches().tap(uitest::centreOnScreen(*panel->shareButtons()[0]));  // 微信好友
+  advance(0.6);
+  // The card went away with the share, and the status bar says it did not go.
+  EXPECT_TRUE(card.expired());
+  const auto& waiting = JWStatusBarWindow::sharedOverlay()->waitingMessages();
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(waiting.back().message(), "分享失败：未安装微信");
+  EXPECT_EQ(waiting.back().messageType(), JWStatusMessageTypeFailure);
+  JWStatusBarWindow::hide();
+  JWStatusBarWindow::disableToAppear(false);
 }
 
 }  // namespace

@@ -142,6 +142,15 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
     TouchDispatcher::instance().tap(uitest::centreOnScreen(view));
     frames(0.1);
   }
+  // Taps an alert's button by its place; false (a failure) when the alert
+  // has no such button, as an alert other than the one expected may have.
+  bool tapButton(const JWAlertView& alert, std::size_t index) {
+    const auto& buttons = alert.buttons();
+    EXPECT_LT(index, buttons.size()) << "alert \"" << alert.title() << "\": " << alert.message();
+    if (index >= buttons.size()) return false;
+    tap(*buttons[index]);
+    return true;
+  }
   // Keys of the ticket's keypad into a field.
   void keyIn(JWTradeController& t, int tag, const std::string& keys) {
     ASSERT_TRUE(t.textFieldWithTag(tag)->becomeFirstResponder());
@@ -167,7 +176,7 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
     if (!prompt) return nullptr;
     EXPECT_EQ(prompt->title(), "请输入交易密码");
     type("135790");
-    tap(*prompt->buttons()[1]);
+    if (!tapButton(*prompt, 1)) return nullptr;
     EXPECT_TRUE(waitFor([&] { return ticket() != nullptr; }));
     frames(1.0);
     JWTipsView::removeAllTips();
@@ -185,8 +194,8 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
     auto confirmation = JWAlertView::currentAlertView();
     EXPECT_TRUE(confirmation);
     if (!confirmation) return nullptr;
-    EXPECT_EQ(confirmation->title(), "订单明细");
-    tap(*confirmation->buttons()[1]);
+    EXPECT_EQ(confirmation->title(), "订单明细") << confirmation->message();
+    if (!tapButton(*confirmation, 1)) return nullptr;
     return nextAlert(confirmation);
   }
 
@@ -220,7 +229,7 @@ TEST_F(OrderRefusalsTest, AWrongTradePasswordShakesThePromptAndTheRightOneOpensT
   ASSERT_TRUE(prompt);
   ASSERT_EQ(prompt->title(), "请输入交易密码");
   type("000000");
-  tap(*prompt->buttons()[1]);
+  ASSERT_TRUE(tapButton(*prompt, 1));
   ASSERT_TRUE(waitFor([&] { return passwordTexts_.size() == 1; }));
   EXPECT_EQ(passwordTexts_[0], "交易密码错误") << "the broker's refusal, in the error table's words";
   frames(0.6);
@@ -228,7 +237,7 @@ TEST_F(OrderRefusalsTest, AWrongTradePasswordShakesThePromptAndTheRightOneOpensT
   EXPECT_EQ(prompt->textField()->text(), "");
   EXPECT_EQ(ticket(), nullptr);
   type("135790");
-  tap(*prompt->buttons()[1]);
+  ASSERT_TRUE(tapButton(*prompt, 1));
   ASSERT_TRUE(waitFor([&] { return ticket() != nullptr; }));
   EXPECT_EQ(passwordTexts_.back(), "0");
 }
@@ -243,7 +252,7 @@ TEST_F(OrderRefusalsTest, AnOddLotAndAPriceBetweenTwoStepsComeBackAsTheBrokersRe
   ASSERT_TRUE(refusal);
   EXPECT_EQ(refusal->title(), "下单操作失败") << "a refused order comes back without its order";
   EXPECT_EQ(refusal->message(), "买卖数量须为每手股数的整数倍");
-  tap(*refusal->buttons()[0]);
+  ASSERT_TRUE(tapButton(*refusal, 0));
   frames(0.6);
 
   t->form().chooseStock(JQAppData::shareInstance()->stockByCode("00700"));
@@ -272,7 +281,7 @@ TEST_F(OrderRefusalsTest, BeforeTheOpeningAnOrderWaitsAndFrom0915AnAuctionOrderC
   frames(0.6);
   auto confirmation = JWAlertView::currentAlertView();
   ASSERT_TRUE(confirmation);
-  tap(*confirmation->buttons()[1]);
+  ASSERT_TRUE(tapButton(*confirmation, 1));
   auto account = JQAppData::shareInstance()->user()->hkAccount();
   ASSERT_TRUE(waitFor([&] { return account->orders().size() == 1; }));
   frames(0.6);
@@ -298,7 +307,7 @@ TEST_F(OrderRefusalsTest, BeforeTheOpeningAnOrderWaitsAndFrom0915AnAuctionOrderC
   ASSERT_TRUE(refusal);
   EXPECT_EQ(refusal->title(), "00700.HK操作失败");
   EXPECT_EQ(refusal->message(), "9:15后竞价订单不能改单或撤单");
-  tap(*refusal->buttons()[0]);
+  ASSERT_TRUE(tapButton(*refusal, 0));
   frames(0.6);
 
   // 09:31: the market has opened; both fill.

@@ -333,7 +333,7 @@ const std::vector<Channel>& programChannels() {
        {"ui/shell/JWMenuController.cpp"}},
       {"kJQNotifyOrderMakeResponse",
        {"engine/trade/JQHTradeMananger.cpp", "engine/trade/JQUTradeMananger.cpp"},
-       {"ui/shell/JWMenuController.cpp"}},
+       {"ui/shell/JWMenuController.cpp", "ui/trade/JWTicketForm.cpp"}},
       {"kJQNotifyOrderPasswordRequest",
        {"engine/core/JQOrderHandlerServices.cpp"},
        {"ui/trade/JWTradePasswordPrompt.cpp"}},

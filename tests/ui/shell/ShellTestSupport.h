@@ -16,15 +16,18 @@
 #include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "tests/ui/kit/NoticeTestSupport.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWStatusBarWindow.h"
+#include "ui/kit/JWTipsView.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/ipo/JWIPOManager.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
 #include "ui/shell/JWShellEngine.h"
 #include "ui/uikit/ApplicationExit.h"
 #include "ui/uikit/Button.h"
+#include "ui/uikit/NavigationBar.h"
 #include "ui/uikit/TouchDispatcher.h"
 #include "ui/uikit/URLOpener.h"
 #include "ui/uikit/Window.h"
@@ -209,10 +212,17 @@ class ShellTest : public uitest::UiTest {
     JWAlertView::clearSharedQueue();
     JWStatusBarWindow::disableToAppear(false);
     JWStatusBarWindow::hide();
+    JWTipsView::holdBack(false);
     responses_.reset();
     advance(1.0, 0.05);
     delegate_.reset();
     settle();
+    // What a launch leaves in the process's own services: the shared
+    // open-platform manager and its requests, the bars' look, the notices.
+    JWOpenPlatformsManager::releaseSharedInstance();
+    uikit::NavigationBar::setAppearanceBackgroundImage({});
+    JWStatusBarWindow::hide();
+    advance(kittest::kNoticeRunsOut);
     uikit::URLOpener::setHandler(nullptr);
     uikit::ApplicationExit::setHook(nullptr);
     platform::Keychain::setStore(previousStore_);

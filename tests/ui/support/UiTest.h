@@ -19,6 +19,7 @@
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/Color.h"
 #include "ui/uikit/Image.h"
+#include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/TouchDispatcher.h"
 #include "ui/uikit/View.h"
@@ -48,13 +49,20 @@ class UiTest : public ::testing::Test {
     uikit::Screen::setScale(2);
     uikit::Screen::setStatusBarHidden(false);
     uikit::Animator::setAnimationsEnabled(true);
+    screens_ = uikit::ScreenRegistry::registered();
+    runningAtStart_ = uikit::Animator::runningCount();
   }
 
   void TearDown() override {
     uikit::TouchDispatcher::instance().cancelAll();
+    // What the case left moving ends on its own clock: an animation's end is
+    // a timer of this clock, which no later case runs.
+    for (int frame = 0; uikit::Animator::runningCount() > runningAtStart_ && frame < 600; ++frame) advance(1.0 / 60);
     main_->runUntilIdle();
     platform::setMainQueue(previousMain_);
     platform::setClock(previousClock_);
+    // The makers a case registered point at its own objects.
+    uikit::ScreenRegistry::restore(std::move(screens_));
   }
 
   // Moves time on in frame-sized steps, running what falls due on the main
@@ -86,6 +94,8 @@ class UiTest : public ::testing::Test {
  private:
   std::shared_ptr<platform::Clock> previousClock_;
   std::shared_ptr<platform::MainQueue> previousMain_;
+  uikit::ScreenRegistry::Makers screens_;
+  std::size_t runningAtStart_ = 0;
 };
 
 // The middle of a view in screen points, where a tap on it lands (every

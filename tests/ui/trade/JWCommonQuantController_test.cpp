@@ -73,6 +73,23 @@ TEST_F(CommonQuantControllerTest, RowsShowGroupedWholeNumbersOfNineDigitsAtMost)
   EXPECT_EQ(text(2), "100,000,000");
 }
 
+TEST_F(CommonQuantControllerTest, EachRowDrawsItsFramedBox) {
+  open();
+  // The box's artwork, read where a row's box shows it: 25 points in from
+  // the box's left edge, 3 below its top (in the top cap, across the part
+  // that stretches).
+  const uikit::Image box = uikit::Image::named("Login_box.png");
+  ASSERT_FALSE(box.isNull()) << "the box's artwork is registered with the screen";
+  const uitest::Rgb artwork = uitest::rgbAt(box, int(box.size().width * box.scale() / 2), 3 * int(box.scale()));
+  const auto shot = uikit::Window::screenImage(2);
+  for (const auto& row : settings_->rows()) {
+    const uitest::Rgb inBox = uitest::colourAt(shot, *row, {15 + 25, 3});
+    const uitest::Rgb besideBox = uitest::colourAt(shot, *row, {5, 3});
+    EXPECT_TRUE(uitest::near(inBox, artwork)) << inBox << " against the artwork's " << artwork;
+    EXPECT_FALSE(uitest::near(inBox, besideBox, 4)) << "the box stands out from the screen beside it";
+  }
+}
+
 TEST_F(CommonQuantControllerTest, SavingKeepsTheFilledRowsInOrderAndEveryPageReloads) {
   auto page = std::make_shared<JWCommonQuantSettingView>(uikit::Rect{0, 0, 320, 140});
   open();

@@ -73,6 +73,8 @@ TEST_F(MiniAccountTest, KeepsItsTextsWithoutAUserAndFollowsTheNextUser) {
 }
 
 TEST_F(MiniAccountTest, GoingAwayEndsEveryObservation) {
+  // The application data is the process's: others may watch its user too.
+  const auto watchingTheUser = JQAppData::shareInstance()->observationCount("user");
   {
     auto panel = makePanel();
     EXPECT_EQ(hk_->observationCount("cash"), 1u);
@@ -82,7 +84,7 @@ TEST_F(MiniAccountTest, GoingAwayEndsEveryObservation) {
   EXPECT_EQ(us_->observationCount("accountState"), 0u);
   // A panel whose view never loaded observed nothing and goes quietly.
   { auto unloaded = std::make_shared<JWMiniAccountController>(); }
-  EXPECT_EQ(JQAppData::shareInstance()->observationCount("user"), 0u);
+  EXPECT_EQ(JQAppData::shareInstance()->observationCount("user"), watchingTheUser);
 }
 
 TEST_F(MiniAccountTest, TheHideButtonSlidesAwayLeavesAndTellsTheMenu) {

@@ -277,6 +277,33 @@ TEST_F(RecordsTest, AnOrderRowOpensItsDetailsWithTheFillsOfThePeriod) {
   EXPECT_EQ(us.tabelView()->numberOfRowsInSection(0), 0);
 }
 
+// An order that carries no price of its own shows what it trades at, never
+// a price of nought: an auction order the auction's, a US market order the
+// market's.
+TEST_F(RecordsTest, TheDetailsOfAnOrderWithoutAPriceNameWhatItTradesAt) {
+  auto auction = hkOrder("51", 2, 1'000, 1'000);
+  auction->setOrderType(JQHOrderType::Auction);
+  auction->setPrice(JQFiveZero(0));
+  auction->setOldPrice(JQFiveZero(0));
+  auto market = usOrder("52", 2, 10, 10);
+  market->setType(JQUOrderType::Market);
+  market->setPrice(JQFiveZero(0));
+  market->setOldPrice(JQFiveZero(0));
+  struct Case {
+    std::shared_ptr<JQOrder> order;
+    std::string shown;
+  };
+  for (const Case& c : {Case{auction, "1K股 @竞价"}, Case{market, "10股 @市价"},
+                        Case{hkOrder("53", 2, 1'000, 1'000), "1K股 @350.000"}}) {
+    SCOPED_TRACE(c.shown);
+    JWOrderDetailsController details;
+    details.updateWithOrder(c.order, {});
+    details.view();
+    details.viewWillAppear(false);
+    EXPECT_EQ(details.priceQuantLabel()->text(), c.shown);
+  }
+}
+
 TEST_F(RecordsTest, EveryViewShowsTheNewestFirstWhateverOrderThePagesCameIn) {
   const auto order = [](const std::string& id, int64_t at) {
     auto o = hkOrder(id, 2, 100, 0);

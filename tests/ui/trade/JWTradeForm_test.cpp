@@ -293,6 +293,23 @@ TEST_F(TradeFormTest, AnAuctionOrderTakesALevelsVolumeButNeverItsPrice) {
   EXPECT_EQ(auction->priceString(), "竞价");
 }
 
+TEST_F(TradeFormTest, AnEmptyLevelTakesNothingAway) {
+  choose(tradeFormStock("00700", 100));
+  type(JWTradeFieldPrice, "379.8");
+  form_->onKeyBoardTouched(JWTradeFieldQuantity, "清空", 13);
+  type(JWTradeFieldQuantity, "300");
+  // A row of the book before its levels came: nothing in it.
+  JQSprite empty;
+  for (int selection : {1, 2, 3}) {
+    SCOPED_TRACE(selection);
+    form_->selectLevel(empty, selection);
+    EXPECT_EQ(form_->order()->price(), JQFiveZero(37980000));
+    EXPECT_EQ(form_->order()->quantity(), 300);
+    EXPECT_EQ(form_->priceText(), "379.8");
+    EXPECT_TRUE(form_->buyEnabled());
+  }
+}
+
 TEST_F(TradeFormTest, TheMaximaAreThoseOfTheStockJustChosen) {
   // 1,000 shares of 00700 held, none of 00005.
   auto position = std::make_shared<JQPosition>();

@@ -212,29 +212,37 @@ TEST_F(UTradeFormTest, EnteringAFieldWhileAnOrderIsHandedOverKeepsTheOrdersPrice
 
 }  // namespace
 
-TEST_F(UTradeFormTest, AMarketOrderHoldsNoPriceToStepOrConfirm) {
+TEST_F(UTradeFormTest, AMarketOrderKeepsTheTypedPriceUnderItsClosedField) {
   auto stock = uTradeFormStock("AAPL", 1, 9001);
+  user_->usAccount()->setPuchasingPower(int64_t{1000} * 100'000);
   form_->chooseStock(stock);
   stock->setPrice(190000);
   ASSERT_EQ(form_->order()->price(), JQFiveZero(19000000));
+  clear(JWUTradeFieldPrice);
+  type(JWUTradeFieldPrice, "19.5");
+  ASSERT_EQ(form_->maxBuy(), 51u);
   form_->setOrderType(JQUOrderType::Market);
-  // The price typed for the limit order goes with the type: nothing under
-  // the cover moves, and nothing is priced at it.
-  EXPECT_EQ(form_->order()->price(), JQFiveZero(0));
-  EXPECT_EQ(form_->priceText(), "");
-  form_->stepPrice(true);
-  form_->stepPrice(false);
-  type(JWUTradeFieldPrice, "19");
-  EXPECT_FALSE(form_->replaceText(JWUTradeFieldPrice, 0, 0, "19.0001"));
-  EXPECT_EQ(form_->order()->price(), JQFiveZero(0));
-  EXPECT_EQ(form_->maxBuy(), 0u);
+  // The price stays under the closed field for the way back; the order goes
+  // without it, and nothing under the cover moves or counts.
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(1950000));
+  EXPECT_EQ(form_->priceText(), "19.5");
   EXPECT_FALSE(form_->order()->carriesPrice());
   EXPECT_EQ(form_->order()->priceString(), "市价");
-  // Back to a limit order: the price is the user's to give again.
-  form_->setOrderType(JQUOrderType::Normal);
-  type(JWUTradeFieldPrice, "19.5");
+  EXPECT_EQ(form_->maxBuy(), 0u);
+  form_->stepPrice(true);
+  form_->stepPrice(false);
+  type(JWUTradeFieldPrice, "1");
+  EXPECT_FALSE(form_->replaceText(JWUTradeFieldPrice, 0, 0, "2"));
   EXPECT_EQ(form_->order()->price(), JQFiveZero(1950000));
+  stock->setPrice(191000);  // no quote fills it either
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(1950000));
+  // Back to a normal order: the typed price shows and counts again.
+  form_->setOrderType(JQUOrderType::Normal);
+  EXPECT_EQ(form_->order()->price(), JQFiveZero(1950000));
+  EXPECT_EQ(form_->priceText(), "19.5");
   EXPECT_TRUE(form_->order()->carriesPrice());
+  EXPECT_EQ(form_->maxBuy(), 51u);
+  EXPECT_TRUE(form_->buyEnabled());
 }
 
 TEST_F(UTradeFormTest, ATypedSymbolWithoutAChosenStockHasItsMaxima) {

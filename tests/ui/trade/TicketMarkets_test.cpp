@@ -270,6 +270,39 @@ TYPED_TEST(TicketFormOnEachMarket, ASendCancelledAtThePasswordIsNeverReplayed) {
   EXPECT_TRUE(this->manager_->made.empty());
 }
 
+TYPED_TEST(TicketFormOnEachMarket, AnOrderPressedAgainAtThePasswordIsConfirmedAndSentOnce) {
+  auto& form = *this->form_;
+  auto& made = this->manager_->made;
+  auto stock = TypeParam::stock();
+  form.chooseStock(stock);
+  stock->setPrice(TypeParam::kQuote);
+  this->confirms_ = true;
+  std::vector<std::function<void()>> confirmations;
+  auto confirm = [&](const std::shared_ptr<typename TypeParam::Order>&, std::function<void()> send) {
+    confirmations.push_back(std::move(send));
+  };
+  // Buy, then sell, while the prompt is up: one order waits, the side last pressed.
+  form.send(false, confirm);
+  form.send(true, confirm);
+  EXPECT_TRUE(confirmations.empty());
+  this->acceptPassword();
+  ASSERT_EQ(confirmations.size(), 1u);
+  confirmations[0]();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0]->side(), 2);
+  // A prompt cancelled drops the order's action: the next press asks again.
+  auto next = TypeParam::stock(1);
+  form.chooseStock(next);
+  next->setPrice(TypeParam::kQuote);
+  form.send(false, confirm);
+  this->gate_->dropKeptOrderAction();  // the prompt's "取消"
+  form.send(false, confirm);
+  this->acceptPassword();
+  ASSERT_EQ(confirmations.size(), 2u);
+  confirmations[1]();
+  EXPECT_EQ(made.size(), 2u);
+}
+
 TYPED_TEST(TicketFormOnEachMarket, SendingConfirmsWhenAskedAndStartsANewOrderOfTheSameType) {
   auto& form = *this->form_;
   auto& made = this->manager_->made;
@@ -329,6 +362,118 @@ TYPED_TEST(TicketFormOnEachMarket, AModificationBelowTheFilledQuantityIsRefused)
     EXPECT_EQ(form.send(side == 2, nullptr), JWTicketForm::SendRefusal::BelowFilledQuantity);
     EXPECT_TRUE(this->manager_->made.empty());
   }
+}
+
+TYPED_TEST(TicketFormOnEachMarket, AnotherStockTakesThePreviousStocksPriceAway) {
+  auto& form = *this->form_;
+  auto first = TypeParam::stock(0);
+  auto second = TypeParam::stock(1);
+  auto third = TypeParam::stock(2);
+  form.chooseStock(first);
+  first->setPrice(TypeParam::kQuote);
+  ASSERT_EQ(form.order()->price(), JQFiveZero(int64_t{TypeParam::kQuote} * 100));
+  // The next stock has no quote yet: no price until its own comes, and
+  // nothing to send at the first stock's price meanwhile.
+  form.chooseStock(second);
+  EXPECT_EQ(form.order()->price(), JQFiveZero());
+  EXPECT_EQ(form.priceText(), "");
+  EXPECT_FALSE(form.buyEnabled());
+  second->setPrice(TypeParam::kQuote + 10);
+  EXPECT_EQ(form.order()->price(), JQFiveZero(int64_t{TypeParam::kQuote + 10} * 100));
+  // A typed price belongs to the stock it was typed for; a stock whose
+  // quote is known brings its own at once.
+  form.onKeyBoardTouched(JWTicketFieldPrice, "清空", 13);
+  for (char c : std::string("12.5")) form.onKeyBoardTouched(JWTicketFieldPrice, std::string(1, c), c == '.' ? 11 : 1);
+  ASSERT_EQ(form.order()->price(), JQFiveZero(1250000));
+  third->setPrice(TypeParam::kQuote + 20);
+  form.chooseStock(third);
+  EXPECT_EQ(form.order()->price(), JQFiveZero(int64_t{TypeParam::kQuote + 20} * 100));
+  EXPECT_EQ(form.priceText(), std::to_string(TypeParam::kQuote / 1000) + ".02");
+  // The code cleared: the price goes with the stock.
+  form.onKeyBoardTouched(JWTicketFieldCode, "清空", 13);
+  EXPECT_EQ(form.order()->stock(), nullptr);
+  EXPECT_EQ(form.order()->price(), JQFiveZero());
+  EXPECT_EQ(form.priceText(), "");
+  // An order handed to the ticket keeps the price it brings.
+  auto working = std::make_shared<typename TypeParam::Order>();
+  working->setStock(first);
+  working->setPrice(JQFiveZero(TypeParam::kWorkingPrice));
+  working->setQuantity(TypeParam::kLot);
+  working->setDirectionLock(true);
+  form.setOrder(working);
+  EXPECT_EQ(form.order()->price(), JQFiveZero(TypeParam::kWorkingPrice));
+}
+
+TYPED_TEST(TicketFormOnEachMarket, ARefusedOrderComesBackForCorrection) {
+  auto& form = *this->form_;
+  auto& made = this->manager_->made;
+  this->holdPassword();
+  auto account = TypeParam::account(*this->user_);
+  auto stock = TypeParam::stock();
+  int restored = 0;
+  form.setOnRejectedEditRestored([&] { ++restored; });
+  auto keys = [&](int tag, const std::string& text) {
+    form.onKeyBoardTouched(tag, "清空", 13);
+    for (char c : text) form.onKeyBoardTouched(tag, std::string(1, c), c == '.' ? 11 : 1);
+  };
+  auto fill = [&](const std::shared_ptr<JQStock>& s) {
+    form.chooseStock(s);
+    s->setPrice(TypeParam::kQuote);
+    keys(JWTicketFieldPrice, "190.5");
+    keys(JWTicketFieldQuantity, "300");
+  };
+  auto answer = [&](const void* from, int code) {
+    platform::NotificationCenter::defaultCenter().post(
+        kJQNotifyOrderMakeResponse, from,
+        {{kJQResponseResultCode, code}, {kJQResponseErrorMessage, std::string("未开通美股账户")}});
+  };
+
+  fill(stock);
+  ASSERT_EQ(form.send(true, nullptr), JWTicketForm::SendRefusal::None);
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_EQ(form.order()->stock(), nullptr);
+  answer(this->user_.get(), -1);  // another sender's answer
+  EXPECT_EQ(restored, 0);
+  answer(account.get(), -1);
+  EXPECT_EQ(restored, 1);
+  auto back = form.order();
+  EXPECT_NE(back, made[0]);
+  EXPECT_EQ(back->stock(), stock);
+  EXPECT_EQ(back->price(), JQFiveZero(19050000));
+  EXPECT_EQ(back->quantity(), 300);
+  EXPECT_EQ(back->side(), 2);
+  EXPECT_TRUE(back->orderID().empty());
+  EXPECT_FALSE(back->directionLock());
+  EXPECT_EQ(back->lastError(), "未开通美股账户");
+  EXPECT_EQ(form.priceText(), "190.5");
+  EXPECT_EQ(form.quantityText(), "300");
+  EXPECT_TRUE(form.buyEnabled());
+  EXPECT_TRUE(form.sellEnabled());
+  // A later quote leaves the price the user sent.
+  stock->setPrice(TypeParam::kQuote + 10);
+  EXPECT_EQ(back->price(), JQFiveZero(19050000));
+
+  // Accepted: the new order stays empty.
+  form.send(false, nullptr);
+  ASSERT_EQ(made.size(), 2u);
+  answer(account.get(), 0);
+  EXPECT_EQ(form.order()->stock(), nullptr);
+  // Two on their way: an answer names no order, so none comes back.
+  fill(stock);
+  form.send(false, nullptr);
+  fill(TypeParam::stock(1));
+  form.send(false, nullptr);
+  ASSERT_EQ(made.size(), 4u);
+  answer(account.get(), -1);
+  answer(account.get(), -1);
+  EXPECT_EQ(form.order()->stock(), nullptr);
+  // A ticket holding something new of the user's is left alone.
+  fill(stock);
+  form.send(false, nullptr);
+  form.chooseStock(TypeParam::stock(2));
+  answer(account.get(), -1);
+  EXPECT_EQ(restored, 1);
+  EXPECT_EQ(form.order()->stock()->code(), TypeParam::stock(2)->code());
 }
 
 // --- The screen ---

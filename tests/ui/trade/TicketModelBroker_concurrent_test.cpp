@@ -3,20 +3,36 @@
 // input method, a stock chosen by its code, from the search list, from the
 // recent list or from a position's sell, every order type of the market,
 // order-book levels touched by title and by price, the steps, the presets,
-// the maxima, the drop-down list opened and closed, and orders changed and
-// cancelled from today's orders and the conditional list.
+// the maxima, the drop-down list opened and closed, orders changed and
+// cancelled from today's orders and the conditional list, and the trade
+// password asked for, given wrong and right, and cancelled.
 //
-// After every step the stock line, the maxima and the fields describe the
-// order's own stock. The market moves only when a step says so ("tick"). After every "确定" each row of the
-// confirmation is what the broker receives for the order (code, side, type, price or none, quantity, trigger price,
-// expiry) and, once accepted, what the broker keeps and today's orders show. A refusal (the broker's or the ticket's
-// own) is a valid outcome: nothing then goes or appears as placed.
+// Each seed starts from nothing: a broker, market and accounts of its own,
+// a new login, no quote of any stock, the input view's first pages and a
+// new ticket. The clock is the test's, and between two steps the sessions
+// go quiet (every request answered, every push taken in), so a seed gives
+// the same steps, answers and verdict on any machine, alone or among others.
+// The market moves only at "tick" (a level step moves it once, to bring the
+// book it taps).
 //
-// A failing seed is printed with the shortest sequence found to fail, to be
-// kept below as a table case. QUELMO_TICKET_SEEDS=<n> runs n seeds a market
-// (QUELMO_TICKET_FIRST_SEED=<s> starts elsewhere); QUELMO_TICKET_TRACE=1
-// prints every step; QUELMO_TICKET_HK_STEPS="step;step;..." (or _US_)
-// runs one sequence of one's own.
+// What every step must leave, worked out from what the broker sent and
+// received: the order's price is one of its own stock's (its quote since the
+// stock was chosen, a level of its book, what the user typed or stepped
+// since, or what the order was handed with); the stock line, the maxima and
+// the fields describe the order's own stock. After every "确定" each row of
+// the confirmation is what the broker receives (code, side, type, price or
+// none, quantity, 总价 = quantity × price, trigger price, expiry); once
+// accepted, today's orders show it, a change included; a refused change
+// leaves the order as it stood, and a refused order comes back to the
+// ticket. While the password is not known every send, cancel or delete
+// waits for it: a wrong one runs nothing, a cancelled prompt drops its
+// action, the right one runs each waiting action once.
+//
+// A failing seed prints the command that replays it and the shortest
+// sequence found to fail, to be kept below as a table case.
+// QUELMO_TICKET_SEEDS=<n> runs n seeds a market (QUELMO_TICKET_FIRST_SEED=<s>
+// starts elsewhere); QUELMO_TICKET_TRACE=1 prints every step;
+// QUELMO_TICKET_HK_STEPS="step;step;..." (or _US_) runs one sequence.
 
 #include "tests/ui/trade/TradeScreensBrokerFixture.h"
 
@@ -30,14 +46,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "devbroker/FrameConnection.h"
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQDateFormatter.h"
 #include "engine/core/JQOrder.h"
@@ -46,21 +65,25 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
+#include "engine/quote/JQQuoteHandler.h"
 #include "engine/trade/JQTradeNotifications.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWKeyBoard.h"
-#include "ui/trade/JWAlertViewOrder.h"
-#include "ui/trade/JWOrderConfirmationTexts.h"
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/quote/JWMiniQuoteView.h"
 #include "ui/quote/JWSpriteItem.h"
 #include "ui/quote/JWSpriteView.h"
+#include "ui/trade/JWAlertViewOrder.h"
+#include "ui/trade/JWAlertViewPassword.h"
+#include "ui/trade/JWMarketKeyboards.h"
 #include "ui/trade/JWOrderCell.h"
 #include "ui/trade/JWOrderController.h"
 #include "ui/trade/JWPositionController.h"
 #include "ui/trade/JWTradeController.h"
+#include "ui/trade/JWTradePasswordPrompt.h"
 #include "ui/trade/JWTriggersController.h"
 #include "ui/trade/JWUTradeController.h"
 #include "ui/uikit/HostWidget.h"
@@ -80,6 +103,67 @@ const std::vector<devbroker::MarketInstrument> kModelUniverse = {{1000000700, "0
                                                                  {10000000002, "MSFT", 1, 11, 4, 410250, 1}};
 const char* const kHKCodes[] = {"00700", "00005", "02800"};
 const char* const kUSCodes[] = {"AAPL", "MSFT"};
+constexpr uint64_t kModelUser = 880001;
+constexpr const char* kModelTradePassword = "246810";
+// 2021-01-04 10:00 in Hong Kong: the broker's time when a sequence starts.
+constexpr int64_t kModelBrokerStart = 1609725600;
+// A quote command no part of the program sends: the broker answers it at
+// once, so its answer comes after everything the broker sent before.
+constexpr uint16_t kQuotePing = 6999;
+// The price kinds of a quote subscription (summary, index summary,
+// snapshot, warrant): a push of any of them carries the stock's price.
+constexpr uint64_t kPriceKinds = 0x1 | 0x4 | 0x8 | 0x10;
+constexpr uint64_t kBookKind = 0x20;
+
+// ---- the test's own reading and writing of the numbers the user sees
+
+// A decimal as shown ("1,234.5", "12."), in units of 0.00001.
+std::optional<int64_t> modelFiveZero(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  __int128 whole = 0, fraction = 0;
+  int decimals = 0;
+  bool point = false, digits = false;
+  for (char c : text) {
+    if (c == ',' && !point) continue;
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    digits = true;
+    if (point) {
+      if (++decimals > 5) return std::nullopt;
+      fraction = fraction * 10 + (c - '0');
+    } else {
+      whole = whole * 10 + (c - '0');
+      if (whole > INT64_MAX / 100000) return std::nullopt;
+    }
+  }
+  if (!digits) return std::nullopt;
+  for (int d = decimals; d < 5; ++d) fraction *= 10;
+  return static_cast<int64_t>(whole * 100000 + fraction);
+}
+
+// A value in units of 0.00001 with 0 to 5 decimals, no grouping.
+std::string modelFiveZeroText(__int128 value) {
+  const bool negative = value < 0;
+  if (negative) value = -value;
+  std::string whole;
+  for (__int128 w = value / 100000; w > 0 || whole.empty(); w /= 10)
+    whole.insert(whole.begin(), char('0' + int(w % 10)));
+  std::string fraction;
+  for (__int128 f = value % 100000, i = 0; i < 5; ++i, f /= 10)
+    fraction.insert(fraction.begin(), char('0' + int(f % 10)));
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return (negative ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction);
+}
+
+// A whole number with "," between groups of three digits.
+std::string modelGrouped(int64_t n) {
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+  return digits;
+}
 
 // ---- the steps, as text, so that a sequence prints as it is kept
 
@@ -96,8 +180,21 @@ std::string joined(const std::vector<std::string>& steps) {
   return out;
 }
 
-// A seeded user: episodes of choosing a stock, setting the order up and
-// sending it, with any other action of the market mixed in.
+std::string replayText(const std::vector<std::string>& steps) {
+  std::string out;
+  for (const auto& s : steps) out += (out.empty() ? "" : ";") + s;
+  return out;
+}
+
+std::string modelExecutable() {
+  std::error_code error;
+  const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("trade_ui_concurrent_tests") : path.string();
+}
+
+// A seeded user: the password known or not, then episodes of choosing a
+// stock, setting the order up and sending it, with any other action of the
+// market mixed in, and the password prompt answered in any way.
 std::vector<std::string> generate(uint64_t seed, bool hongKong) {
   std::mt19937_64 random(seed * 2654435761u + (hongKong ? 1 : 2));
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint64_t>(n)); };
@@ -113,17 +210,25 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
     if (price) return std::string(hongKong ? hkPrices[pick(8)] : usPrices[pick(6)]);
     return std::string(quantities[pick(7)]);
   };
-  auto choice = [&] {
-    switch (pick(hongKong ? 5 : 4)) {
-      case 0: return "code " + road() + " " + code();
-      case 1: {
+  auto side = [&] { return std::string(pick(3) ? "buy" : "sell"); };
+  // A stock: mostly searched for, else by its code, from the recent list,
+  // from a position's sell, or an order of today's changed or cancelled.
+  bool sent = false;
+  auto choice = [&]() -> std::string {
+    switch (pick(sent ? 9 : 5)) {
+      case 0:
+      case 1:
+      case 2: {
         // Part of the code typed, the stock tapped in the list of matches.
         const std::string c = code();
         return "search " + c.substr(0, c.size() - 1) + " " + c;
       }
-      case 2: return "recent " + std::to_string(pick(2));
-      case 3: return std::string(pick(2) ? "edit " : "cancel ") + std::to_string(pick(3));
-      default: return "sellpos " + std::to_string(pick(2));
+      case 3: return "code " + road() + " " + code();
+      case 4: return "recent " + std::to_string(pick(2));
+      case 5:
+      case 6: return "edit " + std::to_string(pick(3));
+      case 7: return "cancel " + std::to_string(pick(3));
+      default: return hongKong ? "sellpos " + std::to_string(pick(2)) : "edit 0";
     }
   };
   auto other = [&]() -> std::string {
@@ -149,26 +254,75 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
       default: return std::string(pick(2) ? "tedit " : "tdelete ") + std::to_string(pick(2));
     }
   };
+  // What a user does while the password is asked for.
+  auto atThePrompt = [&]() -> std::string {
+    switch (pick(8)) {
+      case 0:
+      case 1: return "pw wrong";
+      case 2: return "send " + side();
+      case 3: return "cancel " + std::to_string(pick(2));
+      case 4: return "pw cancel";
+      case 5: return "away";
+      default: return "pw right";
+    }
+  };
   std::vector<std::string> steps;
-  for (int episode = 1 + pick(3); episode > 0; --episode) {
+  bool locked = pick(2) == 0;
+  steps.push_back(locked ? "start locked" : "start unlocked");
+  for (int episode = 3 + pick(4); episode > 0; --episode) {
+    // Back after an hour away: the password is asked for again.
+    if (!locked && sent && pick(5) == 0) {
+      steps.push_back("away");
+      locked = true;
+    }
+    if (sent && pick(3) == 0) {
+      // One of the newest orders of the day changed: its price, its
+      // quantity or both.
+      steps.push_back("edit " + std::to_string(pick(2)));
+      if (pick(3)) steps.push_back(pick(2) ? "price " + road() + " " + number(true) : std::string("pstep down"));
+      if (pick(2)) steps.push_back(pick(2) ? "qty " + road() + " " + number(false) : std::string("qstep up"));
+      steps.push_back("send buy");
+      continue;
+    }
     // The type chosen stays for the orders after it.
-    if (pick(3) == 0) steps.push_back("type " + std::to_string(pick(hongKong ? 4 : 2)));
-    if (pick(5)) steps.push_back(choice());
-    for (int n = pick(5); n > 0; --n) steps.push_back(other());
-    if (pick(5)) steps.push_back(std::string("send ") + (pick(3) ? "buy" : "sell"));
+    if (pick(4) == 0) steps.push_back("type " + std::to_string(pick(hongKong ? 4 : 2)));
+    if (pick(6)) {
+      steps.push_back(choice());
+      // Mostly the market moves on and a stock just chosen has its first
+      // quote; else the next steps find it without one.
+      if (pick(4)) steps.push_back("tick");
+    }
+    for (int n = pick(3); n > 0; --n) steps.push_back(other());
+    // The price typed, or stepped below the quote so the order works on.
+    if (pick(2))
+      steps.push_back("price " + road() + " " + number(true));
+    else if (pick(4))
+      steps.insert(steps.end(), 1 + pick(2), "pstep down");
+    if (pick(3) == 0) steps.push_back("qty " + road() + " " + number(false));
+    if (pick(5)) {
+      steps.push_back("send " + side());
+      sent = true;
+      // Until the password is given, the prompt is answered in any way.
+      for (int n = locked ? 1 + pick(3) : 0; n > 0; --n) {
+        steps.push_back(atThePrompt());
+        if (steps.back() == "pw right") locked = false;
+        if (!locked) break;
+      }
+    }
   }
   return steps;
 }
 
 // The root container as far as the tickets need it: an order to edit goes
-// to the ticket, the positions' sell opens it.
+// to the ticket and the positions' sell opens it. The password is asked for
+// by the program's own prompt.
 class ModelRoot : public uikit::ViewController, public JWOrderTradeViewPresenting {
  public:
   explicit ModelRoot(std::shared_ptr<uikit::NavigationController> nav) : nav_(std::move(nav)) {
-    token_ = platform::NotificationCenter::defaultCenter().addObserver(
-        kJQNotifyOrderMakeRequest, nullptr, [this](const platform::Notification& n) {
-          if (auto order = n.userInfo.getObject<JQOrder>("JQOrder")) showTradeViewWithOrder(order);
-        });
+    auto& center = platform::NotificationCenter::defaultCenter();
+    tokens_.push_back(center.addObserver(kJQNotifyOrderMakeRequest, nullptr, [this](const platform::Notification& n) {
+      if (auto order = n.userInfo.getObject<JQOrder>("JQOrder")) showTradeViewWithOrder(order);
+    }));
   }
   void viewDidLoad() override {
     uikit::ViewController::viewDidLoad();
@@ -184,7 +338,7 @@ class ModelRoot : public uikit::ViewController, public JWOrderTradeViewPresentin
 
  private:
   std::shared_ptr<uikit::NavigationController> nav_;
-  platform::ObserverToken token_;
+  std::vector<platform::ObserverToken> tokens_;
 };
 
 // What went wrong at a step.
@@ -197,58 +351,176 @@ class TicketModelTest : public TradeScreensBrokerTest {
  protected:
   TicketModelTest() : TradeScreensBrokerTest(kModelUniverse, static_cast<Trading>(kHongKongTrading | kUsTrading)) {}
 
+  // The user trades in both markets and has a trade password.
+  devbroker::AccountBook brokerAccounts() const override {
+    devbroker::AccountProfile profile;
+    profile.tradePassword = kModelTradePassword;
+    return devbroker::AccountBook({{"demo", "demo1234", kModelUser, {}, {}}}, {{kModelUser, profile}});
+  }
+
   void SetUp() override {
     TradeScreensBrokerTest::SetUp();
     if (HasFatalFailure()) return;
     host_.emplace(uikit::Size{320, 480}, 1.0);
-    service().sessionLoginWithUsername("demo", "demo1234");
-    ASSERT_TRUE(waitForLogin(0));
-    user_ = JQAppData::shareInstance()->user();
-    ASSERT_TRUE(user_ && user_->hkAccount() && user_->usAccount());
-    user_->setOrderPassword(JQUserData::PasswordDigest{7});
+    auto& center = platform::NotificationCenter::defaultCenter();
     for (const char* name : {kJQNotifyOrderMakeResponse, kJQNotifyOrderEditResponse, kJQNotifyOrderSettingResponse}) {
-      responses_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
-          name, nullptr, [this, name](const platform::Notification& n) {
-            answers_.push_back({name, n.userInfo});
-          }));
+      tokens_.push_back(center.addObserver(name, nullptr, [this, name](const platform::Notification& n) {
+        answers_.push_back({name, n.userInfo});
+      }));
     }
-    // Every stock's quote, so that no step waits for a first price.
-    for (const auto& i : kModelUniverse) {
-      auto stock = JQAppData::shareInstance()->stockByCode(i.code);
-      ASSERT_TRUE(stock) << i.code;
-      // Every price a stock has had, as it arrives (a push may come late).
-      quoteTokens_.push_back(
-          stock->observe(JQStock::kPriceKey, platform::ObservingOptions::None, [this](auto&) { notePrices(); }));
-    }
-    // The subscriptions go out on the quote session's timer, which the
-    // manual clock drives; one step of the market pushes every price, and
-    // the market then stands still, so that a price line has one right text.
-    auto quoted = [] {
-      for (const auto& i : kModelUniverse)
-        if (JQAppData::shareInstance()->stockByCode(i.code)->price() == 0) return false;
-      return true;
-    };
-    for (int i = 0; i < 20 && !quoted(); ++i) {
-      uiAdvance(1.1);
-      market_->step();
-      main_->runUntil(quoted, std::chrono::milliseconds(500));
-    }
-    ASSERT_TRUE(quoted());
-    notePrices();
+    // The trade connection's ping comes back as an order-error push.
+    tokens_.push_back(
+        center.addObserver(kJQNotifyOrderErrorPush, nullptr, [this](const platform::Notification&) { ++tradePongs_; }));
+    service().quoteHandler()->setCommandDecoder(
+        kQuotePing, [this](jw_packer&) { platform::mainQueue()->async([this] { ++quotePongs_; }); });
   }
   void TearDown() override {
-    close();
-    quoteTokens_.clear();
-    responses_.clear();
+    closeScreens();
+    tokens_.clear();
     host_.reset();
+    service().quoteHandler()->setCommandDecoder(kQuotePing, nullptr);
     TradeScreensBrokerTest::TearDown();
     tips_.reset();
   }
 
+  // ---- a world of its own for every sequence
+
+  void startWorld(bool hongKong, bool unlocked) {
+    closeScreens();
+    // The session ends, and the broker with its market and accounts.
+    service().logout();
+    service().netConnectionManager()->syncForTesting();
+    main_->runUntilIdle();
+    drainSessionQueues();
+    broker_->stop();
+    us_.reset();
+    hk_.reset();
+    market_.reset();
+    quote_.reset();
+    trade_.reset();
+    broker_.reset();
+    // A program that starts has no quote of any stock; the engine outlives
+    // the sequences, so the stocks it keeps lose theirs.
+    for (const auto& i : kModelUniverse) {
+      auto stock = JQAppData::shareInstance()->stockByCode(i.code);
+      ASSERT_TRUE(stock) << i.code;
+      stock->setPrice(0);
+      stock->setLastClosePrice(0);
+      stock->setClickRefreshCurrentPrice(0);
+      stock->setClickRefreshLastClosePrice(0);
+    }
+    // The input view's pages as on a first launch.
+    for (const char* flag : {JWTradeKeyboard::kMemoryFlagKey, JWUTradeKeyboard::kMemoryFlagKey})
+      platform::UserDefaults::standardUserDefaults().removeObjectForKey(flag);
+    JWTradeKeyboard::forgetPageMemory();
+    JWUTradeKeyboard::forgetPageMemory();
+
+    startBroker();
+    if (HasFatalFailure()) return;
+    // The broker's clock starts at the same instant for every sequence and
+    // moves with the test's: orders placed, filled and listed carry the
+    // same times alone or among other sequences.
+    auto brokerClock = [clock = clock_, start = clock_->wallNow()] {
+      return kModelBrokerStart + std::chrono::duration_cast<std::chrono::seconds>(clock->wallNow() - start).count();
+    };
+    trade_->setClock(brokerClock);
+    quote_ = std::make_unique<devbroker::QuoteSessionService>(*broker_);
+    devbroker::MarketOptions marketOptions;
+    marketOptions.clock = brokerClock;
+    market_ = std::make_unique<devbroker::SyntheticMarket>(*quote_, universe_, 1, marketOptions);
+    hk_ = std::make_unique<devbroker::HKTradeService>(*broker_, *trade_, *market_, universe_);
+    us_ = std::make_unique<devbroker::USTradeService>(*broker_, *trade_, *market_, universe_);
+    answerPings();
+
+    delegate_->logins.clear();
+    delegate_->events.clear();
+    delegate_->handlerStatuses.clear();
+    service().sessionLoginWithUsername("demo", "demo1234");
+    ASSERT_TRUE(waitForLogin(0));
+    ASSERT_TRUE(
+        waitFor([&] { return service().quoteHandler()->isLoginSuccess() && !quote_->loggedInConnections().empty(); }));
+    user_ = JQAppData::shareInstance()->user();
+    ASSERT_TRUE(user_ && user_->hkAccount() && user_->usAccount());
+    settle();
+    ASSERT_FALSE(user_->orderPassword()) << "a password of an earlier sequence is still known";
+    unlocked_ = unlocked;
+    if (unlocked) {
+      // The password given at an earlier prompt.
+      service().orderHandler()->orderPassowrd(std::string(kModelTradePassword));
+      settle();
+      ASSERT_TRUE(user_->orderPassword());
+    }
+    lastPushed_.clear();
+    pushedPrices_.clear();
+    books_.clear();
+    kept_.clear();
+    answers_.clear();
+    epoch_ = {};
+    openScreens(hongKong);
+    settle();
+  }
+
+  // The broker answers the pings of settle(): the quote ping at once, the
+  // trade connection's (a tip mark) with its answer and an order-error push.
+  void answerPings() {
+    broker_->handle(devbroker::PortKind::kQuote, kQuotePing,
+                    [](devbroker::FrameConnection& c, const devbroker::Frame& f) { c.reply(f, {0}); });
+    broker_->handle(devbroker::PortKind::kTrade, 1152, [](devbroker::FrameConnection& c, const devbroker::Frame& f) {
+      c.reply(f, {0, 0, 0, 0, 0, 0, 0, 0, 0});
+      // No order, type 1: the client tells of it on the main queue.
+      std::vector<uint8_t> push(8, 0);
+      push.push_back(1);
+      push.insert(push.end(), 8, 0xFF);
+      push.insert(push.end(), {0, 0});
+      c.send(2221, 0, std::move(push));
+    });
+  }
+
+  std::size_t brokerReceived() const {
+    return trade_->requests().size() + hk_->requests().size() + us_->requests().size() + quote_->requests().size();
+  }
+
+  // Both sessions quiet: each is pinged until a ping finds nothing new
+  // arrived at the broker since the one before. A ping's answer comes after
+  // everything the broker sent before it, and what the client sends while
+  // taking that in goes before the next ping.
+  void settle() {
+    std::size_t before = SIZE_MAX;
+    for (int round = 0; round < 40; ++round) {
+      service().netConnectionManager()->syncForTesting();
+      main_->runUntilIdle();
+      const int trade = ++tradePings_, quote = ++quotePings_;
+      service().orderHandler()->tipMarkID(0, 0);
+      service().quoteHandler()->writeCommand(kQuotePing, false, platform::Value(), nullptr, nullptr);
+      if (!waitFor([&] { return tradePongs_ >= trade && quotePongs_ >= quote; })) {
+        ADD_FAILURE() << "a ping of the sessions went unanswered";
+        return;
+      }
+      main_->runUntilIdle();
+      const std::size_t now = brokerReceived();
+      if (now == before) return;
+      before = now;
+    }
+    ADD_FAILURE() << "the sessions never went quiet";
+  }
+
+  // A tap on a control whose action goes to the broker: the answer is in
+  // before the clock moves on, so what it starts runs at the same frame on
+  // any machine.
+  void press(const uikit::View& view) {
+    uikit::TouchDispatcher::instance().tap(uitest::centreOnScreen(view));
+    main_->runUntilIdle();
+    settle();
+  }
+  // The alerts' transitions run their course.
+  void alertsSettle() {
+    for (int frame = 0; frame < 300 && JWAlertView::isAnimating(); ++frame) uiAdvance(1.0 / 60);
+    uiAdvance(0.1);
+  }
+
   // ---- the screens, opened fresh for every sequence
 
-  void open(bool hongKong) {
-    close();
+  void openScreens(bool hongKong) {
     hongKong_ = hongKong;
     std::shared_ptr<uikit::ViewController> ticket = uikit::ScreenRegistry::instantiateViewControllerWithIdentifier(
         hongKong ? "JWTradeController" : "JWUTradeController");
@@ -271,9 +543,11 @@ class TicketModelTest : public TradeScreensBrokerTest {
     }
     uiAdvance(0.6);
   }
-  void close() {
-    if (auto alert = JWAlertView::currentAlertView()) alert->dismissAnimated(false);
+  void closeScreens() {
+    for (int i = 0; i < 8 && JWAlertView::currentAlertView(); ++i)
+      JWAlertView::currentAlertView()->dismissAnimated(false);
     JWAlertView::clearSharedQueue();
+    JWTradePasswordPrompt::shared()->dropKeptOrderAction();
     if (auto* first = uikit::Responder::firstResponder()) first->resignFirstResponder();
     if (window_) window_->setRootViewController(nullptr);
     uiAdvance(0.1);
@@ -288,6 +562,20 @@ class TicketModelTest : public TradeScreensBrokerTest {
   std::shared_ptr<JQSubAccount> account() const {
     return hongKong_ ? std::shared_ptr<JQSubAccount>(user_->hkAccount()) : user_->usAccount();
   }
+  const devbroker::MarketInstrument* instrument(const std::string& code) const {
+    for (const auto& i : kModelUniverse)
+      if (i.code == code) return &i;
+    return nullptr;
+  }
+  static std::string bareCode(std::string code) {
+    if (code.size() > 3 && code.compare(code.size() - 3, 3, ".HK") == 0) code.resize(code.size() - 3);
+    return code;
+  }
+  // The order's own stock: the one chosen, or the code typed.
+  std::string orderCode() const {
+    auto o = ticket_->order();
+    return o->stock() ? o->stock()->code() : bareCode(o->code());
+  }
 
   // ---- input by its road
 
@@ -295,11 +583,21 @@ class TicketModelTest : public TradeScreensBrokerTest {
     if (auto* field = ticket_->textFieldWithTag(tag); field && field->isEnabled()) field->becomeFirstResponder();
     uiAdvance(0.05);
   }
-  void keyIn(int tag, const std::string& road, const std::string& text) {
+  void pressKeys(const std::string& text) {
+    for (char c : text) {
+      const QString t(QChar::fromLatin1(c));
+      const int key = (c >= 'A' && c <= 'Z') ? Qt::Key_A + (c - 'A') : int(QChar::fromLatin1(c).unicode());
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
+      QCoreApplication::sendEvent(&*host_, &press);
+      uiAdvance(0.02);
+    }
+  }
+  // Whether the field took the focus and the keys went to it.
+  bool keyIn(int tag, const std::string& road, const std::string& text) {
     auto* field = ticket_->textFieldWithTag(tag);
-    if (!field || !field->isEnabled()) return;
+    if (!field || !field->isEnabled()) return false;
     focus(tag);
-    if (!field->isEditing()) return;
+    if (!field->isEditing()) return false;
     ticket_->onKeyBoardTouched("清空", kJWKeyClear);
     if (road == "keypad") {
       for (char c : text) {
@@ -309,13 +607,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
           ticket_->onKeyBoardTouched(std::string(1, c), c >= '0' && c <= '9' ? c - '0' : 0);
       }
     } else if (road == "desktop") {
-      for (char c : text) {
-        const QString t(QChar::fromLatin1(c));
-        const int key = (c >= 'A' && c <= 'Z') ? Qt::Key_A + (c - 'A') : int(QChar::fromLatin1(c).unicode());
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, t);
-        QCoreApplication::sendEvent(&*host_, &press);
-        uiAdvance(0.02);
-      }
+      pressKeys(text);
     } else {
       // An input method's whole phrase, as a paste arrives.
       QInputMethodEvent event(QString(), {});
@@ -323,6 +615,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
       QCoreApplication::sendEvent(&*host_, &event);
     }
     uiAdvance(0.05);
+    return true;
   }
   void settleSearch() {
     waitFor([&] { return !ticket_ || !ticketForm().searchPending(); });
@@ -336,6 +629,123 @@ class TicketModelTest : public TradeScreensBrokerTest {
     tap(view);
   }
 
+  // ---- the password prompt
+
+  std::shared_ptr<JWAlertView> prompt() const {
+    auto alert = JWAlertView::currentAlertView();
+    return alert && alert->title() == "请输入交易密码" ? alert : nullptr;
+  }
+  // A prompt shown or waiting in the alerts' queue that no kept action has
+  // yet: the one the last action asked for.
+  std::shared_ptr<JWAlertView> newPrompt() const {
+    auto queued = JWAlertView::sharedQueue();
+    if (auto current = JWAlertView::currentAlertView()) queued.push_back(current);
+    for (const auto& alert : queued) {
+      if (!alert || alert->title() != "请输入交易密码") continue;
+      if (std::none_of(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.prompt == alert; })) return alert;
+    }
+    return nullptr;
+  }
+
+  // What a user does at the prompt.
+  std::optional<std::string> atThePrompt(const std::string& what) {
+    auto alert = prompt();
+    if (!alert) return std::nullopt;
+    const std::size_t orders = brokerRequestCount();
+    if (what == "cancel") {
+      press(*alert->buttons()[0]);
+      uiAdvance(0.6);
+      alertsSettle();
+      ++tally_.cancelledPrompts;
+      kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.prompt == alert; }),
+                  kept_.end());
+      if (brokerRequestCount() != orders) return "a cancelled prompt's action went to the broker";
+      if (kept_.empty() ? prompt() != nullptr : prompt() == nullptr)
+        return "after a cancel, " + std::to_string(kept_.size()) + " actions wait but the prompt " +
+               (prompt() ? "stays" : "went");
+      return std::nullopt;
+    }
+    const bool right = what == "right";
+    const std::size_t asked = trade_->tradePasswordRequests().size();
+    pressKeys(right ? kModelTradePassword : "135");
+    press(*alert->buttons()[1]);
+    uiAdvance(0.6);
+    alertsSettle();
+    const auto requests = trade_->tradePasswordRequests();
+    if (requests.size() != asked + 1) return "the prompt's password never reached the broker";
+    if (requests.back().accepted != right)
+      return right ? "the right password was refused" : "a wrong password was taken";
+    if (!right) {
+      ++tally_.wrongPasswords;
+      if (brokerRequestCount() != orders) return "a wrong password let an action go to the broker";
+      if (prompt() != alert) return "the prompt went after a wrong password";
+      const auto field = std::dynamic_pointer_cast<JWAlertViewPassword>(alert);
+      if (!field || !field->textField()->text().empty()) return "a wrong password stays in the prompt's field";
+      return std::nullopt;
+    }
+    unlocked_ = true;
+    return runKeptActions();
+  }
+
+  // The program back after more than an hour in the background forgets the
+  // trade password, as its delegate does; nothing waiting for it runs.
+  std::optional<std::string> away() {
+    const std::size_t orders = brokerRequestCount();
+    service().orderHandler()->orderPassowrd(std::nullopt);
+    main_->runUntilIdle();
+    settle();
+    uiAdvance(0.6);
+    alertsSettle();
+    unlocked_ = false;
+    if (user_->orderPassword()) return "the trade password is still known after the program forgot it";
+    if (brokerRequestCount() != orders) return "an action went when the program forgot the trade password";
+    if (auto alert = JWAlertView::currentAlertView(); alert && alert->title() != "请输入交易密码")
+      return "\"" + alert->title() + "\" came up when the program forgot the trade password";
+    if (!kept_.empty() && !prompt()) return "the prompt went when the program forgot the trade password";
+    return std::nullopt;
+  }
+
+  // After the right password: each action that waited runs once. A send
+  // shows its order's confirmation (once per order: the same order sent
+  // twice goes once), a cancel or delete its own confirmation.
+  std::optional<std::string> runKeptActions() {
+    std::vector<Kept> expected;
+    for (const auto& k : kept_) {
+      if (k.send && (k.order != ticket_->order() ||
+                     std::any_of(expected.begin(), expected.end(), [&](const Kept& e) { return e.order == k.order; })))
+        continue;
+      expected.push_back(k);
+    }
+    kept_.clear();
+    std::ostringstream why;
+    for (int shown = 0; shown < 8; ++shown) {
+      alertsSettle();
+      auto alert = JWAlertView::currentAlertView();
+      if (!alert) break;
+      const auto confirmation = std::dynamic_pointer_cast<JWAlertViewOrder>(alert);
+      const auto shownOrder = confirmation ? confirmation->order() : nullptr;
+      const auto it = std::find_if(expected.begin(), expected.end(), [&](const Kept& k) {
+        return k.send ? alert->title() == "订单明细" && shownOrder == k.order
+                      : alert->title() != "订单明细" && shownOrder && shownOrder->orderID() == k.orderID;
+      });
+      if (it == expected.end()) {
+        why << "\"" << alert->title() << "\" is shown for no action that waited (an action ran twice); ";
+        break;
+      }
+      const Kept k = *it;
+      expected.erase(it);
+      if (auto wrong = k.send ? confirmAndCheck(alert, k.given, k.sell) : confirmCancel(alert, k.orderID))
+        why << *wrong;
+      settle();
+    }
+    for (const auto& k : expected)
+      why << "an action kept at the gate (" << (k.send ? std::string("a send") : "a cancel of " + k.orderID)
+          << ") never ran; ";
+    while (JWAlertView::currentAlertView()) dismissAlert();
+    if (why.str().empty()) return std::nullopt;
+    return why.str();
+  }
+
   // ---- one step; a text when the step itself went wrong
 
   std::optional<std::string> act(const std::string& step) {
@@ -344,6 +754,16 @@ class TicketModelTest : public TradeScreensBrokerTest {
     const std::string& verb = w[0];
     auto arg = [&](std::size_t i) { return i < w.size() ? w[i] : std::string(); };
     auto index = [&](std::size_t i) { return std::atoi(arg(i).c_str()); };
+    if (verb == "start") return std::nullopt;
+    if (verb == "pw") return atThePrompt(arg(1));
+    if (verb == "away") return away();
+    if (verb == "send") return send(arg(1) == "sell");
+    if (verb == "cancel" || verb == "tdelete") {
+      if (verb == "cancel") return fromTodaysOrders(false, static_cast<std::size_t>(index(1)));
+      return fromConditionalList(false, static_cast<std::size_t>(index(1)));
+    }
+    // Behind the prompt the screen takes no touch.
+    if (prompt()) return std::nullopt;
     if (verb == "code") {
       keyIn(JWTicketFieldCode, arg(1), arg(2));
       settleSearch();
@@ -366,7 +786,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
         uiAdvance(0.5);
       }
     } else if (verb == "price") {
-      keyIn(JWTicketFieldPrice, arg(1), arg(2));
+      const JQFiveZero before = ticket_->order()->price();
+      if (keyIn(JWTicketFieldPrice, arg(1), arg(2))) return userPrice(arg(2), before);
     } else if (verb == "qty") {
       keyIn(JWTicketFieldQuantity, arg(1), arg(2));
     } else if (verb == "trigger") {
@@ -374,7 +795,9 @@ class TicketModelTest : public TradeScreensBrokerTest {
     } else if (verb == "pstep") {
       ticket_->view()->endEditing(true);
       uiAdvance(0.3);
+      const JQFiveZero before = ticket_->order()->price();
       tapIfShown(arg(1) == "up" ? ticket_->priceAddButton() : ticket_->priceCutButton());
+      return steppedPrice(arg(1) == "up", before);
     } else if (verb == "qstep") {
       ticket_->view()->endEditing(true);
       uiAdvance(0.3);
@@ -394,7 +817,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
       if ((arg(1) == "open") == ticket_->symbolsView().isHidden()) tap(ticket_->historyButton());
       uiAdvance(0.1);
     } else if (verb == "level") {
-      level(arg(1) == "bid", static_cast<std::size_t>(index(2)), arg(3) == "title");
+      return level(arg(1) == "bid", static_cast<std::size_t>(index(2)), arg(3) == "title");
     } else if (verb == "sellpos") {
       const auto positions = user_->hkAccount()->positions();
       const auto n = static_cast<std::size_t>(index(1));
@@ -402,18 +825,17 @@ class TicketModelTest : public TradeScreensBrokerTest {
         JWPositionController screen;
         screen.sellPosition(positions[n]);
         uiAdvance(0.3);
+        handedOver_ = handedPosition(*positions[n]);
       }
     } else if (verb == "tick") {
       tick();
     } else if (verb == "new") {
       ticket_->handleCloseOrderLockButton();
       uiAdvance(0.1);
-    } else if (verb == "send") {
-      return send(arg(1) == "sell");
-    } else if (verb == "edit" || verb == "cancel") {
-      return fromTodaysOrders(verb == "edit", static_cast<std::size_t>(index(1)));
-    } else if (verb == "tedit" || verb == "tdelete") {
-      return fromConditionalList(verb == "tedit", static_cast<std::size_t>(index(1)));
+    } else if (verb == "edit") {
+      return fromTodaysOrders(true, static_cast<std::size_t>(index(1)));
+    } else if (verb == "tedit") {
+      return fromConditionalList(true, static_cast<std::size_t>(index(1)));
     } else {
       return "unknown step";
     }
@@ -435,47 +857,182 @@ class TicketModelTest : public TradeScreensBrokerTest {
     uiAdvance(0.3);
   }
 
-  // One move of the market: every price and order book is pushed, and the
-  // prices each stock has had are kept.
+  // ---- the market, as the broker moves and pushes it
+
+  // One move of the market. Subscriptions still waiting go out first (the
+  // engine sends them once a second); then every subscribed price and book
+  // is pushed, and the test notes what each stock was sent.
   void tick() {
+    uiAdvance(1.05);
+    settle();
     market_->step();
-    // The pushes of the order's own stock, at least, are in before the next step.
-    auto stock = ticket_ && ticket_->order() ? ticket_->order()->stock() : nullptr;
-    uint64_t id = 0;
-    for (const auto& i : kModelUniverse)
-      if (stock && i.code == stock->code()) id = i.ID;
-    if (id) main_->runUntil([&] { return stock->price() == market_->priceOf(id); }, std::chrono::milliseconds(500));
-    uiAdvance(0.1);
-    notePrices();
-  }
-  void notePrices() {
+    const auto connections = quote_->loggedInConnections();
+    const auto subscribed =
+        connections.empty() ? std::map<uint64_t, uint64_t>{} : quote_->subscriptions(connections.back());
     for (const auto& i : kModelUniverse) {
-      auto& seen = pricesSeen_[i.code];
-      const std::string text = jwPriceDisplayString(JQAppData::shareInstance()->stockByCode(i.code)->price());
-      if (std::find(seen.begin(), seen.end(), text) == seen.end()) seen.push_back(text);
+      const auto it = subscribed.find(i.ID);
+      if (it == subscribed.end()) continue;
+      const uint32_t price = market_->priceOf(i.ID);
+      if (it->second & kPriceKinds) {
+        lastPushed_[i.code] = price;
+        pushedPrices_[i.code].insert(price);
+        if (epoch_.order && epoch_.code == i.code) epoch_.allowed.insert(int64_t{price} * 100);
+      }
+      if (it->second & kBookKind) books_[i.code] = bookOf(i, price);
     }
+    settle();
+    uiAdvance(0.1);
+  }
+
+  // The book the broker builds around a price: asks a step of the spread
+  // table apart above it, bids from it downwards.
+  struct Book {
+    std::vector<uint32_t> asks, bids;
+  };
+  static Book bookOf(const devbroker::MarketInstrument& i, uint32_t price) {
+    Book book;
+    uint32_t ask = price, bid = price;
+    for (int l = 0; l < 10; ++l) {
+      ask += devbroker::SyntheticMarket::tickSize(i, ask);
+      book.asks.push_back(ask);
+      if (bid > 0) {
+        book.bids.push_back(bid);
+        const uint32_t down = devbroker::SyntheticMarket::tickSize(i, bid > 1 ? bid - 1 : bid);
+        bid = bid > down ? bid - down : 0;
+      }
+    }
+    return book;
   }
 
   // A level of the order book, touched where its title or its price is; the
-  // levels' tab is open on whichever field takes the focus.
-  void level(bool bid, std::size_t i, bool title) {
+  // levels' tab is open on whichever field takes the focus. A book not shown
+  // yet comes with the market's next move.
+  std::optional<std::string> level(bool bid, std::size_t i, bool title) {
     auto* h = hk();
-    if (!h) return;
+    if (!h) return std::nullopt;
     focus(JWTicketFieldPrice);
     if (!ticket_->textFieldWithTag(JWTicketFieldPrice)->isEditing()) focus(JWTicketFieldQuantity);
     h->keyboard()->selectIndex(0, false);
     uiAdvance(0.1);
     auto* book = h->keyboard()->spritePage() ? h->keyboard()->spritePage()->spriteView() : nullptr;
-    if (!book) return;
-    const auto& items = bid ? book->buyItems() : book->askItems();
-    if (i >= items.size() || !items[i]) return;
-    // The book comes with the market's next move once the page shows it.
-    if (!items[i]->sprite()) tick();
-    if (!items[i]->sprite() || !items[i]->window()) return;
+    if (!book) return std::nullopt;
+    auto items = bid ? book->buyItems() : book->askItems();
+    if (i >= items.size() || !items[i]) return std::nullopt;
+    // A row with nothing in it waits for the book.
+    if (!items[i]->sprite() || items[i]->sprite()->price() == 0) {
+      tick();
+      items = bid ? book->buyItems() : book->askItems();
+    }
+    const auto stock = ticket_->order()->stock();
+    if (!stock) return std::nullopt;
+    if (i >= items.size() || !items[i] || !items[i]->sprite() || !items[i]->window())
+      return "the book of " + stock->code() + " was not shown after the market moved";
+    const auto farBook = books_.find(stock->code());
+    if (farBook == books_.end()) return "the ticket shows a book the broker never sent for " + stock->code();
+    const auto& prices = bid ? farBook->second.bids : farBook->second.asks;
+    if (i >= prices.size()) return std::nullopt;
+    const int64_t levelPrice = int64_t{prices[i]} * 100;
+    if (int64_t{items[i]->sprite()->price()} * 100 != levelPrice)
+      return "the book's row shows " + modelFiveZeroText(int64_t{items[i]->sprite()->price()} * 100) +
+             " where the broker sent " + modelFiveZeroText(levelPrice);
+    const JQFiveZero before = ticket_->order()->price();
     const auto& item = *items[i];
     const uikit::Point at{title ? 5.0 : 45.0, item.bounds().height() / 2};
     uikit::TouchDispatcher::instance().tap(item.convertPointToView(at, nullptr));
     uiAdvance(0.1);
+    const auto order = ticket_->order();
+    if (order->carriesPrice()) {
+      ++tally_.levelTapsOpen;
+      if (order->price().count() != levelPrice)
+        return "a tapped level at " + modelFiveZeroText(levelPrice) + " set the price to " +
+               modelFiveZeroText(order->price().count());
+      epoch_.allowed.insert(levelPrice);
+    } else {
+      ++tally_.levelTapsClosed;
+      if (order->price() != before) return "a level tapped for an order without a price gave it one";
+    }
+    return std::nullopt;
+  }
+
+  // ---- the price's origin
+
+  // What the ticket may show as the order's price: since its stock was
+  // chosen (or the order handed over), what the user set, its own quotes,
+  // or what the order came with.
+  struct Epoch {
+    std::shared_ptr<JQOrder> order;
+    std::string code;  // the chosen stock's; empty for none
+    std::set<int64_t> allowed;
+  };
+
+  // A price typed: the field shows what was typed, as far as the field's
+  // rules let it through, and the order has that price.
+  std::optional<std::string> userPrice(const std::string& typed, JQFiveZero before) {
+    const std::string shown = ticket_->textFieldWithTag(JWTicketFieldPrice)->text();
+    const auto order = ticket_->order();
+    if (!order->carriesPrice()) {
+      if (order->price() != before) return "typing into a closed price field changed the price";
+      return std::nullopt;
+    }
+    if (typed.compare(0, shown.size(), shown) != 0)
+      return "typed \"" + typed + "\", the price field shows \"" + shown + "\"";
+    const int64_t value = modelFiveZero(shown).value_or(0);
+    if (order->price().count() != value)
+      return "the price field shows \"" + shown + "\" for " + modelFiveZeroText(order->price().count());
+    epoch_.allowed.insert(value);
+    return std::nullopt;
+  }
+
+  // A step of the price: up raises it, down lowers it or leaves it at the
+  // bottom; an order without a price has none to step.
+  std::optional<std::string> steppedPrice(bool up, JQFiveZero before) {
+    const auto order = ticket_->order();
+    const JQFiveZero after = order->price();
+    if (after == before) return std::nullopt;
+    if (!order->carriesPrice()) return "a step moved the hidden price of an order without a price";
+    if (up ? after < before : after > before)
+      return std::string("price ") + (up ? "up" : "down") + " moved " + modelFiveZeroText(before.count()) + " to " +
+             modelFiveZeroText(after.count());
+    if (!hongKong_ && (after - before).count() != (up ? 1 : -1))
+      return "a US price step moved the price by " + modelFiveZeroText((after - before).count());
+    epoch_.allowed.insert(after.count());
+    return std::nullopt;
+  }
+
+  // The price a position's sell opens at: the broker's price of the
+  // position (else one of the stock's quotes, which the epoch allows).
+  std::optional<int64_t> handedPosition(const JQPosition& position) const {
+    const auto far = hk_->account(kModelUser);
+    if (far)
+      for (const auto& p : far->positions())
+        if (p.code == position.code() && p.price > 0) return int64_t{p.price} * 100;
+    return std::nullopt;
+  }
+
+  // The price's origin after a step: a new epoch when the ticket holds
+  // another order or the order another stock (a code typed without choosing
+  // a stock names none: what the user typed stays theirs); then its price
+  // must be one the epoch allows.
+  std::optional<std::string> checkPriceOrigin() {
+    const auto order = ticket_->order();
+    const std::string stock = order->stock() ? order->stock()->code() : std::string();
+    if (order != epoch_.order || stock != epoch_.code) {
+      const bool newOrder = order != epoch_.order;
+      epoch_ = {order, stock, {}};
+      if (newOrder && handedOver_) epoch_.allowed.insert(*handedOver_);
+      // A stock whose quotes came already brings one of them.
+      if (!stock.empty())
+        for (uint32_t p : pushedPrices_[stock]) epoch_.allowed.insert(int64_t{p} * 100);
+    }
+    handedOver_.reset();
+    const int64_t price = order->price().count();
+    if (price == 0 || epoch_.allowed.count(price)) return std::nullopt;
+    std::ostringstream why;
+    why << "the order for " << (orderCode().empty() ? "no stock" : orderCode()) << " holds the price "
+        << modelFiveZeroText(price) << ", none of its own (";
+    for (int64_t a : epoch_.allowed) why << modelFiveZeroText(a) << " ";
+    why << "); ";
+    return why.str();
   }
 
   // ---- the invariants of every step
@@ -495,7 +1052,9 @@ class TicketModelTest : public TradeScreensBrokerTest {
         !order->orderID().empty() && order->oldQuantity() > order->successQuantity() && !(h && h->triggerOrder());
     int64_t price = order->price().count();
     if (h && h->orderType() == JQHOrderType::Auction && stock && stock->lastClosePrice())
-      price = JQFiveZero::fromThousandths(JQThousandths(stock->lastClosePrice())).timesTruncated(1.3).count();
+      price = int64_t{stock->lastClosePrice()} * 100 * 13 / 10;
+    // A market order goes without a price: nothing is counted from one.
+    if (!h && !order->carriesPrice()) price = 0;
     uint64_t buy = 0;
     if (price > 0) {
       __int128 power = acct->puchasingPower();
@@ -516,7 +1075,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
     return {buy, sell > 0 ? static_cast<uint64_t>(sell) : 0};
   }
 
-  std::optional<std::string> checkStep() const {
+  std::optional<std::string> checkStep() {
     auto order = ticket_->order();
     if (!order) return "no order on the ticket";
     auto stock = order->stock();
@@ -524,50 +1083,57 @@ class TicketModelTest : public TradeScreensBrokerTest {
     std::ostringstream why;
     const std::string code = ticket_->textFieldWithTag(JWTicketFieldCode)->text();
     if (stock && !order->directionLock()) {
-      std::string shown = code;
-      if (shown.size() > 3 && shown.compare(shown.size() - 3, 3, ".HK") == 0) shown.resize(shown.size() - 3);
-      if (shown != stock->code()) why << "the code field shows \"" << code << "\" for " << stock->code() << "; ";
+      if (bareCode(code) != stock->code())
+        why << "the code field shows \"" << code << "\" for " << stock->code() << "; ";
       const std::string name = hongKong_ ? stock->name() + ":" : stock->name();
       if (ticket_->stockNameLabel().text() != name)
         why << "the name line shows \"" << ticket_->stockNameLabel().text() << "\" for " << stock->code() << "; ";
     }
     if (order->code() != (stock ? stock->code() : order->code())) why << "the order's code is not its stock's; ";
-    // The price line is the order's stock's own: its price now, or for an
-    // auction order (whose line stays while the price moves) one it had.
+    // The price line is the order's stock's own: its price, one the broker
+    // sent it, or for an auction order (whose line stays while the price
+    // moves) one it had.
     if (stock && !(hk() && hk()->form().shouldUseClickRefreshPrice())) {
+      const auto& had = pushedPrices_[stock->code()];
+      if (stock->price() != 0 && !had.count(stock->price()))
+        why << stock->code() << " is quoted at " << modelFiveZeroText(int64_t{stock->price()} * 100)
+            << ", a price the broker never sent it; ";
       const std::string line = ticket_->currentPriceLabel().text();
       const bool still = h && h->orderType() == JQHOrderType::Auction;
-      const auto seen = pricesSeen_.find(stock->code());
-      const bool itsOwn = line == jwPriceDisplayString(stock->price()) ||
-                          (still && seen != pricesSeen_.end() &&
-                           std::find(seen->second.begin(), seen->second.end(), line) != seen->second.end());
+      const bool itsOwn = line == jwPriceDisplayString(JQThousandths(stock->price())) ||
+                          (still && std::any_of(had.begin(), had.end(), [&](uint32_t p) {
+                             return line == jwPriceDisplayString(JQThousandths(p));
+                           }));
       if (!itsOwn)
         why << "the price line shows \"" << line << "\" for " << stock->code() << " at "
-            << jwPriceDisplayString(stock->price()) << "; ";
+            << modelFiveZeroText(int64_t{stock->price()} * 100) << "; ";
     }
     const auto [buy, sell] = expectedMaxima();
-    if (ticket_->maxBuyButton().titleForState(uikit::ControlStateNormal) != jwKMBString(buy))
-      why << "最大可买 shows " << ticket_->maxBuyButton().titleForState(uikit::ControlStateNormal) << " where "
-          << jwKMBString(buy) << " is the maximum; ";
-    if (ticket_->maxSellButton().titleForState(uikit::ControlStateNormal) != jwKMBString(sell))
-      why << "最大可卖 shows " << ticket_->maxSellButton().titleForState(uikit::ControlStateNormal) << " where "
-          << jwKMBString(sell) << " is the maximum; ";
-    // The fields are what the order carries.
+    if (ticketForm().maxBuy() != buy ||
+        ticket_->maxBuyButton().titleForState(uikit::ControlStateNormal) != jwKMBString(buy))
+      why << "最大可买 shows " << ticket_->maxBuyButton().titleForState(uikit::ControlStateNormal) << " where " << buy
+          << " is the maximum; ";
+    if (ticketForm().maxSell() != sell ||
+        ticket_->maxSellButton().titleForState(uikit::ControlStateNormal) != jwKMBString(sell))
+      why << "最大可卖 shows " << ticket_->maxSellButton().titleForState(uikit::ControlStateNormal) << " where " << sell
+          << " is the maximum; ";
+    // The fields are what the order carries; an auction order holds no price.
     const std::string priceText = ticket_->textFieldWithTag(JWTicketFieldPrice)->text();
-    if (!order->carriesPrice()) {
-      if (!order->price().isZero() || !priceText.empty())
-        why << "an order without a price of its own holds " << order->price() << " shown as \"" << priceText << "\"; ";
-    } else if (JQFiveZero::parse(priceText).value_or(JQFiveZero()) != order->price()) {
-      why << "the price field shows \"" << priceText << "\" for " << order->price() << "; ";
-    }
+    if (h && !order->carriesPrice() && (!order->price().isZero() || !priceText.empty()))
+      why << "an auction order holds " << modelFiveZeroText(order->price().count()) << " shown as \"" << priceText
+          << "\"; ";
+    else if (modelFiveZero(priceText).value_or(0) != order->price().count())
+      why << "the price field shows \"" << priceText << "\" for " << modelFiveZeroText(order->price().count()) << "; ";
     const std::string quantityText = ticket_->textFieldWithTag(JWTicketFieldQuantity)->text();
-    if (quantityText != (order->quantity() == 0 ? std::string() : jwString(order->quantity())))
+    if (quantityText != (order->quantity() == 0 ? std::string() : modelGrouped(order->quantity())))
       why << "the quantity field shows \"" << quantityText << "\" for " << order->quantity() << "; ";
     if (h && h->triggerOrder()) {
       const std::string trigger = ticket_->textFieldWithTag(JWTradeFieldTriggerPrice)->text();
-      if (JQFiveZero::parse(trigger).value_or(JQFiveZero()) != h->triggerPrice())
-        why << "the trigger field shows \"" << trigger << "\" for " << h->triggerPrice() << "; ";
+      if (modelFiveZero(trigger).value_or(0) != h->triggerPrice().count())
+        why << "the trigger field shows \"" << trigger << "\" for " << modelFiveZeroText(h->triggerPrice().count())
+            << "; ";
     }
+    if (auto wrong = checkPriceOrigin()) why << *wrong;
     if (why.str().empty()) return std::nullopt;
     return why.str();
   }
@@ -587,16 +1153,12 @@ class TicketModelTest : public TradeScreensBrokerTest {
   };
 
   std::size_t brokerRequestCount() const {
-    if (hongKong_) {
-      const auto r = hk_->requests();
-      return static_cast<std::size_t>(std::count_if(r.begin(), r.end(), [](const auto& q) {
-        return q.command == 2211 || q.command == 2241 || q.command == 2212 || q.command == 2242 || q.command == 2213 ||
-               q.command == 2243;
-      }));
-    }
-    const auto r = us_->requests();
-    return static_cast<std::size_t>(std::count_if(
-        r.begin(), r.end(), [](const auto& q) { return q.command == 2535 || q.command == 2536 || q.command == 2537; }));
+    const auto r = hk_->requests();
+    const auto u = us_->requests();
+    return static_cast<std::size_t>(
+        std::count_if(r.begin(), r.end(), [](const auto& q) { return q.command >= 2211 && q.command <= 2243; }) +
+        std::count_if(u.begin(), u.end(),
+                      [](const auto& q) { return q.command == 2535 || q.command == 2536 || q.command == 2537; }));
   }
 
   // The last order request the broker received, as it read it.
@@ -660,6 +1222,27 @@ class TicketModelTest : public TradeScreensBrokerTest {
     return wire;
   }
 
+  // A working order as the broker keeps it: price (five-zero) and quantity.
+  std::optional<std::pair<int64_t, int64_t>> brokerOrder(const std::string& orderID) const {
+    if (hongKong_) {
+      const auto far = hk_->account(kModelUser);
+      if (!far) return std::nullopt;
+      for (const auto& o : far->orders())
+        if (std::to_string(o.orderID) == orderID)
+          return std::pair{int64_t{o.price} * 100, static_cast<int64_t>(o.quantity)};
+      for (const auto& t : far->triggers())
+        if (std::to_string(t.orderID) == orderID)
+          return std::pair{int64_t{t.price} * 100, static_cast<int64_t>(t.quantity)};
+      return std::nullopt;
+    }
+    return us_->withAccount(kModelUser,
+                            [&](devbroker::USPaperAccount& a) -> std::optional<std::pair<int64_t, int64_t>> {
+                              for (const auto& o : a.orders())
+                                if (o.orderID == orderID) return std::pair{o.price, o.quantity};
+                              return std::nullopt;
+                            });
+  }
+
   // The alert on top, dismissed; its title.
   std::string dismissAlert() {
     auto alert = JWAlertView::currentAlertView();
@@ -667,24 +1250,45 @@ class TicketModelTest : public TradeScreensBrokerTest {
     const std::string title = alert->title();
     if (!alert->buttons().empty()) tap(*alert->buttons()[0]);
     uiAdvance(0.6);
+    alertsSettle();
     return title;
   }
 
   std::optional<std::string> send(bool sell) {
+    auto& button = sell ? ticket_->sellButton() : ticket_->buyButton();
+    if (prompt()) {
+      // A press that reaches the ticket while the password is asked for: the
+      // order waits too.
+      if (!button.isEnabled()) return std::nullopt;
+      const std::size_t before = brokerRequestCount();
+      button.sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
+      uiAdvance(0.6);
+      settle();
+      if (brokerRequestCount() != before) return "an order went while the password was asked for";
+      // The order waits with the side pressed last.
+      for (auto& k : kept_)
+        if (k.send && k.order == ticket_->order()) k.sell = sell;
+      if (auto asked = newPrompt())
+        kept_.push_back({true, ticket_->order(), {}, ticket_->order()->price().count(), asked, sell});
+      return std::nullopt;
+    }
     ticket_->view()->endEditing(true);
     uiAdvance(0.3);
-    auto& button = sell ? ticket_->sellButton() : ticket_->buyButton();
     if (!button.isEnabled()) return std::nullopt;
-    const auto order = ticket_->order();
-    const auto* h = dynamic_cast<const JQHOrder*>(order.get());
-    const std::string triggerShown = h ? ticket_->textFieldWithTag(JWTradeFieldTriggerPrice)->text() : "";
-    const std::string expiryShown = h ? ticket_->textFieldWithTag(JWTradeFieldExpiry)->text() : "";
     const std::size_t before = brokerRequestCount();
-    answers_.clear();
-    tap(button);
+    const auto order = ticket_->order();
+    press(button);
     uiAdvance(0.6);
+    alertsSettle();
     auto alert = JWAlertView::currentAlertView();
-    if (!alert) return "no confirmation and no refusal after a tap on an enabled button";
+    if (!alert) return "no confirmation, no refusal and no prompt after a tap on an enabled button";
+    if (alert->title() == "请输入交易密码") {
+      if (unlocked_) return "the password was asked for again";
+      ++tally_.prompts;
+      if (brokerRequestCount() != before) return "an order went before the password was given";
+      kept_.push_back({true, order, {}, order->price().count(), alert, sell});
+      return std::nullopt;
+    }
     if (alert->title() != "订单明细") {
       // The ticket's own refusal: nothing may have gone.
       const std::string title = dismissAlert();
@@ -692,59 +1296,84 @@ class TicketModelTest : public TradeScreensBrokerTest {
       if (brokerRequestCount() != before) return "\"" + title + "\" refused an order that went anyway";
       return std::nullopt;
     }
-    // The rows as the user reads them.
+    if (!unlocked_) return "an order was confirmed without the password";
+    return confirmAndCheck(alert, order->price().count(), sell);
+  }
+
+  // The rows of an order's confirmation as the user reads them, 确定, and
+  // what the broker received, answered and keeps.
+  std::optional<std::string> confirmAndCheck(const std::shared_ptr<JWAlertView>& alert, int64_t shownPrice,
+                                             bool pressedSell) {
     const auto confirmation = std::dynamic_pointer_cast<JWAlertViewOrder>(alert);
     if (!confirmation) return "\"订单明细\" is no order confirmation";
     const auto confirmed = confirmation->order();
+    const auto* h = dynamic_cast<const JQHOrder*>(confirmed.get());
+    const std::string triggerShown = h ? ticket_->textFieldWithTag(JWTradeFieldTriggerPrice)->text() : "";
+    const std::string expiryShown = h ? ticket_->textFieldWithTag(JWTradeFieldExpiry)->text() : "";
     const std::string direction = confirmation->directionLabel()->text();
     const std::string symbol = confirmation->symbolLabel()->text();
     const std::string priceRow = confirmation->priceLabel()->text();
     const std::string quantityRow = confirmation->quantityLabel()->text();
     const std::string totalRow = confirmation->totalValueLabel()->text();
-    tap(*alert->buttons()[1]);
+    const bool edit = !confirmed->orderID().empty();
+    std::ostringstream why;
+    if ((direction == "卖出") != pressedSell)
+      why << (pressedSell ? "卖出" : "买入") << " was pressed, 方向 shows " << direction << "; ";
+    // A working order's price and quantity as the broker keeps them, before the change.
+    bool standingKnown = false;
+    std::pair<int64_t, int64_t> standing{0, 0};
+    if (edit)
+      if (const auto kept = brokerOrder(confirmed->orderID())) {
+        standingKnown = true;
+        standing = *kept;
+      }
+    const std::size_t before = brokerRequestCount();
+    answers_.clear();
+    press(*alert->buttons()[1]);
     uiAdvance(0.3);
+    settle();
     ++tally_.confirmed;
-    if (!waitFor([&] { return brokerRequestCount() > before || JWAlertView::currentAlertView(); }))
-      return "confirmed, but nothing reached the broker and nothing was said";
     if (brokerRequestCount() == before) {
+      auto notSent = JWAlertView::currentAlertView();
+      if (!notSent) return "confirmed, but nothing reached the broker and nothing was said";
       const std::string title = dismissAlert();
       return title == "委托未发送" ? std::nullopt : std::optional<std::string>("nothing sent after \"" + title + "\"");
     }
+    if (brokerRequestCount() != before + 1)
+      return "one confirmation sent " + std::to_string(brokerRequestCount() - before) + " requests";
     const auto wire = lastWire();
     if (!wire) return "no order request at the broker";
-    std::ostringstream why;
-    const bool hkWire = hongKong_;
-    // Code and side.
-    std::string code = symbol;
-    if (code.size() > 3 && code.compare(code.size() - 3, 3, ".HK") == 0) code.resize(code.size() - 3);
-    if (!wire->orderID.empty()) {
+    const std::string code = bareCode(symbol);
+    if (edit) {
       if (wire->orderID != confirmed->orderID())
         why << "a modification of " << confirmed->orderID() << " went as " << wire->orderID << "; ";
     } else {
       if (wire->code != code) why << "代码 " << symbol << " went as " << wire->code << "; ";
       if (wire->sell && *wire->sell != (direction == "卖出")) why << "方向 " << direction << " went the other way; ";
     }
-    // Price or none, quantity and total.
-    const bool priced = confirmed->carriesPrice();
-    if (priced) {
-      const auto shown = JQFiveZero::parse(priceRow);
-      if (!shown || shown->count() != wire->price) why << "价格 " << priceRow << " went as " << wire->price << "; ";
-      if (totalRow != jworderconfirm::totalText(wire->quantity, wire->price))
-        why << "总价 " << totalRow << " is not quantity × price; ";
+    // Price or none, quantity, and the total worked out from the request.
+    if (confirmed->carriesPrice()) {
+      const auto shown = modelFiveZero(priceRow);
+      if (!shown || *shown != wire->price) why << "价格 " << priceRow << " went as " << wire->price << "; ";
+      if (shownPrice != wire->price)
+        why << "the ticket showed " << modelFiveZeroText(shownPrice) << " and the order went at "
+            << modelFiveZeroText(wire->price) << "; ";
+      const std::string total = modelFiveZeroText(static_cast<__int128>(wire->quantity) * wire->price);
+      if (totalRow != total) why << "总价 " << totalRow << " where the request makes " << total << "; ";
     } else {
       if (wire->price != 0) why << "an order without a price went at " << wire->price << "; ";
-      if (priceRow != (hkWire ? "竞价" : "市价") || totalRow != "--")
+      if (priceRow != (hongKong_ ? "竞价" : "市价") || totalRow != "--")
         why << "an order without a price was confirmed at " << priceRow << " for " << totalRow << "; ";
     }
     if (quantityRow != std::to_string(wire->quantity))
       why << "数量 " << quantityRow << " went as " << wire->quantity << "; ";
-    if (wire->type && wire->orderID.empty()) {
+    if (wire->type && !edit) {
       const int type = h ? (h->triggerOrder() ? 0 : static_cast<int>(h->orderType()))
                          : static_cast<int>(std::static_pointer_cast<JQUOrder>(confirmed)->type());
       if (*wire->type != type) why << "type " << type << " went as " << *wire->type << "; ";
     }
     if (h && h->triggerOrder()) {
-      if (JQFiveZero::parse(triggerShown).value_or(JQFiveZero()).count() != wire->triggerPrice)
+      if (modelFiveZero(triggerShown).value_or(0) != wire->triggerPrice)
         why << "触发价 " << triggerShown << " went as " << wire->triggerPrice << "; ";
       JQHKTDateFormatter formatter;
       formatter.setDateFormat("yyyy/MM/dd");
@@ -752,35 +1381,63 @@ class TicketModelTest : public TradeScreensBrokerTest {
         why << "到期日 " << expiryShown << " went as " << wire->expiry << "; ";
     }
     // The broker's answer, and what then stands where the user looks.
-    if (!waitFor([&] { return !answers_.empty(); })) why << "no answer to the order; ";
-    uiAdvance(0.2);
-    if (!answers_.empty()) {
+    if (answers_.empty()) {
+      why << "no answer to the order; ";
+    } else {
       const auto& info = answers_.back().second;
       const bool accepted = info.getInt64(kJQResponseResultCode).value_or(-1) == 0;
       ++(accepted ? tally_.accepted : tally_.refusedByBroker);
-      if (accepted && wire->orderID.empty()) {
+      const bool trigger = h && h->triggerOrder();
+      if (accepted && !edit) {
         auto placed = info.getObject<JQOrder>(kJQKeyOrder);
         if (!placed) {
           why << "an accepted order came back without itself; ";
-        } else if (!(h && h->triggerOrder())) {
-          if (auto gap = checkTodaysRow(placed->orderID(), code, direction, *wire)) why << *gap;
+        } else if (!trigger) {
+          if (auto gap = checkTodaysRow(placed->orderID(), code, direction, wire->price, wire->quantity)) why << *gap;
+        }
+      } else if (accepted && !trigger) {
+        // A change: the broker keeps it, and today's orders show it.
+        const auto kept = brokerOrder(wire->orderID);
+        if (!kept || kept->second != wire->quantity || (confirmed->carriesPrice() && kept->first != wire->price))
+          why << "the broker does not keep the change of " << wire->orderID << "; ";
+        if (auto gap = checkTodaysRow(wire->orderID, code, direction, wire->price, wire->quantity)) why << *gap;
+      } else if (!accepted && edit) {
+        // A refused change: the order stands as it stood, and the change
+        // comes back to the ticket for correction.
+        const auto now = brokerOrder(wire->orderID);
+        if (standingKnown && (!now || *now != standing))
+          why << "a refused change of " << wire->orderID << " changed it; ";
+        if (standingKnown && !trigger)
+          if (auto gap = checkTodaysRow(wire->orderID, code, direction, standing.first, standing.second)) why << *gap;
+        const auto back = ticket_->order();
+        if (back->orderID() != wire->orderID || back->quantity() != wire->quantity ||
+            back->price().count() != shownPrice) {
+          why << "a refused change of " << wire->orderID << " did not come back to the ticket; ";
+        } else {
+          ++tally_.restored;
+          handedOver_ = shownPrice;
+        }
+      } else if (!accepted) {
+        // A refused order comes back to the ticket as it went.
+        const auto back = ticket_->order();
+        if (!back->orderID().empty() || bareCode(back->code()) != code || back->quantity() != wire->quantity ||
+            back->isSell() != (direction == "卖出") || back->price().count() != shownPrice) {
+          why << "a refused order did not come back to the ticket (it holds " << orderCode() << " "
+              << modelFiveZeroText(back->price().count()) << " x " << back->quantity() << "); ";
+        } else {
+          ++tally_.restored;
+          handedOver_ = shownPrice;
         }
       }
     }
-    while (JWAlertView::currentAlertView()) dismissAlert();
+    dismissNotices();
     if (why.str().empty()) return std::nullopt;
     return why.str();
   }
 
   // Today's orders: the row of the order, as the list makes it.
   std::optional<std::string> checkTodaysRow(const std::string& orderID, const std::string& code,
-                                            const std::string& direction, const Wire& wire) {
-    auto acct = account();
-    if (!waitFor([&] {
-          const auto orders = acct->orders();
-          return std::any_of(orders.begin(), orders.end(), [&](const auto& o) { return o && o->orderID() == orderID; });
-        }))
-      return "order " + orderID + " never came into today's orders; ";
+                                            const std::string& direction, int64_t price, int64_t quantity) {
     list_->filterOrdersWithType(0);
     const auto& rows = list_->todayOrders();
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -789,18 +1446,17 @@ class TicketModelTest : public TradeScreensBrokerTest {
           list_->cellForRowAtIndexPath(*list_->tableView(), {0, static_cast<int>(i)}));
       if (!cell) return "no row for order " + orderID + "; ";
       std::ostringstream why;
-      std::string rowCode = cell->codeLabel()->text();
-      if (rowCode.size() > 3 && rowCode.compare(rowCode.size() - 3, 3, ".HK") == 0) rowCode.resize(rowCode.size() - 3);
-      if (rowCode != code) why << "today's row shows " << cell->codeLabel()->text() << " for " << code << "; ";
+      if (bareCode(cell->codeLabel()->text()) != code)
+        why << "today's row shows " << cell->codeLabel()->text() << " for " << code << "; ";
       if (cell->directionLabel()->text() != direction)
         why << "today's row shows " << cell->directionLabel()->text() << "; ";
-      const auto rowPrice = JQFiveZero::parse(cell->priceLabel()->text());
-      if (rows[i]->carriesPrice() && (!rowPrice || rowPrice->count() != wire.price))
-        why << "today's row shows price " << cell->priceLabel()->text() << " for " << wire.price << "; ";
-      std::string quantity = cell->quantityLabel()->text();
-      quantity.erase(std::remove(quantity.begin(), quantity.end(), ','), quantity.end());
-      if (wire.quantity < 999'999 && quantity != std::to_string(wire.quantity))
-        why << "today's row shows quantity " << cell->quantityLabel()->text() << " for " << wire.quantity << "; ";
+      const auto rowPrice = modelFiveZero(cell->priceLabel()->text());
+      if (rows[i]->carriesPrice() && (!rowPrice || *rowPrice != price))
+        why << "today's row shows price " << cell->priceLabel()->text() << " for " << modelFiveZeroText(price) << "; ";
+      std::string shown = cell->quantityLabel()->text();
+      shown.erase(std::remove(shown.begin(), shown.end(), ','), shown.end());
+      if (quantity < 999'999 && shown != std::to_string(quantity))
+        why << "today's row shows quantity " << cell->quantityLabel()->text() << " for " << quantity << "; ";
       return why.str().empty() ? std::nullopt : std::optional<std::string>(why.str());
     }
     return "order " + orderID + " has no row in today's orders; ";
@@ -817,12 +1473,17 @@ class TicketModelTest : public TradeScreensBrokerTest {
     const auto order = cell->order();
     if (edit) {
       if (!order->editable()) return std::nullopt;
+      const auto far = brokerOrder(order->orderID());
       cell->onEdit();
       ++tally_.fromLists;
       uiAdvance(0.3);
       auto now = ticket_->order();
       if (!now || now->orderID() != order->orderID() || !now->directionLock())
         return "改单 of " + order->orderID() + " did not reach the ticket";
+      if (far && now->carriesPrice() && now->price().count() != far->first)
+        return "改单 of " + order->orderID() + " opened at " + modelFiveZeroText(now->price().count()) +
+               "; the broker keeps " + modelFiveZeroText(far->first);
+      handedOver_ = now->price().count();
       return std::nullopt;
     }
     if (!(order->editable() || order->removable())) return std::nullopt;
@@ -839,57 +1500,107 @@ class TicketModelTest : public TradeScreensBrokerTest {
     if (!cell) return "no conditional row to act on";
     const auto order = all[row];
     if (edit) {
-      if (order->triggerState() != 0) return std::nullopt;
+      if (prompt() || order->triggerState() != 0) return std::nullopt;
       cell->onEditButton();
       ++tally_.fromLists;
       uiAdvance(0.3);
       auto now = ticket_->order();
       if (!now || now->orderID() != order->orderID()) return "the conditional order's edit did not reach the ticket";
+      handedOver_ = now->price().count();
       return std::nullopt;
     }
     return cancelWith([&] { cell->onDeleteButton(); }, order->orderID());
   }
 
-  // A cancel or delete: its confirmation names the order the request carries.
+  // A cancel or delete: behind the prompt when the password is not known,
+  // else its confirmation, which names the order the request carries.
   std::optional<std::string> cancelWith(const std::function<void()>& press, const std::string& orderID) {
     const std::size_t before = brokerRequestCount();
+    const bool waiting = prompt() != nullptr;
     ++tally_.fromLists;
     press();
     uiAdvance(0.6);
+    settle();
+    if (brokerRequestCount() != before) return "a cancel went before it was confirmed";
+    if (waiting || prompt()) {
+      if (unlocked_) return "the password was asked for again";
+      auto asked = newPrompt();
+      if (!asked)
+        return waiting ? std::nullopt : std::optional<std::string>("a cancel behind the prompt asked for nothing");
+      ++tally_.prompts;
+      kept_.push_back({false, nullptr, orderID, 0, asked});
+      return std::nullopt;
+    }
     auto alert = JWAlertView::currentAlertView();
     if (!alert) return "a cancel asked for no confirmation";
+    if (!unlocked_) return "a cancel was confirmed without the password";
+    return confirmCancel(alert, orderID);
+  }
+
+  // The notices an answer brings, up to the prompt or the confirmation of
+  // another action that waited for the password: those are the user's to answer.
+  void dismissNotices() {
+    for (auto alert = JWAlertView::currentAlertView();
+         alert && !prompt() && !std::dynamic_pointer_cast<JWAlertViewOrder>(alert);
+         alert = JWAlertView::currentAlertView())
+      dismissAlert();
+  }
+
+  std::optional<std::string> confirmCancel(const std::shared_ptr<JWAlertView>& alert, const std::string& orderID) {
     const auto confirmation = std::dynamic_pointer_cast<JWAlertViewOrder>(alert);
     const auto shown = confirmation ? confirmation->order() : nullptr;
     if (!shown || shown->orderID() != orderID) return "the cancel's confirmation shows another order";
-    tap(*alert->buttons()[1]);
+    const std::size_t before = brokerRequestCount();
+    press(*alert->buttons()[1]);
     uiAdvance(0.3);
-    if (!waitFor([&] { return brokerRequestCount() > before; })) return "a confirmed cancel never reached the broker";
+    settle();
+    if (brokerRequestCount() != before + 1)
+      return "a confirmed cancel sent " + std::to_string(brokerRequestCount() - before) + " requests";
     const auto wire = lastWire();
     if (!wire || wire->orderID != orderID) return "the cancel of " + orderID + " went for another order";
     uiAdvance(0.3);
-    while (JWAlertView::currentAlertView()) dismissAlert();
+    dismissNotices();
     return std::nullopt;
   }
 
   // ---- sequences
 
+  // What a step changed, to tell the steps that did nothing.
+  std::string fingerprint() const {
+    auto o = ticket_->order();
+    std::ostringstream f;
+    f << o.get() << '|' << ticket_->textFieldWithTag(JWTicketFieldCode)->text() << '|'
+      << ticket_->textFieldWithTag(JWTicketFieldPrice)->text() << '|'
+      << ticket_->textFieldWithTag(JWTicketFieldQuantity)->text() << '|' << o->typeText().value_or("") << '|'
+      << ticket_->symbolsView().isHidden() << '|' << brokerRequestCount() << '|' << market_->steps() << '|'
+      << (JWAlertView::currentAlertView() ? JWAlertView::currentAlertView()->title() : "") << '|' << kept_.size() << '|'
+      << trade_->tradePasswordRequests().size() << '|' << o->side();
+    if (dynamic_cast<const JQHOrder*>(o.get())) f << '|' << ticket_->textFieldWithTag(JWTradeFieldTriggerPrice)->text();
+    return f.str();
+  }
+
   std::optional<Failure> run(const std::vector<std::string>& steps, bool hongKong) {
-    open(hongKong);
-    if (!ticket_) return Failure{0, "no ticket"};
+    const bool locked = !steps.empty() && steps[0] == "start locked";
+    startWorld(hongKong, !locked);
+    if (HasFatalFailure() || !ticket_) return Failure{0, "no world to run in"};
     static const bool trace = std::getenv("QUELMO_TICKET_TRACE") != nullptr;
     for (std::size_t i = 0; i < steps.size(); ++i) {
-      const auto began = std::chrono::steady_clock::now();
+      const std::string verb = words(steps[i]).empty() ? "" : words(steps[i])[0];
+      const std::string before = fingerprint();
+      handedOver_.reset();
       if (auto wrong = act(steps[i])) return Failure{i, *wrong};
-      if (trace)
-        std::fprintf(stderr, "ticket step took %.0f ms\n",
-                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+      settle();
+      if (verb != "start") {
+        auto& count = tally_.steps[verb];
+        ++(fingerprint() == before ? count.second : count.first);
+      }
       if (trace) {
         auto o = ticket_->order();
-        std::fprintf(stderr, "ticket step: %-28s -> %s %s price %s qty %lld%s%s\n", steps[i].c_str(),
+        std::fprintf(stderr, "ticket step: %-28s -> %s %s price %s qty %lld%s%s%s\n", steps[i].c_str(),
                      o->stock() ? o->stock()->code().c_str() : ("(" + o->code() + ")").c_str(),
                      o->typeText().value_or("").c_str(), ticket_->textFieldWithTag(JWTicketFieldPrice)->text().c_str(),
                      static_cast<long long>(o->quantity()), ticket_->buyButton().isEnabled() ? " sendable" : "",
-                     o->directionLock() ? " locked" : "");
+                     o->directionLock() ? " locked" : "", prompt() ? " (password asked)" : "");
       }
       if (auto wrong = checkStep()) return Failure{i, *wrong};
     }
@@ -897,13 +1608,15 @@ class TicketModelTest : public TradeScreensBrokerTest {
   }
 
   // The shortest sequence found that still fails: steps taken out one at a
-  // time while the failure stays, within a bound of replays.
+  // time while the failure stays, within a bound of replays. The first step
+  // (whether the password is known) stays.
   std::vector<std::string> shrink(std::vector<std::string> steps, bool hongKong, Failure& failure) {
     steps.resize(failure.step + 1);
+    const Tally tally = tally_;
     int replays = 0;
     for (bool smaller = true; smaller && replays < 40;) {
       smaller = false;
-      for (std::size_t i = steps.size(); i-- > 0 && replays < 40;) {
+      for (std::size_t i = steps.size(); i-- > 1 && replays < 40;) {
         auto fewer = steps;
         fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
         ++replays;
@@ -915,17 +1628,23 @@ class TicketModelTest : public TradeScreensBrokerTest {
         }
       }
     }
+    tally_ = tally;
     return steps;
   }
 
   void runSeeds(bool hongKong) {
+    const char* market = hongKong ? "Hong Kong" : "US";
+    const std::string filter = std::string("--gtest_filter=TicketModelTest.") +
+                               (hongKong ? "HongKongSequencesHoldTheInvariants" : "UsSequencesHoldTheInvariants");
+    const std::string stepsVariable = hongKong ? "QUELMO_TICKET_HK_STEPS" : "QUELMO_TICKET_US_STEPS";
     // One sequence of one's own, steps split by ";".
-    if (const char* own = std::getenv(hongKong ? "QUELMO_TICKET_HK_STEPS" : "QUELMO_TICKET_US_STEPS")) {
+    if (const char* own = std::getenv(stepsVariable.c_str())) {
       std::vector<std::string> steps;
       std::istringstream in(own);
       for (std::string step; std::getline(in, step, ';');) steps.push_back(step);
       if (auto failure = run(steps, hongKong))
         ADD_FAILURE() << "step " << failure->step << " (" << steps[failure->step] << "): " << failure->what;
+      printTally(market, 1, steps.size());
       return;
     }
     const char* count = std::getenv("QUELMO_TICKET_SEEDS");
@@ -937,25 +1656,46 @@ class TicketModelTest : public TradeScreensBrokerTest {
     for (uint64_t seed = start; seed < start + seeds; ++seed) {
       const auto sequence = generate(seed, hongKong);
       steps += sequence.size();
-      if (auto failure = run(sequence, hongKong)) {
+      auto failure = run(sequence, hongKong);
+      if (std::getenv("QUELMO_TICKET_TRACE"))
+        std::fprintf(stderr, "ticket seed %llu: %d confirmed, %d accepted, %d from the lists, %zu requests\n",
+                     static_cast<unsigned long long>(seed), tally_.confirmed, tally_.accepted, tally_.fromLists,
+                     brokerRequestCount());
+      if (failure) {
+        const std::size_t at = failure->step;
+        const std::string what = failure->what;
         auto shortest = shrink(sequence, hongKong, *failure);
-        ADD_FAILURE() << (hongKong ? "Hong Kong" : "US") << " seed " << seed << " fails at step " << failure->step
-                      << " (" << shortest[failure->step] << "): " << failure->what
-                      << "\nshortest sequence, to keep as a table case:\n"
-                      << joined(shortest);
+        ADD_FAILURE() << market << " seed " << seed << " fails at step " << at << " (" << sequence[at] << "): " << what
+                      << "\nreplay: QUELMO_TICKET_FIRST_SEED=" << seed << " QUELMO_TICKET_SEEDS=1 " << modelExecutable()
+                      << " " << filter << "\nshortest sequence, to keep as a table case (step " << failure->step << ": "
+                      << failure->what << "):\n"
+                      << joined(shortest) << "replay it: " << stepsVariable << "='" << replayText(shortest) << "' "
+                      << modelExecutable() << " " << filter;
         return;
       }
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::printf(
-        "%s: %llu seeds, %zu steps in %.1f s; %d orders confirmed: %d accepted, %d refused by the broker; "
-        "%d refused by the ticket; %d changes and cancels from the lists\n",
-        hongKong ? "Hong Kong" : "US", static_cast<unsigned long long>(seeds), steps, seconds, tally_.confirmed,
-        tally_.accepted, tally_.refusedByBroker, tally_.refusedByTicket, tally_.fromLists);
+    printTally(market, seeds, steps);
+    std::printf("%s: %.1f s\n", market,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     std::fflush(stdout);
   }
 
-  // The default run stays within a few seconds a market under the
+  void printTally(const char* market, uint64_t seeds, std::size_t steps) const {
+    std::printf(
+        "%s: %llu seeds, %zu steps; %d orders confirmed: %d accepted, %d refused by the broker (%d back on the "
+        "ticket); %d refused by the ticket; %d changes and cancels from the lists; password: %d prompts, %d wrong, "
+        "%d cancelled; level taps: %d with the price open, %d closed\n",
+        market, static_cast<unsigned long long>(seeds), steps, tally_.confirmed, tally_.accepted,
+        tally_.refusedByBroker, tally_.restored, tally_.refusedByTicket, tally_.fromLists, tally_.prompts,
+        tally_.wrongPasswords, tally_.cancelledPrompts, tally_.levelTapsOpen, tally_.levelTapsClosed);
+    std::string idle;
+    for (const auto& [verb, count] : tally_.steps)
+      idle += " " + verb + " " + std::to_string(count.second) + "/" + std::to_string(count.first + count.second);
+    std::printf("%s: steps that did nothing, of each kind:%s\n", market, idle.c_str());
+    std::fflush(stdout);
+  }
+
+  // The default run stays within about a minute of CPU a market under the
   // sanitizers; the variable runs as many as wanted.
 #if defined(__SANITIZE_THREAD__)
   static constexpr uint64_t kDefaultSeeds = 2;
@@ -963,21 +1703,42 @@ class TicketModelTest : public TradeScreensBrokerTest {
   static constexpr uint64_t kDefaultSeeds = 40;
 #endif
 
-  std::map<std::string, std::vector<std::string>> pricesSeen_;
+  // An action waiting for the password: a send of an order, or a cancel or
+  // delete of the order with the ID.
+  struct Kept {
+    bool send = false;
+    std::shared_ptr<JQOrder> order;
+    std::string orderID;
+    int64_t given = 0;                    // the price the ticket showed for the send
+    std::shared_ptr<JWAlertView> prompt;  // the prompt that asked for it
+    bool sell = false;                    // the side pressed last
+  };
+
   std::optional<tickettest::ShownTips> tips_{std::in_place};
   std::optional<uikit::HostWidget> host_;
   std::shared_ptr<JQUserData> user_;
   bool hongKong_ = true;
+  bool unlocked_ = true;
   std::shared_ptr<JWTicketController> ticket_;
   std::shared_ptr<ModelRoot> root_;
   std::shared_ptr<JWOrderController> list_;
   std::shared_ptr<JWTriggersController> triggers_;
-  std::vector<platform::ObserverToken> responses_;
-  std::vector<platform::ObserverToken> quoteTokens_;
+  std::vector<platform::ObserverToken> tokens_;
   std::vector<std::pair<std::string, platform::Dictionary>> answers_;
-  // What the sequences came to, for the summary line.
+  int tradePings_ = 0, tradePongs_ = 0, quotePings_ = 0, quotePongs_ = 0;
+  // What the broker sent each stock: its last price, every price, its book.
+  std::map<std::string, uint32_t> lastPushed_;
+  std::map<std::string, std::set<uint32_t>> pushedPrices_;
+  std::map<std::string, Book> books_;
+  Epoch epoch_;
+  // The price of an order the step handed to the ticket.
+  std::optional<int64_t> handedOver_;
+  std::vector<Kept> kept_;
+  // What the sequences came to, for the summary lines.
   struct Tally {
-    int confirmed = 0, accepted = 0, refusedByBroker = 0, refusedByTicket = 0, fromLists = 0;
+    int confirmed = 0, accepted = 0, refusedByBroker = 0, restored = 0, refusedByTicket = 0, fromLists = 0;
+    int prompts = 0, wrongPasswords = 0, cancelledPrompts = 0, levelTapsOpen = 0, levelTapsClosed = 0;
+    std::map<std::string, std::pair<int, int>> steps;  // acted, did nothing
   } tally_;
 };
 
@@ -992,19 +1753,52 @@ const std::vector<KeptCase>& keptCases() {
   static const std::vector<KeptCase> cases = {
       {"an auction order takes a level's price and is confirmed at it",
        true,
-       {"code desktop 02800", "type 2", "level ask 0 price", "send buy"}},
+       {"start unlocked", "code desktop 02800", "type 2", "level ask 0 price", "send buy"}},
       {"the maximum to sell is that of the stock chosen before",
        true,
-       {"search 0000 00005", "send buy", "search 0070 00700", "search 0000 00005", "max sell", "send sell"}},
+       {"start unlocked", "search 0000 00005", "tick", "send buy", "search 0070 00700", "search 0000 00005", "max sell",
+        "send sell"}},
       {"the maximum to sell is that of the stock chosen before (US)",
        false,
-       {"search AAP AAPL", "send buy", "search MSF MSFT", "search AAP AAPL", "max sell", "send sell"}},
+       {"start unlocked", "search AAP AAPL", "tick", "send buy", "search MSF MSFT", "search AAP AAPL", "max sell",
+        "send sell"}},
       {"an auction order's price line keeps the stock before",
        true,
-       {"type 2", "search 0070 00700", "search 0000 00005", "send buy"}},
+       {"start unlocked", "type 2", "search 0070 00700", "tick", "search 0000 00005", "tick", "send buy"}},
       {"a market order's steps move a hidden price, which the confirmation prices",
        false,
-       {"search AAP AAPL", "type 0", "pstep up", "send buy"}},
+       {"start unlocked", "search AAP AAPL", "tick", "type 0", "pstep up", "send buy"}},
+      {"another stock keeps the price of the stock before while it has no quote yet (US)",
+       false,
+       {"start unlocked", "search MSF MSFT", "tick", "search AAP AAPL", "send buy"}},
+      {"an order the broker refuses does not come back to the ticket",
+       true,
+       {"start unlocked", "search 0000 00005", "tick", "qty keypad 150", "send buy"}},
+      {"the same order pressed again at the password prompt is confirmed twice, the second going nowhere",
+       true,
+       {"start locked", "search 0280 02800", "tick", "send buy", "send buy", "send sell", "pw right"}},
+      {"the same order pressed again at the password prompt, among cancels, is confirmed twice (US)",
+       false,
+       {"start locked", "search AAP AAPL", "tick", "send buy", "cancel 0", "send sell", "cancel 1", "edit 0",
+        "send buy", "cancel 0", "pw right"}},
+      {"a level tapped before its book came takes the price away",
+       true,
+       {"start unlocked", "search 0000 00005", "tick", "qty ime 150", "level bid 1 price"}},
+      {"a change accepted, then a change refused",
+       true,
+       {"start unlocked", "search 0070 00700", "tick", "price keypad 379.8", "send buy", "edit 0", "price keypad 379.6",
+        "send buy", "edit 0", "price keypad 381.1", "send buy"}},
+      {"the program forgetting the trade password releases nothing waiting at the prompt",
+       true,
+       {"start locked", "search 0070 00700", "tick", "send buy", "away", "pw right"}},
+      {"a send and a cancel both waiting for the password both run after it",
+       true,
+       {"start unlocked", "search 0070 00700", "tick", "price keypad 379.8", "send buy", "away", "search 0070 00700",
+        "tick", "price keypad 379.6", "send buy", "cancel 0", "pw right"}},
+      {"the password given wrong, cancelled, asked again and given right",
+       false,
+       {"start locked", "search AAP AAPL", "tick", "send buy", "pw wrong", "pw cancel", "send sell", "pw wrong",
+        "pw right"}},
   };
   return cases;
 }

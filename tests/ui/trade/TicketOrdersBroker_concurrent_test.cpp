@@ -2,18 +2,24 @@
 // price and quantity the broker records equal, digit for digit, those of the
 // confirmation the user accepted, for normal and conditional Hong Kong orders
 // and normal and market US orders. An order the wire cannot carry is refused
-// before the password is asked for, and nothing reaches the broker.
+// before the password is asked for, nothing reaches the broker, and the
+// input view's fold button brings the input back at the first tap. An order
+// the broker refuses comes back to the ticket.
 
 #include "tests/ui/trade/TradeScreensBrokerFixture.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQOrder.h"
+#include "engine/core/JQStock.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
+#include "engine/trade/JQTradeNotifications.h"
+#include "platform/NotificationCenter.h"
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/trade/JWAlertViewOrder.h"
@@ -111,6 +117,13 @@ class TicketOrdersBrokerTest : public TradeScreensBrokerTest {
     return static_cast<size_t>(std::count_if(requests.begin(), requests.end(), [](const devbroker::TradeRequest& r) {
       return r.command == 2211 || r.command == 2241 || r.command == 2212 || r.command == 2242;
     }));
+  }
+
+  // Whether a field of the ticket has the input view.
+  static bool inputShown(JWTicketController& ticket) {
+    for (int tag : {JWTicketFieldCode, JWTicketFieldPrice, JWTicketFieldQuantity})
+      if (ticket.textFieldWithTag(tag)->isEditing()) return true;
+    return false;
   }
 
   std::optional<tickettest::ShownTips> tips_{std::in_place};
@@ -234,6 +247,11 @@ TEST_F(TicketOrdersBrokerTest, AnOrderTheWireCannotCarryIsRefusedBeforeThePasswo
   uiAdvance(0.6);
   EXPECT_FALSE(JWAlertView::currentAlertView());
   EXPECT_EQ(hkPlacements(), 0u);
+  // The strip's fold button brings the input back at once.
+  ASSERT_FALSE(inputShown(*hkTicket));
+  tap(*hkTicket->keyboard()->foldButton());
+  uiAdvance(0.4);
+  EXPECT_TRUE(inputShown(*hkTicket));
 
   // US: a symbol-less order with a price and a quantity.
   auto usTicket = open<JWUTradeController>("JWUTradeController");
@@ -249,6 +267,10 @@ TEST_F(TicketOrdersBrokerTest, AnOrderTheWireCannotCarryIsRefusedBeforeThePasswo
   EXPECT_EQ(alert->message(), "股票代码不能为空");
   tap(*alert->buttons()[0]);
   uiAdvance(0.6);
+  ASSERT_FALSE(inputShown(*usTicket));
+  tap(*usTicket->keyboard()->foldButton());
+  uiAdvance(0.4);
+  EXPECT_TRUE(inputShown(*usTicket));
   const auto requests = us_->requests();
   EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const devbroker::USTradeRequest& r) {
               return r.command == 2535 || r.command == 2537;
@@ -285,6 +307,53 @@ TEST_F(TicketOrdersBrokerTest, TheUsTicketSendsTheSymbolItShows) {
     if (r.command == 2535 && r.body) {
       EXPECT_EQ((*r.body)["Symbol"], shownCode);
     }
+}
+
+// trader2 has no US account: the broker refuses every US order.
+class TicketRefusalBrokerTest : public TicketOrdersBrokerTest {
+ protected:
+  devbroker::AccountBook brokerAccounts() const override {
+    return devbroker::AccountBook({{"demo", "demo1234", kTicketDemoUser, {}, {}},
+                                   {"trader2", "p@ss-word 2", 880002, {{"HK", "HK880002", "HKD"}}, {}}});
+  }
+};
+
+TEST_F(TicketRefusalBrokerTest, ARefusedUsOrderComesBackToTheTicket) {
+  service().sessionLoginWithUsername("trader2", "p@ss-word 2");
+  ASSERT_TRUE(waitForLogin(0));
+  user_ = JQAppData::shareInstance()->user();
+  ASSERT_TRUE(user_ && user_->usAccount());
+  user_->setOrderPassword(JQUserData::PasswordDigest{7});
+  std::vector<platform::Dictionary> answers;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kJQNotifyOrderMakeResponse, nullptr, [&](const platform::Notification& n) { answers.push_back(n.userInfo); });
+  auto ticket = open<JWUTradeController>("JWUTradeController");
+  ASSERT_TRUE(ticket);
+  ticket->form().chooseStock(JQAppData::shareInstance()->stockByCode("AAPL"));
+  uiAdvance(0.3);
+  keyIn(*ticket, JWUTradeFieldPrice, "190.50");
+  keyIn(*ticket, JWUTradeFieldQuantity, "1");
+  confirm(ticket->buyButton());
+  ASSERT_TRUE(waitFor([&] { return !answers.empty(); }));
+  uiAdvance(0.3);
+  EXPECT_NE(answers[0].getInt64(kJQResponseResultCode).value_or(0), 0);
+  const std::string* told = answers[0].getString(kJQResponseErrorMessage);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(*told, "未开通美股账户");
+  // The order the user sent is on the ticket again, to correct or send later.
+  const auto order = ticket->form().order();
+  ASSERT_TRUE(order->stock());
+  EXPECT_EQ(order->stock()->code(), "AAPL");
+  EXPECT_EQ(ticket->textFieldWithTag(JWUTradeFieldCode)->text(), "AAPL");
+  EXPECT_EQ(ticket->textFieldWithTag(JWUTradeFieldPrice)->text(), "190.5");
+  EXPECT_EQ(ticket->textFieldWithTag(JWUTradeFieldQuantity)->text(), "1");
+  EXPECT_EQ(order->lastError(), "未开通美股账户");
+  EXPECT_TRUE(ticket->buyButton().isEnabled());
+  const auto requests = us_->orderLog();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].code, "AAPL");
+  EXPECT_EQ(requests[0].price, 19050000);
+  EXPECT_EQ(requests[0].quantity, 1u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQStock.h"
+#include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/HongKongTradeParts.h"

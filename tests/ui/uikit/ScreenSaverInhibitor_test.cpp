@@ -290,7 +290,7 @@ class SaverLog {
   }
   ~SaverLog() {
     platform::log::removeRecordHook(id_);
-    platform::log::setFileLevel("ScreenSaverInhibitor", platform::log::defaultLevel());
+    platform::log::clearFileLevel("ScreenSaverInhibitor");
   }
   std::vector<std::string> lines() {
     platform::log::flush();
