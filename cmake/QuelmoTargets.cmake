@@ -134,14 +134,22 @@ function(quelmo_library name)
   endif()
 endfunction()
 
-# quelmo_tests(<prefix> DEPS target...)
+# quelmo_tests(<prefix> [SHARDS n] [CONCURRENT_SHARDS n] [EACH_CASE] [CONCURRENT_EACH_CASE]
+#              DEPS target...)
 # One executable per test folder: <prefix>_tests from the *_test.cpp files, and
 # <prefix>_concurrent_tests from the *_concurrent_test.cpp files (the set the
-# ThreadSanitizer build runs). ctest lists each GoogleTest case by name as
-# <prefix>/<Suite>.<Case> and runs it in a process of its own.
+# ThreadSanitizer build runs). ctest runs each executable as one process, or as
+# SHARDS (CONCURRENT_SHARDS) processes that split its cases between them
+# (GoogleTest's sharding), named <prefix>/tests[.i] and <prefix>/concurrent[.i]:
+# a case never leans on what another left, so starting Qt, a keyring session and
+# a broker once a process is enough. With QUELMO_TEST_EACH_CASE ctest lists each
+# case as <prefix>/<Suite>.<Case> and runs it in a process of its own instead;
+# EACH_CASE (CONCURRENT_EACH_CASE) asks that for one executable, while its
+# cases still lean on state an earlier case left in the process.
+option(QUELMO_TEST_EACH_CASE "ctest runs each GoogleTest case in a process of its own" OFF)
 include(GoogleTest)
 function(quelmo_tests prefix)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE;CONCURRENT_EACH_CASE" "SHARDS;CONCURRENT_SHARDS" "DEPS" ${ARGN})
   file(GLOB all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   set(plain)
   set(concurrent)
@@ -175,11 +183,38 @@ function(quelmo_tests prefix)
       set(label concurrent)
       add_dependencies(concurrent_tests ${exe})
     endif()
-    gtest_discover_tests(${exe}
-      TEST_PREFIX "${prefix}/"
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 120
-      PROPERTIES TIMEOUT 300 LABELS ${label})
+    set(each_case ${QUELMO_TEST_EACH_CASE})
+    if((kind STREQUAL "plain" AND ARG_EACH_CASE) OR (kind STREQUAL "concurrent" AND ARG_CONCURRENT_EACH_CASE))
+      set(each_case ON)
+    endif()
+    if(each_case)
+      gtest_discover_tests(${exe}
+        TEST_PREFIX "${prefix}/"
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES TIMEOUT 300 LABELS ${label})
+      continue()
+    endif()
+    if(kind STREQUAL "concurrent")
+      set(name ${prefix}/concurrent)
+      set(shards ${ARG_CONCURRENT_SHARDS})
+    else()
+      set(name ${prefix}/tests)
+      set(shards ${ARG_SHARDS})
+    endif()
+    if(NOT shards)
+      set(shards 1)
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+      set(test ${name})
+      if(shards GREATER 1)
+        set(test ${name}.${index})
+      endif()
+      add_test(NAME ${test} COMMAND ${exe})
+      set_tests_properties(${test} PROPERTIES TIMEOUT 1800 LABELS ${label}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    endforeach()
   endforeach()
 endfunction()
 

@@ -90,6 +90,8 @@ python3 "$ROOT/scripts/check-doc-anchors.py"
 # The sanitizer builds compile each target as one batch: same-named
 # file-local functions, types or constants of a target would meet there.
 python3 "$ROOT/scripts/check-unity-names.py"
+# Colours are named once, in ui/uikit/Palette.h; no screen writes one out.
+python3 "$ROOT/scripts/check-colours.py"
 
 # Line tables only (sanitizer reports keep their lines): builds stay fast on
 # small machines.
@@ -116,6 +118,13 @@ cmake --build build-test -j "$JOBS"
 # (a D-Bus session and a throwaway keyring), so the keychain suites and the
 # shell's run against the broker use a real keyring and never the user's.
 WITH_KEYRING="$ROOT/scripts/with-test-keyring.sh"
+# ctest runs each suite program as one process (or a few shards of one), its
+# cases in an order shuffled by a seed taken from the commit: the same commit
+# gives the same order on any machine, and a case that leans on what another
+# left shows up as the commits go by. GTEST_RANDOM_SEED=N replays an order.
+GTEST_RANDOM_SEED="${GTEST_RANDOM_SEED:-$(( (16#$(git -C "$ROOT" rev-parse --short=6 HEAD 2>/dev/null || echo 1) % 99999) + 1 ))}"
+export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED
+echo "test order: GTEST_RANDOM_SEED=$GTEST_RANDOM_SEED"
 
 # One clang build with ASan+UBSan (and coverage for the fuzzer) runs the
 # suites of the platform, the engine, the decoders, the development broker

@@ -42,6 +42,10 @@ JQShortHandler::JQShortHandler(std::shared_ptr<platform::SerialQueue> queue, std
 
 JQShortHandler::~JQShortHandler() {
   cancelCheckTimer();
+  waitForLocalLoad();
+}
+
+void JQShortHandler::waitForLocalLoad() {
   std::future<void> load;
   {
     std::lock_guard lock(mutex_);
@@ -101,6 +105,8 @@ void JQShortHandler::stopTasks() {
   cancelCheckTimer();
   socket().setDelegate({});
   disconnect();
+  // Whoever stops the handler (its engine as it ends) finds the load done.
+  waitForLocalLoad();
 }
 
 // ---- the chain

@@ -98,6 +98,7 @@ class JQShortHandler : public JQBaseHandler {
 
   // Issuer file.
   void loadLocalData();
+  void waitForLocalLoad();
   void configFileGet(uint16_t fileID);
   void configFileGetWithParameters(platform::Dictionary context);
   void configFileGetDecode(jw_packer& packer);

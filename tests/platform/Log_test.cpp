@@ -21,10 +21,12 @@ namespace {
 using platform::log::Record;
 using namespace std::chrono_literals;
 
-// Collects the records the facility writes while it lives.
+// Collects the records the facility writes while it lives; what an earlier
+// case wrote is delivered first, so it is not taken for this one's.
 class Captured {
  public:
   Captured() {
+    platform::log::flush();
     id_ = platform::log::addRecordHook([this](const Record& r) {
       std::lock_guard lock(mutex_);
       records_.push_back(r);

@@ -12,6 +12,7 @@
 #include "ui/chart/JWTheme.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/Path.h"
+#include "ui/uikit/Palette.h"
 
 using uikit::Color;
 using uikit::Point;
@@ -20,8 +21,8 @@ using uikit::Size;
 
 namespace {
 
-const Color kValueBoxFill = Color::rgb(14, 63, 104);
-const Color kValueBoxBorder = Color::rgb(20, 20, 21);
+const Color kValueBoxFill = uikit::palette::kChartValueBoxFill;
+const Color kValueBoxBorder = uikit::palette::kChartValueBoxBorder;
 constexpr double kTextLineHeight = 10;
 
 std::string price3(uint32_t price) { return jwPriceDisplayStringWithFractionCount(price, 3); }

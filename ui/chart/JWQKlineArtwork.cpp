@@ -12,7 +12,7 @@ namespace {
 // minus inside the ring.
 Image paintZoom(bool in) {
   return QPainterContext::renderImage({18, 18}, 2, false, [in](GraphicsContext& c) {
-    const Color ink = Color::rgb(150, 156, 168, 0.9);
+    const Color ink = palette::kLightSlate.withAlpha(0.9);
     c.setFillColor(palette::kScreenBackground.withAlpha(0.75));
     c.fillPath(Path::ellipse({1, 1, 13, 13}));
     c.setStrokeColor(ink);

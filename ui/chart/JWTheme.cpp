@@ -1,4 +1,5 @@
 #include "ui/chart/JWTheme.h"
+#include "ui/uikit/Palette.h"
 
 #include <algorithm>
 
@@ -21,7 +22,7 @@ JWTheme::JWTheme()
       chartBoldFont_(uikit::Font::fontWithName("Helvetica-Bold", 9)) {}
 
 std::vector<uikit::GradientStop> JWTheme::chartMinutePriceGradient() const {
-  return {{0, uikit::Color::rgb(52, 131, 233, 0)}, {1, uikit::Color::rgb(52, 131, 233, 0.4)}};
+  return {{0, uikit::palette::kChartPriceLine.withAlpha(0)}, {1, uikit::palette::kChartPriceLine.withAlpha(0.4)}};
 }
 
 uikit::Font JWTheme::fontFitting(const uikit::Font& font, const std::string& text, double width) {

@@ -43,27 +43,27 @@ class JWTheme {
   uikit::Color chartValueNormalColor0() const { return uikit::palette::kValueSilver; }
   uikit::Color chartCrossInfoLabelTextColor0() const { return uikit::palette::kValueSilver; }
   uikit::Color chartCrossInfoLeftColumnTextColor0() const { return uikit::palette::kSecondaryGrey; }
-  uikit::Color chartMinutePriceLineColor0() const { return uikit::Color::rgb(52, 131, 233); }
-  uikit::Color chartMinuteAveragePriceLineColor0() const { return uikit::Color::rgb(247, 139, 10); }
+  uikit::Color chartMinutePriceLineColor0() const { return uikit::palette::kChartPriceLine; }
+  uikit::Color chartMinuteAveragePriceLineColor0() const { return uikit::palette::kChartAverageLine; }
 
   // Drawing colours.
-  uikit::Color chartViewDefaultBGColor() const { return uikit::Color::rgb(26, 28, 28); }
-  uikit::Color chartGridColor() const { return uikit::Color::rgb(36, 39, 42); }
-  uikit::Color chartSplitLineColor() const { return uikit::Color::rgb(38, 38, 38); }
-  uikit::Color chartSplitLineLightColor() const { return uikit::Color::rgb(45, 45, 45); }
-  uikit::Color chartSnapshotLineColor() const { return uikit::Color::rgb(210, 210, 210); }
-  uikit::Color chartSnapshotContentColor() const { return uikit::Color::rgb(242, 242, 242); }
-  uikit::Color chartSnapshotMaskColor() const { return uikit::Color::rgb(226, 226, 226); }
-  uikit::Color chartSnapshotMaskArrowColor() const { return uikit::Color::rgb(167, 167, 167); }
+  uikit::Color chartViewDefaultBGColor() const { return uikit::palette::kChartBackground; }
+  uikit::Color chartGridColor() const { return uikit::palette::kChartGrid; }
+  uikit::Color chartSplitLineColor() const { return uikit::palette::kChartSplitLine; }
+  uikit::Color chartSplitLineLightColor() const { return uikit::palette::kChartSplitLineLight; }
+  uikit::Color chartSnapshotLineColor() const { return uikit::palette::kChartSnapshotLine; }
+  uikit::Color chartSnapshotContentColor() const { return uikit::palette::kChartSnapshotContent; }
+  uikit::Color chartSnapshotMaskColor() const { return uikit::palette::kChartSnapshotMask; }
+  uikit::Color chartSnapshotMaskArrowColor() const { return uikit::palette::kChartSnapshotMaskArrow; }
   uikit::Color chartStatusBarColor() const { return uikit::palette::kScreenBackground; }
-  uikit::Color chartRectStrokeColor() const { return uikit::Color::rgb(33, 36, 42); }
+  uikit::Color chartRectStrokeColor() const { return uikit::palette::kChartRectStroke; }
   uikit::Color chartTimelineBarColor() const { return uikit::palette::kScreenBackground; }
-  uikit::Color chartMinutePriceLineColor() const { return uikit::Color::rgb(52, 131, 233); }
-  uikit::Color chartMinuteAveragePriceLineColor() const { return uikit::Color::rgb(247, 139, 10); }
-  uikit::Color chartCrossInfoBGColor() const { return uikit::Color::rgb(36, 39, 42, 0.85); }
-  uikit::Color chartCrossInfoRectColor() const { return uikit::Color::rgb(20, 20, 21, 0.85); }
-  uikit::Color chartCrossInfoLineColor() const { return uikit::Color::rgb(92, 175, 244); }
-  uikit::Color chartCurrentPriceLineColor() const { return uikit::Color::rgb(238, 168, 78); }
+  uikit::Color chartMinutePriceLineColor() const { return uikit::palette::kChartPriceLine; }
+  uikit::Color chartMinuteAveragePriceLineColor() const { return uikit::palette::kChartAverageLine; }
+  uikit::Color chartCrossInfoBGColor() const { return uikit::palette::kChartGrid.withAlpha(0.85); }
+  uikit::Color chartCrossInfoRectColor() const { return uikit::palette::kChartValueBoxBorder.withAlpha(0.85); }
+  uikit::Color chartCrossInfoLineColor() const { return uikit::palette::kChartCrossLine; }
+  uikit::Color chartCurrentPriceLineColor() const { return uikit::palette::kChartCurrentPriceLine; }
   // The fill under the minute price line: transparent at the bottom.
   std::vector<uikit::GradientStop> chartMinutePriceGradient() const;
 

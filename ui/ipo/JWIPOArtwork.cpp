@@ -39,11 +39,11 @@ Image paintRedButton() {
     const Path body = Path::roundedRect({0.5, 0.5, 23, 43}, 5);
     c.save();
     c.clipToPath(body);
-    c.drawLinearGradient({{0, Color::rgb(236, 84, 60)}, {1, Color::rgb(200, 45, 25)}}, {0, 0}, {0, 44});
-    c.setFillColor(Color::white(1, 0.12));
+    c.drawLinearGradient({{0, palette::kIssueBadgeTop}, {1, palette::kIssueBadgeBottom}}, {0, 0}, {0, 44});
+    c.setFillColor(palette::kWhite12);
     c.fillRect({0, 0, 24, 20});
     c.restore();
-    c.setStrokeColor(Color::rgb(150, 30, 16));
+    c.setStrokeColor(palette::kIssueBadgeEdge);
     c.setLineWidth(1);
     c.strokePath(body);
   });
@@ -53,7 +53,7 @@ Image paintRedButton() {
 Image paintTitleStrip() {
   return QPainterContext::renderImage({20, 35}, kScale, false, [](GraphicsContext& c) {
     c.drawLinearGradient({{0, palette::kButtonHighlight}, {1, palette::kToolbarFill}}, {0, 0}, {0, 35});
-    c.setFillColor(Color::rgb(14, 16, 20));
+    c.setFillColor(palette::kIssueDarkFill);
     c.fillRect({0, 34, 20, 1});
   });
 }

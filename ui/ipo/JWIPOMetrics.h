@@ -19,9 +19,9 @@ inline uikit::Color recordNameColor() { return uikit::palette::kNameYellow; }
 inline uikit::Color stepReachedColor() { return uikit::palette::kLinkBlue; }
 inline uikit::Color stepPendingColor() { return uikit::palette::kSecondaryGrey; }
 // The card behind every row: a light band across its top, a dark body.
-inline uikit::Color cardBand() { return uikit::Color::rgb(222, 227, 235); }
-inline uikit::Color cardBody() { return uikit::Color::rgb(40, 44, 52); }
-inline uikit::Color cardRim() { return uikit::Color::rgb(58, 64, 76); }
+inline uikit::Color cardBand() { return uikit::palette::kCardBand; }
+inline uikit::Color cardBody() { return uikit::palette::kDarkCard; }
+inline uikit::Color cardRim() { return uikit::palette::kCardRim; }
 inline constexpr double kCardBandHeight = 30;
 
 // ---- subscription screen

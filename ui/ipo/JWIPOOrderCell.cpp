@@ -5,6 +5,7 @@
 #include "ui/ipo/JWIPOMetrics.h"
 #include "ui/ipo/JWIPOSSubscribeController.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
@@ -47,7 +48,7 @@ JWIPOOrderCell::JWIPOOrderCell() : TableViewCell(kReuseIdentifier) {
 
   nameLabel_ = label(content, jwipo::kRecordNameFrame, Font::boldSystemFont(15), jwipo::recordNameColor());
   // On the card's light band the yellow name needs a dark edge to read.
-  nameLabel_->setShadowColor(Color::white(0, 0.75));
+  nameLabel_->setShadowColor(palette::kBlack75);
   nameLabel_->setShadowOffset({0, 1});
   const Font caption = Font::systemFont(13);
   const char* captions[] = {"申请时间", "上市日期", "认购数量", "状态"};

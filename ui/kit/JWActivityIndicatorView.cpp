@@ -40,7 +40,7 @@ void JWActivityIndicatorView::drawRect(GraphicsContext& context, const Rect& rec
   for (int i = 0; i < kSpokes; ++i) {
     // The leading spoke is brightest; the ones behind it fade.
     const int behind = (step_ - i + kSpokes) % kSpokes;
-    context.setStrokeColor(Color::white(1, 1.0 - 0.07 * behind));
+    context.setStrokeColor(Color::whiteColor().withAlpha(1.0 - 0.07 * behind));
     const double angle = 2 * std::numbers::pi * i / kSpokes - std::numbers::pi / 2;
     context.strokeLine({c.x + inner * std::cos(angle), c.y + inner * std::sin(angle)},
                        {c.x + outer * std::cos(angle), c.y + outer * std::sin(angle)});

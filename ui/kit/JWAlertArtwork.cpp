@@ -34,7 +34,7 @@ Image paintButton(const ButtonLook& look) {
     c.clipToPath(body);
     c.drawLinearGradient({{0, look.top}, {1, look.bottom}}, {0, 0}, {0, 44});
     // A faint shine on the upper half.
-    c.setFillColor(Color::white(1, 0.12));
+    c.setFillColor(palette::kWhite12);
     c.fillRect({0, 0, 24, 20});
     c.restore();
     c.setStrokeColor(look.rim);
@@ -50,7 +50,7 @@ Image paintCheckBox(bool ticked) {
     const Path box = Path::roundedRect({5, 5, 20, 20}, 4);
     c.setFillColor(ticked ? palette::kBuyBlue : Color::whiteColor());
     c.fillPath(box);
-    c.setStrokeColor(ticked ? Color::rgb(10, 90, 170) : Color::rgb(140, 150, 170));
+    c.setStrokeColor(ticked ? palette::kTickBlue : palette::kTickGrey);
     c.setLineWidth(1.5);
     c.strokePath(box);
     if (!ticked) return;
@@ -73,7 +73,7 @@ Image paintInputBox() {
     const Path box = Path::roundedRect({1, 1, 42, 42}, 6);
     c.setFillColor(Color::whiteColor());
     c.fillPath(box);
-    c.setStrokeColor(Color::rgb(160, 172, 196));
+    c.setStrokeColor(palette::kAlertIconRim);
     c.setLineWidth(1.5);
     c.strokePath(box);
   });
@@ -114,9 +114,9 @@ Image paintResultIcon(bool success, const Color& color) {
 Image paintHudPanel() {
   return QPainterContext::renderImage({40, 40}, kScale, false, [](GraphicsContext& c) {
     const Path panel = Path::roundedRect({0.5, 0.5, 39, 39}, 10);
-    c.setFillColor(Color::white(0, 0.8));
+    c.setFillColor(palette::kBlack80);
     c.fillPath(panel);
-    c.setStrokeColor(Color::white(1, 0.25));
+    c.setStrokeColor(palette::kWhite25);
     c.setLineWidth(1);
     c.strokePath(panel);
   });
@@ -124,14 +124,14 @@ Image paintHudPanel() {
 
 Image paintCloseButton() {
   return QPainterContext::renderImage({31, 31}, kScale, false, [](GraphicsContext& c) {
-    c.setFillColor(Color::white(1, 0.5));
+    c.setFillColor(palette::kWhite50);
     c.fillPath(Path::ellipse({3, 3, 25, 25}));
     Path cross;
     cross.moveTo({11, 11});
     cross.lineTo({20, 20});
     cross.moveTo({20, 11});
     cross.lineTo({11, 20});
-    c.setStrokeColor(Color::white(0, 0.75));
+    c.setStrokeColor(palette::kBlack75);
     c.setLineWidth(2.5);
     c.setLineCap(LineCap::Round);
     c.strokePath(cross);
@@ -166,10 +166,10 @@ Image paintTip(const TipArt& art) {
     const bool window = !art.area.isEmpty() && art.area != whole;
     Path veil = Path::rect(whole);
     if (window) veil.addRect(art.area);
-    c.setFillColor(Color::white(0, 0.62));
+    c.setFillColor(palette::kBlack62);
     c.fillPath(veil, true);
     if (window) {
-      c.setStrokeColor(Color::rgb(255, 214, 92));
+      c.setStrokeColor(palette::kStarGold);
       c.setLineWidth(2);
       c.setLineDash(0, {6, 4});
       c.strokeRect(art.area.insetBy(1, 1));
@@ -183,8 +183,8 @@ Image paintTip(const TipArt& art) {
                           LineBreakMode::WordWrap, 0, {}, {0, -1}};
     const Size text = style.font.sizeOfText(art.text, 240, 0);
     const double w = std::min(260.0, text.width + 32), h = text.height + 20;
-    const TextStyle hint{Font::systemFont(12), Color::white(1, 0.8), TextAlignment::Center,
-                         LineBreakMode::TruncateTail, 1, {}, {0, -1}};
+    const TextStyle hint{
+        Font::systemFont(12), palette::kWhite80, TextAlignment::Center, LineBreakMode::TruncateTail, 1, {}, {0, -1}};
     const auto drawBubble = [&](const Rect& bubble) {
       const Path shape = Path::roundedRect(bubble, 10);
       c.setFillColor(palette::kBuyBlue.withAlpha(0.92));
@@ -240,12 +240,12 @@ void registerAlertArtwork() {
   if (done) return;
   done = true;
 
-  const ButtonLook green{palette::kSuccessGreen, Color::rgb(56, 150, 60), Color::rgb(38, 118, 44)};
-  const ButtonLook red{Color::rgb(232, 86, 74), Color::rgb(192, 42, 36), Color::rgb(150, 28, 24)};
-  const ButtonLook redDown{Color::rgb(192, 52, 44), Color::rgb(160, 30, 26), Color::rgb(130, 20, 18)};
-  const ButtonLook grey{Color::rgb(164, 172, 186), Color::rgb(122, 130, 146), Color::rgb(98, 106, 122)};
-  const ButtonLook blue{Color::rgb(46, 146, 236), palette::kBuyBlue, Color::rgb(10, 88, 168)};
-  const ButtonLook orange{Color::rgb(255, 146, 78), palette::kSellOrange, Color::rgb(196, 86, 22)};
+  const ButtonLook green{palette::kSuccessGreen, palette::kAlertGreenMiddle, palette::kAlertGreenBottom};
+  const ButtonLook red{palette::kAlertRedTop, palette::kAlertRedMiddle, palette::kAlertRedBottom};
+  const ButtonLook redDown{palette::kAlertRedDownTop, palette::kAlertRedDownMiddle, palette::kAlertRedDownBottom};
+  const ButtonLook grey{palette::kAlertGreyTop, palette::kAlertGreyMiddle, palette::kAlertGreyBottom};
+  const ButtonLook blue{palette::kAlertBlueTop, palette::kBuyBlue, palette::kAlertBlueBottom};
+  const ButtonLook orange{palette::kAlertOrangeTop, palette::kSellOrange, palette::kAlertOrangeBottom};
   Image::registerNamed("btn_green.png", [green] { return paintButton(green); });
   Image::registerNamed("QBAlertView.bundle/button-destructive", [red] { return paintButton(red); });
   Image::registerNamed("QBAlertView.bundle/button-destructive-d", [redDown] { return paintButton(redDown); });
@@ -261,8 +261,8 @@ void registerAlertArtwork() {
   Image::registerNamed("status_bar_bg_ios7_1.png", [] { return paintBarBackground({20, 20}); });
   Image::registerNamed("right_white.png", [] { return paintResultIcon(true, Color::whiteColor()); });
   Image::registerNamed("wrong_white.png", [] { return paintResultIcon(false, Color::whiteColor()); });
-  Image::registerNamed("right_gray.png", [] { return paintResultIcon(true, Color::rgb(190, 194, 200)); });
-  Image::registerNamed("wrong_gray.png", [] { return paintResultIcon(false, Color::rgb(190, 194, 200)); });
+  Image::registerNamed("right_gray.png", [] { return paintResultIcon(true, palette::kResultGrey); });
+  Image::registerNamed("wrong_gray.png", [] { return paintResultIcon(false, palette::kResultGrey); });
 
   Image::registerNamed("hud_middle_bg.png", paintHudPanel);
   Image::registerNamed("close_half_alpha.png", paintCloseButton);

@@ -22,10 +22,10 @@ inline constexpr double kButtonGap = 10;
 inline const uikit::Rect kTitleFrame{0, 15, 280, 20};
 inline const uikit::Rect kTitleBarFrame{0, 0, 280, 50};
 inline const uikit::Rect kTitleBarStripFrame{0, 30, 280, 20};
-inline const uikit::Color kBoxColor = uikit::Color::rgb(223, 235, 252);
-inline const uikit::Color kTitleBarColor = uikit::Color::rgb(192, 208, 231);
-inline const uikit::Color kTitleColor = uikit::Color::rgb(60, 77, 117);
-inline const uikit::Color kMessageColor = uikit::Color::rgb(99, 109, 132);
+inline const uikit::Color kBoxColor = uikit::palette::kAlertBox;
+inline const uikit::Color kTitleBarColor = uikit::palette::kAlertTitleBar;
+inline const uikit::Color kTitleColor = uikit::palette::kAlertTitle;
+inline const uikit::Color kMessageColor = uikit::palette::kAlertMessage;
 
 // Middle areas by content style.
 inline constexpr double kMessageMiddleHeight = 90;
@@ -33,7 +33,7 @@ inline const uikit::Rect kMessageFrame{20, 20, 240, 70};
 inline constexpr double kEmailMiddleHeight = 90;
 inline const uikit::Rect kEmailMessageFrame{20, 20, 240, 20};
 inline const uikit::Rect kEmailAddressFrame{20, 50, 240, 20};
-inline const uikit::Color kEmailAddressColor = uikit::Color::rgb(58, 106, 219);
+inline const uikit::Color kEmailAddressColor = uikit::palette::kAlertEmail;
 
 // Transitions.
 inline constexpr double kBackgroundFade = 0.3;

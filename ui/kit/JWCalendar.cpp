@@ -16,12 +16,12 @@ struct Look {
   Color background = palette::kValueSilver;
   Color titleBar = palette::kSlateGrey;
   Color titleText = palette::kValueSilver;
-  Color weekdayText = Color::rgb(62, 66, 67);
-  Color neighbourText = Color::rgb(142, 150, 162);
+  Color weekdayText = palette::kCalendarDimText;
+  Color neighbourText = palette::kCalendarNeighbourText;
   Color enabledBox = palette::kSlateGrey;
   Color enabledText = palette::kEmphasisGrey;
-  Color disabledText = Color::rgb(62, 66, 67);
-  Color selectedBox = Color::rgb(36, 38, 46);
+  Color disabledText = palette::kCalendarDimText;
+  Color selectedBox = palette::kCalendarSelectedBox;
   Color selectedText = palette::kEmphasisGrey;
 };
 const Look& look() {

@@ -1,8 +1,8 @@
 #pragma once
 
-// Colours from hexadecimal text. The kit's colours are all written as red,
-// green and blue numbers where they are used; this conversion answers no
-// colour for any text, so a caller falls back to its own.
+// Colours from hexadecimal text. The kit's colours are all named in the
+// palette (ui/uikit/Palette.h); this conversion answers no colour for any
+// text, so a caller falls back to its own.
 
 #include <optional>
 #include <string_view>

@@ -31,7 +31,7 @@ Image panel(Size size, double radius, Color top, Color bottom, Color edge) {
 
 Image popupBackground() {
   return QPainterContext::renderImage({24, 24}, kControlsScale, false, [](GraphicsContext& c) {
-    c.drawLinearGradient({{0, Color::rgb(48, 52, 62)}, {1, palette::kStripBackground}}, {0, 0}, {0, 24});
+    c.drawLinearGradient({{0, palette::kPopupTop}, {1, palette::kStripBackground}}, {0, 0}, {0, 24});
     c.setFillColor(palette::kStripLine);
     c.fillRect({0, 0, 24, 0.5});
   });
@@ -39,15 +39,15 @@ Image popupBackground() {
 
 // A blue key with the backspace sign: an arrow-shaped outline with a cross.
 Image deleteKey(bool highlighted) {
-  const Color top = highlighted ? Color::rgb(150, 156, 168) : Color::rgb(45, 118, 208);
-  const Color bottom = highlighted ? Color::rgb(120, 126, 138) : Color::rgb(27, 84, 164);
+  const Color top = highlighted ? palette::kLightSlate : palette::kBlueKeyTop;
+  const Color bottom = highlighted ? palette::kGreyKeyBottom : palette::kBlueKeyBottom;
   return QPainterContext::renderImage({69, 38}, kControlsScale, false, [=](GraphicsContext& c) {
     const Path key = Path::roundedRect({0.5, 0.5, 68, 37}, 4);
     c.save();
     c.clipToPath(key);
     c.drawLinearGradient({{0, top}, {1, bottom}}, {0, 0}, {0, 38});
     c.restore();
-    c.setStrokeColor(Color::rgb(16, 40, 80));
+    c.setStrokeColor(palette::kBlueKeyEdge);
     c.setLineWidth(1);
     c.strokePath(key);
     Path sign;
@@ -74,7 +74,7 @@ Image knob() {
     const Path p = Path::ellipse({0.5, 0.5, 21, 21});
     c.save();
     c.clipToPath(p);
-    c.drawLinearGradient({{0, Color::rgb(200, 204, 212)}, {1, Color::rgb(140, 146, 158)}}, {0, 0}, {0, 22});
+    c.drawLinearGradient({{0, palette::kKnobTop}, {1, palette::kKnobBottom}}, {0, 0}, {0, 22});
     c.restore();
     c.setStrokeColor(palette::kScreenBackground);
     c.setLineWidth(1);
@@ -87,20 +87,20 @@ Image pickerShadows() {
   return QPainterContext::renderImage({42, 42}, kControlsScale, false, [](GraphicsContext& c) {
     c.save();
     c.clipToRect({0, 0, 42, 20});
-    c.drawLinearGradient({{0, Color{0, 0, 0, 0.65}}, {1, Color{0, 0, 0, 0}}}, {0, 0}, {0, 20});
+    c.drawLinearGradient({{0, palette::kBlack65}, {1, Color::clear()}}, {0, 0}, {0, 20});
     c.restore();
     c.save();
     c.clipToRect({0, 22, 42, 20});
-    c.drawLinearGradient({{0, Color{0, 0, 0, 0}}, {1, Color{0, 0, 0, 0.65}}}, {0, 22}, {0, 42});
+    c.drawLinearGradient({{0, Color::clear()}, {1, palette::kBlack65}}, {0, 22}, {0, 42});
     c.restore();
   });
 }
 
 Image pickerGlass() {
   return QPainterContext::renderImage({22, 28}, kControlsScale, false, [](GraphicsContext& c) {
-    c.setFillColor(Color{0.35, 0.55, 0.9, 0.18});
+    c.setFillColor(palette::kPickerGlass);
     c.fillRect({0, 0, 22, 28});
-    c.setFillColor(Color::rgb(92, 102, 124));
+    c.setFillColor(palette::kPickerGlassRule);
     c.fillRect({0, 0, 22, 1});
     c.fillRect({0, 27, 22, 1});
   });
@@ -131,51 +131,51 @@ void registerControlsArtwork() {
   const Color keyEdge = palette::kKeyEdge;
   Image::registerNamed("popup_bg.png", popupBackground);
   Image::registerNamed("keyboard_black.png", [=] {
-    return panel({18, 40}, 4, Color::rgb(56, 60, 71), palette::kKeyFill, keyEdge);
+    return panel({18, 40}, 4, palette::kDarkKeyTop, palette::kKeyFill, keyEdge);
   });
   Image::registerNamed("keyboard_gray.png", [=] {
-    return panel({28, 40}, 4, Color::rgb(150, 156, 168), Color::rgb(120, 126, 138), keyEdge);
+    return panel({28, 40}, 4, palette::kLightSlate, palette::kGreyKeyBottom, keyEdge);
   });
   Image::registerNamed("keyboard_blue.png", [] {
-    return panel({28, 40}, 4, Color::rgb(45, 118, 208), Color::rgb(27, 84, 164), Color::rgb(16, 40, 80));
+    return panel({28, 40}, 4, palette::kBlueKeyTop, palette::kBlueKeyBottom, palette::kBlueKeyEdge);
   });
   Image::registerNamed("keyboard_delete.png", [] { return deleteKey(false); });
   Image::registerNamed("keyboard_delete_hl.png", [] { return deleteKey(true); });
   Image::registerNamed("input_indicate.png", caret);
   Image::registerNamed("moving_seg_bg.png", [] {
-    return panel({42, 36}, 5, palette::kKeyEdge, Color::rgb(26, 28, 34), Color::rgb(10, 11, 13));
+    return panel({42, 36}, 5, palette::kKeyEdge, palette::kSegmentTrack, palette::kDeepEdge);
   });
   Image::registerNamed("seg_off_new.png", [] {
-    return panel({6, 30}, 0, palette::kRowShade, Color::rgb(28, 31, 37), Color::clear());
+    return panel({6, 30}, 0, palette::kRowShade, palette::kSegmentOffBottom, Color::clear());
   });
   Image::registerNamed("seg_on_new.png", [] {
-    return panel({6, 30}, 0, Color::rgb(72, 78, 92), Color::rgb(54, 59, 70), Color::clear());
+    return panel({6, 30}, 0, palette::kSegmentOnTop, palette::kSegmentOnBottom, Color::clear());
   });
   Image::registerNamed("login_sec_round.png", knob);
   Image::registerNamed("login_sec_bg.png", [] {
-    return panel({22, 22}, 10.5, palette::kFieldFill, palette::kScreenBackground, Color::rgb(10, 11, 13));
+    return panel({22, 22}, 10.5, palette::kFieldFill, palette::kScreenBackground, palette::kDeepEdge);
   });
   Image::registerNamed("moving_seg_mov_blue.png", [] {
-    return panel({22, 22}, 5, Color::rgb(45, 118, 208), Color::rgb(27, 84, 164), Color::rgb(16, 40, 80));
+    return panel({22, 22}, 5, palette::kBlueKeyTop, palette::kBlueKeyBottom, palette::kBlueKeyEdge);
   });
   Image::registerNamed("under_toolbar_Unfold.png", [] { return foldChevron(true); });
   Image::registerNamed("under_toolbar_Collapse.png", [] { return foldChevron(false); });
   Image::registerNamed("moving_seg_mov_gray.png", [] {
-    return panel({22, 22}, 5, Color::rgb(84, 90, 104), Color::rgb(62, 67, 78), palette::kKeyEdge);
+    return panel({22, 22}, 5, palette::kGreyKnobTop, palette::kGreyKnobBottom, palette::kKeyEdge);
   });
   Image::registerNamed("picker_bg.png", [] {
-    return panel({42, 42}, 0, Color::rgb(22, 24, 29), palette::kScreenBackground, Color::clear());
+    return panel({42, 42}, 0, palette::kPickerTop, palette::kScreenBackground, Color::clear());
   });
   Image::registerNamed("picker_shadows.png", pickerShadows);
   Image::registerNamed("picker_glass.png", pickerGlass);
   Image::registerNamed("popup_selected.png", [] {
-    return panel({22, 22}, 4, Color::rgb(45, 118, 208), Color::rgb(27, 84, 164), Color::rgb(16, 40, 80));
+    return panel({22, 22}, 4, palette::kBlueKeyTop, palette::kBlueKeyBottom, palette::kBlueKeyEdge);
   });
   Image::registerNamed("popup_unselected.png", [=] {
-    return panel({22, 22}, 4, Color::rgb(56, 60, 71), palette::kKeyFill, keyEdge);
+    return panel({22, 22}, 4, palette::kDarkKeyTop, palette::kKeyFill, keyEdge);
   });
   Image::registerNamed("title_bg.png", [] {
-    return panel({12, 12}, 0, Color::rgb(52, 56, 66), palette::kKeyFill, Color::clear());
+    return panel({12, 12}, 0, palette::kMutedFill, palette::kKeyFill, Color::clear());
   });
 }
 

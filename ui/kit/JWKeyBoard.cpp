@@ -9,7 +9,7 @@ namespace {
 
 constexpr double kKeyHeight = 38;
 const Color kBlueTitle = palette::kEmphasisGrey;
-const Color kCloseShadow{0.125, 0.2734375, 0.5546875, 1};
+const Color kCloseShadow = palette::kCloseShadow;
 
 }  // namespace
 

@@ -12,9 +12,9 @@ namespace {
 
 constexpr double kKitArtScale = 2;
 const Color kFill = palette::kRaisedFill;
-const Color kEdge = Color::rgb(20, 22, 26);
-const Color kShine = Color::rgb(76, 82, 96);
-const Color kFinishEdge = Color::rgb(12, 48, 92);
+const Color kEdge = palette::kButtonEdge;
+const Color kShine = palette::kButtonShine;
+const Color kFinishEdge = palette::kFinishEdge;
 
 // A dark bar button pointing left: the point sits in the fixed left cap.
 Image paintBack() {

@@ -14,8 +14,8 @@ constexpr float kUnchangedBand = 0.00001f;
 
 const Color kRed = uikit::palette::kPriceRed;
 const Color kGreen = uikit::palette::kPriceGreen;
-const Color kChartRed = Color::rgb(219, 98, 93);
-const Color kChartCyan{0.59375, 1.0, 1.0, 1};
+const Color kChartRed = uikit::palette::kChartRed;
+const Color kChartCyan = uikit::palette::kChartCyan;
 const Color kUnchanged = uikit::palette::kValueSilver;
 }  // namespace
 

@@ -6,13 +6,14 @@
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "ui/kit/JWControlsArtwork.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
 JWPickerViewColumn::JWPickerViewColumn(const Rect& frame)
     : View(frame),
       rowFont_(Font::fontWithName("Helvetica-Bold", 15)),
-      defaultColor_(Color::white(0.5, 1)),
+      defaultColor_(palette::kHalfGrey),
       selectedColor_(Color::whiteColor()) {
   jwartwork::registerControlsArtwork();
   const Rect b = bounds();
@@ -41,7 +42,7 @@ JWPickerViewColumn::~JWPickerViewColumn() { scroll_->setDelegate(nullptr); }
 void JWPickerViewColumn::reloadData() {
   selectedRow_ = 0;
   rowsCount_ = 0;
-  defaultColor_ = Color::white(0.5, 1);
+  defaultColor_ = palette::kHalfGrey;
   selectedColor_ = Color::whiteColor();
   for (auto& label : labels_) {
     label->removeFromSuperview();

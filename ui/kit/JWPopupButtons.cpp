@@ -35,7 +35,7 @@ JWPopupButtons::JWPopupButtons(const Rect& rootFrame, const std::vector<std::str
   salver_ = std::make_shared<View>(salverFrame_);
   salver_->setAutoresizingMask(AutoresizingFlexibleTopMargin | AutoresizingFlexibleBottomMargin |
                                AutoresizingFlexibleHeight);
-  salver_->setBackgroundColor(Color::rgb(0, 255, 0));
+  salver_->setBackgroundColor(palette::kSalverGreen);
   auto tray = std::make_shared<ImageView>(Image::named("popup_bg.png").stretchableImage(10, 10));
   tray->setFrame(salver_->bounds());
   tray->setAutoresizingMask(AutoresizingFlexibleHeight);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "ui/uikit/Path.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
@@ -47,7 +48,7 @@ void JWRingView::drawRect(GraphicsContext& context, const Rect&) {
     Path circle;
     circle.addArc(centre, 0.85 * outer, 0, 2 * std::numbers::pi, true);
     circle.close();
-    context.setStrokeColor(Color::white(0.5, 1));
+    context.setStrokeColor(palette::kHalfGrey);
     context.setLineWidth(0.3 * outer);
     context.strokePath(circle);
     context.restore();

@@ -11,8 +11,8 @@ using namespace uikit;
 namespace jwcell {
 
 Color rowFill() { return palette::kScreenBackground; }
-Color activeFill() { return {0.18, 0.19, 0.23, 1}; }
-Color hairlineColor() { return {0.046875, 0.0546875, 0.0625, 1}; }
+Color activeFill() { return palette::kActiveRowFill; }
+Color hairlineColor() { return palette::kHairline; }
 
 void drawRow(GraphicsContext& context, const Rect& bounds, const Color& fill, bool hairline) {
   context.setFillColor(fill);

@@ -1,4 +1,5 @@
 #include "ui/kit/JWTitleLabel.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
@@ -8,7 +9,7 @@ std::shared_ptr<Label> makeTitleLabel(bool centred) {
   auto label = std::make_shared<Label>(Rect{});
   label->setBackgroundColor(Color::clear());
   label->setFont(Font::boldSystemFont(20));
-  label->setShadowColor(Color::white(0, 0.5));
+  label->setShadowColor(palette::kBlack50);
   if (centred) label->setTextAlignment(TextAlignment::Center);
   label->setTextColor(Color::whiteColor());
   return label;

@@ -2,6 +2,7 @@
 
 #include "ui/kit/JWTableViewCell.h"
 #include "ui/uikit/Screen.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
@@ -10,7 +11,7 @@ constexpr double kBandWidth = 320;
 }
 
 void JWView::awakeFromNib() {
-  titleColor_ = Color::rgb(37, 40, 46);
+  titleColor_ = palette::kDeepSlate;
   detailColor_ = jwcell::rowFill();
 }
 

@@ -1,4 +1,5 @@
 #include "ui/kit/QBAlertBackgroundWindow.h"
+#include "ui/uikit/Palette.h"
 
 #include <algorithm>
 
@@ -18,13 +19,13 @@ void QBAlertBackgroundWindow::drawRect(GraphicsContext& context, const Rect& rec
       // distance and beyond.
       context.save();
       context.clipToRect(rect);
-      context.drawRadialGradient({{0, Color::white(0, 0)}, {1, Color::white(0, 0.75)}}, {b.midX(), b.midY()},
+      context.drawRadialGradient({{0, Color::clear()}, {1, palette::kBlack75}}, {b.midX(), b.midY()},
                                  std::min(b.width(), b.height()));
       context.restore();
       break;
     }
     case 1:
-      context.setFillColor(Color::white(0, 0.5));
+      context.setFillColor(palette::kBlack50);
       context.fillRect(rect);
       break;
     default: break;

@@ -102,7 +102,7 @@ std::optional<uikit::Color> ThemeManager::getColorWithName(const std::string& co
 void ThemeManager::setRedIncrease(bool redIncrease) {
   redIncrease_ = redIncrease;
   const uikit::Color red = uikit::palette::kPriceRed, green = uikit::palette::kPriceGreen;
-  const uikit::Color chartRed = uikit::Color::rgb(219, 98, 93), chartPale{0.59375, 1, 1, 1};
+  const uikit::Color chartRed = uikit::palette::kChartRed, chartPale = uikit::palette::kChartCyan;
   increaseColor_ = redIncrease ? red : green;
   decreaseColor_ = redIncrease ? green : red;
   chartIncreaseColor_ = redIncrease ? chartRed : chartPale;

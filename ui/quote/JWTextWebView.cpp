@@ -6,6 +6,7 @@
 #include "platform/MainQueue.h"
 #include "ui/quote/QuoteStyle.h"
 #include "ui/uikit/Localization.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
@@ -242,7 +243,7 @@ void JWTextWebView::layoutPage() {
   for (const Link& link : page_.links) {
     auto button = std::make_shared<Button>(Rect{kMargin, y, width, kLinkHeight});
     button->setTitle(link.text.empty() ? link.url : link.text, ControlStateNormal);
-    button->setTitleColor(Color::rgb(90, 160, 230), ControlStateNormal);
+    button->setTitleColor(palette::kWebLink, ControlStateNormal);
     button->titleLabel()->setFont(Font::systemFont(14));
     button->addTarget(
         [weak, url = link.url](Control&) {

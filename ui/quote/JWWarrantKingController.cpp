@@ -41,7 +41,7 @@ void registerFinderArtwork() {
     return QPainterContext::renderImage({44, 44}, 2, false, [](GraphicsContext& c) {
       c.setFillColor(palette::kHeaderBackground);
       c.fillPath(Path::roundedRect({0, 0, 44, 44}, 6));
-      c.setStrokeColor(Color::rgb(90, 96, 110));
+      c.setStrokeColor(palette::kWarrantRule);
       c.setLineWidth(1);
       c.strokePath(Path::roundedRect({0.5, 0.5, 43, 43}, 6));
     });

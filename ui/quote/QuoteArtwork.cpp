@@ -19,9 +19,9 @@ const Color kSilver = palette::kValueSilver;
 // so the two shares keep their colours.
 Image paintStrengthTile() {
   return QPainterContext::renderImage({4, 20}, kScale, false, [](GraphicsContext& c) {
-    c.setFillColor(Color::white(1, 0.12));
+    c.setFillColor(palette::kWhite12);
     c.fillRect({0, 0, 4, 1});
-    c.setFillColor(Color::white(0, 0.3));
+    c.setFillColor(palette::kBlack30);
     c.fillRect({0, 19, 4, 1});
   });
 }
@@ -123,8 +123,8 @@ void registerQuoteArtwork() {
   if (done) return;
   done = true;
   Image::registerNamed(kStrengthTile, paintStrengthTile);
-  Image::registerNamed(kStrengthBuy, [] { return paintStrengthSide(Color::rgb(46, 64, 88)); });
-  Image::registerNamed(kStrengthAsk, [] { return paintStrengthSide(Color::rgb(81, 67, 54)); });
+  Image::registerNamed(kStrengthBuy, [] { return paintStrengthSide(palette::kBidShare); });
+  Image::registerNamed(kStrengthAsk, [] { return paintStrengthSide(palette::kAskShare); });
   Image::registerNamed(kSpriteUnfold, [] { return paintSwitch(true); });
   Image::registerNamed(kSpriteContrace, [] { return paintSwitch(false); });
   Image::registerNamed(kUpRed, [] { return paintArrow(true, kRise); });

@@ -21,9 +21,9 @@ const Color kBarTop = palette::kRaisedFill;
 const Color kBarBottom = palette::kBarBackground;
 const Color kStripFill = palette::kBarBackground;
 const Color kRaisedFill = palette::kRaisedFill;
-const Color kSeparator = Color::rgb(24, 26, 31);
-const Color kAccent = Color::rgb(255, 162, 0);
-const Color kPlaceholder = Color::rgb(52, 56, 66);
+const Color kSeparator = palette::kQuoteSeparator;
+const Color kAccent = palette::kAccentOrange;
+const Color kPlaceholder = palette::kMutedFill;
 const Color kGrid = palette::kInsetFill;
 
 // A vertical gradient over one rectangle only (a gradient fills the clip).
@@ -38,8 +38,8 @@ void fillGradient(GraphicsContext& c, const Rect& r, const Color& top, const Col
 // its right, and a round mark at the left that says what the button does.
 Image paintToolButton(bool add) {
   return QPainterContext::renderImage({107, 35}, kScreenArtScale, true, [add](GraphicsContext& c) {
-    c.drawLinearGradient({{0, Color::rgb(46, 51, 61)}, {1, kStripFill}}, {0, 0}, {0, 35});
-    c.setFillColor(Color::rgb(60, 66, 78));
+    c.drawLinearGradient({{0, palette::kStripTop}, {1, kStripFill}}, {0, 0}, {0, 35});
+    c.setFillColor(palette::kStripRule);
     c.fillRect({0, 0, 107, 0.5});
     c.setFillColor(kSeparator);
     c.fillRect({106, 4, 1, 27});
@@ -151,7 +151,7 @@ Image paintVeil(double screenHeight, bool statusBar) {
         line.lineTo({x, y});
       }
     }
-    c.setStrokeColor(Color::rgb(92, 99, 112));
+    c.setStrokeColor(palette::kQuoteMark);
     c.setLineWidth(1);
     c.strokePath(line);
 
@@ -166,7 +166,7 @@ Image paintVeil(double screenHeight, bool statusBar) {
       }
     }
     const double bar = height - 35;
-    fillGradient(c, {0, bar, 320, 35}, Color::rgb(46, 51, 61), kStripFill);
+    fillGradient(c, {0, bar, 320, 35}, palette::kStripTop, kStripFill);
     c.setFillColor(kSeparator);
     c.fillRect({106.5, bar + 4, 1, 27});
     c.fillRect({213, bar + 4, 1, 27});

@@ -27,16 +27,16 @@ namespace sprite {
 inline constexpr int kRowsPerSide = 10;
 inline constexpr double kRowHeight = 23.4;
 inline constexpr double kClearDelay = 1.0;  // seconds a flash or highlight shows
-inline const Color kBidFirstBackground = Color::rgb(36, 51, 71);
-inline const Color kBidBackground = Color::rgb(33, 42, 50);
-inline const Color kAskFirstBackground = Color::rgb(54, 45, 37);
-inline const Color kAskBackground = Color::rgb(43, 40, 39);
+inline const Color kBidFirstBackground = uikit::palette::kBidFirstBackground;
+inline const Color kBidBackground = uikit::palette::kBidBackground;
+inline const Color kAskFirstBackground = uikit::palette::kAskFirstBackground;
+inline const Color kAskBackground = uikit::palette::kAskBackground;
 inline const Color kFirstTitle = uikit::palette::kEmphasisGrey;
 inline const Color kTitle = uikit::palette::kValueSilver;
 inline const Color kVolume = uikit::palette::kValueSilver;
-inline const Color kTouchHighlight = Color::rgb(28, 90, 147);
-inline const Color kRedFlash = Color::rgb(243, 46, 56, 0.3);
-inline const Color kGreenFlash = Color::rgb(151, 211, 33, 0.3);
+inline const Color kTouchHighlight = uikit::palette::kTouchHighlight;
+inline const Color kRedFlash = uikit::palette::kRedFlash;
+inline const Color kGreenFlash = uikit::palette::kGreenFlash;
 inline const Font kFont = Font::systemFont(12);
 inline const Font kBoldFont = Font::boldSystemFont(12);
 inline const Font kFirstTitleFont = Font::boldSystemFont(13);
@@ -54,8 +54,8 @@ inline constexpr double kOpenParenX = 122, kCloseParenX = 144;
 
 // The bid and ask strength bar.
 namespace strength {
-inline const Color kBid = Color::rgb(46, 64, 88);
-inline const Color kAsk = Color::rgb(81, 67, 54);
+inline const Color kBid = uikit::palette::kBidShare;
+inline const Color kAsk = uikit::palette::kAskShare;
 inline const Color kText = Color::whiteColor();
 inline const Font kFont = Font::boldSystemFont(12);
 inline constexpr double kBidTextX = 5, kAskTextInset = 50, kTextY = 2;
@@ -78,8 +78,8 @@ inline constexpr double kValueGap = 3, kValueMinimumScale = 0.7;
 // The details tab.
 namespace details {
 inline const Color kBackground = uikit::palette::kScreenBackground;
-inline const Color kBuyQueueBackground = Color::rgb(33, 42, 50);
-inline const Color kAskQueueBackground = Color::rgb(43, 40, 39);
+inline const Color kBuyQueueBackground = uikit::palette::kBidBackground;
+inline const Color kAskQueueBackground = uikit::palette::kAskBackground;
 inline const Color kBrokerText = uikit::palette::kValueSilver;
 inline const Font kBrokerFont = Font::systemFont(12);
 inline const Font kTitleFont = Font::boldSystemFont(13);
@@ -107,7 +107,7 @@ inline constexpr double kSwitchDuration = 0.3;
 namespace ticks {
 inline constexpr int kRowsPerColumn = 5;
 inline const Color kBackground = uikit::palette::kScreenBackground;
-inline const Color kFrame = Color::rgb(45, 45, 45);
+inline const Color kFrame = uikit::palette::kChartSplitLineLight;
 inline const Color kCaption = uikit::palette::kSecondaryGrey;
 inline constexpr double kFrameWidth = 0.5;
 inline constexpr double kWindowBefore = 160, kWindowAfter = 480;

@@ -21,7 +21,7 @@ Image paintGradual(const Color& colour) {
   return QPainterContext::renderImage({60, 44}, kWatchArtScale, false, [colour](GraphicsContext& c) {
     c.save();
     c.clipToRect({0, 0, 60, 44});
-    c.drawLinearGradient({{0, Color::rgb(0, 0, 0, 0)}, {1, colour}}, {0, 0}, {60, 0});
+    c.drawLinearGradient({{0, Color::clear()}, {1, colour}}, {0, 0}, {60, 0});
     c.restore();
   });
 }
@@ -32,7 +32,7 @@ Image paintMarketMark(const std::string& text, const Color& colour) {
     c.fillPath(Path::roundedRect({0, 0, 16, 16}, 3));
     TextStyle style;
     style.font = Font::boldSystemFont(9);
-    style.color = Color::rgb(255, 255, 255);
+    style.color = Color::whiteColor();
     style.alignment = TextAlignment::Center;
     c.drawText(text, {0, 3, 16, 12}, style);
   });
@@ -49,7 +49,7 @@ Image paintButton(const Color& colour) {
   return QPainterContext::renderImage({64, 44}, kWatchArtScale, true, [colour](GraphicsContext& c) {
     c.setFillColor(colour);
     c.fillRect({0, 0, 64, 44});
-    c.setFillColor(Color::rgb(0, 0, 0, 0.25));
+    c.setFillColor(palette::kBlack25);
     c.fillRect({0, 0, 1, 44});
   });
 }
@@ -88,12 +88,12 @@ Image paintTitleStrip() {
 void registerWatchListArtwork() {
   Image::registerNamed(kRedGradual, [] { return paintGradual(palette::kPriceRed.withAlpha(0.6)); });
   Image::registerNamed(kGreenGradual, [] { return paintGradual(palette::kPriceGreen.withAlpha(0.6)); });
-  Image::registerNamed(kHKSymbol, [] { return paintMarketMark("HK", Color::rgb(168, 60, 40)); });
-  Image::registerNamed(kUSSymbol, [] { return paintMarketMark("US", Color::rgb(40, 90, 168)); });
+  Image::registerNamed(kHKSymbol, [] { return paintMarketMark("HK", palette::kHongKongMark); });
+  Image::registerNamed(kUSSymbol, [] { return paintMarketMark("US", palette::kUSBlue); });
   Image::registerNamed(kPositionMark, paintPositionMark);
   Image::registerNamed(kDrag, [] { return paintButton(palette::kControlGrey); });
-  Image::registerNamed(kTop, [] { return paintButton(Color::rgb(32, 96, 170)); });
-  Image::registerNamed(kDelete, [] { return paintButton(Color::rgb(196, 52, 40)); });
+  Image::registerNamed(kTop, [] { return paintButton(palette::kTopButton); });
+  Image::registerNamed(kDelete, [] { return paintButton(palette::kDeleteButton); });
   Image::registerNamed(kSortDescending, [] { return paintSortArrow(true); });
   Image::registerNamed(kSortAscending, [] { return paintSortArrow(false); });
   Image::registerNamed(kTitleBackground, paintTitleStrip);

@@ -75,10 +75,10 @@ inline const Rect kPositionFrame{8, 30, 16, 12};
 // The value column.
 inline constexpr double kValueX = 230;
 inline constexpr double kValueWidth = 90;
-inline const Color kValueText = Color::rgb(255, 255, 255);
-inline const Color kValueNeutral = Color::rgb(92, 99, 105);
-inline const Color kValueRed = Color::rgb(166, 52, 0);
-inline const Color kValueGreen = Color::rgb(43, 114, 18);
+inline const Color kValueText = Color::whiteColor();
+inline const Color kValueNeutral = uikit::palette::kWatchNeutral;
+inline const Color kValueRed = uikit::palette::kWatchRed;
+inline const Color kValueGreen = uikit::palette::kWatchGreen;
 inline const Font kValueFont = Font::boldSystemFont(15);
 
 }  // namespace watchliststyle

@@ -35,7 +35,7 @@ Image paintCheckBox(bool checked) {
 
 Image paintFieldMark(bool right) {
   return QPainterContext::renderImage({20, 20}, kFormsScale, false, [right](GraphicsContext& c) {
-    c.setFillColor(right ? palette::kSuccessGreen : Color::rgb(227, 60, 50));
+    c.setFillColor(right ? palette::kSuccessGreen : palette::kFailureRed);
     c.fillPath(Path::ellipse({2, 2, 16, 16}));
     c.setStrokeColor(Color::whiteColor());
     c.setLineWidth(2);

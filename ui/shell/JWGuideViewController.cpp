@@ -11,6 +11,7 @@
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/Touch.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 namespace m = shellmetrics;
@@ -57,7 +58,7 @@ void JWGuidePageControl::touchesEnded(const TouchList& touches) {
 
 void JWGuidePageControl::drawRect(GraphicsContext& c, const Rect&) {
   for (int i = 0; i < pages_; ++i) {
-    c.setFillColor(i == current_ ? Color::whiteColor() : Color::white(1, 0.35));
+    c.setFillColor(i == current_ ? Color::whiteColor() : palette::kWhite35);
     c.fillPath(Path::ellipse(dotRect(i)));
   }
 }

@@ -50,9 +50,9 @@ using namespace uikit;
 namespace {
 const Color kMenuBackground = palette::kHeaderBackground;
 const Color kTableBackground = palette::kMenuRow;
-const Color kHeaderFill = Color::rgb(40, 42, 51);
-const Color kHeaderText = Color::rgb(231, 234, 241);
-const Color kHeaderLine = Color::rgb(67, 71, 80);
+const Color kHeaderFill = palette::kMenuHeaderFill;
+const Color kHeaderText = palette::kMenuHeaderText;
+const Color kHeaderLine = palette::kMenuHeaderLine;
 
 std::string headerTitle(int section) {
   switch (section) {

@@ -31,7 +31,7 @@ std::shared_ptr<Button> platformButton(const Rect& frame, const std::string& tit
   button->setTitleColor(m::kSilver, ControlStateNormal);
   button->titleLabel()->setFont(Font::systemFont(15));
   button->setBorderWidth(1);
-  button->setBorderColor(palette::kButtonBorder);
+  button->setBorderColor(palette::kControlGrey);
   button->setCornerRadius(4);
   button->setBackgroundColor(m::kDropDownFill);
   return button;
@@ -93,7 +93,7 @@ void JWLoginViewController::loadView() {
   loginView_->addSubview(passwordTextField_);
 
   processView_ = std::make_shared<View>(m::kProcessView);
-  processView_->setBackgroundColor(Color::rgb(36, 40, 48));
+  processView_->setBackgroundColor(palette::kSunkenFill);
   auto spinner = std::make_shared<JWActivityIndicatorView>(Point{18, m::kProcessView.height() / 2});
   processView_->addSubview(spinner);
   spinner->startAnimating();

@@ -230,7 +230,7 @@ JWMailBoxCell::JWMailBoxCell() : JWAnoleTableViewCellNoSeparator(kReuseIdentifie
   dateLabel_->setBackgroundColor(Color::clear());
   contentView()->addSubview(dateLabel_);
   deleteButton_ = std::make_shared<Button>(Rect{240, 0, 80, 86});
-  deleteButton_->setBackgroundColor(Color::rgb(227, 60, 50));
+  deleteButton_->setBackgroundColor(palette::kFailureRed);
   deleteButton_->setTitle(localized("删除"), ControlStateNormal);
   deleteButton_->setTitleColor(Color::whiteColor(), ControlStateNormal);
   deleteButton_->setHidden(true);
@@ -540,7 +540,7 @@ void JWMailDetailsController::loadView() {
     button->setTitle(localized(title), ControlStateNormal);
     button->setTitleColor(m::kLightGrey, ControlStateNormal);
     button->setBorderWidth(1);
-    button->setBorderColor(palette::kButtonBorder);
+    button->setBorderColor(palette::kControlGrey);
     button->setCornerRadius(4);
     bottomView_->addSubview(button);
   }

@@ -19,8 +19,8 @@ namespace {
 constexpr double kIconScale = 2;
 constexpr double kIconSide = 24;
 const Color kIconInk = palette::kValueSilver;
-const Color kHongKongTag = Color::rgb(222, 41, 16);
-const Color kUSTag = Color::rgb(40, 90, 168);
+const Color kHongKongTag = palette::kHongKongRed;
+const Color kUSTag = palette::kUSBlue;
 
 enum class Market { None, HongKong, US };
 
@@ -159,9 +159,9 @@ void gearGlyph(GraphicsContext& c) {
 Image paintNavigationBarBackground() {
   return QPainterContext::renderImage({11, 44}, kIconScale, true, [](GraphicsContext& c) {
     c.drawLinearGradient({{0, palette::kRaisedFill}, {1, palette::kBarBackground}}, {0, 0}, {0, 44});
-    c.setFillColor(Color::rgb(66, 72, 85));
+    c.setFillColor(palette::kMenuIconFill);
     c.fillRect({0, 0, 11, 0.5});
-    c.setFillColor(Color::rgb(14, 16, 19));
+    c.setFillColor(palette::kMenuIconDark);
     c.fillRect({0, 43, 11, 1});
   });
 }
@@ -170,8 +170,8 @@ Image paintNavigationBarBackground() {
 // stretchable with caps of 10 points.
 Image paintTopStripBackground() {
   return QPainterContext::renderImage({21, 30}, kIconScale, true, [](GraphicsContext& c) {
-    c.drawLinearGradient({{0, Color::rgb(47, 51, 61)}, {1, palette::kPanelBackground}}, {0, 0}, {0, 30});
-    c.setFillColor(Color::rgb(20, 22, 26));
+    c.drawLinearGradient({{0, palette::kMenuBarTop}, {1, palette::kPanelBackground}}, {0, 0}, {0, 30});
+    c.setFillColor(palette::kButtonEdge);
     c.fillRect({0, 29, 21, 1});
   });
 }

@@ -11,9 +11,9 @@ using namespace uikit;
 
 namespace {
 const Color kRowFill = palette::kMenuRow;
-const Color kRowFillSelected = Color::rgb(40, 42, 51);
+const Color kRowFillSelected = palette::kMenuHeaderFill;
 const Color kTitleColor = palette::kValueSilver;
-const Color kBarColor = Color::rgb(3, 129, 205);
+const Color kBarColor = palette::kMenuBlue;
 const Color kBadgeColor = palette::kEmphasisGrey;
 constexpr double kRowHeight = 40;
 }  // namespace

@@ -2,12 +2,11 @@
 
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/uikit/Font.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 
 namespace {
-Color fraction(double r, double g, double b) { return Color::rgb(r * 255, g * 255, b * 255); }
-
 // Fill, then the bottom line, then the top line, each across the width.
 void drawBand(GraphicsContext& context, const Rect& bounds, const Color& fill, const Color& bottom, const Color& top) {
   context.setFillColor(fill);
@@ -28,7 +27,7 @@ JWMoreTableViewCell::JWMoreTableViewCell() {
   title_->setFont(Font::systemFont(15));
   contentView()->addSubview(title_);
   sep_ = std::make_shared<ImageView>(Rect{0, kHeight - 1, 320, 1});
-  sep_->setBackgroundColor(Color::rgb(18, 19, 22));
+  sep_->setBackgroundColor(palette::kMoreSeparator);
   addSubview(sep_);
 }
 
@@ -45,11 +44,11 @@ void JWMoreTableViewCell::layoutSubviews() {
 JWMoreHeaderView::JWMoreHeaderView(const Rect& frame) : View(frame) {}
 
 void JWMoreHeaderView::drawRect(GraphicsContext& context, const Rect&) {
-  drawBand(context, bounds(), fraction(0.09, 0.097, 0.109), fraction(0.07, 0.07, 0.08), fraction(0.13, 0.15, 0.16));
+  drawBand(context, bounds(), palette::kMoreBandFill, palette::kMoreBandLine, palette::kMoreBandTopLine);
 }
 
 JWMoreFooterView::JWMoreFooterView(const Rect& frame) : View(frame) {}
 
 void JWMoreFooterView::drawRect(GraphicsContext& context, const Rect&) {
-  drawBand(context, bounds(), fraction(0.09, 0.097, 0.109), fraction(0.07, 0.07, 0.08), fraction(0.07, 0.07, 0.08));
+  drawBand(context, bounds(), palette::kMoreBandFill, palette::kMoreBandLine, palette::kMoreBandLine);
 }

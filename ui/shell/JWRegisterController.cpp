@@ -109,7 +109,7 @@ void JWCandicateEmailCell::drawRect(GraphicsContext& context, const Rect& rect) 
   for (const Piece& piece : pieces(currentText_, email_)) {
     TextStyle style;
     style.font = kSuggestionFont;
-    style.color = piece.white ? Color::whiteColor() : Color::white(0.5, 1);
+    style.color = piece.white ? Color::whiteColor() : palette::kHalfGrey;
     const double width = kSuggestionFont.sizeOfText(piece.text).width;
     context.drawText(piece.text, {x, 8, std::max(0.0, bounds().width() - x), 18}, style);
     x += width;

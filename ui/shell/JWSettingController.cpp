@@ -188,7 +188,7 @@ void JWAboutController::viewDidLoad() {
   auto linkButton = [&](void (JWAboutController::*action)()) {
     auto button = std::make_shared<Button>(Rect{250, 7, 60, 30});
     button->setTitle("详情", ControlStateNormal);
-    button->setTitleColor(Color::rgb(3, 129, 205), ControlStateNormal);
+    button->setTitleColor(palette::kMenuBlue, ControlStateNormal);
     button->titleLabel()->setFont(Font::systemFont(14));
     button->addTarget(
         [weak, action](Control&) {

@@ -60,7 +60,7 @@ void JWSharedEditController::viewDidLoad() {
   thumbImageView_ = std::make_shared<ImageView>(Rect{224, 34, 84, 126});
   thumbImageView_->setImage(manager->thumbImage());
   progressView_ = std::make_shared<View>(view()->bounds());
-  progressView_->setBackgroundColor(Color::rgb(0, 0, 0).withAlpha(0.4));
+  progressView_->setBackgroundColor(palette::kBlack40);
   indicator_ = std::make_shared<JWActivityIndicatorView>(Point{160, 120});
   progressView_->addSubview(indicator_);
   progressView_->setHidden(true);

@@ -25,7 +25,7 @@ struct GuidePage {
 };
 
 const GuidePage kPages[4] = {
-    {"实时行情", "港股美股报价、买卖盘与经纪队列，随时掌握", Color::rgb(255, 162, 0)},
+    {"实时行情", "港股美股报价、买卖盘与经纪队列，随时掌握", palette::kAccentOrange},
     {"专业图表", "分时与K线，十二种技术指标", palette::kAccentBlue},
     {"随身交易", "港股美股下单、改单、撤单，一手掌握", palette::kGuideOrange},
     {"新股认购", "新股申购与记录，一目了然", palette::kSuccessGreen},
@@ -65,7 +65,7 @@ Image paintStartButton() {
   // Stretchable with caps of 10 points.
   return QPainterContext::renderImage({21, 40}, kScale, false, [](GraphicsContext& c) {
     const Path shape = Path::roundedRect({0.5, 0.5, 20, 39}, 8);
-    c.setFillColor(Color::rgb(250, 246, 240));
+    c.setFillColor(palette::kPaper);
     c.fillPath(shape);
     c.setStrokeColor(palette::kGuideOrange);
     c.setLineWidth(1);
@@ -79,7 +79,7 @@ Image paintPullDown() {
     const Path shape = Path::roundedRect({0.5, 0.5, 40, 40}, 4);
     c.setFillColor(shellmetrics::kDropDownFill);
     c.fillPath(shape);
-    c.setStrokeColor(palette::kButtonBorder);
+    c.setStrokeColor(palette::kControlGrey);
     c.setLineWidth(1);
     c.strokePath(shape);
   });
@@ -118,9 +118,9 @@ Image paintMenuButton() {
 
 Image paintAvatarPlaceholder() {
   return QPainterContext::renderImage({44, 44}, kScale, true, [](GraphicsContext& c) {
-    c.setFillColor(Color::rgb(70, 74, 84));
+    c.setFillColor(palette::kSheetCancel);
     c.fillRect({0, 0, 44, 44});
-    c.setFillColor(Color::rgb(130, 136, 150));
+    c.setFillColor(palette::kIconGrey);
     c.fillPath(Path::ellipse({15, 8, 14, 14}));
     c.fillPath(Path::ellipse({8, 25, 28, 26}));
   });
@@ -150,13 +150,13 @@ Image paintFlag(bool us) {
   return QPainterContext::renderImage({16, 12}, kScale, true, [us](GraphicsContext& c) {
     if (us) {
       for (int i = 0; i < 6; ++i) {
-        c.setFillColor(i % 2 ? Color::whiteColor() : Color::rgb(191, 10, 48));
+        c.setFillColor(i % 2 ? Color::whiteColor() : palette::kUSRed);
         c.fillRect({0, i * 2.0, 16, 2});
       }
-      c.setFillColor(Color::rgb(0, 40, 104));
+      c.setFillColor(palette::kUSNavy);
       c.fillRect({0, 0, 7, 6});
     } else {
-      c.setFillColor(Color::rgb(222, 41, 16));
+      c.setFillColor(palette::kHongKongRed);
       c.fillRect({0, 0, 16, 12});
       c.setFillColor(Color::whiteColor());
       c.fillPath(Path::ellipse({5, 3, 6, 6}));

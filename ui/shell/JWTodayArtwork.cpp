@@ -28,10 +28,10 @@ struct TodayFace {
 Color todayFaceColour(TodayMood mood) {
   switch (mood) {
     case TodayMood::Happy: return palette::kGainAmber;
-    case TodayMood::Sad: return Color::rgb(0, 160, 233);
+    case TodayMood::Sad: return palette::kTodayLoss;
     case TodayMood::Tired: break;
   }
-  return Color::rgb(213, 163, 233);
+  return palette::kTodayTrades;
 }
 
 // A round face on a size × size square: eyes and mouth by mood; the level
@@ -93,7 +93,7 @@ void paintTodayFace(GraphicsContext& c, double size, TodayFace face) {
         }
         Path p;
         p.addPolygon(star);
-        c.setFillColor(Color::rgb(255, 230, 120));
+        c.setFillColor(palette::kSunYellow);
         c.fillPath(p);
         break;
       }
@@ -105,7 +105,7 @@ void paintTodayFace(GraphicsContext& c, double size, TodayFace face) {
         tear.moveTo({x, y});
         tear.quadTo({x, y + 10 * u}, {x - 5 * u, y + 8 * u});
         tear.quadTo({x, y}, {x + 5 * u, y + 8 * u});
-        c.setFillColor(Color::rgb(200, 235, 255));
+        c.setFillColor(palette::kSkyBlue);
         c.fillPath(tear);
         break;
       }
@@ -133,9 +133,9 @@ Image paintTodayBadge(TodayFace face, bool big) {
 Image paintTodayPanel(bool big) {
   return QPainterContext::renderImage({21, 21}, kTodayScale, false, [big](GraphicsContext& c) {
     const Path shape = Path::roundedRect({0.5, 0.5, 20, 20}, big ? 4 : 8);
-    c.setFillColor(big ? palette::kPanelBackground : Color::rgb(46, 50, 60));
+    c.setFillColor(big ? palette::kPanelBackground : palette::kTodayButton);
     c.fillPath(shape);
-    c.setStrokeColor(big ? palette::kGainAmber : palette::kButtonBorder);
+    c.setStrokeColor(big ? palette::kGainAmber : palette::kControlGrey);
     c.setLineWidth(1);
     c.strokePath(shape);
   });

@@ -17,9 +17,9 @@ using namespace uikit;
 
 namespace {
 
-const Color kTodayLoss = Color::rgb(0, 160, 233);
+const Color kTodayLoss = palette::kTodayLoss;
 const Color kTodayGain = palette::kGainAmber;
-const Color kTodayTrades = Color::rgb(213, 163, 233);
+const Color kTodayTrades = palette::kTodayTrades;
 
 struct TodayBadge {
   const char* image;

@@ -24,7 +24,7 @@ std::shared_ptr<Button> webPageButton(const std::string& title, double x, double
   auto button = std::make_shared<Button>(Rect{x, y, 56, 32});
   button->setTitle(localized(title), ControlStateNormal);
   button->setTitleColor(palette::kEmphasisGrey, ControlStateNormal);
-  button->setTitleColor(Color::rgb(90, 94, 104), ControlStateDisabled);
+  button->setTitleColor(palette::kDisabledTitle, ControlStateDisabled);
   button->titleLabel()->setFont(Font::boldSystemFont(15));
   button->addTarget([action = std::move(action)](Control&) { action(); }, ControlEventTouchUpInside);
   return button;

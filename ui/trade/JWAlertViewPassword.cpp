@@ -6,6 +6,7 @@
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/ImageView.h"
 #include "ui/uikit/Screen.h"
+#include "ui/uikit/Palette.h"
 
 using namespace uikit;
 namespace m = jwalert;
@@ -33,7 +34,7 @@ void JWAlertViewPassword::makeMiddleView() {
   middle->addSubview(frame);
   textField_ = std::make_shared<TextField>(m::kPasswordFieldFrame);
   textField_->setSecureTextEntry(true);
-  textField_->setTextColor(Color::rgb(60, 77, 117));
+  textField_->setTextColor(palette::kAlertTitle);
   textField_->setDelegate(this);
   std::weak_ptr<JWAlertViewPassword> weak = passwordSelf();
   textField_->addTarget(

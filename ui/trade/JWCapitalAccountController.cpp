@@ -189,9 +189,8 @@ void JWCapitalAccountController::viewDidLoad() {
 }
 
 void JWCapitalAccountController::setSubAccount(std::shared_ptr<JQSubAccount> subAccount) {
-  if (subAccount == this->subAccount()) return;
-  JWSubAccountViewController::setSubAccount(std::move(subAccount));
-  if (isViewLoaded()) observeSubAccount();
+  JWAccountWatch<JWCapitalAccountController>::switchAccount(*this, std::move(subAccount),
+                                                            &JWCapitalAccountController::observeSubAccount);
 }
 
 void JWCapitalAccountController::observeSubAccount() {
@@ -199,11 +198,8 @@ void JWCapitalAccountController::observeSubAccount() {
   subAccountChanged();
   auto account = subAccount();
   if (!account) return;
-  std::weak_ptr<ViewController> weak = weak_from_this();
   auto on = [&](const char* key, void (JWCapitalAccountController::*react)()) {
-    accountTokens_.push_back(account->observe(key, ObservingOptions::Initial, [weak, react](const platform::ObservedChange&) {
-      if (auto self = std::static_pointer_cast<JWCapitalAccountController>(weak.lock())) ((*self).*react)();
-    }));
+    accountTokens_.on(*this, *account, key, react);
   };
   // Every figure is watched as well as the amount to recover: the setters
   // announce only real changes, and a revaluation may leave that one alone.

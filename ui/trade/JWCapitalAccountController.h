@@ -14,6 +14,7 @@
 #include "platform/ObserverToken.h"
 #include "ui/kit/JWRingView.h"
 #include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWAccountWatch.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Label.h"
 #include "ui/uikit/ScrollView.h"
@@ -76,6 +77,6 @@ class JWCapitalAccountController : public JWSubAccountViewController {
   std::shared_ptr<uikit::Label> dateLabel_, todayProfitLocLabel_, freeTimeLocalizedLabel_;
   std::vector<std::shared_ptr<uikit::Label>> titles_;
   std::vector<Row> rows_;
-  std::vector<platform::ObserverToken> accountTokens_;
+  JWAccountWatch<JWCapitalAccountController> accountTokens_;
   std::vector<platform::ObserverToken> userTokens_;
 };

@@ -13,7 +13,7 @@ namespace jwartwork {
 namespace {
 
 constexpr double kQuantBoxScale = 2;
-const Color kQuantBoxFill = Color::rgb(36, 40, 48);
+const Color kQuantBoxFill = palette::kSunkenFill;
 
 // A rounded frame, stretchable with caps of up to 20 points.
 Image paintQuantBox() {

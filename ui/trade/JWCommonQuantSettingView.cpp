@@ -35,7 +35,7 @@ constexpr double kQuantFlashSeconds = 0.3;
 const uikit::Color& JWQuantTouchView::normalColor() { return kQuantPageBackground; }
 
 const uikit::Color& JWQuantTouchView::highlightColor() {
-  static const uikit::Color color = uikit::Color{0.18, 0.19, 0.23, 1};
+  static const uikit::Color color = uikit::palette::kActiveRowFill;
   return color;
 }
 

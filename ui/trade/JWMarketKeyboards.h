@@ -35,9 +35,9 @@ using JWTradeKeyboardDelegate = JWKeyboardHiding<JWTradeKeyboard>;
 
 // Everything the input view's pages tell the ticket. The keys and the preset
 // quantities reach the ticket screen the markets share.
-class JWTradeKeyboardTicket : public virtual JWKeyBoardDelegate,
+class JWTradeKeyboardTicket : public JWKeyBoardDelegate,
                               public JWSpriteDelegate,
-                              public virtual JWCommonQuantSettingDelegate,
+                              public JWCommonQuantSettingDelegate,
                               public JWTradeKeyboardDelegate,
                               public JWPickerViewDataSource,
                               public JWPickerViewDelegate {};
@@ -76,8 +76,8 @@ using JWUTradeKeyboardDelegate = JWKeyboardHiding<JWUTradeKeyboard>;
 
 // Everything the US input view's pages tell the ticket. The keys and the
 // preset quantities reach the ticket screen the markets share.
-class JWUTradeKeyboardTicket : public virtual JWKeyBoardDelegate,
-                               public virtual JWUCommonQuantSettingDelegate,
+class JWUTradeKeyboardTicket : public JWKeyBoardDelegate,
+                               public JWUCommonQuantSettingDelegate,
                                public JWUTradeKeyboardDelegate {};
 
 // The US keypad page: the number and the letter keyboard, no picker.

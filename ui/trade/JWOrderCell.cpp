@@ -59,6 +59,12 @@ std::string orderCellPriceText(const JQOrder& order, bool us) {
 
 // ---- header
 
+void JWHistoryHeaderCell::setTitles(std::initializer_list<const char*> titles) {
+  std::size_t i = 0;
+  for (const char* title : titles)
+    if (i < std::size(labels_)) labels_[i++]->setText(localized(title));
+}
+
 JWHistoryHeaderCell::JWHistoryHeaderCell(std::string reuseIdentifier) : TableViewCell(std::move(reuseIdentifier)) {
   setBackgroundColor(jworders::headerBackground());
   setSelectionStyle(TableViewCellSelectionStyle::None);
@@ -102,22 +108,17 @@ void JWHistoryHeaderCell::layoutSubviews() {
 
 JWOrderCell::JWOrderCell() : JWOrderCell(false) {}
 
+std::shared_ptr<JWOrderCell> JWOrderCell::dequeue(TableView& table, bool us) {
+  auto cell = std::dynamic_pointer_cast<JWOrderCell>(table.dequeueReusableCellWithIdentifier(kReuseIdentifier));
+  if (!cell || (dynamic_cast<JWUOrderCell*>(cell.get()) != nullptr) != us)
+    cell = us ? std::make_shared<JWUOrderCell>() : std::make_shared<JWOrderCell>();
+  return cell;
+}
+
 JWOrderCell::JWOrderCell(bool us) : TableViewCell(kReuseIdentifier), us_(us) {
   jwartwork::registerOrdersArtwork();
-  setBackgroundColor(Color::clear());
-  setSelectionStyle(TableViewCellSelectionStyle::None);
-  background_ = std::make_shared<JWTableCellBackgroundView>(bounds());
-  background_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-  setBackgroundView(background_);
+  row_ = jworders::buildRow(*this, true);
   View* content = contentView();
-  nameLabel_ = jworders::rowLabel(content, 14, jworders::nameColor(), TextAlignment::Left);
-  nameLabel_->setAdjustsFontSizeToFitWidth(true);
-  nameLabel_->setMinimumScaleFactor(jworders::kNameMinimumScale);
-  codeLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Left);
-  directionLabel_ = jworders::rowLabel(content, 14, jworders::buyColor(), TextAlignment::Center);
-  statusLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Center);
-  quantityLabel_ = jworders::rowLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
-  successLabel_ = jworders::rowLabel(content, 11, jworders::greyText(), TextAlignment::Right);
   priceLabel_ = jworders::rowLabel(content, 14, Color::whiteColor(), TextAlignment::Right);
   dateLabel_ = jworders::rowLabel(content, 10, jworders::greyText(), TextAlignment::Left);
   timeLabel_ = jworders::rowLabel(content, 10, jworders::greyText(), TextAlignment::Right);
@@ -150,21 +151,16 @@ JWOrderCell::~JWOrderCell() = default;
 void JWOrderCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const double w = bounds().width();
-  const double c2 = w * jworders::kColumn2, c3 = w * jworders::kColumn3, c4 = w * jworders::kColumn4;
-  nameLabel_->setFrame({6, 4, c2 - 8, 20});
-  codeLabel_->setFrame({6, 24, c2 - 8, 16});
-  directionLabel_->setFrame({c2, 4, c3 - c2, 20});
-  statusLabel_->setFrame({c2 - 4, 24, c3 - c2 + 8, 16});
-  quantityLabel_->setFrame({c3, 4, c4 - c3 - 8, 20});
+  const double c3 = w * jworders::kColumn3, c4 = w * jworders::kColumn4;
+  jworders::layoutRow(row_, w);
   if (recordsLayout_) {
     // The status tells how much was filled; the fills have their own list.
-    successLabel_->setHidden(true);
+    row_.quantityNote->setHidden(true);
     priceLabel_->setFrame({c3, 24, c4 - c3 - 8, 16});
     dateLabel_->setFrame({c4, 4, w - c4 - 6, 20});
     timeLabel_->setFrame({c4, 24, w - c4 - 6, 16});
   } else {
-    successLabel_->setHidden(false);
-    successLabel_->setFrame({c3, 24, c4 - c3 - 8, 16});
+    row_.quantityNote->setHidden(false);
     priceLabel_->setFrame({c4, 4, w - c4 - 6, 20});
     const double half = (w - c4 - 6) / 2;
     dateLabel_->setFrame({c4, 24, half, 16});
@@ -195,31 +191,24 @@ void JWOrderCell::setOrder(std::shared_ptr<JQOrder> order) {
 
 void JWOrderCell::fillLabels(bool sameOrder) {
   if (!order_) {
-    for (Label* l : {nameLabel_.get(), codeLabel_.get(), dateLabel_.get(), timeLabel_.get(), directionLabel_.get(),
-                     statusLabel_.get(), priceLabel_.get(), quantityLabel_.get(), successLabel_.get()})
+    for (Label* l : {row_.name.get(), row_.code.get(), dateLabel_.get(), timeLabel_.get(), row_.direction.get(),
+                     row_.directionNote.get(), priceLabel_.get(), row_.quantity.get(), row_.quantityNote.get()})
       l->setText({});
     return;
   }
   const JQOrder& o = *order_;
   if (!sameOrder) {
-    nameLabel_->setText(o.name());
-    codeLabel_->setText(o.symbol());
+    row_.name->setText(o.name());
+    row_.code->setText(o.symbol());
   }
-  if (o.createdDate()) {
-    const auto when = static_cast<int64_t>(*o.createdDate());
-    dateLabel_->setText(jworders::rowDateFormatter(us_, false).stringFromDate(when));
-    timeLabel_->setText(jworders::rowDateFormatter(us_, true).stringFromDate(when));
-  } else {
-    dateLabel_->setText("-");
-    timeLabel_->setText("-");
-  }
-  directionLabel_->setText(o.directionString().value_or(""));
-  directionLabel_->setTextColor(o.isSell() ? jworders::sellColor() : jworders::buyColor());
-  statusLabel_->setText(o.statusText().value_or(""));
-  statusLabel_->setTextColor(orderCellStatus(o) == 4 ? jworders::failedColor() : jworders::greyText());
+  jworders::showRowDate(*dateLabel_, *timeLabel_, o.createdDate(), us_);
+  row_.direction->setText(o.directionString().value_or(""));
+  row_.direction->setTextColor(o.isSell() ? jworders::sellColor() : jworders::buyColor());
+  row_.directionNote->setText(o.statusText().value_or(""));
+  row_.directionNote->setTextColor(orderCellStatus(o) == 4 ? jworders::failedColor() : jworders::greyText());
   priceLabel_->setText(orderCellPriceText(o, us_));
-  quantityLabel_->setText(quantityText(o.oldQuantity()));
-  successLabel_->setText(quantityText(o.successQuantity()));
+  row_.quantity->setText(quantityText(o.oldQuantity()));
+  row_.quantityNote->setText(quantityText(o.successQuantity()));
 }
 
 void JWOrderCell::refreshOrderStatus() {
@@ -227,7 +216,7 @@ void JWOrderCell::refreshOrderStatus() {
     for (Button* b : {editButton_.get(), activeButton_.get(), cancelButton_.get()}) b->setEnabled(false);
     return;
   }
-  successLabel_->setText(quantityText(order_->successQuantity()));
+  row_.quantityNote->setText(quantityText(order_->successQuantity()));
   auto h = std::dynamic_pointer_cast<JQHOrder>(order_);
   const bool editable = order_->editable();
   const bool removable = order_->removable();
@@ -268,8 +257,8 @@ void JWOrderCell::setShowControls(bool show) {
 }
 
 void JWOrderCell::refreshBackground() {
-  background_->setHighlighted(showControls_ || isHighlighted());
-  background_->setNeedsDisplay();
+  row_.background->setHighlighted(showControls_ || isHighlighted());
+  row_.background->setNeedsDisplay();
 }
 
 void JWOrderCell::setSelected(bool selected, bool animated) {

@@ -12,11 +12,13 @@
 // cancel-or-delete choice reads its status when the request goes out.
 // Main thread only.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "platform/ObserverToken.h"
 #include "ui/trade/JWOrderActions.h"
+#include "ui/trade/JWOrderRows.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Label.h"
 #include "ui/uikit/TableViewCell.h"
@@ -26,7 +28,8 @@ class JQSubAccount;
 class JWTableCellBackgroundView;
 namespace uikit {
 class NavigationController;
-}
+class TableView;
+}  // namespace uikit
 
 // The section header of the order lists: four plain labels. With three
 // (today's orders) they head the name, status and quantity-and-price
@@ -35,6 +38,8 @@ class NavigationController;
 class JWHistoryHeaderCell : public uikit::TableViewCell {
  public:
   explicit JWHistoryHeaderCell(std::string reuseIdentifier = "JWOrderHeaderCell");
+  // label1, label2, ... in turn.
+  void setTitles(std::initializer_list<const char*> titles);
   uikit::Label* label1() const { return labels_[0].get(); }
   uikit::Label* label2() const { return labels_[1].get(); }
   uikit::Label* label3() const { return labels_[2].get(); }
@@ -56,6 +61,8 @@ class JWOrderCell : public uikit::TableViewCell {
 
   JWOrderCell();
   ~JWOrderCell() override;
+  // A row from the table's pool, or a new one, of the market asked for.
+  static std::shared_ptr<JWOrderCell> dequeue(uikit::TableView& table, bool us);
 
   const std::shared_ptr<JQOrder>& order() const { return order_; }
   void setOrder(std::shared_ptr<JQOrder> order);
@@ -78,20 +85,20 @@ class JWOrderCell : public uikit::TableViewCell {
   virtual void onCancel();
   virtual void onActive();
 
-  uikit::Label* nameLabel() const { return nameLabel_.get(); }
-  uikit::Label* codeLabel() const { return codeLabel_.get(); }
+  uikit::Label* nameLabel() const { return row_.name.get(); }
+  uikit::Label* codeLabel() const { return row_.code.get(); }
   uikit::Label* dateLabel() const { return dateLabel_.get(); }
   uikit::Label* timeLabel() const { return timeLabel_.get(); }
-  uikit::Label* directionLabel() const { return directionLabel_.get(); }
-  uikit::Label* statusLabel() const { return statusLabel_.get(); }
+  uikit::Label* directionLabel() const { return row_.direction.get(); }
+  uikit::Label* statusLabel() const { return row_.directionNote.get(); }
   uikit::Label* priceLabel() const { return priceLabel_.get(); }
-  uikit::Label* quantityLabel() const { return quantityLabel_.get(); }
-  uikit::Label* successLabel() const { return successLabel_.get(); }
+  uikit::Label* quantityLabel() const { return row_.quantity.get(); }
+  uikit::Label* successLabel() const { return row_.quantityNote.get(); }
   uikit::Button* editButton() const { return editButton_.get(); }
   uikit::Button* activeButton() const { return activeButton_.get(); }
   uikit::Button* cancelButton() const { return cancelButton_.get(); }
   uikit::Button* priceButton() const { return priceButton_.get(); }
-  JWTableCellBackgroundView* cellBackground() const { return background_.get(); }
+  JWTableCellBackgroundView* cellBackground() const { return row_.background.get(); }
 
   void setSelected(bool selected, bool animated = false) override;
   void setHighlighted(bool highlighted, bool animated = false) override;
@@ -124,9 +131,9 @@ class JWOrderCell : public uikit::TableViewCell {
   bool recordsLayout_ = false;
   std::weak_ptr<uikit::NavigationController> navController_;
   orderactions::Managers managers_;
-  std::shared_ptr<uikit::Label> nameLabel_, codeLabel_, dateLabel_, timeLabel_, directionLabel_, statusLabel_,
-      priceLabel_, quantityLabel_, successLabel_;
-  std::shared_ptr<JWTableCellBackgroundView> background_;
+  // The background, name, code, direction over status, quantity over filled quantity.
+  jworders::RowLabels row_;
+  std::shared_ptr<uikit::Label> dateLabel_, timeLabel_, priceLabel_;
   platform::ObserverToken settingToken_, infoToken_;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/core/JQTrade.h"
 #include "ui/kit/JWFactory.h"
 #include "ui/trade/JWOrderCell.h"
+#include "ui/trade/JWOrderRows.h"
 #include "ui/trade/JWOrdersMetrics.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Localization.h"
@@ -33,13 +34,7 @@ const JQDateFormatter& detailsFormatter(const char* which) {
 
 std::shared_ptr<Label> detailsLabel(View* parent, const Rect& frame, double size, const Color& color,
                                     TextAlignment alignment = TextAlignment::Left) {
-  auto label = std::make_shared<Label>(frame);
-  label->setFont(Font::systemFont(size));
-  label->setTextColor(color);
-  label->setBackgroundColor(Color::clear());
-  label->setTextAlignment(alignment);
-  parent->addSubview(label);
-  return label;
+  return jworders::rowLabel(parent, size, color, alignment, frame);
 }
 
 }  // namespace
@@ -137,8 +132,8 @@ void JWOrderDetailsController::viewDidLoad() {
   tabelView_ = std::make_shared<TableView>(Rect{0, top, w, std::max(0.0, root->bounds().height() - top)});
   tabelView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   tabelView_->setBackgroundColor(Color::clear());
-  tabelView_->setDataSource(this);
-  tabelView_->setTableDelegate(this);
+  tabelView_->setDataSource(&answers_);
+  tabelView_->setTableDelegate(&answers_);
   root->addSubview(tabelView_);
 }
 

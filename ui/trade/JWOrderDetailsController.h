@@ -11,6 +11,7 @@
 #include "ui/kit/JWBaseViewController.h"
 #include "ui/kit/JWTableViewCell.h"
 #include "ui/uikit/Label.h"
+#include "ui/trade/JWTableAnswers.h"
 #include "ui/uikit/TableView.h"
 
 class JQOrder;
@@ -38,9 +39,7 @@ class JWOrderDetailsCell : public JWAnoleTableViewCell {
   std::shared_ptr<uikit::Label> labels_[6];
 };
 
-class JWOrderDetailsController : public JWBaseViewController,
-                                 public uikit::TableViewDataSource,
-                                 public uikit::TableViewDelegate {
+class JWOrderDetailsController : public JWBaseViewController {
  public:
   JWOrderDetailsController() = default;
   ~JWOrderDetailsController() override;
@@ -59,13 +58,15 @@ class JWOrderDetailsController : public JWBaseViewController,
   uikit::Label* priceQuantLabel() const { return priceQuantLabel_.get(); }
   uikit::Label* dateLabel() const { return dateLabel_.get(); }
 
-  int numberOfRowsInSection(uikit::TableView& table, int section) override;
-  std::shared_ptr<uikit::TableViewCell> cellForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
-  double heightForHeaderInSection(uikit::TableView& table, int section) override;
-  std::shared_ptr<uikit::View> viewForHeaderInSection(uikit::TableView& table, int section) override;
+  int numberOfRowsInSection(uikit::TableView& table, int section);
+  std::shared_ptr<uikit::TableViewCell> cellForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path);
+  double heightForHeaderInSection(uikit::TableView& table, int section);
+  std::shared_ptr<uikit::View> viewForHeaderInSection(uikit::TableView& table, int section);
 
  private:
   bool isUS() const;
+
+  JWTableAnswers<JWOrderDetailsController> answers_{*this};
 
   std::shared_ptr<JQOrder> order_;
   std::vector<std::shared_ptr<JQTrade>> trades_;

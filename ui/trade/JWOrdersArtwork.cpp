@@ -42,7 +42,7 @@ Image paintOrdersHide() {
     chevron.moveTo({30, 20});
     chevron.lineTo({40, 10});
     chevron.lineTo({50, 20});
-    c.setStrokeColor(Color::rgb(60, 64, 72));
+    c.setStrokeColor(palette::kOrdersMark);
     c.setLineWidth(3);
     c.strokePath(chevron);
   });
@@ -57,25 +57,25 @@ void registerOrdersArtwork() {
   done = true;
   const Color rim = palette::kFieldFill;
   Image::registerNamed("btn_chedan.png", [rim] {
-    return paintOrdersButton({24, 30}, Color::rgb(236, 110, 50), Color::rgb(200, 80, 30), rim);
+    return paintOrdersButton({24, 30}, palette::kCancelTop, palette::kCancelBottom, rim);
   });
   Image::registerNamed("btn_del.png", [rim] {
-    return paintOrdersButton({24, 30}, Color::rgb(200, 60, 50), Color::rgb(160, 36, 30), rim);
+    return paintOrdersButton({24, 30}, palette::kDeleteTop, palette::kDeleteBottom, rim);
   });
   Image::registerNamed("btn_pause.png", [rim] {
-    return paintOrdersButton({24, 30}, Color::rgb(120, 126, 140), Color::rgb(84, 90, 102), rim);
+    return paintOrdersButton({24, 30}, palette::kPauseTop, palette::kPauseBottom, rim);
   });
   Image::registerNamed("btn_begin", [rim] {
-    return paintOrdersButton({24, 30}, Color::rgb(60, 150, 70), Color::rgb(36, 112, 48), rim);
+    return paintOrdersButton({24, 30}, palette::kResumeTop, palette::kResumeBottom, rim);
   });
   Image::registerNamed("position_btn_price.png", [rim] {
     return paintOrdersButton({40, 30}, palette::kButtonHighlight, palette::kToolbarFill, rim);
   });
   Image::registerNamed("order_tab_seg.png", [rim] {
-    return paintOrdersButton({24, 30}, Color::rgb(70, 78, 94), Color::rgb(52, 58, 70), rim);
+    return paintOrdersButton({24, 30}, palette::kOrderTabTop, palette::kOrderTabBottom, rim);
   });
   Image::registerNamed("calendar_unselected.png", [] {
-    return paintOrdersButton({24, 30}, Color::rgb(98, 104, 116), Color::rgb(76, 82, 92), Color::rgb(60, 64, 72));
+    return paintOrdersButton({24, 30}, palette::kCalendarKeyTop, palette::kCalendarKeyBottom, palette::kOrdersMark);
   });
   Image::registerNamed("calendar_hide.png", paintOrdersHide);
   Image::registerNamed("picker_toolbar.png", [] { return paintOrdersFlat({20, 41}, palette::kToolbarFill); });

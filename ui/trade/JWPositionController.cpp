@@ -148,8 +148,8 @@ void JWPositionController::build() {
       Rect{0, kPositionFiguresHeight, bounds.width(), bounds.height() - kPositionFiguresHeight});
   tableView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   tableView_->setBackgroundColor(positionstyle::kBackground);
-  tableView_->setDataSource(this);
-  tableView_->setTableDelegate(this);
+  tableView_->setDataSource(&answers_);
+  tableView_->setTableDelegate(&answers_);
   root.addSubview(tableView_);
 
   // The account-not-open page.
@@ -192,9 +192,8 @@ void JWPositionController::viewDidLoad() {
 }
 
 void JWPositionController::setSubAccount(std::shared_ptr<JQSubAccount> subAccount) {
-  if (subAccount == this->subAccount()) return;
-  JWSubAccountViewController::setSubAccount(std::move(subAccount));
-  if (isViewLoaded()) observeSubAccount();
+  JWAccountWatch<JWPositionController>::switchAccount(*this, std::move(subAccount),
+                                                      &JWPositionController::observeSubAccount);
 }
 
 void JWPositionController::observeSubAccount() {
@@ -207,11 +206,8 @@ void JWPositionController::observeSubAccount() {
     reloadPositions();
     return;
   }
-  std::weak_ptr<ViewController> weak = weak_from_this();
   auto on = [&](const char* key, void (JWPositionController::*react)()) {
-    accountTokens_.push_back(account->observe(key, ObservingOptions::Initial, [weak, react](const platform::ObservedChange&) {
-      if (auto self = std::static_pointer_cast<JWPositionController>(weak.lock())) ((*self).*react)();
-    }));
+    accountTokens_.on(*this, *account, key, react);
   };
   on(JQSubAccount::kAccountStateKey, &JWPositionController::refreshAccountMessage);
   on(JQSubAccount::kAccountStateKey, &JWPositionController::refreshTradeButtonTag);

@@ -19,20 +19,19 @@
 #include "platform/ObserverToken.h"
 #include "ui/kit/JWNumberLabel.h"
 #include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWAccountWatch.h"
 #include "ui/uikit/ActionSheet.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/ImageView.h"
 #include "ui/uikit/Label.h"
+#include "ui/trade/JWTableAnswers.h"
 #include "ui/uikit/TableView.h"
 
 class JQPosition;
 class JWPositionCell;
 class JWPositionHeaderCell;
 
-class JWPositionController : public JWSubAccountViewController,
-                             public uikit::TableViewDataSource,
-                             public uikit::TableViewDelegate,
-                             public uikit::ActionSheetDelegate {
+class JWPositionController : public JWSubAccountViewController, public uikit::ActionSheetDelegate {
  public:
   static constexpr const char* kIdentifier = "JWAccountController";
   static constexpr int kCallButtonTag = 123;
@@ -59,12 +58,12 @@ class JWPositionController : public JWSubAccountViewController,
   void sellPosition(const std::shared_ptr<JQPosition>& position);
 
   // The list.
-  int numberOfRowsInSection(uikit::TableView& table, int section) override;
-  std::shared_ptr<uikit::TableViewCell> cellForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
-  double heightForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
-  double heightForHeaderInSection(uikit::TableView& table, int section) override;
-  std::shared_ptr<uikit::View> viewForHeaderInSection(uikit::TableView& table, int section) override;
-  void didSelectRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
+  int numberOfRowsInSection(uikit::TableView& table, int section);
+  std::shared_ptr<uikit::TableViewCell> cellForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path);
+  double heightForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path);
+  double heightForHeaderInSection(uikit::TableView& table, int section);
+  std::shared_ptr<uikit::View> viewForHeaderInSection(uikit::TableView& table, int section);
+  void didSelectRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path);
 
   void actionSheetClickedButtonAtIndex(uikit::ActionSheet& sheet, int buttonIndex) override;
 
@@ -87,6 +86,8 @@ class JWPositionController : public JWSubAccountViewController,
   const std::shared_ptr<JWPositionHeaderCell>& headerView() const { return headerView_; }
 
  private:
+  JWTableAnswers<JWPositionController> answers_{*this};
+
   void build();
   void observeSubAccount();
   void accountInfoResponsed(const void* sender);
@@ -115,5 +116,5 @@ class JWPositionController : public JWSubAccountViewController,
   std::shared_ptr<uikit::ActionSheet> sheet_;
 
   platform::ObserverToken accountInfoToken_;
-  std::vector<platform::ObserverToken> accountTokens_;
+  JWAccountWatch<JWPositionController> accountTokens_;
 };

@@ -13,7 +13,6 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
-#include "ui/kit/JWTableViewCell.h"
 #include "ui/trade/JWOrderActions.h"
 #include "ui/trade/JWOrderCell.h"
 #include "ui/trade/JWOrderDetailsController.h"
@@ -27,8 +26,6 @@
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/ScreenRegistry.h"
-#include "ui/uikit/TapGestureRecognizer.h"
-#include "ui/uikit/Touch.h"
 
 using namespace uikit;
 
@@ -61,15 +58,7 @@ std::shared_ptr<Button> recordsPanelButton(const Rect& frame, const std::string&
 
 }  // namespace
 
-JWRecordsController::~JWRecordsController() {
-  timeout_.cancel();
-  for (auto* table : {ordersTable_.get(), tradesTable_.get()})
-    if (table) {
-      table->setDataSource(nullptr);
-      table->setTableDelegate(nullptr);
-    }
-  if (tap_) tap_->setDelegate(nullptr);
-}
+JWRecordsController::~JWRecordsController() { timeout_.cancel(); }
 
 bool JWRecordsController::isUS() const {
   auto account = subAccount();
@@ -109,24 +98,31 @@ void JWRecordsController::viewDidLoad() {
   root->addSubview(dateSelectedButton_);
 
   const double half = std::max(0.0, (b.height() - kRecordsBarHeight) / 2);
-  ordersTable_ = std::make_shared<TableView>(Rect{0, kRecordsBarHeight, b.width(), half});
-  tradesTable_ = std::make_shared<TableView>(Rect{0, kRecordsBarHeight + half, b.width(), half});
-  for (auto* table : {ordersTable_.get(), tradesTable_.get()}) {
-    table->setBackgroundColor(Color::clear());
-    table->setAutoresizingMask(AutoresizingFlexibleWidth);
-    table->setDataSource(this);
-    table->setTableDelegate(this);
-  }
-  root->addSubview(ordersTable_);
-  root->addSubview(tradesTable_);
-
-  tap_ = std::make_shared<TapGestureRecognizer>([self](GestureRecognizer& g) {
-    if (g.state() != GestureRecognizer::Recognized) return;
-    if (auto s = self()) s->onHide();
-  });
-  tap_->setDelegate(this);
-  tap_->setCancelsTouchesInView(false);
-  ordersTable_->addGestureRecognizer(tap_);
+  Rows orders;
+  orders.count = [this] { return orders_.size(); };
+  orders.row = [this](TableView& table, std::size_t index) { return orderRow(table, index); };
+  orders.rowHeight = orders.openRowHeight = jworders::kRowHeight;
+  orders.headerHeight = jworders::kRecordsHeaderHeight;
+  orders.header = [this](TableView&) -> std::shared_ptr<View> {
+    auto header = std::make_shared<JWHistoryHeaderCell>("JWOrderHeaderCell");
+    header->setTitles({isUS() ? "美股订单" : "港股订单", "名称代码", "数量价格", "下单时间"});
+    return header;
+  };
+  orders.select = [this](TableView&, std::size_t index) { openDetails(index); };
+  Rows trades;
+  trades.count = [this] { return traders_.size(); };
+  trades.row = [this](TableView& table, std::size_t index) { return tradeRow(table, index); };
+  trades.rowHeight = trades.openRowHeight = jworders::kRowHeight;
+  trades.headerHeight = jworders::kRecordsHeaderHeight;
+  trades.header = [](TableView&) -> std::shared_ptr<View> {
+    auto header = std::make_shared<JWHistoryHeaderCell>("JWTradeHeaderCell");
+    header->setTitles({"成交明细", "名称代码", "成交数量", "成交时间"});
+    return header;
+  };
+  ordersTable_ = addTable(*root, {0, kRecordsBarHeight, b.width(), half}, AutoresizingFlexibleWidth, std::move(orders));
+  tradesTable_ =
+      addTable(*root, {0, kRecordsBarHeight + half, b.width(), half}, AutoresizingFlexibleWidth, std::move(trades));
+  addTap(*ordersTable_, [](JWOrderListController& list) { static_cast<JWRecordsController&>(list).onHide(); });
 
   auto& center = platform::NotificationCenter::defaultCenter();
   auto on = [&](const char* name, std::function<void(JWRecordsController&, const platform::Notification&)> f) {
@@ -408,68 +404,35 @@ void JWRecordsController::didPickDateComponents(JWCalendar&, const JQDateCompone
 
 // ---- tables
 
-int JWRecordsController::numberOfRowsInSection(TableView& table, int) {
-  const size_t n = &table == ordersTable_.get() ? orders_.size() : traders_.size();
-  return std::max<int>(1, int(n));
-}
-
-std::shared_ptr<TableViewCell> JWRecordsController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
-  const bool us = isUS();
-  if (&table == ordersTable_.get()) {
-    if (orders_.empty() || path.row < 0 || path.row >= int(orders_.size())) return JWTableViewCell::noDataCell(table);
-    auto cell = std::dynamic_pointer_cast<JWOrderCell>(table.dequeueReusableCellWithIdentifier(JWOrderCell::kReuseIdentifier));
-    if (!cell || (dynamic_cast<JWUOrderCell*>(cell.get()) != nullptr) != us)
-      cell = us ? std::make_shared<JWUOrderCell>() : std::make_shared<JWOrderCell>();
-    cell->setRecordsLayout(true);
-    cell->setOrder(orders_[size_t(path.row)]);
-    cell->setShowControls(false);
-    cell->setManagers(managers_);
-    return cell;
-  }
-  if (traders_.empty() || path.row < 0 || path.row >= int(traders_.size())) return JWTableViewCell::noDataCell(table);
-  const char* id = us ? JWUTradeCell::kReuseIdentifier : JWTradeCell::kReuseIdentifier;
-  auto cell = std::dynamic_pointer_cast<JWTradeCell>(table.dequeueReusableCellWithIdentifier(id));
-  if (!cell) cell = us ? std::make_shared<JWUTradeCell>() : std::make_shared<JWTradeCell>();
-  cell->setTrade(traders_[size_t(path.row)]);
+std::shared_ptr<TableViewCell> JWRecordsController::orderRow(TableView& table, std::size_t index) {
+  auto cell = JWOrderCell::dequeue(table, isUS());
+  cell->setRecordsLayout(true);
+  cell->setOrder(orders_[index]);
+  cell->setShowControls(false);
+  cell->setManagers(managers_);
   return cell;
 }
 
-double JWRecordsController::heightForRowAtIndexPath(TableView&, IndexPath) { return jworders::kRowHeight; }
-
-double JWRecordsController::heightForHeaderInSection(TableView&, int) { return jworders::kRecordsHeaderHeight; }
-
-std::shared_ptr<View> JWRecordsController::viewForHeaderInSection(TableView& table, int) {
-  if (&table == ordersTable_.get()) {
-    auto header = std::make_shared<JWHistoryHeaderCell>("JWOrderHeaderCell");
-    header->label1()->setText(localized(isUS() ? "美股订单" : "港股订单"));
-    header->label2()->setText(localized("名称代码"));
-    header->label3()->setText(localized("数量价格"));
-    header->label4()->setText(localized("下单时间"));
-    return header;
-  }
-  auto header = std::make_shared<JWHistoryHeaderCell>("JWTradeHeaderCell");
-  header->label1()->setText(localized("成交明细"));
-  header->label2()->setText(localized("名称代码"));
-  header->label3()->setText(localized("成交数量"));
-  header->label4()->setText(localized("成交时间"));
-  return header;
+std::shared_ptr<TableViewCell> JWRecordsController::tradeRow(TableView& table, std::size_t index) {
+  const bool us = isUS();
+  const char* id = us ? JWUTradeCell::kReuseIdentifier : JWTradeCell::kReuseIdentifier;
+  auto cell = std::dynamic_pointer_cast<JWTradeCell>(table.dequeueReusableCellWithIdentifier(id));
+  if (!cell) cell = us ? std::make_shared<JWUTradeCell>() : std::make_shared<JWTradeCell>();
+  cell->setTrade(traders_[index]);
+  return cell;
 }
 
-void JWRecordsController::didSelectRowAtIndexPath(TableView& table, IndexPath path) {
-  table.deselectRowAtIndexPath(path, false);
-  if (&table != ordersTable_.get() || orders_.empty() || path.row < 0 || path.row >= int(orders_.size())) return;
+void JWRecordsController::openDetails(std::size_t index) {
   auto nav = navController_.lock();
   if (!nav) return;
   auto details = std::dynamic_pointer_cast<JWOrderDetailsController>(
       ScreenRegistry::instantiateViewControllerWithIdentifier("JWOrderDetailsController"));
   if (!details) details = std::make_shared<JWOrderDetailsController>();
-  details->updateWithOrder(orders_[size_t(path.row)], traders_);
+  details->updateWithOrder(orders_[index], traders_);
   nav->pushViewController(details, true);
 }
 
-bool JWRecordsController::gestureRecognizerShouldReceiveTouch(GestureRecognizer&, const Touch& touch) {
+bool JWRecordsController::gestureRecognizerShouldReceiveTouch(GestureRecognizer& recognizer, const Touch& touch) {
   onHide();
-  for (View* v = touch.view(); v; v = v->superview())
-    if (dynamic_cast<TableViewCell*>(v)) return false;
-  return true;
+  return JWOrderListController::gestureRecognizerShouldReceiveTouch(recognizer, touch);
 }

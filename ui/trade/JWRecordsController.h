@@ -12,6 +12,7 @@
 // ends that kind's fetch, and a fetch whose last pages do not come within
 // the time-out shows empty tables. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,26 +25,15 @@
 #include "platform/ObserverToken.h"
 #include "platform/Timer.h"
 #include "ui/kit/JWCalendar.h"
-#include "ui/kit/JWSubAccountViewController.h"
-#include "ui/trade/JWOrderActions.h"
+#include "ui/trade/JWOrderListController.h"
 #include "ui/uikit/Button.h"
-#include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/Label.h"
-#include "ui/uikit/TableView.h"
 
 class JQCalendar;
 class JQOrder;
 class JQTrade;
-namespace uikit {
-class NavigationController;
-class TapGestureRecognizer;
-}  // namespace uikit
 
-class JWRecordsController : public JWSubAccountViewController,
-                            public JWCalendarDelegate,
-                            public uikit::TableViewDataSource,
-                            public uikit::TableViewDelegate,
-                            public uikit::GestureRecognizerDelegate {
+class JWRecordsController : public JWOrderListController, public JWCalendarDelegate {
  public:
   // A fetch that has not ended by then shows empty tables.
   static constexpr double kFetchTimeout = 30;
@@ -51,7 +41,7 @@ class JWRecordsController : public JWSubAccountViewController,
   static constexpr int kMostPages = 200;
 
   JWRecordsController() = default;
-  explicit JWRecordsController(FromStoryboard tag) : JWSubAccountViewController(tag) {}
+  explicit JWRecordsController(FromStoryboard tag) : JWOrderListController(tag) {}
   ~JWRecordsController() override;
 
   void viewDidLoad() override;
@@ -60,10 +50,6 @@ class JWRecordsController : public JWSubAccountViewController,
   const std::optional<int64_t>& pickedDate() const { return pickedDate_; }
   // Shows the date by the mode and, in modes 1 and 2, fetches its records.
   void setPickedDate(int64_t unixSeconds);
-  uikit::NavigationController* navController() const { return navController_.lock().get(); }
-  void setNavController(std::weak_ptr<uikit::NavigationController> nav) { navController_ = std::move(nav); }
-  // The managers the records are fetched from; by default the trade service's.
-  void setManagers(orderactions::Managers managers) { managers_ = std::move(managers); }
 
   const std::vector<std::shared_ptr<JQOrder>>& orders() const { return orders_; }
   const std::vector<std::shared_ptr<JQTrade>>& traders() const { return traders_; }
@@ -94,17 +80,8 @@ class JWRecordsController : public JWSubAccountViewController,
   bool enabledDateComponents(JWCalendar& calendar, const JQDateComponents& components) override;
   void didPickDateComponents(JWCalendar& calendar, const JQDateComponents& components, bool isNavigate) override;
 
-  int numberOfRowsInSection(uikit::TableView& table, int section) override;
-  std::shared_ptr<uikit::TableViewCell> cellForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
-  double heightForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
-  double heightForHeaderInSection(uikit::TableView& table, int section) override;
-  std::shared_ptr<uikit::View> viewForHeaderInSection(uikit::TableView& table, int section) override;
-  void didSelectRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
+  // Any touch on the tables puts the date panel away.
   bool gestureRecognizerShouldReceiveTouch(uikit::GestureRecognizer& recognizer, const uikit::Touch& touch) override;
-  // Alongside the table's own row selection.
-  bool gestureRecognizerShouldRecognizeSimultaneously(uikit::GestureRecognizer&, uikit::GestureRecognizer&) override {
-    return true;
-  }
 
  private:
   // The pages of one kind of the current fetch.
@@ -127,6 +104,9 @@ class JWRecordsController : public JWSubAccountViewController,
   void endKind(bool ordersKind);
   void onFetchTimeout(int64_t generation);
   void requestDatesOfYear(int year);
+  std::shared_ptr<uikit::TableViewCell> orderRow(uikit::TableView& table, std::size_t index);
+  std::shared_ptr<uikit::TableViewCell> tradeRow(uikit::TableView& table, std::size_t index);
+  void openDetails(std::size_t index);
 
   int mode_ = 0;
   std::optional<int64_t> pickedDate_;
@@ -139,8 +119,6 @@ class JWRecordsController : public JWSubAccountViewController,
   Kind ordersKind_, tradesKind_;
   platform::Timer timeout_;
   std::map<int, std::map<int, std::vector<int>>> enableYears_;
-  std::weak_ptr<uikit::NavigationController> navController_;
-  orderactions::Managers managers_;
 
   std::shared_ptr<uikit::Label> dateLabel_;
   std::shared_ptr<uikit::Button> dateSelectedButton_;
@@ -148,6 +126,5 @@ class JWRecordsController : public JWSubAccountViewController,
   std::shared_ptr<uikit::View> dateSelectedView_;
   std::shared_ptr<JWCalendar> calendarView_;
   std::shared_ptr<uikit::Button> allButton_, todayButton_, hideButton_;
-  std::shared_ptr<uikit::TapGestureRecognizer> tap_;
   std::vector<platform::ObserverToken> tokens_;
 };

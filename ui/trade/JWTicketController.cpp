@@ -148,7 +148,7 @@ std::shared_ptr<uikit::TextField> JWTicketController::makeField(uikit::View& par
     return form_->wouldTake(tag, location, length, text);
   });
   f->setTag(tag);
-  f->setDelegate(this);
+  f->setDelegate(&views_);
   f->setFont(Font::fontWithName("Helvetica-Bold", 16));
   f->setTextColor(kTicketText);
   f->setBackgroundColor(uikit::palette::kPanelBackground);
@@ -227,7 +227,7 @@ void JWTicketController::buildViews() {
   scrollView_ = std::make_shared<uikit::ScrollView>(Rect{0, 0, b.width(), b.height()});
   scrollView_->setContentSize({320, 560});
   scrollView_->setContentOffset({0, 0}, false);
-  scrollView_->setDelegate(static_cast<uikit::TableViewDelegate*>(this));
+  scrollView_->setDelegate(&views_);
   root.addSubview(scrollView_);
   auto& form = *scrollView_;
 
@@ -272,10 +272,10 @@ void JWTicketController::buildViews() {
   maxSellButton_ = makeButton(bottom, {235, 85, 75, 28}, "0", [this](Button& s) { handleMaxButton(s); }, nullptr);
   buyButton_ = makeButton(bottom, {10, 120, 145, 40}, "买入", [this](Button& s) { handleTradeButton(s); }, "btn_buy.png");
   buyButton_->setTitleColor(uikit::palette::kSecondaryGrey, uikit::ControlStateDisabled);
-  buyButton_->setBackgroundColor(Color::rgb(200, 40, 40));
+  buyButton_->setBackgroundColor(uikit::palette::kTicketBuyRed);
   sellButton_ = makeButton(bottom, {165, 120, 145, 40}, "卖出", [this](Button& s) { handleTradeButton(s); }, "btn_sell.png");
-  sellButton_->setTitleColor(Color::rgb(112, 120, 129), uikit::ControlStateDisabled);
-  sellButton_->setBackgroundColor(Color::rgb(40, 150, 70));
+  sellButton_->setTitleColor(uikit::palette::kSellDisabledTitle, uikit::ControlStateDisabled);
+  sellButton_->setBackgroundColor(uikit::palette::kTicketSellGreen);
   form.addSubview(bottomTradeView_);
 
   buildMarketViews(form);
@@ -284,8 +284,8 @@ void JWTicketController::buildViews() {
   symbolsView_ = std::make_shared<uikit::View>(Rect{55, 38, 230, 180});
   symbolsView_->setBackgroundColor(uikit::palette::kPanelBackground);
   symbolsTableView_ = std::make_shared<uikit::TableView>(Rect{0, 0, 230, 180});
-  symbolsTableView_->setDataSource(this);
-  symbolsTableView_->setTableDelegate(this);
+  symbolsTableView_->setDataSource(&views_);
+  symbolsTableView_->setTableDelegate(&views_);
   symbolsTableView_->setBackgroundColor(Color::clear());
   symbolsView_->addSubview(symbolsTableView_);
   symbolsView_->setHidden(true);
@@ -302,7 +302,7 @@ void JWTicketController::buildViews() {
     hideList();
     if (isUnfold_) handleOrderTypeButton();
   });
-  tap_->setDelegate(this);
+  tap_->setDelegate(&views_);
   scrollView_->addGestureRecognizer(tap_);
 }
 

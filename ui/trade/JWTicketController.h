@@ -20,6 +20,7 @@
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/trade/JWTicketForm.h"
 #include "ui/trade/JWCommonQuantSettingView.h"
+#include "ui/trade/JWTableAnswers.h"
 #include "ui/trade/JWTicketKeyboard.h"
 #include "ui/trade/JWTypeListView.h"
 #include "ui/uikit/Button.h"
@@ -30,14 +31,7 @@
 #include "ui/uikit/TapGestureRecognizer.h"
 #include "ui/uikit/TextField.h"
 
-class JWTicketController : public JWSubAccountViewController,
-                           public JWOrderTicket,
-                           public uikit::TextFieldDelegate,
-                           public uikit::TableViewDataSource,
-                           public uikit::TableViewDelegate,
-                           public uikit::GestureRecognizerDelegate,
-                           public virtual JWKeyBoardDelegate,
-                           public virtual JWCommonQuantSettingDelegate {
+class JWTicketController : public JWSubAccountViewController, public JWOrderTicket {
  public:
   // What a market names differently on the same screen.
   struct Market {
@@ -69,31 +63,30 @@ class JWTicketController : public JWSubAccountViewController,
   void handleTradeButton(uikit::Button& sender);
 
   // From the input view: its keys and its preset quantities.
-  void onKeyBoardTouched(const std::string& title, int index) override;
-  void commonQuantSettingViewDidSelectedQuantiy(JWCommonQuantSettingView& view, uint64_t quantity) override;
-  void commonQuantSettingViewTouchedSettingButtonToShowController(
-      JWCommonQuantSettingView& view, std::shared_ptr<uikit::ViewController> controller) override;
+  void onKeyBoardTouched(const std::string& title, int index);
+  void commonQuantSettingViewDidSelectedQuantiy(JWCommonQuantSettingView& view, uint64_t quantity);
+  void commonQuantSettingViewTouchedSettingButtonToShowController(JWCommonQuantSettingView& view,
+                                                                  std::shared_ptr<uikit::ViewController> controller);
 
   // Fields.
-  void textFieldDidBeginEditing(uikit::TextField& field) override;
+  void textFieldDidBeginEditing(uikit::TextField& field);
   bool textFieldShouldChangeCharactersInRange(uikit::TextField& field, uikit::TextRange range,
-                                              const std::string& replacement) override;
+                                              const std::string& replacement);
   // Enter: the drop-down's only stock is chosen, as a tap on it chooses it.
-  bool textFieldShouldReturn(uikit::TextField& field) override;
+  bool textFieldShouldReturn(uikit::TextField& field);
 
   // The drop-down list of the code field.
-  int numberOfRowsInSection(uikit::TableView& table, int section) override;
-  std::shared_ptr<uikit::TableViewCell> cellForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
-  double heightForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
-  void didSelectRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
+  int numberOfRowsInSection(uikit::TableView& table, int section);
+  std::shared_ptr<uikit::TableViewCell> cellForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path);
+  double heightForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path);
+  void didSelectRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path);
 
   // The form's tap ends editing, but not a tap on a control or on the list.
-  bool gestureRecognizerShouldReceiveTouch(uikit::GestureRecognizer& recognizer, const uikit::Touch& touch) override;
+  bool gestureRecognizerShouldReceiveTouch(uikit::GestureRecognizer& recognizer, const uikit::Touch& touch);
 
-  // The form's scroll view (the table delegate is also the scroll view
-  // delegate): the type list folds and opens with it.
-  void scrollViewDidScroll(uikit::ScrollView& scrollView) override;
-  void scrollViewWillEndDragging(uikit::ScrollView& scrollView, uikit::Point velocity, uikit::Point* target) override;
+  // The form's scroll view: the type list folds and opens with it.
+  void scrollViewDidScroll(uikit::ScrollView& scrollView);
+  void scrollViewWillEndDragging(uikit::ScrollView& scrollView, uikit::Point velocity, uikit::Point* target);
 
   uikit::TextField* textFieldWithTag(int tag) const;
   uikit::Button& buyButton() const { return *buyButton_; }
@@ -186,6 +179,25 @@ class JWTicketController : public JWSubAccountViewController,
   JQAppData::Stocks listedStocks() const;
   void hideList();
 
+  // The delegate of the form's fields, its drop-down list, its tap and its
+  // scroll view: each call goes to the screen.
+  class Views final : public JWTableAnswers<JWTicketController>,
+                      public uikit::TextFieldDelegate,
+                      public uikit::GestureRecognizerDelegate {
+   public:
+    using JWTableAnswers::JWTableAnswers;
+    void textFieldDidBeginEditing(uikit::TextField& field) override { screen_.textFieldDidBeginEditing(field); }
+    bool textFieldShouldChangeCharactersInRange(uikit::TextField& field, uikit::TextRange range,
+                                                const std::string& replacement) override {
+      return screen_.textFieldShouldChangeCharactersInRange(field, range, replacement);
+    }
+    bool textFieldShouldReturn(uikit::TextField& field) override { return screen_.textFieldShouldReturn(field); }
+    bool gestureRecognizerShouldReceiveTouch(uikit::GestureRecognizer& recognizer, const uikit::Touch& touch) override {
+      return screen_.gestureRecognizerShouldReceiveTouch(recognizer, touch);
+    }
+  };
+
+  Views views_{*this};
   Market market_;
   std::unique_ptr<JWTicketForm> form_;
   std::unique_ptr<JWTicketKeyboard> keyboard_;
@@ -197,4 +209,24 @@ class JWTicketController : public JWSubAccountViewController,
   int laidOutType_ = -1;
   bool isUnfold_ = false;
   bool isHistory_ = false;
+};
+
+// What a market's input view tells every ticket (its keys and its preset
+// quantities), passed on to the ticket screen; Ticket is the market's own
+// protocol of its input view, which the market's part completes.
+template <class Ticket>
+class JWTicketKeys : public Ticket {
+ public:
+  explicit JWTicketKeys(JWTicketController& ticket) : ticket_(ticket) {}
+  void onKeyBoardTouched(const std::string& title, int index) override { ticket_.onKeyBoardTouched(title, index); }
+  void commonQuantSettingViewDidSelectedQuantiy(JWCommonQuantSettingView& view, uint64_t quantity) override {
+    ticket_.commonQuantSettingViewDidSelectedQuantiy(view, quantity);
+  }
+  void commonQuantSettingViewTouchedSettingButtonToShowController(
+      JWCommonQuantSettingView& view, std::shared_ptr<uikit::ViewController> controller) override {
+    ticket_.commonQuantSettingViewTouchedSettingButtonToShowController(view, std::move(controller));
+  }
+
+ private:
+  JWTicketController& ticket_;
 };

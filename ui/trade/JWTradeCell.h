@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/trade/JWOrderRows.h"
 #include "ui/uikit/Label.h"
 #include "ui/uikit/TableViewCell.h"
 
@@ -23,12 +24,12 @@ class JWTradeCell : public uikit::TableViewCell {
   // Fills the labels when the fill differs from the one shown.
   void setTrade(std::shared_ptr<JQTrade> trade);
 
-  uikit::Label* directionLabel() const { return directionLabel_.get(); }
-  uikit::Label* tickerLabel() const { return tickerLabel_.get(); }
-  uikit::Label* nameLabel() const { return nameLabel_.get(); }
-  uikit::Label* codeLabel() const { return codeLabel_.get(); }
-  uikit::Label* quantLabel() const { return quantLabel_.get(); }
-  uikit::Label* priceLabel() const { return priceLabel_.get(); }
+  uikit::Label* directionLabel() const { return row_.direction.get(); }
+  uikit::Label* tickerLabel() const { return row_.directionNote.get(); }
+  uikit::Label* nameLabel() const { return row_.name.get(); }
+  uikit::Label* codeLabel() const { return row_.code.get(); }
+  uikit::Label* quantLabel() const { return row_.quantity.get(); }
+  uikit::Label* priceLabel() const { return row_.quantityNote.get(); }
   uikit::Label* dateLabel() const { return dateLabel_.get(); }
   uikit::Label* timeLabel() const { return timeLabel_.get(); }
 
@@ -40,8 +41,9 @@ class JWTradeCell : public uikit::TableViewCell {
  private:
   bool us_;
   std::shared_ptr<JQTrade> trade_;
-  std::shared_ptr<uikit::Label> directionLabel_, tickerLabel_, nameLabel_, codeLabel_, quantLabel_, priceLabel_,
-      dateLabel_, timeLabel_;
+  // The name, code, direction over broker, quantity over price.
+  jworders::RowLabels row_;
+  std::shared_ptr<uikit::Label> dateLabel_, timeLabel_;
 };
 
 class JWUTradeCell : public JWTradeCell {

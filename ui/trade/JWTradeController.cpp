@@ -73,13 +73,13 @@ JQAppData::Stocks JWTradeController::historyStocks() const {
 
 std::unique_ptr<JWTicketKeyboard> JWTradeController::makeKeyboard(const Rect& frame) {
   auto keyboard = std::make_unique<JWTradeKeyboard>(frame);
-  keyboard->setDelegate(std::shared_ptr<JWTradeKeyboardTicket>(shared_from_this(), static_cast<JWTradeKeyboardTicket*>(this)));
+  keyboard->setDelegate(std::shared_ptr<JWTradeKeyboardTicket>(shared_from_this(), &keys_));
   return keyboard;
 }
 
 std::shared_ptr<JWTypeListView> JWTradeController::makeTypeList() {
   typeSelectView_ = std::make_shared<JWOrderTypeSelectView>();
-  typeSelectView_->setDelegate(this);
+  typeSelectView_->setDelegate(&keys_);
   return typeSelectView_;
 }
 

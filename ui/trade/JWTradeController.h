@@ -20,9 +20,7 @@
 class JQHOrder;
 class JQStock;
 
-class JWTradeController : public JWTicketController,
-                          public JWTradeKeyboardTicket,
-                          public JWOrderTypeSelectViewDelegate {
+class JWTradeController : public JWTicketController {
  public:
   JWTradeController();
   explicit JWTradeController(FromStoryboard);
@@ -36,14 +34,14 @@ class JWTradeController : public JWTicketController,
   void showKeyboard();
 
   // From the input view.
-  void tradeKeyboardShouldHideKeyboard(JWTradeKeyboard&, bool hide) override { keyboardShouldHide(hide); }
-  void spriteViewSelectIten(JWSpriteItem& item, int selection) override;
-  unsigned numberOfColumnInPickerView(JWPickerView&) override;
-  unsigned numberOfRowsInColumn(JWPickerView&, unsigned column) override;
-  std::string titleForRow(JWPickerView&, unsigned row, unsigned column) override;
-  void didSelectRow(JWPickerView&, unsigned row, unsigned column) override;
+  void tradeKeyboardShouldHideKeyboard(JWTradeKeyboard&, bool hide) { keyboardShouldHide(hide); }
+  void spriteViewSelectIten(JWSpriteItem& item, int selection);
+  unsigned numberOfColumnInPickerView(JWPickerView&);
+  unsigned numberOfRowsInColumn(JWPickerView&, unsigned column);
+  std::string titleForRow(JWPickerView&, unsigned row, unsigned column);
+  void didSelectRow(JWPickerView&, unsigned row, unsigned column);
 
-  void typeSelectViewDidSelectedOrderType(JWOrderTypeSelectView& view) override;
+  void typeSelectViewDidSelectedOrderType(JWOrderTypeSelectView& view);
 
   JWTradeForm& form() const { return static_cast<JWTradeForm&>(ticketForm()); }
   JWTradeKeyboard* keyboard() const { return &static_cast<JWTradeKeyboard&>(ticketKeyboard()); }
@@ -72,6 +70,38 @@ class JWTradeController : public JWTicketController,
   void showTradeSpriteTips();
   void showTradeTodayOrderTips();
   void addTip(unsigned tipsID);
+
+  // What the input view and the type list tell the screen.
+  class Keys final : public JWTicketKeys<JWTradeKeyboardTicket>, public JWOrderTypeSelectViewDelegate {
+   public:
+    explicit Keys(JWTradeController& screen) : JWTicketKeys(screen), screen_(screen) {}
+    void tradeKeyboardShouldHideKeyboard(JWTradeKeyboard& keyboard, bool hide) override {
+      screen_.tradeKeyboardShouldHideKeyboard(keyboard, hide);
+    }
+    void spriteViewSelectIten(JWSpriteItem& item, int selection) override {
+      screen_.spriteViewSelectIten(item, selection);
+    }
+    unsigned numberOfColumnInPickerView(JWPickerView& picker) override {
+      return screen_.numberOfColumnInPickerView(picker);
+    }
+    unsigned numberOfRowsInColumn(JWPickerView& picker, unsigned column) override {
+      return screen_.numberOfRowsInColumn(picker, column);
+    }
+    std::string titleForRow(JWPickerView& picker, unsigned row, unsigned column) override {
+      return screen_.titleForRow(picker, row, column);
+    }
+    void didSelectRow(JWPickerView& picker, unsigned row, unsigned column) override {
+      screen_.didSelectRow(picker, row, column);
+    }
+    void typeSelectViewDidSelectedOrderType(JWOrderTypeSelectView& view) override {
+      screen_.typeSelectViewDidSelectedOrderType(view);
+    }
+
+   private:
+    JWTradeController& screen_;
+  };
+
+  Keys keys_{*this};
 
   std::optional<JWTradeExpiryWindow> expiryWindow_;
   // The stock whose price the price line shows, and whether it had none yet.

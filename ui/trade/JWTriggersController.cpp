@@ -16,6 +16,7 @@
 #include "ui/kit/JWTableViewCell.h"
 #include "ui/trade/JWOrderActions.h"
 #include "ui/trade/JWOrdersArtwork.h"
+#include "ui/trade/JWOrderRows.h"
 #include "ui/trade/JWOrdersMetrics.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
@@ -39,15 +40,8 @@ const char* const kTriggerExpiryTitles[5] = {"全部", "3天内", "7天内", "15
 const int kTriggerDayLimits[5] = {0, 3, 7, 15, 30};
 const char* const kTriggerStateTitles[5] = {"所有状态", "等待触发", "触发成功", "触发失败", "已经过期"};
 
-std::shared_ptr<Label> triggerLabel(View* parent, const Rect& frame, double size, const Color& color,
-                                    TextAlignment alignment = TextAlignment::Center) {
-  auto label = std::make_shared<Label>(frame);
-  label->setFont(Font::systemFont(size));
-  label->setTextColor(color);
-  label->setBackgroundColor(Color::clear());
-  label->setTextAlignment(alignment);
-  parent->addSubview(label);
-  return label;
+std::shared_ptr<Label> triggerLabel(View* parent, const Rect& frame, double size, const Color& color) {
+  return jworders::rowLabel(parent, size, color, TextAlignment::Center, frame);
 }
 
 const JQDateFormatter& triggerFormatter(bool time) {
@@ -72,16 +66,13 @@ int64_t triggerNow() {
 
 JWTriggerCell::JWTriggerCell(std::string reuseIdentifier) : TableViewCell(std::move(reuseIdentifier)) {
   jwartwork::registerOrdersArtwork();
-  setBackgroundColor(Color::clear());
-  setSelectionStyle(TableViewCellSelectionStyle::None);
-  background_ = std::make_shared<JWTableCellBackgroundView>(bounds());
-  background_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-  setBackgroundView(background_);
+  jworders::RowLabels row = jworders::buildRow(*this, false);
+  background_ = row.background;
+  nameLabel_ = row.name;
+  nameLabel_->setFrame({4, 4, 80, 20});
+  codeLabel_ = row.code;
+  codeLabel_->setFrame({4, 24, 80, 16});
   View* content = contentView();
-  nameLabel_ = triggerLabel(content, {4, 4, 80, 20}, 14, jworders::nameColor(), TextAlignment::Left);
-  nameLabel_->setAdjustsFontSizeToFitWidth(true);
-  nameLabel_->setMinimumScaleFactor(jworders::kNameMinimumScale);
-  codeLabel_ = triggerLabel(content, {4, 24, 80, 16}, 11, jworders::greyText(), TextAlignment::Left);
   details_ = std::make_shared<JWTriggerScrollView>(Rect{84, 0, 236, kTriggerRowHeight});
   details_->setDelegate(this);
   details_->setContentSize({kDetailsWidth, 0});
@@ -218,12 +209,6 @@ void JWTriggerCell::onDeleteButton() {
 // ---- screen
 
 JWTriggersController::~JWTriggersController() {
-  if (tableView_) {
-    tableView_->setDataSource(nullptr);
-    tableView_->setTableDelegate(nullptr);
-  }
-  if (tap_) tap_->setDelegate(nullptr);
-  if (outsideTap_) outsideTap_->setDelegate(nullptr);
   if (headerCell_) headerCell_->setDelegate(nullptr);
 }
 
@@ -257,8 +242,8 @@ void JWTriggersController::viewDidLoad() {
   auto self = std::static_pointer_cast<JWTriggersController>(shared_from_this());
   pickerView_ = std::make_shared<JWPickerView>(Rect{0, 36, 320, 140});
   pickerView_->setFrame({0, 36, 320, 140});
-  pickerView_->setDataSource(std::shared_ptr<JWPickerViewDataSource>(self, this));
-  pickerView_->setDelegate(std::shared_ptr<JWPickerViewDelegate>(self, this));
+  pickerView_->setDataSource(std::shared_ptr<JWPickerViewDataSource>(self, &filters_));
+  pickerView_->setDelegate(std::shared_ptr<JWPickerViewDelegate>(self, &filters_));
   pickerView_->reloadData();
   keyboard_ = std::make_shared<View>(Rect{0, 0, 320, 176});
   keyboard_->setBackgroundColor(jworders::screenBackground());
@@ -281,40 +266,31 @@ void JWTriggersController::viewDidLoad() {
   dateTextField_->setInputView(keyboard_);
   stateTextField_->setInputView(keyboard_);
 
-  tableView_ = std::make_shared<TableView>(
-      Rect{0, kTriggerFilterHeight, w, std::max(0.0, root->bounds().height() - kTriggerFilterHeight)});
-  tableView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-  tableView_->setBackgroundColor(Color::clear());
-  tableView_->setDataSource(this);
-  tableView_->setTableDelegate(this);
-  root->addSubview(tableView_);
-  tap_ = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& g) {
-    if (g.state() != GestureRecognizer::Recognized) return;
-    if (auto s = std::static_pointer_cast<JWTriggersController>(weak.lock())) s->onTabTableView();
-  });
-  tap_->setDelegate(this);
-  tap_->setCancelsTouchesInView(false);
-  tableView_->addGestureRecognizer(tap_);
+  Rows rows;
+  rows.count = [this] { return matchedTriggers_.size(); };
+  rows.row = [this](TableView& table, std::size_t index) { return triggerRow(table, index); };
+  rows.empty = [this](TableView& table) { return emptyRow(table); };
+  rows.rowHeight = kTriggerRowHeight;
+  rows.openRowHeight = kTriggerOpenRowHeight;
+  rows.headerHeight = kTriggerHeaderHeight;
+  rows.header = [this](TableView&) { return header(); };
+  rows.select = [this](TableView& table, std::size_t index) { toggleRow(table, index); };
+  tableView_ =
+      addTable(*root, {0, kTriggerFilterHeight, w, std::max(0.0, root->bounds().height() - kTriggerFilterHeight)},
+               AutoresizingFlexibleWidth | AutoresizingFlexibleHeight, std::move(rows));
+  addTap(*tableView_, [](JWOrderListController& list) { static_cast<JWTriggersController&>(list).onTabTableView(); });
   // A touch beside the table puts the filter picker away.
-  outsideTap_ = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& g) {
-    if (g.state() != GestureRecognizer::Recognized) return;
-    if (auto s = std::static_pointer_cast<JWTriggersController>(weak.lock())) s->hideKeyBoard();
-  });
-  outsideTap_->setDelegate(this);
-  outsideTap_->setCancelsTouchesInView(false);
-  root->addGestureRecognizer(outsideTap_);
+  outsideTap_ =
+      addTap(*root, [](JWOrderListController& list) { static_cast<JWTriggersController&>(list).hideKeyBoard(); });
 
   setSubAccount(orderactions::userAccount(false));
-  if (auto account = subAccount())
-    triggersToken_ = account->observe(JQSubAccount::kTriggersKey,
-                                      platform::ObservingOptions::Initial | platform::ObservingOptions::New,
-                                      [weak](const platform::ObservedChange&) {
-                                        auto s = std::static_pointer_cast<JWTriggersController>(weak.lock());
-                                        if (!s) return;
-                                        auto a = s->subAccount();
-                                        s->allTriggers_ = a ? a->triggers() : JQSubAccount::Triggers{};
-                                        s->rebuildMatched();
-                                      });
+  if (subAccount())
+    triggersToken_ = observeAccount(JQSubAccount::kTriggersKey, [](JWOrderListController& list) {
+      auto& s = static_cast<JWTriggersController&>(list);
+      auto a = s.subAccount();
+      s.allTriggers_ = a ? a->triggers() : JQSubAccount::Triggers{};
+      s.rebuildMatched();
+    });
   else
     rebuildMatched();
 }
@@ -331,7 +307,7 @@ void JWTriggersController::hideKeyBoard() {
 }
 
 void JWTriggersController::rebuildMatched() {
-  selectedRow_ = kNoRow;
+  setOpenRow(kNoRow);
   isAllTraggers_ = true;
   matchedTriggers_.clear();
   if (dateTextField_) dateTextField_->setText(localized(kTriggerExpiryTitles[expiredDateSelectedRow_]));
@@ -387,35 +363,26 @@ void JWTriggersController::scrollTriggerCell(JWTriggerCell& source, double offse
   move(headerCell_.get());
 }
 
-int JWTriggersController::numberOfRowsInSection(TableView&, int) {
-  return std::max<int>(1, int(matchedTriggers_.size()));
+std::shared_ptr<TableViewCell> JWTriggersController::emptyRow(TableView& table) {
+  auto cell = std::dynamic_pointer_cast<JWTriggerCell>(table.dequeueReusableCellWithIdentifier("TriggerEmptyCell"));
+  if (!cell) cell = std::make_shared<JWTriggerCell>("TriggerEmptyCell");
+  cell->emptyLabel()->setText(localized(isAllTraggers_ ? "暂无条件单" : "无匹配的条件单"));
+  return cell;
 }
 
-std::shared_ptr<TableViewCell> JWTriggersController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
-  if (matchedTriggers_.empty() || path.row < 0 || path.row >= int(matchedTriggers_.size())) {
-    auto cell = std::dynamic_pointer_cast<JWTriggerCell>(table.dequeueReusableCellWithIdentifier("TriggerEmptyCell"));
-    if (!cell) cell = std::make_shared<JWTriggerCell>("TriggerEmptyCell");
-    cell->emptyLabel()->setText(localized(isAllTraggers_ ? "暂无条件单" : "无匹配的条件单"));
-    return cell;
-  }
+std::shared_ptr<TableViewCell> JWTriggersController::triggerRow(TableView& table, std::size_t index) {
   auto cell = std::dynamic_pointer_cast<JWTriggerCell>(table.dequeueReusableCellWithIdentifier("TriggerNormalCell"));
   if (!cell) cell = std::make_shared<JWTriggerCell>("TriggerNormalCell");
   cell->setDelegate(this);
   cell->setManagers(managers_);
-  cell->setTrigger(matchedTriggers_[size_t(path.row)]);
-  cell->setShowButtons(path.row == selectedRow_);
+  cell->setTrigger(matchedTriggers_[index]);
+  cell->setShowButtons(int(index) == openRow());
   if (cell->detailsScrollView()->contentOffset().x != detailsOffset_)
     cell->detailsScrollView()->setContentOffset({detailsOffset_, 0});
   return cell;
 }
 
-double JWTriggersController::heightForRowAtIndexPath(TableView&, IndexPath path) {
-  return !matchedTriggers_.empty() && path.row == selectedRow_ ? kTriggerOpenRowHeight : kTriggerRowHeight;
-}
-
-double JWTriggersController::heightForHeaderInSection(TableView&, int) { return kTriggerHeaderHeight; }
-
-std::shared_ptr<View> JWTriggersController::viewForHeaderInSection(TableView&, int) {
+std::shared_ptr<View> JWTriggersController::header() {
   if (headerCell_) headerCell_->setDelegate(nullptr);
   headerCell_ = std::make_shared<JWTriggerCell>("TriggerHeaderCell");
   headerCell_->setDelegate(this);
@@ -437,31 +404,24 @@ std::shared_ptr<View> JWTriggersController::viewForHeaderInSection(TableView&, i
   return headerCell_;
 }
 
-void JWTriggersController::didSelectRowAtIndexPath(TableView& table, IndexPath path) {
-  table.deselectRowAtIndexPath(path, false);
-  if (matchedTriggers_.empty() || path.row < 0 || path.row >= int(matchedTriggers_.size())) return;
-  if (path.row != selectedRow_) {
-    if (selectedRow_ != kNoRow)
-      if (auto* old = dynamic_cast<JWTriggerCell*>(table.cellForRowAtIndexPath({0, selectedRow_})))
+void JWTriggersController::toggleRow(TableView& table, std::size_t index) {
+  const IndexPath path{0, int(index)};
+  if (path.row != openRow()) {
+    if (openRow() != kNoRow)
+      if (auto* old = dynamic_cast<JWTriggerCell*>(table.cellForRowAtIndexPath({0, openRow()})))
         old->setShowButtons(false);
     if (auto* cell = dynamic_cast<JWTriggerCell*>(table.cellForRowAtIndexPath(path))) cell->setShowButtons(true);
-    selectedRow_ = path.row;
+    setOpenRow(path.row);
   } else {
     auto* cell = dynamic_cast<JWTriggerCell*>(table.cellForRowAtIndexPath(path));
     const bool shown = cell && !cell->showButtons();
     if (cell) cell->setShowButtons(shown);
-    if (!shown) selectedRow_ = kNoRow;
+    if (!shown) setOpenRow(kNoRow);
   }
   table.reloadData();
   const Rect row = table.rectForRowAtIndexPath(path);
   if (row.y() + kTriggerOpenRowHeight > table.contentOffset().y + table.bounds().height())
     table.setContentOffset({0, row.y() + 90 - table.bounds().height()}, true);
-}
-
-void JWTriggersController::onTabTableView() {
-  if (selectedRow_ == kNoRow) return;
-  selectedRow_ = kNoRow;
-  if (tableView_) tableView_->reloadData();
 }
 
 bool JWTriggersController::gestureRecognizerShouldReceiveTouch(GestureRecognizer& recognizer, const Touch& touch) {
@@ -470,7 +430,5 @@ bool JWTriggersController::gestureRecognizerShouldReceiveTouch(GestureRecognizer
       if (v == tableView_.get() || v == dateTextField_.get() || v == stateTextField_.get()) return false;
     return true;
   }
-  for (View* v = touch.view(); v; v = v->superview())
-    if (dynamic_cast<TableViewCell*>(v)) return false;
-  return true;
+  return JWOrderListController::gestureRecognizerShouldReceiveTouch(recognizer, touch);
 }

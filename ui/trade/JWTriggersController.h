@@ -6,6 +6,7 @@
 // every row scroll sideways together. Main thread only.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,13 +15,12 @@
 #include "platform/ObserverToken.h"
 #include "ui/kit/JWCellContentScrollView.h"
 #include "ui/kit/JWPickerView.h"
-#include "ui/kit/JWSubAccountViewController.h"
 #include "ui/kit/JWTextField.h"
 #include "ui/trade/JWOrderActions.h"
+#include "ui/trade/JWOrderListController.h"
+#include "ui/trade/JWTableAnswers.h"
 #include "ui/uikit/Button.h"
-#include "ui/uikit/GestureRecognizer.h"
 #include "ui/uikit/Label.h"
-#include "ui/uikit/TableView.h"
 
 class JQHOrder;
 class JWTableCellBackgroundView;
@@ -91,26 +91,17 @@ class JWTriggerCell : public uikit::TableViewCell, public uikit::ScrollViewDeleg
   platform::ObserverToken stateToken_;
 };
 
-class JWTriggersController : public JWSubAccountViewController,
-                             public JWPickerViewDataSource,
-                             public JWPickerViewDelegate,
-                             public JWTriggerCellDelegate,
-                             public uikit::TableViewDataSource,
-                             public uikit::TableViewDelegate,
-                             public uikit::GestureRecognizerDelegate {
+class JWTriggersController : public JWOrderListController, public JWTriggerCellDelegate {
  public:
   static constexpr const char* kIdentifier = "JWTriggersController";
   static constexpr const char* kNavIdentifier = "JWTriggersController_nav";
-  static constexpr int kNoRow = -1;
 
   JWTriggersController() = default;
-  explicit JWTriggersController(FromStoryboard tag) : JWSubAccountViewController(tag) {}
+  explicit JWTriggersController(FromStoryboard tag) : JWOrderListController(tag) {}
   ~JWTriggersController() override;
 
   int from() const { return from_; }
   void setFrom(int from) { from_ = from; }
-  // The managers the rows' deletions go to; by default the trade service's.
-  void setManagers(orderactions::Managers managers) { managers_ = std::move(managers); }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -119,7 +110,7 @@ class JWTriggersController : public JWSubAccountViewController,
   const std::vector<std::shared_ptr<JQHOrder>>& matchedTriggers() const { return matchedTriggers_; }
   unsigned expiredDateSelectedRow() const { return expiredDateSelectedRow_; }
   unsigned statesSelectedRow() const { return statesSelectedRow_; }
-  int selectedRow() const { return selectedRow_; }
+  int selectedRow() const { return openRow(); }
   bool isAllTraggers() const { return isAllTraggers_; }
   uikit::TableView* tableView() const { return tableView_.get(); }
   JWTextField* dateTextField() const { return dateTextField_.get(); }
@@ -128,38 +119,34 @@ class JWTriggersController : public JWSubAccountViewController,
   JWTriggerCell* headerCell() const { return headerCell_.get(); }
 
   void hideKeyBoard();
-  void onTabTableView();
+  void onTabTableView() { closeOpenRow(); }
   void rebuildMatched();
 
-  unsigned numberOfColumnInPickerView(JWPickerView& picker) override;
-  unsigned numberOfRowsInColumn(JWPickerView& picker, unsigned column) override;
-  std::string titleForRow(JWPickerView& picker, unsigned row, unsigned column) override;
-  void didSelectRow(JWPickerView& picker, unsigned row, unsigned column) override;
+  unsigned numberOfColumnInPickerView(JWPickerView& picker);
+  unsigned numberOfRowsInColumn(JWPickerView& picker, unsigned column);
+  std::string titleForRow(JWPickerView& picker, unsigned row, unsigned column);
+  void didSelectRow(JWPickerView& picker, unsigned row, unsigned column);
   void scrollTriggerCell(JWTriggerCell& cell, double offset) override;
 
-  int numberOfRowsInSection(uikit::TableView& table, int section) override;
-  std::shared_ptr<uikit::TableViewCell> cellForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
-  double heightForRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
-  double heightForHeaderInSection(uikit::TableView& table, int section) override;
-  std::shared_ptr<uikit::View> viewForHeaderInSection(uikit::TableView& table, int section) override;
-  void didSelectRowAtIndexPath(uikit::TableView& table, uikit::IndexPath path) override;
+  // The filter picker is put away by a touch beside the table and the fields.
   bool gestureRecognizerShouldReceiveTouch(uikit::GestureRecognizer& recognizer, const uikit::Touch& touch) override;
-  // Alongside the table's own row selection.
-  bool gestureRecognizerShouldRecognizeSimultaneously(uikit::GestureRecognizer&, uikit::GestureRecognizer&) override {
-    return true;
-  }
 
   // Whole days between two instants in the Hong Kong calendar, without sign.
   static int64_t daysBetween(int64_t from, int64_t to);
 
  private:
+  std::shared_ptr<uikit::TableViewCell> triggerRow(uikit::TableView& table, std::size_t index);
+  std::shared_ptr<uikit::TableViewCell> emptyRow(uikit::TableView& table);
+  std::shared_ptr<uikit::View> header();
+  void toggleRow(uikit::TableView& table, std::size_t index);
+
+  // The filter picker's rows and choices.
+  JWPickerAnswers<JWTriggersController> filters_{*this};
   int from_ = 0;
-  orderactions::Managers managers_;
   std::vector<std::shared_ptr<JQHOrder>> allTriggers_;
   std::vector<std::shared_ptr<JQHOrder>> matchedTriggers_;
   unsigned expiredDateSelectedRow_ = 0;
   unsigned statesSelectedRow_ = 0;
-  int selectedRow_ = kNoRow;
   bool isAllTraggers_ = true;
   double detailsOffset_ = 0;
   std::shared_ptr<uikit::TableView> tableView_;
@@ -167,6 +154,6 @@ class JWTriggersController : public JWSubAccountViewController,
   std::shared_ptr<JWPickerView> pickerView_;
   std::shared_ptr<uikit::View> keyboard_;
   std::shared_ptr<JWTriggerCell> headerCell_;
-  std::shared_ptr<uikit::GestureRecognizer> tap_, outsideTap_;
+  std::shared_ptr<uikit::GestureRecognizer> outsideTap_;
   platform::ObserverToken triggersToken_;
 };

@@ -6,9 +6,9 @@
 
 JWTypeListView::JWTypeListView(double height, const std::vector<Entry>& entries, int chosen)
     : View(uikit::Rect{0, -height, 320, height}) {
-  setBackgroundColor(uikit::Color::rgb(37, 40, 46));
+  setBackgroundColor(uikit::palette::kDeepSlate);
   auto line = std::make_shared<uikit::View>(uikit::Rect{0, height - 1, 320, 1});
-  line->setBackgroundColor(uikit::Color::rgb(12, 14, 16));
+  line->setBackgroundColor(uikit::palette::kTypeListLine);
   addSubview(line);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     auto button = std::make_shared<uikit::Button>(uikit::Rect{0, 100 + 34.0 * static_cast<double>(i), 320, 34});

@@ -31,14 +31,13 @@ JQAppData::Stocks JWUTradeController::historyStocks() const {
 
 std::unique_ptr<JWTicketKeyboard> JWUTradeController::makeKeyboard(const uikit::Rect& frame) {
   auto keyboard = std::make_unique<JWUTradeKeyboard>(frame);
-  keyboard->setDelegate(
-      std::shared_ptr<JWUTradeKeyboardTicket>(shared_from_this(), static_cast<JWUTradeKeyboardTicket*>(this)));
+  keyboard->setDelegate(std::shared_ptr<JWUTradeKeyboardTicket>(shared_from_this(), &keys_));
   return keyboard;
 }
 
 std::shared_ptr<JWTypeListView> JWUTradeController::makeTypeList() {
   typeSelectView_ = std::make_shared<JWUOrderTypeSelectView>();
-  typeSelectView_->setDelegate(this);
+  typeSelectView_->setDelegate(&keys_);
   return typeSelectView_;
 }
 

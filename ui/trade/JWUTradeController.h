@@ -13,9 +13,7 @@
 #include "ui/trade/JWUTradeForm.h"
 #include "ui/trade/JWMarketKeyboards.h"
 
-class JWUTradeController : public JWTicketController,
-                           public JWUTradeKeyboardTicket,
-                           public JWUOrderTypeSelectViewDelegate {
+class JWUTradeController : public JWTicketController {
  public:
   JWUTradeController();
   explicit JWUTradeController(FromStoryboard);
@@ -23,8 +21,8 @@ class JWUTradeController : public JWTicketController,
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
 
-  void tradeKeyboardShouldHideKeyboard(JWUTradeKeyboard&, bool hide) override { keyboardShouldHide(hide); }
-  void typeSelectViewDidSelectedOrderType(JWUOrderTypeSelectView& view) override;
+  void tradeKeyboardShouldHideKeyboard(JWUTradeKeyboard&, bool hide) { keyboardShouldHide(hide); }
+  void typeSelectViewDidSelectedOrderType(JWUOrderTypeSelectView& view);
 
   JWUTradeForm& form() const { return static_cast<JWUTradeForm&>(ticketForm()); }
   JWUTradeKeyboard* keyboard() const { return &static_cast<JWUTradeKeyboard&>(ticketKeyboard()); }
@@ -41,5 +39,21 @@ class JWUTradeController : public JWTicketController,
   JQAppData::Stocks historyStocks() const override;
 
  private:
+  // What the input view and the type list tell the screen.
+  class Keys final : public JWTicketKeys<JWUTradeKeyboardTicket>, public JWUOrderTypeSelectViewDelegate {
+   public:
+    explicit Keys(JWUTradeController& screen) : JWTicketKeys(screen), screen_(screen) {}
+    void tradeKeyboardShouldHideKeyboard(JWUTradeKeyboard& keyboard, bool hide) override {
+      screen_.tradeKeyboardShouldHideKeyboard(keyboard, hide);
+    }
+    void typeSelectViewDidSelectedOrderType(JWUOrderTypeSelectView& view) override {
+      screen_.typeSelectViewDidSelectedOrderType(view);
+    }
+
+   private:
+    JWUTradeController& screen_;
+  };
+
   std::shared_ptr<JWUOrderTypeSelectView> typeSelectView_;
+  Keys keys_{*this};
 };

@@ -11,11 +11,11 @@ namespace positionstyle {
 inline const uikit::Color kBackground = uikit::palette::kScreenBackground;
 inline const uikit::Color kCaption = uikit::palette::kSecondaryGrey;
 inline const uikit::Color kLightText = uikit::palette::kEmphasisGrey;
-inline const uikit::Color kNeutral = uikit::Color::rgb(185, 185, 185);
+inline const uikit::Color kNeutral = uikit::palette::kPositionNeutral;
 inline const uikit::Color kStockName = uikit::palette::kNameYellow;
 inline const uikit::Color kAccountCaption = uikit::palette::kLabelGrey;
-inline const uikit::Color kCash = uikit::Color::rgb(58, 145, 246);
-inline const uikit::Color kStockValue = uikit::Color::rgb(189, 242, 113);
+inline const uikit::Color kCash = uikit::palette::kCash;
+inline const uikit::Color kStockValue = uikit::palette::kStockValue;
 inline const uikit::Color kNetValue = uikit::palette::kNameYellow;
 inline const uikit::Color kSell = uikit::palette::kSellOrange;
 inline const uikit::Color kRealtimeLink = uikit::palette::kLinkBlue;

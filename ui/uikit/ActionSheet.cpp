@@ -82,7 +82,7 @@ void ActionSheet::build() {
     button->setTitle(titles_[std::size_t(i)], ControlStateNormal);
     button->titleLabel()->setFont(Font::boldSystemFont(17));
     const Color fill = i == destructiveIndex_ ? palette::kDestructiveRed
-                       : i == cancelIndex_    ? Color::rgb(70, 74, 84)
+                       : i == cancelIndex_    ? palette::kSheetCancel
                                               : palette::kMenuRow;
     button->setBackgroundColor(fill);
     button->setCornerRadius(6);
@@ -105,7 +105,7 @@ void ActionSheet::showInView(View& view) {
   if (visible_) return;
   setFrame(view.bounds());
   setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-  setBackgroundColor(Color::rgb(0, 0, 0, 0.4));
+  setBackgroundColor(palette::kBlack40);
   build();
   view.addSubview(shared_from_this());
   visible_ = true;

@@ -18,7 +18,7 @@ NavigationBar::NavigationBar(NavigationController* owner) : View(Rect{0, 0, 320,
   titleLabel_->setFont(Font::boldSystemFont(20));
   titleLabel_->setTextColor(Color::whiteColor());
   titleLabel_->setTextAlignment(TextAlignment::Center);
-  titleLabel_->setShadowColor(Color::white(0, 0.5));
+  titleLabel_->setShadowColor(palette::kBlack50);
   backButton_ = std::make_shared<Button>(Rect{kSideMargin, 7, 50, 30});
   backButton_->setTitle("返回", ControlStateNormal);
   backButton_->setBackgroundColor(palette::kControlGrey);

@@ -8,6 +8,7 @@
 
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Label.h"
+#include "ui/uikit/Palette.h"
 
 namespace uikit {
 
@@ -35,7 +36,7 @@ class NavigationBar : public View {
 
  private:
   NavigationController* owner_;
-  Color tint_ = Color::rgb(40, 44, 52);
+  Color tint_ = palette::kDarkCard;
   Image background_;
   std::shared_ptr<Label> titleLabel_;
   std::shared_ptr<Button> backButton_;

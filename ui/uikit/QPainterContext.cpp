@@ -734,10 +734,12 @@ bool QPainterContext::strokeSegments(const Path& p) {
   double left = lines.front().x1(), right = left, top = lines.front().y1(), bottom = top;
   bool upright = true;
   for (const QLineF& l : lines) {
-    left = std::min({left, l.x1(), l.x2()});
-    right = std::max({right, l.x1(), l.x2()});
-    top = std::min({top, l.y1(), l.y2()});
-    bottom = std::max({bottom, l.y1(), l.y2()});
+    const double x0 = std::min(l.x1(), l.x2()), x1 = std::max(l.x1(), l.x2());
+    const double y0 = std::min(l.y1(), l.y2()), y1 = std::max(l.y1(), l.y2());
+    left = x0 < left ? x0 : left;
+    right = x1 > right ? x1 : right;
+    top = y0 < top ? y0 : top;
+    bottom = y1 > bottom ? y1 : bottom;
     upright = upright && (l.x1() == l.x2() || l.y1() == l.y2());
   }
   const QRectF bounds(QPointF(left, top), QPointF(right, bottom));
@@ -770,12 +772,26 @@ bool QPainterContext::strokeSegments(const Path& p) {
     const AffineTransform t = currentTransform();
     const double reach = w + kSmoothing;
     const Rect whole = t.apply(fromQt(bounds).insetBy(-reach, -reach));
-    if (!(area->unionWith(whole) == *area)) {
+    AffineTransform inverse;
+    if (area->unionWith(whole) == *area) {
+      // Nothing to leave out.
+    } else if (t.b == 0 && t.c == 0 && t.invert(inverse)) {
+      // Upright: the part taken back to the line's own space once, each
+      // segment's box tested there (a segment's ink ends well inside its
+      // reach, so one that grazes the edge changes no pixel either way).
+      const Rect user = inverse.apply(*area).insetBy(-reach, -reach);
+      const double x0 = user.minX(), x1 = user.maxX(), y0 = user.minY(), y1 = user.maxY();
+      std::erase_if(lines, [&](const QLineF& l) {
+        const double left = std::min(l.x1(), l.x2()), right = std::max(l.x1(), l.x2());
+        const double top = std::min(l.y1(), l.y2()), bottom = std::max(l.y1(), l.y2());
+        return !(right >= x0 && left <= x1 && bottom >= y0 && top <= y1);
+      });
+    } else {
       std::erase_if(lines, [&](const QLineF& l) {
         return !t.apply(fromQt(QRectF(l.p1(), l.p2()).normalized()).insetBy(-reach, -reach)).intersects(*area);
       });
-      if (lines.empty()) return true;
     }
+    if (lines.empty()) return true;
   }
   QPen pen(color);
   pen.setWidthF(w);

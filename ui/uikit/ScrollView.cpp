@@ -7,6 +7,7 @@
 #include "platform/MainQueue.h"
 #include "ui/uikit/Animator.h"
 #include "ui/uikit/Path.h"
+#include "ui/uikit/Palette.h"
 
 namespace uikit {
 
@@ -22,7 +23,7 @@ constexpr double kIndicatorThickness = 2.5;
 constexpr double kIndicatorMargin = 1;      // from the edges of the visible area
 constexpr double kIndicatorShortest = 7;
 constexpr double kIndicatorLinger = 0.5;    // seconds the bars stay after the content stops
-const Color kIndicatorColor{0, 0, 0, 0.35};
+const Color kIndicatorColor = palette::kBlack35;
 
 // Position and length of one indicator along its axis, in bounds coordinates;
 // it shortens while the content is pulled past an edge.

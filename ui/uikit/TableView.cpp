@@ -4,6 +4,7 @@
 
 #include "platform/Log.h"
 #include "ui/uikit/Control.h"
+#include "ui/uikit/Palette.h"
 
 namespace uikit {
 
@@ -156,7 +157,7 @@ void TableView::computeLayout() {
           label = std::make_shared<Label>();
           label->setText(title);
           label->setFont(Font::boldSystemFont(16));
-          label->setBackgroundColor(Color::rgb(160, 168, 180));
+          label->setBackgroundColor(palette::kSectionHeader);
         }
         section.header = label;
         section.madeHeader = label;

@@ -74,7 +74,7 @@ void TableViewCell::showSelection() {
   if (on && !selectedBackgroundView_) {
     selectedBackgroundView_ = std::make_shared<View>();
     selectedBackgroundView_->setBackgroundColor(
-        selectionStyle_ == TableViewCellSelectionStyle::Gray ? Color::rgb(160, 160, 160) : palette::kSelectionBlue);
+        selectionStyle_ == TableViewCellSelectionStyle::Gray ? palette::kGraySelection : palette::kSelectionBlue);
     setNeedsLayout();
   }
   if (selectedBackgroundView_) selectedBackgroundView_->setHidden(!on);
@@ -110,7 +110,7 @@ class TableViewCellReorderGrip : public View {
   void drawRect(GraphicsContext& c, const Rect&) override {
     const Rect b = bounds();
     const double w = std::min(20.0, b.width() - 8);
-    c.setFillColor(Color::rgb(150, 150, 150));
+    c.setFillColor(palette::kReorderGrip);
     for (int i = -1; i <= 1; ++i) c.fillRect({(b.width() - w) / 2, b.height() / 2 + i * 5 - 1, w, 2});
   }
 };

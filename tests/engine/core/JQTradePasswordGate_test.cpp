@@ -122,6 +122,26 @@ TEST_F(TradePasswordGateTest, AnActionKeptForOneLoginNeverRunsForTheNext) {
   EXPECT_EQ(ran, std::vector<std::string>{"next login"});
 }
 
+// The trade session's answer to a lock (the password forgotten after an
+// hour away) carries code 0 too, but it accepts nothing: an action waiting
+// at the prompt stays there, and the next accepted password runs it once.
+TEST_F(TradePasswordGateTest, TheAnswerToALockReleasesNothingWaiting) {
+  std::vector<std::string> ran;
+  gate_.checkOrderPasswordSubAccount(user_->hkAccount(), [&] { ran.push_back("send"); });
+  gate_.checkOrderPasswordSubAccount(user_->hkAccount(), [&] { ran.push_back("cancel"); });
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.post(kJQNotifyOrderPasswordResponse, nullptr,
+              platform::Dictionary{{kJQResponseResultCode, 0}, {kJQOrderPasswordLockAnswer, true}});
+  EXPECT_TRUE(ran.empty()) << "the lock's answer ran a waiting action";
+  EXPECT_EQ(gate_.keptOrderActionCount(), 2u) << "the lock's answer dropped a waiting action";
+  // An answer that names the flag but is no lock is an acceptance.
+  center.post(kJQNotifyOrderPasswordResponse, nullptr,
+              platform::Dictionary{{kJQResponseResultCode, 0}, {kJQOrderPasswordLockAnswer, false}});
+  EXPECT_EQ(ran, (std::vector<std::string>{"send", "cancel"}));
+  respond(0);
+  EXPECT_EQ(ran.size(), 2u) << "each action runs once";
+}
+
 // Without a logged-in user an action neither runs nor waits: no password
 // could ever let it go.
 TEST_F(TradePasswordGateTest, NoUserRunsNothingAndKeepsNothing) {

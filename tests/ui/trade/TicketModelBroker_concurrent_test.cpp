@@ -28,8 +28,12 @@
 // waits for it: a wrong one runs nothing, a cancelled prompt drops its
 // action, the right one runs each waiting action once.
 //
-// A failing seed prints the command that replays it and the shortest
-// sequence found to fail, to be kept below as a table case.
+// A step that cannot act where it comes (no row to change or cancel, no
+// prompt to answer, no position to sell, no price to step) is replaced by one
+// that can, drawn from the seed; the summary counts, by kind, the steps
+// replaced and those that still did nothing. A failing seed prints the
+// command that replays it and the shortest sequence found to fail (the steps
+// as they ran), to be kept below as a table case.
 // QUELMO_TICKET_SEEDS=<n> runs n seeds a market (QUELMO_TICKET_FIRST_SEED=<s>
 // starts elsewhere); QUELMO_TICKET_TRACE=1 prints every step;
 // QUELMO_TICKET_HK_STEPS="step;step;..." (or _US_) runs one sequence.
@@ -192,9 +196,14 @@ std::string modelExecutable() {
   return error ? std::string("trade_ui_concurrent_tests") : path.string();
 }
 
-// A seeded user: the password known or not, then episodes of choosing a
-// stock, setting the order up and sending it, with any other action of the
-// market mixed in, and the password prompt answered in any way.
+// A seeded user: the password known or not, then episodes of what a user
+// does with the ticket: an order set up and sent, with any other action of
+// the market mixed in; an order left working below the market; a position
+// bought and then another stock chosen; an auction order with a level of
+// the book tapped; working orders changed and cancelled; two actions kept
+// at the password prompt at once; the prompt answered in any way. A step
+// that cannot act when its turn comes is replaced while the seed runs (see
+// replacement()).
 std::vector<std::string> generate(uint64_t seed, bool hongKong) {
   std::mt19937_64 random(seed * 2654435761u + (hongKong ? 1 : 2));
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint64_t>(n)); };
@@ -203,14 +212,20 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
     return std::string(roads[pick(3)]);
   };
   auto code = [&] { return std::string(hongKong ? kHKCodes[pick(3)] : kUSCodes[pick(2)]); };
+  auto search = [&](const std::string& c) { return "search " + c.substr(0, c.size() - 1) + " " + c; };
   auto number = [&](bool price) {
-    static const char* hkPrices[] = {"379.8", "380", "60.55", "25.1", "1.5", "60.5", "381.2", "25"};
-    static const char* usPrices[] = {"190", "189.99", "410.25", "12.34567", "0.5", "200"};
-    static const char* quantities[] = {"100", "400", "500", "1000", "150", "2000", "1"};
-    if (price) return std::string(hongKong ? hkPrices[pick(8)] : usPrices[pick(6)]);
-    return std::string(quantities[pick(7)]);
+    // Prices off the quotes, some with every decimal the field takes.
+    static const char* hkPrices[] = {"379.8", "380", "60.55", "25.1", "1.5", "60.5", "381.2", "25", "60.555", "25.155"};
+    static const char* usPrices[] = {"190", "189.99", "410.25", "12.34567", "0.5", "200", "189.995"};
+    static const char* quantities[] = {"100", "400", "500", "1000", "150", "2000", "1", "7"};
+    if (price) return std::string(hongKong ? hkPrices[pick(10)] : usPrices[pick(7)]);
+    return std::string(quantities[pick(8)]);
   };
   auto side = [&] { return std::string(pick(3) ? "buy" : "sell"); };
+  auto levelStep = [&] {
+    return std::string("level ") + (pick(2) ? "bid " : "ask ") + std::to_string(pick(3)) +
+           (pick(2) ? " title" : " price");
+  };
   // A stock: mostly searched for, else by its code, from the recent list,
   // from a position's sell, or an order of today's changed or cancelled.
   bool sent = false;
@@ -218,11 +233,7 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
     switch (pick(sent ? 9 : 5)) {
       case 0:
       case 1:
-      case 2: {
-        // Part of the code typed, the stock tapped in the list of matches.
-        const std::string c = code();
-        return "search " + c.substr(0, c.size() - 1) + " " + c;
-      }
+      case 2: return search(code());  // part of the code typed, the stock tapped in the list
       case 3: return "code " + road() + " " + code();
       case 4: return "recent " + std::to_string(pick(2));
       case 5:
@@ -247,66 +258,163 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
       case 10: return pick(3) ? choice() : std::string("new");
       // Hong Kong only.
       case 12:
-      case 13:
-        return std::string("level ") + (pick(2) ? "bid " : "ask ") + std::to_string(pick(3)) +
-               (pick(2) ? " title" : " price");
+      case 13: return levelStep();
       case 14: return "trigger " + road() + " " + number(true);
       default: return std::string(pick(2) ? "tedit " : "tdelete ") + std::to_string(pick(2));
     }
   };
-  // What a user does while the password is asked for.
+  // What a user does while the password is asked for: among it, another
+  // action that waits too (a send of the same order or of another side, a
+  // cancel).
   auto atThePrompt = [&]() -> std::string {
-    switch (pick(8)) {
+    switch (pick(9)) {
       case 0:
       case 1: return "pw wrong";
       case 2: return "send " + side();
-      case 3: return "cancel " + std::to_string(pick(2));
-      case 4: return "pw cancel";
-      case 5: return "away";
+      case 3:
+      case 4: return "cancel " + std::to_string(pick(2));
+      case 5: return "pw cancel";
+      case 6: return "away";
       default: return "pw right";
     }
   };
   std::vector<std::string> steps;
   bool locked = pick(2) == 0;
   steps.push_back(locked ? "start locked" : "start unlocked");
-  for (int episode = 3 + pick(4); episode > 0; --episode) {
+  auto answerPrompt = [&](int most) {
+    for (int n = locked ? 1 + pick(most) : 0; n > 0; --n) {
+      steps.push_back(atThePrompt());
+      if (steps.back() == "pw right") locked = false;
+      if (!locked) break;
+    }
+  };
+  auto sendIt = [&](const std::string& how) {
+    steps.push_back(how);
+    sent = true;
+    answerPrompt(3);
+  };
+  for (int episode = 4 + pick(4); episode > 0; --episode) {
     // Back after an hour away: the password is asked for again.
     if (!locked && sent && pick(5) == 0) {
       steps.push_back("away");
       locked = true;
     }
-    if (sent && pick(3) == 0) {
-      // One of the newest orders of the day changed: its price, its
-      // quantity or both.
-      steps.push_back("edit " + std::to_string(pick(2)));
-      if (pick(3)) steps.push_back(pick(2) ? "price " + road() + " " + number(true) : std::string("pstep down"));
-      if (pick(2)) steps.push_back(pick(2) ? "qty " + road() + " " + number(false) : std::string("qstep up"));
-      steps.push_back("send buy");
-      continue;
-    }
-    // The type chosen stays for the orders after it.
-    if (pick(4) == 0) steps.push_back("type " + std::to_string(pick(hongKong ? 4 : 2)));
-    if (pick(6)) {
-      steps.push_back(choice());
-      // Mostly the market moves on and a stock just chosen has its first
-      // quote; else the next steps find it without one.
-      if (pick(4)) steps.push_back("tick");
-    }
-    for (int n = pick(3); n > 0; --n) steps.push_back(other());
-    // The price typed, or stepped below the quote so the order works on.
-    if (pick(2))
-      steps.push_back("price " + road() + " " + number(true));
-    else if (pick(4))
-      steps.insert(steps.end(), 1 + pick(2), "pstep down");
-    if (pick(3) == 0) steps.push_back("qty " + road() + " " + number(false));
-    if (pick(5)) {
-      steps.push_back("send " + side());
-      sent = true;
-      // Until the password is given, the prompt is answered in any way.
-      for (int n = locked ? 1 + pick(3) : 0; n > 0; --n) {
-        steps.push_back(atThePrompt());
-        if (steps.back() == "pw right") locked = false;
-        if (!locked) break;
+    switch (pick(hongKong ? 10 : 8)) {
+      case 0:
+      case 1:
+        if (sent) {
+          // One of the newest orders of the day changed: its price, its
+          // quantity or both.
+          steps.push_back("edit " + std::to_string(pick(2)));
+          if (pick(3)) steps.push_back(pick(2) ? "price " + road() + " " + number(true) : std::string("pstep down"));
+          if (pick(3)) steps.push_back(pick(2) ? "qty " + road() + " " + number(false) : std::string("qstep up"));
+          sendIt("send buy");
+          break;
+        }
+        [[fallthrough]];
+      case 2: {
+        // An order left working: priced below the market (a step or a
+        // level of bids), then sent.
+        if (pick(4) == 0) steps.push_back("type " + std::to_string(hongKong ? 2 * pick(2) : 1));
+        steps.push_back(search(code()));
+        steps.push_back("tick");
+        if (hongKong && pick(2))
+          steps.push_back("level bid " + std::to_string(1 + pick(2)) + (pick(2) ? " title" : " price"));
+        else
+          steps.insert(steps.end(), 1 + pick(2), "pstep down");
+        if (pick(3) == 0) steps.push_back("qty " + road() + " " + number(false));
+        sendIt("send buy");
+        break;
+      }
+      case 3: {
+        // A position bought at the market, another stock chosen, its
+        // maxima looked at, and the position sold.
+        const std::string held = code();
+        std::string next = code();
+        if (next == held)
+          next = hongKong ? (held == kHKCodes[0] ? kHKCodes[1] : kHKCodes[0])
+                          : (held == kUSCodes[0] ? kUSCodes[1] : kUSCodes[0]);
+        steps.push_back(search(held));
+        steps.push_back("tick");
+        sendIt("send buy");
+        steps.push_back(search(next));
+        if (pick(2)) steps.push_back("tick");
+        steps.push_back(std::string("max ") + (pick(2) ? "sell" : "buy"));
+        if (pick(2)) steps.push_back(search(held));
+        steps.push_back("max sell");
+        sendIt(hongKong && pick(3) == 0 ? "sellpos 0" : "send sell");
+        break;
+      }
+      case 4: {
+        // Working orders cancelled, or changed and cancelled.
+        if (!locked && pick(3) == 0) {
+          steps.push_back("away");
+          locked = true;
+        }
+        if (pick(2)) steps.push_back("edit " + std::to_string(pick(2)));
+        steps.push_back("cancel " + std::to_string(pick(3)));
+        answerPrompt(2);
+        break;
+      }
+      case 5: {
+        // Two actions at the prompt at once: an order and another order,
+        // the same one again, or a cancel.
+        if (!locked) {
+          steps.push_back("away");
+          locked = true;
+        }
+        steps.push_back(search(code()));
+        steps.push_back("tick");
+        if (pick(2)) steps.push_back("pstep down");
+        steps.push_back("send " + side());
+        switch (pick(3)) {
+          case 0: steps.push_back("cancel " + std::to_string(pick(2))); break;
+          case 1: steps.push_back("send " + side()); break;
+          default:
+            if (hongKong && pick(2)) {
+              steps.push_back(std::string("tdelete ") + std::to_string(pick(2)));
+            } else {
+              steps.push_back("cancel 0");
+              steps.push_back("send buy");
+            }
+        }
+        if (pick(3) == 0) steps.push_back("pw wrong");
+        steps.push_back(pick(5) ? "pw right" : "pw cancel");
+        locked = steps.back() != "pw right";
+        break;
+      }
+      case 8:
+      case 9: {
+        // Hong Kong: an auction order with a level of the book tapped (the
+        // price field closed), or a limit order with one (open).
+        const bool auction = pick(3) != 0;
+        steps.push_back(auction ? "type 2" : "type " + std::to_string(pick(2) ? 0 : 3));
+        steps.push_back(search(code()));
+        steps.push_back("tick");
+        steps.push_back(levelStep());
+        if (pick(2)) steps.push_back(levelStep());
+        if (pick(3) == 0) steps.push_back("qty " + road() + " " + number(false));
+        sendIt("send " + side());
+        if (auction && pick(2)) steps.push_back("type 0");
+        break;
+      }
+      default: {
+        // The type chosen stays for the orders after it.
+        if (pick(4) == 0) steps.push_back("type " + std::to_string(pick(hongKong ? 4 : 2)));
+        if (pick(6)) {
+          steps.push_back(choice());
+          // Mostly the market moves on and a stock just chosen has its first
+          // quote; else the next steps find it without one.
+          if (pick(4)) steps.push_back("tick");
+        }
+        for (int n = pick(3); n > 0; --n) steps.push_back(other());
+        // The price typed, or stepped below the quote so the order works on.
+        if (pick(2))
+          steps.push_back("price " + road() + " " + number(true));
+        else if (pick(4))
+          steps.insert(steps.end(), 1 + pick(2), "pstep down");
+        if (pick(3) == 0) steps.push_back("qty " + road() + " " + number(false));
+        if (pick(5)) sendIt("send " + side());
       }
     }
   }
@@ -1579,12 +1687,99 @@ class TicketModelTest : public TradeScreensBrokerTest {
     return f.str();
   }
 
-  std::optional<Failure> run(const std::vector<std::string>& steps, bool hongKong) {
+  // A row of today's orders that can be changed (or cancelled).
+  bool todaysRow(std::size_t row, bool edit) const {
+    list_->filterOrdersWithType(0);
+    const auto& rows = list_->todayOrders();
+    return row < rows.size() && rows[row] && (rows[row]->editable() || (!edit && rows[row]->removable()));
+  }
+  bool conditionalRow(std::size_t row, bool edit) const {
+    if (!triggers_) return false;
+    triggers_->rebuildMatched();
+    const auto all = triggers_->matchedTriggers();
+    return row < all.size() && (!edit || all[row]->triggerState() == 0);
+  }
+
+  // Whether a step can do anything in the state it finds: behind the
+  // password prompt only the prompt, the sends and the lists' cancels reach
+  // anything; a change, cancel or sell needs its row; a level, a step or a
+  // maximum needs the stock, price or quantity it acts on.
+  bool canAct(const std::string& step) const {
+    const auto w = words(step);
+    if (w.empty()) return false;
+    const std::string& verb = w[0];
+    auto n = [&](std::size_t i) { return i < w.size() ? static_cast<std::size_t>(std::atoi(w[i].c_str())) : 0; };
+    const auto order = ticket_->order();
+    const bool asked = prompt() != nullptr;
+    if (verb == "start" || verb == "tick") return true;
+    if (verb == "pw") return asked;
+    if (verb == "away") return unlocked_;
+    if (verb == "send")
+      return (w.size() > 1 && w[1] == "sell" ? ticket_->sellButton() : ticket_->buyButton()).isEnabled();
+    if (verb == "cancel") return todaysRow(n(1), false);
+    if (verb == "tdelete") return conditionalRow(n(1), false);
+    if (asked) return false;
+    if (verb == "edit") return todaysRow(n(1), true);
+    if (verb == "tedit") return conditionalRow(n(1), true);
+    if (verb == "sellpos") return hongKong_ && n(1) < user_->hkAccount()->positions().size();
+    if (verb == "level") return hk() && order->stock();
+    if (verb == "pstep")
+      return order->carriesPrice() && !ticket_->priceAddButton().isHidden() &&
+             (w.size() > 1 && w[1] == "up" ? true : order->price().isPositive());
+    if (verb == "qstep")
+      return !ticket_->quantAddButton().isHidden() && (order->stock() || (w.size() > 1 && w[1] == "up"));
+    if (verb == "max") return (w.size() > 1 && w[1] == "buy" ? ticketForm().maxBuy() : ticketForm().maxSell()) != 0;
+    if (verb == "type") return ticket_->orderTypeButton().isEnabled();
+    if (verb == "price" || verb == "qty" || verb == "trigger") {
+      const int tag = verb == "price" ? int{JWTicketFieldPrice}
+                      : verb == "qty" ? int{JWTicketFieldQuantity}
+                                      : int{JWTradeFieldTriggerPrice};
+      const auto* field = ticket_->textFieldWithTag(tag);
+      return field && field->isEnabled() && (verb != "price" || order->carriesPrice());
+    }
+    return true;
+  }
+
+  // A step that acts in the state the ticket is in, drawn with the seed's
+  // own numbers: at the prompt an answer, another send or a cancel; else a
+  // working order changed or cancelled, a position sold, a level tapped, the
+  // price stepped, an order sent, a stock chosen, or the market moving on.
+  std::string replacement(std::mt19937_64& random) const {
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    std::vector<std::string> can;
+    if (prompt()) {
+      can = {"pw right", "pw wrong", "pw cancel", "send buy", "send sell", "cancel 0", "cancel 1", "cancel 2"};
+    } else {
+      for (int r = 0; r < 3; ++r)
+        for (const char* what : {"edit ", "cancel "}) can.push_back(what + std::to_string(r));
+      for (int r = 0; r < 2; ++r) can.push_back("sellpos " + std::to_string(r));
+      can.push_back(std::string("level ") + (pick(2) ? "bid " : "ask ") + std::to_string(pick(3)) +
+                    (pick(2) ? " price" : " title"));
+      for (const char* s : {"pstep down", "send buy", "send sell", "max sell", "max buy"}) can.push_back(s);
+      const std::string c = hongKong_ ? kHKCodes[pick(3)] : kUSCodes[pick(2)];
+      can.push_back("search " + c.substr(0, c.size() - 1) + " " + c);
+    }
+    can.erase(std::remove_if(can.begin(), can.end(), [&](const std::string& c) { return !canAct(c); }), can.end());
+    return can.empty() ? std::string("tick") : can[pick(can.size())];
+  }
+
+  // Runs the steps. With `replacing`, a step that cannot act in the state it
+  // finds is replaced by one that can (the sweep's seeds); `ran` receives the
+  // steps as they ran, which replay the same way without it.
+  std::optional<Failure> run(const std::vector<std::string>& given, bool hongKong, std::mt19937_64* replacing = nullptr,
+                             std::vector<std::string>* ran = nullptr) {
+    std::vector<std::string> steps = given;
+    if (ran) ran->clear();
     const bool locked = !steps.empty() && steps[0] == "start locked";
     startWorld(hongKong, !locked);
     if (HasFatalFailure() || !ticket_) return Failure{0, "no world to run in"};
     static const bool trace = std::getenv("QUELMO_TICKET_TRACE") != nullptr;
     for (std::size_t i = 0; i < steps.size(); ++i) {
+      if (replacing && i > 0 && !canAct(steps[i])) {
+        ++tally_.replaced[words(steps[i]).empty() ? "" : words(steps[i])[0]];
+        steps[i] = replacement(*replacing);
+      }
+      if (ran) ran->push_back(steps[i]);
       const std::string verb = words(steps[i]).empty() ? "" : words(steps[i])[0];
       const std::string before = fingerprint();
       handedOver_.reset();
@@ -1654,9 +1849,10 @@ class TicketModelTest : public TradeScreensBrokerTest {
     const auto began = std::chrono::steady_clock::now();
     std::size_t steps = 0;
     for (uint64_t seed = start; seed < start + seeds; ++seed) {
-      const auto sequence = generate(seed, hongKong);
+      std::mt19937_64 replacing(seed * 40503u + (hongKong ? 3 : 4));
+      std::vector<std::string> sequence;
+      auto failure = run(generate(seed, hongKong), hongKong, &replacing, &sequence);
       steps += sequence.size();
-      auto failure = run(sequence, hongKong);
       if (std::getenv("QUELMO_TICKET_TRACE"))
         std::fprintf(stderr, "ticket seed %llu: %d confirmed, %d accepted, %d from the lists, %zu requests\n",
                      static_cast<unsigned long long>(seed), tally_.confirmed, tally_.accepted, tally_.fromLists,
@@ -1664,6 +1860,11 @@ class TicketModelTest : public TradeScreensBrokerTest {
       if (failure) {
         const std::size_t at = failure->step;
         const std::string what = failure->what;
+        if (at >= sequence.size()) {
+          // The world itself did not start: no step to replay.
+          ADD_FAILURE() << market << " seed " << seed << ": " << what;
+          return;
+        }
         auto shortest = shrink(sequence, hongKong, *failure);
         ADD_FAILURE() << market << " seed " << seed << " fails at step " << at << " (" << sequence[at] << "): " << what
                       << "\nreplay: QUELMO_TICKET_FIRST_SEED=" << seed << " QUELMO_TICKET_SEEDS=1 " << modelExecutable()
@@ -1692,6 +1893,9 @@ class TicketModelTest : public TradeScreensBrokerTest {
     for (const auto& [verb, count] : tally_.steps)
       idle += " " + verb + " " + std::to_string(count.second) + "/" + std::to_string(count.first + count.second);
     std::printf("%s: steps that did nothing, of each kind:%s\n", market, idle.c_str());
+    std::string replaced;
+    for (const auto& [verb, count] : tally_.replaced) replaced += " " + verb + " " + std::to_string(count);
+    std::printf("%s: steps that could not act and were replaced:%s\n", market, replaced.c_str());
     std::fflush(stdout);
   }
 
@@ -1739,6 +1943,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
     int confirmed = 0, accepted = 0, refusedByBroker = 0, restored = 0, refusedByTicket = 0, fromLists = 0;
     int prompts = 0, wrongPasswords = 0, cancelledPrompts = 0, levelTapsOpen = 0, levelTapsClosed = 0;
     std::map<std::string, std::pair<int, int>> steps;  // acted, did nothing
+    std::map<std::string, int> replaced;               // could not act, replaced
   } tally_;
 };
 

@@ -263,6 +263,56 @@ TEST_F(PainterTest, PolylinesDrawAsTheGeneralPathWouldUpToEdgePixels) {
   }
 }
 
+// A part redrawn (the strip a pan brings in) leaves out the segments that
+// cannot reach it; inside the part the pixels are those of the whole line
+// drawn under the same clip (the clip alone moves a smoothed edge by a few
+// levels), whether the line's space is upright (a chart pane) or turned.
+TEST_F(PainterTest, PartRedrawnStrokesWhatTheWholeLineShowsThere) {
+  Path zigzag;
+  for (int i = 0; i < 120; ++i) {
+    const Point p{1 + i * 0.33, 10 + 6 * std::sin(i * 0.7) + (i % 4) * 0.4};
+    i == 0 ? zigzag.moveTo(p) : zigzag.lineTo(p);
+  }
+  struct Case {
+    const char* name;
+    AffineTransform transform;
+    Rect part;  // in the picture's points
+  };
+  const Case cases[] = {
+      {"upright", AffineTransform::translation(1.5, 0.25), {17.5, 0, 2.5, 20}},
+      {"upright, scaled", AffineTransform::translation(-3, 2).scaled(1.25, 1.25), {5, 0, 1.5, 20}},
+      {"flipped", AffineTransform::translation(2, 20).scaled(1, -1), {21, 0, 2, 20}},
+      {"turned", AffineTransform::translation(40, 0).rotated(M_PI / 2), {0, 8, 40, 2}},
+  };
+  for (const Case& c : cases) {
+    auto drawing = [&](std::optional<Rect> part) {
+      QImage image(80, 40, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      image.setDevicePixelRatio(2);  // as the screen's picture is drawn
+      QPainter painter(&image);
+      painter.setClipRect(toQt(c.part));
+      QPainterContext context(painter);
+      context.setRedrawArea(part);
+      context.concatTransform(c.transform);
+      context.setLineWidth(1);
+      context.setStrokeColor(Color::rgb(30, 60, 200));
+      context.strokePath(zigzag);
+      painter.end();
+      image.setDevicePixelRatio(1);
+      return image;
+    };
+    const QImage whole = drawing(std::nullopt), part = drawing(c.part);
+    int inked = 0, differ = 0;
+    for (int y = int(c.part.minY() * 2); y < int(c.part.maxY() * 2); ++y)
+      for (int x = int(c.part.minX() * 2); x < int(c.part.maxX() * 2); ++x) {
+        inked += whole.pixelColor(x, y) != QColor(Qt::white);
+        differ += whole.pixelColor(x, y) != part.pixelColor(x, y);
+      }
+    EXPECT_GT(inked, 8) << c.name;  // the line crosses the part
+    EXPECT_EQ(differ, 0) << c.name;
+  }
+}
+
 TEST_F(PainterTest, SmoothingSwitchesOffAndComesBackWithRestore) {
   bool inside = true, after = false;
   const Image out = QPainterContext::renderImage({20, 20}, 2, true, [&](GraphicsContext& c) {
