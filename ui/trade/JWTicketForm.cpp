@@ -30,9 +30,13 @@ bool ticketFormEndsWith(const std::string& text, const std::string& tail) {
 
 JWTicketForm::Services JWTicketForm::defaultServices(int marketType) {
   Services s;
-  s.search = [marketType](const std::string& pattern) {
-    return JQAppData::shareInstance()->matchedStockWithPattern(pattern,
-                                                               JQAppData::StockFilter::tradableInMarket(marketType));
+  // The pool runs the search later: it may find the engine that made the
+  // ticket ended (the program quitting), and then finds nothing.
+  std::weak_ptr<JQAppData> data = JQTradeService::tradeService().appData();
+  s.search = [marketType, data](const std::string& pattern) -> std::optional<Stocks> {
+    const auto app = data.lock();
+    if (!app) return std::nullopt;
+    return app->matchedStockWithPattern(pattern, JQAppData::StockFilter::tradableInMarket(marketType));
   };
   s.runInBackground = [](std::function<void()> work) { platform::GlobalPool::execute(std::move(work)); };
   s.tradeManager = [](const std::shared_ptr<JQSubAccount>& account) {

@@ -105,7 +105,9 @@ class IpoScreenTest : public IpoTest {
   uikit::Image picture(const std::string& name) {
     window_->layoutIfNeeded();
     const uikit::Image shot = uikit::Window::screenImage(2);
-    static const std::filesystem::path folder = testsupport::freshFolder("ipo");
+    // Below the case's own data root, which ends with the case.
+    const std::filesystem::path folder = testsupport::testHome() / "ipo";
+    std::filesystem::create_directories(folder);
     EXPECT_TRUE(shot.writePng((folder / (name + ".png")).string()));
     return shot;
   }

@@ -38,6 +38,12 @@ class ChartPanelTest : public QuoteScreenTest {
     quote_ = push(stock_);
     panel_ = quote_->chartPanel();
   }
+  // The screen ends before the case's engine, as the program's screens do.
+  void TearDown() override {
+    panel_ = nullptr;
+    quote_.reset();
+    QuoteScreenTest::TearDown();
+  }
   void giveTicks(int n) {
     JQStock::Tickers ticks;
     for (int i = 0; i < n; ++i) {

@@ -34,6 +34,9 @@ class PositionsTest : public positiontest::PositionScreenTest {
   void TearDown() override {
     if (auto sheet = uikit::ActionSheet::visibleSheet()) sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
     uikit::URLOpener::setHandler(previousOpener_);
+    // The screens end before the case's engine, as the program's do.
+    screen_.reset();
+    nav_.reset();
     PositionScreenTest::TearDown();
   }
 

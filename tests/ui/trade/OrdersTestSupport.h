@@ -182,7 +182,9 @@ class OrdersTest : public uitest::EngineUiTest {
   uikit::Image picture(const std::string& name) {
     window_->layoutIfNeeded();
     const uikit::Image shot = uikit::Window::screenImage(2);
-    static const std::filesystem::path folder = testsupport::freshFolder("orders");
+    // Below the case's own data root, which ends with the case.
+    const std::filesystem::path folder = testsupport::testHome() / "orders";
+    std::filesystem::create_directories(folder);
     EXPECT_TRUE(shot.writePng((folder / (name + ".png")).string()));
     return shot;
   }

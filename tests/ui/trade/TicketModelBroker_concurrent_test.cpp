@@ -499,7 +499,10 @@ class TicketModelTest : public TradeScreensBrokerTest {
     service().logout();
     service().netConnectionManager()->syncForTesting();
     main_->runUntilIdle();
-    drainSessionQueues();
+    // Each sequence runs an engine of its own: nothing the one before
+    // kept (stocks and their quotes, the password, the queues) reaches it.
+    engine_.reset();
+    main_->runUntilIdle();
     broker_->stop();
     us_.reset();
     hk_.reset();
@@ -507,16 +510,6 @@ class TicketModelTest : public TradeScreensBrokerTest {
     quote_.reset();
     trade_.reset();
     broker_.reset();
-    // A program that starts has no quote of any stock; the engine outlives
-    // the sequences, so the stocks it keeps lose theirs.
-    for (const auto& i : kModelUniverse) {
-      auto stock = JQAppData::shareInstance()->stockByCode(i.code);
-      ASSERT_TRUE(stock) << i.code;
-      stock->setPrice(0);
-      stock->setLastClosePrice(0);
-      stock->setClickRefreshCurrentPrice(0);
-      stock->setClickRefreshLastClosePrice(0);
-    }
     // The input view's pages as on a first launch.
     for (const char* flag : {JWTradeKeyboard::kMemoryFlagKey, JWUTradeKeyboard::kMemoryFlagKey})
       platform::UserDefaults::standardUserDefaults().removeObjectForKey(flag);
@@ -525,6 +518,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
 
     startBroker();
     if (HasFatalFailure()) return;
+    startEngine();
     // The broker's clock starts at the same instant for every sequence and
     // moves with the test's: orders placed, filled and listed carry the
     // same times alone or among other sequences.
