@@ -145,6 +145,20 @@ class Observable::Chain : public std::enable_shared_from_this<Observable::Chain>
     // first, so only this thread (which holds the root's registry when it
     // comes from a removal) tears down the root's part.
     std::unique_lock lock(mutex_);
+    detachLocked();
+  }
+
+  // As detach(), from the root's destructor, which has taken the root's
+  // registrations already: the root's registry is not locked again, so this
+  // chain's lock is never held while the registry's is taken.
+  void detachFromEndedRoot() {
+    std::unique_lock lock(mutex_);
+    rootEnded_ = true;
+    detachLocked();
+  }
+
+  // With mutex_ held.
+  void detachLocked() {
     active_.store(false, std::memory_order_release);
     if (busy_) return;
     busy_ = true;
@@ -280,6 +294,7 @@ class Observable::Chain : public std::enable_shared_from_this<Observable::Chain>
       if (!segment.link) endID_.store(0, std::memory_order_release);
       if (segments_.empty()) {
         // The root: through its registry, which knows whether it is still there.
+        if (rootEnded_) continue;
         if (auto registry = rootRegistry_.lock()) {
           std::lock_guard hooks(registry->hookMutex);
           if (registry->owner) registry->owner->removeRegistration(segment.registration);
@@ -365,6 +380,7 @@ class Observable::Chain : public std::enable_shared_from_this<Observable::Chain>
 
   Observable* const root_;
   const std::weak_ptr<Registry> rootRegistry_;
+  bool rootEnded_ = false;  // under mutex_
   const std::string keyPath_;
   const ObservingOptions options_;
   const Callback callback_;
@@ -406,7 +422,7 @@ Observable::~Observable() {
   }
   // Paths registered here leave the objects they pass through; this object's
   // own part went with its registrations above.
-  for (auto& entry : chains) entry.chain->detach();
+  for (auto& entry : chains) entry.chain->detachFromEndedRoot();
 }
 
 std::string_view Observable::linkKeyOf(std::string_view keyPath) const {

@@ -92,3 +92,29 @@ TEST(ObservableKeyPathsConcurrent, RegistrationFromOtherThreadsWhileLinksChange)
 }
 
 }  // namespace
+
+// A root that ends while a path is observed through it: its paths leave the
+// objects they pass through without taking the root's registry after a
+// path's own lock, the reverse of the order a registration takes them in
+// (ThreadSanitizer reports the inversion as a potential deadlock).
+TEST(ObservableKeyPathsConcurrent, ARootEndingWithAPathObservedThroughItKeepsTheLockOrder) {
+  auto log = std::make_shared<HookLog>();
+  auto account = std::make_shared<Node>("acct", Links{}, log);
+  auto user = std::make_shared<Node>("user", Links{"account"}, log);
+  user->setObject("account", account);
+  int calls = 0;
+  {
+    auto app = std::make_unique<Node>("app", Links{"user"}, log);
+    app->setObject("user", user);
+    int observer = 0;
+    app->addObserver(&observer, "user.account.cash", ObservingOptions::New, [&](const ObservedChange&) { ++calls; });
+    account->setInt("cash", 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_GT(account->observationCount("cash"), 0u);
+    app.reset();  // the observer is never removed: the path ends with its root
+  }
+  EXPECT_EQ(account->observationCount("cash"), 0u) << "the path stays registered on the objects it passed";
+  EXPECT_EQ(user->observationCount("account.cash"), 0u);
+  account->setInt("cash", 2);
+  EXPECT_EQ(calls, 1) << "the observer of an ended root is called";
+}
