@@ -3,6 +3,7 @@
 // code prefixes, Latin and Chinese keywords of one to many characters and a
 // pattern that matches nothing; and the cost of a cached stockByID.
 
+#include "bench/BenchData.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQStock.h"
 #include "platform/PumpedMainQueue.h"
@@ -34,7 +35,7 @@ JQAppData* appData() {
     auto seed = JQAppData::resourcePath("appdata", "db");
     if (!seed) std::abort();
     std::filesystem::copy_file(*seed, local / "appdatav4.db");
-    return JQAppData::shareInstance();
+    return &benchdata::parts().data();
   }();
   return data;
 }

@@ -2,6 +2,7 @@
 // (with the average recomputed), the normalisation of a 391-item fetch, and
 // a cold load of a two-month multi-day chart from the cache.
 
+#include "bench/BenchData.h"
 #include "engine/chart/JQMinuteItem.h"
 #include "engine/chart/JQSubscribedMinuteItem.h"
 #include "engine/chart/JQTimeTableTrade.h"
@@ -42,7 +43,7 @@ void ensureStock() {
     s->setID(kStock);
     s->setMarketID(10);
     s->setCode("AAPL");
-    JQAppData::shareInstance()->cacheStock(s, true);
+    benchdata::parts().data().cacheStock(s, true);
     return true;
   }();
   (void)done;
@@ -134,7 +135,7 @@ void BM_ColdLoadTwoMonthMultiDayChart(benchmark::State& state) {
   }
   data->setDataSectionUpdatedTime(1);
   JQChartDataCacheStore store;
-  store.initSqliteDataBase();
+  store.initSqliteDataBase(benchdata::parts().stores());
   store.setChartDataInDBWithData(data, kStock, 11, std::nullopt);
   for (auto _ : state) benchmark::DoNotOptimize(store.getChartDataInDBWithStockID(kStock, 11));
   state.counters["items"] = data->dataItemCount();

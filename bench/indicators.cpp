@@ -11,8 +11,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 
+#include "bench/BenchData.h"
 #include "engine/chart/IndicatorBuffers.h"
 #include "engine/chart/JQChartData.h"
 #include "engine/chart/JQIndicatorSettingController.h"
@@ -80,6 +82,12 @@ void BM_ChartRecalculation(benchmark::State& state) {
       std::filesystem::create_directories(folder);
       setenv("QUELMO_HOME", folder.c_str(), 1);
     }
+    // The settings over the benchmark's application data, current beside it.
+    JQAppData& data = benchdata::parts().data();
+    static JQIndicatorSettingController settings(
+        [&data](const std::function<void(sqlite3*)>& body) { data.withDatabase(body); });
+    static JQCurrentEngine::Scope current(
+        JQCurrentEngineParts{nullptr, &data, nullptr, nullptr, &settings, JQCurrentEngine::stores()});
     return JQIndicatorSettingController::shareInstance() != nullptr;
   }();
   (void)home;

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/JQAppData.h"
+#include "engine/root/JQTradeService.h"
 #include "platform/MainQueue.h"
 #include "platform/PumpedMainQueue.h"
 
@@ -27,8 +27,8 @@ inline QApplication& app() {
   return *a;
 }
 
-// The application, a pumped main queue and the engine's data in a fresh
-// folder (unless QUELMO_HOME names one).
+// The application, a pumped main queue and an engine of the program's
+// parts over a fresh folder (unless QUELMO_HOME names one).
 inline void setUpEngine() {
   static bool done = [] {
     if (!std::getenv("QUELMO_HOME")) {
@@ -37,7 +37,9 @@ inline void setUpEngine() {
     }
     app();
     platform::setMainQueue(platform::PumpedMainQueue::create());
-    JQAppData::shareInstance();
+    // The program's engine, current for the rest of the process; never
+    // ended, as the benchmark quits without running the main queue again.
+    new JQTradeService();
     return true;
   }();
   (void)done;
