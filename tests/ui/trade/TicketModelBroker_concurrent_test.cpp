@@ -479,6 +479,10 @@ class TicketModelTest : public TradeScreensBrokerTest {
     // The trade connection's ping comes back as an order-error push.
     tokens_.push_back(
         center.addObserver(kJQNotifyOrderErrorPush, nullptr, [this](const platform::Notification&) { ++tradePongs_; }));
+    hearQuotePongs();
+  }
+  // The quote connection's ping answer, counted on the main queue.
+  void hearQuotePongs() {
     service().quoteHandler()->setCommandDecoder(
         kQuotePing, [this](jw_packer&) { platform::mainQueue()->async([this] { ++quotePongs_; }); });
   }
@@ -519,6 +523,18 @@ class TicketModelTest : public TradeScreensBrokerTest {
     startBroker();
     if (HasFatalFailure()) return;
     startEngine();
+    tradePings_ = tradePongs_ = quotePings_ = quotePongs_ = 0;
+    hearQuotePongs();
+    // The model knows only the prices the broker sends: the stocks lose
+    // those the shipped stock list keeps.
+    for (const auto& i : kModelUniverse) {
+      auto stock = service().appData()->stockByCode(i.code);
+      ASSERT_TRUE(stock) << i.code;
+      stock->setPrice(0);
+      stock->setLastClosePrice(0);
+      stock->setClickRefreshCurrentPrice(0);
+      stock->setClickRefreshLastClosePrice(0);
+    }
     // The broker's clock starts at the same instant for every sequence and
     // moves with the test's: orders placed, filled and listed carry the
     // same times alone or among other sequences.
