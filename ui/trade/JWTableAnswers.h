@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ui/kit/JWPickerView.h"
 #include "ui/uikit/TableView.h"
@@ -58,24 +59,31 @@ class JWTableAnswers : public uikit::TableViewDataSource, public uikit::TableVie
   Screen& screen_;
 };
 
-template <class Screen>
-class JWPickerAnswers : public JWPickerViewDataSource, public JWPickerViewDelegate {
+// Both picker protocols, for a screen whose picker asks nothing else.
+class JWPickerProtocols : public JWPickerViewDataSource, public JWPickerViewDelegate {};
+
+// Base is what the forwards complete: both picker protocols, or an input
+// view's protocol that takes them in; the arguments after the screen make it.
+template <class Screen, class Base = JWPickerProtocols>
+class JWPickerAnswers : public Base {
  public:
-  explicit JWPickerAnswers(Screen& screen) : screen_(screen) {}
+  template <class... BaseArgs>
+  explicit JWPickerAnswers(Screen& screen, BaseArgs&&... args)
+      : Base(std::forward<BaseArgs>(args)...), picker_(screen) {}
 
   unsigned numberOfColumnInPickerView(JWPickerView& picker) override {
-    return screen_.numberOfColumnInPickerView(picker);
+    return picker_.numberOfColumnInPickerView(picker);
   }
   unsigned numberOfRowsInColumn(JWPickerView& picker, unsigned column) override {
-    return screen_.numberOfRowsInColumn(picker, column);
+    return picker_.numberOfRowsInColumn(picker, column);
   }
   std::string titleForRow(JWPickerView& picker, unsigned row, unsigned column) override {
-    return screen_.titleForRow(picker, row, column);
+    return picker_.titleForRow(picker, row, column);
   }
   void didSelectRow(JWPickerView& picker, unsigned row, unsigned column) override {
-    screen_.didSelectRow(picker, row, column);
+    picker_.didSelectRow(picker, row, column);
   }
 
  private:
-  Screen& screen_;
+  Screen& picker_;
 };

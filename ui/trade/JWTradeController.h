@@ -16,6 +16,7 @@
 #include "ui/trade/JWTradeExpiryWindow.h"
 #include "ui/trade/JWTradeForm.h"
 #include "ui/trade/JWMarketKeyboards.h"
+#include "ui/trade/JWTableAnswers.h"
 
 class JQHOrder;
 class JQStock;
@@ -72,26 +73,15 @@ class JWTradeController : public JWTicketController {
   void addTip(unsigned tipsID);
 
   // What the input view and the type list tell the screen.
-  class Keys final : public JWTicketKeys<JWTradeKeyboardTicket>, public JWOrderTypeSelectViewDelegate {
+  class Keys final : public JWPickerAnswers<JWTradeController, JWTicketKeys<JWTradeKeyboardTicket>>,
+                     public JWOrderTypeSelectViewDelegate {
    public:
-    explicit Keys(JWTradeController& screen) : JWTicketKeys(screen), screen_(screen) {}
+    explicit Keys(JWTradeController& screen) : JWPickerAnswers(screen, screen), screen_(screen) {}
     void tradeKeyboardShouldHideKeyboard(JWTradeKeyboard& keyboard, bool hide) override {
       screen_.tradeKeyboardShouldHideKeyboard(keyboard, hide);
     }
     void spriteViewSelectIten(JWSpriteItem& item, int selection) override {
       screen_.spriteViewSelectIten(item, selection);
-    }
-    unsigned numberOfColumnInPickerView(JWPickerView& picker) override {
-      return screen_.numberOfColumnInPickerView(picker);
-    }
-    unsigned numberOfRowsInColumn(JWPickerView& picker, unsigned column) override {
-      return screen_.numberOfRowsInColumn(picker, column);
-    }
-    std::string titleForRow(JWPickerView& picker, unsigned row, unsigned column) override {
-      return screen_.titleForRow(picker, row, column);
-    }
-    void didSelectRow(JWPickerView& picker, unsigned row, unsigned column) override {
-      screen_.didSelectRow(picker, row, column);
     }
     void typeSelectViewDidSelectedOrderType(JWOrderTypeSelectView& view) override {
       screen_.typeSelectViewDidSelectedOrderType(view);

@@ -106,6 +106,9 @@ class TodayCardScreenTest : public uitest::EngineUiTest {
     window_->setRootViewController(nullptr);
     root_.reset();
     window_.reset();
+    // A case's settings hold the servers of its own run: a later case's
+    // manager must not call them.
+    JWOpenPlatformsManager::setSettings(std::nullopt);
     JWOpenPlatformsManager::releaseSharedInstance();
     advance(1.0);
     EngineUiTest::TearDown();
