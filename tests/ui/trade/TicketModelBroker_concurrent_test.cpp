@@ -199,9 +199,10 @@ std::string modelExecutable() {
 // A seeded user: the password known or not, then episodes of what a user
 // does with the ticket: an order set up and sent, with any other action of
 // the market mixed in; an order left working below the market; a position
-// bought and then another stock chosen; an auction order with a level of
-// the book tapped; working orders changed and cancelled; two actions kept
-// at the password prompt at once; the prompt answered in any way. A step
+// bought, another stock chosen and back; an auction order with a level of
+// the book tapped; an odd lot priced to the field's last decimal; working
+// orders changed and cancelled; two actions kept at the password prompt at
+// once; the prompt answered in any way. A step
 // that cannot act when its turn comes is replaced while the seed runs (see
 // replacement()).
 std::vector<std::string> generate(uint64_t seed, bool hongKong) {
@@ -299,7 +300,7 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
       steps.push_back("away");
       locked = true;
     }
-    switch (pick(hongKong ? 10 : 8)) {
+    switch (pick(hongKong ? 11 : 8)) {
       case 0:
       case 1:
         if (sent) {
@@ -340,7 +341,14 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
         steps.push_back(search(next));
         if (pick(2)) steps.push_back("tick");
         steps.push_back(std::string("max ") + (pick(2) ? "sell" : "buy"));
-        if (pick(2)) steps.push_back(search(held));
+        // Back to the stock held, and mostly on to the other again: the
+        // maxima follow the stock chosen.
+        steps.push_back(search(held));
+        if (pick(3)) {
+          steps.push_back(search(next));
+          steps.push_back("max sell");
+          steps.push_back(search(held));
+        }
         steps.push_back("max sell");
         sendIt(hongKong && pick(3) == 0 ? "sellpos 0" : "send sell");
         break;
@@ -396,6 +404,19 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
         if (pick(3) == 0) steps.push_back("qty " + road() + " " + number(false));
         sendIt("send " + side());
         if (auction && pick(2)) steps.push_back("type 0");
+        break;
+      }
+      case 10: {
+        // Hong Kong: an odd lot at a price with every decimal the field
+        // takes, whose total has a part below the cent.
+        static const char* prices[] = {"60.555", "25.155", "1.505", "379.805", "0.995"};
+        static const char* quantities[] = {"1", "7", "33", "3"};
+        steps.push_back("type " + std::to_string(pick(2) ? 0 : 3));
+        steps.push_back(search(code()));
+        if (pick(2)) steps.push_back("tick");
+        steps.push_back("price " + road() + " " + prices[pick(5)]);
+        steps.push_back("qty " + road() + " " + quantities[pick(4)]);
+        sendIt("send " + side());
         break;
       }
       default: {
@@ -1351,6 +1372,16 @@ class TicketModelTest : public TradeScreensBrokerTest {
                             });
   }
 
+  // A Hong Kong order the user deleted from today's orders.
+  bool deletedAtBroker(const std::string& orderID) const {
+    if (!hongKong_) return false;
+    const auto far = hk_->account(kModelUser);
+    if (!far) return false;
+    for (const auto& o : far->orders())
+      if (std::to_string(o.orderID) == orderID) return o.status == 3;
+    return false;
+  }
+
   // The alert on top, dismissed; its title.
   std::string dismissAlert() {
     auto alert = JWAlertView::currentAlertView();
@@ -1515,7 +1546,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
         const auto now = brokerOrder(wire->orderID);
         if (standingKnown && (!now || *now != standing))
           why << "a refused change of " << wire->orderID << " changed it; ";
-        if (standingKnown && !trigger)
+        // An order deleted from the list meanwhile has no row to stand in.
+        if (standingKnown && !trigger && !deletedAtBroker(wire->orderID))
           if (auto gap = checkTodaysRow(wire->orderID, code, direction, standing.first, standing.second)) why << *gap;
         const auto back = ticket_->order();
         if (back->orderID() != wire->orderID || back->quantity() != wire->quantity ||
@@ -2000,6 +2032,14 @@ const std::vector<KeptCase>& keptCases() {
        true,
        {"start unlocked", "search 0070 00700", "tick", "price keypad 379.8", "send buy", "away", "search 0070 00700",
         "tick", "price keypad 379.6", "send buy", "cancel 0", "pw right"}},
+      {"a second 改单 of a stock on the ticket leaves its book and price without quotes",
+       true,
+       {"start unlocked", "search 0280 02800", "tick", "pstep down", "send buy", "edit 0", "search 0280 02800", "tick",
+        "edit 0", "tick", "level bid 0 price"}},
+      {"a change refused after its order was cancelled and deleted from the list",
+       true,
+       {"start locked", "search 0280 02800", "tick", "pstep down", "send buy", "pw right", "edit 0", "cancel 0",
+        "cancel 0", "send buy"}},
       {"the password given wrong, cancelled, asked again and given right",
        false,
        {"start locked", "search AAP AAPL", "tick", "send buy", "pw wrong", "pw cancel", "send sell", "pw wrong",
