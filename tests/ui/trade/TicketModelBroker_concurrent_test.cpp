@@ -329,7 +329,9 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
       }
       case 3: {
         // A position bought at the market, another stock chosen, its
-        // maxima looked at, and the position sold.
+        // maxima looked at, and the position sold. Mostly an order of the
+        // other stock is left working and changed from today's orders while
+        // the ticket shows the stock held: the maxima follow the order.
         const std::string held = code();
         std::string next = code();
         if (next == held)
@@ -339,16 +341,19 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
         steps.push_back("tick");
         sendIt("send buy");
         steps.push_back(search(next));
-        if (pick(2)) steps.push_back("tick");
+        const bool working = pick(3) != 0;
+        if (working || pick(2)) steps.push_back("tick");
         steps.push_back(std::string("max ") + (pick(2) ? "sell" : "buy"));
-        // Back to the stock held, and mostly on to the other again: the
-        // maxima follow the stock chosen.
-        steps.push_back(search(held));
-        if (pick(3)) {
-          steps.push_back(search(next));
-          steps.push_back("max sell");
+        if (working) {
+          steps.push_back("pstep down");
+          sendIt("send buy");
           steps.push_back(search(held));
+          steps.push_back("max sell");
+          steps.push_back("edit 0");
+          steps.push_back("max sell");
+          steps.push_back("new");
         }
+        steps.push_back(search(held));
         steps.push_back("max sell");
         sendIt(hongKong && pick(3) == 0 ? "sellpos 0" : "send sell");
         break;
@@ -579,6 +584,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
       settle();
       ASSERT_TRUE(user_->orderPassword());
     }
+    quoteGap_.clear();
     lastPushed_.clear();
     pushedPrices_.clear();
     books_.clear();
@@ -785,6 +791,9 @@ class TicketModelTest : public TradeScreensBrokerTest {
       press(*alert->buttons()[0]);
       uiAdvance(0.6);
       alertsSettle();
+      // A notice that came while the prompt was up (the ticket's refusal of
+      // an order pressed behind it) shows next; the user reads it.
+      dismissNotices();
       ++tally_.cancelledPrompts;
       kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.prompt == alert; }),
                   kept_.end());
@@ -998,6 +1007,11 @@ class TicketModelTest : public TradeScreensBrokerTest {
     const auto connections = quote_->loggedInConnections();
     const auto subscribed =
         connections.empty() ? std::map<uint64_t, uint64_t>{} : quote_->subscriptions(connections.back());
+    // The stock the ticket shows has its quotes asked for.
+    if (const auto stock = ticket_ ? ticket_->order()->stock() : nullptr)
+      if (const auto* i = instrument(stock->code());
+          i && !(subscribed.count(i->ID) && subscribed.at(i->ID) & kPriceKinds))
+        quoteGap_ = "the ticket shows " + stock->code() + ", whose quotes the broker was not asked for; ";
     for (const auto& i : kModelUniverse) {
       const auto it = subscribed.find(i.ID);
       if (it == subscribed.end()) continue;
@@ -1263,6 +1277,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
             << "; ";
     }
     if (auto wrong = checkPriceOrigin()) why << *wrong;
+    why << quoteGap_;
+    quoteGap_.clear();
     if (why.str().empty()) return std::nullopt;
     return why.str();
   }
@@ -1969,6 +1985,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
   Epoch epoch_;
   // The price of an order the step handed to the ticket.
   std::optional<int64_t> handedOver_;
+  // What the last move of the market found amiss with the ticket's stock.
+  std::string quoteGap_;
   std::vector<Kept> kept_;
   // What the sequences came to, for the summary lines.
   struct Tally {
@@ -2040,6 +2058,11 @@ const std::vector<KeptCase>& keptCases() {
        true,
        {"start locked", "search 0280 02800", "tick", "pstep down", "send buy", "pw right", "edit 0", "cancel 0",
         "cancel 0", "send buy"}},
+      {"an order the ticket cannot send, pressed while two cancels wait for the password",
+       true,
+       {"start locked", "search 0280 02800", "tick", "send buy", "pw right", "search 0280 02800", "pstep down",
+        "send buy", "price keypad 60.5", "qty keypad 1000", "away", "cancel 0", "cancel 0", "pw wrong", "send buy",
+        "pw cancel"}},
       {"the password given wrong, cancelled, asked again and given right",
        false,
        {"start locked", "search AAP AAPL", "tick", "send buy", "pw wrong", "pw cancel", "send sell", "pw wrong",
