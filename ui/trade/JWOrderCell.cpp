@@ -307,6 +307,9 @@ void JWOrderCell::onEdit() {
   // works on a copy until the reply.
   auto copy = std::dynamic_pointer_cast<JQOrder>(order_->copy());
   if (!copy) return;
+  // The live stock, not a copy of it: quotes are asked for by stock, and a
+  // second object of the same stock would end the subscription of the first.
+  copy->setStock(order_->stock());
   copy->setPrice(order_->oldPrice());
   copy->setQuantity(order_->oldQuantity());
   copy->setCodeLock(true);

@@ -179,6 +179,8 @@ void JWTriggerCell::onEditButton() {
   // The engine's conditional order is left as it is; the ticket edits a copy.
   auto copy = std::dynamic_pointer_cast<JQHOrder>(trigger_->copy());
   if (!copy) return;
+  // The live stock, not a copy of it (quotes are asked for by stock).
+  copy->setStock(trigger_->stock());
   copy->setDirectionLock(true);
   copy->setCodeLock(true);
   orderactions::showTradeViewWithOrder(copy);

@@ -200,9 +200,10 @@ std::string modelExecutable() {
 // A seeded user: the password known or not, then episodes of what a user
 // does with the ticket: an order set up and sent, with any other action of
 // the market mixed in; an order left working below the market; a position
-// bought and then another stock chosen; an auction order with a level of
-// the book tapped; working orders changed and cancelled; two actions kept
-// at the password prompt at once; the prompt answered in any way. A step
+// bought, another stock chosen and back; an auction order with a level of
+// the book tapped; an odd lot priced to the field's last decimal; working
+// orders changed and cancelled; two actions kept at the password prompt at
+// once; the prompt answered in any way. A step
 // that cannot act when its turn comes is replaced while the seed runs (see
 // replacement()).
 std::vector<std::string> generate(uint64_t seed, bool hongKong) {
@@ -300,7 +301,7 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
       steps.push_back("away");
       locked = true;
     }
-    switch (pick(hongKong ? 10 : 8)) {
+    switch (pick(hongKong ? 11 : 8)) {
       case 0:
       case 1:
         if (sent) {
@@ -329,7 +330,9 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
       }
       case 3: {
         // A position bought at the market, another stock chosen, its
-        // maxima looked at, and the position sold.
+        // maxima looked at, and the position sold. Mostly an order of the
+        // other stock is left working and changed from today's orders while
+        // the ticket shows the stock held: the maxima follow the order.
         const std::string held = code();
         std::string next = code();
         if (next == held)
@@ -339,9 +342,19 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
         steps.push_back("tick");
         sendIt("send buy");
         steps.push_back(search(next));
-        if (pick(2)) steps.push_back("tick");
+        const bool working = pick(3) != 0;
+        if (working || pick(2)) steps.push_back("tick");
         steps.push_back(std::string("max ") + (pick(2) ? "sell" : "buy"));
-        if (pick(2)) steps.push_back(search(held));
+        if (working) {
+          steps.push_back("pstep down");
+          sendIt("send buy");
+          steps.push_back(search(held));
+          steps.push_back("max sell");
+          steps.push_back("edit 0");
+          steps.push_back("max sell");
+          steps.push_back("new");
+        }
+        steps.push_back(search(held));
         steps.push_back("max sell");
         sendIt(hongKong && pick(3) == 0 ? "sellpos 0" : "send sell");
         break;
@@ -397,6 +410,19 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
         if (pick(3) == 0) steps.push_back("qty " + road() + " " + number(false));
         sendIt("send " + side());
         if (auction && pick(2)) steps.push_back("type 0");
+        break;
+      }
+      case 10: {
+        // Hong Kong: an odd lot at a price with every decimal the field
+        // takes, whose total has a part below the cent.
+        static const char* prices[] = {"60.555", "25.155", "1.505", "379.805", "0.995"};
+        static const char* quantities[] = {"1", "7", "33", "3"};
+        steps.push_back("type " + std::to_string(pick(2) ? 0 : 3));
+        steps.push_back(search(code()));
+        if (pick(2)) steps.push_back("tick");
+        steps.push_back("price " + road() + " " + prices[pick(5)]);
+        steps.push_back("qty " + road() + " " + quantities[pick(4)]);
+        sendIt("send " + side());
         break;
       }
       default: {
@@ -563,6 +589,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
       settle();
       ASSERT_TRUE(user_->orderPassword());
     }
+    quoteGap_.clear();
     lastPushed_.clear();
     pushedPrices_.clear();
     books_.clear();
@@ -781,6 +808,9 @@ class TicketModelTest : public TradeScreensBrokerTest {
       press(*alert->buttons()[0]);
       uiAdvance(0.6);
       alertsSettle();
+      // A notice that came while the prompt was up (the ticket's refusal of
+      // an order pressed behind it) shows next; the user reads it.
+      dismissNotices();
       ++tally_.cancelledPrompts;
       kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.prompt == alert; }),
                   kept_.end());
@@ -994,6 +1024,11 @@ class TicketModelTest : public TradeScreensBrokerTest {
     const auto connections = quote_->loggedInConnections();
     const auto subscribed =
         connections.empty() ? std::map<uint64_t, uint64_t>{} : quote_->subscriptions(connections.back());
+    // The stock the ticket shows has its quotes asked for.
+    if (const auto stock = ticket_ ? ticket_->order()->stock() : nullptr)
+      if (const auto* i = instrument(stock->code());
+          i && !(subscribed.count(i->ID) && subscribed.at(i->ID) & kPriceKinds))
+        quoteGap_ = "the ticket shows " + stock->code() + ", whose quotes the broker was not asked for; ";
     for (const auto& i : kModelUniverse) {
       const auto it = subscribed.find(i.ID);
       if (it == subscribed.end()) continue;
@@ -1259,6 +1294,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
             << "; ";
     }
     if (auto wrong = checkPriceOrigin()) why << *wrong;
+    why << quoteGap_;
+    quoteGap_.clear();
     if (why.str().empty()) return std::nullopt;
     return why.str();
   }
@@ -1366,6 +1403,16 @@ class TicketModelTest : public TradeScreensBrokerTest {
                                 if (o.orderID == orderID) return std::pair{o.price, o.quantity};
                               return std::nullopt;
                             });
+  }
+
+  // A Hong Kong order the user deleted from today's orders.
+  bool deletedAtBroker(const std::string& orderID) const {
+    if (!hongKong_) return false;
+    const auto far = hk_->account(kModelUser);
+    if (!far) return false;
+    for (const auto& o : far->orders())
+      if (std::to_string(o.orderID) == orderID) return o.status == 3;
+    return false;
   }
 
   // The alert on top, dismissed; its title.
@@ -1532,7 +1579,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
         const auto now = brokerOrder(wire->orderID);
         if (standingKnown && (!now || *now != standing))
           why << "a refused change of " << wire->orderID << " changed it; ";
-        if (standingKnown && !trigger)
+        // An order deleted from the list meanwhile has no row to stand in.
+        if (standingKnown && !trigger && !deletedAtBroker(wire->orderID))
           if (auto gap = checkTodaysRow(wire->orderID, code, direction, standing.first, standing.second)) why << *gap;
         const auto back = ticket_->order();
         if (back->orderID() != wire->orderID || back->quantity() != wire->quantity ||
@@ -1954,6 +2002,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
   Epoch epoch_;
   // The price of an order the step handed to the ticket.
   std::optional<int64_t> handedOver_;
+  // What the last move of the market found amiss with the ticket's stock.
+  std::string quoteGap_;
   std::vector<Kept> kept_;
   // What the sequences came to, for the summary lines.
   struct Tally {
@@ -2017,6 +2067,19 @@ const std::vector<KeptCase>& keptCases() {
        true,
        {"start unlocked", "search 0070 00700", "tick", "price keypad 379.8", "send buy", "away", "search 0070 00700",
         "tick", "price keypad 379.6", "send buy", "cancel 0", "pw right"}},
+      {"a second 改单 of a stock on the ticket leaves its book and price without quotes",
+       true,
+       {"start unlocked", "search 0280 02800", "tick", "pstep down", "send buy", "edit 0", "search 0280 02800", "tick",
+        "edit 0", "tick", "level bid 0 price"}},
+      {"a change refused after its order was cancelled and deleted from the list",
+       true,
+       {"start locked", "search 0280 02800", "tick", "pstep down", "send buy", "pw right", "edit 0", "cancel 0",
+        "cancel 0", "send buy"}},
+      {"an order the ticket cannot send, pressed while two cancels wait for the password",
+       true,
+       {"start locked", "search 0280 02800", "tick", "send buy", "pw right", "search 0280 02800", "pstep down",
+        "send buy", "price keypad 60.5", "qty keypad 1000", "away", "cancel 0", "cancel 0", "pw wrong", "send buy",
+        "pw cancel"}},
       {"the password given wrong, cancelled, asked again and given right",
        false,
        {"start locked", "search AAP AAPL", "tick", "send buy", "pw wrong", "pw cancel", "send sell", "pw wrong",
