@@ -52,7 +52,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <map>
 #include <optional>
 #include <random>
@@ -530,7 +529,10 @@ class TicketModelTest : public TradeScreensBrokerTest {
     service().logout();
     service().netConnectionManager()->syncForTesting();
     main_->runUntilIdle();
-    drainSessionQueues();
+    // Each sequence runs an engine of its own: nothing the one before
+    // kept (stocks and their quotes, the password, queued work) reaches it.
+    engine_.reset();
+    main_->runUntilIdle();
     broker_->stop();
     us_.reset();
     hk_.reset();
@@ -538,16 +540,6 @@ class TicketModelTest : public TradeScreensBrokerTest {
     quote_.reset();
     trade_.reset();
     broker_.reset();
-    // A program that starts has no quote of any stock; the engine outlives
-    // the sequences, so the stocks it keeps lose theirs.
-    for (const auto& i : kModelUniverse) {
-      auto stock = service().appData()->stockByCode(i.code);
-      ASSERT_TRUE(stock) << i.code;
-      stock->setPrice(0);
-      stock->setLastClosePrice(0);
-      stock->setClickRefreshCurrentPrice(0);
-      stock->setClickRefreshLastClosePrice(0);
-    }
     // The input view's pages as on a first launch.
     for (const char* flag : {JWTradeKeyboard::kMemoryFlagKey, JWUTradeKeyboard::kMemoryFlagKey})
       platform::UserDefaults::standardUserDefaults().removeObjectForKey(flag);
@@ -556,6 +548,19 @@ class TicketModelTest : public TradeScreensBrokerTest {
 
     startBroker();
     if (HasFatalFailure()) return;
+    startEngine();
+    tradePings_ = tradePongs_ = quotePings_ = quotePongs_ = 0;
+    hearQuotePongs();
+    // The model knows only the prices the broker sends: the stocks lose
+    // those the shipped stock list keeps.
+    for (const auto& i : kModelUniverse) {
+      auto stock = service().appData()->stockByCode(i.code);
+      ASSERT_TRUE(stock) << i.code;
+      stock->setPrice(0);
+      stock->setLastClosePrice(0);
+      stock->setClickRefreshCurrentPrice(0);
+      stock->setClickRefreshLastClosePrice(0);
+    }
     // The broker's clock starts at the same instant for every sequence and
     // moves with the test's: orders placed, filled and listed carry the
     // same times alone or among other sequences.
@@ -614,18 +619,6 @@ class TicketModelTest : public TradeScreensBrokerTest {
       push.insert(push.end(), {0, 0});
       c.send(2221, 0, std::move(push));
     });
-  }
-
-  // Requests already queued on the session queues finish before the broker
-  // that answers them stops.
-  void drainSessionQueues() {
-    for (int round = 0; round < 2; ++round) {
-      for (const auto& queue : {service().orderHandler()->dispatchQueue(), service().quoteSession()->dispatchQueue()}) {
-        std::promise<void> drained;
-        queue->async([&] { drained.set_value(); });
-        drained.get_future().wait();
-      }
-    }
   }
 
   std::size_t brokerReceived() const {
