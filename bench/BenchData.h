@@ -6,33 +6,13 @@
 // (engine/core/JQCurrentEngine.h). Made on first use, once the benchmark
 // has chosen its data root (QUELMO_HOME) and main queue.
 
-#include <memory>
-
-#include "engine/core/DataFolderStores.h"
-#include "engine/core/JQAppData.h"
-#include "engine/core/JQCurrentEngine.h"
+#include "tests/support/DataParts.h"
 
 namespace benchdata {
 
-class Parts {
- public:
-  Parts()
-      : stores_(DataFolderStores::create()),
-        data_(JQAppData::create(stores_)),
-        current_(JQCurrentEngineParts{nullptr, data_.get(), nullptr, nullptr, nullptr, stores_.get()}) {}
-
-  JQAppData& data() const { return *data_; }
-  DataFolderStores& stores() const { return *stores_; }
-
- private:
-  std::shared_ptr<DataFolderStores> stores_;
-  std::shared_ptr<JQAppData> data_;
-  JQCurrentEngine::Scope current_;
-};
-
 // The process's parts; they stay current until it exits.
-inline Parts& parts() {
-  static Parts p;
+inline testengine::DataParts& parts() {
+  static testengine::DataParts p;
   return p;
 }
 

@@ -12,9 +12,8 @@
 
 #include <memory>
 
-#include "engine/core/DataFolderStores.h"
 #include "engine/core/JQAppData.h"
-#include "engine/core/JQCurrentEngine.h"
+#include "tests/support/DataParts.h"
 
 namespace testengine {
 
@@ -24,24 +23,6 @@ inline std::shared_ptr<JQAppData> currentData() {
   auto* data = JQAppData::shareInstance();
   return data ? data->shared_from_this() : nullptr;
 }
-
-class DataParts {
- public:
-  DataParts()
-      : stores_(DataFolderStores::create()),
-        data_(JQAppData::create(stores_)),
-        current_(JQCurrentEngineParts{nullptr, data_.get(), nullptr, nullptr, nullptr, stores_.get()}) {}
-
-  JQAppData& data() const { return *data_; }
-  const std::shared_ptr<JQAppData>& sharedData() const { return data_; }
-  DataFolderStores& stores() const { return *stores_; }
-  const std::shared_ptr<DataFolderStores>& sharedStores() const { return stores_; }
-
- private:
-  std::shared_ptr<DataFolderStores> stores_;
-  std::shared_ptr<JQAppData> data_;
-  JQCurrentEngine::Scope current_;
-};
 
 // A case with application data of its own.
 class DataCase : public ::testing::Test {

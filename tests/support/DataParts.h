@@ -1,0 +1,33 @@
+#pragma once
+
+// Stores of the running case's (or benchmark's) data root and the
+// application data over them, made current as an engine's are
+// (JQCurrentEngine.h) while they live. Needs the main queue.
+
+#include <memory>
+
+#include "engine/core/DataFolderStores.h"
+#include "engine/core/JQAppData.h"
+#include "engine/core/JQCurrentEngine.h"
+
+namespace testengine {
+
+class DataParts {
+ public:
+  DataParts()
+      : stores_(DataFolderStores::create()),
+        data_(JQAppData::create(stores_)),
+        current_(JQCurrentEngineParts{nullptr, data_.get(), nullptr, nullptr, nullptr, stores_.get()}) {}
+
+  JQAppData& data() const { return *data_; }
+  const std::shared_ptr<JQAppData>& sharedData() const { return data_; }
+  DataFolderStores& stores() const { return *stores_; }
+  const std::shared_ptr<DataFolderStores>& sharedStores() const { return stores_; }
+
+ private:
+  std::shared_ptr<DataFolderStores> stores_;
+  std::shared_ptr<JQAppData> data_;
+  JQCurrentEngine::Scope current_;
+};
+
+}  // namespace testengine
