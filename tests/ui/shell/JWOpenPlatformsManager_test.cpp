@@ -340,11 +340,18 @@ TEST_F(OpenPlatformsTest, AKnownIdentityStopsTheRecurrentCheckAndAnUnknownOneGiv
   ASSERT_TRUE(waitFor([&] { return !postedNamed(kNotifyCheckOpenIDResultRespons).empty(); }));
   EXPECT_EQ(postedNamed(kNotifyCheckOpenIDResultRespons)[0].userInfo.getInteger<int>("user_exist"), 0);
   EXPECT_TRUE(manager_->isChecking()) << "an identity not yet known is asked again";
-  advance(JWOpenPlatformsManager::kCheckGiveUpAfter.count(), 5.0);
+  // A check at a time, each answered before the next is due: every request
+  // sent before the give-up has reached the server when it is counted.
+  const double bound = JWOpenPlatformsManager::kCheckGiveUpAfter.count();
+  double checked = 0;
+  for (; checked < bound && manager_->isChecking(); checked += 5.0) {
+    advance(5.0, 5.0);
+    ASSERT_TRUE(waitFor([&] { return manager_->requestsInFlight() == 0u; }));
+  }
   EXPECT_FALSE(manager_->isChecking());
+  EXPECT_GE(checked, bound - 10.0) << "the check gave up before its bound";
   const auto last = postedNamed(kNotifyCheckOpenIDResultRespons).back();
   EXPECT_TRUE(last.userInfo.contains(kKeyFailure));
-  pump();
   const auto requests = http_.receivedCount();
   advance(60, 5.0);
   EXPECT_EQ(http_.receivedCount(), requests);
