@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -123,6 +124,10 @@ TEST_F(JQStockInfoConcurrentTest, FetchesMergesAndRegistrationsInterleaveSafely)
     EXPECT_NE(JQStockInfo::activeInfoForStockID(9300000000 + i), nullptr);
     EXPECT_GE(JQStockInfo::observerCount(9300000000 + i), 1u);
   }
+  // Fetches still queued read the case's data: they end before it does.
+  std::promise<void> drained;
+  utility->async([&] { drained.set_value(); });
+  drained.get_future().wait();
   utility.reset();
   server.stop();
 }
