@@ -78,7 +78,8 @@ TEST(ChartCacheQuit, WrittenBeforeTheCacheClosesAndFoundAfterARestart) {
                                          {hk(2021, 1, 6, 9, 30), hk(2021, 1, 6, 9, 30)}})}});
 
   // The engine's controller, handed the tables as the trade service does.
-  auto controller = std::make_unique<JQChartDataController>(ChartTimeTableSource{}, &parts.stores());
+  auto controller = std::make_unique<JQChartDataController>(ChartTimeTableSource{}, &parts.stores(),
+                                                            ChartDataEnvironment(parts.sharedData()));
   controller->setTimeTables(tables.source());
   controller->setNetworkReachable([] { return true; });
   controller->setSuspendTableRequester([](const std::shared_ptr<JQTimeTableSuspend>&) {});
@@ -118,7 +119,7 @@ TEST(ChartCacheQuit, WrittenBeforeTheCacheClosesAndFoundAfterARestart) {
   }
 
   // The next start opens the cache anew and finds the chart.
-  JQChartDataController next(tables.source(), &parts.stores());
+  JQChartDataController next(tables.source(), &parts.stores(), ChartDataEnvironment(parts.sharedData()));
   auto cached = next.store().getChartDataInDBWithStockID(701, 2);
   ASSERT_TRUE(cached);
   ASSERT_FALSE(cached->aryDataSections().empty());
