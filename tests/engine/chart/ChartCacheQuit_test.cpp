@@ -132,6 +132,18 @@ TEST(ChartCacheQuit, WrittenBeforeTheCacheClosesAndFoundAfterARestart) {
     EXPECT_EQ(bar->price(), bars[i]->price());
     EXPECT_EQ(bar->turnover(), std::dynamic_pointer_cast<JQKLineItem>(bars[i])->turnover());
   }
+  // A view of the chart is served the cached bars, which read their stock
+  // through the new controller's data.
+  next.setSuspendTableRequester([](const std::shared_ptr<JQTimeTableSuspend>&) {});
+  auto again = std::make_shared<QuitView>(parts.data().stockByID(701), 2);
+  auto served = next.registerView(again);
+  ASSERT_TRUE(served && !served->aryDataSections().empty());
+  const auto& servedBars = served->aryDataSections().back()->aryItems();
+  ASSERT_EQ(servedBars.size(), 3u);
+  EXPECT_EQ(servedBars.back()->price(), bars.back()->price()) << "served from the cache";
+  EXPECT_EQ(served->environment().stockByID(701), parts.data().stockByID(701));
+  EXPECT_EQ(served->aryDataSections().back()->environment().stockByID(701), parts.data().stockByID(701));
+  next.unRegisterView(again);
   platform::setMainQueue(previousMain);
 }
 
