@@ -68,7 +68,8 @@ TEST_F(ChartDataEnvironmentTest, EachReadsTheDataItWasMadeOver) {
   EXPECT_FALSE(hongKong->aryDataSections().empty());
   EXPECT_TRUE(us->aryDataSections().empty());
   for (const auto& section : hongKong->aryDataSections())
-    EXPECT_EQ(section->environment().stockByID(kEnvironmentStock)->code(), "00811") << "each section reads its chart data's";
+    EXPECT_EQ(section->environment().stockByID(kEnvironmentStock)->code(), "00811")
+        << "each section reads its chart data's";
 }
 
 TEST_F(ChartDataEnvironmentTest, OneThatOutlivedItsDataReadsNothing) {
