@@ -300,13 +300,18 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
       steps.push_back("away");
       locked = true;
     }
-    switch (pick(hongKong ? 11 : 8)) {
+    int kind = pick(hongKong ? 12 : 9);
+    if (!hongKong && kind == 8) kind = 12;
+    switch (kind) {
       case 0:
       case 1:
         if (sent) {
           // One of the newest orders of the day changed: its price, its
           // quantity or both.
           steps.push_back("edit " + std::to_string(pick(2)));
+          // The market moves while the change is on the ticket: its quotes
+          // must still reach the order's stock.
+          if (pick(2)) steps.push_back("tick");
           if (pick(3)) steps.push_back(pick(2) ? "price " + road() + " " + number(true) : std::string("pstep down"));
           if (pick(3)) steps.push_back(pick(2) ? "qty " + road() + " " + number(false) : std::string("qstep up"));
           sendIt("send buy");
@@ -392,6 +397,9 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
             }
         }
         if (pick(3) == 0) steps.push_back("pw wrong");
+        // The hour away passes while both wait: the program forgets the
+        // password again, and nothing that waits goes.
+        if (pick(3) == 0) steps.push_back("away");
         steps.push_back(pick(5) ? "pw right" : "pw cancel");
         locked = steps.back() != "pw right";
         break;
@@ -421,6 +429,40 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
         if (pick(2)) steps.push_back("tick");
         steps.push_back("price " + road() + " " + prices[pick(5)]);
         steps.push_back("qty " + road() + " " + quantities[pick(4)]);
+        sendIt("send " + side());
+        break;
+      }
+      case 11: {
+        // Hong Kong: an order sent at a typed price before its stock's first
+        // quote; another stock chosen and priced; then the first one again
+        // from the recent list, still without a quote: the price typed for
+        // the other stock does not stay.
+        const std::string first = code();
+        std::string second = code();
+        if (second == first) second = first == kHKCodes[0] ? kHKCodes[1] : kHKCodes[0];
+        steps.push_back("type " + std::to_string(pick(2) ? 0 : 3));
+        steps.push_back(search(first));
+        steps.push_back("price " + road() + " " + number(true));
+        sendIt("send buy");
+        steps.push_back(search(second));
+        if (pick(2)) steps.push_back("tick");
+        steps.push_back(pick(2) ? "price " + road() + " " + number(true) : std::string("pstep down"));
+        steps.push_back("recent 0");
+        if (pick(2)) sendIt("send " + side());
+        break;
+      }
+      case 12: {
+        // US: a market order whose +/- are tried (it has no price to
+        // step), then sent as it is or made a limit order again.
+        steps.push_back(search(code()));
+        if (pick(4)) steps.push_back("tick");
+        steps.push_back("type 0");
+        steps.push_back(pick(3) ? "pstep up" : "pstep down");
+        if (pick(2)) steps.push_back(pick(2) ? "pstep up" : "pstep down");
+        if (pick(2)) {
+          steps.push_back("type 1");
+          if (pick(2)) steps.push_back("price " + road() + " " + number(true));
+        }
         sendIt("send " + side());
         break;
       }
@@ -1251,6 +1293,12 @@ class TicketModelTest : public TradeScreensBrokerTest {
       if (stock->price() != 0 && !had.count(stock->price()))
         why << stock->code() << " is quoted at " << modelFiveZeroText(int64_t{stock->price()} * 100)
             << ", a price the broker never sent it; ";
+      // Every push reaches the stock the ticket holds, not a copy that
+      // stopped at an earlier price.
+      else if (const auto last = lastPushed_.find(stock->code());
+               last != lastPushed_.end() && stock->price() != last->second)
+        why << stock->code() << " is quoted at " << modelFiveZeroText(int64_t{stock->price()} * 100)
+            << " where the broker last sent " << modelFiveZeroText(int64_t{last->second} * 100) << "; ";
       const std::string line = ticket_->currentPriceLabel().text();
       const bool still = h && h->orderType() == JQHOrderType::Auction;
       const bool itsOwn = line == jwPriceDisplayString(JQThousandths(stock->price())) ||
@@ -1771,7 +1819,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
     const bool asked = prompt() != nullptr;
     if (verb == "start" || verb == "tick") return true;
     if (verb == "pw") return asked;
-    if (verb == "away") return unlocked_;
+    // The program forgets the password after an hour, the prompt up or not.
+    if (verb == "away") return true;
     if (verb == "send")
       return (w.size() > 1 && w[1] == "sell" ? ticket_->sellButton() : ticket_->buyButton()).isEnabled();
     if (verb == "cancel") return todaysRow(n(1), false);
@@ -1782,7 +1831,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
     if (verb == "sellpos") return hongKong_ && n(1) < user_->hkAccount()->positions().size();
     if (verb == "level") return hk() && order->stock();
     if (verb == "pstep")
-      return order->carriesPrice() && !ticket_->priceAddButton().isHidden() &&
+      // Shown, the +/- take a tap even on an order that goes without a price.
+      return !ticket_->priceAddButton().isHidden() &&
              (w.size() > 1 && w[1] == "up" ? true : order->price().isPositive());
     if (verb == "qstep")
       return !ticket_->quantAddButton().isHidden() && (order->stock() || (w.size() > 1 && w[1] == "up"));
