@@ -19,7 +19,8 @@
 // received: the order's price is one of its own stock's (its quote since the
 // stock was chosen, a level of its book, what the user typed or stepped
 // since, or what the order was handed with); the stock line, the maxima and
-// the fields describe the order's own stock. After every "确定" each row of
+// the fields describe the order's own stock, quoted at the price the broker
+// last sent it. After every "确定" each row of
 // the confirmation is what the broker receives (code, side, type, price or
 // none, quantity, 总价 = quantity × price, trigger price, expiry); once
 // accepted, today's orders show it, a change included; a refused change
@@ -200,9 +201,11 @@ std::string modelExecutable() {
 // does with the ticket: an order set up and sent, with any other action of
 // the market mixed in; an order left working below the market; a position
 // bought, another stock chosen and back; an auction order with a level of
-// the book tapped; an odd lot priced to the field's last decimal; working
-// orders changed and cancelled; two actions kept at the password prompt at
-// once; the prompt answered in any way. A step
+// the book tapped; an odd lot priced to the field's last decimal; a stock
+// chosen again from the recent list while another's price is set; a market
+// order's +/- tried; working orders changed (the market moving meanwhile)
+// and cancelled; two actions kept at the password prompt at once, the
+// password forgotten while they wait; the prompt answered in any way. A step
 // that cannot act when its turn comes is replaced while the seed runs (see
 // replacement()).
 std::vector<std::string> generate(uint64_t seed, bool hongKong) {
@@ -2123,6 +2126,18 @@ const std::vector<KeptCase>& keptCases() {
        {"start locked", "search 0280 02800", "tick", "send buy", "pw right", "search 0280 02800", "pstep down",
         "send buy", "price keypad 60.5", "qty keypad 1000", "away", "cancel 0", "cancel 0", "pw wrong", "send buy",
         "pw cancel"}},
+      {"a stock chosen from the recent list keeps the price typed before it",
+       true,
+       {"start locked", "search 0000 00005", "price desktop 60.5", "send buy", "pw right", "price desktop 380",
+        "recent 0"}},
+      {"a change's ticket holds a copy of the stock, and the stock chosen after it misses the quotes the copy took",
+       true,
+       {"start unlocked", "search 0000 00005", "price ime 25", "send buy", "edit 0", "pw right", "search 0000 00005",
+        "tick", "recent 0", "search 0000 00005"}},
+      {"a change's ticket holds a copy of the stock, and the stock chosen after it misses the quotes the copy took (US)",
+       false,
+       {"start locked", "search MSF MSFT", "tick", "type 1", "pw cancel", "tick", "send buy", "pw right",
+        "search MSF MSFT", "send buy", "edit 1", "tick", "send buy", "search MSF MSFT"}},
       {"the password given wrong, cancelled, asked again and given right",
        false,
        {"start locked", "search AAP AAPL", "tick", "send buy", "pw wrong", "pw cancel", "send sell", "pw wrong",
