@@ -2134,7 +2134,8 @@ const std::vector<KeptCase>& keptCases() {
        true,
        {"start unlocked", "search 0000 00005", "price ime 25", "send buy", "edit 0", "pw right", "search 0000 00005",
         "tick", "recent 0", "search 0000 00005"}},
-      {"a change's ticket holds a copy of the stock, and the stock chosen after it misses the quotes the copy took (US)",
+      {"a change's ticket holds a copy of the stock, and the stock chosen after it misses the quotes the copy took "
+       "(US)",
        false,
        {"start locked", "search MSF MSFT", "tick", "type 1", "pw cancel", "tick", "send buy", "pw right",
         "search MSF MSFT", "send buy", "edit 1", "tick", "send buy", "search MSF MSFT"}},
