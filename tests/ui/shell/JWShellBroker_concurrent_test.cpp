@@ -232,7 +232,7 @@ TEST_F(ShellBrokerTest, AnAutomaticLoginSendsTheLoginFirst) {
   ASSERT_FALSE(trade_->requests().empty());
   EXPECT_EQ(trade_->requests().front().command, 1001) << "nothing goes before the login";
   frames(0.2);
-  service().netConnectionManager()->syncForTesting();
+  settleConnection();
   EXPECT_EQ(unlocks(), 0u);
 }
 
@@ -254,7 +254,10 @@ TEST_F(ShellBrokerTest, AnHourAwayWhileReconnectingSendsNoUnlockAndTheNextLoginR
   // (Lost while a retry waits, the retry loop stays on for the network's return.)
   delegate_->applicationWillResignActive();
   broker_->connections(devbroker::PortKind::kTrade).front()->close();
-  ASSERT_TRUE(waitFor([&] { return service().netConnectionManager()->hasPendingRetryForTesting(); }));
+  ASSERT_TRUE(waitFor([&] {
+    return sessionsWaitOnTheClock() &&
+           service().orderHandler()->connectionStatus() == JQHandlerConnectionStatusNotConnected;
+  }));
   reachability().setStatus(platform::NotReachable);
   ASSERT_TRUE(waitForStatus(6));
   ASSERT_FALSE(service().orderHandler()->isLoginSuccess());
@@ -300,7 +303,7 @@ TEST_F(ShellBrokerTest, AStatusQueuedBeforeCancelNeverReachesTheScreen) {
     std::this_thread::yield();
   }
   ASSERT_TRUE(service().orderHandler()->isLoginSuccess());
-  service().netConnectionManager()->syncForTesting();
+  settleConnection();
   login->onLogin();  // "取消"
   EXPECT_TRUE(login->userNameTextField()->isEnabled());
   main_->runUntilIdle();
