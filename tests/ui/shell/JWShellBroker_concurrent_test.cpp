@@ -6,6 +6,7 @@
 // keychain is the real Secret Service under scripts/with-test-keyring.sh
 // (QUELMO_TEST_KEYRING=1), else one in memory.
 
+#include "tests/support/KeychainSettle.h"
 #include "tests/ui/support/SessionUiTest.h"
 
 #include <sys/stat.h>
@@ -78,7 +79,7 @@ class ShellBrokerTest : public uitest::SessionUiTest {
     frames(JWStatusBarWindow::kSlideDuration + JWStatusBarWindow::kShowDuration + JWStatusBarWindow::kFadeDuration);
     if (delegate_) delegate_->applicationWillTerminate();
     delegate_.reset();
-    EXPECT_TRUE(platform::Keychain::waitUntilIdleForTesting());
+    EXPECT_TRUE(testsupport::settleKeychain(*main_));
     main_->runUntilIdle();
     if (!realKeychain()) platform::Keychain::setStore(previousStore_);
     SessionUiTest::TearDown();
