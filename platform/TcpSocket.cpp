@@ -160,10 +160,9 @@ struct TcpSocket::Session : std::enable_shared_from_this<TcpSocket::Session> {
           self->shared->endSession(self, error ? error : socketError(kOtherError, "The host has no address"));
           return;
         }
-        asio::async_connect(self->socket, endpoints,
-                            [self](const asio::error_code& ec, const asio::ip::tcp::endpoint& ep) {
-                              self->onConnected(ec, ep);
-                            });
+        asio::async_connect(
+            self->socket, endpoints,
+            [self](const asio::error_code& ec, const asio::ip::tcp::endpoint& ep) { self->onConnected(ec, ep); });
       });
     });
   }
@@ -355,7 +354,6 @@ void TcpSocket::writeData(std::vector<uint8_t> data, long tag) {
   if (!s) return;
   asio::post(s->strand, [s, data = std::move(data), tag]() mutable { s->queueWrite(std::move(data), tag); });
 }
-
 
 bool TcpSocket::isConnected() const { return shared_->state.load() == static_cast<int>(State::kConnected); }
 

@@ -759,7 +759,6 @@ void JQNetConnectionManager::reachabilityChanged(int status) {
       [] { platform::NotificationCenter::defaultCenter().post(kJQNotifyNetworkInternetStatus); });
 }
 
-
 bool JQNetConnectionManager::runOnQueueAndWait(std::function<void()> task, double timeoutSeconds) {
   auto done = std::make_shared<std::promise<void>>();
   auto future = done->get_future();

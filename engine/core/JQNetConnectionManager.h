@@ -170,7 +170,6 @@ class JQNetConnectionManager : public JQBaseMananger,
   // "|未连接|" ... for the log.
   static std::string statusName(int status);
 
-
  private:
   JQNetConnectionManager(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data);
   void start();

@@ -331,17 +331,17 @@ TEST_F(Fixture, AResolverOfTheOwnersChoosesTheAddresses) {
     std::vector<std::pair<std::string, uint16_t>> hosts;
   };
   auto asked = std::make_shared<Asked>();
-  socket = std::make_unique<TcpSocket>(recorder, queue, [asked](const std::string& host, uint16_t port,
-                                                                TcpSocket::ResolveDone done) {
-    {
-      std::lock_guard lock(asked->mutex);
-      asked->hosts.emplace_back(host, port);
-    }
-    // 127.0.0.2 refuses: the server holds the port on 127.0.0.1 alone.
-    if (host == "broker.invalid") return done({"127.0.0.2", "127.0.0.1"}, nullptr);
-    if (host == "garbled.invalid") return done({"broker"}, nullptr);
-    done({}, platform::makeError("resolver", 42, "no such host"));
-  });
+  socket = std::make_unique<TcpSocket>(recorder, queue,
+                                       [asked](const std::string& host, uint16_t port, TcpSocket::ResolveDone done) {
+                                         {
+                                           std::lock_guard lock(asked->mutex);
+                                           asked->hosts.emplace_back(host, port);
+                                         }
+                                         // 127.0.0.2 refuses: the server holds the port on 127.0.0.1 alone.
+                                         if (host == "broker.invalid") return done({"127.0.0.2", "127.0.0.1"}, nullptr);
+                                         if (host == "garbled.invalid") return done({"broker"}, nullptr);
+                                         done({}, platform::makeError("resolver", 42, "no such host"));
+                                       });
 
   ASSERT_EQ(socket->connectToHost("broker.invalid", server.port(), 5.0), nullptr);
   ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.connects == 1; }));
@@ -365,7 +365,7 @@ TEST_F(Fixture, AResolverOfTheOwnersChoosesTheAddresses) {
   std::lock_guard lock(asked->mutex);
   const uint16_t port = server.port();
   EXPECT_EQ(asked->hosts, (std::vector<std::pair<std::string, uint16_t>>{
-                       {"broker.invalid", port}, {"nowhere.invalid", port}, {"garbled.invalid", port}}));
+                              {"broker.invalid", port}, {"nowhere.invalid", port}, {"garbled.invalid", port}}));
 }
 
 TEST_F(Fixture, DetachedDisconnectGivesNoCallbackAndReconnectSeesNoStaleEvents) {

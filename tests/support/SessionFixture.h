@@ -212,7 +212,8 @@ class SessionFixture : public ::testing::Test {
     if (quote && !testsupport::settle(*quote->dispatchQueue())) return false;
     if (!settleConnection() || statuses() != before) return false;
     if (before.first == JQHandlerConnectionStatusNotConnected) return true;
-    return before.first == JQHandlerConnectionStatusLoginSuccess && before.second == JQHandlerConnectionStatusNotConnected;
+    return before.first == JQHandlerConnectionStatusLoginSuccess &&
+           before.second == JQHandlerConnectionStatusNotConnected;
   }
 
   // Moves the manual clock a second at a time until `predicate` holds, but
