@@ -572,7 +572,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
     closeScreens();
     // The session ends, and the broker with its market and accounts.
     service().logout();
-    service().netConnectionManager()->syncForTesting();
+    settleConnection();
     main_->runUntilIdle();
     // Each sequence runs an engine of its own: nothing the one before
     // kept (stocks and their quotes, the password, queued work) reaches it.
@@ -677,7 +677,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
   void settle() {
     std::size_t before = SIZE_MAX;
     for (int round = 0; round < 40; ++round) {
-      service().netConnectionManager()->syncForTesting();
+      settleConnection();
       main_->runUntilIdle();
       const int trade = ++tradePings_, quote = ++quotePings_;
       service().orderHandler()->tipMarkID(0, 0);
