@@ -54,7 +54,8 @@ std::shared_ptr<JQChartDataSection> fullDaySection() {
   auto group = std::make_shared<JQGroupedTimeSection>();
   group->setAryTimeSection({std::make_shared<JQTimeSection>(usTime(2021, 3, 1, 9, 30), usTime(2021, 3, 1, 16, 0))});
   group->setItemCount(391);
-  auto section = JQChartDataSection::dataSectionWithStockID(kStock, 1, group);
+  auto section = JQChartDataSection::dataSectionWithStockID(kStock, 1, group,
+                                                            ChartDataEnvironment(benchdata::parts().sharedData()));
   JQChartItems items;
   uint32_t n = 0;
   for (const auto& slot : section->aryItems()) {
@@ -120,7 +121,7 @@ void BM_ColdLoadTwoMonthMultiDayChart(benchmark::State& state) {
     table.aryTimeSection.push_back(std::make_shared<JQTimeSection>(open, open + 390 * 60));
   }
   table.aryGroupedTimeSection = *JQTimeTableTrade::groupedTimeSectionForTimeSection(table.aryTimeSection, 1, 10);
-  auto data = JQChartData::chartDataWithStockID(kStock, 11);
+  auto data = JQChartData::chartDataWithStockID(kStock, 11, ChartDataEnvironment(benchdata::parts().sharedData()));
   data->updateDataSectionWithTradeTimeTable(table, 0);
   for (auto& section : data->aryDataSections()) {
     JQChartItems items;

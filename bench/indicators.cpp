@@ -91,9 +91,10 @@ void BM_ChartRecalculation(benchmark::State& state) {
     return JQIndicatorSettingController::shareInstance() != nullptr;
   }();
   (void)home;
-  auto data = JQChartData::chartDataWithStockID(1, 2);
+  auto data = JQChartData::chartDataWithStockID(1, 2, ChartDataEnvironment(benchdata::parts().sharedData()));
   data->aryDataSections().push_back(section);
-  for (auto _ : state) data->recalculateIndicatorForType(type, nullptr);
+  const auto setting = JQIndicatorSettingController::shareInstance()->getIndicatorSettingOfType(type);
+  for (auto _ : state) data->recalculateIndicatorForType(type, setting.get(), nullptr);
   state.SetItemsProcessed(state.iterations() * state.range(1));
 }
 BENCHMARK(BM_ChartRecalculation)->ArgsProduct({{2, 9}, {10000}})->Unit(benchmark::kMicrosecond);

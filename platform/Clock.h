@@ -1,8 +1,8 @@
 #pragma once
 
 // The one source of "now" and of timer deadlines. Everything that reads the
-// time or waits for it goes through the installed clock, so tests install a
-// ManualClock and move time forward by hand instead of sleeping.
+// time or waits for it goes through the installed clock, so a ManualClock
+// installed in its place moves time forward by hand, without sleeping.
 //
 //   const double now = platform::clock()->secondsSince1970();
 //
@@ -100,7 +100,7 @@ class ManualClock final : public Clock {
   // Scheduled calls not yet fired.
   std::size_t pendingCount() const;
   // Waits (in real time, at most `timeout`) until at least `count` calls are
-  // scheduled: for tests whose other threads arm timers. Returns whether they are.
+  // scheduled, when other threads arm the timers. Returns whether they are.
   bool waitForPending(std::size_t count, Seconds timeout) const;
 
   static WallTime defaultStart();

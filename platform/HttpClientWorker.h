@@ -5,7 +5,7 @@
 // thread, a cancel is a removal from the multi handle rather than an
 // interrupted blocking call, and shutting down is one join.
 //
-// HttpClient::start() uses the shared worker; tests may run their own.
+// HttpClient::start() uses the shared worker; a caller may run its own.
 //
 // Threads: start() and the calls' cancel() are safe from any thread; every
 // libcurl handle lives on the worker thread only. Completions never run on

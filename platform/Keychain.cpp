@@ -33,15 +33,8 @@ class Worker {
     {
       std::lock_guard lock(mutex_);
       tasks_.push_back(std::move(task));
-      ++posted_;
     }
     wake_.notify_all();
-  }
-
-  bool waitUntilIdle(double seconds) {
-    std::unique_lock lock(mutex_);
-    const auto target = posted_;
-    return idle_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return finished_ >= target; });
   }
 
   std::shared_ptr<KeychainStore> store() {
@@ -72,20 +65,12 @@ class Worker {
       }
       task();
       task = nullptr;
-      {
-        std::lock_guard lock(mutex_);
-        ++finished_;
-      }
-      idle_.notify_all();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::condition_variable idle_;
   std::deque<std::function<void()>> tasks_;
-  std::uint64_t posted_ = 0;
-  std::uint64_t finished_ = 0;
   std::shared_ptr<KeychainStore> store_;
   std::thread thread_;
 };
@@ -178,7 +163,5 @@ std::shared_ptr<KeychainStore> Keychain::setStore(std::shared_ptr<KeychainStore>
 void Keychain::setTimeout(double seconds) { Worker::instance().timeout.store(seconds > 0 ? seconds : kDefaultTimeoutSeconds); }
 
 double Keychain::timeout() { return Worker::instance().timeout.load(); }
-
-bool Keychain::waitUntilIdleForTesting(double seconds) { return Worker::instance().waitUntilIdle(seconds); }
 
 }  // namespace platform

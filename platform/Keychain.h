@@ -13,7 +13,7 @@
 //   platform::Keychain::passwordForService("cn.quelmo.trader", "demo",
 //       [](std::optional<std::string> password) { ... });
 //
-// Tests install a store of their own with setStore().
+// Another store may stand in for the Secret Service (setStore()).
 
 #include <functional>
 #include <memory>
@@ -69,10 +69,6 @@ class Keychain {
   static std::shared_ptr<KeychainStore> setStore(std::shared_ptr<KeychainStore> store);
   static void setTimeout(double seconds);
   static double timeout();
-
-  // Blocks until every request handed in so far has left the store (tests).
-  // False when that took longer than `seconds` of real time.
-  static bool waitUntilIdleForTesting(double seconds = 10.0);
 };
 
 }  // namespace platform

@@ -97,7 +97,7 @@ struct Record {
 };
 
 // Sees every record as it is written (errors before write() returns, the rest
-// on the background writer). A hook must not log. For tests and diagnostics.
+// on the background writer). A hook must not log. For diagnostics.
 using RecordHook = std::function<void(const Record&)>;
 int addRecordHook(RecordHook hook);
 void removeRecordHook(int id);

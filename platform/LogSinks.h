@@ -1,7 +1,7 @@
 #pragma once
 
 // The spdlog side of platform/Log.h: how records look and the coloured
-// console. Only the logging facility and its tests include this header.
+// console. Only the logging facility includes this header.
 
 #include <spdlog/common.h>
 #include <spdlog/formatter.h>

@@ -2,8 +2,8 @@
 
 // The main queue: the one FIFO of the main thread. Both the "operation" and
 // the "dispatch" main queue of the engine post here, so their tasks keep one
-// order. The application installs the Qt-hosted queue at start; tests install
-// a PumpedMainQueue and pump it themselves.
+// order. The application installs the Qt-hosted queue at start; a program
+// without an event loop installs a PumpedMainQueue and pumps it itself.
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 
 // Where the program keeps its files. The data root is $QUELMO_HOME, else
 // $XDG_DATA_HOME/quelmo, else ~/.local/share/quelmo. The environment is read
-// on every call, so a test that points QUELMO_HOME elsewhere takes effect at
-// once. Every function creates its folder (and missing parents) on demand.
+// on every call, so pointing QUELMO_HOME elsewhere takes effect at once.
+// Every function creates its folder (and missing parents) on demand.
 
 #include <filesystem>
 

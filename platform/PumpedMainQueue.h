@@ -1,8 +1,9 @@
 #pragma once
 
-// A main queue that runs only when pumped, for tests and tools. The thread
-// that creates it is the main thread: isCurrent() answers true there (pumping
-// or not), and only that thread may pump.
+// A main queue that runs only when pumped, for programs without an event
+// loop (the benchmarks). The thread that creates it is the main thread:
+// isCurrent() answers true there (pumping or not), and only that thread may
+// pump.
 //
 //   auto main = platform::PumpedMainQueue::create();
 //   platform::setMainQueue(main);
@@ -39,7 +40,8 @@ class PumpedMainQueue final : public MainQueue {
   bool runUntil(const std::function<bool()>& predicate, Seconds timeout);
   // Runs every queued task, also those queued while running, until none is
   // left; never waits. Returns how many ran. Stops with a warning after a
-  // million tasks, so a task that keeps re-queueing itself cannot hang a test.
+  // million tasks, so a task that keeps re-queueing itself cannot hang the
+  // caller.
   std::size_t runUntilIdle();
 
  private:

@@ -1,7 +1,7 @@
 #pragma once
 
 // The process's source of random numbers for timing jitter and similar uses
-// (not for keys). Seeded from the system at start; tests seed it to get a
+// (not for keys). Seeded from the system at start; a fixed seed gives a
 // repeatable sequence. Thread-safe.
 //
 //   const auto extra = platform::random().uniform(0, 3);

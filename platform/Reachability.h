@@ -9,9 +9,9 @@
 //   monitor->startNotifier();
 //
 // The status comes from a source: on the machine, a poller of the network
-// interfaces; in tests, a ControlledReachabilitySource installed with
+// interfaces; else a ControlledReachabilitySource installed with
 // setReachabilitySource() before the monitor is made, or an interface poller
-// reading a list the test controls. Loopback never makes the status
+// reading a list of its owner's. Loopback never makes the status
 // reachable; a source also says whether a loopback interface is up, for
 // callers whose servers all live on this machine.
 
@@ -59,7 +59,7 @@ class ReachabilitySource {
   std::uint64_t nextID_ = 1;
 };
 
-// A source the test sets by hand.
+// A source whose status is set by hand.
 class ControlledReachabilitySource final : public ReachabilitySource {
  public:
   explicit ControlledReachabilitySource(NetworkStatus initial = ReachableViaWiFi, bool loopbackUp = false)

@@ -1,7 +1,7 @@
 #pragma once
 
 // A log file sink that starts a new file once the current one is a given age
-// (by the records' own time, so tests roll it with an injected clock) and keeps
+// (by the records' own time, so an injected clock rolls it too) and keeps
 // at most a given number of files. Files are named "quelmo-YYYYMMDD-HHMMSS.log"
 // with their creation time in UTC, so the name alone gives order and age.
 

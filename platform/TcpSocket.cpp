@@ -19,7 +19,6 @@ namespace platform {
 namespace {
 enum class State : int { kDisconnected, kConnecting, kConnected };
 constexpr size_t kReadBlock = 64 * 1024;
-std::atomic<bool> gConnectsStall{false};
 
 ErrorPtr socketError(int code, std::string text) {
   return makeError(TcpSocket::kErrorDomain, code, std::move(text));
@@ -39,6 +38,8 @@ ErrorPtr errorFromAsio(const asio::error_code& ec) {
 // State shared by the socket object and the asio handlers still in flight.
 struct TcpSocket::Shared {
   std::shared_ptr<SerialQueue> queue;
+  // Set at construction; empty for the system's resolver.
+  Resolver resolver;
 
   mutable std::mutex delegateMutex;
   std::weak_ptr<TcpSocketDelegate> delegate;  // guarded by delegateMutex
@@ -116,7 +117,10 @@ struct TcpSocket::Session : std::enable_shared_from_this<TcpSocket::Session> {
               });
             });
       }
-      if (gConnectsStall.load()) return;  // only the time-out can end it
+      if (self->shared->resolver) {
+        self->resolveWith(self->shared->resolver, host, port);
+        return;
+      }
       self->resolver.async_resolve(
           host, std::to_string(port), asio::ip::resolver_base::numeric_service,
           [self](const asio::error_code& ec, asio::ip::tcp::resolver::results_type results) {
@@ -130,6 +134,36 @@ struct TcpSocket::Session : std::enable_shared_from_this<TcpSocket::Session> {
                                   self->onConnected(ec2, ep);
                                 });
           });
+    });
+  }
+
+  // Connects to the addresses a resolver of the socket's owner names; an
+  // address that is not numeric ends the attempt.
+  void resolveWith(const Resolver& resolve, const std::string& host, uint16_t port) {
+    std::weak_ptr<Session> weak = shared_from_this();
+    resolve(host, port, [weak, port](std::vector<std::string> addresses, ErrorPtr error) {
+      auto self = weak.lock();
+      if (!self) return;
+      asio::post(self->strand, [self, port, addresses = std::move(addresses), error = std::move(error)]() {
+        if (self->ended.load()) return;
+        std::vector<asio::ip::tcp::endpoint> endpoints;
+        for (const auto& address : addresses) {
+          asio::error_code ec;
+          const auto ip = asio::ip::make_address(address, ec);
+          if (ec) {
+            self->shared->endSession(self, socketError(kBadParamError, "Not a numeric address: " + address));
+            return;
+          }
+          endpoints.emplace_back(ip, port);
+        }
+        if (error || endpoints.empty()) {
+          self->shared->endSession(self, error ? error : socketError(kOtherError, "The host has no address"));
+          return;
+        }
+        asio::async_connect(
+            self->socket, endpoints,
+            [self](const asio::error_code& ec, const asio::ip::tcp::endpoint& ep) { self->onConnected(ec, ep); });
+      });
     });
   }
 
@@ -245,9 +279,11 @@ void TcpSocket::Shared::endSession(const std::shared_ptr<Session>& s, ErrorPtr e
   asio::post(s->strand, [s]() { s->close(); });
 }
 
-TcpSocket::TcpSocket(std::weak_ptr<TcpSocketDelegate> delegate, std::shared_ptr<SerialQueue> delegateQueue)
+TcpSocket::TcpSocket(std::weak_ptr<TcpSocketDelegate> delegate, std::shared_ptr<SerialQueue> delegateQueue,
+                     Resolver resolver)
     : shared_(std::make_shared<Shared>()) {
   shared_->queue = std::move(delegateQueue);
+  shared_->resolver = std::move(resolver);
   shared_->delegate = std::move(delegate);
 }
 
@@ -318,8 +354,6 @@ void TcpSocket::writeData(std::vector<uint8_t> data, long tag) {
   if (!s) return;
   asio::post(s->strand, [s, data = std::move(data), tag]() mutable { s->queueWrite(std::move(data), tag); });
 }
-
-void TcpSocket::setConnectsStallForTesting(bool stall) { gConnectsStall.store(stall); }
 
 bool TcpSocket::isConnected() const { return shared_->state.load() == static_cast<int>(State::kConnected); }
 

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +58,16 @@ class TcpSocket {
   // Operating-system errors (refused, unreachable, reset) carry errno here.
   static constexpr const char* kPosixErrorDomain = "NSPOSIXErrorDomain";
 
-  TcpSocket(std::weak_ptr<TcpSocketDelegate> delegate, std::shared_ptr<SerialQueue> delegateQueue);
+  // Turns the host and port of a connect into the numeric addresses to try,
+  // in order. It calls `done` once, from any thread: with the addresses, or
+  // with an error (and none). A resolver that never answers leaves the
+  // connect to its time-out.
+  using ResolveDone = std::function<void(std::vector<std::string> addresses, ErrorPtr error)>;
+  using Resolver = std::function<void(const std::string& host, uint16_t port, ResolveDone done)>;
+
+  // Without a resolver, the system's resolves each connect's host.
+  TcpSocket(std::weak_ptr<TcpSocketDelegate> delegate, std::shared_ptr<SerialQueue> delegateQueue,
+            Resolver resolver = nullptr);
   ~TcpSocket();
 
   TcpSocket(const TcpSocket&) = delete;
@@ -84,10 +94,6 @@ class TcpSocket {
 
   // Queues bytes to write, in call order, without a time-out.
   void writeData(std::vector<uint8_t> data, long tag);
-
-  // Tests: from now on connects arm their time-out but never reach the
-  // network, as toward a host that drops every SYN. Process-wide.
-  static void setConnectsStallForTesting(bool stall);
 
   bool isConnected() const;
   bool isDisconnected() const;

@@ -28,8 +28,8 @@ class UserDefaults {
   using Bytes = std::vector<std::uint8_t>;
 
   // The defaults in "UserDefaults.cbor" under the data root, read on first
-  // use (the data root is read on every call: a test that points QUELMO_HOME
-  // elsewhere gets that root's). Unsynchronised changes of the last one used
+  // use (the data root is read on every call: pointing QUELMO_HOME elsewhere
+  // gives that root's). Unsynchronised changes of the last one used
   // are written at process exit.
   static UserDefaults& standardUserDefaults();
 

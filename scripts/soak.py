@@ -26,7 +26,7 @@ PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
 
 
 class Sample:
-    def __init__(self, pid):
+    def __init__(self, pid, before=None):
         self.at = time.monotonic()
         with open("/proc/%d/stat" % pid) as f:
             fields = f.read().rsplit(")", 1)[1].split()
@@ -34,7 +34,10 @@ class Sample:
         self.cpu = (int(fields[11]) + int(fields[12])) / TICKS
         with open("/proc/%d/statm" % pid) as f:
             self.rss_mb = int(f.read().split()[1]) * PAGE_KB / 1024.0
-        self.wakeups = 0
+        # Wakeups add up per thread since the sample before: a thread that
+        # ended since takes its count with it, one that started brings all
+        # of its own (it started within the interval).
+        self.per_thread = {}
         self.main_wakeups = 0
         for tid in os.listdir("/proc/%d/task" % pid):
             try:
@@ -42,11 +45,18 @@ class Sample:
                     for line in f:
                         if line.startswith("voluntary_ctxt_switches:"):
                             n = int(line.split()[1])
-                            self.wakeups += n
+                            self.per_thread[tid] = n
                             if tid == str(pid):
-                                self.main_wakeups += n
+                                self.main_wakeups = n
             except FileNotFoundError:
                 pass  # a thread that ended meanwhile
+        if before is None:
+            self.wakeups = sum(self.per_thread.values())
+        else:
+            # A count below the one before is a new thread with a reused id.
+            self.wakeups = before.wakeups + sum(
+                n - before.per_thread.get(tid, 0) if n >= before.per_thread.get(tid, 0) else n
+                for tid, n in self.per_thread.items())
         self.load = os.getloadavg()[0]
 
 
@@ -75,7 +85,7 @@ class Stay:
         start = time.monotonic()
         end = start + self.minutes * 60
         while True:
-            s = Sample(self.pid)
+            s = Sample(self.pid, self.samples[-1] if self.samples else None)
             self.samples.append(s)
             self.csv.write("%s,%.1f,%.2f,%.3f,%d,%d,%.2f\n" % (self.name, s.at - start, s.rss_mb, s.cpu, s.wakeups,
                                                                 s.main_wakeups, s.load))

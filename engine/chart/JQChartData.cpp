@@ -24,8 +24,8 @@ ChartCodingClass codingClass(uint8_t code, const char* name) {
   return ChartCodingClass{code, std::type_index(typeid(T)), name, &T::classSizeForChartCoding, &decodeChartItemAs<T>};
 }
 
-uint8_t marketIDOfStock(uint64_t stockID) {
-  const auto stock = chartenv::stockByID(stockID);
+uint8_t marketIDOfStock(const ChartDataEnvironment& environment, uint64_t stockID) {
+  const auto stock = environment.stockByID(stockID);
   return stock ? stock->marketID() : 0;
 }
 
@@ -42,13 +42,24 @@ void JQChartData::registerChartCodingClasses() {
 
 bool isMainChartIndicatorType(int type) { return type >= 9 && type <= 12; }
 
-std::shared_ptr<JQChartData> JQChartData::chartDataWithStockID(uint64_t stockID, int type) {
-  return std::make_shared<JQChartData>(stockID, type);
+std::shared_ptr<JQChartData> JQChartData::chartDataWithStockID(uint64_t stockID, int type,
+                                                               ChartDataEnvironment environment) {
+  return std::make_shared<JQChartData>(stockID, type, std::move(environment));
 }
 
 JQChartData::JQChartData() { registerChartCodingClasses(); }
 
-JQChartData::JQChartData(uint64_t stockID, int type) : type_(type), stockID_(stockID) { registerChartCodingClasses(); }
+JQChartData::JQChartData(uint64_t stockID, int type, ChartDataEnvironment environment)
+    : environment_(std::move(environment)), type_(type), stockID_(stockID) {
+  registerChartCodingClasses();
+}
+
+void JQChartData::setEnvironment(const ChartDataEnvironment& environment) {
+  environment_ = environment;
+  for (const auto& section : aryDataSections_) {
+    if (section) section->setEnvironment(environment);
+  }
+}
 
 uint32_t JQChartData::beginTime() const {
   return aryDataSections_.empty() ? 0 : aryDataSections_.front()->beginTime();
@@ -80,7 +91,7 @@ std::shared_ptr<JQSnapshotItem> JQChartData::itemWithSectionIndexItem(const JQCh
 }
 
 void JQChartData::updateDataSectionWithTradeTimeTable(const ChartTimeTable& table, uint32_t dataBeginTime) {
-  const uint8_t marketID = ChartTimeTableSource::mappedMarketIDForMarketID(marketIDOfStock(stockID_));
+  const uint8_t marketID = ChartTimeTableSource::mappedMarketIDForMarketID(marketIDOfStock(environment_, stockID_));
   if (table.chartType != protocolTypeWithChartDataType(type_) || table.marketID != marketID) {
     LOG_ERROR("JQTimeTableTrade's chart type or market id not match!");
     return;
@@ -112,11 +123,13 @@ void JQChartData::updateDataSectionWithTradeTimeTable(const ChartTimeTable& tabl
     first->updateItemCountWithChartType(type_, table.marketID);
   else
     first = groups[start];  // a begin after every group: the first group whole
-  if (first) aryDataSections_.push_back(JQChartDataSection::dataSectionWithStockID(stockID_, type_, first));
+  if (first)
+    aryDataSections_.push_back(JQChartDataSection::dataSectionWithStockID(stockID_, type_, first, environment_));
   for (size_t i = start + 1; i < groups.size(); ++i)
-    if (groups[i]) aryDataSections_.push_back(JQChartDataSection::dataSectionWithStockID(stockID_, type_, groups[i]));
+    if (groups[i])
+      aryDataSections_.push_back(JQChartDataSection::dataSectionWithStockID(stockID_, type_, groups[i], environment_));
   updateSectionIndexItem();
-  dataSectionUpdatedTime_ = chartenv::deviceTime();
+  dataSectionUpdatedTime_ = ChartDataEnvironment::deviceTime();
   if (!table.aryTimeSection.empty() && table.aryTimeSection.back())
     timeTableUpdatedTime_ = table.aryTimeSection.back()->endTime();
   if (!aryDataSections_.empty() && !aryDataSections_.back()->aryItems().empty()) {
@@ -130,7 +143,7 @@ void JQChartData::updateDataSectionWithTradeTimeTable(const ChartTimeTable& tabl
 }
 
 int JQChartData::checkDataSectionUpdateStatus(const ChartTimeTableSource& tables) const {
-  const auto stock = chartenv::stockByID(stockID_);
+  const auto stock = environment_.stockByID(stockID_);
   if (!stock) return 0;
   const auto table = tables.getCachedTradeTimeTable(stock->marketID(), type_);
   if (!table) return 0;
@@ -142,7 +155,7 @@ int JQChartData::checkDataSectionUpdateStatus(const ChartTimeTableSource& tables
 void JQChartData::updateDataSectionWithUpdatedSnapshotData() {
   if (arySnapshotItems_.empty() || arySectionIndex_.empty()) return;
   isFirstTimeFetchSnapshot_ = false;
-  dataSectionUpdatedTime_ = chartenv::deviceTime();
+  dataSectionUpdatedTime_ = ChartDataEnvironment::deviceTime();
   ++dataVersion_;
 
   const JQChartItems points = std::move(arySnapshotItems_);
@@ -174,7 +187,7 @@ void JQChartData::updateDataSectionWithUpdatedSnapshotData() {
   auto& items = S->aryItems();
   if (!items.empty() && pointTime > items.front()->time() && pointTime < items.back()->time() &&
       S->groupedTimeSection()) {
-    const uint8_t marketID = marketIDOfStock(stockID_);
+    const uint8_t marketID = marketIDOfStock(environment_, stockID_);
     auto group = S->groupedTimeSection()->splitNewGroupedTimeSectionWithBeginTime(pointTime, type_, marketID);
     if (group) {
       group->updateItemCountWithChartType(type_, marketID);
@@ -233,7 +246,7 @@ uint32_t JQChartData::updateSnapshotBeginTime() const {
   return aryDataSections_[i]->beginTime();
 }
 
-void JQChartData::recalculateIndicatorForType(int type, const void* context) {
+void JQChartData::recalculateIndicatorForType(int type, const JQIndicatorSetting* setting, const void* context) {
   size_t firstSection = aryDataSections_.size();
   for (size_t i = 0; i < aryDataSections_.size(); ++i) {
     if (aryDataSections_[i]->hasChartData()) {
@@ -253,7 +266,7 @@ void JQChartData::recalculateIndicatorForType(int type, const void* context) {
   std::optional<JQIndicatorItems> result;
   {
     IndicatorBuffers::Scope scope(indicatorBuffers_);
-    result = JQKlineIndicatorCalculator::calculateWithItems(items, type, context);
+    result = JQKlineIndicatorCalculator::calculateWithItems(items, type, setting, context);
   }
   // The input holds the items only for the calculation.
   items.clear();
@@ -263,7 +276,7 @@ void JQChartData::recalculateIndicatorForType(int type, const void* context) {
     indicatorBuffers_->giveBack(std::move(*result));
     return;
   }
-  const uint32_t now = chartenv::deviceTime();
+  const uint32_t now = ChartDataEnvironment::deviceTime();
   size_t offset = 0;
   for (size_t i = firstSection; i < aryDataSections_.size(); ++i) {
     auto& section = *aryDataSections_[i];

@@ -11,6 +11,7 @@
 
 #include "engine/chart/JQChartCodingProtocol.h"
 #include "engine/chart/JQDataUpdateMarker.h"
+#include "engine/chart/ChartDataEnvironment.h"
 #include "engine/chart/ChartTimeTableSource.h"
 #include "engine/chart/IndicatorBuffers.h"
 #include "engine/chart/JQChartDataSection.h"
@@ -24,11 +25,21 @@
 #include <string>
 #include <vector>
 
+class JQIndicatorSetting;
+
 class JQChartData : public JQChartCodingProtocol, public platform::Object {
  public:
-  static std::shared_ptr<JQChartData> chartDataWithStockID(uint64_t stockID, int type);
-  JQChartData(uint64_t stockID, int type);
+  // The stock and the clocks are read through `environment`, which each
+  // section made here is handed too.
+  static std::shared_ptr<JQChartData> chartDataWithStockID(uint64_t stockID, int type,
+                                                           ChartDataEnvironment environment);
+  JQChartData(uint64_t stockID, int type, ChartDataEnvironment environment);
   JQChartData();
+
+  const ChartDataEnvironment& environment() const { return environment_; }
+  // Hands `environment` to the chart data and each of its sections (decoded
+  // chart data has none until then).
+  void setEnvironment(const ChartDataEnvironment& environment);
 
   int type() const { return type_; }
   uint64_t stockID() const { return stockID_; }
@@ -71,9 +82,10 @@ class JQChartData : public JQChartCodingProtocol, public platform::Object {
   int checkDataSectionUpdateStatus(const ChartTimeTableSource& tables) const;
   // Merges arySnapshotItems into the sections.
   void updateDataSectionWithUpdatedSnapshotData();
-  // Recalculates one indicator over the sections with data. The memory of
-  // each calculation is handed on to the next (IndicatorBuffers).
-  void recalculateIndicatorForType(int type, const void* context);
+  // Recalculates one indicator over the sections with data, by `setting`
+  // (the caller's for that type). The memory of each calculation is handed
+  // on to the next (IndicatorBuffers).
+  void recalculateIndicatorForType(int type, const JQIndicatorSetting* setting, const void* context);
   void updateSectionIndexItem();
   std::shared_ptr<JQSnapshotItem> itemWithSectionIndexItem(const JQChartDataSectionIndex& entry) const;
 
@@ -93,6 +105,7 @@ class JQChartData : public JQChartCodingProtocol, public platform::Object {
   static void registerChartCodingClasses();
 
  private:
+  ChartDataEnvironment environment_;
   int type_ = 0;
   uint64_t stockID_ = 0;
   int retryFetchCount_ = 0;

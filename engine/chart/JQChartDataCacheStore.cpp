@@ -2,7 +2,6 @@
 
 #include "engine/chart/JQChartDataType.h"
 #include "engine/core/DataFolderStores.h"
-#include "engine/core/JQAppData.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/NSPathEx.h"
 #include "platform/Log.h"
@@ -178,7 +177,7 @@ bool JQChartDataCacheStore::setChartDataInDBWithArray(const std::vector<std::sha
   for (const auto& data : array) {
     if (!data) continue;
     std::optional<std::string> name;
-    if (auto stock = JQAppData::shareInstance()->stockByID(data->stockID())) name = stock->name();
+    if (auto stock = data->environment().stockByID(data->stockID())) name = stock->name();
     setChartDataInDBWithData(data, data->stockID(), data->type(), name);
   }
   if (sqlite3_exec(database_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) logError("COMMIT");

@@ -29,8 +29,9 @@ std::string stockName(const std::shared_ptr<JQStock>& stock) { return stock ? st
 
 JQChartDataController& JQChartDataController::shareInstance() { return *JQCurrentEngine::chartData(); }
 
-JQChartDataController::JQChartDataController(ChartTimeTableSource tables, DataFolderStores* stores)
-    : tables_(std::move(tables)) {
+JQChartDataController::JQChartDataController(ChartTimeTableSource tables, DataFolderStores* stores,
+                                             ChartDataEnvironment environment)
+    : environment_(std::move(environment)), tables_(std::move(tables)) {
   if (stores) {
     store_.initSqliteDataBase(*stores);
     store_.cleanupSqliteDB();
@@ -93,7 +94,7 @@ std::shared_ptr<JQChartDataFetchingController> JQChartDataController::addControl
 
 std::shared_ptr<JQChartData> JQChartDataController::newChartData(uint64_t stockID, uint8_t marketID, int chartType,
                                                                  int startType) const {
-  auto data = JQChartData::chartDataWithStockID(stockID, chartType);
+  auto data = JQChartData::chartDataWithStockID(stockID, chartType, environment_);
   if (auto table = tables_.getCachedTradeTimeTable(marketID, chartType))
     data->updateDataSectionWithTradeTimeTable(*table, generalChartDataStartTimeWithChartType(startType, stockID));
   return data;
@@ -131,6 +132,7 @@ std::shared_ptr<JQChartData> JQChartDataController::registerView(const std::shar
     if (!controller) {
       std::shared_ptr<JQChartData> data = store_.getChartDataInDBWithStockID(stockID, chartType);
       if (data) {
+        data->setEnvironment(environment_);
         const int status = data->checkDataSectionUpdateStatus(tables_);
         if (status == 1) {
           label = "加载缓存-不用更新分段";
@@ -324,7 +326,7 @@ void JQChartDataController::checkToUpdateDataWithTimeTableUpdated() {
   }
   for (const auto& c : rebuild) {
     removeController(c);
-    const auto stock = chartenv::stockByID(c->stockID());
+    const auto stock = environment_.stockByID(c->stockID());
     LOG_VERBOSE("【需要】更新数据分段--【删除】数据库中缓存的图表数据 类型:{} 市场ID:{} 股票ID:{:<15} 股票名:{}",
                 chartDataTypeName(c->chartData()->type()), stock ? stock->marketID() : 0, c->stockID(),
                 stockName(stock));
@@ -337,7 +339,7 @@ void JQChartDataController::checkToUpdateDataWithTimeTableUpdated() {
 }
 
 uint32_t JQChartDataController::generalChartDataStartTimeWithChartType(int chartType, uint64_t stockID) const {
-  const auto stock = chartenv::stockByID(stockID);
+  const auto stock = environment_.stockByID(stockID);
   const uint8_t marketID = stock ? stock->marketID() : 0;
   const JQCalendar& calendar = JQCalendar::calendarWithMarketID(marketID);
   JQDateComponents baseDay;

@@ -12,6 +12,7 @@
 //
 // Threads: main thread only.
 
+#include "engine/chart/ChartDataEnvironment.h"
 #include "engine/chart/ChartTimeTableSource.h"
 #include "engine/chart/JQChartDataCacheStore.h"
 #include "engine/chart/JQChartDataFetchingController.h"
@@ -35,9 +36,11 @@ class JQChartDataController final : public JQChartDataFetchingControllerDelegate
 
   // The chart-data controller of the current engine (JQCurrentEngine.h).
   static JQChartDataController& shareInstance();
-  // Opens the chart cache through `stores` (none: no cache) and lays the
-  // chart data out on `tables`, which the engine may hand over later.
-  JQChartDataController(ChartTimeTableSource tables, DataFolderStores* stores);
+  // Opens the chart cache through `stores` (none: no cache), lays the chart
+  // data out on `tables`, which the engine may hand over later, and hands
+  // `environment` (the engine's stocks and clocks) to each chart data it
+  // makes or loads.
+  JQChartDataController(ChartTimeTableSource tables, DataFolderStores* stores, ChartDataEnvironment environment);
   // Saves the chart data into the cache and closes it, unless the
   // application closed it already.
   ~JQChartDataController();
@@ -55,6 +58,7 @@ class JQChartDataController final : public JQChartDataFetchingControllerDelegate
   // that each fetching controller made from now on is given.
   void setTimeTables(ChartTimeTableSource tables);
   const ChartTimeTableSource& timeTables() const { return tables_; }
+  const ChartDataEnvironment& environment() const { return environment_; }
 
   std::shared_ptr<JQChartData> registerView(const std::shared_ptr<JQChartDataViewProtocol>& view);
   void unRegisterView(const std::shared_ptr<JQChartDataViewProtocol>& view);
@@ -99,6 +103,7 @@ class JQChartDataController final : public JQChartDataFetchingControllerDelegate
   void clearSuspendFetch(uint64_t stockID, bool replaceTable);
   bool isNetworkReachable() const;
 
+  const ChartDataEnvironment environment_;
   JQChartDataCacheStore store_;
   JQChartDataViews aryViewCtrl_;
   std::vector<std::shared_ptr<JQChartDataFetchingController>> aryFetchingCtrl_;

@@ -49,12 +49,13 @@ std::shared_ptr<JQChartDataFetchingController> JQChartDataFetchingController::in
 JQChartDataFetchingController::JQChartDataFetchingController(std::shared_ptr<JQChartData> chartData,
                                                              QuoteSession quoteSession, ChartTimeTableSource tables)
     : quoteSession_(std::move(quoteSession)), tables_(std::move(tables)), chartData_(std::move(chartData)) {
-  lastAccessTime_ = chartenv::deviceTime();
+  lastAccessTime_ = ChartDataEnvironment::deviceTime();
   if (chartData_) {
     stockID_ = chartData_->stockID();
     type_ = chartData_->type();
+    environment_ = chartData_->environment();
   }
-  stock_ = chartenv::stockByID(stockID_);
+  stock_ = environment_.stockByID(stockID_);
 }
 
 void JQChartDataFetchingController::start() {
@@ -79,7 +80,7 @@ JQChartDataFetchingController::~JQChartDataFetchingController() {
 
 double JQChartDataFetchingController::dateToBeRelease() const {
   if (aryTargets_.empty() && usedCount_ > 0) return static_cast<double>(lastAccessTime_) + 60.0 * usedCount_;
-  return static_cast<double>(chartenv::deviceTime()) + kNeverRelease;
+  return static_cast<double>(ChartDataEnvironment::deviceTime()) + kNeverRelease;
 }
 
 void JQChartDataFetchingController::addTarget(const std::shared_ptr<JQChartDataViewProtocol>& view) {
@@ -93,7 +94,7 @@ void JQChartDataFetchingController::removeTarget(const std::shared_ptr<JQChartDa
   auto it = std::find(aryTargets_.begin(), aryTargets_.end(), view);
   if (it == aryTargets_.end()) return;
   aryTargets_.erase(it);
-  lastAccessTime_ = chartenv::deviceTime();
+  lastAccessTime_ = ChartDataEnvironment::deviceTime();
   if (aryTargets_.empty()) {
     checkToUnsubscribeQuoteData();
     currentFetchingIndex_ = kNotFound;
@@ -107,10 +108,10 @@ bool JQChartDataFetchingController::needToFetchChartDataForDataSectionIndex(int 
   if (!S.hasChartData()) return true;
   const auto stock = this->stock();
   const uint32_t L = stock ? tables_.latestMinuteTimeForMarket(stock->marketID()) : 0;
-  const uint32_t D = chartenv::isQuoteServerDelay() ? kDelaySeconds : 0;
+  const uint32_t D = environment_.isQuoteServerDelay() ? kDelaySeconds : 0;
   const uint32_t U = S.dataUpdatedTime();
   const bool lastOpen = S.aryItems().empty() || isOpenItem(S.aryItems().back().get());
-  const auto nowOpt = chartenv::quoteNow();
+  const auto nowOpt = environment_.quoteNow();
   if (!nowOpt) return true;
   const uint32_t now = *nowOpt;
   const uint64_t staleBound = uint64_t{L} + D;
@@ -259,12 +260,12 @@ bool JQChartDataFetchingController::fetchSnapshotDataForView(const std::shared_p
   if (std::find(aryTargetRequestSnapshot_.begin(), aryTargetRequestSnapshot_.end(), view) !=
       aryTargetRequestSnapshot_.end())
     return true;
-  const auto serverNow = chartenv::serverTime();
+  const auto serverNow = environment_.serverTime();
   if (isFetchingSnapshot_) {
     // The expiry is compared on the clock that set it: without a server
     // time that is the device's, so a second view joins instead of sending
     // a request whose reply would find nobody waiting.
-    const uint32_t now = snapshotExpiryOnDeviceClock_ || !serverNow ? chartenv::deviceTime() : *serverNow;
+    const uint32_t now = snapshotExpiryOnDeviceClock_ || !serverNow ? ChartDataEnvironment::deviceTime() : *serverNow;
     if (now < fetchingSnapshotExpireTime_) {
       aryTargetRequestSnapshot_.push_back(view);
       return true;
@@ -275,7 +276,7 @@ bool JQChartDataFetchingController::fetchSnapshotDataForView(const std::shared_p
   if (!sections.empty() && sections.front()->hasSnapshotData() && sections.back()->hasSnapshotData()) return false;
   isFetchingSnapshot_ = 1;
   snapshotExpiryOnDeviceClock_ = !serverNow;
-  fetchingSnapshotExpireTime_ = (serverNow ? *serverNow : chartenv::deviceTime()) + 10;
+  fetchingSnapshotExpireTime_ = (serverNow ? *serverNow : ChartDataEnvironment::deviceTime()) + 10;
   aryTargetRequestSnapshot_.push_back(view);
   chartData_->setDataSetType(JQChartDataSetTypeSnapshot);
   chartData_->setNextBeginTime(chartData_->isFirstTimeFetchSnapshot() ? 0 : chartData_->updateSnapshotBeginTime());

@@ -7,6 +7,7 @@
 // the stock's subscribed chart data; the delegate hears which views have
 // new data. Main thread only.
 
+#include "engine/chart/ChartDataEnvironment.h"
 #include "engine/chart/ChartTimeTableSource.h"
 #include "engine/chart/JQChartData.h"
 #include "engine/chart/JQChartDataViewProtocol.h"
@@ -122,6 +123,7 @@ class JQChartDataFetchingController : public std::enable_shared_from_this<JQChar
   int type_ = 0;
   const QuoteSession quoteSession_;
   const ChartTimeTableSource tables_;
+  ChartDataEnvironment environment_;  // the chart data's
   std::shared_ptr<JQChartData> chartData_;
   int isFetchingSnapshot_ = 0;
   uint32_t fetchingSnapshotExpireTime_ = 0;

@@ -20,8 +20,8 @@ bool isExactlyKLineItem(const JQSnapshotItem* item) { return item && typeid(*ite
 
 namespace {
 
-bool isSpecialIndexCode(uint64_t stockID) {
-  const auto stock = chartenv::stockByID(stockID);
+bool isSpecialIndexCode(const ChartDataEnvironment& environment, uint64_t stockID) {
+  const auto stock = environment.stockByID(stockID);
   return stock && (stock->code() == "800000" || stock->code() == "800100");
 }
 
@@ -35,8 +35,9 @@ int itemTypeForTimeType(int timeType, int current) {
 }  // namespace
 
 std::shared_ptr<JQChartDataSection> JQChartDataSection::dataSectionWithStockID(
-    uint64_t stockID, int chartType, std::shared_ptr<JQGroupedTimeSection> group) {
+    uint64_t stockID, int chartType, std::shared_ptr<JQGroupedTimeSection> group, ChartDataEnvironment environment) {
   auto section = std::make_shared<JQChartDataSection>();
+  section->environment_ = std::move(environment);
   section->stockID_ = stockID;
   section->type_ = chartType;
   section->groupedTimeSection_ = std::move(group);
@@ -60,7 +61,7 @@ void JQChartDataSection::fillChartDataItemWithSnapshot(bool snapshot) {
   if (!groupedTimeSection_ || groupedTimeSection_->aryTimeSection().empty() || !aryItems_.empty()) return;
   // Types outside 1 to 11 step by 0 and would never reach a session's end.
   if (type_ < 1 || type_ > 11) return;
-  const JQCalendar& calendar = chartenv::calendarForStockID(stockID_);
+  const JQCalendar& calendar = environment_.calendarForStockID(stockID_);
   for (const auto& session : groupedTimeSection_->aryTimeSection()) {
     if (!session) continue;
     const uint32_t end = session->endTime();
@@ -99,7 +100,7 @@ void JQChartDataSection::recalculateMinuteAverageFrom(size_t first) {
     c.lastClose = lastClosePrice_;
     c.dataVersion = dataVersion_;
     c.stockID = stockID_;
-    c.index = isSpecialIndexCode(stockID_);
+    c.index = isSpecialIndexCode(environment_, stockID_);
     c.timesIncreasing = true;
     for (size_t i = 1; i < n && c.timesIncreasing; ++i)
       c.timesIncreasing = aryItems_[i - 1]->time() < aryItems_[i]->time();
@@ -247,7 +248,7 @@ bool JQChartDataSection::updateWithSubscribedItems(const JQChartItems& pushed) {
 }
 
 bool JQChartDataSection::checkChartDataCompletion() {
-  const uint32_t now = chartenv::quoteNow().value_or(0);
+  const uint32_t now = environment_.quoteNow().value_or(0);
   if (static_cast<uint64_t>(now) <= static_cast<uint64_t>(lastCheckCompleteTime_) + 60) return true;
   const bool intraday = isMinuteChartType(type_) || isMinuteKLineChartType(type_);
   if (!intraday || aryItems_.empty()) {
@@ -268,7 +269,7 @@ bool JQChartDataSection::checkChartDataCompletion() {
     lastCheckCompleteTime_ = now;
     return true;
   }
-  const auto stock = chartenv::stockByID(stockID_);
+  const auto stock = environment_.stockByID(stockID_);
   LOG_WARN("checkChartDataCompletion check result: {}  {}  {}  {}", "不完整", chartDataTypeName(type_),
            stock ? stock->name() : std::string("null"), stringFromChartTime(lastCheckCompleteTime_));
   lastCheckCompleteTime_ = now;

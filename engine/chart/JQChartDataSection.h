@@ -8,6 +8,7 @@
 // object of its own on the quote queue; its results are set here on the
 // main thread when the reply notification is handled.
 
+#include "engine/chart/ChartDataEnvironment.h"
 #include "engine/chart/JQChartCodingProtocol.h"
 #include "engine/chart/JQGroupedTimeSection.h"
 #include "engine/chart/JQIndicatorItem.h"
@@ -40,10 +41,17 @@ using JQSectionIndicatorMap = std::map<unsigned, JQIndicatorItems>;
 
 class JQChartDataSection : public JQChartCodingProtocol, public platform::Object {
  public:
-  // dataSectionWithStockID:chartType:groupedTimeSection: with placeholders.
+  // dataSectionWithStockID:chartType:groupedTimeSection: with placeholders;
+  // the stock and the clocks are read through `environment`.
   static std::shared_ptr<JQChartDataSection> dataSectionWithStockID(uint64_t stockID, int chartType,
-                                                                    std::shared_ptr<JQGroupedTimeSection> group);
+                                                                    std::shared_ptr<JQGroupedTimeSection> group,
+                                                                    ChartDataEnvironment environment);
   JQChartDataSection() = default;
+
+  // Where the section reads its stock and the clocks; a decoded section has
+  // none until its chart data is handed one.
+  const ChartDataEnvironment& environment() const { return environment_; }
+  void setEnvironment(ChartDataEnvironment environment) { environment_ = std::move(environment); }
 
   int type() const { return type_; }
   void setType(int v) { type_ = v; }
@@ -150,6 +158,7 @@ class JQChartDataSection : public JQChartCodingProtocol, public platform::Object
   // The slot of `time` at or after `cursor`, or the item count.
   size_t slotOfTime(size_t cursor, uint32_t time) const;
 
+  ChartDataEnvironment environment_;
   int type_ = 0;
   uint64_t stockID_ = 0;
   uint32_t lastClosePrice_ = 0;

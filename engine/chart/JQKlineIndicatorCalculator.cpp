@@ -14,7 +14,7 @@
 #include "engine/chart/JQIndicatorItemRSI.h"
 #include "engine/chart/JQIndicatorItemSAR.h"
 #include "engine/chart/JQIndicatorItemVOL.h"
-#include "engine/chart/JQIndicatorSettingController.h"
+#include "engine/chart/JQIndicatorSetting.h"
 
 const JQIndicatorItemClass* JQKlineIndicatorCalculator::itemClassOfIndicatorType(int type) {
   static const std::array<JQIndicatorItemClass, 12> classes = {{
@@ -36,17 +36,17 @@ const JQIndicatorItemClass* JQKlineIndicatorCalculator::itemClassOfIndicatorType
 }
 
 std::optional<JQIndicatorItems> JQKlineIndicatorCalculator::calculateWithItems(const JQChartItems& items, int type,
+                                                                               const JQIndicatorSetting* setting,
                                                                                const void* context) {
   const auto* itemClass = itemClassOfIndicatorType(type);
-  if (!itemClass) return std::nullopt;
-  const auto setting = JQIndicatorSettingController::shareInstance()->getIndicatorSettingOfType(type);
-  auto result = itemClass->calculateWithItems(items, setting.get(), context);
+  if (!itemClass || !setting) return std::nullopt;
+  auto result = itemClass->calculateWithItems(items, setting, context);
   if (result) JQIndicatorItem::normalizeIndicatorItems(*result, items);
   return result;
 }
 
-bool JQKlineIndicatorCalculator::getHighestValue(double& highest, double& lowest, const JQChartItems& items, int type) {
+bool JQKlineIndicatorCalculator::getHighestValue(double& highest, double& lowest, const JQChartItems& items, int type,
+                                                 const JQIndicatorSetting* setting) {
   if (!itemClassOfIndicatorType(type)) return false;
-  const auto setting = JQIndicatorSettingController::shareInstance()->getIndicatorSettingOfType(type);
-  return JQIndicatorItem::getHighestValue(highest, lowest, items, setting.get());
+  return JQIndicatorItem::getHighestValue(highest, lowest, items, setting);
 }

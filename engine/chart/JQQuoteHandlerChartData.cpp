@@ -83,7 +83,7 @@ void JQQuoteHandlerChartData::getChartData(const std::shared_ptr<JQBaseHandler>&
     return;
   }
   if (!handler) return;
-  const auto stock = chartenv::stockByID(section->stockID());
+  const auto stock = section->environment().stockByID(section->stockID());
   const bool special = stock && (stock->code() == "800000" || stock->code() == "800100");
   send(*handler, JQChartFetchRequest::forSection(section, special));
 }
@@ -143,7 +143,7 @@ void JQQuoteHandlerChartData::getChartDataDecode(JQBaseHandler& handler, jw_pack
     LOG_ERROR("getChartDataDecode data {} dataSection {}. [NSThread callStackSymbols] {}", "nil", serial, "");
     return;
   }
-  if (!headerOK) serverTime = chartenv::deviceTime();
+  if (!headerOK) serverTime = ChartDataEnvironment::deviceTime();
   if (!headerOK || result != 0) {
     failed(handler, request, serverTime);
     return;

@@ -189,7 +189,7 @@ class JQAppData : public platform::Observable, public JQModelSource, public std:
   int clientVersion() const { return deviceFacts_.clientVersion(); }
   void setClientVersion(int v) { deviceFacts_.setClientVersion(v); }
   // Chosen once at creation from the preferred languages; the setter is for
-  // a user's choice (and tests). Frames built afterwards carry the new value.
+  // a user's choice. Frames built afterwards carry the new value.
   JQAppLanguage appLanguage() const override { return deviceFacts_.appLanguage(); }
   void setAppLanguage(JQAppLanguage language) { deviceFacts_.setAppLanguage(language); }
   std::string appLanguageKey() const { return deviceFacts_.appLanguageKey(); }

@@ -13,12 +13,10 @@
 //     currentAccount(), setCurrentAccount()          the session's account
 //
 // They remain for the screens, which the design has reach the engine
-// through them. Below engine/root each part is handed what it uses, but for
-// a few readers not yet handed theirs: the chart's environment (stock, server
-// time, quote delay), the chart cache's stock names, the K-line indicators'
-// settings, the stock-info helpers and the trade-password gate's default
-// user. The engine (JQTradeService) makes itself current while it lives;
-// whoever builds parts without one makes them current the same way.
+// through them. Nothing below engine/root calls them: each part is handed
+// what it uses by whoever makes it. The engine (JQTradeService) makes itself
+// current while it lives; whoever builds parts without one makes them
+// current the same way, for the screens and tests that read them.
 //
 // Threads: read from any thread; made and ended on the main queue.
 

@@ -759,12 +759,6 @@ void JQNetConnectionManager::reachabilityChanged(int status) {
       [] { platform::NotificationCenter::defaultCenter().post(kJQNotifyNetworkInternetStatus); });
 }
 
-// ---- test support
-
-bool JQNetConnectionManager::syncForTesting(std::function<void()> task, double timeoutSeconds) {
-  return runOnQueueAndWait(std::move(task), timeoutSeconds);
-}
-
 bool JQNetConnectionManager::runOnQueueAndWait(std::function<void()> task, double timeoutSeconds) {
   auto done = std::make_shared<std::promise<void>>();
   auto future = done->get_future();
@@ -773,39 +767,4 @@ bool JQNetConnectionManager::runOnQueueAndWait(std::function<void()> task, doubl
     done->set_value();
   });
   return future.wait_for(std::chrono::duration<double>(timeoutSeconds)) == std::future_status::ready;
-}
-
-JQLoginRetryState JQNetConnectionManager::retryStateForTesting() {
-  JQLoginRetryState copy;
-  syncForTesting([&] { copy = retry_; });
-  return copy;
-}
-
-bool JQNetConnectionManager::hasPendingRetryForTesting() {
-  bool pending = false;
-  syncForTesting([&] { pending = tryLoginTimer_.isActive(); });
-  return pending;
-}
-
-bool JQNetConnectionManager::isHeartbeatRunningForTesting() {
-  bool running = false;
-  syncForTesting([&] { running = allConnectionCheckTimer_.isActive(); });
-  return running;
-}
-
-bool JQNetConnectionManager::isWaitingForARetryForTesting() {
-  bool waiting = false;
-  syncForTesting([&] {
-    auto quote = quoteHandler();
-    const bool quoteReconnect = quoteConnectCheckTimer_.isActive() && quote &&
-                                quote->connectionStatus() == JQHandlerConnectionStatusNotConnected;
-    waiting = tryLoginTimer_.isActive() || quoteReconnect;
-  });
-  return waiting;
-}
-
-double JQNetConnectionManager::heartbeatPeriodForTesting() {
-  double period = 0;
-  syncForTesting([&] { period = heartbeatPeriod_; });
-  return period;
 }

@@ -148,6 +148,9 @@ class JQNetConnectionManager : public JQBaseMananger,
   int connectionStatus() const { return connectionStatus_.load(); }
   int currentLoginServerIndex() const { return currentIndexMirror_.load(); }
   std::vector<std::string> aryLoginServerDomain() const;
+  // The serial queue its state lives on, the one handed to create(): what
+  // runs there after a task queued now sees every report queued before it.
+  const std::shared_ptr<platform::SerialQueue>& queue() const { return queue_; }
 
   // Main queue.
   void sessionLogin();
@@ -166,18 +169,6 @@ class JQNetConnectionManager : public JQBaseMananger,
   static platform::ErrorPtr errorOfLoginTimeout(double seconds, const JQBaseHandler& handler);
   // "|未连接|" ... for the log.
   static std::string statusName(int status);
-
-  // Runs `task` on the manager's queue and waits (bounded) until it ran; for
-  // tests that need the queue settled. False on time-out.
-  bool syncForTesting(std::function<void()> task = nullptr, double timeoutSeconds = 10.0);
-  JQLoginRetryState retryStateForTesting();
-  bool hasPendingRetryForTesting();
-  bool isHeartbeatRunningForTesting();
-  // Whether only the clock can move things on: a trade retry is pending, or
-  // a quote reconnect waits while the quote session is down. (Not while a
-  // login time-out runs: a test that moves the clock then ends the login.)
-  bool isWaitingForARetryForTesting();
-  double heartbeatPeriodForTesting();
 
  private:
   JQNetConnectionManager(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data);

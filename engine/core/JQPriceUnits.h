@@ -104,6 +104,6 @@ class JQFiveZero {
   int64_t count_ = 0;
 };
 
-// For test messages.
+// For messages and logs.
 std::ostream& operator<<(std::ostream& out, JQFiveZero value);
 std::ostream& operator<<(std::ostream& out, JQThousandths value);

@@ -44,7 +44,7 @@ class JQServerConfig {
   // Where the file is looked for, in order.
   static std::vector<std::filesystem::path> searchPaths();
 
-  // The configuration in force: loaded on first use, replaceable (tests).
+  // The configuration in force: loaded on first use, replaceable.
   // Safe from any thread.
   static std::shared_ptr<const JQServerConfig> current();
   static void setCurrent(std::shared_ptr<const JQServerConfig> config);

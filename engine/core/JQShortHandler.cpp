@@ -284,17 +284,3 @@ void JQShortHandler::decodePacker(jw_packer& packer) {
     default: LOG_WARN("command {} not handdled", command); break;
   }
 }
-
-std::shared_ptr<JQShortHandlerTask> JQShortHandler::currentTaskSnapshot() {
-  auto copy = [this]() -> std::shared_ptr<JQShortHandlerTask> {
-    if (!currentTask_) return nullptr;
-    auto c = std::make_shared<JQShortHandlerTask>(*currentTask_);
-    c->setNextTask(nullptr);
-    return c;
-  };
-  if (queue_->isCurrent()) return copy();
-  std::promise<std::shared_ptr<JQShortHandlerTask>> promise;
-  auto future = promise.get_future();
-  queue_->async([&] { promise.set_value(copy()); });
-  return future.get();
-}

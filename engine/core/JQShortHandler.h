@@ -103,10 +103,6 @@ class JQShortHandler : public JQBaseHandler {
   void configFileGetWithParameters(platform::Dictionary context);
   void configFileGetDecode(jw_packer& packer);
 
-  // A copy of the current task's state, nullptr when the chain is done. For
-  // tests and logs; waits for the handler's queue unless called on it.
-  std::shared_ptr<JQShortHandlerTask> currentTaskSnapshot();
-
  private:
   std::shared_ptr<JQShortHandler> self();
   // The current task when it is of `type`; replies for a task given up

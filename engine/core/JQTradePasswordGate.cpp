@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/core/JQAppData.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
 #include "platform/Log.h"
@@ -15,9 +14,7 @@ JQTradePasswordGate::JQTradePasswordGate(UserSource user) : user_(std::move(user
 
 JQTradePasswordGate::~JQTradePasswordGate() = default;
 
-std::shared_ptr<JQUserData> JQTradePasswordGate::user() const {
-  return user_ ? user_() : JQAppData::shareInstance()->user();
-}
+std::shared_ptr<JQUserData> JQTradePasswordGate::user() const { return user_ ? user_() : nullptr; }
 
 void JQTradePasswordGate::checkOrderPasswordSubAccount(const std::shared_ptr<JQSubAccount>& account, Action action) {
   auto user = this->user();

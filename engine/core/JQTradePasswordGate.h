@@ -28,8 +28,9 @@ class JQTradePasswordGate {
   using Action = std::function<void()>;
   using UserSource = std::function<std::shared_ptr<JQUserData>()>;
 
-  // `user` gives the logged-in user; empty, the application data's.
-  explicit JQTradePasswordGate(UserSource user = {});
+  // `user` gives the logged-in user, from the application data of whoever
+  // makes the gate; an empty source gives nobody (nothing runs).
+  explicit JQTradePasswordGate(UserSource user);
   virtual ~JQTradePasswordGate();
   JQTradePasswordGate(const JQTradePasswordGate&) = delete;
   JQTradePasswordGate& operator=(const JQTradePasswordGate&) = delete;

@@ -10,7 +10,7 @@ class NSPathEx {
  public:
   // The folder's path, created (and marked as not to be backed up) on the
   // first call of the installation's life; the path is then remembered and
-  // handed back, anew when the data root changes (a test points each case
-  // at a root of its own). Safe to call from any thread.
+  // handed back, anew when the data root changes. Safe to call from any
+  // thread.
   static std::string docPath();
 };

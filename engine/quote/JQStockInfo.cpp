@@ -55,19 +55,20 @@ bool pruneExpired(std::vector<std::weak_ptr<JQStockInfoDelegate>>& list) {
   return list.empty();
 }
 
-std::optional<double> serverTime() { return JQAppData::shareInstance()->serverTime(); }
+// The server time of the caller's application data; unknown without one.
+std::optional<double> serverTime(const JQAppData* data) { return data ? data->serverTime() : std::nullopt; }
 
 // The server time in whole Unix seconds; 0 while it is unknown.
-uint32_t serverSeconds() {
-  const auto t = serverTime();
+uint32_t serverSeconds(const JQAppData* data) {
+  const auto t = serverTime(data);
   if (!t || !std::isfinite(*t) || *t <= 0) return 0;
   if (*t >= static_cast<double>(std::numeric_limits<uint32_t>::max())) return std::numeric_limits<uint32_t>::max();
   return static_cast<uint32_t>(*t);
 }
 
-std::shared_ptr<JQStock> lookUpStock(const std::optional<std::string>& code) {
-  if (!code) return nullptr;
-  return JQStockInfo::mappedStockForStock(JQAppData::shareInstance()->stockByCode(*code));
+std::shared_ptr<JQStock> lookUpStock(JQAppData* data, const std::optional<std::string>& code) {
+  if (!data || !code) return nullptr;
+  return JQStockInfo::mappedStockForStock(data->stockByCode(*code));
 }
 
 std::string describe(const JQStockInfo::Object& object) { return fmt::format("{}", static_cast<const void*>(object.get())); }
@@ -160,10 +161,12 @@ void answer(const JQStockInfo::Object& object, std::shared_ptr<JQStockInfo> info
   object->didFetchedStockInfo(std::move(info));
 }
 
-// Loads the news list of a stock on `queue` and answers `object`.
-void fetchNewsList(const JQStockInfo::Object& object, const std::shared_ptr<platform::TaskQueue>& queue,
-                   std::string code, uint64_t stockID, JQStockMarketType marketType,
-                   std::shared_ptr<JQStockInfo> heldInfo) {
+// Loads the news list of a stock on `queue` and answers `object`. The load
+// holds the application data weakly: one that ended while the load waited
+// gives no server time (the new lists count as stale).
+void fetchNewsList(const std::weak_ptr<JQAppData>& data, const JQStockInfo::Object& object,
+                   const std::shared_ptr<platform::TaskQueue>& queue, std::string code, uint64_t stockID,
+                   JQStockMarketType marketType, std::shared_ptr<JQStockInfo> heldInfo) {
   // Held weakly, as the registry holds it: a screen gone while its list
   // loads is neither kept alive nor called.
   std::weak_ptr<JQStockInfoDelegate> weakObject = object;
@@ -176,7 +179,7 @@ void fetchNewsList(const JQStockInfo::Object& object, const std::shared_ptr<plat
     answer(object, std::move(held));
     return;
   }
-  queue->async([weakObject, code = std::move(code), stockID, marketType, heldInfo = std::move(heldInfo)] {
+  queue->async([data, weakObject, code = std::move(code), stockID, marketType, heldInfo = std::move(heldInfo)] {
     if (weakObject.expired()) return;
     const auto answerIfAlive = [&](std::shared_ptr<JQStockInfo> info) {
       if (auto object = weakObject.lock()) answer(object, std::move(info));
@@ -223,7 +226,7 @@ void fetchNewsList(const JQStockInfo::Object& object, const std::shared_ptr<plat
 
     auto info = std::make_shared<JQStockInfo>(code, stockID, marketType);
     info->mtAryNewsItem() = std::move(*items);
-    info->setLastSucceeUpdatedTime(serverSeconds());
+    info->setLastSucceeUpdatedTime(serverSeconds(data.lock().get()));
     {
       std::lock_guard guard(r.lock);
       if (r.active.count(stockID) || !r.deactivated.count(stockID)) {
@@ -283,9 +286,10 @@ std::string JQStockInfo::jumpNewsURLPrefix() { return newsHosts().jumpServer + "
 
 std::shared_ptr<JQStock> JQStockInfo::mappedStockForStock(std::shared_ptr<JQStock> stock) { return stock; }
 
-void JQStockInfo::registerObject(const Object& object, const std::optional<std::string>& stockCode) {
+void JQStockInfo::registerObject(const std::shared_ptr<JQAppData>& data, const Object& object,
+                                 const std::optional<std::string>& stockCode) {
   if (!object || !stockCode) return;
-  const auto stock = lookUpStock(stockCode);
+  const auto stock = lookUpStock(data.get(), stockCode);
   if (!stock) return;
   const uint64_t id = stock->ID();
   auto& r = registry();
@@ -306,9 +310,10 @@ void JQStockInfo::registerObject(const Object& object, const std::optional<std::
   if (std::none_of(list.begin(), list.end(), [&](const auto& w) { return sameObject(w, weak); })) list.push_back(weak);
 }
 
-void JQStockInfo::unregisterObject(const Object& object, const std::optional<std::string>& stockCode) {
+void JQStockInfo::unregisterObject(const std::shared_ptr<JQAppData>& data, const Object& object,
+                                   const std::optional<std::string>& stockCode) {
   if (!object) return;
-  const auto stock = lookUpStock(stockCode);
+  const auto stock = lookUpStock(data.get(), stockCode);
   const std::weak_ptr<JQStockInfoDelegate> weak = object;
   auto& r = registry();
   std::lock_guard guard(r.lock);
@@ -334,7 +339,7 @@ void JQStockInfo::unregisterObject(const Object& object, const std::optional<std
   }
   if (emptied.empty()) return;
 
-  const uint32_t now = serverSeconds();
+  const uint32_t now = serverSeconds(data.get());
   for (uint64_t id : emptied) {
     auto it = r.active.find(id);
     if (it == r.active.end()) continue;
@@ -353,7 +358,8 @@ void JQStockInfo::unregisterObject(const Object& object, const std::optional<std
   }
 }
 
-void JQStockInfo::getStockInfoForObject(const Object& object, const std::optional<std::string>& stockCode,
+void JQStockInfo::getStockInfoForObject(const std::shared_ptr<JQAppData>& data, const Object& object,
+                                        const std::optional<std::string>& stockCode,
                                         const std::shared_ptr<platform::TaskQueue>& fetchQueue, bool forceUpdate) {
   if (!object) return;
   if (!stockCode) {
@@ -361,7 +367,7 @@ void JQStockInfo::getStockInfoForObject(const Object& object, const std::optiona
     answer(object, nullptr);
     return;
   }
-  const auto stock = lookUpStock(stockCode);
+  const auto stock = lookUpStock(data.get(), stockCode);
   if (!stock) {
     LOG_WARN("stock is nil for getStockInfoForObject:forStockCode:forceUpdate:");
     answer(object, nullptr);
@@ -380,13 +386,13 @@ void JQStockInfo::getStockInfoForObject(const Object& object, const std::optiona
     return;
   }
   if (!forceUpdate) {
-    const auto now = serverTime();
+    const auto now = serverTime(data.get());
     if (now && *now - kReuseSeconds < static_cast<double>(info->lastSucceeUpdatedTime())) {
       answer(object, info);
       return;
     }
   }
-  fetchNewsList(object, fetchQueue, stock->code(), id, marketType, std::move(info));
+  fetchNewsList(data, object, fetchQueue, stock->code(), id, marketType, std::move(info));
 }
 
 void JQStockInfo::didFetchedStockInfo(const JQStockInfoReply& reply) {
@@ -423,7 +429,7 @@ void JQStockInfo::didFetchedStockInfo(const JQStockInfoReply& reply) {
   for (const auto& object : watchers) answer(object, merged);
 }
 
-void JQStockInfo::testPrintRegisterInfo() {
+void JQStockInfo::testPrintRegisterInfo(const std::shared_ptr<JQAppData>& data) {
   std::vector<std::pair<uint64_t, std::vector<Object>>> rows;
   {
     auto& r = registry();
@@ -440,7 +446,7 @@ void JQStockInfo::testPrintRegisterInfo() {
   }
   LOG_WARN("-------START testPrintRegisterInfo-------");
   for (const auto& [id, objects] : rows) {
-    const auto stock = JQAppData::shareInstance()->stockByID(id);
+    const auto stock = data ? data->stockByID(id) : nullptr;
     std::string list;
     for (const auto& object : objects) list += (list.empty() ? "" : ", ") + describe(object);
     LOG_WARN("{}  {}  ({})", stock ? stock->name() : std::string("(null)"), id, list);

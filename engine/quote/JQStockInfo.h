@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+class JQAppData;
 class JQStock;
 namespace platform {
 class TaskQueue;
@@ -116,18 +117,27 @@ class JQStockInfo {
   static std::shared_ptr<JQStock> mappedStockForStock(std::shared_ptr<JQStock> stock);
 
   // --- registry ---
+  // Each call is handed the application data of the caller's engine, where
+  // stock codes are looked up and the server time is read (none: no stock is
+  // found and the time is unknown). A news list loading on another queue
+  // holds it weakly, so it never keeps the data nor reads it once it ended.
+  //
   // The registry holds its objects weakly.
-  static void registerObject(const Object& object, const std::optional<std::string>& stockCode);
+  static void registerObject(const std::shared_ptr<JQAppData>& data, const Object& object,
+                             const std::optional<std::string>& stockCode);
   // Without a code, from every stock.
-  static void unregisterObject(const Object& object, const std::optional<std::string>& stockCode);
+  static void unregisterObject(const std::shared_ptr<JQAppData>& data, const Object& object,
+                               const std::optional<std::string>& stockCode);
   // Answers the object exactly once through didFetchedStockInfo. A news list
   // is loaded on `fetchQueue` (the trade service's utility queue, handed by
   // the caller); with none, the held lists answer at once, marked as failed.
-  static void getStockInfoForObject(const Object& object, const std::optional<std::string>& stockCode,
+  static void getStockInfoForObject(const std::shared_ptr<JQAppData>& data, const Object& object,
+                                    const std::optional<std::string>& stockCode,
                                     const std::shared_ptr<platform::TaskQueue>& fetchQueue, bool forceUpdate = false);
   // Merges a decoded information-list reply (quote queue).
   static void didFetchedStockInfo(const JQStockInfoReply& reply);
-  static void testPrintRegisterInfo();
+  // Logs the registered objects per stock, named through `data`.
+  static void testPrintRegisterInfo(const std::shared_ptr<JQAppData>& data);
 
   // --- deployment and tests ---
   static NewsHosts newsHosts();

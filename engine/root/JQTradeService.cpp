@@ -246,7 +246,8 @@ void JQTradeService::buildQuoteStores() {
     auto d = data.lock();
     return d ? d->serverTime() : std::nullopt;
   });
-  chartData_ = std::make_unique<JQChartDataController>(tradeTimeTableChartSource(tradeTimes_), stores_.get());
+  chartData_ = std::make_unique<JQChartDataController>(tradeTimeTableChartSource(tradeTimes_), stores_.get(),
+                                                       ChartDataEnvironment(appData_));
   tradeTimes_->setTimeTableUpdatedHandler(
       [charts = chartData_.get()] { charts->checkToUpdateDataWithTimeTableUpdated(); });
   chartData_->setNetworkReachable([this] { return isNetworkReachable(); });

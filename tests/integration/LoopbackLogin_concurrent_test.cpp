@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/CaseData.h"
+#include "tests/support/QueueSettle.h"
 
 #include <chrono>
 #include <functional>
@@ -86,8 +87,7 @@ class LoopbackLoginTest : public ::testing::TestWithParam<Case> {
     auto source = std::make_shared<platform::InterfaceReachabilitySource>(platform::Seconds(3600),
                                                                           GetParam().interfaces);
     previousSource_ = platform::setReachabilitySource(source);
-    manager_ =
-        JQNetConnectionManager::create(platform::SerialQueue::create("cn.quelmo.connection"), parts_->sharedData());
+    manager_ = JQNetConnectionManager::create(connectionQueue_, parts_->sharedData());
     platform::setReachabilitySource(previousSource_);
     manager_->setRandomSource([](int64_t low, int64_t) { return low; });
     order_ = std::make_shared<JQOrderHandler>(platform::SerialQueue::create("cn.quelmo.order.loopback"),
@@ -120,7 +120,7 @@ class LoopbackLoginTest : public ::testing::TestWithParam<Case> {
 
   void settle() {
     for (int i = 0; i < 2; ++i) {
-      manager_->syncForTesting();
+      EXPECT_TRUE(testsupport::settle(*connectionQueue_));
       main_->runUntilIdle();
     }
   }
@@ -144,6 +144,8 @@ class LoopbackLoginTest : public ::testing::TestWithParam<Case> {
   std::shared_ptr<platform::ReachabilitySource> previousSource_;
   std::optional<testengine::DataParts> parts_;
   std::shared_ptr<JQUserData> user_;
+  // The manager's queue, the test's: settling it settles the manager.
+  std::shared_ptr<platform::SerialQueue> connectionQueue_ = platform::SerialQueue::create("cn.quelmo.connection");
   std::shared_ptr<JQNetConnectionManager> manager_;
   std::shared_ptr<JQOrderHandler> order_;
   std::shared_ptr<JQBaseHandler> quote_;

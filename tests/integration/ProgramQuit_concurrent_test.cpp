@@ -98,7 +98,8 @@ class SeenCommands {
   auto engine = std::make_unique<JQTradeService>(testengine::SessionParts::program());  // the refresh starts here
   auto& service = *engine;
   service.sessionLoginWithUsername("demo", "demo1234");
-  auto chart = JQChartData::chartDataWithStockID(700, 1);
+  auto chart =
+      JQChartData::chartDataWithStockID(700, 1, ChartDataEnvironment(JQAppData::shareInstance()->weak_from_this()));
   if (waitUntilUnderWay) {
     // Replies are being decoded on the workers as the process quits.
     if (!main->runUntil([&] { return service.quoteHandler()->isLoginSuccess(); }, kWait)) std::exit(11);

@@ -44,6 +44,28 @@ std::string percentDecode(const std::string& text) {
 class TradeSessionTest : public SessionFixture {
  protected:
   std::shared_ptr<JQEngineParts> engineParts() override { return tradeManagerStandIns(); }
+
+  // The trade session's statuses the delegate was told of, `status` only.
+  long tradeReports(int status) const {
+    const auto& s = delegate_->handlerStatuses;
+    return std::count(s.begin(), s.end(), "trade:" + std::to_string(status));
+  }
+  // Every report handed on so far has reached the delegate: a connect that
+  // a timer started reports from the manager's queue to the manager again.
+  void settleReports() {
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(settleConnection());
+      main_->runUntilIdle();
+    }
+  }
+  // Whether a trade attempt starts in the next minute of the clock, as a
+  // pending retry would.
+  bool anAttemptStartsWithinAMinute() {
+    const long before = tradeReports(JQHandlerConnectionStatusConnecting);
+    advance(60);
+    settleReports();
+    return tradeReports(JQHandlerConnectionStatusConnecting) > before;
+  }
 };
 
 TEST_F(TradeSessionTest, LoginReportsConnectingThenSuccessAndSendsTheAfterLoginRequestsInOrder) {
@@ -135,23 +157,21 @@ TEST_F(TradeSessionTest, RedirectsToItselfEndInAFinalStatusWithTwoConnectionsPer
   });
   const uint16_t port = broker_->port(devbroker::PortKind::kTrade);
   trade_->scriptLogins(std::vector<LoginOutcome>(50, LoginOutcome::redirect("127.0.0.1", port)));
-  auto manager = service().netConnectionManager();
 
   service().sessionLoginWithUsername("demo", "demo1234");
-  auto settled = [&] { return manager->hasPendingRetryForTesting() || !delegate_->logins.empty(); };
   for (int second = 0; second < 30; ++second) {
     // Each attempt plays out in full before the clock moves on.
     auto attemptOver = [&] {
       auto s = delegate_->loginStatuses();
-      return std::find(s.begin(), s.end(), 1) != s.end() || manager->hasPendingRetryForTesting();
+      return std::find(s.begin(), s.end(), 1) != s.end() || sessionsWaitOnTheClock();
     };
     ASSERT_TRUE(waitFor(attemptOver)) << "second " << second;
     advance(1.0);
   }
-  ASSERT_TRUE(waitFor(settled));
+  ASSERT_TRUE(waitFor([&] { return !delegate_->logins.empty(); }));
   ASSERT_EQ(delegate_->loginStatuses().back(), 1);
   EXPECT_EQ(delegate_->logins.back().message, std::optional<std::string>("登录错误"));
-  EXPECT_FALSE(manager->hasPendingRetryForTesting());
+  EXPECT_FALSE(anAttemptStartsWithinAMinute());
 
   std::lock_guard lock(mutex);
   EXPECT_EQ(connectedAt, (std::vector<double>{0, 0, 8, 8, 18, 18})) << "two per attempt; 8 s, then 10 s apart";
@@ -172,10 +192,10 @@ TEST_F(TradeSessionTest, ForcedLogoutPushEndsEverySession) {
   EXPECT_EQ(delegate_->logins.back().message,
             std::optional<std::string>(
                 "您的账户已在别处登录，如果这不是您本人的操作，您的登录密码有可能已经泄漏，建议您修改登录密码。"));
-  service().netConnectionManager()->syncForTesting();
+  ASSERT_TRUE(settleConnection());
   EXPECT_EQ(service().orderHandler()->connectionStatus(), JQHandlerConnectionStatusNotConnected);
   EXPECT_EQ(service().quoteSession()->connectionStatus(), JQHandlerConnectionStatusNotConnected);
-  EXPECT_FALSE(service().netConnectionManager()->hasPendingRetryForTesting());
+  EXPECT_FALSE(anAttemptStartsWithinAMinute());
 }
 
 TEST_F(TradeSessionTest, ThreeDeadServersThenCannotConnect) {
@@ -189,7 +209,7 @@ TEST_F(TradeSessionTest, ThreeDeadServersThenCannotConnect) {
 TEST_F(TradeSessionTest, NoNetworkReportsSixAndConnectsNothing) {
   reachability().setStatus(platform::NotReachable);
   main_->runUntilIdle();
-  service().netConnectionManager()->syncForTesting();
+  settleConnection();
   delegate_->logins.clear();
   service().sessionLoginWithUsername("demo", "demo1234");
   ASSERT_TRUE(waitForLogin(6));
@@ -204,7 +224,7 @@ TEST_F(TradeSessionTest, OnlyLoopbackUpLogsInToLoopbackServersOnly) {
   reachability().setStatus(platform::NotReachable);
   reachability().setLoopbackUp(true);
   main_->runUntilIdle();
-  service().netConnectionManager()->syncForTesting();
+  settleConnection();
   main_->runUntilIdle();
   delegate_->logins.clear();
   service().sessionLoginWithUsername("demo", "demo1234");
@@ -213,7 +233,7 @@ TEST_F(TradeSessionTest, OnlyLoopbackUpLogsInToLoopbackServersOnly) {
   EXPECT_EQ(trade_->logins().size(), 1u);
 
   service().logout();
-  service().netConnectionManager()->syncForTesting();
+  settleConnection();
   main_->runUntilIdle();
   useServers({"192.0.2.1", "127.0.0.1", "127.0.0.1"}, broker_->port(devbroker::PortKind::kTrade));
   delegate_->logins.clear();
@@ -228,6 +248,7 @@ TEST_F(TradeSessionTest, LossRetriesTheLastGoodServerWithItsDelaysThenTheList) {
   service().sessionLoginWithUsername("demo", "demo1234");
   ASSERT_TRUE(waitForLogin(0));
   auto manager = service().netConnectionManager();
+  long failures = tradeReports(JQHandlerConnectionStatusNotConnected);
   delegate_->logins.clear();
   // What the network-status notification tells meanwhile: the status (1 not
   // connected, 2 connecting) and the server index tried.
@@ -245,11 +266,14 @@ TEST_F(TradeSessionTest, LossRetriesTheLastGoodServerWithItsDelaysThenTheList) {
   };
   for (const Step step : {Step{0, 2}, Step{0, 4}, Step{0, 6}, Step{1, 8}, Step{2, 10}}) {
     SCOPED_TRACE(step.index);
-    ASSERT_TRUE(waitFor([&] { return manager->hasPendingRetryForTesting(); }));
-    EXPECT_EQ(manager->retryStateForTesting().currentLoginServerIndex, step.index);
-    advance(step.delay - 0.5);
-    EXPECT_TRUE(manager->hasPendingRetryForTesting()) << "not yet due";
+    // The manager tells of the failure once it has armed the retry.
+    ASSERT_TRUE(waitFor([&] { return tradeReports(JQHandlerConnectionStatusNotConnected) > failures; }));
+    failures = tradeReports(JQHandlerConnectionStatusNotConnected);
+    EXPECT_EQ(manager->currentLoginServerIndex(), step.index);
     const auto connectingBefore = std::count(delegate_->handlerStatuses.begin(), delegate_->handlerStatuses.end(), "trade:1");
+    advance(step.delay - 0.5);
+    settleReports();
+    EXPECT_EQ(tradeReports(JQHandlerConnectionStatusConnecting), connectingBefore) << "not yet due";
     advance(0.5);
     ASSERT_TRUE(waitFor([&] {
       return std::count(delegate_->handlerStatuses.begin(), delegate_->handlerStatuses.end(), "trade:1") >
@@ -258,7 +282,7 @@ TEST_F(TradeSessionTest, LossRetriesTheLastGoodServerWithItsDelaysThenTheList) {
     EXPECT_EQ(service().orderHandler()->server(), step.index == 0 ? "127.0.0.1" : step.index == 1 ? "127.0.0.2" : "127.0.0.3");
   }
   ASSERT_TRUE(waitForLogin(7));
-  EXPECT_FALSE(manager->hasPendingRetryForTesting());
+  EXPECT_FALSE(anAttemptStartsWithinAMinute());
   // The loss was told at once, and the move to each server after it. (Whether
   // an attempt is told as connecting or already as refused depends on how
   // soon the refusal comes: the status is read from the handlers.)
@@ -272,7 +296,6 @@ TEST_F(TradeSessionTest, LossRetriesTheLastGoodServerWithItsDelaysThenTheList) {
 }
 
 TEST_F(TradeSessionTest, RegainedReachabilityFollowsTheRules) {
-  auto manager = service().netConnectionManager();
   // Lost while connected: the loop stops with 6 and regaining starts nothing.
   service().sessionLoginWithUsername("demo", "demo1234");
   ASSERT_TRUE(waitForLogin(0));
@@ -281,18 +304,19 @@ TEST_F(TradeSessionTest, RegainedReachabilityFollowsTheRules) {
   const size_t loginsBefore = trade_->logins().size();
   reachability().setStatus(platform::ReachableViaWiFi);
   main_->runUntilIdle();
-  manager->syncForTesting();
-  advance(30);
+  settleConnection();
+  EXPECT_FALSE(anAttemptStartsWithinAMinute());
   EXPECT_EQ(trade_->logins().size(), loginsBefore);
-  EXPECT_FALSE(manager->hasPendingRetryForTesting());
 
   // Lost while waiting for a retry with no socket up: 6, loop left on, and
   // regaining starts the next attempt at once.
   delegate_->logins.clear();
   service().sessionLoginWithUsername("demo", "demo1234");
   ASSERT_TRUE(waitForLogin(0));
+  const long failures = tradeReports(JQHandlerConnectionStatusNotConnected);
   broker_->connections(devbroker::PortKind::kTrade).front()->close();
-  ASSERT_TRUE(waitFor([&] { return manager->hasPendingRetryForTesting(); }));
+  // Told of the loss once the retry is armed.
+  ASSERT_TRUE(waitFor([&] { return tradeReports(JQHandlerConnectionStatusNotConnected) > failures; }));
   reachability().setStatus(platform::NotReachable);
   ASSERT_TRUE(waitForLogin(6));
   reachability().setStatus(platform::ReachableViaWiFi);
@@ -304,13 +328,22 @@ TEST_F(TradeSessionTest, HeartbeatSendsKeyUpdateBeforeKeepAliveAndDropsAnOverdue
   trade_->setIntervals(3, 3);
   service().sessionLoginWithUsername("demo", "demo1234");
   ASSERT_TRUE(waitForLogin(0));
-  auto manager = service().netConnectionManager();
   auto handler = service().orderHandler();
-  EXPECT_EQ(manager->heartbeatPeriodForTesting(), 2.0);
-  EXPECT_TRUE(manager->isHeartbeatRunningForTesting());
+  auto count = [&](uint16_t command) {
+    auto c = brokerCommands();
+    return std::count(c.begin(), c.end(), command);
+  };
+
+  // Nothing before the period (2 s with the lowest jitter): a request written
+  // after the check would have found it on the wire ahead of itself.
+  advance(1.9);
+  handler->orderPassowrd(std::string("123456"));
+  ASSERT_TRUE(waitFor([&] { return count(2006) == 1; }));
+  EXPECT_EQ(count(1003), 0);
+  EXPECT_EQ(count(1004), 0);
 
   const auto keyBefore = read_key_slot(clt_key_slot::trade_session);
-  advance(2.0);  // now + leeway 3.0 passes both due times
+  advance(0.1);  // now + leeway 3.0 passes both due times
   ASSERT_TRUE(waitFor([&] {
     auto c = brokerCommands();
     return std::count(c.begin(), c.end(), 1003) == 1 && handler->keyUpdateReceived() && handler->keepAliveReceived();
@@ -323,7 +356,7 @@ TEST_F(TradeSessionTest, HeartbeatSendsKeyUpdateBeforeKeepAliveAndDropsAnOverdue
   handler->orderPassowrd(std::string("654321"));
   ASSERT_TRUE(waitFor([&] {
     auto cs = brokerCommands();
-    return std::count(cs.begin(), cs.end(), 2006) == 1;
+    return std::count(cs.begin(), cs.end(), 2006) == 2;
   }));
 
   trade_->setAnswerHeartbeats(false);
@@ -334,8 +367,8 @@ TEST_F(TradeSessionTest, HeartbeatSendsKeyUpdateBeforeKeepAliveAndDropsAnOverdue
   }));
   EXPECT_TRUE(handler->isLoginSuccess());
   advance(2.0);  // the previous replies are overdue
-  ASSERT_TRUE(waitFor([&] { return manager->hasPendingRetryForTesting(); }));
-  EXPECT_FALSE(manager->isHeartbeatRunningForTesting());
+  ASSERT_TRUE(waitFor([&] { return tradeReports(JQHandlerConnectionStatusNotConnected) == 1; }));
+
   EXPECT_EQ(delegate_->loginStatuses(), (std::vector<int>{10, 0})) << "a retry is pending, nothing reported yet";
 }
 
@@ -349,7 +382,7 @@ TEST_F(TradeSessionTest, LoginTimeoutUsesWholeSecondsAndEndsWithItsMessage) {
     ASSERT_TRUE(waitFor([&] {
       return service().orderHandler()->connectionStatus() == JQHandlerConnectionStatusLoggingIn;
     }));
-    service().netConnectionManager()->syncForTesting();
+    settleConnection();
     advance(6.9);
     EXPECT_EQ(service().orderHandler()->connectionStatus(), JQHandlerConnectionStatusLoggingIn);
     advance(0.1);  // 7 s: the fraction is dropped
@@ -395,7 +428,7 @@ TEST_F(TradeSessionTest, LogoutPostsItsNotificationAndNoReportFollows) {
     ASSERT_TRUE(forwarder.changed.wait_for(lock, kWait, [&] { return forwarder.loggedIn; }));
   }
   ASSERT_TRUE(service().orderHandler()->isLoginSuccess());
-  ASSERT_TRUE(service().netConnectionManager()->syncForTesting());
+  ASSERT_TRUE(settleConnection());
   EXPECT_TRUE(events.empty());
   service().logout();
   main_->runUntilIdle();
@@ -442,7 +475,7 @@ TEST_F(TradeSessionTest, StaffLoginNamesChooseTheTestEnvironment) {
   EXPECT_EQ(trade_->logins()[0].loginName, "bob@quelmo.cn");
 
   service().sessionLoginWithUsername("bobquelmo.cn", "pw");
-  service().netConnectionManager()->syncForTesting();  // the list is installed on the manager's queue
+  settleConnection();  // the list is installed on the manager's queue
   EXPECT_TRUE(JQAppData::shareInstance()->appProductEnv());
   EXPECT_EQ(service().netConnectionManager()->aryLoginServerDomain(), config.productionLoginServers);
 }

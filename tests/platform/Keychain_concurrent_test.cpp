@@ -5,6 +5,7 @@
 // collection.
 
 #include "platform/Keychain.h"
+#include "tests/support/KeychainSettle.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ class KeychainTest : public ::testing::Test {
   }
   void TearDown() override {
     store_->release();
-    EXPECT_TRUE(Keychain::waitUntilIdleForTesting());
+    EXPECT_TRUE(testsupport::settleKeychain(*main_));
     main_->runUntilIdle();
     Keychain::setStore(previousStore_);
     scopedClock_.reset();
@@ -220,7 +221,7 @@ TEST_F(KeychainTest, AHangingStoreReadsAsNoPasswordAtTheTimeOutAndIsCancelled) {
 
   // A late answer from the store is not delivered a second time.
   store_->release();
-  ASSERT_TRUE(Keychain::waitUntilIdleForTesting());
+  ASSERT_TRUE(testsupport::settleKeychain(*main_));
   main_->runUntilIdle();
   EXPECT_EQ(calls, 1);
 }

@@ -15,9 +15,11 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using platform::ErrorPtr;
@@ -282,15 +284,23 @@ TEST_F(Fixture, PeerCloseIsReportedAsClosed) {
   EXPECT_FALSE(st.error->is(TcpSocket::kErrorDomain, TcpSocket::kConnectTimeoutError));
 }
 
-// A connect that the peer never answers (its SYNs dropped) ends only by the
-// time-out, which runs on the installed clock and carries code 3.
+// A connect that nothing answers (a resolver that never replies, as toward
+// a host that drops every SYN) ends only by the time-out, which runs on the
+// installed clock and carries code 3.
 TEST_F(Fixture, ConnectTimeOutUsesTheClockAndCodeThree) {
   auto manual = std::make_shared<platform::ManualClock>();
   platform::ScopedClock installed(manual);
-  TcpSocket::setConnectsStallForTesting(true);
-  struct Unstall {
-    ~Unstall() { TcpSocket::setConnectsStallForTesting(false); }
-  } unstall;
+  // The answers it owes, kept so that they are never given.
+  struct Unanswered {
+    std::mutex mutex;
+    std::vector<TcpSocket::ResolveDone> owed;
+  };
+  auto unanswered = std::make_shared<Unanswered>();
+  socket = std::make_unique<TcpSocket>(recorder, queue,
+                                       [unanswered](const std::string&, uint16_t, TcpSocket::ResolveDone done) {
+                                         std::lock_guard lock(unanswered->mutex);
+                                         unanswered->owed.push_back(std::move(done));
+                                       });
 
   ASSERT_EQ(socket->connectToHost("127.0.0.1", 9, 5.0), nullptr);
   ASSERT_TRUE(manual->waitForPending(1, kSocketWait)) << "the time-out is armed on the manual clock";
@@ -307,6 +317,55 @@ TEST_F(Fixture, ConnectTimeOutUsesTheClockAndCodeThree) {
   ASSERT_NE(st.error, nullptr);
   EXPECT_TRUE(st.error->is(TcpSocket::kErrorDomain, TcpSocket::kConnectTimeoutError));
   EXPECT_TRUE(socket->isDisconnected());
+  std::lock_guard lock(unanswered->mutex);
+  EXPECT_EQ(unanswered->owed.size(), 1u);
+}
+
+// The owner's resolver chooses where a connect goes: a name the system does
+// not know reaches the address it names, and its refusal ends the attempt
+// with its own error, as does an address that is not numeric.
+TEST_F(Fixture, AResolverOfTheOwnersChoosesTheAddresses) {
+  TestServer server(TestServer::Mode::kEcho);
+  struct Asked {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, uint16_t>> hosts;
+  };
+  auto asked = std::make_shared<Asked>();
+  socket = std::make_unique<TcpSocket>(recorder, queue,
+                                       [asked](const std::string& host, uint16_t port, TcpSocket::ResolveDone done) {
+                                         {
+                                           std::lock_guard lock(asked->mutex);
+                                           asked->hosts.emplace_back(host, port);
+                                         }
+                                         // 127.0.0.2 refuses: the server holds the port on 127.0.0.1 alone.
+                                         if (host == "broker.invalid") return done({"127.0.0.2", "127.0.0.1"}, nullptr);
+                                         if (host == "garbled.invalid") return done({"broker"}, nullptr);
+                                         done({}, platform::makeError("resolver", 42, "no such host"));
+                                       });
+
+  ASSERT_EQ(socket->connectToHost("broker.invalid", server.port(), 5.0), nullptr);
+  ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.connects == 1; }));
+  EXPECT_EQ(recorder->snapshot().host, "127.0.0.1") << "the next address after one that refuses";
+  socket->disconnect();
+  ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.disconnects == 1; }));
+
+  ASSERT_EQ(socket->connectToHost("nowhere.invalid", server.port(), 5.0), nullptr);
+  ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.disconnects == 2; }));
+  auto st = recorder->snapshot();
+  ASSERT_NE(st.error, nullptr);
+  EXPECT_TRUE(st.error->is("resolver", 42));
+
+  ASSERT_EQ(socket->connectToHost("garbled.invalid", server.port(), 5.0), nullptr);
+  ASSERT_TRUE(recorder->waitFor([](auto& s) { return s.disconnects == 3; }));
+  st = recorder->snapshot();
+  ASSERT_NE(st.error, nullptr);
+  EXPECT_TRUE(st.error->is(TcpSocket::kErrorDomain, TcpSocket::kBadParamError));
+  EXPECT_EQ(st.connects, 1);
+
+  std::lock_guard lock(asked->mutex);
+  const uint16_t port = server.port();
+  EXPECT_EQ(asked->hosts, (std::vector<std::pair<std::string, uint16_t>>{
+                              {"broker.invalid", port}, {"nowhere.invalid", port}, {"garbled.invalid", port}}));
 }
 
 TEST_F(Fixture, DetachedDisconnectGivesNoCallbackAndReconnectSeesNoStaleEvents) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/JQAppData.h"
 #include "engine/core/JQTradePasswordGate.h"
 
 namespace testsupport {
@@ -20,6 +21,12 @@ class RecordingPasswordGate : public JQTradePasswordGate {
   };
 
   using JQTradePasswordGate::JQTradePasswordGate;
+  // The user of the engine the case made current.
+  RecordingPasswordGate()
+      : JQTradePasswordGate([] {
+          const auto* data = JQAppData::shareInstance();
+          return data ? data->user() : nullptr;
+        }) {}
 
   std::vector<Ask> asks;
   // Called after each ask is recorded.

@@ -18,6 +18,7 @@
 #include "platform/PumpedMainQueue.h"
 #include "platform/Reachability.h"
 #include "tests/support/CaseEngine.h"
+#include "tests/support/QueueSettle.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sessiontest {
@@ -100,13 +102,13 @@ class SessionFixture : public ::testing::Test {
     service().orderHandler()->setConnectTimeoutInterval(5.0);
     // Whatever the reachability start report queued belongs to no test.
     main_->runUntilIdle();
-    service().netConnectionManager()->syncForTesting();
+    settleConnection();
   }
 
   void TearDown() override {
     if (engine_) {
       service().logout();
-      service().netConnectionManager()->syncForTesting();
+      settleConnection();
       main_->runUntilIdle();
       // The sessions stop and what they queued finishes as the engine ends.
       engine_.reset();
@@ -189,14 +191,38 @@ class SessionFixture : public ::testing::Test {
     return out;
   }
 
+  // Runs what the connection manager's queue holds (the engine's queue, which
+  // its manager names): every report handed to it so far is taken in.
+  bool settleConnection() { return testsupport::settle(*service().netConnectionManager()->queue()); }
+
+  // Whether only the clock can move the sessions on: a session is down
+  // between attempts (the trade session waiting for its retry, or the quote
+  // session for its reconnect), not part way through a connect or a login,
+  // and the manager has taken in what its handlers told it. A handler sets
+  // its status and reports it on its own queue, so once that queue and then
+  // the manager's have run what they hold, the report has been handled.
+  bool sessionsWaitOnTheClock() {
+    const auto& trade = service().orderHandler();
+    const auto& quote = service().quoteSession();
+    auto statuses = [&] {
+      return std::pair<int, int>(trade->connectionStatus(), quote ? quote->connectionStatus() : -1);
+    };
+    const auto before = statuses();
+    if (!testsupport::settle(*trade->dispatchQueue())) return false;
+    if (quote && !testsupport::settle(*quote->dispatchQueue())) return false;
+    if (!settleConnection() || statuses() != before) return false;
+    if (before.first == JQHandlerConnectionStatusNotConnected) return true;
+    return before.first == JQHandlerConnectionStatusLoginSuccess &&
+           before.second == JQHandlerConnectionStatusNotConnected;
+  }
+
   // Moves the manual clock a second at a time until `predicate` holds, but
-  // only while the engine waits on it for a retry or a reconnect: never while
-  // a login or a reply is under way, whose time-outs and heartbeats would
-  // otherwise fire early on a slow machine.
+  // only while the sessions wait on it for a retry or a reconnect: never
+  // while a login or a reply is under way, whose time-outs and heartbeats
+  // would otherwise fire early on a slow machine.
   bool advanceWhileWaiting(const std::function<bool()>& predicate, int mostSeconds = 60) {
-    auto manager = service().netConnectionManager();
     for (int second = 0; second < mostSeconds; ++second) {
-      if (!waitFor([&] { return predicate() || manager->isWaitingForARetryForTesting(); })) return false;
+      if (!waitFor([&] { return predicate() || sessionsWaitOnTheClock(); })) return false;
       if (predicate()) return true;
       advance(1.0);
     }
@@ -207,7 +233,7 @@ class SessionFixture : public ::testing::Test {
   // queue take in what fell due.
   void advance(double seconds) {
     clock_->advance(platform::Seconds(seconds));
-    service().netConnectionManager()->syncForTesting();
+    settleConnection();
     main_->runUntilIdle();
   }
 

@@ -10,14 +10,22 @@
 #include <memory>
 #include <optional>
 
+#include "engine/chart/ChartDataEnvironment.h"
 #include "engine/chart/JQIndicatorItem.h"
 #include "engine/chart/JQIndicatorSetting.h"
 #include "engine/chart/JQIndicatorSettingController.h"
 #include "engine/chart/JQSnapshotItem.h"
+#include "engine/core/JQAppData.h"
 #include "ui/chart/ChartNumerics.h"
 #include "ui/uikit/Color.h"
 
 namespace klinedraw {
+
+// The stocks and clocks of the current engine, where the K-line views read them.
+inline ChartDataEnvironment environment() {
+  auto* data = JQAppData::shareInstance();
+  return ChartDataEnvironment(data ? data->weak_from_this() : std::weak_ptr<JQAppData>());
+}
 
 // The shared setting of an indicator type (nullptr outside 1 to 12).
 inline std::shared_ptr<JQIndicatorSetting> setting(int type) {

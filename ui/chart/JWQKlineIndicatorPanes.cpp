@@ -86,7 +86,8 @@ void JWQKlineIndicatorVOLView::updateHighestLowestValue() {
   if (!range || range->isEmpty() || range->highest == 0) return;
   double high = static_cast<double>(range->highest);
   double averagesHigh = 0, averagesLow = 0;
-  if (JQKlineIndicatorCalculator::getHighestValue(averagesHigh, averagesLow, items, 1) && averagesHigh != 0)
+  if (JQKlineIndicatorCalculator::getHighestValue(averagesHigh, averagesLow, items, 1, klinedraw::setting(1).get()) &&
+      averagesHigh != 0)
     high = std::max(high, averagesHigh);
   setValueRange(0, high);
 }

@@ -71,7 +71,9 @@ std::optional<double> JWQKlineIndicatorView::valuePerPoint() const {
 void JWQKlineIndicatorView::updateHighestLowestValue() {
   if (!dataSource_) return;
   double high = 0, low = 0;
-  if (!JQKlineIndicatorCalculator::getHighestValue(high, low, dataSource_->aryCachedVisibleItems(), type_)) return;
+  if (!JQKlineIndicatorCalculator::getHighestValue(high, low, dataSource_->aryCachedVisibleItems(), type_,
+                                                   klinedraw::setting(type_).get()))
+    return;
   if (high == 0) return;
   highestValue_ = high;
   lowestValue_ = low;

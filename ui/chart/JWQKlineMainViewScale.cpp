@@ -122,7 +122,7 @@ void JWQKlineMainView::updateHighestLowestValue() {
   const int32_t type = indicatorType();
   if (type != 0) {
     double high = 0, low = 0;
-    if (!JQKlineIndicatorCalculator::getHighestValue(high, low, items, type)) return;
+    if (!JQKlineIndicatorCalculator::getHighestValue(high, low, items, type, klinedraw::setting(type).get())) return;
     const uint32_t h = klinedraw::thousandths(high);
     const uint32_t l = klinedraw::thousandths(low);
     if (h != 0) {

@@ -14,6 +14,7 @@
 #include "engine/chart/JQKLineItem.h"
 #include "engine/core/JQStock.h"
 #include "ui/chart/ChartNumerics.h"
+#include "ui/chart/JWQKlineDrawing.h"
 #include "ui/chart/JWQKlineRootView.h"
 #include "ui/chart/JWQKlineSnapshotView.h"
 #include "ui/uikit/Screen.h"
@@ -29,8 +30,8 @@ constexpr double kDefaultPitch = 6;
 }  // namespace
 
 uint32_t JWQKlineRootView::now() {
-  if (const auto t = chartenv::serverTime()) return *t;
-  return chartenv::deviceTime();
+  if (const auto t = klinedraw::environment().serverTime()) return *t;
+  return ChartDataEnvironment::deviceTime();
 }
 
 void JWQKlineRootView::setItemGeometry(double displayWidth, double gap, double pitch) {
@@ -330,7 +331,7 @@ void JWQKlineRootView::updateDataRangeItemForKlineMinuteTypeWithRangeItem(
   const auto data = chartData();
   if (!range || !data || !isMinuteKLineChartType(type())) return;
   uint32_t t = now();
-  if (chartenv::isQuoteServerDelay()) t = t >= 900 ? t - 900 : 0;
+  if (klinedraw::environment().isQuoteServerDelay()) t = t >= 900 ? t - 900 : 0;
   const auto s = stock();
   if (range != dataRangeItem() && s) {
     const uint32_t latest = chartDelegate() ? chartDelegate()->latestMinuteTimeForMarket(s->marketID()) : 0;
@@ -498,7 +499,7 @@ bool JWQKlineRootView::updateIndicatorWithType(int type, bool forceUpdate) {
     }
   }
   if (!due) return false;
-  data->recalculateIndicatorForType(type, nullptr);
+  data->recalculateIndicatorForType(type, klinedraw::setting(type).get(), nullptr);
   const auto updated = data->dicIndicatorUpdateMarker().find(key);
   if (range && updated != data->dicIndicatorUpdateMarker().end() && updated->second)
     range->dicIndicatorUpdateMarker()[key] = updated->second->mutableCopy();
@@ -570,7 +571,7 @@ void JWQKlineRootView::didFetchSubscribeChartData() {
   }
 
   if (visible) {
-    const uint32_t deviceNow = chartenv::deviceTime();
+    const uint32_t deviceNow = ChartDataEnvironment::deviceTime();
     // A pane whose scale stays redraws only the updated bar and its
     // neighbours (the lines to and from it); one whose scale moved, all of
     // it with its labels. The background and the time axis stay unless the

@@ -12,6 +12,7 @@
 #include "engine/core/JQStock.h"
 #include "ui/chart/ChartNumerics.h"
 #include "ui/chart/JWQChartCommon.h"
+#include "ui/chart/JWQKlineDrawing.h"
 #include "ui/chart/JWTheme.h"
 
 using uikit::Path;
@@ -131,7 +132,7 @@ void JWQKlineSnapshotView::updateDrawingParamaters() {
   dicYearXPositionAndLabel_.clear();
   hasYearDictionary_ = true;
 
-  const auto stock = dataRangeItem_ ? chartenv::stockByID(dataRangeItem_->stockID()) : nullptr;
+  const auto stock = dataRangeItem_ ? klinedraw::environment().stockByID(dataRangeItem_->stockID()) : nullptr;
   const JQCalendar& calendar = JQCalendar::calendarWithMarketID(stock ? stock->marketID() : 0);
   const auto& firstItem = aryItems_.front();
   int64_t nextYear = startOfNextYear(calendar, calendar.components(firstItem ? firstItem->time() : 0));

@@ -34,6 +34,11 @@ class JWNewsController::Receiver final : public JQStockInfoDelegate {
 
 namespace {
 std::shared_ptr<platform::TaskQueue> engineUtilityQueue() { return JQTradeService::tradeService().utility_queue(); }
+// Where the news service looks the stock up: the current engine's data.
+std::shared_ptr<JQAppData> engineData() {
+  auto* data = JQAppData::shareInstance();
+  return data ? data->shared_from_this() : nullptr;
+}
 }  // namespace
 
 JWNewsController::JWNewsController() : JWNewsController(engineUtilityQueue()) {}
@@ -45,7 +50,7 @@ JWNewsController::JWNewsController(std::shared_ptr<platform::TaskQueue> fetchQue
 }
 
 JWNewsController::~JWNewsController() {
-  if (receiver_) JQStockInfo::unregisterObject(receiver_, std::nullopt);
+  if (receiver_) JQStockInfo::unregisterObject(engineData(), receiver_, std::nullopt);
   if (tableView_) {
     tableView_->setDataSource(nullptr);
     tableView_->setTableDelegate(nullptr);
@@ -102,7 +107,7 @@ void JWNewsController::viewWillAppear(bool animated) {
 void JWNewsController::setStock(std::shared_ptr<JQStock> stock) {
   if (stock == givenStock_) return;
   if (!receiver_) receiver_ = std::make_shared<Receiver>(weak_from_this());
-  JQStockInfo::unregisterObject(receiver_, std::nullopt);
+  JQStockInfo::unregisterObject(engineData(), receiver_, std::nullopt);
   givenStock_ = std::move(stock);
   stock_ = givenStock_;
   if (stock_ && stock_->stockType() == 5) stock_ = JQAppData::shareInstance()->stockByID(stock_->underlineID());
@@ -112,8 +117,9 @@ void JWNewsController::setStock(std::shared_ptr<JQStock> stock) {
     stockInfo_.reset();
     showItems({});
   }
-  JQStockInfo::registerObject(receiver_, stock_->code());
-  JQStockInfo::getStockInfoForObject(receiver_, stock_->code(), fetchQueue_);
+  const auto data = engineData();
+  JQStockInfo::registerObject(data, receiver_, stock_->code());
+  JQStockInfo::getStockInfoForObject(data, receiver_, stock_->code(), fetchQueue_);
 }
 
 void JWNewsController::didFetchedStockInfo(std::shared_ptr<JQStockInfo> info) {

@@ -1,5 +1,6 @@
 #include "ui/trade/JWTradePasswordPrompt.h"
 
+#include "engine/core/JQAppData.h"
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQOrderHandler.h"
 #include "engine/core/JQServerConfig.h"
@@ -74,7 +75,11 @@ const std::shared_ptr<JWTradePasswordPrompt>& JWTradePasswordPrompt::shared() {
 }
 
 JWTradePasswordPrompt::JWTradePasswordPrompt(UserSource user, PasswordSender sender)
-    : JQTradePasswordGate(std::move(user)),
+    : JQTradePasswordGate(user ? std::move(user) : [] {
+        // The screens' engine: the one the program made current.
+        const auto* data = JQAppData::shareInstance();
+        return data ? data->user() : nullptr;
+      }),
       sender_(std::move(sender)),
       life_(std::make_shared<JWTradePasswordPrompt*>(this)) {}
 

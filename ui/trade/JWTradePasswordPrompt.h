@@ -53,6 +53,7 @@ class JWTradePasswordPrompt : public JQTradePasswordGate {
   // one answers the trade server's asks.
   static const std::shared_ptr<JWTradePasswordPrompt>& shared();
 
+  // `user` gives the logged-in user; none, the current engine's.
   explicit JWTradePasswordPrompt(UserSource user = {}, PasswordSender sender = {});
   ~JWTradePasswordPrompt() override;
 

@@ -99,7 +99,7 @@ class BrokerMarketChartsTest : public ::testing::Test {
   std::shared_ptr<JQChartDataSection> fetchNewest(int type, uint32_t begin) {
     auto table = timeTables_.table(type);
     if (!table) return nullptr;
-    auto data = JQChartData::chartDataWithStockID(kChartsTencent, type);
+    auto data = JQChartData::chartDataWithStockID(kChartsTencent, type, ChartDataEnvironment(parts_->sharedData()));
     data->updateDataSectionWithTradeTimeTable(*table, begin);
     if (data->aryDataSections().empty()) return nullptr;
     controller_ =

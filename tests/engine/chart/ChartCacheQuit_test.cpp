@@ -78,7 +78,8 @@ TEST(ChartCacheQuit, WrittenBeforeTheCacheClosesAndFoundAfterARestart) {
                                          {hk(2021, 1, 6, 9, 30), hk(2021, 1, 6, 9, 30)}})}});
 
   // The engine's controller, handed the tables as the trade service does.
-  auto controller = std::make_unique<JQChartDataController>(ChartTimeTableSource{}, &parts.stores());
+  auto controller = std::make_unique<JQChartDataController>(ChartTimeTableSource{}, &parts.stores(),
+                                                            ChartDataEnvironment(parts.sharedData()));
   controller->setTimeTables(tables.source());
   controller->setNetworkReachable([] { return true; });
   controller->setSuspendTableRequester([](const std::shared_ptr<JQTimeTableSuspend>&) {});
@@ -118,7 +119,7 @@ TEST(ChartCacheQuit, WrittenBeforeTheCacheClosesAndFoundAfterARestart) {
   }
 
   // The next start opens the cache anew and finds the chart.
-  JQChartDataController next(tables.source(), &parts.stores());
+  JQChartDataController next(tables.source(), &parts.stores(), ChartDataEnvironment(parts.sharedData()));
   auto cached = next.store().getChartDataInDBWithStockID(701, 2);
   ASSERT_TRUE(cached);
   ASSERT_FALSE(cached->aryDataSections().empty());
@@ -131,6 +132,18 @@ TEST(ChartCacheQuit, WrittenBeforeTheCacheClosesAndFoundAfterARestart) {
     EXPECT_EQ(bar->price(), bars[i]->price());
     EXPECT_EQ(bar->turnover(), std::dynamic_pointer_cast<JQKLineItem>(bars[i])->turnover());
   }
+  // A view of the chart is served the cached bars, which read their stock
+  // through the new controller's data.
+  next.setSuspendTableRequester([](const std::shared_ptr<JQTimeTableSuspend>&) {});
+  auto again = std::make_shared<QuitView>(parts.data().stockByID(701), 2);
+  auto served = next.registerView(again);
+  ASSERT_TRUE(served && !served->aryDataSections().empty());
+  const auto& servedBars = served->aryDataSections().back()->aryItems();
+  ASSERT_EQ(servedBars.size(), 3u);
+  EXPECT_EQ(servedBars.back()->price(), bars.back()->price()) << "served from the cache";
+  EXPECT_EQ(served->environment().stockByID(701), parts.data().stockByID(701));
+  EXPECT_EQ(served->aryDataSections().back()->environment().stockByID(701), parts.data().stockByID(701));
+  next.unRegisterView(again);
   platform::setMainQueue(previousMain);
 }
 

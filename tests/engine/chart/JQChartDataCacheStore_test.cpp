@@ -42,7 +42,7 @@ class CacheStoreTest : public testengine::DataCase {
     JQChartDataCacheStore::cleanupLocalData(false);
   }
   std::shared_ptr<JQChartData> data(int type, uint32_t updated) {
-    auto d = JQChartData::chartDataWithStockID(kStock, type);
+    auto d = JQChartData::chartDataWithStockID(kStock, type, ChartDataEnvironment(parts_.sharedData()));
     d->updateDataSectionWithTradeTimeTable(*table_, 0);
     d->setDataSectionUpdatedTime(updated);
     return d;
@@ -72,7 +72,7 @@ TEST_F(CacheStoreTest, UnchangedDataIsNotRewritten) {
   ASSERT_TRUE(store_.setChartDataInDBWithData(first, kStock, 1, std::nullopt));
   const auto size = scalar("SELECT length(chartData) FROM ChartData");
   // Same stamp, other content: answered YES, the stored row stays.
-  auto other = JQChartData::chartDataWithStockID(kStock, 1);
+  auto other = JQChartData::chartDataWithStockID(kStock, 1, ChartDataEnvironment(parts_.sharedData()));
   other->setDataSectionUpdatedTime(300);
   EXPECT_TRUE(store_.setChartDataInDBWithData(other, kStock, 1, std::nullopt));
   EXPECT_EQ(scalar("SELECT length(chartData) FROM ChartData"), size);
@@ -120,7 +120,7 @@ TEST_F(CacheStoreTest, SizeCleanupDropsTheOldestRows) {
     store_.initSqliteDataBase(folderStores());
     for (int i = 1; i <= c.rows; ++i) {
       charttest::installStock(kStock + i);
-      auto d = JQChartData::chartDataWithStockID(kStock + i, 2);
+      auto d = JQChartData::chartDataWithStockID(kStock + i, 2, ChartDataEnvironment(parts_.sharedData()));
       d->setDataSectionUpdatedTime(static_cast<uint32_t>(i));
       ASSERT_TRUE(store_.setChartDataInDBWithData(d, kStock + i, 2, std::nullopt));
     }

@@ -75,7 +75,8 @@ class ControllerTest : public ::testing::Test {
     parts_.emplace();
     JQChartDataCacheStore::cleanupLocalData(false);
     tables_.set({{1, charttest::hkMinuteTable(tradingDays(10))}});
-    controller_ = std::make_unique<JQChartDataController>(tables_.source(), &parts_->stores());
+    controller_ = std::make_unique<JQChartDataController>(tables_.source(), &parts_->stores(),
+                                                          ChartDataEnvironment(parts_->sharedData()));
     controller_->setNetworkReachable([] { return true; });
     controller_->setSuspendTableRequester([this](const std::shared_ptr<JQTimeTableSuspend>& t) { asked_.push_back(t); });
   }

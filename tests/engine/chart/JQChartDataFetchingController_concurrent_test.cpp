@@ -77,7 +77,7 @@ class FetchingTest : public ::testing::Test {
 
   std::shared_ptr<JQChartData> makeController(int type) {
     auto table = timeTables_.table(type);
-    auto data = JQChartData::chartDataWithStockID(kStock, type);
+    auto data = JQChartData::chartDataWithStockID(kStock, type, ChartDataEnvironment(parts_->sharedData()));
     data->updateDataSectionWithTradeTimeTable(*table, 0);
     controller_ =
         JQChartDataFetchingController::initWithChartData(data, charttest::quoteSessionOf(quote_), timeTables_.source());

@@ -41,7 +41,7 @@ class ChartDataTest : public testengine::DataCase {
   }
 
   std::shared_ptr<JQChartData> minuteData(uint32_t begin) {
-    auto data = JQChartData::chartDataWithStockID(kDataStock, 1);
+    auto data = JQChartData::chartDataWithStockID(kDataStock, 1, ChartDataEnvironment(parts_.sharedData()));
     data->updateDataSectionWithTradeTimeTable(*table_, begin);
     return data;
   }
@@ -83,7 +83,7 @@ TEST_F(ChartDataTest, BeginTimeInsideBetweenAndAfterTheGroups) {
 
 TEST_F(ChartDataTest, DayTableSplitsTheGroupAtTheBeginTime) {
   auto table = charttest::hkDayTable({{hk(2020, 3, 2), hk(2020, 3, 6)}, {hk(2021, 1, 4), hk(2021, 1, 8)}});
-  auto data = JQChartData::chartDataWithStockID(kDataStock, 2);
+  auto data = JQChartData::chartDataWithStockID(kDataStock, 2, ChartDataEnvironment(parts_.sharedData()));
   data->updateDataSectionWithTradeTimeTable(*table, hk(2020, 3, 4));
   ASSERT_EQ(data->aryDataSections().size(), 2u);
   EXPECT_EQ(data->aryDataSections()[0]->aryItems().size(), 3u);
@@ -92,12 +92,13 @@ TEST_F(ChartDataTest, DayTableSplitsTheGroupAtTheBeginTime) {
 }
 
 TEST_F(ChartDataTest, TableOfAnotherTypeOrMarketChangesNothing) {
-  auto data = JQChartData::chartDataWithStockID(kDataStock, 2);  // a day chart on a minute table
+  auto data = JQChartData::chartDataWithStockID(
+      kDataStock, 2, ChartDataEnvironment(parts_.sharedData()));  // a day chart on a minute table
   data->updateDataSectionWithTradeTimeTable(*table_, 0);
   EXPECT_TRUE(data->aryDataSections().empty());
   auto us = *table_;
   us.marketID = 10;
-  auto minute = JQChartData::chartDataWithStockID(kDataStock, 1);
+  auto minute = JQChartData::chartDataWithStockID(kDataStock, 1, ChartDataEnvironment(parts_.sharedData()));
   minute->updateDataSectionWithTradeTimeTable(us, 0);
   EXPECT_TRUE(minute->aryDataSections().empty());
   EXPECT_EQ(minute->beginTime(), 0u);
@@ -108,7 +109,7 @@ TEST_F(ChartDataTest, TableOfAnotherTypeOrMarketChangesNothing) {
 TEST_F(ChartDataTest, SnapshotMergeTrimsLeadingSectionsAndCarriesPrices) {
   auto table = charttest::hkDayTable(
       {{hk(2019, 1, 7), hk(2019, 1, 11)}, {hk(2020, 1, 6), hk(2020, 1, 10)}, {hk(2021, 1, 4), hk(2021, 1, 8)}});
-  auto data = JQChartData::chartDataWithStockID(kDataStock, 2);
+  auto data = JQChartData::chartDataWithStockID(kDataStock, 2, ChartDataEnvironment(parts_.sharedData()));
   data->updateDataSectionWithTradeTimeTable(*table, 0);
   ASSERT_EQ(data->aryDataSections().size(), 3u);
   auto point = [](uint32_t t, uint32_t p) {
@@ -140,7 +141,7 @@ TEST_F(ChartDataTest, SnapshotMergeTrimsLeadingSectionsAndCarriesPrices) {
 
 TEST_F(ChartDataTest, SnapshotMergeMarksMinuteBarsAfterTheLastPointFuture) {
   auto table = charttest::hkMinuteTable({{2021, 1, 4}}, 6);
-  auto data = JQChartData::chartDataWithStockID(kDataStock, 6);
+  auto data = JQChartData::chartDataWithStockID(kDataStock, 6, ChartDataEnvironment(parts_.sharedData()));
   data->updateDataSectionWithTradeTimeTable(*table, 0);
   ASSERT_EQ(data->aryDataSections().size(), 1u);
   auto& items = data->aryDataSections()[0]->aryItems();
@@ -159,7 +160,7 @@ TEST_F(ChartDataTest, SnapshotMergeMarksMinuteBarsAfterTheLastPointFuture) {
 }
 
 std::shared_ptr<JQChartData> filledMinuteData(const std::shared_ptr<ChartTimeTable>& table) {
-  auto data = JQChartData::chartDataWithStockID(kDataStock, 1);
+  auto data = JQChartData::chartDataWithStockID(kDataStock, 1, ChartDataEnvironment(testengine::currentData()));
   data->updateDataSectionWithTradeTimeTable(*table, 0);
   auto& last = *data->aryDataSections().back();
   JQChartItems items;

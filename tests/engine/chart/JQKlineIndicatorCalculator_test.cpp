@@ -29,10 +29,15 @@ class Calculator : public testengine::DataCase {
  protected:
   charttest::CaseIndicatorSettings indicatorSettings_{caseData()};
 
+  // The case's own setting of a type, which the calculator is handed.
+  std::shared_ptr<JQIndicatorSetting> settingOf(int type) {
+    return indicatorSettings_.settings().getIndicatorSettingOfType(type);
+  }
+
   void SetUp() override {
     // Tests switch lines off; every test starts from the defaults.
     for (int type = 1; type <= 12; ++type) {
-      auto shared = JQIndicatorSettingController::shareInstance()->getIndicatorSettingOfType(type);
+      auto shared = settingOf(type);
       shared->resetParamaters();
     }
   }
@@ -63,26 +68,30 @@ class Calculator : public testengine::DataCase {
 };
 
 TEST_F(Calculator, DispatchesByTypeAndRefusesUnknownTypes) {
-  EXPECT_FALSE(JQKlineIndicatorCalculator::calculateWithItems(bars(40), 0, nullptr));
-  EXPECT_FALSE(JQKlineIndicatorCalculator::calculateWithItems(bars(40), 13, nullptr));
+  EXPECT_FALSE(
+      JQKlineIndicatorCalculator::calculateWithItems(bars(40), 0, settingOf(JQIndicatorTypeMA).get(), nullptr));
+  EXPECT_FALSE(
+      JQKlineIndicatorCalculator::calculateWithItems(bars(40), 13, settingOf(JQIndicatorTypeMA).get(), nullptr));
+  // A known type without a setting to read has nothing to calculate by.
+  EXPECT_FALSE(JQKlineIndicatorCalculator::calculateWithItems(bars(40), JQIndicatorTypeMA, nullptr, nullptr));
   EXPECT_FALSE(JQKlineIndicatorCalculator::itemClassOfIndicatorType(0));
   EXPECT_STREQ(JQKlineIndicatorCalculator::itemClassOfIndicatorType(1)->className, "JQIndicatorItemVOL");
   EXPECT_STREQ(JQKlineIndicatorCalculator::itemClassOfIndicatorType(12)->className, "JQIndicatorItemSAR");
   const auto items = bars(80);
   for (int type = 1; type <= 12; ++type) {
-    const auto result = JQKlineIndicatorCalculator::calculateWithItems(items, type, nullptr);
+    const auto result = JQKlineIndicatorCalculator::calculateWithItems(items, type, settingOf(type).get(), nullptr);
     ASSERT_TRUE(result) << type;
     ASSERT_EQ(result->size(), items.size()) << type;
     EXPECT_STREQ((*result)[0]->className(), JQKlineIndicatorCalculator::itemClassOfIndicatorType(type)->className);
   }
-  EXPECT_FALSE(JQKlineIndicatorCalculator::calculateWithItems({}, 9, nullptr));
+  EXPECT_FALSE(JQKlineIndicatorCalculator::calculateWithItems({}, 9, settingOf(9).get(), nullptr));
 }
 
 TEST_F(Calculator, TrailingFutureItemsHoldMarkersOnly) {
   auto items = bars(40);
   for (size_t k = 37; k < 40; ++k) items[k]->setItemType(JQChartDataItemTypeFuture);
   for (int type : {JQIndicatorTypeMA, JQIndicatorTypeMACD, JQIndicatorTypeKDJ}) {
-    const auto result = JQKlineIndicatorCalculator::calculateWithItems(items, type, nullptr);
+    const auto result = JQKlineIndicatorCalculator::calculateWithItems(items, type, settingOf(type).get(), nullptr);
     ASSERT_TRUE(result);
     for (size_t k = 37; k < 40; ++k)
       for (double v : (*result)[k]->aryValue()) EXPECT_EQ(v, kNoValueMarker) << type << " " << k;
@@ -123,13 +132,15 @@ TEST_F(Calculator, HighestAndLowestOfTheShownLines) {
       {"skips non-finite and subnormal", {{inf, nan, 0, 0}, {subnormal, 4.0, 0, 0}}, 4.0, 4.0},
       {"short entries", {{7.0}, {kNoValueMarker, 3.0, 1, 1}}, 7.0, 3.0},
   };
-  auto setting = JQIndicatorSettingController::shareInstance()->getIndicatorSettingOfType(JQIndicatorTypeMA);
+  auto setting = settingOf(JQIndicatorTypeMA);
   setting->aryState() = {1, 1, 0, 0};
   for (const auto& c : cases) {
     const auto items = bars(2);
     store(items, JQIndicatorTypeMA, c.values);
     double highest = -1, lowest = -1;
-    ASSERT_TRUE(JQKlineIndicatorCalculator::getHighestValue(highest, lowest, items, JQIndicatorTypeMA)) << c.what;
+    ASSERT_TRUE(JQKlineIndicatorCalculator::getHighestValue(highest, lowest, items, JQIndicatorTypeMA,
+                                                            settingOf(JQIndicatorTypeMA).get()))
+        << c.what;
     EXPECT_EQ(highest, c.highest) << c.what;
     EXPECT_EQ(lowest, c.lowest) << c.what;
   }
@@ -138,14 +149,19 @@ TEST_F(Calculator, HighestAndLowestOfTheShownLines) {
   store(items, JQIndicatorTypeMA, {{1, 2, 3, 4}, {5, 6, 7, 8}});
   setting->aryState() = {0, 0, 0, 0};
   double highest = -1, lowest = -1;
-  ASSERT_TRUE(JQKlineIndicatorCalculator::getHighestValue(highest, lowest, items, JQIndicatorTypeMA));
+  ASSERT_TRUE(JQKlineIndicatorCalculator::getHighestValue(highest, lowest, items, JQIndicatorTypeMA,
+                                                          settingOf(JQIndicatorTypeMA).get()));
   EXPECT_EQ(highest, 0.0);
   EXPECT_EQ(lowest, 0.0);
   // Items without an entry of the type are skipped; no items leaves the out-values alone.
-  ASSERT_TRUE(JQKlineIndicatorCalculator::getHighestValue(highest, lowest, bars(3), JQIndicatorTypeVOL));
+  ASSERT_TRUE(JQKlineIndicatorCalculator::getHighestValue(highest, lowest, bars(3), JQIndicatorTypeVOL,
+                                                          settingOf(JQIndicatorTypeVOL).get()));
   highest = lowest = 42;
-  EXPECT_FALSE(JQKlineIndicatorCalculator::getHighestValue(highest, lowest, {}, JQIndicatorTypeMA));
-  EXPECT_FALSE(JQKlineIndicatorCalculator::getHighestValue(highest, lowest, items, 13));
+  EXPECT_FALSE(JQKlineIndicatorCalculator::getHighestValue(highest, lowest, {}, JQIndicatorTypeMA,
+                                                           settingOf(JQIndicatorTypeMA).get()));
+  EXPECT_FALSE(
+      JQKlineIndicatorCalculator::getHighestValue(highest, lowest, items, 13, settingOf(JQIndicatorTypeMA).get()));
+  EXPECT_FALSE(JQKlineIndicatorCalculator::getHighestValue(highest, lowest, items, JQIndicatorTypeMA, nullptr));
   EXPECT_EQ(highest, 42);
   EXPECT_EQ(lowest, 42);
 }

@@ -121,7 +121,7 @@ class ChartRequestTest : public ::testing::Test {
     handler_->setShouldLogConnectionStatus(false);
     JQQuoteHandlerChartData::installDecoder(handler_);
     auto table = charttest::hkMinuteTable({{2021, 1, 4}});
-    data_ = JQChartData::chartDataWithStockID(kChartStock, 1);
+    data_ = JQChartData::chartDataWithStockID(kChartStock, 1, ChartDataEnvironment(parts_->sharedData()));
     data_->updateDataSectionWithTradeTimeTable(*table, 0);
     section_ = data_->aryDataSections()[0];
     token_ = platform::NotificationCenter::defaultCenter().addObserver(

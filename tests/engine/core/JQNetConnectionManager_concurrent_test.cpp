@@ -9,6 +9,7 @@
 #include "platform/PumpedMainQueue.h"
 #include "platform/Reachability.h"
 #include "platform/TcpSocket.h"
+#include "tests/support/QueueSettle.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +206,7 @@ class ManagerTest : public ::testing::Test {
   // the manager's queue: drain twice.
   void settle() {
     for (int i = 0; i < 2; ++i) {
-      manager_->syncForTesting();
+      EXPECT_TRUE(testsupport::settle(*queue_));
       main_->runUntilIdle();
     }
   }

@@ -6,7 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Log.h"
+
+#include <future>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <utility>
 
 using namespace shortdatatest;
 
@@ -65,19 +71,17 @@ TEST_F(ShortDataTest, ASilentTaskIsGivenUpAtItsSixteenthCountedTickAndTheChainMo
   ASSERT_TRUE(service_->waitForRequests(
       [](const auto& rs) { return !rs.empty() && rs.back().command == 6021; }, std::chrono::seconds(10)));
 
+  // Ticks without network are not counted: after 20 ticks, 15 of them
+  // counted, the stock list is still waited for and nothing else was asked.
   internet_ = false;
-  for (int i = 0; i < 5; ++i) tick(handler);
-  EXPECT_EQ(handler->currentTaskSnapshot()->checkCount(), 0u) << "ticks without network count";
+  for (int i = 0; i < 5; ++i) tick();
   internet_ = true;
-  for (int i = 0; i < 15; ++i) tick(handler);
-  auto task = handler->currentTaskSnapshot();
-  ASSERT_TRUE(task);
-  EXPECT_EQ(task->taskType(), JQShortHandlerTaskTypeStockList);
-  EXPECT_EQ(task->checkCount(), 15u);
-  EXPECT_FALSE(task->isDone());
-  EXPECT_EQ(service_->requestCount(6020), 1u);
+  for (int i = 0; i < 15; ++i) tick();
+  EXPECT_EQ(requestsAheadOfAMarker(handler, 6020), 1u);
+  EXPECT_EQ(service_->requestCount(6502), 0u);
+  EXPECT_EQ(finished_, 0);
 
-  tick(handler);
+  tick();
   // The connection stayed up and silent, yet the next task starts at once.
   // At least two: the task after it asks again, maybe before this wait wakes.
   ASSERT_TRUE(service_->waitForRequests(
@@ -98,9 +102,9 @@ TEST_F(ShortDataTest, GivingUpTheLastTaskEndsTheRun) {
   auto handler = currentHandler();
   ASSERT_TRUE(service_->waitForRequests(
       [](const auto& rs) { return !rs.empty() && rs.back().command == 6901; }, std::chrono::seconds(10)));
-  for (int i = 0; i < 16; ++i) tick(handler);
+  for (int i = 0; i < 16; ++i) tick();
   ASSERT_TRUE(main_->runUntil([&] { return finished_ == 1; }, kWait));
-  EXPECT_EQ(handler->currentTaskSnapshot(), nullptr);
+  EXPECT_TRUE(handler->socket().isDisconnected());
   EXPECT_EQ(currentHandler(), nullptr);
 }
 
@@ -112,7 +116,7 @@ TEST_F(ShortDataTest, ALostConnectionIsRestoredByTheCheckTimer) {
       [](const auto& rs) { return !rs.empty() && rs.back().command == 6021; }, std::chrono::seconds(10)));
   for (const auto& c : production_->connections(PortKind::kShort)) c->close();
   ASSERT_TRUE(main_->runUntil([&] { return handler->socket().isDisconnected(); }, kWait));
-  tick(handler);
+  tick();
   // The chain resumes on the new connection and runs to its end.
   ASSERT_TRUE(main_->runUntil([&] { return finished_ == 1; }, kWait));
   EXPECT_EQ(service_->requestCount(6021), 2u);
@@ -146,12 +150,29 @@ TEST_F(ShortDataTest, AReplyWithAnUnknownCommandIsIgnored) {
   auto handler = currentHandler();
   ASSERT_TRUE(service_->waitForRequests(
       [](const auto& rs) { return !rs.empty() && rs.back().command == 6021; }, std::chrono::seconds(10)));
+  // The handler says so in its log once it has read the reply.
+  struct Heard {
+    std::mutex mutex;
+    bool ignored = false;
+    std::promise<void> promise;
+  };
+  auto heard = std::make_shared<Heard>();
+  struct Hook {
+    int id;
+    ~Hook() { platform::log::removeRecordHook(id); }
+  } hook{platform::log::addRecordHook([heard](const platform::log::Record& r) {
+    if (r.message.find("command 6999 not handdled") == std::string::npos) return;
+    std::lock_guard lock(heard->mutex);
+    if (!std::exchange(heard->ignored, true)) heard->promise.set_value();
+  })};
+  auto ignored = heard->promise.get_future();
   for (const auto& c : production_->connections(PortKind::kShort)) c->send(6999, 77, {1, 2, 3});
-  // Still on the stock list, still connected.
-  const auto task = handler->currentTaskSnapshot();
-  ASSERT_TRUE(task);
-  EXPECT_EQ(task->taskType(), JQShortHandlerTaskTypeStockList);
+  ASSERT_EQ(ignored.wait_for(kWait), std::future_status::ready);
+  // Still connected, and still on the stock list: nothing else was asked.
+  ASSERT_TRUE(testsupport::settle(*launcher_->queue()));
   EXPECT_FALSE(handler->socket().isDisconnected());
+  EXPECT_EQ(requestsAheadOfAMarker(handler, 6020), 1u);
+  EXPECT_EQ(finished_, 0);
 }
 
 TEST_F(ShortDataTest, SwitchingEnvironmentDropsTheOtherEnvironmentsData) {

@@ -144,15 +144,22 @@ TEST_F(TradePasswordGateTest, TheAnswerToALockReleasesNothingWaiting) {
 
 // Without a logged-in user an action neither runs nor waits: no password
 // could ever let it go.
+// A gate handed no source of users has nobody either.
 TEST_F(TradePasswordGateTest, NoUserRunsNothingAndKeepsNothing) {
-  RecordingPasswordGate nobody{[] { return std::shared_ptr<JQUserData>(); }};
-  int ran = 0;
-  nobody.checkOrderPasswordSubAccount(user_->hkSimulationAccount(), [&] { ++ran; });
-  nobody.checkOrderPasswordSubAccount(user_->hkAccount(), [&] { ++ran; });
-  respond(0);
-  EXPECT_EQ(ran, 0);
-  EXPECT_TRUE(nobody.asks.empty());
-  EXPECT_EQ(nobody.keptOrderActionCount(), 0u);
+  const std::pair<const char*, JQTradePasswordGate::UserSource> sources[] = {
+      {"a source giving nobody", [] { return std::shared_ptr<JQUserData>(); }},
+      {"no source", {}},
+  };
+  for (const auto& [what, source] : sources) {
+    RecordingPasswordGate nobody{source};
+    int ran = 0;
+    nobody.checkOrderPasswordSubAccount(user_->hkSimulationAccount(), [&] { ++ran; });
+    nobody.checkOrderPasswordSubAccount(user_->hkAccount(), [&] { ++ran; });
+    respond(0);
+    EXPECT_EQ(ran, 0) << what;
+    EXPECT_TRUE(nobody.asks.empty()) << what;
+    EXPECT_EQ(nobody.keptOrderActionCount(), 0u) << what;
+  }
 }
 
 }  // namespace

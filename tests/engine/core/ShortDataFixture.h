@@ -24,10 +24,12 @@
 #include <sqlite3.h>
 
 #include "tests/support/CaseData.h"
+#include "tests/support/QueueSettle.h"
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -221,10 +223,31 @@ class ShortDataTest : public ::testing::Test {
     return done;
   }
 
-  // Advances the clock one check tick and waits until the handler ran it.
-  void tick(const std::shared_ptr<JQShortHandler>& handler) {
+  // Advances the clock one check tick and waits until the handler's queue
+  // (the launcher's, the test's) ran it.
+  void tick() {
     clock_->advance(std::chrono::seconds(5));
-    (void)handler->currentTaskSnapshot();
+    EXPECT_TRUE(testsupport::settle(*launcher_->queue()));
+  }
+
+  // How many `command` requests reached the production broker ahead of a
+  // marker the handler writes now: its connection keeps the order of
+  // writes, so every request the handler wrote before is counted.
+  size_t requestsAheadOfAMarker(const std::shared_ptr<JQShortHandler>& handler, uint16_t command) {
+    constexpr uint16_t kMarker = 6999;
+    auto counted = std::make_shared<std::promise<size_t>>();
+    auto future = counted->get_future();
+    production_->setRequestHook([this, counted, command](devbroker::FrameConnection&, const devbroker::Frame& frame) {
+      if (frame.head.command != kMarker) return false;
+      counted->set_value(service_->requestCount(command));
+      return true;
+    });
+    handler->writeCommand(
+        kMarker, false, {}, [](util_byteios_net&) {}, nullptr);
+    const bool arrived = future.wait_for(kWait) == std::future_status::ready;
+    production_->setRequestHook(nullptr);
+    EXPECT_TRUE(arrived) << "the marker reached the broker";
+    return arrived ? future.get() : SIZE_MAX;
   }
 
   std::vector<ShortDataRequest> allRequests() const {

@@ -74,17 +74,18 @@ TEST_F(JQStockInfoConcurrentTest, FetchesMergesAndRegistrationsInterleaveSafely)
   JQStockInfo::resetRegistry();
   JQStockInfo::setNewsHosts({host, host, host});
   std::shared_ptr<platform::TaskQueue> utility = platform::SerialQueue::create("cn.quelmo.utility");
-  JQAppData::shareInstance()->setServerTime(1'400'000'000.0);
+  const auto data = parts_.sharedData();
+  data->setServerTime(1'400'000'000.0);
 
   constexpr int kStocks = 4;
   for (int i = 0; i < kStocks; ++i) {
     auto stock = std::make_shared<JQStock>();
     stock->setID(9300000000 + i);
     stock->setCode("CC00" + std::to_string(i));
-    JQAppData::shareInstance()->cacheStock(stock, true);
+    data->cacheStock(stock, true);
   }
   auto steady = std::make_shared<Reader>();
-  for (int i = 0; i < kStocks; ++i) JQStockInfo::registerObject(steady, "CC00" + std::to_string(i));
+  for (int i = 0; i < kStocks; ++i) JQStockInfo::registerObject(data, steady, "CC00" + std::to_string(i));
 
   constexpr int kRounds = 40;
   std::atomic<bool> done{false};
@@ -107,10 +108,10 @@ TEST_F(JQStockInfoConcurrentTest, FetchesMergesAndRegistrationsInterleaveSafely)
   auto visitor = std::make_shared<Reader>();
   for (int round = 0; round < kRounds; ++round) {
     const std::string code = "CC00" + std::to_string(round % kStocks);
-    JQStockInfo::registerObject(visitor, code);
-    JQStockInfo::getStockInfoForObject(visitor, code, utility, true);
-    JQStockInfo::getStockInfoForObject(steady, code, utility, round % 2 == 0);
-    if (round % 3 == 0) JQStockInfo::unregisterObject(visitor, std::nullopt);
+    JQStockInfo::registerObject(data, visitor, code);
+    JQStockInfo::getStockInfoForObject(data, visitor, code, utility, true);
+    JQStockInfo::getStockInfoForObject(data, steady, code, utility, round % 2 == 0);
+    if (round % 3 == 0) JQStockInfo::unregisterObject(data, visitor, std::nullopt);
   }
   EXPECT_TRUE(visitor->waitFor(kRounds));
   done = true;
@@ -124,7 +125,8 @@ TEST_F(JQStockInfoConcurrentTest, FetchesMergesAndRegistrationsInterleaveSafely)
     EXPECT_NE(JQStockInfo::activeInfoForStockID(9300000000 + i), nullptr);
     EXPECT_GE(JQStockInfo::observerCount(9300000000 + i), 1u);
   }
-  // Fetches still queued read the case's data: they end before it does.
+  // Fetches still queued ask this case's server and write the registry:
+  // they end within the case.
   std::promise<void> drained;
   utility->async([&] { drained.set_value(); });
   drained.get_future().wait();

@@ -137,6 +137,9 @@ class JQStockInfoTest : public testengine::DataCase {
     usRequests.clear();
   }
 
+  // The case's application data, which every registry call is handed.
+  std::shared_ptr<JQAppData> data() const { return parts_.sharedData(); }
+
   static std::string hkHost() { return "http://127.0.0.1:" + std::to_string(hk->httpPort()); }
   static std::string usHost() { return "http://127.0.0.1:" + std::to_string(us->httpPort()); }
 
@@ -156,9 +159,9 @@ TEST_F(JQStockInfoTest, FetchesOncePerHourOfServerTimeUnlessForced) {
   const auto stock = makeStock(9100000001, "NW001", false);
   news->setNews("NW001.hk", {entry(1, 1'399'990'000, "a", {"NW001.hk"})});
   auto watcher = std::make_shared<Recorder>();
-  JQStockInfo::registerObject(watcher, "NW001");
+  JQStockInfo::registerObject(data(), watcher, "NW001");
 
-  JQStockInfo::getStockInfoForObject(watcher, "NW001", queue);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW001", queue);
   auto first = watcher->taken();
   ASSERT_EQ(first.size(), 1u);
   ASSERT_NE(first[0], nullptr);
@@ -169,7 +172,7 @@ TEST_F(JQStockInfoTest, FetchesOncePerHourOfServerTimeUnlessForced) {
 
   // Within the hour: the same object, at once, without a request.
   JQAppData::shareInstance()->setServerTime(kNow + 3599);
-  JQStockInfo::getStockInfoForObject(watcher, "NW001", queue);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW001", queue);
   auto second = watcher->taken();
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0], first[0]);
@@ -177,7 +180,7 @@ TEST_F(JQStockInfoTest, FetchesOncePerHourOfServerTimeUnlessForced) {
   EXPECT_EQ(queue->tasks, 1);
 
   // Forced: always fetched.
-  JQStockInfo::getStockInfoForObject(watcher, "NW001", queue, true);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW001", queue, true);
   EXPECT_EQ(news->requestCount("NW001.hk"), 2u);
   auto forced = watcher->taken();
   ASSERT_EQ(forced.size(), 1u);
@@ -185,7 +188,7 @@ TEST_F(JQStockInfoTest, FetchesOncePerHourOfServerTimeUnlessForced) {
 
   // An hour after the last fetch: fetched again.
   JQAppData::shareInstance()->setServerTime(kNow + 3599 + 3600);
-  JQStockInfo::getStockInfoForObject(watcher, "NW001", queue);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW001", queue);
   EXPECT_EQ(news->requestCount("NW001.hk"), 3u);
   EXPECT_EQ(watcher->taken().size(), 1u);
 }
@@ -193,10 +196,10 @@ TEST_F(JQStockInfoTest, FetchesOncePerHourOfServerTimeUnlessForced) {
 TEST_F(JQStockInfoTest, UnknownServerTimeAlwaysFetchesAndRecordsZero) {
   makeStock(9100000002, "NW002", false);
   auto watcher = std::make_shared<Recorder>();
-  JQStockInfo::registerObject(watcher, "NW002");
+  JQStockInfo::registerObject(data(), watcher, "NW002");
   JQAppData::shareInstance()->setServerTime(std::nullopt);
-  JQStockInfo::getStockInfoForObject(watcher, "NW002", queue);
-  JQStockInfo::getStockInfoForObject(watcher, "NW002", queue);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW002", queue);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW002", queue);
   EXPECT_EQ(news->requestCount("NW002.hk"), 2u);
   const auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 2u);
@@ -213,8 +216,8 @@ TEST_F(JQStockInfoTest, NewsItemsAreReadFromTheListWithExactArticleLinks) {
   JQStockInfo::setSkinType(1);
   JQStockInfo::setClientType(1);
   auto watcher = std::make_shared<Recorder>();
-  JQStockInfo::registerObject(watcher, "NW003");
-  JQStockInfo::getStockInfoForObject(watcher, "NW003", queue);
+  JQStockInfo::registerObject(data(), watcher, "NW003");
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW003", queue);
   const auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
   const auto items = answers[0]->aryNewsItem();
@@ -237,10 +240,10 @@ TEST_F(JQStockInfoTest, UsQueryCarriesEncodedSymbolPageCountAndDeviceTime) {
   makeStock(9100000004, "AAPL", true);
   makeStock(9100000005, "B&X=1 Z", true);
   auto watcher = std::make_shared<Recorder>();
-  JQStockInfo::registerObject(watcher, "AAPL");
-  JQStockInfo::registerObject(watcher, "B&X=1 Z");
-  JQStockInfo::getStockInfoForObject(watcher, "AAPL", queue);
-  JQStockInfo::getStockInfoForObject(watcher, "B&X=1 Z", queue);
+  JQStockInfo::registerObject(data(), watcher, "AAPL");
+  JQStockInfo::registerObject(data(), watcher, "B&X=1 Z");
+  JQStockInfo::getStockInfoForObject(data(), watcher, "AAPL", queue);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "B&X=1 Z", queue);
 
   std::lock_guard lock(usMutex);
   ASSERT_EQ(usRequests.size(), 2u);
@@ -265,18 +268,18 @@ TEST_F(JQStockInfoTest, UsQueryCarriesEncodedSymbolPageCountAndDeviceTime) {
 TEST_F(JQStockInfoTest, FailedOrUnreadableLoadAnswersTheOldInfo) {
   const auto stock = makeStock(9100000006, "NW006", false);
   auto watcher = std::make_shared<Recorder>();
-  JQStockInfo::registerObject(watcher, "NW006");
+  JQStockInfo::registerObject(data(), watcher, "NW006");
   const auto registered = JQStockInfo::activeInfoForStockID(stock->ID());
 
   // Before any success: the empty registered info.
   news->failNextRequests(1);
-  JQStockInfo::getStockInfoForObject(watcher, "NW006", queue);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW006", queue);
   auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
   expectHeldListsMarkedFailed(answers[0], registered);
   EXPECT_TRUE(answers[0]->aryNewsItem().empty());
 
-  JQStockInfo::getStockInfoForObject(watcher, "NW006", queue);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW006", queue);
   const auto fetched = watcher->taken().at(0);
   ASSERT_FALSE(fetched->aryNewsItem().empty());
 
@@ -284,7 +287,7 @@ TEST_F(JQStockInfoTest, FailedOrUnreadableLoadAnswersTheOldInfo) {
     SCOPED_TRACE(garble ? "no data array" : "status 503");
     if (garble) news->garbleNextRequests(1);
     else news->failNextRequests(1);
-    JQStockInfo::getStockInfoForObject(watcher, "NW006", queue, true);
+    JQStockInfo::getStockInfoForObject(data(), watcher, "NW006", queue, true);
     answers = watcher->taken();
     ASSERT_EQ(answers.size(), 1u);
     expectHeldListsMarkedFailed(answers[0], fetched);
@@ -292,7 +295,7 @@ TEST_F(JQStockInfoTest, FailedOrUnreadableLoadAnswersTheOldInfo) {
   }
   // Nothing moved the reuse time: the next request within the hour is served from the table.
   const size_t requests = news->requestCount("NW006.hk");
-  JQStockInfo::getStockInfoForObject(watcher, "NW006", queue);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW006", queue);
   EXPECT_EQ(news->requestCount("NW006.hk"), requests);
 }
 
@@ -311,13 +314,13 @@ TEST_F(JQStockInfoTest, SilentServerTimesOutAndAnswersTheOldInfo) {
 
   const auto stock = makeStock(9100000007, "NW007", false);
   auto watcher = std::make_shared<Recorder>();
-  JQStockInfo::registerObject(watcher, "NW007");
-  JQStockInfo::getStockInfoForObject(watcher, "NW007", queue);
+  JQStockInfo::registerObject(data(), watcher, "NW007");
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW007", queue);
   const auto fetched = watcher->taken().at(0);
 
   JQStockInfo::setNewsHosts({silent, silent, silent});
   JQStockInfo::setFetchOptions({std::chrono::milliseconds(150), 1 << 20});
-  JQStockInfo::getStockInfoForObject(watcher, "NW007", queue, true);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW007", queue, true);
   const auto answers = watcher->taken();
   ::close(fd);
   ASSERT_EQ(answers.size(), 1u);
@@ -331,17 +334,17 @@ TEST_F(JQStockInfoTest, OversizedListAnswersTheOldInfo) {
   for (uint32_t i = 0; i < 200; ++i) many.push_back(entry(i + 1, 1'399'000'000 + i, std::string(100, 'x'), {"NW008.hk"}));
   news->setNews("NW008.hk", many);
   auto watcher = std::make_shared<Recorder>();
-  JQStockInfo::registerObject(watcher, "NW008");
+  JQStockInfo::registerObject(data(), watcher, "NW008");
   const auto registered = JQStockInfo::activeInfoForStockID(9100000008);
   JQStockInfo::setFetchOptions({std::chrono::seconds(15), 4096});
-  JQStockInfo::getStockInfoForObject(watcher, "NW008", queue);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW008", queue);
   auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
   expectHeldListsMarkedFailed(answers[0], registered);
   EXPECT_EQ(JQStockInfo::activeInfoForStockID(9100000008), registered);
 
   JQStockInfo::setFetchOptions({});
-  JQStockInfo::getStockInfoForObject(watcher, "NW008", queue);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW008", queue);
   answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0]->aryNewsItem().size(), 200u);
@@ -353,17 +356,17 @@ TEST_F(JQStockInfoTest, ALoadRunsOnTheQueueItsAskerHands) {
   const auto stock = makeStock(9100000016, "NW016", false);
   news->setNews("NW016.hk", {entry(1, 1'399'990'000, "a", {"NW016.hk"})});
   auto watcher = std::make_shared<Recorder>();
-  JQStockInfo::registerObject(watcher, "NW016");
+  JQStockInfo::registerObject(data(), watcher, "NW016");
   const auto registered = JQStockInfo::activeInfoForStockID(stock->ID());
 
-  JQStockInfo::getStockInfoForObject(watcher, "NW016", nullptr);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW016", nullptr);
   auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
   expectHeldListsMarkedFailed(answers[0], registered);
   EXPECT_EQ(news->requestCount("NW016.hk"), 0u);
 
   auto mine = HeldQueue::create();
-  JQStockInfo::getStockInfoForObject(watcher, "NW016", mine);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW016", mine);
   EXPECT_EQ(mine->tasks.size(), 1u);
   EXPECT_TRUE(watcher->taken().empty());
   mine->runAll();
@@ -376,38 +379,38 @@ TEST_F(JQStockInfoTest, ALoadRunsOnTheQueueItsAskerHands) {
 TEST_F(JQStockInfoTest, RequestsThatCannotBeServedAnswerNilWithoutLoading) {
   makeStock(9100000009, "NW009", false);
   auto watcher = std::make_shared<Recorder>();
-  JQStockInfo::getStockInfoForObject(watcher, std::nullopt, queue);
-  JQStockInfo::getStockInfoForObject(watcher, "NO-SUCH-CODE", queue);
-  JQStockInfo::getStockInfoForObject(watcher, "NW009", queue);  // not registered
+  JQStockInfo::getStockInfoForObject(data(), watcher, std::nullopt, queue);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NO-SUCH-CODE", queue);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW009", queue);  // not registered
   const auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 3u);
   for (const auto& a : answers) EXPECT_EQ(a, nullptr);
   EXPECT_EQ(queue->tasks, 0);
   EXPECT_EQ(news->requestCount("NW009.hk"), 0u);
   // No object: nothing at all.
-  JQStockInfo::getStockInfoForObject(nullptr, "NW009", queue);
-  JQStockInfo::registerObject(nullptr, "NW009");
+  JQStockInfo::getStockInfoForObject(data(), nullptr, "NW009", queue);
+  JQStockInfo::registerObject(data(), nullptr, "NW009");
   EXPECT_EQ(JQStockInfo::activeInfoForStockID(9100000009), nullptr);
 }
 
 TEST_F(JQStockInfoTest, ReturningWithinTheHourReusesThePooledLists) {
   makeStock(9100000010, "NW010", false);
   auto watcher = std::make_shared<Recorder>();
-  JQStockInfo::registerObject(watcher, "NW010");
-  JQStockInfo::getStockInfoForObject(watcher, "NW010", queue);
+  JQStockInfo::registerObject(data(), watcher, "NW010");
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW010", queue);
   const auto fetched = watcher->taken().at(0);
 
   JQAppData::shareInstance()->setServerTime(kNow + 60);
-  JQStockInfo::unregisterObject(watcher, "NW010");
+  JQStockInfo::unregisterObject(data(), watcher, "NW010");
   EXPECT_EQ(JQStockInfo::activeInfoForStockID(9100000010), nullptr);
   const auto pooled = JQStockInfo::deactivatedInfoForStockID(9100000010);
   ASSERT_NE(pooled, nullptr);
   EXPECT_EQ(pooled->deactivatedTime(), static_cast<uint32_t>(kNow + 60));
   EXPECT_EQ(fetched->deactivatedTime(), 0u);  // the published info is left alone
 
-  JQStockInfo::registerObject(watcher, "NW010");
+  JQStockInfo::registerObject(data(), watcher, "NW010");
   EXPECT_EQ(JQStockInfo::deactivatedInfoForStockID(9100000010), nullptr);
-  JQStockInfo::getStockInfoForObject(watcher, "NW010", queue);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW010", queue);
   const auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0]->aryNewsItem().size(), fetched->aryNewsItem().size());
@@ -419,17 +422,17 @@ TEST_F(JQStockInfoTest, PoolIsTrimmedToTheFourNewestWhenItReachesEight) {
   for (int i = 0; i < 8; ++i) {
     makeStock(9200000000 + i, "PL00" + std::to_string(i), false);
     watchers.push_back(std::make_shared<Recorder>());
-    JQStockInfo::registerObject(watchers.back(), "PL00" + std::to_string(i));
+    JQStockInfo::registerObject(data(), watchers.back(), "PL00" + std::to_string(i));
   }
   // Left in a shuffled order of server time: stock i leaves at time order[i].
   const int order[8] = {5, 0, 7, 2, 6, 1, 4, 3};
   for (int i = 0; i < 7; ++i) {
     JQAppData::shareInstance()->setServerTime(kNow + 10 * order[i]);
-    JQStockInfo::unregisterObject(watchers[i], "PL00" + std::to_string(i));
+    JQStockInfo::unregisterObject(data(), watchers[i], "PL00" + std::to_string(i));
   }
   EXPECT_EQ(JQStockInfo::deactivatedCount(), 7u);
   JQAppData::shareInstance()->setServerTime(kNow + 10 * order[7]);
-  JQStockInfo::unregisterObject(watchers[7], "PL007");
+  JQStockInfo::unregisterObject(data(), watchers[7], "PL007");
   EXPECT_EQ(JQStockInfo::deactivatedCount(), 4u);
   for (int i = 0; i < 8; ++i) {
     const bool newest = order[i] >= 4;
@@ -442,13 +445,13 @@ TEST_F(JQStockInfoTest, UnregisteringWithoutCodeLeavesEveryStock) {
   makeStock(9100000012, "NW012", false);
   auto leaving = std::make_shared<Recorder>();
   auto staying = std::make_shared<Recorder>();
-  JQStockInfo::registerObject(leaving, "NW011");
-  JQStockInfo::registerObject(leaving, "NW011");  // once only
-  JQStockInfo::registerObject(leaving, "NW012");
-  JQStockInfo::registerObject(staying, "NW012");
+  JQStockInfo::registerObject(data(), leaving, "NW011");
+  JQStockInfo::registerObject(data(), leaving, "NW011");  // once only
+  JQStockInfo::registerObject(data(), leaving, "NW012");
+  JQStockInfo::registerObject(data(), staying, "NW012");
   EXPECT_EQ(JQStockInfo::observerCount(9100000011), 1u);
 
-  JQStockInfo::unregisterObject(leaving, std::nullopt);
+  JQStockInfo::unregisterObject(data(), leaving, std::nullopt);
   EXPECT_EQ(JQStockInfo::observerCount(9100000011), 0u);
   EXPECT_EQ(JQStockInfo::observerCount(9100000012), 1u);
   EXPECT_EQ(JQStockInfo::activeInfoForStockID(9100000011), nullptr);
@@ -461,14 +464,14 @@ TEST_F(JQStockInfoTest, RegistryHoldsItsObjectsWeakly) {
   auto gone = std::make_shared<Recorder>();
   std::weak_ptr<Recorder> weak = gone;
   auto other = std::make_shared<Recorder>();
-  JQStockInfo::registerObject(gone, "NW013");
-  JQStockInfo::registerObject(other, "NW013");
+  JQStockInfo::registerObject(data(), gone, "NW013");
+  JQStockInfo::registerObject(data(), other, "NW013");
   gone.reset();
   EXPECT_TRUE(weak.expired());
   EXPECT_EQ(JQStockInfo::observerCount(9100000013), 1u);
 
   // The last live watcher leaving deactivates the stock despite the dead entry.
-  JQStockInfo::unregisterObject(other, "NW013");
+  JQStockInfo::unregisterObject(data(), other, "NW013");
   EXPECT_EQ(JQStockInfo::activeInfoForStockID(9100000013), nullptr);
   EXPECT_NE(JQStockInfo::deactivatedInfoForStockID(9100000013), nullptr);
 }
@@ -486,10 +489,10 @@ TEST_F(JQStockInfoTest, AWatcherReleasedWhileItsListLoadsIsNeitherKeptAliveNorCa
   auto gone = std::make_shared<Counting>(calls);
   std::weak_ptr<Counting> weak = gone;
   auto stays = std::make_shared<Recorder>();
-  JQStockInfo::registerObject(gone, "NW015");
-  JQStockInfo::registerObject(stays, "NW015");
-  JQStockInfo::getStockInfoForObject(gone, "NW015", held, true);
-  JQStockInfo::getStockInfoForObject(stays, "NW015", held, true);
+  JQStockInfo::registerObject(data(), gone, "NW015");
+  JQStockInfo::registerObject(data(), stays, "NW015");
+  JQStockInfo::getStockInfoForObject(data(), gone, "NW015", held, true);
+  JQStockInfo::getStockInfoForObject(data(), stays, "NW015", held, true);
   ASSERT_EQ(held->tasks.size(), 2u);
 
   // The screen goes while both loads wait on the queue.
@@ -504,6 +507,49 @@ TEST_F(JQStockInfoTest, AWatcherReleasedWhileItsListLoadsIsNeitherKeptAliveNorCa
   EXPECT_EQ(answers[0]->aryNewsItem().size(), 1u);
 }
 
+// Each call looks the stock up and reads the server time in the application
+// data it is handed, whichever data is current; a load still waiting when
+// its data ends reads nothing of it, nor of any other.
+TEST_F(JQStockInfoTest, EachCallReadsTheDataItIsHandedAndALoadOutlivesNone) {
+  auto other = std::make_unique<testengine::DataParts>();
+  auto otherData = other->sharedData();
+  otherData->setServerTime(kNow + 100);
+  auto stock = std::make_shared<JQStock>();
+  stock->setID(9100000040);
+  stock->setCode("NW040");
+  stock->setMarketID(1);
+  stock->setStockMarketType(JQStockMarketTypeHK);
+  otherData->cacheStock(stock, true);
+  news->setNews("NW040.hk", {entry(1, 1'399'990'000, "a", {"NW040.hk"})});
+  auto watcher = std::make_shared<Recorder>();
+
+  // The case's data does not know the code, though the other data is current.
+  JQStockInfo::registerObject(data(), watcher, "NW040");
+  EXPECT_EQ(JQStockInfo::activeInfoForStockID(9100000040), nullptr);
+  JQStockInfo::getStockInfoForObject(data(), watcher, "NW040", queue);
+  auto answers = watcher->taken();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], nullptr);
+
+  // The other data knows it; its load waits on the queue while that data ends.
+  JQStockInfo::registerObject(otherData, watcher, "NW040");
+  ASSERT_NE(JQStockInfo::activeInfoForStockID(9100000040), nullptr);
+  auto held = HeldQueue::create();
+  JQStockInfo::getStockInfoForObject(otherData, watcher, "NW040", held, true);
+  ASSERT_EQ(held->tasks.size(), 1u);
+  const std::weak_ptr<JQAppData> ended = otherData;
+  otherData.reset();
+  other.reset();
+  ASSERT_TRUE(ended.expired()) << "the waiting load holds no data alive";
+  held->runAll();
+  answers = watcher->taken();
+  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_NE(answers[0], nullptr);
+  EXPECT_EQ(answers[0]->aryNewsItem().size(), 1u);
+  EXPECT_EQ(answers[0]->lastSucceeUpdatedTime(), 0u) << "no server time read from the data current now";
+  JQStockInfo::unregisterObject(data(), watcher, std::nullopt);
+}
+
 std::shared_ptr<JQStockInfoItem> item(uint16_t type, uint32_t id) {
   auto i = type == JQStockInfoItem::kTypeNews ? JQStockInfoNewsItem::infoItemWithType(type)
                                               : JQStockInfoItem::infoItemWithType(type);
@@ -516,12 +562,12 @@ TEST_F(JQStockInfoTest, QuoteReplyIsMergedIntoANewInfoForEveryWatcher) {
   auto a = std::make_shared<Recorder>();
   auto b = std::make_shared<Recorder>();
   auto dropped = std::make_shared<Recorder>();
-  JQStockInfo::registerObject(a, "NW014");
-  JQStockInfo::registerObject(b, "NW014");
-  JQStockInfo::registerObject(dropped, "NW014");
+  JQStockInfo::registerObject(data(), a, "NW014");
+  JQStockInfo::registerObject(data(), b, "NW014");
+  JQStockInfo::registerObject(data(), dropped, "NW014");
   std::weak_ptr<Recorder> droppedWeak = dropped;
   dropped.reset();
-  JQStockInfo::getStockInfoForObject(a, "NW014", queue);
+  JQStockInfo::getStockInfoForObject(data(), a, "NW014", queue);
   const auto before = a->taken().at(0);
   const size_t newsBefore = before->aryNewsItem().size();
 

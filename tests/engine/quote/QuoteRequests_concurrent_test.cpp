@@ -422,7 +422,7 @@ TEST_F(QuoteRequestsTest, InformationListItemsGoToTheirListsByType) {
   JQStockInfo::resetRegistry();
   auto stock = makeStock(701);
   auto receiver = std::make_shared<InfoReceiver>();
-  JQStockInfo::registerObject(receiver, stock->code());
+  JQStockInfo::registerObject(data_->shared_from_this(), receiver, stock->code());
   requests_->setInfoList(stock->ID(), 42,
                          {{1, 0x3, 1'700'000'001, "bulletin", "http://b"},
                           {2, 0x2, 1'700'000'002, "news", "http://n"},
@@ -446,7 +446,7 @@ TEST_F(QuoteRequestsTest, InformationListItemsGoToTheirListsByType) {
   BodyReader r{requests_->requests(6501).at(0).body};
   EXPECT_EQ(r.u64(), stock->ID());
   EXPECT_EQ(r.u32(), 7u);
-  JQStockInfo::unregisterObject(receiver, std::nullopt);
+  JQStockInfo::unregisterObject(data_->shared_from_this(), receiver, std::nullopt);
 }
 
 TEST_F(QuoteRequestsTest, TradeDaysAskForTheLastYearTooInJanuary) {

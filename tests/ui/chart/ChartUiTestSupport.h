@@ -126,7 +126,8 @@ inline uint32_t pricePath(size_t n, size_t day, uint32_t base) {
 // placeholders of times to come).
 inline std::shared_ptr<JQChartData> filledChartData(const Tables& tables, uint64_t stockID, int chartType,
                                                     uint32_t base = 320000, size_t futureSlots = 0) {
-  auto data = JQChartData::chartDataWithStockID(stockID, chartType);
+  auto data = JQChartData::chartDataWithStockID(stockID, chartType,
+                                                ChartDataEnvironment(JQAppData::shareInstance()->weak_from_this()));
   const int protocol = chartType == 1 || chartType == 10 || chartType == 11 ? 1 : chartType;
   auto table = tables.table(protocol);
   if (!table) return data;
@@ -191,7 +192,10 @@ class FakeChartDataController : public JWQChartDataControlling {
     // Refused as the real controller refuses: no stock, no type, no ID.
     if (!view->stock() || view->chartType() == 0 || view->stockID() == 0) return nullptr;
     auto it = data.find({view->stockID(), view->chartType()});
-    return it != data.end() ? it->second : JQChartData::chartDataWithStockID(view->stockID(), view->chartType());
+    return it != data.end()
+               ? it->second
+               : JQChartData::chartDataWithStockID(view->stockID(), view->chartType(),
+                                                   ChartDataEnvironment(JQAppData::shareInstance()->weak_from_this()));
   }
   void unRegisterView(const std::shared_ptr<JQChartDataViewProtocol>& view) override {
     log_->push_back("unregister " + key(*view));

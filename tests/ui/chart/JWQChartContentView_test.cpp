@@ -361,7 +361,8 @@ TEST_F(ContentViewTouchTest, NoCrossHairWhenDisabledOrBeforeTheDataIsLoaded) {
   tables_.addSessions(2, weekdays(2021, 1, 4, 60));
   view_->setType(2);
   // Placeholders only: not loaded.
-  auto empty = JQChartData::chartDataWithStockID(700, 2);
+  auto empty =
+      JQChartData::chartDataWithStockID(700, 2, ChartDataEnvironment(JQAppData::shareInstance()->weak_from_this()));
   empty->updateDataSectionWithTradeTimeTable(*tables_.table(2), 0);
   view_->showLatest(empty, 40, 6);
   touches().touchBegan(1, {100, 150});

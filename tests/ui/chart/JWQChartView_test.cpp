@@ -454,7 +454,8 @@ TEST_F(ChartWidgetDataTest, ShiftsBetweenTheDaysOfADayChart) {
 TEST_F(ChartWidgetDataTest, RegistersWithARealControllerAndLetsGoWhenDestroyed) {
   JQChartDataCacheStore::cleanupLocalData(false);
   tables_.addSessions(1, weekdays(2021, 3, 1, 3));
-  JQChartDataController controller(tables_.source(), &engine().stores());
+  JQChartDataController controller(tables_.source(), &engine().stores(),
+                                   ChartDataEnvironment(JQAppData::shareInstance()->weak_from_this()));
   controller.setNetworkReachable([] { return false; });
   controller.setSuspendTableRequester([](const std::shared_ptr<JQTimeTableSuspend>&) {});
   {

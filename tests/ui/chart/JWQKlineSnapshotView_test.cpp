@@ -132,7 +132,8 @@ TEST_F(KlineSnapshotTest, MaskCoversTheVisibleBars) {
   for (const auto* op : c.strokesIn(theme.chartGridColor())) EXPECT_FALSE(op->antialias);
   EXPECT_FALSE(c.strokesIn(theme.chartSnapshotMaskArrowColor())[0]->antialias);
   // A range outside the index: no mask, and none drawn.
-  range_->setChartData(JQChartData::chartDataWithStockID(700, 2));
+  range_->setChartData(
+      JQChartData::chartDataWithStockID(700, 2, ChartDataEnvironment(JQAppData::shareInstance()->weak_from_this())));
   s->updateDisplayWithRangeChanged();
   EXPECT_TRUE(s->maskRect().isEmpty());
   EXPECT_TRUE(draw(*s).strokesIn(JWTheme::currentTheme().chartSnapshotMaskArrowColor()).empty());

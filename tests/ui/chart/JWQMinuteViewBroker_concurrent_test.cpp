@@ -61,7 +61,8 @@ class MinuteBrokerTest : public uitest::EngineUiTest {
     JQQuoteHandlerChartData::installDecoder(quote_.handler);
     ASSERT_TRUE(quote_.logIn([&](const std::function<bool()>& p) { return waitFor(p); }));
 
-    controller_ = std::make_unique<JQChartDataController>(tables_.source(), &engine().stores());
+    controller_ = std::make_unique<JQChartDataController>(
+        tables_.source(), &engine().stores(), ChartDataEnvironment(JQAppData::shareInstance()->weak_from_this()));
     controller_->setNetworkReachable([] { return true; });
     std::weak_ptr<JQQuoteHandler> weak = quote_.handler;
     controller_->setQuoteSession([weak]() -> std::shared_ptr<JQBaseHandler> { return weak.lock(); });

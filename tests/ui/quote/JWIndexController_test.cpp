@@ -31,7 +31,8 @@ class QuietChartData : public JWQChartDataControlling {
  public:
   std::shared_ptr<JQChartData> registerView(const std::shared_ptr<JQChartDataViewProtocol>& view) override {
     if (!view->stock() || view->stockID() == 0) return nullptr;
-    return JQChartData::chartDataWithStockID(view->stockID(), view->chartType());
+    return JQChartData::chartDataWithStockID(view->stockID(), view->chartType(),
+                                             ChartDataEnvironment(JQAppData::shareInstance()->weak_from_this()));
   }
   void unRegisterView(const std::shared_ptr<JQChartDataViewProtocol>&) override {}
   bool fetchChartDataForView(const std::shared_ptr<JQChartDataViewProtocol>&) override { return false; }

@@ -78,7 +78,8 @@ class QuoteMinuteChartTest : public QuoteScreenTest, public ::testing::WithParam
 
     tables_.set({{1, charttest::hkMinuteTable({{2026, 12, 14}, {2026, 12, 15}, {2026, 12, 16}})}},
                 hk(2026, 12, 16, 16, 0));
-    controller_ = std::make_unique<JQChartDataController>(tables_.source(), nullptr);
+    controller_ = std::make_unique<JQChartDataController>(
+        tables_.source(), nullptr, ChartDataEnvironment(JQAppData::shareInstance()->weak_from_this()));
     controller_->setNetworkReachable([] { return true; });
     std::weak_ptr<JQQuoteHandler> weak = quote_.handler;
     controller_->setQuoteSession([weak]() -> std::shared_ptr<JQBaseHandler> { return weak.lock(); });

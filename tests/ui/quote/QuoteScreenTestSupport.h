@@ -42,7 +42,10 @@ class CountingChartData : public JWQChartDataControlling {
     active[view.get()] = {view->stockID(), view->chartType()};
     ++registrations;
     const auto it = data.find({view->stockID(), view->chartType()});
-    return it != data.end() ? it->second : JQChartData::chartDataWithStockID(view->stockID(), view->chartType());
+    return it != data.end()
+               ? it->second
+               : JQChartData::chartDataWithStockID(view->stockID(), view->chartType(),
+                                                   ChartDataEnvironment(JQAppData::shareInstance()->weak_from_this()));
   }
   void unRegisterView(const std::shared_ptr<JQChartDataViewProtocol>& view) override { active.erase(view.get()); }
   bool fetchChartDataForView(const std::shared_ptr<JQChartDataViewProtocol>&) override { return false; }

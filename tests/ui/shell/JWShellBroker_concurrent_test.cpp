@@ -6,6 +6,7 @@
 // keychain is the real Secret Service under scripts/with-test-keyring.sh
 // (QUELMO_TEST_KEYRING=1), else one in memory.
 
+#include "tests/support/KeychainSettle.h"
 #include "tests/ui/support/SessionUiTest.h"
 
 #include <sys/stat.h>
@@ -78,7 +79,7 @@ class ShellBrokerTest : public uitest::SessionUiTest {
     frames(JWStatusBarWindow::kSlideDuration + JWStatusBarWindow::kShowDuration + JWStatusBarWindow::kFadeDuration);
     if (delegate_) delegate_->applicationWillTerminate();
     delegate_.reset();
-    EXPECT_TRUE(platform::Keychain::waitUntilIdleForTesting());
+    EXPECT_TRUE(testsupport::settleKeychain(*main_));
     main_->runUntilIdle();
     if (!realKeychain()) platform::Keychain::setStore(previousStore_);
     SessionUiTest::TearDown();
@@ -232,7 +233,7 @@ TEST_F(ShellBrokerTest, AnAutomaticLoginSendsTheLoginFirst) {
   ASSERT_FALSE(trade_->requests().empty());
   EXPECT_EQ(trade_->requests().front().command, 1001) << "nothing goes before the login";
   frames(0.2);
-  service().netConnectionManager()->syncForTesting();
+  settleConnection();
   EXPECT_EQ(unlocks(), 0u);
 }
 
@@ -254,7 +255,10 @@ TEST_F(ShellBrokerTest, AnHourAwayWhileReconnectingSendsNoUnlockAndTheNextLoginR
   // (Lost while a retry waits, the retry loop stays on for the network's return.)
   delegate_->applicationWillResignActive();
   broker_->connections(devbroker::PortKind::kTrade).front()->close();
-  ASSERT_TRUE(waitFor([&] { return service().netConnectionManager()->hasPendingRetryForTesting(); }));
+  ASSERT_TRUE(waitFor([&] {
+    return sessionsWaitOnTheClock() &&
+           service().orderHandler()->connectionStatus() == JQHandlerConnectionStatusNotConnected;
+  }));
   reachability().setStatus(platform::NotReachable);
   ASSERT_TRUE(waitForStatus(6));
   ASSERT_FALSE(service().orderHandler()->isLoginSuccess());
@@ -300,7 +304,7 @@ TEST_F(ShellBrokerTest, AStatusQueuedBeforeCancelNeverReachesTheScreen) {
     std::this_thread::yield();
   }
   ASSERT_TRUE(service().orderHandler()->isLoginSuccess());
-  service().netConnectionManager()->syncForTesting();
+  settleConnection();
   login->onLogin();  // "取消"
   EXPECT_TRUE(login->userNameTextField()->isEnabled());
   main_->runUntilIdle();

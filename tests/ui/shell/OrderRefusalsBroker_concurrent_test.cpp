@@ -5,6 +5,7 @@
 // is taken and waits (等待开盘) until the market opens, and an auction order
 // can no longer be cancelled from 9:15.
 
+#include "tests/support/KeychainSettle.h"
 #include "tests/ui/support/SessionUiTest.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
     frames(JWStatusBarWindow::kSlideDuration + JWStatusBarWindow::kShowDuration + JWStatusBarWindow::kFadeDuration);
     if (delegate_) delegate_->applicationWillTerminate();
     delegate_.reset();
-    EXPECT_TRUE(platform::Keychain::waitUntilIdleForTesting());
+    EXPECT_TRUE(testsupport::settleKeychain(*main_));
     main_->runUntilIdle();
     platform::Keychain::setStore(previousStore_);
     SessionUiTest::TearDown();

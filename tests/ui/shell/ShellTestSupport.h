@@ -16,6 +16,7 @@
 #include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/KeychainSettle.h"
 #include "tests/ui/support/EngineUiTest.h"
 #include "tests/ui/kit/NoticeTestSupport.h"
 #include "ui/kit/JWAlertView.h"
@@ -233,7 +234,7 @@ class ShellTest : public uitest::EngineUiTest {
   // Lets every keychain request answer, and the main queue take the answers.
   void settle() {
     for (int i = 0; i < 3; ++i) {
-      EXPECT_TRUE(platform::Keychain::waitUntilIdleForTesting());
+      EXPECT_TRUE(testsupport::settleKeychain(*main_));
       pump();
     }
   }

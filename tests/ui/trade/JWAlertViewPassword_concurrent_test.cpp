@@ -53,7 +53,7 @@ class PasswordAlertTest : public uitest::SessionUiTest {
   // manager took in meanwhile.
   void frames(double seconds) {
     SessionUiTest::frames(seconds);
-    service().netConnectionManager()->syncForTesting();
+    settleConnection();
     main_->runUntilIdle();
   }
 

@@ -19,7 +19,8 @@
 // received: the order's price is one of its own stock's (its quote since the
 // stock was chosen, a level of its book, what the user typed or stepped
 // since, or what the order was handed with); the stock line, the maxima and
-// the fields describe the order's own stock. After every "确定" each row of
+// the fields describe the order's own stock, quoted at the price the broker
+// last sent it. After every "确定" each row of
 // the confirmation is what the broker receives (code, side, type, price or
 // none, quantity, 总价 = quantity × price, trigger price, expiry); once
 // accepted, today's orders show it, a change included; a refused change
@@ -200,9 +201,11 @@ std::string modelExecutable() {
 // does with the ticket: an order set up and sent, with any other action of
 // the market mixed in; an order left working below the market; a position
 // bought, another stock chosen and back; an auction order with a level of
-// the book tapped; an odd lot priced to the field's last decimal; working
-// orders changed and cancelled; two actions kept at the password prompt at
-// once; the prompt answered in any way. A step
+// the book tapped; an odd lot priced to the field's last decimal; a stock
+// chosen again from the recent list while another's price is set; a market
+// order's +/- tried; working orders changed (the market moving meanwhile)
+// and cancelled; two actions kept at the password prompt at once, the
+// password forgotten while they wait; the prompt answered in any way. A step
 // that cannot act when its turn comes is replaced while the seed runs (see
 // replacement()).
 std::vector<std::string> generate(uint64_t seed, bool hongKong) {
@@ -300,13 +303,18 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
       steps.push_back("away");
       locked = true;
     }
-    switch (pick(hongKong ? 11 : 8)) {
+    int kind = pick(hongKong ? 12 : 9);
+    if (!hongKong && kind == 8) kind = 12;
+    switch (kind) {
       case 0:
       case 1:
         if (sent) {
           // One of the newest orders of the day changed: its price, its
           // quantity or both.
           steps.push_back("edit " + std::to_string(pick(2)));
+          // The market moves while the change is on the ticket: its quotes
+          // must still reach the order's stock.
+          if (pick(2)) steps.push_back("tick");
           if (pick(3)) steps.push_back(pick(2) ? "price " + road() + " " + number(true) : std::string("pstep down"));
           if (pick(3)) steps.push_back(pick(2) ? "qty " + road() + " " + number(false) : std::string("qstep up"));
           sendIt("send buy");
@@ -392,6 +400,9 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
             }
         }
         if (pick(3) == 0) steps.push_back("pw wrong");
+        // The hour away passes while both wait: the program forgets the
+        // password again, and nothing that waits goes.
+        if (pick(3) == 0) steps.push_back("away");
         steps.push_back(pick(5) ? "pw right" : "pw cancel");
         locked = steps.back() != "pw right";
         break;
@@ -421,6 +432,40 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
         if (pick(2)) steps.push_back("tick");
         steps.push_back("price " + road() + " " + prices[pick(5)]);
         steps.push_back("qty " + road() + " " + quantities[pick(4)]);
+        sendIt("send " + side());
+        break;
+      }
+      case 11: {
+        // Hong Kong: an order sent at a typed price before its stock's first
+        // quote; another stock chosen and priced; then the first one again
+        // from the recent list, still without a quote: the price typed for
+        // the other stock does not stay.
+        const std::string first = code();
+        std::string second = code();
+        if (second == first) second = first == kHKCodes[0] ? kHKCodes[1] : kHKCodes[0];
+        steps.push_back("type " + std::to_string(pick(2) ? 0 : 3));
+        steps.push_back(search(first));
+        steps.push_back("price " + road() + " " + number(true));
+        sendIt("send buy");
+        steps.push_back(search(second));
+        if (pick(2)) steps.push_back("tick");
+        steps.push_back(pick(2) ? "price " + road() + " " + number(true) : std::string("pstep down"));
+        steps.push_back("recent 0");
+        if (pick(2)) sendIt("send " + side());
+        break;
+      }
+      case 12: {
+        // US: a market order whose +/- are tried (it has no price to
+        // step), then sent as it is or made a limit order again.
+        steps.push_back(search(code()));
+        if (pick(4)) steps.push_back("tick");
+        steps.push_back("type 0");
+        steps.push_back(pick(3) ? "pstep up" : "pstep down");
+        if (pick(2)) steps.push_back(pick(2) ? "pstep up" : "pstep down");
+        if (pick(2)) {
+          steps.push_back("type 1");
+          if (pick(2)) steps.push_back("price " + road() + " " + number(true));
+        }
         sendIt("send " + side());
         break;
       }
@@ -527,7 +572,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
     closeScreens();
     // The session ends, and the broker with its market and accounts.
     service().logout();
-    service().netConnectionManager()->syncForTesting();
+    settleConnection();
     main_->runUntilIdle();
     // Each sequence runs an engine of its own: nothing the one before
     // kept (stocks and their quotes, the password, queued work) reaches it.
@@ -632,7 +677,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
   void settle() {
     std::size_t before = SIZE_MAX;
     for (int round = 0; round < 40; ++round) {
-      service().netConnectionManager()->syncForTesting();
+      settleConnection();
       main_->runUntilIdle();
       const int trade = ++tradePings_, quote = ++quotePings_;
       service().orderHandler()->tipMarkID(0, 0);
@@ -1251,6 +1296,12 @@ class TicketModelTest : public TradeScreensBrokerTest {
       if (stock->price() != 0 && !had.count(stock->price()))
         why << stock->code() << " is quoted at " << modelFiveZeroText(int64_t{stock->price()} * 100)
             << ", a price the broker never sent it; ";
+      // Every push reaches the stock the ticket holds, not a copy that
+      // stopped at an earlier price.
+      else if (const auto last = lastPushed_.find(stock->code());
+               last != lastPushed_.end() && stock->price() != last->second)
+        why << stock->code() << " is quoted at " << modelFiveZeroText(int64_t{stock->price()} * 100)
+            << " where the broker last sent " << modelFiveZeroText(int64_t{last->second} * 100) << "; ";
       const std::string line = ticket_->currentPriceLabel().text();
       const bool still = h && h->orderType() == JQHOrderType::Auction;
       const bool itsOwn = line == jwPriceDisplayString(JQThousandths(stock->price())) ||
@@ -1771,7 +1822,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
     const bool asked = prompt() != nullptr;
     if (verb == "start" || verb == "tick") return true;
     if (verb == "pw") return asked;
-    if (verb == "away") return unlocked_;
+    // The program forgets the password after an hour, the prompt up or not.
+    if (verb == "away") return true;
     if (verb == "send")
       return (w.size() > 1 && w[1] == "sell" ? ticket_->sellButton() : ticket_->buyButton()).isEnabled();
     if (verb == "cancel") return todaysRow(n(1), false);
@@ -1782,7 +1834,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
     if (verb == "sellpos") return hongKong_ && n(1) < user_->hkAccount()->positions().size();
     if (verb == "level") return hk() && order->stock();
     if (verb == "pstep")
-      return order->carriesPrice() && !ticket_->priceAddButton().isHidden() &&
+      // Shown, the +/- take a tap even on an order that goes without a price.
+      return !ticket_->priceAddButton().isHidden() &&
              (w.size() > 1 && w[1] == "up" ? true : order->price().isPositive());
     if (verb == "qstep")
       return !ticket_->quantAddButton().isHidden() && (order->stock() || (w.size() > 1 && w[1] == "up"));
@@ -2073,6 +2126,19 @@ const std::vector<KeptCase>& keptCases() {
        {"start locked", "search 0280 02800", "tick", "send buy", "pw right", "search 0280 02800", "pstep down",
         "send buy", "price keypad 60.5", "qty keypad 1000", "away", "cancel 0", "cancel 0", "pw wrong", "send buy",
         "pw cancel"}},
+      {"a stock chosen from the recent list keeps the price typed before it",
+       true,
+       {"start locked", "search 0000 00005", "price desktop 60.5", "send buy", "pw right", "price desktop 380",
+        "recent 0"}},
+      {"a change's ticket holds a copy of the stock, and the stock chosen after it misses the quotes the copy took",
+       true,
+       {"start unlocked", "search 0000 00005", "price ime 25", "send buy", "edit 0", "pw right", "search 0000 00005",
+        "tick", "recent 0", "search 0000 00005"}},
+      {"a change's ticket holds a copy of the stock, and the stock chosen after it misses the quotes the copy took "
+       "(US)",
+       false,
+       {"start locked", "search MSF MSFT", "tick", "type 1", "pw cancel", "tick", "send buy", "pw right",
+        "search MSF MSFT", "send buy", "edit 1", "tick", "send buy", "search MSF MSFT"}},
       {"the password given wrong, cancelled, asked again and given right",
        false,
        {"start locked", "search AAP AAPL", "tick", "send buy", "pw wrong", "pw cancel", "send sell", "pw wrong",
