@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "platform/MainQueue.h"
@@ -22,15 +23,27 @@ constexpr double kIconSize = 20;
 constexpr double kIconInset = 30;
 }  // namespace
 
+namespace {
+std::shared_ptr<JWStatusBarWindow>& overlaySlot() {
+  static auto* slot = new std::shared_ptr<JWStatusBarWindow>;  // main thread only
+  return *slot;
+}
+}  // namespace
+
 const std::shared_ptr<JWStatusBarWindow>& JWStatusBarWindow::sharedOverlay() {
-  // Made once and kept for the process; the window needs its owner in place
-  // before it builds its parts.
-  static const std::shared_ptr<JWStatusBarWindow>* overlay = [] {
-    auto* made = new std::shared_ptr<JWStatusBarWindow>(new JWStatusBarWindow);
-    (*made)->build();
-    return made;
-  }();
-  return *overlay;
+  // The window needs its owner in place before it builds its parts.
+  auto& slot = overlaySlot();
+  if (!slot) {
+    slot.reset(new JWStatusBarWindow);
+    slot->build();
+  }
+  return slot;
+}
+
+void JWStatusBarWindow::releaseSharedOverlay() {
+  // Out of the slot first: what the window does as it goes finds none.
+  const auto released = std::exchange(overlaySlot(), nullptr);
+  if (released) released->hideAtOnce();
 }
 
 void JWStatusBarWindow::displayMessage(const std::string& text) { displayMessage(JWStatusMessage(text)); }

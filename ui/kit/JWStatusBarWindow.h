@@ -6,7 +6,7 @@
 // meanwhile wait and come newest first, urgent ones (what became of the
 // user's own data) before the others; while the status bar is hidden none
 // is kept or shown. One window for the whole application, made on first use
-// and kept for the life of the process.
+// and kept until released.
 //
 //   JWStatusBarWindow::displayMessage("已分享到微信");
 //   JWStatusBarWindow::displayMessage(JWStatusMessage("分享失败", JWStatusMessageTypeFailure));
@@ -40,6 +40,11 @@ class JWStatusBarWindow : public uikit::Window {
   static void hide();
   // While set, no waiting notice is started.
   static void disableToAppear(bool disabled);
+  // Hides the window and lets it go with its notices, its labels' state and
+  // the hold; the next use makes a new one. The program keeps one for its
+  // whole run; a test releases it at each case's end, as the delayed calls
+  // that would bring its notices down end with the case's main queue.
+  static void releaseSharedOverlay();
 
   ~JWStatusBarWindow() override;
 

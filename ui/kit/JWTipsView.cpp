@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "engine/core/JQAppData.h"
 #include "platform/JsonInput.h"
@@ -201,6 +202,12 @@ void JWTipsView::holdBack(bool held) {
 }
 
 bool JWTipsView::isHeldBack() { return lists().heldBack; }
+
+void JWTipsView::endRun() {
+  // The tips go once the lists are empty again, so that nothing they do on
+  // the way out meets half-cleared lists.
+  const Lists ended = std::exchange(lists(), Lists{});
+}
 
 bool JWTipsView::existTipsWithTipsID(unsigned tipsID) {
   const auto& live = lists().live;

@@ -257,7 +257,7 @@ void JWAppDelegate::continueLaunch(bool autoLoggedIn) {
   // 10.
   setLaunchTimeInterval(nowSeconds());
   // What the stores reset or could not save is told once the screen is up.
-  JWStoreNotices::launchFinished();
+  storeNotices_.launchFinished();
   launchFinished_ = true;
   if (onLaunched_) onLaunched_();
 }
@@ -321,10 +321,11 @@ void JWAppDelegate::guideControllerDidFinishGuiding(JWGuideViewController& guide
         d.setInteger(1, kGuideHadShowForOBVersion);
         d.synchronize();
         view->removeFromSuperview();
-        if (auto self = weak.lock()) self->guideController_.reset();
+        auto self = weak.lock();
+        if (self) self->guideController_.reset();
         JWTipsView::holdBack(false);
         JWStatusBarWindow::disableToAppear(false);
-        JWStoreNotices::showWaiting();
+        if (self) self->storeNotices_.showWaiting();
       });
 }
 

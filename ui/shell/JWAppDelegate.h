@@ -23,6 +23,7 @@
 #include "platform/ObserverToken.h"
 #include "ui/shell/JWGuideViewController.h"
 #include "ui/shell/JWShellEngine.h"
+#include "ui/shell/JWStoreNotices.h"
 #include "ui/uikit/ApplicationLifeCycle.h"
 #include "ui/uikit/Window.h"
 
@@ -164,6 +165,8 @@ class JWAppDelegate final : public JQNetConnectionManagerDelegate,
   bool launchFinished_ = false;
   std::function<void()> onLaunched_;
   platform::ObserverToken networkStatusToken_;
+  // What the stores left for the user, told once the launch is done.
+  JWStoreNotices storeNotices_;
   unsigned networkStatus_ = 0;
   bool connectionLost_ = false;  // since the last time both sessions were logged in
 };

@@ -6,25 +6,9 @@
 
 #include "engine/root/JQTradeService.h"
 #include "platform/NotificationCenter.h"
-#include "platform/ObserverToken.h"
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/Screen.h"
-
-namespace {
-
-struct Presenter {
-  bool launched = false;
-  platform::ObserverToken notices;
-  platform::ObserverToken statusBar;
-};
-
-Presenter& presenter() {
-  static Presenter* p = new Presenter();
-  return *p;
-}
-
-}  // namespace
 
 JWStatusMessage JWStoreNotices::messageFor(const StoreNotice& notice) {
   using What = StoreNotice::What;
@@ -60,12 +44,11 @@ JWStatusMessage JWStoreNotices::messageFor(const StoreNotice& notice) {
 }
 
 void JWStoreNotices::launchFinished() {
-  Presenter& p = presenter();
-  p.launched = true;
-  if (!p.notices) {
-    p.notices = platform::NotificationCenter::defaultCenter().addObserver(
-        kJQNotifyDataStoreNotice, nullptr, [](const platform::Notification&) { showWaiting(); });
-    p.statusBar = uikit::Screen::observeStatusBarHidden([](bool hidden) {
+  launched_ = true;
+  if (!notices_) {
+    notices_ = platform::NotificationCenter::defaultCenter().addObserver(
+        kJQNotifyDataStoreNotice, nullptr, [this](const platform::Notification&) { showWaiting(); });
+    statusBar_ = uikit::Screen::observeStatusBarHidden([this](bool hidden) {
       if (!hidden) showWaiting();
     });
   }
@@ -73,8 +56,7 @@ void JWStoreNotices::launchFinished() {
 }
 
 void JWStoreNotices::showWaiting() {
-  if (!presenter().launched || uikit::Screen::isStatusBarHidden() || JWStatusBarWindow::sharedOverlay()->isDisabled())
-    return;
+  if (!launched_ || uikit::Screen::isStatusBarHidden() || JWStatusBarWindow::sharedOverlay()->isDisabled()) return;
   // The same line twice (two stores failing together) is told once.
   std::vector<std::string> shown;
   for (const StoreNotice& notice : JQTradeService::tradeService().stores().takeNotices()) {

@@ -10,15 +10,22 @@
 #include <optional>
 
 #include "engine/core/DataFolderStores.h"
+#include "platform/ObserverToken.h"
 #include "ui/kit/JWStatusMessage.h"
 
+// The application delegate owns one for its run.
 class JWStoreNotices {
  public:
   // The launch has put up its first screen: what waits is shown, and what
   // comes later is shown as it comes.
-  static void launchFinished();
+  void launchFinished();
   // Shows what waits, when notices may appear.
-  static void showWaiting();
+  void showWaiting();
   // The line for a notice (localised).
   static JWStatusMessage messageFor(const StoreNotice& notice);
+
+ private:
+  bool launched_ = false;
+  platform::ObserverToken notices_;
+  platform::ObserverToken statusBar_;
 };

@@ -15,6 +15,7 @@
 
 #include "devbroker/BrokerCodes.h"
 #include "engine/core/JQOrder.h"
+#include "engine/core/JQOrderHandler.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
 #include "platform/Keychain.h"
@@ -118,8 +119,14 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
         kNotifyLoginResponse, nullptr, [&](const platform::Notification& n) {
           statuses.push_back(int(n.userInfo.getInteger<uint32_t>(kKeyLoginResult).value_or(1000)));
         });
+    // The user's state (whether a trade password is set) comes in its own
+    // reply after the login's: the prompt reads it.
+    bool userState = false;
+    auto userStateToken = platform::NotificationCenter::defaultCenter().addObserver(
+        kJQNotifyUserStatePullSuccessed, nullptr, [&](const platform::Notification&) { userState = true; });
     service().sessionLoginWithUsername("demo", "demo1234");
     ASSERT_TRUE(waitFor([&] { return std::find(statuses.begin(), statuses.end(), 0) != statuses.end(); }));
+    ASSERT_TRUE(waitFor([&] { return userState; }));
     ASSERT_TRUE(waitFor([&] { return menu() != nullptr; }));
     frames(1.0);
     // What a first login shows over the menu (coach marks) is not in the way.

@@ -10,6 +10,10 @@
 #include "engine/root/JQTradeService.h"
 #include "tests/support/CaseEngine.h"
 #include "tests/ui/support/UiTest.h"
+#include "ui/kit/JWAlertView.h"
+#include "ui/kit/JWHUDWindow.h"
+#include "ui/kit/JWStatusBarWindow.h"
+#include "ui/kit/JWTipsView.h"
 
 namespace uitest {
 
@@ -31,6 +35,13 @@ class EngineUiTest : public UiTest {
   void TearDown() override {
     main_->runUntilIdle();
     engine_.reset();
+    // The toolkit's overlays and lists live for the program's run; a case's
+    // run ends here (what the engine said as it ended included), so the
+    // next case meets none of its alerts, notices, tips or progress panel.
+    JWAlertView::clearSharedQueue();
+    JWTipsView::endRun();
+    JWStatusBarWindow::releaseSharedOverlay();
+    JWHUDWindow::releaseHUDWindow();
     UiTest::TearDown();
   }
 
