@@ -134,8 +134,7 @@ function(quelmo_library name)
   endif()
 endfunction()
 
-# quelmo_tests(<prefix> [SHARDS n] [CONCURRENT_SHARDS n] [EACH_CASE] [CONCURRENT_EACH_CASE]
-#              DEPS target...)
+# quelmo_tests(<prefix> [SHARDS n] [CONCURRENT_SHARDS n] DEPS target...)
 # One executable per test folder: <prefix>_tests from the *_test.cpp files, and
 # <prefix>_concurrent_tests from the *_concurrent_test.cpp files (the set the
 # ThreadSanitizer build runs). ctest runs each executable as one process, or as
@@ -143,13 +142,11 @@ endfunction()
 # (GoogleTest's sharding), named <prefix>/tests[.i] and <prefix>/concurrent[.i]:
 # a case never leans on what another left, so starting Qt, a keyring session and
 # a broker once a process is enough. With QUELMO_TEST_EACH_CASE ctest lists each
-# case as <prefix>/<Suite>.<Case> and runs it in a process of its own instead;
-# EACH_CASE (CONCURRENT_EACH_CASE) asks that for one executable, while its
-# cases still lean on state an earlier case left in the process.
+# case as <prefix>/<Suite>.<Case> and runs it in a process of its own instead.
 option(QUELMO_TEST_EACH_CASE "ctest runs each GoogleTest case in a process of its own" OFF)
 include(GoogleTest)
 function(quelmo_tests prefix)
-  cmake_parse_arguments(ARG "EACH_CASE;CONCURRENT_EACH_CASE" "SHARDS;CONCURRENT_SHARDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;CONCURRENT_SHARDS" "DEPS" ${ARGN})
   file(GLOB all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   set(plain)
   set(concurrent)
@@ -183,11 +180,7 @@ function(quelmo_tests prefix)
       set(label concurrent)
       add_dependencies(concurrent_tests ${exe})
     endif()
-    set(each_case ${QUELMO_TEST_EACH_CASE})
-    if((kind STREQUAL "plain" AND ARG_EACH_CASE) OR (kind STREQUAL "concurrent" AND ARG_CONCURRENT_EACH_CASE))
-      set(each_case ON)
-    endif()
-    if(each_case)
+    if(QUELMO_TEST_EACH_CASE)
       gtest_discover_tests(${exe}
         TEST_PREFIX "${prefix}/"
         DISCOVERY_MODE PRE_TEST
