@@ -54,25 +54,8 @@ WriteObserver& observerSlot() {
   static auto* observer = new WriteObserver();
   return *observer;
 }
-std::function<int(const std::filesystem::path&)>& faultSlot() {
-  static auto* fault = new std::function<int(const std::filesystem::path&)>();
-  return *fault;
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-int writeOnce(const std::filesystem::path& path, std::span<const std::uint8_t> data, std::string* error) {
+int writeOnce(const std::filesystem::path& path, std::span<const std::uint8_t> data, std::string* error,
+              const Disk& disk) {
   if (path.filename().empty()) {
     setError(error, "no file name in " + path.string());
     return EINVAL;
@@ -84,16 +67,6 @@ int writeOnce(const std::filesystem::path& path, std::span<const std::uint8_t> d
     setError(error, std::move(folderError));
     return err;
   }
-  std::function<int(const std::filesystem::path&)> fault;
-  {
-    std::lock_guard lock(hooksMutex());
-    fault = faultSlot();
-  }
-  if (const int injected = fault ? fault(path) : 0; injected != 0) {
-    setError(error, describe("cannot write", path, injected));
-    return injected;
-  }
-
   // mkstemp makes the file 0600, so the file renamed into place is private.
   std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
   FileDescriptor fd(::mkstemp(temp.data()));
@@ -102,17 +75,16 @@ int writeOnce(const std::filesystem::path& path, std::span<const std::uint8_t> d
     setError(error, describe("cannot create a temporary file for", path, err));
     return err;
   }
-  auto fail = [&](const char* what) {
-    const int err = errno;
+  auto fail = [&](const char* what, int err) {
     fd.close();
     ::unlink(temp.c_str());
     setError(error, describe(what, path, err));
     return err != 0 ? err : EIO;
   };
-  if (!writeAll(fd.get(), data.data(), data.size())) return fail("cannot write");
-  if (::fsync(fd.get()) != 0) return fail("cannot sync");
-  if (fd.close() != 0) return fail("cannot close");
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot rename over");
+  if (const int err = disk.write(path, fd.get(), data); err != 0) return fail("cannot write", err);
+  if (::fsync(fd.get()) != 0) return fail("cannot sync", errno);
+  if (fd.close() != 0) return fail("cannot close", errno);
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot rename over", errno);
 
   // Make the rename itself durable; failing here leaves a complete file either way.
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -122,18 +94,35 @@ int writeOnce(const std::filesystem::path& path, std::span<const std::uint8_t> d
 
 }  // namespace
 
+int Disk::write(const std::filesystem::path&, int fd, std::span<const std::uint8_t> data) const {
+  const std::uint8_t* next = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, next, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno != 0 ? errno : EIO;
+    }
+    next += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+const std::shared_ptr<const Disk>& Disk::system() {
+  // Never destroyed: writes at exit still go through it.
+  static const auto* disk = new std::shared_ptr<const Disk>(std::make_shared<const Disk>());
+  return *disk;
+}
+
 void setWriteObserver(WriteObserver observer) {
   std::lock_guard lock(hooksMutex());
   observerSlot() = std::move(observer);
 }
 
-void setWriteFaultForTesting(std::function<int(const std::filesystem::path&)> fault) {
-  std::lock_guard lock(hooksMutex());
-  faultSlot() = std::move(fault);
-}
-
-bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> data, std::string* error) {
-  const int err = writeOnce(path, data, error);
+bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> data, std::string* error,
+                         const Disk& disk) {
+  const int err = writeOnce(path, data, error, disk);
   WriteObserver observer;
   {
     std::lock_guard lock(hooksMutex());
@@ -143,10 +132,11 @@ bool writeFileAtomically(const std::filesystem::path& path, std::span<const std:
   return err == 0;
 }
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::string* error) {
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::string* error,
+                         const Disk& disk) {
   return writeFileAtomically(
-      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
-      error);
+      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), error,
+      disk);
 }
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path, std::size_t maxBytes,

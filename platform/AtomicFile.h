@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,24 +17,33 @@
 
 namespace platform {
 
-// Replaces `path` with `data`; the new file is 0600, missing parent folders
-// are created 0700. On failure the
-// previous file (if any) is untouched, no temporary file is left behind, and
-// `error` (when given) receives a description.
+// Where a write's bytes go: the system's file system, or a disk that stands
+// in for it (one that is full, say). The owner of a store hands it the disk
+// its files are written to.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+  // Writes the whole of `data` to `fd`, the temporary file that becomes
+  // `path`: 0, or the errno that stopped it (ENOSPC for a full disk).
+  virtual int write(const std::filesystem::path& path, int fd, std::span<const std::uint8_t> data) const;
+  // The system's; lives for the process.
+  static const std::shared_ptr<const Disk>& system();
+};
+
+// Replaces `path` with `data`, written through `disk`; the new file is 0600,
+// missing parent folders are created 0700. On failure the previous file (if
+// any) is untouched, no temporary file is left behind, and `error` (when
+// given) receives a description.
 bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> data,
-                         std::string* error = nullptr);
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view data,
-                         std::string* error = nullptr);
+                         std::string* error = nullptr, const Disk& disk = *Disk::system());
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::string* error = nullptr,
+                         const Disk& disk = *Disk::system());
 
 // Told of every write above, on the writing thread: the path and 0, or the
 // errno of the step that failed (ENOSPC for a full disk). One observer for
 // the process; set it before the writers start.
 using WriteObserver = std::function<void(const std::filesystem::path& path, int errorNumber)>;
 void setWriteObserver(WriteObserver observer);
-
-// Tests: the errno (ENOSPC, say) with which a write to `path` fails, as if
-// the disk had refused it; 0 lets the write through. Nothing by default.
-void setWriteFaultForTesting(std::function<int(const std::filesystem::path& path)> fault);
 
 // Reads a whole regular file of at most `maxBytes` bytes. A missing file, a
 // read error or a file larger than the cap gives std::nullopt (and `error`).

@@ -51,7 +51,9 @@ std::optional<std::int64_t> integerFrom(const UserDefaults::Value& v) {
 
 }  // namespace
 
-UserDefaults& UserDefaults::standardUserDefaults() {
+UserDefaults& UserDefaults::standardUserDefaults() { return openStandardUserDefaults(nullptr); }
+
+UserDefaults& UserDefaults::openStandardUserDefaults(const std::shared_ptr<const Disk>& disk) {
   // One per data root, each read on first use and never destroyed: the exit
   // hook below still needs the last one while statics go away, and a caller
   // may still hold one of an earlier root. The program has one root; a test
@@ -72,13 +74,19 @@ UserDefaults& UserDefaults::standardUserDefaults() {
   const auto file = dataRoot() / "UserDefaults.cbor";
   std::lock_guard lock(standard->mutex);
   auto*& defaults = standard->byRoot[file];
-  if (!defaults) defaults = new UserDefaults(file);
+  if (!defaults) {
+    defaults = new UserDefaults(file, disk);
+  } else if (disk && disk != defaults->disk_) {
+    LOG_WARN("user defaults {} were opened before their disk was given; they keep the one they have", file.string());
+  }
   standard->last = defaults;
   return *defaults;
 }
 
-UserDefaults::UserDefaults(std::filesystem::path file)
-    : file_(std::move(file)), values_(std::make_unique<Value>(Value::object())) {
+UserDefaults::UserDefaults(std::filesystem::path file, std::shared_ptr<const Disk> disk)
+    : file_(std::move(file)),
+      disk_(disk ? std::move(disk) : Disk::system()),
+      values_(std::make_unique<Value>(Value::object())) {
   load();
 }
 
@@ -218,7 +226,7 @@ bool UserDefaults::synchronize() {
     dirty_ = false;
   }
   std::string error;
-  if (writeFileAtomically(file_, bytes, &error)) return true;
+  if (writeFileAtomically(file_, bytes, &error, *disk_)) return true;
   LOG_ERROR("cannot write user defaults: {}", error);
   std::lock_guard lock(mutex_);
   dirty_ = true;

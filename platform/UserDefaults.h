@@ -22,6 +22,8 @@
 
 namespace platform {
 
+class Disk;
+
 class UserDefaults {
  public:
   using Value = nlohmann::json;
@@ -32,9 +34,14 @@ class UserDefaults {
   // gives that root's). Unsynchronised changes of the last one used
   // are written at process exit.
   static UserDefaults& standardUserDefaults();
+  // The same defaults, opened by the owner of the data folder's files: when
+  // this call makes them, they are written through `disk`; made before, they
+  // keep the disk they were made with (a warning says so when it differs).
+  static UserDefaults& openStandardUserDefaults(const std::shared_ptr<const Disk>& disk);
 
-  // Defaults kept in `file`, read now (a missing file reads as empty).
-  explicit UserDefaults(std::filesystem::path file);
+  // Defaults kept in `file`, read now (a missing file reads as empty), and
+  // written through `disk` (the system's when null).
+  explicit UserDefaults(std::filesystem::path file, std::shared_ptr<const Disk> disk = nullptr);
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
@@ -86,6 +93,7 @@ class UserDefaults {
   void load();
 
   const std::filesystem::path file_;
+  const std::shared_ptr<const Disk> disk_;
   LoadReport loadReport_;
   std::mutex writeMutex_;
   mutable std::mutex mutex_;

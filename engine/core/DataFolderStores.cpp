@@ -503,14 +503,15 @@ void removeDamagedFile(const fs::path& file) {
 
 }  // namespace
 
-std::shared_ptr<DataFolderStores> DataFolderStores::create() {
-  std::shared_ptr<DataFolderStores> stores(new DataFolderStores());
+std::shared_ptr<DataFolderStores> DataFolderStores::create(std::shared_ptr<const platform::Disk> disk) {
+  std::shared_ptr<DataFolderStores> stores(new DataFolderStores(std::move(disk)));
   stores->watchWrites();
   return stores;
 }
 
-DataFolderStores::DataFolderStores() {
-  const auto& report = platform::UserDefaults::standardUserDefaults().loadReport();
+DataFolderStores::DataFolderStores(std::shared_ptr<const platform::Disk> disk)
+    : disk_(disk ? std::move(disk) : platform::Disk::system()) {
+  const auto& report = platform::UserDefaults::openStandardUserDefaults(disk_).loadReport();
   if (report.state == platform::UserDefaults::LoadReport::State::kDamaged) {
     notice({DataStore::kSettings, report.keptEntries ? StoreNotice::What::kPartlyKept : StoreNotice::What::kReset});
     mended(DataStore::kSettings, fmt::format("{}; {} entries kept", report.error, report.keptEntries));
@@ -668,6 +669,15 @@ bool DataFolderStores::dropUnreadableIssuerFile() {
 
 // ---- the remembered accounts
 
+bool DataFolderStores::writeAccounts(const std::vector<std::shared_ptr<JQAccount>>& accounts, const fs::path& file) {
+  std::string error;
+  if (platform::writeFileAtomically(file, platform::KeyedArchive::archivedDataWithRootObjects(accounts), &error,
+                                    *disk_))
+    return true;
+  LOG_ERROR("cannot write the remembered accounts: {}", error);
+  return false;
+}
+
 std::optional<std::vector<std::shared_ptr<JQAccount>>> DataFolderStores::readAccounts() {
   const fs::path file = JQAccount::accountsFile();
   if (lstatMissing(file)) return std::nullopt;
@@ -698,7 +708,7 @@ std::optional<std::vector<std::shared_ptr<JQAccount>>> DataFolderStores::readAcc
     LOG_ERROR("{} is damaged ({}) and cannot be moved aside: {}", file.string(), error, moveError);
     return kept;
   }
-  if (!kept.empty()) platform::KeyedArchive::archiveRootObjects(kept, file);
+  if (!kept.empty()) writeAccounts(kept, file);
   LOG_ERROR("{} was damaged ({}): kept as {}, {} accounts still read", file.string(), error, aside->string(),
             kept.size());
   mended(DataStore::kAccounts, fmt::format("{}; {} accounts kept", error, kept.size()));
@@ -716,8 +726,7 @@ std::optional<std::vector<std::shared_ptr<JQAccount>>> DataFolderStores::account
 
 bool DataFolderStores::saveAccounts(const std::vector<std::shared_ptr<JQAccount>>& accounts) {
   // The archive is written atomically, so a reader never sees half a list.
-  const bool ok = platform::KeyedArchive::archiveRootObjects(accounts, JQAccount::accountsFile());
-  if (!ok) LOG_ERROR("cannot write the remembered accounts");
+  const bool ok = writeAccounts(accounts, JQAccount::accountsFile());
   // A list that could not be written (a full disk) is the list until one is.
   std::lock_guard lock(accountsMutex_);
   unsavedAccounts_ = ok ? std::nullopt : std::optional<std::vector<std::shared_ptr<JQAccount>>>(accounts);

@@ -44,6 +44,10 @@
 
 class JQAccount;
 
+namespace platform {
+class Disk;
+}
+
 // Posted on the main queue when a notice for the user is waiting
 // (DataFolderStores::takeNotices).
 inline constexpr const char* kJQNotifyDataStoreNotice = "kJQNotifyDataStoreNotice";
@@ -81,10 +85,12 @@ struct StoreNotice {
 
 class DataFolderStores : public std::enable_shared_from_this<DataFolderStores> {
  public:
-  // The stores of the engine that makes them: picks up what the settings'
-  // loading found and watches the writes of the user's own files while it
-  // lives (one watcher for the process: the newest).
-  static std::shared_ptr<DataFolderStores> create();
+  // The stores of the engine that makes them, whose files are written
+  // through `disk` (the system's when null): opens the settings of the data
+  // root, picks up what their loading found and watches the writes of the
+  // user's own files while it lives (one watcher for the process: the
+  // newest).
+  static std::shared_ptr<DataFolderStores> create(std::shared_ptr<const platform::Disk> disk = nullptr);
   ~DataFolderStores();
   DataFolderStores(const DataFolderStores&) = delete;
   DataFolderStores& operator=(const DataFolderStores&) = delete;
@@ -128,6 +134,8 @@ class DataFolderStores : public std::enable_shared_from_this<DataFolderStores> {
   void setCurrentAccount(std::shared_ptr<JQAccount> account);
 
   // --- writes of the user's own data ---
+  // The disk the stores' files are written to.
+  const platform::Disk& disk() const { return *disk_; }
   // A write of `store` ended: 0, or the errno that failed it. The first
   // failure while none is outstanding is told to the user; a store's next
   // good write clears its failure.
@@ -144,11 +152,14 @@ class DataFolderStores : public std::enable_shared_from_this<DataFolderStores> {
   std::vector<std::string> mends() const;
 
  private:
-  DataFolderStores();
+  explicit DataFolderStores(std::shared_ptr<const platform::Disk> disk);
   void watchWrites();
+  // Writes the archive of `accounts` to `file` whole, through the stores' disk.
+  bool writeAccounts(const std::vector<std::shared_ptr<JQAccount>>& accounts, const std::filesystem::path& file);
   void notice(StoreNotice notice);
   void mended(DataStore store, const std::string& what);
 
+  const std::shared_ptr<const platform::Disk> disk_;
   mutable std::mutex mutex_;
   std::vector<StoreNotice> notices_;
   std::set<DataStore> failing_;

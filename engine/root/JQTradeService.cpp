@@ -23,6 +23,7 @@
 #include "engine/core/JQUserData.h"
 #include "engine/wire/clt_crypt.h"
 #include "engine/wire/clt_key_store.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
@@ -97,13 +98,15 @@ std::unique_ptr<JQShortHandlerLauncher> JQEngineParts::makeShortDataConnection(
   return std::make_unique<JQShortHandlerLauncher>(std::move(queue), std::move(data));
 }
 
+std::shared_ptr<const platform::Disk> JQEngineParts::makeDisk() { return platform::Disk::system(); }
+
 // ---- life
 
 JQTradeService& JQTradeService::tradeService() { return *JQCurrentEngine::tradeService(); }
 
 JQTradeService::JQTradeService(std::shared_ptr<JQEngineParts> parts) : parts_(std::move(parts)) {
   // The stores of the data folder and the application data over them.
-  stores_ = DataFolderStores::create();
+  stores_ = DataFolderStores::create(parts_->makeDisk());
   appData_ = JQAppData::create(stores_);
   indicatorSettings_ = std::make_unique<JQIndicatorSettingController>(
       [data = std::weak_ptr<JQAppData>(appData_)](const std::function<void(sqlite3*)>& body) {

@@ -10,8 +10,7 @@
 // sub-account, for the web session key and for in-application page URLs.
 // Nothing below it calls it back.
 //
-// The program makes one at start and ends it at exit; a test makes its own
-// and ends it within the case. While it lives it is the current engine
+// The program makes one at start and ends it at exit. While it lives it is the current engine
 // (JQCurrentEngine.h), which the shared accessors the screens use forward
 // to. Which parts talk to the servers is up to the JQEngineParts it is given.
 
@@ -43,14 +42,20 @@ class JQStockMananger;
 class JQSubAccount;
 class JQTimeTableTradeController;
 
+namespace platform {
+class Disk;
+}
+
 // The user-defaults key that asks the next start to empty the quote stores.
 inline constexpr const char* kJQServiceShouldCleanupLocalQuoteData = "kJQServiceShouldCleanupLocalQuoteData";
 
-// Makes the parts of the engine that talk to the servers. This class makes
-// the program's; a maker derived from it may make others, or none of a part
-// (null), which leaves the part out: without the quote handler the engine
-// drives a bare quote session and its quote stores serve no session; without
-// the stock manager the trade managers record no ordered stocks.
+// Makes the parts of the engine that talk to the servers, and the disk its
+// stores write to. This class makes the program's; a maker derived from it
+// may make others, or none of a part (null), which leaves the part out:
+// without the quote handler the engine drives a bare quote session and its
+// quote stores serve no session; without the stock manager the trade
+// managers record no ordered stocks; without a disk the stores write to the
+// system's.
 class JQEngineParts {
  public:
   // The handler for an account: the trade handler, or none for a simulated
@@ -71,6 +76,9 @@ class JQEngineParts {
   virtual std::shared_ptr<JQUTradeManangerInterface> makeUTradeManager(std::shared_ptr<JQAppData> data,
                                                                        USHandlerProvider provider,
                                                                        std::weak_ptr<JQStockMananger> stocks);
+  // The disk the stores of the data folder write the settings and the
+  // remembered accounts to; made before every other part.
+  virtual std::shared_ptr<const platform::Disk> makeDisk();
   // The short data connection (stock list, spreads, issuer file), on `queue`.
   virtual std::unique_ptr<JQShortHandlerLauncher> makeShortDataConnection(std::shared_ptr<platform::SerialQueue> queue,
                                                                           std::shared_ptr<JQAppData> data);

@@ -18,6 +18,7 @@
 #include "platform/CborSalvage.h"
 #include "platform/DamagedFiles.h"
 #include "platform/DataFolderLock.h"
+#include "tests/support/RefusingDisk.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -116,16 +117,18 @@ TEST(DataFolderLock, OneCopyPerFolderAndADeadHoldersLockIsTakenOver) {
   EXPECT_EQ(platform::DataFolderLock::acquire(testsupport::freshFolder("other")).result, Result::kHeld);
 }
 
-TEST(AtomicFile, EveryWriteIsReportedAndAnInjectedFaultLeavesTheOldFile) {
+// A disk that refuses the bytes midway through the write: the temporary file
+// goes, the old file stays, and the observer hears the errno.
+TEST(AtomicFile, EveryWriteIsReportedAndARefusedWriteLeavesTheOldFile) {
   const fs::path file = testsupport::freshFolder("writes") / "settings.cbor";
   std::vector<std::pair<fs::path, int>> seen;
   platform::setWriteObserver([&](const fs::path& path, int errorNumber) { seen.emplace_back(path, errorNumber); });
   ASSERT_TRUE(platform::writeFileAtomically(file, std::string_view("old")));
-  platform::setWriteFaultForTesting([&](const fs::path& path) { return path == file ? ENOSPC : 0; });
+  testsupport::RefusingDisk full;
+  full.refuse(file, ENOSPC);
   std::string error;
-  EXPECT_FALSE(platform::writeFileAtomically(file, std::string_view("new"), &error));
+  EXPECT_FALSE(platform::writeFileAtomically(file, std::string_view("new"), &error, full));
   EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
-  platform::setWriteFaultForTesting(nullptr);
   platform::setWriteObserver(nullptr);
   EXPECT_EQ(contentOf(file), "old");
   EXPECT_EQ(seen, (std::vector<std::pair<fs::path, int>>{{file, 0}, {file, ENOSPC}}));

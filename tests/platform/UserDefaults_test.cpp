@@ -11,6 +11,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CborCodec.h"
 #include "platform/DamagedFiles.h"
+#include "tests/support/RefusingDisk.h"
 #include "tests/support/StoreDamage.h"
 #include "tests/support/TestHome.h"
 
@@ -211,4 +212,40 @@ TEST(UserDefaults, StandardDefaultsLiveUnderTheDataRoot) {
   defaults.setInteger(3, "kJQSpreadsClientSequence");
   ASSERT_TRUE(defaults.synchronize());
   EXPECT_EQ(platform::UserDefaults(defaults.file()).integerForKey("kJQSpreadsClientSequence"), 3);
+}
+
+// A disk that refuses the write: the values stay in memory and still
+// changed, the file keeps what it had, and the next write once the disk
+// takes it again carries them.
+TEST(UserDefaults, ARefusedWriteKeepsTheValuesForTheNext) {
+  const auto file = defaultsFile();
+  auto disk = std::make_shared<testsupport::RefusingDisk>();
+  platform::UserDefaults defaults(file, disk);
+  defaults.setInteger(1, "a");
+  ASSERT_TRUE(defaults.synchronize());
+  disk->refuse(file, ENOSPC);
+  defaults.setInteger(2, "a");
+  EXPECT_FALSE(defaults.synchronize());
+  EXPECT_FALSE(defaults.synchronize()) << "still changed after a refusal";
+  EXPECT_EQ(defaults.integerForKey("a"), 2);
+  EXPECT_EQ(platform::UserDefaults(file).integerForKey("a"), 1);
+  disk->accept();
+  EXPECT_TRUE(defaults.synchronize());
+  EXPECT_EQ(platform::UserDefaults(file).integerForKey("a"), 2);
+}
+
+// The owner of the data folder opens the standard defaults over its disk;
+// every later use gets those defaults, writing through that disk.
+TEST(UserDefaults, StandardDefaultsWriteThroughTheDiskTheyWereOpenedWith) {
+  auto disk = std::make_shared<testsupport::RefusingDisk>();
+  auto& opened = platform::UserDefaults::openStandardUserDefaults(disk);
+  auto& later = platform::UserDefaults::standardUserDefaults();
+  EXPECT_EQ(&opened, &later);
+  disk->refuse(later.file(), ENOSPC);
+  later.setInteger(4, "kJQSpreadsClientSequence");
+  EXPECT_FALSE(later.synchronize());
+  EXPECT_FALSE(platform::UserDefaults(later.file()).objectForKey("kJQSpreadsClientSequence"));
+  disk->accept();
+  EXPECT_TRUE(later.synchronize());
+  EXPECT_EQ(platform::UserDefaults(later.file()).integerForKey("kJQSpreadsClientSequence"), 4);
 }

@@ -14,6 +14,7 @@
 #include "engine/quote/JQQuoteHandler.h"
 #include "engine/quote/JQStockMananger.h"
 #include "engine/root/JQTradeService.h"
+#include "platform/AtomicFile.h"
 
 namespace testengine {
 
@@ -29,6 +30,8 @@ class SessionParts : public JQEngineParts {
   std::shared_ptr<JQEngineParts> tradeManagers;
   // The short data connection made, owned by the engine made with these parts.
   JQShortHandlerLauncher* shortDataConnection = nullptr;
+  // Where the engine's stores write; the system's disk when null.
+  std::shared_ptr<const platform::Disk> disk;
 
   // Every part, as the program runs them.
   static std::shared_ptr<SessionParts> program() {
@@ -64,6 +67,7 @@ class SessionParts : public JQEngineParts {
     if (tradeManagers) return tradeManagers->makeUTradeManager(std::move(data), std::move(provider), std::move(stocks));
     return JQEngineParts::makeUTradeManager(std::move(data), std::move(provider), std::move(stocks));
   }
+  std::shared_ptr<const platform::Disk> makeDisk() override { return disk ? disk : JQEngineParts::makeDisk(); }
   std::unique_ptr<JQShortHandlerLauncher> makeShortDataConnection(std::shared_ptr<platform::SerialQueue> queue,
                                                                   std::shared_ptr<JQAppData> data) override {
     if (!shortHandler) return nullptr;

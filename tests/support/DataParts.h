@@ -14,8 +14,9 @@ namespace testengine {
 
 class DataParts {
  public:
-  DataParts()
-      : stores_(DataFolderStores::create()),
+  // `disk`: where the stores write (the system's when null).
+  explicit DataParts(std::shared_ptr<const platform::Disk> disk = nullptr)
+      : stores_(DataFolderStores::create(std::move(disk))),
         data_(JQAppData::create(stores_)),
         current_(JQCurrentEngineParts{nullptr, data_.get(), nullptr, nullptr, nullptr, stores_.get()}) {}
 

@@ -2,14 +2,14 @@
 
 #include "engine/core/DataFolderStores.h"
 #include "engine/core/NSPathEx.h"
-#include "platform/AtomicFile.h"
 #include "platform/DamagedFiles.h"
 #include "platform/KeyedArchive.h"
 #include "tests/support/StoreDamage.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/support/CaseData.h"
+#include "tests/support/DataParts.h"
+#include "tests/support/RefusingDisk.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +17,14 @@
 
 namespace {
 
-class JQAccountTest : public testengine::DataCase {};
+// The case's stores, over a disk the case may fill.
+class JQAccountTest : public ::testing::Test {
+ protected:
+  DataFolderStores& folderStores() const { return parts_.stores(); }
+
+  std::shared_ptr<testsupport::RefusingDisk> disk_ = std::make_shared<testsupport::RefusingDisk>();
+  testengine::DataParts parts_{disk_};
+};
 
 std::shared_ptr<JQAccount> account(const std::string& login, uint64_t userID, bool autoLogin, const std::string& theme) {
   auto a = std::make_shared<JQAccount>();
@@ -97,8 +104,7 @@ TEST_F(JQAccountTest, AnUnwrittenListIsKeptInMemoryAndToldOnce) {
   ASSERT_TRUE(JQAccount::saveAccounts({account("alice", 880001, true, "")}));
   const auto before = testsupport::fileBytes(JQAccount::accountsFile());
   stores.takeNotices();
-  platform::setWriteFaultForTesting(
-      [](const std::filesystem::path& path) { return path == JQAccount::accountsFile() ? ENOSPC : 0; });
+  disk_->refuse(JQAccount::accountsFile(), ENOSPC);
   EXPECT_FALSE(JQAccount::saveAccounts({account("bob", 880002, true, ""), account("alice", 880001, true, "")}));
   EXPECT_FALSE(JQAccount::saveAccounts({account("bob", 880002, false, ""), account("alice", 880001, true, "")}));
   EXPECT_EQ(stores.takeNotices(), (std::vector<StoreNotice>{{DataStore::kAccounts, StoreNotice::What::kNotSavedFull}}));
@@ -110,13 +116,13 @@ TEST_F(JQAccountTest, AnUnwrittenListIsKeptInMemoryAndToldOnce) {
   EXPECT_EQ(testsupport::fileBytes(JQAccount::accountsFile()), before);
 
   // Space again: the next save writes, and a later failure is told again.
-  platform::setWriteFaultForTesting(nullptr);
+  disk_->accept();
   EXPECT_TRUE(JQAccount::saveAccounts(*held));
   EXPECT_FALSE(stores.writeFailing(DataStore::kAccounts));
   EXPECT_EQ(platform::KeyedArchive::unarchiveObjectsWithFile<JQAccount>(JQAccount::accountsFile())->size(), 2u);
-  platform::setWriteFaultForTesting([](const std::filesystem::path&) { return EIO; });
+  disk_->refuseAll(EIO);
   EXPECT_FALSE(JQAccount::saveAccounts({}));
-  platform::setWriteFaultForTesting(nullptr);
+  disk_->accept();
   EXPECT_EQ(stores.takeNotices(), (std::vector<StoreNotice>{{DataStore::kAccounts, StoreNotice::What::kNotSaved}}));
 }
 

@@ -9,8 +9,9 @@
 #include "engine/core/JQSessionSettings.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/JQUserDefaults.h"
-#include "platform/AtomicFile.h"
 #include "ui/kit/JWStatusBarWindow.h"
+#include "tests/support/CaseEngine.h"
+#include "tests/support/RefusingDisk.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/shell/JWLoginViewController.h"
@@ -34,6 +35,13 @@ using uikit::ScreenRegistry;
 
 class SettingTest : public ShellTest {
  protected:
+  // The engine's stores write to a disk the case may fill.
+  std::shared_ptr<JQEngineParts> engineParts() override {
+    auto parts = testengine::SessionParts::program();
+    parts->shortHandler = false;
+    parts->disk = disk_;
+    return parts;
+  }
   void SetUp() override {
     ShellTest::SetUp();
     user_ = std::make_shared<JQUserData>();
@@ -74,6 +82,7 @@ class SettingTest : public ShellTest {
     advance(0.4);
   }
 
+  std::shared_ptr<testsupport::RefusingDisk> disk_ = std::make_shared<testsupport::RefusingDisk>();
   std::shared_ptr<JQUserData> user_;
   std::shared_ptr<uikit::NavigationController> nav_;
   std::shared_ptr<uikit::Window> window_;
@@ -164,11 +173,11 @@ TEST_F(SettingTest, ASwitchIsStoredAtTheTapAndAFullDiskIsToldOnce) {
   EXPECT_EQ(platform::UserDefaults(file).boolForKey(kJWFirmOrder), !before) << "on the disk at the tap";
   advance(0.4);
 
-  platform::setWriteFaultForTesting([file](const std::filesystem::path& path) { return path == file ? ENOSPC : 0; });
+  disk_->refuse(file, ENOSPC);
   flip(confirm);
   flip(confirm);
   flip(confirm);
-  platform::setWriteFaultForTesting(nullptr);
+  disk_->accept();
   EXPECT_EQ(defaults.boolForKey(kJWFirmOrder), before) << "the value shown is the value held";
   EXPECT_EQ(confirm.seg()->on(), before);
   EXPECT_EQ(platform::UserDefaults(file).boolForKey(kJWFirmOrder), !before) << "the disk keeps what it had";
