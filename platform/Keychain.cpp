@@ -6,7 +6,6 @@
 
 #include "platform/Keychain.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -37,20 +36,6 @@ class Worker {
     wake_.notify_all();
   }
 
-  std::shared_ptr<KeychainStore> store() {
-    std::lock_guard lock(mutex_);
-    if (!store_) store_ = makeSecretServiceStore();
-    return store_;
-  }
-  std::shared_ptr<KeychainStore> setStore(std::shared_ptr<KeychainStore> store) {
-    std::lock_guard lock(mutex_);
-    auto previous = std::move(store_);
-    store_ = std::move(store);
-    return previous;
-  }
-
-  std::atomic<double> timeout{Keychain::kDefaultTimeoutSeconds};
-
  private:
   Worker() : thread_([this] { run(); }) { thread_.detach(); }
 
@@ -71,7 +56,6 @@ class Worker {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
-  std::shared_ptr<KeychainStore> store_;
   std::thread thread_;
 };
 
@@ -92,14 +76,14 @@ struct Request : std::enable_shared_from_this<Request<Result>> {
   }
 
   // Arms the time-out on the main queue, runs `work` on the keychain thread.
-  void start(std::function<Result(KeychainStore&, KeychainStore::Cancellation*)> work, const char* what) {
+  void start(std::shared_ptr<KeychainStore> store, double seconds,
+             std::function<Result(KeychainStore&, KeychainStore::Cancellation*)> work, const char* what) {
     auto self = this->shared_from_this();
     auto main = mainQueue();
-    auto store = Worker::instance().store();
     cancellation = store->makeCancellation();
-    main->async([self, main, what] {
+    main->async([self, main, seconds, what] {
       std::weak_ptr<Request> weak = self;
-      self->timeout = Timer::oneShot(main, Seconds(Worker::instance().timeout.load()), [weak, what] {
+      self->timeout = Timer::oneShot(main, Seconds(seconds), [weak, what] {
         auto request = weak.lock();
         if (!request || request->answered) return;
         LOG_WARN("keychain {}: no answer in time", what);
@@ -116,10 +100,15 @@ struct Request : std::enable_shared_from_this<Request<Result>> {
 
 }  // namespace
 
-void Keychain::passwordForService(const std::string& service, const std::string& account, PasswordCallback done) {
+Keychain::Keychain(std::shared_ptr<KeychainStore> store, double timeoutSeconds)
+    : store_(store ? std::move(store) : makeSecretServiceStore()),
+      timeout_(timeoutSeconds > 0 ? timeoutSeconds : kDefaultTimeoutSeconds) {}
+
+void Keychain::passwordForService(const std::string& service, const std::string& account, PasswordCallback done) const {
   auto request = std::make_shared<Request<std::optional<std::string>>>();
   request->done = std::move(done);
   request->start(
+      store_, timeout_,
       [service, account](KeychainStore& store, KeychainStore::Cancellation* c) {
         return store.password(service, account, c);
       },
@@ -127,11 +116,12 @@ void Keychain::passwordForService(const std::string& service, const std::string&
 }
 
 void Keychain::setPassword(const std::string& service, const std::string& account, const std::string& password,
-                           DoneCallback done) {
+                           DoneCallback done) const {
   auto request = std::make_shared<Request<bool>>();
   request->done = std::move(done);
   request->fallback = false;
   request->start(
+      store_, timeout_,
       [service, account, password](KeychainStore& store, KeychainStore::Cancellation* c) {
         std::string error;
         const bool ok = store.setPassword(service, account, password, c, &error);
@@ -142,11 +132,12 @@ void Keychain::setPassword(const std::string& service, const std::string& accoun
       "write");
 }
 
-void Keychain::deletePassword(const std::string& service, const std::string& account, DoneCallback done) {
+void Keychain::deletePassword(const std::string& service, const std::string& account, DoneCallback done) const {
   auto request = std::make_shared<Request<bool>>();
   request->done = std::move(done);
   request->fallback = false;
   request->start(
+      store_, timeout_,
       [service, account](KeychainStore& store, KeychainStore::Cancellation* c) {
         std::string error;
         const bool ok = store.deletePassword(service, account, c, &error);
@@ -155,13 +146,5 @@ void Keychain::deletePassword(const std::string& service, const std::string& acc
       },
       "delete");
 }
-
-std::shared_ptr<KeychainStore> Keychain::setStore(std::shared_ptr<KeychainStore> store) {
-  return Worker::instance().setStore(std::move(store));
-}
-
-void Keychain::setTimeout(double seconds) { Worker::instance().timeout.store(seconds > 0 ? seconds : kDefaultTimeoutSeconds); }
-
-double Keychain::timeout() { return Worker::instance().timeout.load(); }
 
 }  // namespace platform

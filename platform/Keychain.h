@@ -10,10 +10,13 @@
 // latest after the time-out (as no password, or as a failed write), so a
 // hanging service delays nothing for long.
 //
-//   platform::Keychain::passwordForService("cn.quelmo.trader", "demo",
+//   platform::Keychain keychain;   // the Secret Service's
+//   keychain.passwordForService("cn.quelmo.trader", "demo",
 //       [](std::optional<std::string> password) { ... });
 //
-// Another store may stand in for the Secret Service (setStore()).
+// Whoever makes a keychain may hand it another store and another time-out.
+// The requests of every keychain in the process are asked one at a time, in
+// the order they were made.
 
 #include <functional>
 #include <memory>
@@ -58,17 +61,23 @@ class Keychain {
   using PasswordCallback = std::function<void(std::optional<std::string> password)>;
   using DoneCallback = std::function<void(bool ok)>;
 
-  // Each callback runs once, on the main queue: with the answer, or after the
-  // time-out (platform clock) with no password / false. Callbacks may be empty.
-  static void passwordForService(const std::string& service, const std::string& account, PasswordCallback done);
-  static void setPassword(const std::string& service, const std::string& account, const std::string& password,
-                          DoneCallback done = {});
-  static void deletePassword(const std::string& service, const std::string& account, DoneCallback done = {});
+  // A keychain over `store` (the Secret Service when null) whose answers
+  // wait at most `timeoutSeconds` (the default when not above 0).
+  explicit Keychain(std::shared_ptr<KeychainStore> store = nullptr, double timeoutSeconds = kDefaultTimeoutSeconds);
 
-  // The store in use (the Secret Service unless replaced); nullptr restores it.
-  static std::shared_ptr<KeychainStore> setStore(std::shared_ptr<KeychainStore> store);
-  static void setTimeout(double seconds);
-  static double timeout();
+  // Each callback runs once, on the main queue: with the answer, or after the
+  // time-out (platform clock) with no password / false. Callbacks may be
+  // empty. A request outlives the keychain that made it.
+  void passwordForService(const std::string& service, const std::string& account, PasswordCallback done) const;
+  void setPassword(const std::string& service, const std::string& account, const std::string& password,
+                   DoneCallback done = {}) const;
+  void deletePassword(const std::string& service, const std::string& account, DoneCallback done = {}) const;
+
+  double timeout() const { return timeout_; }
+
+ private:
+  std::shared_ptr<KeychainStore> store_;
+  double timeout_;
 };
 
 }  // namespace platform

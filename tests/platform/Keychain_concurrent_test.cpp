@@ -108,7 +108,10 @@ class ScriptedStore final : public KeychainStore {
     return true;
   }
 
-  void hang() { hanging_ = true; }
+  void hang() {
+    std::lock_guard lock(mutex_);
+    hanging_ = true;
+  }
   // Lets a hanging call go (it then answers as the store would).
   void release() {
     {
@@ -150,27 +153,26 @@ class KeychainTest : public ::testing::Test {
     clock_ = std::make_shared<platform::ManualClock>();
     scopedClock_.emplace(clock_);
     store_ = std::make_shared<ScriptedStore>();
-    previousStore_ = Keychain::setStore(store_);
-    Keychain::setTimeout(5.0);
+    keychain_.emplace(store_, 5.0);
   }
   void TearDown() override {
     store_->release();
     EXPECT_TRUE(testsupport::settleKeychain(*main_));
     main_->runUntilIdle();
-    Keychain::setStore(previousStore_);
+    keychain_.reset();
     scopedClock_.reset();
     platform::setMainQueue(previousMain_);
   }
 
   std::optional<std::optional<std::string>> read(const std::string& account) {
     std::optional<std::optional<std::string>> answer;
-    Keychain::passwordForService("cn.quelmo.test", account, [&](std::optional<std::string> p) { answer = p; });
+    keychain_->passwordForService("cn.quelmo.test", account, [&](std::optional<std::string> p) { answer = p; });
     main_->runUntil([&] { return answer.has_value(); }, kWait);
     return answer;
   }
   std::optional<bool> write(const std::string& account, const std::string& password) {
     std::optional<bool> answer;
-    Keychain::setPassword("cn.quelmo.test", account, password, [&](bool ok) { answer = ok; });
+    keychain_->setPassword("cn.quelmo.test", account, password, [&](bool ok) { answer = ok; });
     main_->runUntil([&] { return answer.has_value(); }, kWait);
     return answer;
   }
@@ -180,7 +182,7 @@ class KeychainTest : public ::testing::Test {
   std::shared_ptr<platform::ManualClock> clock_;
   std::optional<platform::ScopedClock> scopedClock_;
   std::shared_ptr<ScriptedStore> store_;
-  std::shared_ptr<KeychainStore> previousStore_;
+  std::optional<Keychain> keychain_;
 };
 
 TEST_F(KeychainTest, AnswersComeOnTheMainQueueFromAnotherThread) {
@@ -190,40 +192,50 @@ TEST_F(KeychainTest, AnswersComeOnTheMainQueueFromAnotherThread) {
   EXPECT_NE(store_->callerThread(), std::this_thread::get_id()) << "the store is never asked on the main queue";
 
   bool deleted = false;
-  Keychain::deletePassword("cn.quelmo.test", "demo", [&](bool ok) { deleted = ok; });
+  keychain_->deletePassword("cn.quelmo.test", "demo", [&](bool ok) { deleted = ok; });
   ASSERT_TRUE(main_->runUntil([&] { return deleted; }, kWait));
   EXPECT_EQ(read("demo"), kAnsweredNoPassword);
 }
 
+// The time-out is the one the keychain was made with; none above 0 gives
+// the default of five seconds.
 TEST_F(KeychainTest, AHangingStoreReadsAsNoPasswordAtTheTimeOutAndIsCancelled) {
-  store_->hang();
-  int calls = 0;
-  std::optional<std::string> answer = "unset";
-  Keychain::passwordForService("cn.quelmo.test", "demo", [&](std::optional<std::string> p) {
-    ++calls;
-    answer = p;
-  });
-  // The main queue goes on meanwhile.
-  bool ranMeanwhile = false;
-  main_->async([&] { ranMeanwhile = true; });
-  main_->runUntilIdle();
-  EXPECT_TRUE(ranMeanwhile);
-  EXPECT_EQ(calls, 0);
+  const struct {
+    double handed;
+    int answeredAfterMs;
+  } cases[] = {{5.0, 5000}, {1.5, 1500}, {0.0, 5000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.handed);
+    const Keychain keychain(store_, c.handed);
+    store_->hang();
+    int calls = 0;
+    std::optional<std::string> answer = "unset";
+    keychain.passwordForService("cn.quelmo.test", "demo", [&](std::optional<std::string> p) {
+      ++calls;
+      answer = p;
+    });
+    // The main queue goes on meanwhile.
+    bool ranMeanwhile = false;
+    main_->async([&] { ranMeanwhile = true; });
+    main_->runUntilIdle();
+    EXPECT_TRUE(ranMeanwhile);
+    EXPECT_EQ(calls, 0);
 
-  clock_->advance(std::chrono::milliseconds(4999));
-  main_->runUntilIdle();
-  EXPECT_EQ(calls, 0) << "not before the time-out";
-  clock_->advance(std::chrono::milliseconds(1));
-  main_->runUntilIdle();
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(answer, std::nullopt);
-  EXPECT_TRUE(store_->lastCancelled());
+    clock_->advance(std::chrono::milliseconds(c.answeredAfterMs - 1));
+    main_->runUntilIdle();
+    EXPECT_EQ(calls, 0) << "not before the time-out";
+    clock_->advance(std::chrono::milliseconds(1));
+    main_->runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(answer, std::nullopt);
+    EXPECT_TRUE(store_->lastCancelled());
 
-  // A late answer from the store is not delivered a second time.
-  store_->release();
-  ASSERT_TRUE(testsupport::settleKeychain(*main_));
-  main_->runUntilIdle();
-  EXPECT_EQ(calls, 1);
+    // A late answer from the store is not delivered a second time.
+    store_->release();
+    ASSERT_TRUE(testsupport::settleKeychain(*main_));
+    main_->runUntilIdle();
+    EXPECT_EQ(calls, 1);
+  }
 }
 
 TEST_F(KeychainTest, AFailedWriteIsLoggedWithoutThePassword) {
@@ -324,12 +336,12 @@ void checkWithoutBus() {
   // without the password.
   auto main = platform::PumpedMainQueue::create();
   platform::setMainQueue(main);
-  Keychain::setStore(store);
+  const Keychain keychain(store);
   LogCapture log;
   std::optional<bool> wrote;
   std::optional<std::optional<std::string>> read;
-  Keychain::setPassword("cn.quelmo.test", "demo", "demo1234", [&](bool w) { wrote = w; });
-  Keychain::passwordForService("cn.quelmo.test", "demo", [&](std::optional<std::string> p) { read = p; });
+  keychain.setPassword("cn.quelmo.test", "demo", "demo1234", [&](bool w) { wrote = w; });
+  keychain.passwordForService("cn.quelmo.test", "demo", [&](std::optional<std::string> p) { read = p; });
   ok = ok && main->runUntil([&] { return wrote.has_value() && read.has_value(); }, kWait);
   ok = ok && wrote == false && read == kAnsweredNoPassword;
   ok = ok && log.errors() >= 1 && !log.anyContains("demo1234");

@@ -10,7 +10,6 @@
 #include "engine/core/JQServerConfig.h"
 #include "engine/root/JQTradeService.h"
 #include "platform/Clock.h"
-#include "platform/Keychain.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -219,7 +218,7 @@ bool JWAppDelegate::didFinishLaunchingWithOptions() {
   }
   std::weak_ptr<JWAppDelegate> weak = weak_from_this();
   const std::string login = account->login();
-  platform::Keychain::passwordForService(kKeychainService, login, [weak, login](std::optional<std::string> password) {
+  engine_->keychain().passwordForService(kKeychainService, login, [weak, login](std::optional<std::string> password) {
     auto self = weak.lock();
     if (!self) return;
     // An empty stored password is no password.
@@ -368,7 +367,7 @@ void JWAppDelegate::sessionConnectionDidChangedLoginStatus(int status, const std
         // remembered account is forgotten, so no automatic login follows.
         auto accounts = JQAccount::accounts();
         if (accounts && !accounts->empty() && accounts->front()) {
-          platform::Keychain::deletePassword(kKeychainService, accounts->front()->login());
+          engine_->keychain().deletePassword(kKeychainService, accounts->front()->login());
         }
       }
     }

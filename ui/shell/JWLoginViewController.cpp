@@ -1,6 +1,5 @@
 #include "ui/shell/JWLoginViewController.h"
 
-#include "platform/Keychain.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWActivityIndicatorView.h"
@@ -10,6 +9,7 @@
 #include "ui/shell/JWOpenPlatformsManager.h"
 #include "ui/shell/JWRegisterController.h"
 #include "ui/shell/JWShellArtwork.h"
+#include "ui/shell/JWShellEngine.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Localization.h"
@@ -250,7 +250,7 @@ void JWLoginViewController::setAccount(std::shared_ptr<JQAccount> account) {
   userNameTextField_->setText(account_->login());
   if (!account_->autoLogin()) return;
   std::weak_ptr<JWLoginViewController> weak = std::static_pointer_cast<JWLoginViewController>(shared_from_this());
-  platform::Keychain::passwordForService(
+  currentShellEngine().keychain().passwordForService(
       kKeychainService, account_->login(), [weak, generation](std::optional<std::string> password) {
         auto self = weak.lock();
         // An empty stored password counts as none; an answer for an account no
@@ -379,7 +379,8 @@ void JWLoginViewController::succussLogin() {
     account->setLogin(userNameTextField_->text());
     account->setAutoLogin(true);
     // Only a typed password goes to the keychain, updating an existing entry.
-    platform::Keychain::setPassword(kKeychainService, userNameTextField_->text(), passwordTextField_->text());
+    currentShellEngine().keychain().setPassword(kKeychainService, userNameTextField_->text(),
+                                                passwordTextField_->text());
   } else {
     account->setLogin(user ? user->identifier : "");
     account->setAutoLogin(false);
@@ -468,7 +469,7 @@ void JWLoginViewController::cellFinishedDeleteAccount(JWAccountCell&, const std:
   historyTableView_->reloadData();
   if (!account) return;
   // The remembered account goes with its stored password.
-  if (!account->login().empty()) platform::Keychain::deletePassword(kKeychainService, account->login());
+  if (!account->login().empty()) currentShellEngine().keychain().deletePassword(kKeychainService, account->login());
   if (account_ && account_->isEqual(*account)) setAccount(nullptr);
   if (JQAccount::accounts().value_or(JQAccount::Accounts{}).empty()) hideHistory();
 }

@@ -13,6 +13,9 @@ namespace {
 
 class EngineSingletons final : public JWShellEngine {
  public:
+  explicit EngineSingletons(std::shared_ptr<const platform::Keychain> keychain)
+      : keychain_(keychain ? std::move(keychain) : std::make_shared<const platform::Keychain>()) {}
+
   void start(std::weak_ptr<JQNetConnectionManagerDelegate> delegate) override {
     JQTradeService::tradeService().netConnectionManager()->setConnectionDelegate(std::move(delegate));
   }
@@ -52,11 +55,17 @@ class EngineSingletons final : public JWShellEngine {
   void changeTradePassword(const std::string& newPassword) override {
     JQTradeService::tradeService().orderHandler()->sessionChangePasswordFrom("", newPassword, true);
   }
+  const platform::Keychain& keychain() const override { return *keychain_; }
+
+ private:
+  const std::shared_ptr<const platform::Keychain> keychain_;
 };
 
 }  // namespace
 
-std::shared_ptr<JWShellEngine> makeEngineSingletons() { return std::make_shared<EngineSingletons>(); }
+std::shared_ptr<JWShellEngine> makeEngineSingletons(std::shared_ptr<const platform::Keychain> keychain) {
+  return std::make_shared<EngineSingletons>(std::move(keychain));
+}
 
 JWShellEngine& currentShellEngine() {
   if (auto* delegate = JWAppDelegate::sharedDelegate()) return delegate->engine();

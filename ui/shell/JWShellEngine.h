@@ -1,8 +1,10 @@
 #pragma once
 
-// What the application shell asks of the engine, in one place: the real one
-// goes to the engine's singletons (JQTradeService, JQAppData and the chart
-// stores); the shell's tests put a recording one in its place. Main thread.
+// What the application shell asks of the engine, in one place, and the
+// keychain it keeps the remembered passwords in: the program's goes to the
+// engine's singletons (JQTradeService, JQAppData and the chart stores) and
+// the desktop's Secret Service; the delegate may be handed another.
+// Main thread.
 
 #include <cstdint>
 #include <map>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Keychain.h"
 #include "platform/Value.h"
 
 class JQNetConnectionManagerDelegate;
@@ -49,12 +52,13 @@ class JWShellEngine {
   virtual void sessionSettingsUpload(std::map<uint16_t, platform::Value> settings) = 0;
   // Sets the user's first trade password (the old one is the engine's to fill).
   virtual void changeTradePassword(const std::string& newPassword) = 0;
+  // Where the remembered accounts' passwords are kept.
+  virtual const platform::Keychain& keychain() const = 0;
 };
 
 // The application delegate's engine, or the engine's singletons without one
 // (a screen opened alone).
 JWShellEngine& currentShellEngine();
 
-// The engine's singletons; the trade service builds the whole engine on
-// first use.
-std::shared_ptr<JWShellEngine> makeEngineSingletons();
+// The engine's singletons, with `keychain` (the Secret Service's when null).
+std::shared_ptr<JWShellEngine> makeEngineSingletons(std::shared_ptr<const platform::Keychain> keychain = nullptr);

@@ -72,7 +72,7 @@ TEST_F(AppDelegateTest, LaunchLogsInOnlyWithAutomaticLoginAndAStoredPassword) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    engine_ = std::make_shared<RecordingEngine>();
+    engine_ = recordingEngine();
     keychain_->entries.clear();
     JQAccount::saveAccounts(c.remember ? JQAccount::Accounts{rememberedAccount("demo", 880001, c.autoLogin)}
                                        : JQAccount::Accounts{});
@@ -115,7 +115,7 @@ TEST_F(AppDelegateTest, TheLaunchGivesTheBarsTheirBackground) {
 TEST_F(AppDelegateTest, AKeyringThatDoesNotAnswerDelaysTheLaunchOnlyUntilTheTimeOut) {
   auto unreachable = std::make_shared<UnavailableKeychain>();
   unreachable->hang();
-  platform::Keychain::setStore(unreachable);
+  engine_->passwords = std::make_shared<platform::Keychain>(unreachable);
   JQAccount::saveAccounts({rememberedAccount("demo", 880001, true)});
   JWAppDelegate::Services services;
   services.engine = engine_;
@@ -124,7 +124,7 @@ TEST_F(AppDelegateTest, AKeyringThatDoesNotAnswerDelaysTheLaunchOnlyUntilTheTime
   EXPECT_TRUE(delegate_->didFinishLaunchingWithOptions()) << "returns at once";
   pump();
   EXPECT_FALSE(delegate_->isLaunchFinished());
-  advance(platform::Keychain::timeout() - 0.1, 0.05);
+  advance(engine_->keychain().timeout() - 0.1, 0.05);
   EXPECT_FALSE(delegate_->isLaunchFinished()) << "the main queue runs on meanwhile, the launch waits";
   advance(0.2, 0.05);
   EXPECT_TRUE(delegate_->isLaunchFinished());

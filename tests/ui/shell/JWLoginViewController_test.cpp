@@ -291,7 +291,7 @@ TEST_F(LoginScreenTest, TheDropDownChoosesAndDeletesRememberedAccounts) {
 
 TEST_F(LoginScreenTest, ALockedKeyringStillLetsATypedLoginInAndLogsTheFailedWrite) {
   auto locked = std::make_shared<UnavailableKeychain>();
-  platform::Keychain::setStore(locked);
+  engine_->passwords = std::make_shared<platform::Keychain>(locked);
   JQAccount::saveAccounts({rememberedAccount("demo", 880001, true)});
   std::vector<std::string> errors;
   const int hook = platform::log::addRecordHook([&](const platform::log::Record& r) {

@@ -58,7 +58,9 @@ class ShellBrokerTest : public uitest::SessionUiTest {
     if (HasFatalFailure()) return;
     Screen::setStatusBarHidden(false);
     Animator::setAnimationsEnabled(true);
-    if (!realKeychain()) previousStore_ = platform::Keychain::setStore(std::make_shared<shelltest::MemoryKeychain>());
+    // The desktop's keyring (a private one) when asked for, else one in memory.
+    keychain_ =
+        std::make_shared<platform::Keychain>(realKeychain() ? nullptr : std::make_shared<shelltest::MemoryKeychain>());
     JQAccount::saveAccounts({});
     JQAccount::setCurrentAccount(nullptr);
     auto& d = platform::UserDefaults::standardUserDefaults();
@@ -81,12 +83,12 @@ class ShellBrokerTest : public uitest::SessionUiTest {
     delegate_.reset();
     EXPECT_TRUE(testsupport::settleKeychain(*main_));
     main_->runUntilIdle();
-    if (!realKeychain()) platform::Keychain::setStore(previousStore_);
     SessionUiTest::TearDown();
   }
 
   void launch() {
     JWAppDelegate::Services services;
+    services.engine = makeEngineSingletons(keychain_);
     services.vendorIdentifier = [] { return std::optional<std::string>("VENDOR-TEST"); };
     delegate_ = JWAppDelegate::create(std::move(services));
     delegate_->didFinishLaunchingWithOptions();
@@ -128,13 +130,13 @@ class ShellBrokerTest : public uitest::SessionUiTest {
 
   std::optional<std::string> storedPassword(const std::string& account) {
     std::optional<std::optional<std::string>> answer;
-    platform::Keychain::passwordForService(kKeychainService, account, [&](std::optional<std::string> p) { answer = p; });
+    keychain_->passwordForService(kKeychainService, account, [&](std::optional<std::string> p) { answer = p; });
     EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
     return answer.value_or(std::nullopt);
   }
   void storePassword(const std::string& account, const std::string& password) {
     std::optional<bool> done;
-    platform::Keychain::setPassword(kKeychainService, account, password, [&](bool ok) { done = ok; });
+    keychain_->setPassword(kKeychainService, account, password, [&](bool ok) { done = ok; });
     ASSERT_TRUE(waitFor([&] { return done.has_value(); }));
     ASSERT_TRUE(*done);
   }
@@ -146,7 +148,7 @@ class ShellBrokerTest : public uitest::SessionUiTest {
   }
 
   std::shared_ptr<JWAppDelegate> delegate_;
-  std::shared_ptr<platform::KeychainStore> previousStore_;
+  std::shared_ptr<const platform::Keychain> keychain_;
   platform::ObserverToken responses_;
   std::vector<int> statuses_;
 };

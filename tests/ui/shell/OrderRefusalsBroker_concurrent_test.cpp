@@ -62,7 +62,6 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
     if (HasFatalFailure()) return;
     Screen::setStatusBarHidden(false);
     Animator::setAnimationsEnabled(true);
-    previousStore_ = platform::Keychain::setStore(std::make_shared<shelltest::MemoryKeychain>());
     JQAccount::saveAccounts({});
     JQAccount::setCurrentAccount(nullptr);
     platform::UserDefaults::standardUserDefaults().setInteger(1, kGuideHadShowForOBVersion);
@@ -87,7 +86,6 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
     delegate_.reset();
     EXPECT_TRUE(testsupport::settleKeychain(*main_));
     main_->runUntilIdle();
-    platform::Keychain::setStore(previousStore_);
     SessionUiTest::TearDown();
   }
 
@@ -104,6 +102,8 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
 
   void launchAndLogIn() {
     JWAppDelegate::Services services;
+    services.engine =
+        makeEngineSingletons(std::make_shared<platform::Keychain>(std::make_shared<shelltest::MemoryKeychain>()));
     services.vendorIdentifier = [] { return std::optional<std::string>("VENDOR-TEST"); };
     delegate_ = JWAppDelegate::create(std::move(services));
     delegate_->didFinishLaunchingWithOptions();
@@ -226,7 +226,6 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
 
   std::atomic<int64_t> brokerClock_{kRefusalsWednesday0800 + 2 * 3600};  // 10:00
   std::shared_ptr<JWAppDelegate> delegate_;
-  std::shared_ptr<platform::KeychainStore> previousStore_;
   platform::ObserverToken repliesToken_;
   std::vector<std::string> passwordTexts_;
 };

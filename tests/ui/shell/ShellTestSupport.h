@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared set-up of the shell's headless tests: a recording engine, a
+// Shared set-up of the shell's headless tests: a recording engine with a
 // keychain in memory, the URL opener and exit hook recorded, and the
 // remembered accounts and user defaults of the shell emptied.
 
@@ -63,6 +63,7 @@ class RecordingEngine final : public JWShellEngine {
     calls.push_back("sessionSettingsUpload");
   }
   void changeTradePassword(const std::string& p) override { tradePasswords.push_back(p); }
+  const platform::Keychain& keychain() const override { return *passwords; }
 
   int count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
 
@@ -74,6 +75,8 @@ class RecordingEngine final : public JWShellEngine {
   bool tradeLoggedIn = false;
   std::vector<std::map<uint16_t, platform::Value>> uploads;
   std::vector<std::string> tradePasswords;
+  // The keychain the shell is handed.
+  std::shared_ptr<const platform::Keychain> passwords;
 };
 
 // Passwords in memory; answers at once (on the keychain's thread).
@@ -182,7 +185,6 @@ class ShellTest : public uitest::EngineUiTest {
   void SetUp() override {
     EngineUiTest::SetUp();
     keychain_ = std::make_shared<MemoryKeychain>();
-    previousStore_ = platform::Keychain::setStore(keychain_);
     JQAccount::saveAccounts({});
     JQAccount::setCurrentAccount(nullptr);
     auto& d = platform::UserDefaults::standardUserDefaults();
@@ -206,7 +208,7 @@ class ShellTest : public uitest::EngineUiTest {
           const auto code = n.userInfo.getInteger<uint32_t>(kKeyLoginResult);
           posted_.push_back(code ? int(*code) : 1000);
         });
-    engine_ = std::make_shared<RecordingEngine>();
+    engine_ = recordingEngine();
   }
 
   void TearDown() override {
@@ -226,7 +228,6 @@ class ShellTest : public uitest::EngineUiTest {
     advance(kittest::kNoticeRunsOut);
     uikit::URLOpener::setHandler(nullptr);
     uikit::ApplicationExit::setHook(nullptr);
-    platform::Keychain::setStore(previousStore_);
     JWIPOManager::setSharedInstance(nullptr);
     EngineUiTest::TearDown();
   }
@@ -237,6 +238,13 @@ class ShellTest : public uitest::EngineUiTest {
       EXPECT_TRUE(testsupport::settleKeychain(*main_));
       pump();
     }
+  }
+
+  // A fresh engine over the case's keychain.
+  std::shared_ptr<RecordingEngine> recordingEngine() const {
+    auto engine = std::make_shared<RecordingEngine>();
+    engine->passwords = std::make_shared<platform::Keychain>(keychain_);
+    return engine;
   }
 
   // A delegate launched to the end (keychain answered).
@@ -280,7 +288,6 @@ class ShellTest : public uitest::EngineUiTest {
 
   std::shared_ptr<RecordingEngine> engine_;
   std::shared_ptr<MemoryKeychain> keychain_;
-  std::shared_ptr<platform::KeychainStore> previousStore_;
   std::shared_ptr<JWAppDelegate> delegate_;
   std::shared_ptr<CountingIpoManager> ipo_;
   std::vector<std::string> opened_;
