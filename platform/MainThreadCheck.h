@@ -1,8 +1,8 @@
 #pragma once
 
 // The "main queue only" contract checked at run time, where a process turns
-// the check on (the test executables do). Setters of observable models,
-// notification posts and view changes call checkMainThread; off the thread of
+// the check on. Setters of observable models, notification posts and view
+// changes call checkMainThread; off the thread of
 // the installed main queue it calls the handler. With no handler, or no main
 // queue installed from its own thread, nothing is checked: the cost is one
 // relaxed load.

@@ -1,9 +1,9 @@
 #pragma once
 
-// The orderly end of the process's background work. The program's quit path
-// and the test main call shutdown() once, after the last use of the engine
-// and before main() returns, so that no worker thread is still running while
-// static objects are destroyed.
+// The orderly end of the process's background work. The process's quit
+// path calls shutdown() once, after the last use of the engine and before
+// main() returns, so that no worker thread is still running while static
+// objects are destroyed.
 //
 //   platform::addShutdownStep("trade service", [] { ...stop the sessions... });
 //   ...

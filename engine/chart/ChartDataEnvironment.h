@@ -3,10 +3,9 @@
 // The application values the chart data reads: stocks, the server clock, the
 // user's delayed-quote flag and the device clock. The chart-data controller
 // is handed one over its engine's application data and hands it to each
-// chart data, section and fetching controller it makes; a test makes one
-// over data of its own. The data is held weakly: chart data a view keeps
-// after its engine ended finds no stock and no server time, and keeps no
-// data alive.
+// chart data, section and fetching controller it makes. The data is held
+// weakly: chart data a view keeps after its engine ended finds no stock and
+// no server time, and keeps no data alive.
 //
 // Threads: a value, copied where it is handed; read on the main thread.
 

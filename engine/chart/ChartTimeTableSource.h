@@ -3,8 +3,8 @@
 // Where the chart side reads the trading-time tables and the latest minute
 // session end of a market. The root makes one over the trading-time
 // controller and hands it to the chart-data controller, which hands it to
-// each fetching controller it makes; a test makes one over tables of its
-// own. An empty source has no tables (and the latest minute time is 0).
+// each fetching controller it makes. An empty source has no tables (and the
+// latest minute time is 0).
 //
 // Threads: a value, copied where it is handed; its functions are called on
 // the main thread by the chart data and the fetching controllers.

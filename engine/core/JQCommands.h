@@ -4,7 +4,7 @@
 // Hong Kong trade commands (JQTradeCommand, JQTradeManagerInterfaces.h). A u16
 // on the wire; a number the server sends that is not listed is logged as not
 // handled. The development broker keeps numbers of its own, so a wrong one
-// here cannot agree with itself in the tests. The frame codec (engine/wire)
+// here cannot agree with itself across the wire. The frame codec (engine/wire)
 // chooses keys and encryption by ranges of these numbers.
 
 #include <cstdint>

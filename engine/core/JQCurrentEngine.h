@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine the program, or the running test, made current: the one place
+// The engine made current last: the one place
 // the shared accessors the design names read from. Each of them is a
 // one-line forward to a part of this engine:
 //
@@ -16,7 +16,7 @@
 // through them. Nothing below engine/root calls them: each part is handed
 // what it uses by whoever makes it. The engine (JQTradeService) makes itself
 // current while it lives; whoever builds parts without one makes them
-// current the same way, for the screens and tests that read them.
+// current the same way, for the screens that read them.
 //
 // Threads: read from any thread; made and ended on the main queue.
 

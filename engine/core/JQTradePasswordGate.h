@@ -7,7 +7,7 @@
 // waiting action in the order they came. None is ever replaced, and none
 // outlives its login: an action kept for one user never runs for the next.
 // How the password is asked for is the subclass's: the trade screens' prompt
-// in the program, a recorder in a test. Main thread only.
+// in the program. Main thread only.
 
 #include <cstddef>
 #include <cstdint>

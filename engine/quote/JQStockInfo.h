@@ -139,14 +139,14 @@ class JQStockInfo {
   // Logs the registered objects per stock, named through `data`.
   static void testPrintRegisterInfo(const std::shared_ptr<JQAppData>& data);
 
-  // --- deployment and tests ---
+  // --- deployment ---
   static NewsHosts newsHosts();
   static void setNewsHosts(NewsHosts hosts);
   static FetchOptions fetchOptions();
   static void setFetchOptions(FetchOptions options);
-  // Empties the three tables and restores the class values (tests).
+  // Empties the three tables and restores the class values, as at start.
   static void resetRegistry();
-  // Snapshots of the tables (tests and diagnostics).
+  // Snapshots of the tables (diagnostics).
   static std::shared_ptr<JQStockInfo> activeInfoForStockID(uint64_t stockID);
   static std::shared_ptr<JQStockInfo> deactivatedInfoForStockID(uint64_t stockID);
   static std::size_t deactivatedCount();

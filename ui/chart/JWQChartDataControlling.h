@@ -2,8 +2,8 @@
 
 // What a chart widget asks of the chart-data controller: registration of its
 // proxy, and fetches for it. The engine's controller is final and its view
-// calls are not virtual, so the widget goes through this small interface;
-// tests give the widget a fake, and an adapter serves any real controller.
+// calls are not virtual, so the widget goes through this small interface,
+// which an adapter serves from any real controller.
 // Main thread only.
 
 #include <cstdint>

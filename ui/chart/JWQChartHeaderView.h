@@ -5,7 +5,7 @@
 // pair per indicator line, and, on request, three status fields at the
 // right (server time, market state, the quote-delay notice) that follow the
 // application data. The texts are display-only labels in the theme's header
-// font. Layout is kept in frames, so tests read it without pixels.
+// font. Layout is kept in frames.
 // Main thread only.
 
 #include <memory>

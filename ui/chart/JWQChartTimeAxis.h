@@ -4,8 +4,8 @@
 // them reads, by chart family: intraday K-lines mark new days and half
 // hours, day, week and month K-lines mark years and months, minute charts
 // mark the first day, later days and the half hours of the last day. Labels
-// are thinned by fixed distances rather than measured. Plain function of the
-// visible items, so tests reach it without pixels.
+// are thinned by fixed distances rather than measured. A plain function of
+// the visible items.
 
 #include <cstdint>
 #include <optional>

@@ -9,8 +9,8 @@
 // controller's callbacks on to it.
 //
 // The controller is reached through JWQChartDataControlling (the
-// process-wide one unless a host or test sets another); content views come
-// from a factory that tests may replace. Main thread only.
+// process-wide one unless a host sets another); content views come from a
+// factory, which a host may replace. Main thread only.
 
 #include <cstdint>
 #include <functional>

@@ -11,7 +11,7 @@
 // on every move, and the content view removes it at the end. Points and dot
 // heights are in the flipped drawing space (origin bottom left); a negative
 // coordinate hides what it places. Geometry and texts come from the static
-// functions below, which tests reach without pixels. Main thread only.
+// functions below. Main thread only.
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small helpers the K-line panes share: the indicator settings and their
-// line colours, the tests of indicator values, and the clamped conversion of
+// line colours, the checks of indicator values, and the clamped conversion of
 // an indicator value to thousandths of price.
 
 #include <cmath>

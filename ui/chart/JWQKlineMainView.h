@@ -94,7 +94,7 @@ class JWQKlineMainView : public JWQKlineGraphView {
   int64_t horizontalLineGapPrice() const { return horizontalLineGapPrice_; }
   int64_t horizontalLineFirstPrice() const { return horizontalLineFirstPrice_; }
   double horizontalLineGap() const { return horizontalLineGap_; }
-  // For tests and the root view: the range the scale is computed from.
+  // For the root view: the range the scale is computed from.
   void setOriginalValues(uint32_t lowest, uint32_t highest) {
     originalLowestValue_ = lowest;
     originalHighestValue_ = highest;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The minute chart's grid and scales as plain functions of its areas and
-// prices, so tests reach them without a view:
+// prices, apart from any view:
 //
 // - the grid: horizontal lines every 23 points, an even number of gaps in
 //   the price area (centred in it) and as many whole gaps as fit in the

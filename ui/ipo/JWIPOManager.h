@@ -48,7 +48,7 @@ class JWIPOManager {
 
   // Made on first use.
   static JWIPOManager& sharedInstance();
-  // Replaces the shared manager (tests; nullptr: a fresh one on next use).
+  // Replaces the shared manager (nullptr: a fresh one on next use).
   // The one replaced goes with its requests and retry.
   static void setSharedInstance(std::shared_ptr<JWIPOManager> manager);
 

@@ -173,7 +173,7 @@ class JWAlertView : public uikit::View {
   const std::shared_ptr<uikit::Label>& showyMessagelabel() const { return showyMessagelabel_; }
   const std::vector<std::shared_ptr<uikit::Button>>& buttons() const { return buttons_; }
   const std::shared_ptr<uikit::View>& middleView() const { return middleView_; }
-  // ---- steps the alert's controller and the tests call
+  // ---- steps the alert's controller calls
   // Builds the box, its title bar, middle area and buttons (when the alert's
   // view is loaded into its window).
   void setup();

@@ -42,8 +42,9 @@ class JWStatusBarWindow : public uikit::Window {
   static void disableToAppear(bool disabled);
   // Hides the window and lets it go with its notices, its labels' state and
   // the hold; the next use makes a new one. The program keeps one for its
-  // whole run; a test releases it at each case's end, as the delayed calls
-  // that would bring its notices down end with the case's main queue.
+  // whole run; whoever ends a main queue before the process ends releases
+  // it with the queue, as the delayed calls that would bring its notices
+  // down end with that queue.
   static void releaseSharedOverlay();
 
   ~JWStatusBarWindow() override;

@@ -70,8 +70,8 @@ class JWTipsView : public uikit::View, public uikit::GestureRecognizerDelegate {
   static bool isHeldBack();
   // Ends the run: forgets the tips made, the IDs declared eligible and the
   // hold, leaving the shown flags as they are. The program's run is its
-  // process; a test ends each case's run with this, so that no case meets
-  // the tips an earlier one made or declared.
+  // process; where one process holds several runs, each ends with this, so
+  // that no run meets the tips an earlier one made or declared.
   static void endRun();
   static bool existTipsWithTipsID(unsigned tipsID);
   // The picture of an ID (none for IDs without one) and its touch area for

@@ -20,7 +20,7 @@ class ThemeManager {
  public:
   static ThemeManager* shareInstance();
   // A manager over the theme table at `themeTable` (none: no resources). The
-  // shared one reads the resource "theme"; a test builds its own.
+  // shared one reads the resource "theme".
   explicit ThemeManager(const std::optional<std::filesystem::path>& themeTable);
 
   const std::map<std::string, std::string>& themesPlist() const { return themesPlist_; }

@@ -76,8 +76,8 @@ class JWIndexController : public JWBaseViewController {
   // One ticker step: the line showing slides up and out, the other in.
   void autoScroll();
 
-  // Charts the panel makes take their data from this controller (tests give
-  // a fake); none keeps the chart's own.
+  // Charts the panel makes take their data from this controller; none keeps
+  // the chart's own.
   void setChartDataController(std::shared_ptr<JWQChartDataControlling> controller);
 
   // --- state ---

@@ -41,8 +41,8 @@ class JWKLineController : public JWBaseViewController {
   int chartType() const { return chartType_; }
   void setTransactionViewStock(std::shared_ptr<JQStock> stock);
   const std::shared_ptr<JQStock>& transactionViewStock() const { return transactionViewStock_; }
-  // Where both charts take their data (tests give a fake); none keeps the
-  // process-wide controller.
+  // Where both charts take their data; none keeps the process-wide
+  // controller.
   void setChartDataController(std::shared_ptr<JWQChartDataControlling> controller);
 
   void onSegmentSelected(uikit::View* sender = nullptr);

@@ -40,7 +40,7 @@ class JWMiniQuoteView : public uikit::View {
   void setStock(std::shared_ptr<JQStock> stock);
   const std::shared_ptr<JQStock>& stock() const { return stock_; }
   JWQChartView* chartView() const { return chartView_.get(); }
-  // The chart takes its data from this controller (tests give a fake).
+  // The chart takes its data from this controller.
   void setChartDataController(std::shared_ptr<JWQChartDataControlling> controller);
 
   uikit::Rect rightRect() const { return rightRect_; }

@@ -50,7 +50,7 @@ class JWTextWebView : public uikit::WebView {
   const Page& page() const { return page_; }
   uikit::Label* textLabel() const { return textLabel_.get(); }
   const std::vector<std::shared_ptr<uikit::Button>>& linkButtons() const { return linkButtons_; }
-  // Shows a page as if it had loaded (tests, and the answer of a load).
+  // Shows a page as if it had loaded (the answer of a load).
   void showHtml(const std::string& html);
 
  protected:

@@ -2,7 +2,7 @@
 
 // Where a quote screen's background work runs (the watch-list sort, the
 // stock search). A screen holds a runner; an empty one, the default, runs the
-// work on the global pool; a test hands the screen a runner of its own.
+// work on the global pool; whoever makes the screen may hand it another.
 // Results come back to the main queue by the caller's own hop. Main thread.
 
 #include <functional>

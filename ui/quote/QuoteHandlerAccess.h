@@ -3,7 +3,7 @@
 // The quote handler the quote views send their one-shot requests to (older
 // ticks, the warrant list) and ask whether the quote session is up. A view
 // holds a source of it, by default the engine's: the trade service's quote
-// handler; a test hands the view a source of its own. Main thread only.
+// handler; whoever makes the view may hand it another. Main thread only.
 
 #include <functional>
 #include <memory>

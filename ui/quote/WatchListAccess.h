@@ -2,8 +2,8 @@
 
 // Where a quote screen toggles a stock in the user's watch list and uploads
 // a reordered list. A screen (and each watch-list row) holds an Access; its
-// empty parts, the default, go to the trade service's stock manager; a test
-// hands the screen an Access of its own. Main thread only.
+// empty parts, the default, go to the trade service's stock manager;
+// whoever makes the screen may hand it another. Main thread only.
 
 #include <functional>
 #include <memory>

@@ -88,7 +88,7 @@ class JWAppDelegate final : public JQNetConnectionManagerDelegate,
   // ---- launch (returns true; the window comes when the keychain answered)
   bool didFinishLaunchingWithOptions();
   bool isLaunchFinished() const { return launchFinished_; }
-  // Called once the launch has finished (tests, the program).
+  // Called once the launch has finished.
   void setLaunchFinishedHandler(std::function<void()> handler) { onLaunched_ = std::move(handler); }
 
   void showLoginController();

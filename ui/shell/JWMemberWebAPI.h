@@ -26,8 +26,8 @@ struct Session {
   std::string webSessionKey;
 };
 
-// Where a screen reads the session: by default the engine's; a test hands
-// the screen a source of its own.
+// Where a screen reads the session: by default the engine's; whoever makes
+// the screen may hand it another.
 using SessionSource = std::function<Session()>;
 // The logged-in user's session (user ID 0 when nobody is logged in).
 Session engineSession();

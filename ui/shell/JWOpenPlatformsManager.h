@@ -114,7 +114,7 @@ class JWOpenPlatformsManager : public JWQOpenPlatformsSharing,
   // The configuration's web host and the engine's user; clients that are
   // not installed (their libraries do not exist on the desktop).
   static Settings defaultSettings();
-  // What new managers are made with (tests); none: the defaults, read as
+  // What new managers are made with; none: the defaults, read as
   // each manager is made.
   static void setSettings(std::optional<Settings> settings);
 

@@ -4,7 +4,7 @@
 // animation block take effect in the model at once, while the screen shows
 // them moving from the values shown before over the duration. Time comes from
 // the platform clock and frames are stepped by a timer on the main queue, so
-// tests drive animations with a ManualClock and a pumped main queue.
+// animations keep the pace of whichever clock and main queue are installed.
 //
 //   Animator::animate(0.3, [&] { view->setFrame(target); }, [&](bool) { done(); });
 //

@@ -2,7 +2,7 @@
 
 // Ending the process when the user chose to leave (an upgrade that must be
 // installed first). The program may install a hook that saves before it
-// goes; tests install one that records the code. Main thread only.
+// goes. Main thread only.
 
 #include <functional>
 

@@ -6,8 +6,8 @@
 // of state becomes the application delegate's calls as the phone's platform
 // makes them, each followed by the platform's notification of the same name
 // on the default centre (platform/ApplicationNotifications.h). The state
-// comes as Qt's application-state event to the application object, so a
-// test drives it with that event. Main thread only.
+// comes as Qt's application-state event to the application object. Main
+// thread only.
 
 #include <QObject>
 

@@ -31,7 +31,7 @@ class QtMainQueue final : public platform::MainQueue {
   // no clock thread wakes to hand them over.
   platform::Clock::Ticket scheduleAt(platform::Clock::MonoTime deadline, platform::Clock::Fire fire) override;
   void cancelScheduled(platform::Clock::Ticket ticket) override;
-  // Deadlines waited for (tests).
+  // Deadlines waited for.
   std::size_t scheduledCount();
 
  private:

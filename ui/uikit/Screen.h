@@ -1,7 +1,7 @@
 #pragma once
 
 // The phone's main screen: its size in points (320 × 480 or 320 × 568) and
-// its scale in pixels a point. The host sets them; tests set them directly.
+// its scale in pixels a point. The host sets them.
 
 #include <functional>
 

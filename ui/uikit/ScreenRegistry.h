@@ -23,7 +23,7 @@ class ScreenRegistry {
   static bool contains(const std::string& identifier);
 
   // The makers registered now; `restore` puts such a set back whole, so
-  // what was registered since is gone (a test's makers, say).
+  // what was registered since is gone.
   using Makers = std::map<std::string, Maker>;
   static Makers registered();
   static void restore(Makers makers);

@@ -3,7 +3,7 @@
 // Turns fingers on the screen into touches: finds the topmost window and view
 // under a new finger, hands each touch to the gesture recognisers of that view
 // and its ancestors, then to the view, and arbitrates between recognisers.
-// The host feeds it; tests feed it directly. Main thread only.
+// The host feeds it. Main thread only.
 
 #include <memory>
 #include <utility>

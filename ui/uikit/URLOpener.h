@@ -1,9 +1,8 @@
 #pragma once
 
 // Opening an address outside the application: the store page, the browser,
-// tel: and mailto: links. The desktop hands it to the system's handler;
-// tests install their own handler and read what would have opened.
-// Main thread only.
+// tel: and mailto: links. The desktop hands it to the system's handler,
+// unless another handler is installed. Main thread only.
 
 #include <functional>
 #include <string>
