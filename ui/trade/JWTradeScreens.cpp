@@ -5,7 +5,6 @@
 #include "ui/uikit/ScreenRegistry.h"
 
 void registerTicketScreens() {
-  uikit::ScreenRegistry::registerScreen(kTradeControllerIdentifier,
-                                        [] { return JWSubAccountViewController::initWithCoder<JWTradeController>(); });
+  uikit::ScreenRegistry::registerScreen(kTradeControllerIdentifier, [] { return JWTradeController::makeTicket(); });
   uikit::ScreenRegistry::registerScreen("JWCommonQuantController", [] { return std::make_shared<JWCommonQuantController>(); });
 }

@@ -5,7 +5,6 @@
 #include "ui/uikit/ScreenRegistry.h"
 
 void registerUSTicketScreens() {
-  uikit::ScreenRegistry::registerScreen(kUTradeControllerIdentifier,
-                                        [] { return JWSubAccountViewController::initWithCoder<JWUTradeController>(); });
+  uikit::ScreenRegistry::registerScreen(kUTradeControllerIdentifier, [] { return JWUTradeController::makeTicket(); });
   uikit::ScreenRegistry::registerScreen("JWUCommonQuantController", [] { return std::make_shared<JWUCommonQuantController>(); });
 }
