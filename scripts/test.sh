@@ -28,6 +28,8 @@ stage_cpu=0
 # CPU_NOW. `times` must run in this shell: a command substitution is a fresh
 # process whose children have used nothing yet.
 CPU_FILE="$(mktemp)"
+# What this run wrote is newer than this mark.
+touch "$CPU_FILE.start"
 read_cpu() {
   times >"$CPU_FILE"
   CPU_NOW="$(python3 -c '
@@ -73,7 +75,22 @@ report() {
   rm -f "$CPU_FILE"
   printf '%6.1f %7.1f  whole run, budget %d minutes (two cores, no compiler cache)\n' \
     "$(python3 -c "print($total/60)")" "$(python3 -c "print($CPU_NOW/60)")" "$BUDGET_MINUTES"
-  if [ "$rc" -eq 0 ]; then echo "all test stages passed"; else echo "FAILED (exit $rc)"; fi
+  if [ "$rc" -eq 0 ]; then echo "all test stages passed"; else why_failed; echo "FAILED (exit $rc)"; fi
+  rm -f "$CPU_FILE.start"
+}
+
+# A failing suite's output sits in the middle of a long log; its verdict
+# lines (sanitizer reports with their first frames, failed assertions) are
+# repeated at the end, where a reader of the log's tail finds them.
+why_failed() {
+  local log
+  for log in "$ROOT"/build-asan/Testing/Temporary/LastTest.log "$ROOT"/build-tsan/Testing/Temporary/LastTest.log; do
+    [ -f "$log" ] && [ "$log" -nt "$CPU_FILE.start" ] || continue
+    echo
+    echo "== why: ${log#"$ROOT"/}"
+    grep -a -A6 -E 'runtime error|ERROR: (Address|Leak|Thread|UndefinedBehavior)Sanitizer|WARNING: ThreadSanitizer|terminate called|Assertion .* failed|Failure$|^\[  FAILED  \]' "$log" \
+      | grep -av -E ' (VERBOSE|INFO|WARN) ' | head -80 || true
+  done
 }
 trap report EXIT
 

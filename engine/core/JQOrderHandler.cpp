@@ -165,7 +165,7 @@ void JQOrderHandler::sessionLoginDecode(jw_packer& packer) {
           user->setUserID(userID);
           user->setSessionID(sessionID);
         }
-        if (data) performBlockInMainThread([data, serverTime] { data->setServerTime(static_cast<double>(serverTime)); });
+        publishServerTime(serverTime);
         setAliveInterval(aliveInterval);
         setKeyInterval(keyInterval);
         setSecurityToken(token);
@@ -343,9 +343,15 @@ void JQOrderHandler::keepAliveDecode(jw_packer& packer) {
   uint8_t result = 0;
   uint64_t serverTime = 0;
   if (r.read_be(result).read_be(serverTime).ok() && result == 0) {
-    if (auto* data = appData().get())
-      performBlockInMainThread([data, serverTime] { data->setServerTime(static_cast<double>(serverTime)); });
+    publishServerTime(serverTime);
   }
+}
+
+void JQOrderHandler::publishServerTime(uint64_t serverTime) {
+  if (!appData()) return;
+  performBlockInMainThread([weak = std::weak_ptr<JQAppData>(appData()), serverTime] {
+    if (auto data = weak.lock()) data->setServerTime(static_cast<double>(serverTime));
+  });
 }
 
 void JQOrderHandler::keyUpdate() { writeCommand(JQSessionCommandKeyUpdate, true, platform::Value(), nullptr, nullptr); }

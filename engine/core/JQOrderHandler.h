@@ -141,6 +141,9 @@ class JQOrderHandler : public JQSimulationHandler {
 
  private:
   void writeUserRequest(uint16_t command);
+  // The server's clock to the application data on the main queue; a reply
+  // decoded as the engine ends reaches data that is gone, and is dropped.
+  void publishServerTime(uint64_t serverTime);
 
   void postOnMain(std::string name, const void* object, platform::Dictionary userInfo);
   using PasswordDigest = std::array<uint8_t, 16>;

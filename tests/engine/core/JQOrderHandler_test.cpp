@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JQCommands.h"
 #include "engine/core/JQOrderHandlerErrorTable.h"
 
 #include "engine/core/JQAppData.h"
@@ -135,17 +136,21 @@ class OrderHandlerTest : public ::testing::Test {
     handler_->setUsTradeMananger(us_);
   }
   void TearDown() override {
-    // An accepted login queues its after-login requests on the handler's
-    // queue; they finish here, not while the process exits (and OpenSSL's
-    // exit handler frees what their encryption uses).
+    if (handler_) drainHandler();
+    main_->runUntilIdle();
+    if (data_) data_->setUser(nullptr);
+    platform::setMainQueue(previousMain_);
+  }
+
+  // An accepted login queues its after-login requests on the handler's
+  // queue; they finish here, not while the process exits (and OpenSSL's
+  // exit handler frees what their encryption uses).
+  void drainHandler() {
     for (int round = 0; round < 2; ++round) {
       std::promise<void> drained;
       handler_->dispatchQueue()->async([&] { drained.set_value(); });
       drained.get_future().wait();
     }
-    main_->runUntilIdle();
-    data_->setUser(nullptr);
-    platform::setMainQueue(previousMain_);
   }
 
   void decodeLogin(const Bytes& body) {
@@ -358,6 +363,33 @@ TEST(ErrorTableParsing, RefusesCutEntries) {
   OrderBody b;
   b.w.write_be(uint32_t{1}).write_be(uint16_t{2}).write_be(uint16_t{1}).write_str8("a").write_str8("b").write_str8("c");
   EXPECT_FALSE(JQOrderHandler::parseErrorTable(b.bytes()));
+}
+
+// The server's clock from a login or keep-alive reply reaches the data on
+// the main queue. A reply decoded as the engine ends leaves that work queued
+// after the handler and its data are gone: it must find nothing, and keep
+// nothing alive.
+TEST_F(OrderHandlerTest, ServerTimesQueuedAsTheEngineEndsReachNoData) {
+  OrderBody login;
+  const uint8_t key[16] = {0x21};
+  writeSuccessHead(login.w, 0, key);
+  login.w.write_be(uint8_t{0});
+  writeServers(login.w);
+  handler_->setConnectionStatus(JQHandlerConnectionStatusLoggingIn);
+  decodeLogin(login.bytes());
+  OrderBody alive;
+  alive.w.write_be(uint8_t{0}).write_be(uint64_t{1600000100});
+  dispatch(JQSessionCommandKeepAlive, alive.bytes());
+  ASSERT_FALSE(data_->serverTime()) << "the main queue has not run yet";
+  drainHandler();
+
+  const std::weak_ptr<JQAppData> data = parts_->sharedData();
+  handler_.reset();
+  data_->setUser(nullptr);
+  data_ = nullptr;
+  parts_.reset();
+  EXPECT_TRUE(data.expired()) << "work queued for the main queue holds the data";
+  main_->runUntilIdle();
 }
 
 TEST_F(OrderHandlerTest, TableClaimingMoreThanTheReplyKeepsTheStoredOne) {
