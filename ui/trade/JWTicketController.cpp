@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "engine/core/JQAdditions.h"
@@ -199,7 +200,8 @@ void JWTicketController::viewDidLoad() {
                                               symbolsTableView_->reloadData();
                                           }));
   if (const auto own = market_->rules().ownAccount) {
-    if (auto user = JQAppData::shareInstance()->user(); user && ((*user).*own)()) setSubAccount(((*user).*own)());
+    if (auto user = JQAppData::shareInstance()->user(); user && std::invoke(own, *user))
+      setSubAccount(std::invoke(own, *user));
   }
   market_->loaded();
   refresh();
@@ -572,7 +574,7 @@ bool JWTicketController::textFieldShouldReturn(uikit::TextField& field) {
 JQAppData::Stocks JWTicketController::listedStocks() const {
   if (!isHistory_) return form_->matchedStocks();
   auto user = JQAppData::shareInstance()->user();
-  return user ? ((*user).*market_->rules().historyStocks)().value_or(JQAppData::Stocks{}) : JQAppData::Stocks{};
+  return user ? std::invoke(market_->rules().historyStocks, *user).value_or(JQAppData::Stocks{}) : JQAppData::Stocks{};
 }
 
 int JWTicketController::numberOfRowsInSection(uikit::TableView&, int) {

@@ -38,6 +38,14 @@ class JWTicketController final : public JWSubAccountViewController, public JWOrd
   // until the market's rules or a caller set another. The market works on
   // `form`, which the ticket keeps as long as it.
   JWTicketController(FromStoryboard tag, std::unique_ptr<JWTicketForm> form, std::unique_ptr<JWTicketMarket> market);
+  // The ticket of a market (JWTradeController, JWUTradeController), made on
+  // a form of the market's own, as the screen registry makes it.
+  template <class Market>
+  static std::shared_ptr<JWTicketController> make() {
+    auto form = std::make_unique<typename Market::Form>();
+    auto market = std::make_unique<Market>(*form);
+    return std::make_shared<JWTicketController>(FromStoryboard{}, std::move(form), std::move(market));
+  }
   ~JWTicketController() override;
 
   std::shared_ptr<JQOrder> order() const override;
@@ -179,21 +187,23 @@ class JWTicketController final : public JWSubAccountViewController, public JWOrd
 };
 
 // What a market's input view tells every ticket (its keys and its preset
-// quantities), passed on to the ticket screen; Ticket is the market's own
+// quantities), passed on to the market's ticket; Ticket is the market's own
 // protocol of its input view, which the market's part completes.
 template <class Ticket>
 class JWTicketKeys : public Ticket {
  public:
-  explicit JWTicketKeys(JWTicketController& ticket) : ticket_(ticket) {}
-  void onKeyBoardTouched(const std::string& title, int index) override { ticket_.onKeyBoardTouched(title, index); }
+  explicit JWTicketKeys(JWTicketMarket& market) : market_(market) {}
+  void onKeyBoardTouched(const std::string& title, int index) override {
+    market_.ticket().onKeyBoardTouched(title, index);
+  }
   void commonQuantSettingViewDidSelectedQuantiy(JWCommonQuantSettingView& view, uint64_t quantity) override {
-    ticket_.commonQuantSettingViewDidSelectedQuantiy(view, quantity);
+    market_.ticket().commonQuantSettingViewDidSelectedQuantiy(view, quantity);
   }
   void commonQuantSettingViewTouchedSettingButtonToShowController(
       JWCommonQuantSettingView& view, std::shared_ptr<uikit::ViewController> controller) override {
-    ticket_.commonQuantSettingViewTouchedSettingButtonToShowController(view, std::move(controller));
+    market_.ticket().commonQuantSettingViewTouchedSettingButtonToShowController(view, std::move(controller));
   }
 
  private:
-  JWTicketController& ticket_;
+  JWTicketMarket& market_;
 };

@@ -6,8 +6,8 @@
 //   differently, the user's recent stocks and the account it trades on;
 // - JWTicketMarket, what the market does differently: its input view, its
 //   type list, its own views on the form and how they follow the order.
-// The Hong Kong market is JWTradeController, the US one JWUTradeController;
-// each makes its ticket. Main thread only.
+// The Hong Kong market is JWTradeController, the US one JWUTradeController
+// (JWTicketController::make makes the ticket of either). Main thread only.
 
 #include <memory>
 #include <optional>
@@ -50,9 +50,10 @@ class JWTicketMarket {
 
   const JWTicketRules& rules() const { return rules_; }
 
-  // The ticket this market belongs to, which owns it; told once, before the
-  // ticket's view loads.
+  // The ticket this market belongs to, which owns it; told once, as the
+  // ticket is made.
   void attach(JWTicketController& ticket) { ticket_ = &ticket; }
+  JWTicketController& ticket() const { return *ticket_; }
 
   // The input view, its keys and presets told to the ticket.
   virtual std::unique_ptr<JWTicketKeyboard> makeKeyboard(const uikit::Rect& frame) = 0;
@@ -74,9 +75,6 @@ class JWTicketMarket {
   virtual void fieldBeganEditing(uikit::TextField& /*field*/, double& /*offset*/) {}
   // Whether a field may take the focus a change of stock asks for now.
   virtual bool focusAllowed(int /*tag*/) { return true; }
-
- protected:
-  JWTicketController& ticket() const { return *ticket_; }
 
  private:
   JWTicketRules rules_;

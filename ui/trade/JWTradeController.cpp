@@ -58,20 +58,8 @@ double hkTicketNow() {
 
 }  // namespace
 
-std::shared_ptr<JWTicketController> JWTradeController::makeTicket() {
-  auto form = std::make_unique<JWTradeForm>();
-  auto market = std::make_unique<JWTradeController>(*form);
-  return std::make_shared<JWTicketController>(JWSubAccountViewController::FromStoryboard{}, std::move(form),
-                                              std::move(market));
-}
-
 JWTradeController::JWTradeController(JWTradeForm& form) : JWTicketMarket(kHKTicketRules), form_(form) {
   form_.setOnSent([this] { orderSent(); });
-}
-
-JWTradeController::Keys& JWTradeController::keys() {
-  if (!keys_) keys_.emplace(*this, ticket());
-  return *keys_;
 }
 
 int JWTradeController::orderType() const { return static_cast<int>(form().order()->orderType()); }
@@ -80,14 +68,14 @@ int JWTradeController::orderType() const { return static_cast<int>(form().order(
 
 std::unique_ptr<JWTicketKeyboard> JWTradeController::makeKeyboard(const Rect& frame) {
   auto keyboard = std::make_unique<JWTradeKeyboard>(frame);
-  keyboard->setDelegate(std::shared_ptr<JWTradeKeyboardTicket>(ticket().shared_from_this(), &keys()));
+  keyboard->setDelegate(std::shared_ptr<JWTradeKeyboardTicket>(ticket().shared_from_this(), &keys_));
   keyboard_ = keyboard.get();
   return keyboard;
 }
 
 std::shared_ptr<JWTypeListView> JWTradeController::makeTypeList() {
   typeSelectView_ = std::make_shared<JWOrderTypeSelectView>();
-  typeSelectView_->setDelegate(&keys());
+  typeSelectView_->setDelegate(&keys_);
   return typeSelectView_;
 }
 

@@ -24,8 +24,7 @@ class JQStock;
 
 class JWTradeController final : public JWTicketMarket {
  public:
-  // The Hong Kong ticket, as the screen registry makes it.
-  static std::shared_ptr<JWTicketController> makeTicket();
+  using Form = JWTradeForm;
 
   explicit JWTradeController(JWTradeForm& form);
 
@@ -75,7 +74,7 @@ class JWTradeController final : public JWTicketMarket {
   class Keys final : public JWPickerAnswers<JWTradeController, JWTicketKeys<JWTradeKeyboardTicket>>,
                      public JWOrderTypeSelectViewDelegate {
    public:
-    Keys(JWTradeController& market, JWTicketController& ticket) : JWPickerAnswers(market, ticket), market_(market) {}
+    explicit Keys(JWTradeController& market) : JWPickerAnswers(market, market), market_(market) {}
     void tradeKeyboardShouldHideKeyboard(JWTradeKeyboard& keyboard, bool hide) override {
       market_.tradeKeyboardShouldHideKeyboard(keyboard, hide);
     }
@@ -89,13 +88,11 @@ class JWTradeController final : public JWTicketMarket {
    private:
     JWTradeController& market_;
   };
-  // Made on first use, once the market knows its ticket.
-  Keys& keys();
 
   JWTradeForm& form_;
   // Made by makeKeyboard; the ticket owns it.
   JWTradeKeyboard* keyboard_ = nullptr;
-  std::optional<Keys> keys_;
+  Keys keys_{*this};
 
   std::optional<JWTradeExpiryWindow> expiryWindow_;
   // The stock whose price the price line shows, and whether it had none yet.

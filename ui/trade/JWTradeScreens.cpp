@@ -5,6 +5,7 @@
 #include "ui/uikit/ScreenRegistry.h"
 
 void registerTicketScreens() {
-  uikit::ScreenRegistry::registerScreen(kTradeControllerIdentifier, [] { return JWTradeController::makeTicket(); });
+  uikit::ScreenRegistry::registerScreen(kTradeControllerIdentifier,
+                                        [] { return JWTicketController::make<JWTradeController>(); });
   uikit::ScreenRegistry::registerScreen("JWCommonQuantController", [] { return std::make_shared<JWCommonQuantController>(); });
 }

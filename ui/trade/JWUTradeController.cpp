@@ -25,32 +25,20 @@ const JWTicketRules kUSTicketRules{
 
 }  // namespace
 
-std::shared_ptr<JWTicketController> JWUTradeController::makeTicket() {
-  auto form = std::make_unique<JWUTradeForm>();
-  auto market = std::make_unique<JWUTradeController>(*form);
-  return std::make_shared<JWTicketController>(JWSubAccountViewController::FromStoryboard{}, std::move(form),
-                                              std::move(market));
-}
-
 JWUTradeController::JWUTradeController(JWUTradeForm& form) : JWTicketMarket(kUSTicketRules), form_(form) {}
-
-JWUTradeController::Keys& JWUTradeController::keys() {
-  if (!keys_) keys_.emplace(*this, ticket());
-  return *keys_;
-}
 
 int JWUTradeController::orderType() const { return static_cast<int>(form().order()->type()); }
 
 std::unique_ptr<JWTicketKeyboard> JWUTradeController::makeKeyboard(const uikit::Rect& frame) {
   auto keyboard = std::make_unique<JWUTradeKeyboard>(frame);
-  keyboard->setDelegate(std::shared_ptr<JWUTradeKeyboardTicket>(ticket().shared_from_this(), &keys()));
+  keyboard->setDelegate(std::shared_ptr<JWUTradeKeyboardTicket>(ticket().shared_from_this(), &keys_));
   keyboard_ = keyboard.get();
   return keyboard;
 }
 
 std::shared_ptr<JWTypeListView> JWUTradeController::makeTypeList() {
   typeSelectView_ = std::make_shared<JWUOrderTypeSelectView>();
-  typeSelectView_->setDelegate(&keys());
+  typeSelectView_->setDelegate(&keys_);
   return typeSelectView_;
 }
 

@@ -17,9 +17,7 @@
 
 class JWUTradeController final : public JWTicketMarket {
  public:
-  // The US ticket, as the screen registry makes it: on the user's US account
-  // once loaded.
-  static std::shared_ptr<JWTicketController> makeTicket();
+  using Form = JWUTradeForm;
 
   explicit JWUTradeController(JWUTradeForm& form);
 
@@ -42,7 +40,7 @@ class JWUTradeController final : public JWTicketMarket {
   // What the input view and the type list tell the market and the ticket.
   class Keys final : public JWTicketKeys<JWUTradeKeyboardTicket>, public JWUOrderTypeSelectViewDelegate {
    public:
-    Keys(JWUTradeController& market, JWTicketController& ticket) : JWTicketKeys(ticket), market_(market) {}
+    explicit Keys(JWUTradeController& market) : JWTicketKeys(market), market_(market) {}
     void tradeKeyboardShouldHideKeyboard(JWUTradeKeyboard& keyboard, bool hide) override {
       market_.tradeKeyboardShouldHideKeyboard(keyboard, hide);
     }
@@ -53,12 +51,10 @@ class JWUTradeController final : public JWTicketMarket {
    private:
     JWUTradeController& market_;
   };
-  // Made on first use, once the market knows its ticket.
-  Keys& keys();
 
   JWUTradeForm& form_;
   // Made by makeKeyboard; the ticket owns it.
   JWUTradeKeyboard* keyboard_ = nullptr;
   std::shared_ptr<JWUOrderTypeSelectView> typeSelectView_;
-  std::optional<Keys> keys_;
+  Keys keys_{*this};
 };

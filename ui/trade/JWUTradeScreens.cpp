@@ -5,6 +5,7 @@
 #include "ui/uikit/ScreenRegistry.h"
 
 void registerUSTicketScreens() {
-  uikit::ScreenRegistry::registerScreen(kUTradeControllerIdentifier, [] { return JWUTradeController::makeTicket(); });
+  uikit::ScreenRegistry::registerScreen(kUTradeControllerIdentifier,
+                                        [] { return JWTicketController::make<JWUTradeController>(); });
   uikit::ScreenRegistry::registerScreen("JWUCommonQuantController", [] { return std::make_shared<JWUCommonQuantController>(); });
 }

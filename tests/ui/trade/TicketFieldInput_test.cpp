@@ -162,7 +162,7 @@ class TicketFieldInputTest : public uitest::EngineUiTest {
 
   template <class Market>
   std::shared_ptr<JWTicketController> present() {
-    auto ticket = Market::makeTicket();
+    auto ticket = JWTicketController::make<Market>();
     window_->setRootViewController(std::make_shared<uikit::NavigationController>(ticket));
     window_->makeKeyAndVisible();
     advance(0.5);

@@ -42,7 +42,7 @@ class TicketScreenFixture : public uitest::EngineUiTest {
   Market& market() const { return static_cast<Market&>(ticket_->market()); }
   void open(double height = 480) {
     uikit::Screen::setBounds({320, height});
-    ticket_ = Market::makeTicket();
+    ticket_ = JWTicketController::make<Market>();
     window_ = std::make_shared<uikit::Window>(uikit::Rect{0, 0, 320, height});
     window_->setRootViewController(std::make_shared<uikit::NavigationController>(ticket_));
     window_->makeKeyAndVisible();

@@ -90,13 +90,13 @@ class TicketScreensTest : public uitest::EngineUiTest {
     EngineUiTest::TearDown();
   }
   void openHK() {
-    hk_ = JWTradeController::makeTicket();
+    hk_ = JWTicketController::make<JWTradeController>();
     window_->setRootViewController(std::make_shared<uikit::NavigationController>(hk_));
     window_->makeKeyAndVisible();
     advance(0.5);
   }
   void openUS() {
-    us_ = JWUTradeController::makeTicket();
+    us_ = JWTicketController::make<JWUTradeController>();
     window_->setRootViewController(std::make_shared<uikit::NavigationController>(us_));
     window_->makeKeyAndVisible();
     advance(0.5);

@@ -79,7 +79,7 @@ TEST_F(TradePasswordPromptTest, ATicketWithoutTheSideMenuAsksForThePasswordAndTh
   ASSERT_TRUE(waitFor([&] { return user->hkAccount()->puchasingPower() > 0; }));
 
   // The ticket alone in a window: no menu was ever made.
-  ticket_ = JWTradeController::makeTicket();
+  ticket_ = JWTicketController::make<JWTradeController>();
   window_ = std::make_shared<uikit::Window>(uikit::Rect{0, 0, 320, 480});
   window_->setRootViewController(std::make_shared<uikit::NavigationController>(ticket_));
   window_->makeKeyAndVisible();
