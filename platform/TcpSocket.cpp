@@ -72,6 +72,9 @@ struct TcpSocket::Session : std::enable_shared_from_this<TcpSocket::Session> {
   asio::ip::tcp::socket socket;
   asio::ip::tcp::resolver resolver;
   // The connect time-out runs on the platform clock, so tests can move it.
+  // Armed on the strand, cancelled by whoever ends the session: an owner's
+  // disconnect leaves no timer behind once it returns.
+  std::mutex timeoutMutex;
   std::shared_ptr<Clock> timeoutClock;
   std::optional<Clock::Ticket> timeoutTicket;
   std::atomic<bool> ended{false};
@@ -103,8 +106,10 @@ struct TcpSocket::Session : std::enable_shared_from_this<TcpSocket::Session> {
   void start(const std::string& host, uint16_t port, double timeoutSeconds) {
     auto self = shared_from_this();
     asio::post(strand, [self, host, port, timeoutSeconds]() {
-      if (self->ended.load()) return;
       if (timeoutSeconds > 0) {
+        std::lock_guard lock(self->timeoutMutex);
+        // An end that came first has cancelled nothing yet to be armed.
+        if (self->ended.load()) return;
         self->timeoutClock = platform::clock();
         std::weak_ptr<Session> weak = self;
         self->timeoutTicket = self->timeoutClock->schedule(
@@ -117,6 +122,7 @@ struct TcpSocket::Session : std::enable_shared_from_this<TcpSocket::Session> {
               });
             });
       }
+      if (self->ended.load()) return;
       if (self->shared->resolver) {
         self->resolveWith(self->shared->resolver, host, port);
         return;
@@ -243,6 +249,7 @@ struct TcpSocket::Session : std::enable_shared_from_this<TcpSocket::Session> {
   }
 
   void cancelTimeout() {
+    std::lock_guard lock(timeoutMutex);
     if (timeoutTicket) timeoutClock->cancel(*timeoutTicket);
     timeoutTicket.reset();
   }
@@ -276,6 +283,7 @@ void TcpSocket::Shared::endSession(const std::shared_ptr<Session>& s, ErrorPtr e
     s->deliver([error](TcpSocketDelegate& d) { d.socketDidDisconnect(error); },
                /*evenIfEnded=*/true);
   }
+  s->cancelTimeout();
   asio::post(s->strand, [s]() { s->close(); });
 }
 

@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/support/TestHome.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -47,10 +48,11 @@ class TwoEnginesTest : public SessionFixture {
 };
 
 TEST_F(TwoEnginesTest, TheSecondEngineFindsNothingOfTheFirst) {
-  // The first engine starts from nothing the fixture's made.
+  // The first engine starts from nothing the fixture's made. What an engine
+  // had in flight as it ended (a reply being decoded, its answer on the
+  // main queue) finishes after it; nothing of it may outlive that.
   engine_.reset();
-  main_->runUntilIdle();
-  const size_t timersWithoutAnEngine = clock_->pendingCount();
+  ASSERT_TRUE(waitFor([this] { return clock_->pendingCount() == 0; })) << "the fixture's engine leaves a timer armed";
   startEngine();
 
   // ---- the first engine at work
@@ -71,16 +73,19 @@ TEST_F(TwoEnginesTest, TheSecondEngineFindsNothingOfTheFirst) {
   std::weak_ptr<JQAppData> firstData = service().appData();
   const std::vector<std::weak_ptr<platform::SerialQueue>> firstQueues = {
       service().orderHandler()->dispatchQueue(), service().quoteSession()->dispatchQueue(), service().utility_queue()};
-  ASSERT_GT(clock_->pendingCount(), timersWithoutAnEngine) << "the first engine runs timers";
+  ASSERT_GT(clock_->pendingCount(), 0u) << "the first engine runs timers";
 
   // ---- the first engine ends, as the program at exit or a case at its end
   engine_.reset();
-  main_->runUntilIdle();
   EXPECT_EQ(JQCurrentEngine::tradeService(), nullptr);
   EXPECT_EQ(JQCurrentEngine::appData(), nullptr);
+  const auto firstQueuesGone = [&] {
+    return std::all_of(firstQueues.begin(), firstQueues.end(), [](const auto& q) { return q.expired(); });
+  };
+  waitFor([&] { return firstData.expired() && firstQueuesGone() && clock_->pendingCount() == 0; });
   EXPECT_TRUE(firstData.expired()) << "nothing holds the first engine's application data";
-  for (const auto& queue : firstQueues) EXPECT_TRUE(queue.expired()) << "a queue of the first engine lives on";
-  EXPECT_EQ(clock_->pendingCount(), timersWithoutAnEngine) << "a timer of the first engine is still armed";
+  EXPECT_TRUE(firstQueuesGone()) << "a queue of the first engine lives on";
+  EXPECT_EQ(clock_->pendingCount(), 0u) << "a timer of the first engine is still armed";
   EXPECT_EQ(read_key_slot(clt_key_slot::login), clt_key{}) << "the first login's key stays in the process";
   EXPECT_EQ(read_key_slot(clt_key_slot::trade_session), clt_key{});
   EXPECT_EQ(tencent->modelSource(), nullptr) << "a stock kept by a screen still reaches the first engine";

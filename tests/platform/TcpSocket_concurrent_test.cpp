@@ -321,6 +321,31 @@ TEST_F(Fixture, ConnectTimeOutUsesTheClockAndCodeThree) {
   EXPECT_EQ(unanswered->owed.size(), 1u);
 }
 
+// An attempt ended by its owner (a disconnect, or the socket going with the
+// engine that made it) leaves no time-out armed once the call returns: an
+// ended engine keeps no timer behind.
+TEST_F(Fixture, AnEndedAttemptLeavesNoTimeOutArmed) {
+  auto manual = std::make_shared<platform::ManualClock>();
+  platform::ScopedClock installed(manual);
+  auto owed = std::make_shared<std::vector<TcpSocket::ResolveDone>>();
+  auto mutex = std::make_shared<std::mutex>();
+  const auto never = [owed, mutex](const std::string&, uint16_t, TcpSocket::ResolveDone done) {
+    std::lock_guard lock(*mutex);
+    owed->push_back(std::move(done));
+  };
+  for (const bool destroyed : {false, true}) {
+    SCOPED_TRACE(destroyed ? "the socket destroyed" : "disconnected");
+    socket = std::make_unique<TcpSocket>(recorder, queue, never);
+    ASSERT_EQ(socket->connectToHost("127.0.0.1", 9, 5.0), nullptr);
+    ASSERT_TRUE(manual->waitForPending(1, kSocketWait)) << "the time-out is armed on the manual clock";
+    if (destroyed)
+      socket.reset();
+    else
+      socket->disconnect();
+    EXPECT_EQ(manual->pendingCount(), 0u);
+  }
+}
+
 // The owner's resolver chooses where a connect goes: a name the system does
 // not know reaches the address it names, and its refusal ends the attempt
 // with its own error, as does an address that is not numeric.

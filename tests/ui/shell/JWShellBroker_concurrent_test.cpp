@@ -11,11 +11,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <mutex>
+#include <vector>
 
 #include "devbroker/WatchListService.h"
 #include "engine/core/JQStock.h"
@@ -358,11 +360,14 @@ TEST_F(ShellHalfDatabaseTest, TheProgramStartsReachesTheWatchListAndFindsTencent
 
   launch();
   frames(0.4);
+  // Told on the screen: showing now, or waiting behind a notice the quote
+  // session may have put up first (the market's state), which ends on its time.
   auto* overlay = JWStatusBarWindow::sharedOverlay().get();
-  std::string shown;
+  std::vector<std::string> told;
   for (int i = 0; i < 2; ++i)
-    if (overlay->messageLabel(i)->tag() == 1) shown = overlay->messageLabel(i)->text();
-  EXPECT_EQ(shown, "本地数据已重建");
+    if (overlay->messageLabel(i)->tag() == 1) told.push_back(overlay->messageLabel(i)->text());
+  for (const auto& waiting : overlay->waitingMessages()) told.push_back(waiting.message());
+  EXPECT_EQ(std::count(told.begin(), told.end(), "本地数据已重建"), 1) << ::testing::PrintToString(told);
 
   typeLoginAndWait();
   if (HasFatalFailure()) return;
