@@ -30,9 +30,18 @@ if [ -z "$base" ]; then
 fi
 
 out="$(mktemp)"
-trap 'rm -f "$out"' EXIT
+parts="$(mktemp -d)"
+trap 'rm -rf "$out" "$parts"' EXIT
 if [ -n "$base" ]; then
-  git diff -M -U0 --no-color --no-ext-diff "$base" -- '*.cpp' '*.h' | clang-format-diff-14 -p1 -binary clang-format-14 >"$out"
+  # Formatting each changed file whole is most of the time: the diff is
+  # dealt out file by file into one share a core, and the shares are
+  # checked side by side.
+  jobs="${JOBS:-$(nproc)}"
+  git diff -M -U0 --no-color --no-ext-diff "$base" -- '*.cpp' '*.h' |
+    awk -v dir="$parts" -v n="$jobs" '/^diff --git /{ share = (files++ % n) } { print > (dir "/share." share) }'
+  find "$parts" -name 'share.*' -print0 | sort -z |
+    xargs -0 -r -n 1 -P "$jobs" sh -c 'clang-format-diff-14 -p1 -binary clang-format-14 <"$1" >"$1.out"' _
+  find "$parts" -name 'share.*.out' -print0 | sort -z | xargs -0 -r cat >"$out"
 fi
 # Files not yet added: every line is new.
 while IFS= read -r -d '' f; do

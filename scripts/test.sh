@@ -151,8 +151,10 @@ CC=clang-14 CXX=clang++-14 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELM
   -DQUELMO_BUILD_BENCH=OFF -DQUELMO_WEBENGINE=OFF "${LINES_ONLY[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
 cmake --build build-asan -j "$JOBS"
 stage "tests: everything under ASan+UBSan"
+# Many suites wait on their brokers and sockets part of the time: two
+# programs a core keep the cores busy.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$WITH_KEYRING" ctest --no-tests=error --test-dir build-asan --output-on-failure -j "$JOBS"
+  "$WITH_KEYRING" ctest --no-tests=error --test-dir build-asan --output-on-failure -j "$((JOBS * 2))"
 
 # g++ at -O2, as the default build (`-DCMAKE_BUILD_TYPE=RelWithDebInfo` with
 # the system compiler) compiles: every library, the program, the broker, the

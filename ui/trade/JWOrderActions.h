@@ -2,7 +2,7 @@
 
 // What the order screens reach outside themselves: the trade managers and
 // the trade-password gate (the trade service's and the program's prompt,
-// unless a test hands a screen its own), the root controller that opens the
+// unless the screen is handed others), the root controller that opens the
 // ticket on an order and the confirmation setting. Main thread only.
 
 #include <functional>

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "engine/core/JQAdditions.h"
@@ -69,14 +70,11 @@ class TicketTextField final : public uikit::TextField {
 
 }  // namespace
 
-JWTicketController::JWTicketController(std::unique_ptr<JWTicketForm> form, Market market)
-    : market_(market), form_(std::move(form)) {
-  setTitle(market_.title);
-}
-
-JWTicketController::JWTicketController(FromStoryboard tag, std::unique_ptr<JWTicketForm> form, Market market)
-    : JWSubAccountViewController(tag), market_(market), form_(std::move(form)) {
-  setTitle(market_.title);
+JWTicketController::JWTicketController(FromStoryboard tag, std::unique_ptr<JWTicketForm> form,
+                                       std::unique_ptr<JWTicketMarket> market)
+    : JWSubAccountViewController(tag), form_(std::move(form)), market_(std::move(market)) {
+  market_->attach(*this);
+  setTitle(market_->rules().title);
   form_->setSubAccount(JWSubAccountViewController::subAccount());
 }
 
@@ -138,8 +136,12 @@ uikit::TextField* JWTicketController::textFieldWithTag(int tag) const {
     case JWTicketFieldCode: return stockCodeTextField_.get();
     case JWTicketFieldPrice: return priceTextField_.get();
     case JWTicketFieldQuantity: return quantTextField_.get();
-    default: return extraTextField(tag);
+    default: break;
   }
+  // A field of the market's own.
+  const auto own =
+      std::find_if(fields_.begin(), fields_.end(), [tag](const uikit::TextField* f) { return f->tag() == tag; });
+  return own == fields_.end() ? nullptr : *own;
 }
 
 std::shared_ptr<uikit::TextField> JWTicketController::makeField(uikit::View& parent, const Rect& frame, int tag) {
@@ -163,13 +165,12 @@ void JWTicketController::viewDidLoad() {
   JWSubAccountViewController::viewDidLoad();
   buildViews();
   form_->setOnChange([this] { refresh(); });
-  form_->setOnSent([this] { orderSent(); });
   form_->setOnNotSent([this](const std::string& why) {
     // Nothing went: the ticket says so at once and keeps what the user typed.
     showAlert("委托未发送", why, {{"确定", 0}});
   });
   form_->setOnFocusRequest([this](int tag) {
-    if (!isViewLoaded() || !focusAllowed(tag)) return;
+    if (!isViewLoaded() || !market_->focusAllowed(tag)) return;
     if (auto* field = textFieldWithTag(tag); field && field->window()) field->becomeFirstResponder();
   });
   form_->start();
@@ -192,12 +193,23 @@ void JWTicketController::viewDidLoad() {
       center.addObserver(kNotifySidePanelControllerChangeState, nullptr, [this](const platform::Notification&) {
         if (isViewLoaded()) view()->endEditing(true);
       }));
-  tokens_.push_back(JQAppData::shareInstance()->observe(platform::keyPath(JQAppData::kUserKey, market_.historyKey),
-                                                        platform::ObservingOptions::None,
-                                                        [this](const platform::ObservedChange&) {
-                                                          if (isHistory_ && !symbolsView_->isHidden())
-                                                            symbolsTableView_->reloadData();
-                                                        }));
+  tokens_.push_back(
+      JQAppData::shareInstance()->observe(platform::keyPath(JQAppData::kUserKey, market_->rules().historyKey),
+                                          platform::ObservingOptions::None, [this](const platform::ObservedChange&) {
+                                            if (isHistory_ && !symbolsView_->isHidden())
+                                              symbolsTableView_->reloadData();
+                                          }));
+  if (const auto own = market_->rules().ownAccount) {
+    if (auto user = JQAppData::shareInstance()->user(); user && std::invoke(own, *user))
+      setSubAccount(std::invoke(own, *user));
+  }
+  market_->loaded();
+  refresh();
+}
+
+void JWTicketController::viewDidAppear(bool animated) {
+  JWSubAccountViewController::viewDidAppear(animated);
+  market_->appeared();
 }
 
 void JWTicketController::buildViews() {
@@ -231,7 +243,7 @@ void JWTicketController::buildViews() {
   root.addSubview(scrollView_);
   auto& form = *scrollView_;
 
-  typeList_ = makeTypeList();
+  typeList_ = market_->makeTypeList();
   form.addSubview(typeList_);
 
   // The stock line.
@@ -278,7 +290,7 @@ void JWTicketController::buildViews() {
   sellButton_->setBackgroundColor(uikit::palette::kTicketSellGreen);
   form.addSubview(bottomTradeView_);
 
-  buildMarketViews(form);
+  market_->buildViews(form);
 
   // The drop-down list under the code field, above the rest of the form.
   symbolsView_ = std::make_shared<uikit::View>(Rect{55, 38, 230, 180});
@@ -292,7 +304,7 @@ void JWTicketController::buildViews() {
   form.addSubview(symbolsView_);
 
   // The input view: its strip on the ticket's view, its pages as the fields' input.
-  keyboard_ = makeKeyboard({0, uikit::Screen::isTall() ? 334.0 : 246.0, 320, 170});
+  keyboard_ = market_->makeKeyboard({0, uikit::Screen::isTall() ? 334.0 : 246.0, 320, 170});
   keyboard_->topView()->setFrame({0, ticketStripRestY(), 320, JWTicketKeyboard::kTabHeight});
   root.addSubview(keyboard_->topView());
   for (auto* f : fields_) f->setInputView(keyboard_->bottomView());
@@ -327,11 +339,11 @@ void JWTicketController::refresh() {
   todayOrderButton_->titleLabel()->setFont(Font::boldSystemFont(count.size() > 2 ? 15 : 17));
 
   if (keyboard_->stock() != order->stock()) keyboard_->setStock(order->stock());
-  if (laidOutType_ != orderType()) {
-    laidOutType_ = orderType();
-    layoutForType();
+  if (laidOutType_ != market_->orderType()) {
+    laidOutType_ = market_->orderType();
+    market_->layoutForType();
   }
-  orderTypeButton_->setTitle(fmt::format("{}{}", market_.typeTitlePrefix, order->typeText().value_or("")),
+  orderTypeButton_->setTitle(fmt::format("{}{}", market_->rules().typeTitlePrefix, order->typeText().value_or("")),
                              uikit::ControlStateNormal);
 
   if (form_->symbolsListShown()) {
@@ -342,8 +354,8 @@ void JWTicketController::refresh() {
     symbolsView_->setHidden(true);
   }
   scrollView_->setScrollEnabled(symbolsView_->isHidden());
-  refreshMarket();
   updateTopView();
+  market_->refresh();
 }
 
 void JWTicketController::updateTopView() {
@@ -357,7 +369,6 @@ void JWTicketController::updateTopView() {
     orderEditStockNameLabel_->setText(order->name());
     stockNameLabel_->setText(order->symbol());
   }
-  showPriceLine();
 }
 
 void JWTicketController::onKeyboardWillShow(bool show) {
@@ -383,7 +394,7 @@ void JWTicketController::handleBackButton() {
 void JWTicketController::handleOrderTypeButton() {
   isUnfold_ = !isUnfold_;
   const bool unfold = isUnfold_;
-  const double height = market_.typeListHeight;
+  const double height = market_->rules().typeListHeight;
   uikit::Animator::animate(0.2, [this, unfold, height] { scrollView_->setContentInset({unfold ? height : 0.0, 0, 0, 0}); },
                            [this](bool) {
                              // Folded: the form goes back to its top, unless a finger holds it.
@@ -472,7 +483,7 @@ void JWTicketController::handleTradeButton(Button& sender) {
                 [self](int index) {
                   auto s = self.lock();
                   if (!s || index != 1) return;
-                  if (auto* trigger = s->extraTextField(3)) trigger->becomeFirstResponder();
+                  if (auto* trigger = s->textFieldWithTag(3)) trigger->becomeFirstResponder();
                 });
       return;
     }
@@ -540,7 +551,7 @@ void JWTicketController::textFieldDidBeginEditing(uikit::TextField& field) {
   keyboard_->setCurrentTextField(&field);
   keyboard_->hideABCButton(field.tag() != JWTicketFieldCode);
   double offset = 0;
-  fieldBeganEditing(field, offset);
+  market_->fieldBeganEditing(field, offset);
   if (!isUnfold_) scrollView_->setContentOffset({0, offset}, true);
 }
 
@@ -561,7 +572,9 @@ bool JWTicketController::textFieldShouldReturn(uikit::TextField& field) {
 // --- the drop-down list ---
 
 JQAppData::Stocks JWTicketController::listedStocks() const {
-  return isHistory_ ? historyStocks() : form_->matchedStocks();
+  if (!isHistory_) return form_->matchedStocks();
+  auto user = JQAppData::shareInstance()->user();
+  return user ? std::invoke(market_->rules().historyStocks, *user).value_or(JQAppData::Stocks{}) : JQAppData::Stocks{};
 }
 
 int JWTicketController::numberOfRowsInSection(uikit::TableView&, int) {

@@ -1,14 +1,14 @@
 #pragma once
 
-// What both order tickets' screens share: the stock line with its drop-down
+// The order ticket screen of both markets: the stock line with its drop-down
 // list of matches and recent stocks, the price and quantity with their steps,
 // the maximum quantities, buy and sell through the gated send with the
 // confirmation and the refusal alerts, the order type list that folds when
 // the form is pushed up and opens on a pull-down, the input strip that rides
 // with the input view, and the routing of keys from the input view, the
-// desktop keyboard and input methods to the form's field rules. Each
-// market's screen (JWTradeController, JWUTradeController) adds only what its
-// market shows differently. Main thread only.
+// desktop keyboard and input methods to the form's field rules. It holds the
+// market's form (JWTicketForm) and the market (JWTicketMarket: its rules and
+// what it shows differently). Main thread only.
 
 #include <memory>
 #include <string>
@@ -22,6 +22,7 @@
 #include "ui/trade/JWCommonQuantSettingView.h"
 #include "ui/trade/JWTableAnswers.h"
 #include "ui/trade/JWTicketKeyboard.h"
+#include "ui/trade/JWTicketMarket.h"
 #include "ui/trade/JWTypeListView.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/GestureRecognizer.h"
@@ -31,19 +32,20 @@
 #include "ui/uikit/TapGestureRecognizer.h"
 #include "ui/uikit/TextField.h"
 
-class JWTicketController : public JWSubAccountViewController, public JWOrderTicket {
+class JWTicketController final : public JWSubAccountViewController, public JWOrderTicket {
  public:
-  // What a market names differently on the same screen.
-  struct Market {
-    const char* title;
-    // "港股-" or "美股-", before the order's type text.
-    const char* typeTitlePrefix;
-    // Points of the type list that show above the form when it is revealed.
-    double typeListHeight;
-    // The user's key of the market's recent stocks (JQUserData::kHKHistoryStocksKey).
-    const char* historyKey;
-  };
-
+  // Made as the screen registry makes it: on the user's Hong Kong account
+  // until the market's rules or a caller set another. The market works on
+  // `form`, which the ticket keeps as long as it.
+  JWTicketController(FromStoryboard tag, std::unique_ptr<JWTicketForm> form, std::unique_ptr<JWTicketMarket> market);
+  // The ticket of a market (JWTradeController, JWUTradeController), made on
+  // a form of the market's own, as the screen registry makes it.
+  template <class Market>
+  static std::shared_ptr<JWTicketController> make() {
+    auto form = std::make_unique<typename Market::Form>();
+    auto market = std::make_unique<Market>(*form);
+    return std::make_shared<JWTicketController>(FromStoryboard{}, std::move(form), std::move(market));
+  }
   ~JWTicketController() override;
 
   std::shared_ptr<JQOrder> order() const override;
@@ -51,6 +53,11 @@ class JWTicketController : public JWSubAccountViewController, public JWOrderTick
   void setOrder(std::shared_ptr<JQOrder> order) override;
   void setSubAccount(std::shared_ptr<JQSubAccount> subAccount) override;
   void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
+
+  JWTicketForm& form() const { return *form_; }
+  JWTicketKeyboard* keyboard() const { return keyboard_.get(); }
+  JWTicketMarket& market() const { return *market_; }
 
   // Actions.
   void handleBackButton();
@@ -114,39 +121,7 @@ class JWTicketController : public JWSubAccountViewController, public JWOrderTick
   // unless handed another).
   void setPasswordGate(std::shared_ptr<JQTradePasswordGate> gate) { form_->setPasswordGate(std::move(gate)); }
 
- protected:
-  JWTicketController(std::unique_ptr<JWTicketForm> form, Market market);
-  JWTicketController(FromStoryboard tag, std::unique_ptr<JWTicketForm> form, Market market);
-
-  JWTicketForm& ticketForm() const { return *form_; }
-  JWTicketKeyboard& ticketKeyboard() const { return *keyboard_; }
-
-  // --- what a market makes different ---
-  // The input view, its delegate set to the screen.
-  virtual std::unique_ptr<JWTicketKeyboard> makeKeyboard(const uikit::Rect& frame) = 0;
-  // The type list, on the scroll view above the form.
-  virtual std::shared_ptr<JWTypeListView> makeTypeList() = 0;
-  // Views of the market's own on the form and on the stock line.
-  virtual void buildMarketViews(uikit::View& form) = 0;
-  // The market's fields beyond code, price and quantity.
-  virtual uikit::TextField* extraTextField(int /*tag*/) const { return nullptr; }
-  virtual int orderType() const = 0;
-  virtual void layoutForType() = 0;
-  // The market's part of a redraw.
-  virtual void refreshMarket() {}
-  // The price line of the stock line.
-  virtual void showPriceLine() = 0;
-  // The recent stocks of the user.
-  virtual JQAppData::Stocks historyStocks() const = 0;
-  // What a field beginning to edit does besides the common steps; the form
-  // scrolls to `offset` unless the type list is revealed.
-  virtual void fieldBeganEditing(uikit::TextField& /*field*/, double& /*offset*/) {}
-  // Told after an order went to the trade manager.
-  virtual void orderSent() {}
-  // Whether a field may take the focus a change of stock asks for now.
-  virtual bool focusAllowed(int /*tag*/) { return true; }
-
-  // For the markets' own code.
+  // For the markets' own views and reactions.
   void refresh();
   // The fold button of the input view, as each market's keyboard tells it.
   void keyboardShouldHide(bool hide);
@@ -160,7 +135,13 @@ class JWTicketController : public JWSubAccountViewController, public JWOrderTick
   void showAlert(const std::string& title, const std::string& message,
                  const std::vector<std::pair<std::string, int>>& buttons, std::function<void(int)> handler = {});
   void listen(platform::ObserverToken token) { tokens_.push_back(std::move(token)); }
-  uikit::TextField* currentTextField() const { return currentTextField_; }
+
+ private:
+  void buildViews();
+  void updateTopView();
+  void onKeyboardWillShow(bool show);
+  JQAppData::Stocks listedStocks() const;
+  void hideList();
 
   std::shared_ptr<uikit::ScrollView> scrollView_;
   std::shared_ptr<uikit::TextField> stockCodeTextField_, priceTextField_, quantTextField_;
@@ -171,13 +152,6 @@ class JWTicketController : public JWSubAccountViewController, public JWOrderTick
   std::shared_ptr<uikit::Button> historyButton_, closeOrderLockButton_, priceCutButton_, priceAddButton_,
       quantCutButton_, quantAddButton_, maxBuyButton_, maxSellButton_, buyButton_, sellButton_, orderTypeButton_,
       todayOrderButton_;
-
- private:
-  void buildViews();
-  void updateTopView();
-  void onKeyboardWillShow(bool show);
-  JQAppData::Stocks listedStocks() const;
-  void hideList();
 
   // The delegate of the form's fields, its drop-down list, its tap and its
   // scroll view: each call goes to the screen.
@@ -198,8 +172,9 @@ class JWTicketController : public JWSubAccountViewController, public JWOrderTick
   };
 
   Views views_{*this};
-  Market market_;
   std::unique_ptr<JWTicketForm> form_;
+  // Declared after the form, which it works on, so that it goes first.
+  std::unique_ptr<JWTicketMarket> market_;
   std::unique_ptr<JWTicketKeyboard> keyboard_;
   std::shared_ptr<JWTypeListView> typeList_;
   std::shared_ptr<uikit::TapGestureRecognizer> tap_;
@@ -212,21 +187,23 @@ class JWTicketController : public JWSubAccountViewController, public JWOrderTick
 };
 
 // What a market's input view tells every ticket (its keys and its preset
-// quantities), passed on to the ticket screen; Ticket is the market's own
+// quantities), passed on to the market's ticket; Ticket is the market's own
 // protocol of its input view, which the market's part completes.
 template <class Ticket>
 class JWTicketKeys : public Ticket {
  public:
-  explicit JWTicketKeys(JWTicketController& ticket) : ticket_(ticket) {}
-  void onKeyBoardTouched(const std::string& title, int index) override { ticket_.onKeyBoardTouched(title, index); }
+  explicit JWTicketKeys(JWTicketMarket& market) : market_(market) {}
+  void onKeyBoardTouched(const std::string& title, int index) override {
+    market_.ticket().onKeyBoardTouched(title, index);
+  }
   void commonQuantSettingViewDidSelectedQuantiy(JWCommonQuantSettingView& view, uint64_t quantity) override {
-    ticket_.commonQuantSettingViewDidSelectedQuantiy(view, quantity);
+    market_.ticket().commonQuantSettingViewDidSelectedQuantiy(view, quantity);
   }
   void commonQuantSettingViewTouchedSettingButtonToShowController(
       JWCommonQuantSettingView& view, std::shared_ptr<uikit::ViewController> controller) override {
-    ticket_.commonQuantSettingViewTouchedSettingButtonToShowController(view, std::move(controller));
+    market_.ticket().commonQuantSettingViewTouchedSettingButtonToShowController(view, std::move(controller));
   }
 
  private:
-  JWTicketController& ticket_;
+  JWTicketMarket& market_;
 };

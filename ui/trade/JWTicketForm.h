@@ -46,7 +46,8 @@ class JWTicketForm : public platform::Observable {
   static constexpr const char* kSubAccountKey = "subAccount";
 
   using Stocks = JQAppData::Stocks;
-  // What the form reaches outside itself; tests put their own.
+  // What the form reaches outside itself, handed in so that nothing of the
+  // running program is reached behind the form's back.
   struct Services {
     // The code search; called on a pool thread.
     std::function<std::optional<Stocks>(const std::string& pattern)> search;

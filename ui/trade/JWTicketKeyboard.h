@@ -166,7 +166,8 @@ class JWMarketKeyboard : public JWTicketKeyboard {
   // The remembered page of a field tag; nullopt before the memory is loaded
   // or for a tag it does not hold.
   static std::optional<int> rememberedPage(int tag) { return pageMemory().remembered(tag); }
-  // Forgets what this process loaded, as a new process would (tests).
+  // Forgets what this process loaded: the next input view reads the file
+  // again, as in a new process.
   static void forgetPageMemory() { pageMemory().loaded.reset(); }
   // Once per process: the market's file, flag and first memory.
   static JWTicketKeyboardMemory& pageMemory() {

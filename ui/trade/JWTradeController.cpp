@@ -37,7 +37,14 @@ using uikit::Rect;
 
 namespace {
 
-const JWTicketController::Market kHKTicketMarket{"港股交易", "港股-", 140, JQUserData::kHKHistoryStocksKey};
+const JWTicketRules kHKTicketRules{
+    .title = "港股交易",
+    .typeTitlePrefix = "港股-",
+    .typeListHeight = 140,
+    .historyKey = JQUserData::kHKHistoryStocksKey,
+    .historyStocks = &JQUserData::hkHistoryStocks,
+    .ownAccount = nullptr,
+};
 // The coach mark that explains the change of order type.
 constexpr unsigned kHKTicketTypeTip = 15;
 // The coach marks of the order book and of today's orders.
@@ -51,29 +58,18 @@ double hkTicketNow() {
 
 }  // namespace
 
-JWTradeController::JWTradeController() : JWTicketController(std::make_unique<JWTradeForm>(), kHKTicketMarket) {}
-
-JWTradeController::JWTradeController(FromStoryboard tag)
-    : JWTicketController(tag, std::make_unique<JWTradeForm>(), kHKTicketMarket) {}
-
-uikit::TextField* JWTradeController::extraTextField(int tag) const {
-  if (tag == JWTradeFieldTriggerPrice) return triggerPriceTextField_.get();
-  if (tag == JWTradeFieldExpiry) return expiredDateTextField_.get();
-  return nullptr;
+JWTradeController::JWTradeController(JWTradeForm& form) : JWTicketMarket(kHKTicketRules), form_(form) {
+  form_.setOnSent([this] { orderSent(); });
 }
 
 int JWTradeController::orderType() const { return static_cast<int>(form().order()->orderType()); }
-
-JQAppData::Stocks JWTradeController::historyStocks() const {
-  auto user = JQAppData::shareInstance()->user();
-  return user ? user->hkHistoryStocks().value_or(JQAppData::Stocks{}) : JQAppData::Stocks{};
-}
 
 // --- set-up ---
 
 std::unique_ptr<JWTicketKeyboard> JWTradeController::makeKeyboard(const Rect& frame) {
   auto keyboard = std::make_unique<JWTradeKeyboard>(frame);
-  keyboard->setDelegate(std::shared_ptr<JWTradeKeyboardTicket>(shared_from_this(), &keys_));
+  keyboard->setDelegate(std::shared_ptr<JWTradeKeyboardTicket>(ticket().shared_from_this(), &keys_));
+  keyboard_ = keyboard.get();
   return keyboard;
 }
 
@@ -83,59 +79,59 @@ std::shared_ptr<JWTypeListView> JWTradeController::makeTypeList() {
   return typeSelectView_;
 }
 
-void JWTradeController::buildMarketViews(uikit::View& form) {
-  delayRemindLabel_ = makeLabel(form, {250, 44, 60, 26}, "（延时）", true, 12);
-  refreshButton_ = makeButton(form, {255, 8, 60, 30}, "刷新", [this](Button&) { handleClickQuoteButton(); }, nullptr);
+void JWTradeController::buildViews(uikit::View& form) {
+  delayRemindLabel_ = JWTicketController::makeLabel(form, {250, 44, 60, 26}, "（延时）", true, 12);
+  refreshButton_ = JWTicketController::makeButton(
+      form, {255, 8, 60, 30}, "刷新", [this](Button&) { handleClickQuoteButton(); }, nullptr);
   refreshButton_->setTitleColor(uikit::palette::kLinkBlue, uikit::ControlStateNormal);
 
   // The conditional order's trigger line.
   triggerView_ = std::make_shared<uikit::View>(Rect{0, 80, 320, 145});
-  makeLabel(*triggerView_, {10, 5, 40, 30}, "若在");
-  expiredDateTextField_ = makeField(*triggerView_, {50, 5, 120, 30}, JWTradeFieldExpiry);
-  makeLabel(*triggerView_, {175, 5, 60, 30}, "收盘前");
-  makeLabel(*triggerView_, {10, 45, 60, 30}, "股价到");
-  triggerPriceTextField_ = makeField(*triggerView_, {70, 45, 120, 30}, JWTradeFieldTriggerPrice);
-  makeLabel(*triggerView_, {195, 45, 30, 30}, "时");
-  makeLabel(*triggerView_, {10, 85, 200, 30}, "提交以下订单:", true);
-  triggersButton_ = makeButton(*triggerView_, {220, 85, 90, 30}, "条件单", [this](Button&) { handleTriggersButton(); },
-                                   "btn_normal.png");
+  JWTicketController::makeLabel(*triggerView_, {10, 5, 40, 30}, "若在");
+  expiredDateTextField_ = ticket().makeField(*triggerView_, {50, 5, 120, 30}, JWTradeFieldExpiry);
+  JWTicketController::makeLabel(*triggerView_, {175, 5, 60, 30}, "收盘前");
+  JWTicketController::makeLabel(*triggerView_, {10, 45, 60, 30}, "股价到");
+  triggerPriceTextField_ = ticket().makeField(*triggerView_, {70, 45, 120, 30}, JWTradeFieldTriggerPrice);
+  JWTicketController::makeLabel(*triggerView_, {195, 45, 30, 30}, "时");
+  JWTicketController::makeLabel(*triggerView_, {10, 85, 200, 30}, "提交以下订单:", true);
+  triggersButton_ = JWTicketController::makeButton(
+      *triggerView_, {220, 85, 90, 30}, "条件单", [this](Button&) { handleTriggersButton(); }, "btn_normal.png");
   form.insertSubview(triggerView_, 0);
 
   auctionView_ = std::make_shared<uikit::View>(Rect{0, 246, 320, 40});
-  makeLabel(*auctionView_, {10, 0, 300, 40}, "竞价交易需9:00-9:20下单，无须填入价格，9:15后将不能改单和撤单。",
-            true, 11)
+  JWTicketController::makeLabel(*auctionView_, {10, 0, 300, 40},
+                                "竞价交易需9:00-9:20下单，无须填入价格，9:15后将不能改单和撤单。", true, 11)
       ->setNumberOfLines(2);
   form.addSubview(auctionView_);
   auctionLimitView_ = std::make_shared<uikit::View>(Rect{0, 246, 320, 40});
-  makeLabel(*auctionLimitView_, {10, 0, 300, 40}, "竞价限价交易需9:00-9:15下单，9:15后将不能改单和撤单。",
-            true, 11)
+  JWTicketController::makeLabel(*auctionLimitView_, {10, 0, 300, 40},
+                                "竞价限价交易需9:00-9:15下单，9:15后将不能改单和撤单。", true, 11)
       ->setNumberOfLines(2);
   form.addSubview(auctionLimitView_);
 }
 
-void JWTradeController::viewDidLoad() {
-  JWTicketController::viewDidLoad();
+void JWTradeController::loaded() {
+  auto& ticket = this->ticket();
   auto& center = platform::NotificationCenter::defaultCenter();
-  listen(center.addObserver(kJQNotifyQuoteClickRefreshInfoFinish, nullptr, [this](const platform::Notification& n) {
-    updateQuoteState();
-    // The reply for the order's stock shows even when its price repeats the stored one.
-    form().refreshedQuoteArrived(static_cast<const JQStock*>(n.object));
-  }));
-  listen(center.addObserver(kNotifyTipsEndWithID, nullptr, [this](const platform::Notification& n) {
+  ticket.listen(
+      center.addObserver(kJQNotifyQuoteClickRefreshInfoFinish, nullptr, [this](const platform::Notification& n) {
+        updateQuoteState();
+        // The reply for the order's stock shows even when its price repeats the stored one.
+        form().refreshedQuoteArrived(static_cast<const JQStock*>(n.object));
+      }));
+  ticket.listen(center.addObserver(kNotifyTipsEndWithID, nullptr, [this](const platform::Notification& n) {
     if (n.userInfo.getInt64(kTipsID).value_or(0) == kHKTicketTypeTip) showKeyboard();
   }));
   auto app = JQAppData::shareInstance();
-  listen(app->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kQuoteStateKey),
-                      platform::ObservingOptions::Initial,
-                      [this](const platform::ObservedChange&) { updateQuoteState(); }));
-  listen(app->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kQuoteServerStateKey),
-                      platform::ObservingOptions::Initial,
-                      [this](const platform::ObservedChange&) { updateQuoteState(); }));
-  refresh();
+  ticket.listen(app->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kQuoteStateKey),
+                             platform::ObservingOptions::Initial,
+                             [this](const platform::ObservedChange&) { updateQuoteState(); }));
+  ticket.listen(app->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kQuoteServerStateKey),
+                             platform::ObservingOptions::Initial,
+                             [this](const platform::ObservedChange&) { updateQuoteState(); }));
 }
 
-void JWTradeController::viewDidAppear(bool animated) {
-  JWTicketController::viewDidAppear(animated);
+void JWTradeController::appeared() {
   JWTipsView::eligibleDisplayWithID(kHKTicketTypeTip);
   if (JWTipsView::shouldShowTipsWithTipsID(kHKTicketTypeTip)) {
     addTip(kHKTicketTypeTip);
@@ -146,7 +142,8 @@ void JWTradeController::viewDidAppear(bool animated) {
 
 // --- showing the form's state ---
 
-void JWTradeController::refreshMarket() {
+void JWTradeController::refresh() {
+  auto& ticket = this->ticket();
   auto order = form().order();
   auto setText = [](uikit::TextField& field, const std::string& text) {
     if (field.text() != text) field.setText(text);
@@ -163,55 +160,61 @@ void JWTradeController::refreshMarket() {
   // Without a stock the steps are those of the default spread table.
   auto stock = order->stock();
   const JQFiveZero price = order->price();
-  priceAddButton_->setTitle(jwFiveZeroMoneyString(JQHOrder::priceStepForStock(stock, price, true)),
-                            uikit::ControlStateNormal);
-  priceCutButton_->setTitle(jwFiveZeroMoneyString(JQHOrder::priceStepForStock(stock, price, false)),
-                            uikit::ControlStateNormal);
+  ticket.priceAddButton().setTitle(jwFiveZeroMoneyString(JQHOrder::priceStepForStock(stock, price, true)),
+                                   uikit::ControlStateNormal);
+  ticket.priceCutButton().setTitle(jwFiveZeroMoneyString(JQHOrder::priceStepForStock(stock, price, false)),
+                                   uikit::ControlStateNormal);
   const std::string unit = fmt::format("{}", stock ? stock->unit() : 0u);
-  for (auto* b : {quantAddButton_.get(), quantCutButton_.get()}) {
+  for (auto* b : {&ticket.quantAddButton(), &ticket.quantCutButton()}) {
     b->setTitle(unit, uikit::ControlStateNormal);
     b->titleLabel()->setFont(uikit::Font::boldSystemFont(unit.size() >= 5 ? 9 : 11));
   }
-  keyboard()->setShouldUseClickRefreshPrice(form().shouldUseClickRefreshPrice());
+  keyboard_->setShouldUseClickRefreshPrice(form().shouldUseClickRefreshPrice());
+  showPriceLine();
 }
 
 void JWTradeController::layoutForType() {
+  auto& ticket = this->ticket();
   // Unless the order book's coach mark is up, a change of type ends editing.
-  if (!JWTipsView::existTipsWithTipsID(kHKTicketSpriteTip)) view()->endEditing(true);
+  if (!JWTipsView::existTipsWithTipsID(kHKTicketSpriteTip)) ticket.view()->endEditing(true);
   const JQHOrderType type = form().order()->orderType();
   const bool auction = type == JQHOrderType::Auction;
   triggersButton_->setHidden(type != JQHOrderType::Conditional);
-  priceDisableImgView_->setHidden(!auction);
-  priceTextField_->setEnabled(!auction);
-  priceCutButton_->setEnabled(!auction);
-  priceAddButton_->setEnabled(!auction);
+  ticket.priceDisableImgView().setHidden(!auction);
+  ticket.textFieldWithTag(JWTradeFieldPrice)->setEnabled(!auction);
+  ticket.priceCutButton().setEnabled(!auction);
+  ticket.priceAddButton().setEnabled(!auction);
   triggerView_->setHidden(type != JQHOrderType::Conditional);
   auctionView_->setHidden(!auction);
   auctionLimitView_->setHidden(type != JQHOrderType::AuctionLimit);
-  uikit::Animator::animate(0.3, 0, {}, [this, type] {
-    bottomTradeView_->setFrame({0, type == JQHOrderType::Conditional ? 225.0 : 80.0, 320, 166});
+  uikit::Animator::animate(0.3, 0, {}, [&ticket, type] {
+    ticket.bottomTradeView().setFrame({0, type == JQHOrderType::Conditional ? 225.0 : 80.0, 320, 166});
   });
 }
 
 void JWTradeController::showPriceLine() {
+  auto& ticket = this->ticket();
+  auto& name = ticket.stockNameLabel();
+  auto& caption = ticket.currentPriceLocLabel();
+  auto& line = ticket.currentPriceLabel();
   auto order = form().order();
   auto stock = order->stock();
-  if (!order->directionLock()) stockNameLabel_->setText(stock ? fmt::format("{}:", order->name()) : std::string());
+  if (!order->directionLock()) name.setText(stock ? fmt::format("{}:", order->name()) : std::string());
   // The caption and the price follow the name, the remark follows the price.
-  const double nameWidth = stockNameLabel_->font().sizeOfText(stockNameLabel_->text()).width;
-  Rect caption = currentPriceLocLabel_->frame();
-  caption.origin.x = stockNameLabel_->frame().x() + nameWidth + 5;
-  caption.size.width = currentPriceLocLabel_->font().sizeOfText(currentPriceLocLabel_->text()).width;
-  currentPriceLocLabel_->setFrame(caption);
-  currentPriceLocLabel_->setHidden(!stock);
-  Rect price = currentPriceLabel_->frame();
-  price.origin.x = caption.x() + caption.width() + 2;
-  currentPriceLabel_->setFrame(price);
+  const double nameWidth = name.font().sizeOfText(name.text()).width;
+  Rect captionFrame = caption.frame();
+  captionFrame.origin.x = name.frame().x() + nameWidth + 5;
+  captionFrame.size.width = caption.font().sizeOfText(caption.text()).width;
+  caption.setFrame(captionFrame);
+  caption.setHidden(!stock);
+  Rect price = line.frame();
+  price.origin.x = captionFrame.x() + captionFrame.width() + 2;
+  line.setFrame(price);
   Rect delay = delayRemindLabel_->frame();
   delay.origin.x = price.x() + price.width() + 5;
   delayRemindLabel_->setFrame(delay);
   if (!stock) {
-    currentPriceLabel_->setText("");
+    line.setText("");
     delayRemindLabel_->setText("");
     priceLineStock_.reset();
     return;
@@ -221,22 +224,22 @@ void JWTradeController::showPriceLine() {
     priceLineStock_ = stock;
     priceLineEmpty_ = false;
     const uint32_t p = stock->clickRefreshCurrentPrice();
-    currentPriceLabel_->setText(jwPriceDisplayString(p));
+    line.setText(jwPriceDisplayString(p));
     const int64_t diff = static_cast<int64_t>(p) - static_cast<int64_t>(stock->clickRefreshLastClosePrice());
-    currentPriceLabel_->setTextColor(JWPhoneTheme::colorForValue(static_cast<float>(diff)));
+    line.setTextColor(JWPhoneTheme::colorForValue(static_cast<float>(diff)));
   } else if (order->orderType() != JQHOrderType::Auction || priceLineStock_.lock() != stock || priceLineEmpty_) {
     // An auction order's line stays as it was while the price moves, but it
     // always belongs to the order's own stock: a new stock (or its first
     // quote) is shown.
-    currentPriceLabel_->setText(jwPriceDisplayString(stock->price()));
-    currentPriceLabel_->setTextColor(JWPhoneTheme::colorForValue(static_cast<float>(stock->change())));
+    line.setText(jwPriceDisplayString(stock->price()));
+    line.setTextColor(JWPhoneTheme::colorForValue(static_cast<float>(stock->change())));
     priceLineStock_ = stock;
     priceLineEmpty_ = stock->price() == 0;
   }
 }
 
 void JWTradeController::updateQuoteState() {
-  if (!isViewLoaded() || !refreshButton_) return;
+  if (!ticket().isViewLoaded() || !refreshButton_) return;
   auto user = JQAppData::shareInstance()->user();
   const int state = user ? user->userQuoteDisplayState() : 2;
   if (state == 1 || state == 0) {
@@ -256,13 +259,13 @@ void JWTradeController::updateQuoteState() {
 void JWTradeController::typeSelectViewDidSelectedOrderType(JWOrderTypeSelectView& list) {
   if (auto order = form().order(); order && !order->directionLock())
     order->setOrderType(static_cast<JQHOrderType>(list.orderType()));
-  if (isUnfold()) handleOrderTypeButton();
+  if (ticket().isUnfold()) ticket().handleOrderTypeButton();
 }
 
 void JWTradeController::handleTriggersButton() {
   auto triggers = uikit::ScreenRegistry::instantiateViewControllerWithIdentifier("JWTriggersController");
-  if (!triggers || !navigationController()) return;
-  navigationController()->pushViewController(triggers, true);
+  if (!triggers || !ticket().navigationController()) return;
+  ticket().navigationController()->pushViewController(triggers, true);
 }
 
 void JWTradeController::handleClickQuoteButton() {
@@ -273,17 +276,18 @@ void JWTradeController::handleClickQuoteButton() {
     return;
   }
   if (user->quoteState() != 1) {
-    showAlert("未能成功刷新实时", "您暂无实时报价权限，存入资金每月可获得100次刷新实时报价机会", {{"我知道了", 2}});
+    ticket().showAlert("未能成功刷新实时", "您暂无实时报价权限，存入资金每月可获得100次刷新实时报价机会",
+                       {{"我知道了", 2}});
     return;
   }
   if (user->refreshPriceLeftClickCount() < 1) {
-    showAlert("实时刷新次数已用完",
-              "您存入了资金，每月已获得100次刷新实时报价机会，现在已用完。您可以前往岚衡证券网站开通实时权限",
-              {{"我知道了", 2}});
+    ticket().showAlert("实时刷新次数已用完",
+                       "您存入了资金，每月已获得100次刷新实时报价机会，现在已用完。您可以前往岚衡证券网站开通实时权限",
+                       {{"我知道了", 2}});
     return;
   }
   form().setShouldUseClickRefreshPrice(true);
-  keyboard()->setShouldUseClickRefreshPrice(true);
+  keyboard_->setShouldUseClickRefreshPrice(true);
   auto stock = form().order()->stock();
   if (!stock) return;
   if (const auto& handler = JQTradeService::tradeService().quoteHandler()) handler->getClickPriceOfStockID(stock->ID());
@@ -291,8 +295,9 @@ void JWTradeController::handleClickQuoteButton() {
 
 void JWTradeController::showKeyboard() {
   auto order = form().order();
-  uikit::TextField* field = stockCodeTextField_.get();
-  if (order && order->stock()) field = order->triggerOrder() ? triggerPriceTextField_.get() : priceTextField_.get();
+  uikit::TextField* field = ticket().textFieldWithTag(JWTradeFieldCode);
+  if (order && order->stock())
+    field = order->triggerOrder() ? triggerPriceTextField_.get() : ticket().textFieldWithTag(JWTradeFieldPrice);
   if (field && field->window()) field->becomeFirstResponder();
 }
 
@@ -313,16 +318,17 @@ void JWTradeController::orderSent() {
 
 void JWTradeController::addTip(unsigned tipsID) {
   // Over the whole trade container, the ticket's navigation bar included.
-  uikit::ViewController* host = navigationController() ? navigationController()->parentViewController() : nullptr;
-  if (!host && navigationController()) host = navigationController();
-  uikit::View* over = host ? host->view().get() : view()->window();
+  auto* navigation = ticket().navigationController();
+  uikit::ViewController* host = navigation ? navigation->parentViewController() : nullptr;
+  if (!host && navigation) host = navigation;
+  uikit::View* over = host ? host->view().get() : ticket().view()->window();
   if (over) over->addSubview(JWTipsView::initWithTipsID(tipsID));
 }
 
 void JWTradeController::showTradeSpriteTips() {
   if (JWTipsView::shouldShowTipsWithTipsID(kHKTicketTypeTip) || !JWTipsView::shouldShowTipsWithTipsID(kHKTicketSpriteTip))
     return;
-  keyboard()->selectIndex(0, true);
+  keyboard_->selectIndex(0, true);
   addTip(kHKTicketSpriteTip);
 }
 
@@ -366,7 +372,7 @@ void JWTradeController::didSelectRow(JWPickerView& picker, unsigned row, unsigne
 
 void JWTradeController::fieldBeganEditing(uikit::TextField& field, double& offset) {
   const int tag = static_cast<int>(field.tag());
-  keyboard()->setKeyboardToBeDatePicker(tag == JWTradeFieldExpiry);
+  keyboard_->setKeyboardToBeDatePicker(tag == JWTradeFieldExpiry);
   auto order = form().order();
   const bool conditional = order && order->orderType() == JQHOrderType::Conditional;
   if (tag == JWTradeFieldCode) form().codeFieldDidBeginEditing();
@@ -391,7 +397,7 @@ void JWTradeController::fieldBeganEditing(uikit::TextField& field, double& offse
           fmt::format("到期日{}不在可选日期内，已改为{}", formatter.stringFromDate(static_cast<int64_t>(*before)),
                       formatter.stringFromDate(static_cast<int64_t>(expiryWindow_->expiry()))));
     }
-    if (auto picker = keyboard()->datePickerView()) {
+    if (auto picker = keyboard_->datePickerView()) {
       picker->reloadData();
       for (unsigned c = 0; c < 3; ++c) picker->selectRow(static_cast<unsigned>(expiryWindow_->selectedRow(static_cast<int>(c))), c);
     }

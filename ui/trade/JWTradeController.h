@@ -1,11 +1,11 @@
 #pragma once
 
-// The Hong Kong order ticket: the ticket screen (JWTicketController) with
-// what Hong Kong shows differently: the order types with the conditional
-// order's trigger line and expiry picker and the auction notes, price steps
-// titled by the spread tables, the delayed-quote remark with its refresh
-// button, the order book's levels in the input view, and the coach marks.
-// What it does with the order is JWTradeForm. Main thread only.
+// The Hong Kong market of the order ticket (JWTicketController): the order
+// types with the conditional order's trigger line and expiry picker and the
+// auction notes, price steps titled by the spread tables, the delayed-quote
+// remark with its refresh button, the order book's levels in the input view,
+// and the coach marks. What it does with the order is JWTradeForm. Main
+// thread only.
 
 #include <memory>
 #include <optional>
@@ -13,6 +13,7 @@
 
 #include "ui/trade/JWTypeListView.h"
 #include "ui/trade/JWTicketController.h"
+#include "ui/trade/JWTicketMarket.h"
 #include "ui/trade/JWTradeExpiryWindow.h"
 #include "ui/trade/JWTradeForm.h"
 #include "ui/trade/JWMarketKeyboards.h"
@@ -21,13 +22,22 @@
 class JQHOrder;
 class JQStock;
 
-class JWTradeController : public JWTicketController {
+class JWTradeController final : public JWTicketMarket {
  public:
-  JWTradeController();
-  explicit JWTradeController(FromStoryboard);
+  using Form = JWTradeForm;
 
-  void viewDidLoad() override;
-  void viewDidAppear(bool animated) override;
+  explicit JWTradeController(JWTradeForm& form);
+
+  std::unique_ptr<JWTicketKeyboard> makeKeyboard(const uikit::Rect& frame) override;
+  std::shared_ptr<JWTypeListView> makeTypeList() override;
+  void buildViews(uikit::View& form) override;
+  void loaded() override;
+  void appeared() override;
+  int orderType() const override;
+  void layoutForType() override;
+  void refresh() override;
+  void fieldBeganEditing(uikit::TextField& field, double& offset) override;
+  bool focusAllowed(int tag) override;
 
   // Actions.
   void handleTriggersButton();
@@ -35,7 +45,7 @@ class JWTradeController : public JWTicketController {
   void showKeyboard();
 
   // From the input view.
-  void tradeKeyboardShouldHideKeyboard(JWTradeKeyboard&, bool hide) { keyboardShouldHide(hide); }
+  void tradeKeyboardShouldHideKeyboard(JWTradeKeyboard&, bool hide) { ticket().keyboardShouldHide(hide); }
   void spriteViewSelectIten(JWSpriteItem& item, int selection);
   unsigned numberOfColumnInPickerView(JWPickerView&);
   unsigned numberOfRowsInColumn(JWPickerView&, unsigned column);
@@ -44,53 +54,44 @@ class JWTradeController : public JWTicketController {
 
   void typeSelectViewDidSelectedOrderType(JWOrderTypeSelectView& view);
 
-  JWTradeForm& form() const { return static_cast<JWTradeForm&>(ticketForm()); }
-  JWTradeKeyboard* keyboard() const { return &static_cast<JWTradeKeyboard&>(ticketKeyboard()); }
+  JWTradeForm& form() const { return form_; }
+  JWTradeKeyboard* keyboard() const { return keyboard_; }
   uikit::View& triggerView() const { return *triggerView_; }
   uikit::View& auctionView() const { return *auctionView_; }
   uikit::Label& delayRemindLabel() const { return *delayRemindLabel_; }
   uikit::Button& refreshButton() const { return *refreshButton_; }
   JWOrderTypeSelectView& typeSelectView() const { return *typeSelectView_; }
 
- protected:
-  std::unique_ptr<JWTicketKeyboard> makeKeyboard(const uikit::Rect& frame) override;
-  std::shared_ptr<JWTypeListView> makeTypeList() override;
-  void buildMarketViews(uikit::View& form) override;
-  uikit::TextField* extraTextField(int tag) const override;
-  int orderType() const override;
-  void layoutForType() override;
-  void refreshMarket() override;
-  void showPriceLine() override;
-  JQAppData::Stocks historyStocks() const override;
-  void fieldBeganEditing(uikit::TextField& field, double& offset) override;
-  void orderSent() override;
-  bool focusAllowed(int tag) override;
-
  private:
   void updateQuoteState();
   void showTradeSpriteTips();
   void showTradeTodayOrderTips();
   void addTip(unsigned tipsID);
+  void showPriceLine();
+  void orderSent();
 
-  // What the input view and the type list tell the screen.
+  // What the input view and the type list tell the market and the ticket.
   class Keys final : public JWPickerAnswers<JWTradeController, JWTicketKeys<JWTradeKeyboardTicket>>,
                      public JWOrderTypeSelectViewDelegate {
    public:
-    explicit Keys(JWTradeController& screen) : JWPickerAnswers(screen, screen), screen_(screen) {}
+    explicit Keys(JWTradeController& market) : JWPickerAnswers(market, market), market_(market) {}
     void tradeKeyboardShouldHideKeyboard(JWTradeKeyboard& keyboard, bool hide) override {
-      screen_.tradeKeyboardShouldHideKeyboard(keyboard, hide);
+      market_.tradeKeyboardShouldHideKeyboard(keyboard, hide);
     }
     void spriteViewSelectIten(JWSpriteItem& item, int selection) override {
-      screen_.spriteViewSelectIten(item, selection);
+      market_.spriteViewSelectIten(item, selection);
     }
     void typeSelectViewDidSelectedOrderType(JWOrderTypeSelectView& view) override {
-      screen_.typeSelectViewDidSelectedOrderType(view);
+      market_.typeSelectViewDidSelectedOrderType(view);
     }
 
    private:
-    JWTradeController& screen_;
+    JWTradeController& market_;
   };
 
+  JWTradeForm& form_;
+  // Made by makeKeyboard; the ticket owns it.
+  JWTradeKeyboard* keyboard_ = nullptr;
   Keys keys_{*this};
 
   std::optional<JWTradeExpiryWindow> expiryWindow_;

@@ -114,7 +114,8 @@ void JWTradePasswordPrompt::askForOrderPassword(const std::shared_ptr<JQUserData
       sendPassword(std::nullopt);
     return;
   }
-  // An alert may outlive a gate of a test; the program's lives for the process.
+  // An alert may outlive a prompt made for one screen; the program's lives for
+  // the process.
   std::weak_ptr<JWTradePasswordPrompt*> life = life_;
   auto dropKept = [life, keptActionID] {
     auto alive = life.lock();

@@ -6,6 +6,6 @@
 
 void registerTicketScreens() {
   uikit::ScreenRegistry::registerScreen(kTradeControllerIdentifier,
-                                        [] { return JWSubAccountViewController::initWithCoder<JWTradeController>(); });
+                                        [] { return JWTicketController::make<JWTradeController>(); });
   uikit::ScreenRegistry::registerScreen("JWCommonQuantController", [] { return std::make_shared<JWCommonQuantController>(); });
 }

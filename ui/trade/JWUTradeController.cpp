@@ -13,25 +13,26 @@
 
 namespace {
 
-const JWTicketController::Market kUSTicketMarket{"美股交易", "美股-", 70, JQUserData::kUSHistoryStocksKey};
+const JWTicketRules kUSTicketRules{
+    .title = "美股交易",
+    .typeTitlePrefix = "美股-",
+    .typeListHeight = 70,
+    .historyKey = JQUserData::kUSHistoryStocksKey,
+    .historyStocks = &JQUserData::usHistoryStocks,
+    // The ticket always trades on the user's US account.
+    .ownAccount = &JQUserData::usAccount,
+};
 
 }  // namespace
 
-JWUTradeController::JWUTradeController() : JWTicketController(std::make_unique<JWUTradeForm>(), kUSTicketMarket) {}
-
-JWUTradeController::JWUTradeController(FromStoryboard tag)
-    : JWTicketController(tag, std::make_unique<JWUTradeForm>(), kUSTicketMarket) {}
+JWUTradeController::JWUTradeController(JWUTradeForm& form) : JWTicketMarket(kUSTicketRules), form_(form) {}
 
 int JWUTradeController::orderType() const { return static_cast<int>(form().order()->type()); }
 
-JQAppData::Stocks JWUTradeController::historyStocks() const {
-  auto user = JQAppData::shareInstance()->user();
-  return user ? user->usHistoryStocks().value_or(JQAppData::Stocks{}) : JQAppData::Stocks{};
-}
-
 std::unique_ptr<JWTicketKeyboard> JWUTradeController::makeKeyboard(const uikit::Rect& frame) {
   auto keyboard = std::make_unique<JWUTradeKeyboard>(frame);
-  keyboard->setDelegate(std::shared_ptr<JWUTradeKeyboardTicket>(shared_from_this(), &keys_));
+  keyboard->setDelegate(std::shared_ptr<JWUTradeKeyboardTicket>(ticket().shared_from_this(), &keys_));
+  keyboard_ = keyboard.get();
   return keyboard;
 }
 
@@ -41,29 +42,33 @@ std::shared_ptr<JWTypeListView> JWUTradeController::makeTypeList() {
   return typeSelectView_;
 }
 
-void JWUTradeController::buildMarketViews(uikit::View&) {
-  priceCutButton_->setTitle("-", uikit::ControlStateNormal);
-  priceAddButton_->setTitle("+", uikit::ControlStateNormal);
+void JWUTradeController::buildViews(uikit::View&) {
+  ticket().priceCutButton().setTitle("-", uikit::ControlStateNormal);
+  ticket().priceAddButton().setTitle("+", uikit::ControlStateNormal);
 }
 
-void JWUTradeController::viewDidLoad() {
-  JWTicketController::viewDidLoad();
-  // The ticket always trades on the user's US account.
-  if (auto user = JQAppData::shareInstance()->user(); user && user->usAccount()) setSubAccount(user->usAccount());
-  refresh();
-}
-
-void JWUTradeController::viewDidAppear(bool animated) {
-  JWTicketController::viewDidAppear(animated);
+void JWUTradeController::appeared() {
   auto order = form().order();
-  uikit::TextField* field = order && order->stock() ? priceTextField_.get() : stockCodeTextField_.get();
+  uikit::TextField* field = ticket().textFieldWithTag(order && order->stock() ? JWUTradeFieldPrice : JWUTradeFieldCode);
   if (field && field->window()) field->becomeFirstResponder();
 }
 
-void JWUTradeController::refreshMarket() {
+void JWUTradeController::refresh() {
+  auto& ticket = this->ticket();
   const std::string step = form().quantityStepTitle();
-  quantAddButton_->setTitle(step, uikit::ControlStateNormal);
-  quantCutButton_->setTitle(step, uikit::ControlStateNormal);
+  ticket.quantAddButton().setTitle(step, uikit::ControlStateNormal);
+  ticket.quantCutButton().setTitle(step, uikit::ControlStateNormal);
+
+  // The price line.
+  auto order = form().order();
+  if (!order->directionLock()) ticket.stockNameLabel().setText(order->name());
+  auto stock = order->stock();
+  if (!stock) {
+    ticket.currentPriceLabel().setText("");
+    return;
+  }
+  ticket.currentPriceLabel().setText(jwPriceDisplayString(stock->price()));
+  ticket.currentPriceLabel().setTextColor(JWPhoneTheme::colorForValue(static_cast<float>(stock->change())));
 }
 
 void JWUTradeController::layoutForType() {
@@ -71,26 +76,16 @@ void JWUTradeController::layoutForType() {
   typeSelectView_->setOrderType(static_cast<int>(type));
   if (type != JQUOrderType::Market && type != JQUOrderType::Normal) return;
   const bool market = type == JQUOrderType::Market;
-  if (market && priceTextField_->isEditing()) priceTextField_->resignFirstResponder();
-  uikit::Animator::animate(0.3, 0, {}, [this, market] {
-    priceDisableImgView_->setHidden(!market);
-    priceTextField_->setEnabled(!market);
+  auto& ticket = this->ticket();
+  auto* price = ticket.textFieldWithTag(JWUTradeFieldPrice);
+  if (market && price->isEditing()) price->resignFirstResponder();
+  uikit::Animator::animate(0.3, 0, {}, [&ticket, price, market] {
+    ticket.priceDisableImgView().setHidden(!market);
+    price->setEnabled(!market);
   });
-}
-
-void JWUTradeController::showPriceLine() {
-  auto order = form().order();
-  if (!order->directionLock()) stockNameLabel_->setText(order->name());
-  auto stock = order->stock();
-  if (!stock) {
-    currentPriceLabel_->setText("");
-    return;
-  }
-  currentPriceLabel_->setText(jwPriceDisplayString(stock->price()));
-  currentPriceLabel_->setTextColor(JWPhoneTheme::colorForValue(static_cast<float>(stock->change())));
 }
 
 void JWUTradeController::typeSelectViewDidSelectedOrderType(JWUOrderTypeSelectView& list) {
   form().setOrderType(static_cast<JQUOrderType>(list.orderType()));
-  if (isUnfold()) handleOrderTypeButton();
+  if (ticket().isUnfold()) ticket().handleOrderTypeButton();
 }

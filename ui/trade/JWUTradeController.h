@@ -1,59 +1,60 @@
 #pragma once
 
-// The US order ticket: the ticket screen (JWTicketController) with what the
-// US market shows differently: market and normal orders, the price closed for
-// a market order, and quantity steps titled by their power of ten. What it
-// does with the order is JWUTradeForm. Main thread only.
+// The US market of the order ticket (JWTicketController): market and normal
+// orders, the price closed for a market order, and quantity steps titled by
+// their power of ten. What it does with the order is JWUTradeForm. Main
+// thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "ui/trade/JWMarketKeyboards.h"
 #include "ui/trade/JWTicketController.h"
+#include "ui/trade/JWTicketMarket.h"
 #include "ui/trade/JWTypeListView.h"
 #include "ui/trade/JWUTradeForm.h"
-#include "ui/trade/JWMarketKeyboards.h"
 
-class JWUTradeController : public JWTicketController {
+class JWUTradeController final : public JWTicketMarket {
  public:
-  JWUTradeController();
-  explicit JWUTradeController(FromStoryboard);
+  using Form = JWUTradeForm;
 
-  void viewDidLoad() override;
-  void viewDidAppear(bool animated) override;
+  explicit JWUTradeController(JWUTradeForm& form);
 
-  void tradeKeyboardShouldHideKeyboard(JWUTradeKeyboard&, bool hide) { keyboardShouldHide(hide); }
-  void typeSelectViewDidSelectedOrderType(JWUOrderTypeSelectView& view);
-
-  JWUTradeForm& form() const { return static_cast<JWUTradeForm&>(ticketForm()); }
-  JWUTradeKeyboard* keyboard() const { return &static_cast<JWUTradeKeyboard&>(ticketKeyboard()); }
-  JWUOrderTypeSelectView& typeSelectView() const { return *typeSelectView_; }
-
- protected:
   std::unique_ptr<JWTicketKeyboard> makeKeyboard(const uikit::Rect& frame) override;
   std::shared_ptr<JWTypeListView> makeTypeList() override;
-  void buildMarketViews(uikit::View& form) override;
+  void buildViews(uikit::View& form) override;
+  void appeared() override;
   int orderType() const override;
   void layoutForType() override;
-  void refreshMarket() override;
-  void showPriceLine() override;
-  JQAppData::Stocks historyStocks() const override;
+  void refresh() override;
+
+  void tradeKeyboardShouldHideKeyboard(JWUTradeKeyboard&, bool hide) { ticket().keyboardShouldHide(hide); }
+  void typeSelectViewDidSelectedOrderType(JWUOrderTypeSelectView& view);
+
+  JWUTradeForm& form() const { return form_; }
+  JWUTradeKeyboard* keyboard() const { return keyboard_; }
+  JWUOrderTypeSelectView& typeSelectView() const { return *typeSelectView_; }
 
  private:
-  // What the input view and the type list tell the screen.
+  // What the input view and the type list tell the market and the ticket.
   class Keys final : public JWTicketKeys<JWUTradeKeyboardTicket>, public JWUOrderTypeSelectViewDelegate {
    public:
-    explicit Keys(JWUTradeController& screen) : JWTicketKeys(screen), screen_(screen) {}
+    explicit Keys(JWUTradeController& market) : JWTicketKeys(market), market_(market) {}
     void tradeKeyboardShouldHideKeyboard(JWUTradeKeyboard& keyboard, bool hide) override {
-      screen_.tradeKeyboardShouldHideKeyboard(keyboard, hide);
+      market_.tradeKeyboardShouldHideKeyboard(keyboard, hide);
     }
     void typeSelectViewDidSelectedOrderType(JWUOrderTypeSelectView& view) override {
-      screen_.typeSelectViewDidSelectedOrderType(view);
+      market_.typeSelectViewDidSelectedOrderType(view);
     }
 
    private:
-    JWUTradeController& screen_;
+    JWUTradeController& market_;
   };
 
+  JWUTradeForm& form_;
+  // Made by makeKeyboard; the ticket owns it.
+  JWUTradeKeyboard* keyboard_ = nullptr;
   std::shared_ptr<JWUOrderTypeSelectView> typeSelectView_;
   Keys keys_{*this};
 };

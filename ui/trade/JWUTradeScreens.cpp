@@ -6,6 +6,6 @@
 
 void registerUSTicketScreens() {
   uikit::ScreenRegistry::registerScreen(kUTradeControllerIdentifier,
-                                        [] { return JWSubAccountViewController::initWithCoder<JWUTradeController>(); });
+                                        [] { return JWTicketController::make<JWUTradeController>(); });
   uikit::ScreenRegistry::registerScreen("JWUCommonQuantController", [] { return std::make_shared<JWUCommonQuantController>(); });
 }

@@ -135,13 +135,14 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
 
   JWMenuController* menu() { return dynamic_cast<JWMenuController*>(delegate_->window()->rootViewController().get()); }
 
-  JWTradeController* ticket() {
+  JWTicketController* ticket() {
     const auto& pan = menu()->panController();
     if (!pan) return nullptr;
     auto* nav = dynamic_cast<NavigationController*>(pan->centerPanel().get());
-    return nav && !nav->viewControllers().empty()
-               ? dynamic_cast<JWTradeController*>(nav->viewControllers().front().get())
-               : nullptr;
+    auto* ticket = nav && !nav->viewControllers().empty()
+                       ? dynamic_cast<JWTicketController*>(nav->viewControllers().front().get())
+                       : nullptr;
+    return ticket && dynamic_cast<JWTradeController*>(&ticket->market()) ? ticket : nullptr;
   }
 
   static void type(const std::string& text) {
@@ -165,7 +166,7 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
     return true;
   }
   // Keys of the ticket's keypad into a field.
-  void keyIn(JWTradeController& t, int tag, const std::string& keys) {
+  void keyIn(JWTicketController& t, int tag, const std::string& keys) {
     ASSERT_TRUE(t.textFieldWithTag(tag)->becomeFirstResponder());
     t.onKeyBoardTouched("清空", kJWKeyClear);
     for (char c : keys) {
@@ -179,7 +180,7 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
   }
 
   // The ticket of a stock, through the trade-password prompt the menu asks.
-  JWTradeController* openTicketUnlocked(const std::string& code) {
+  JWTicketController* openTicketUnlocked(const std::string& code) {
     auto order = std::make_shared<JQHOrder>();
     order->setStock(JQAppData::shareInstance()->stockByCode(code));
     menu()->showTradeViewWithOrder(order);
@@ -197,7 +198,7 @@ class OrderRefusalsTest : public uitest::SessionUiTest {
   }
 
   // Buys on the ticket and accepts the confirmation; the alert that follows.
-  std::shared_ptr<JWAlertView> buyAndConfirm(JWTradeController& t, const std::string& price,
+  std::shared_ptr<JWAlertView> buyAndConfirm(JWTicketController& t, const std::string& price,
                                              const std::string& quantity) {
     keyIn(t, JWTradeFieldPrice, price);
     keyIn(t, JWTradeFieldQuantity, quantity);

@@ -36,7 +36,7 @@ class TradeControllerTest : public tickettest::TicketScreenFixture<JWTradeContro
 
 TEST_F(TradeControllerTest, OrderTypesLayTheFormOut) {
   open();
-  auto& list = ticket_->typeSelectView();
+  auto& list = market().typeSelectView();
   list.buttons()[2]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);  // auction
   advance(0.5);
   EXPECT_EQ(ticket_->order()->price(), JQFiveZero(0));
@@ -44,7 +44,7 @@ TEST_F(TradeControllerTest, OrderTypesLayTheFormOut) {
   EXPECT_EQ(ticket_->orderTypeButton().titleForState(uikit::ControlStateNormal), "港股-竞价交易");
   list.buttons()[1]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);  // conditional
   advance(0.5);
-  EXPECT_FALSE(ticket_->triggerView().isHidden());
+  EXPECT_FALSE(market().triggerView().isHidden());
   EXPECT_EQ(ticket_->bottomTradeView().frame().y(), 225);
   EXPECT_TRUE(std::dynamic_pointer_cast<JQHOrder>(ticket_->order())->triggerExpired().has_value());
   list.buttons()[0]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);  // normal again
@@ -89,7 +89,7 @@ std::shared_ptr<JQStock> tradeControllerStock(const char* code, const char* name
 
 TEST_F(TradeControllerTest, AnAuctionOrdersPriceLineBelongsToItsOwnStock) {
   open();
-  ticket_->typeSelectView().buttons()[2]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
+  market().typeSelectView().buttons()[2]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
   advance(0.5);
   auto tencent = tradeControllerStock("00700", "腾讯控股", 380000);
   auto hsbc = tradeControllerStock("00005", "汇丰控股", 60500);
@@ -121,7 +121,7 @@ TEST_F(TradeControllerTest, AStockThatGoesLeavesTheKeypadOffAWaitingTypeTip) {
   advance(0.3);
   ASSERT_TRUE(price->isEditing());
   // The type tip was shown: the code field takes the focus.
-  ticket_->form().order()->setStock(nullptr);
+  market().form().order()->setStock(nullptr);
   advance(0.3);
   EXPECT_TRUE(code->isEditing());
 
@@ -131,7 +131,7 @@ TEST_F(TradeControllerTest, AStockThatGoesLeavesTheKeypadOffAWaitingTypeTip) {
   // Not shown yet: it may come now, and the keypad must not cover it.
   keptTip_.reset();
   JWTipsView::resetKeyToShowTipsAgain();
-  ticket_->form().order()->setStock(nullptr);
+  market().form().order()->setStock(nullptr);
   advance(0.3);
   EXPECT_FALSE(code->isEditing());
   EXPECT_TRUE(JWTipsView::shouldShowTipsWithTipsID(15));

@@ -27,7 +27,8 @@ using UTradeControllerTest = tickettest::TicketScreenFixture<JWUTradeController>
 TEST_F(UTradeControllerTest, TheRegisteredTicketOpensItsCodeFieldOnLetters) {
   registerUSTicketScreens();
   auto screen = uikit::ScreenRegistry::instantiateViewControllerWithIdentifier("JWUTradeController");
-  EXPECT_NE(std::dynamic_pointer_cast<JWUTradeController>(screen), nullptr);
+  auto ticket = std::dynamic_pointer_cast<JWTicketController>(screen);
+  EXPECT_NE(ticket ? tickettest::marketOf<JWUTradeController>(*ticket) : nullptr, nullptr);
   open();
   auto* code = ticket_->textFieldWithTag(JWUTradeFieldCode);
   EXPECT_TRUE(code->isEditing());
@@ -35,13 +36,13 @@ TEST_F(UTradeControllerTest, TheRegisteredTicketOpensItsCodeFieldOnLetters) {
   EXPECT_EQ(code->inputView(), ticket_->keyboard()->bottomView());
   // The code field opened the keypad on letters.
   EXPECT_EQ(ticket_->keyboard()->selectedIndex(), 1);
-  EXPECT_EQ(ticket_->keyboard()->keypadPage()->alphabetKeyboard()->superview(),
-            ticket_->keyboard()->keypadPage().get());
+  EXPECT_EQ(market().keyboard()->keypadPage()->alphabetKeyboard()->superview(),
+            market().keyboard()->keypadPage().get());
 }
 
 TEST_F(UTradeControllerTest, AMarketOrderClosesThePriceField) {
   open();
-  auto& list = ticket_->typeSelectView();
+  auto& list = market().typeSelectView();
   list.buttons()[0]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
   advance(0.5);
   EXPECT_EQ(std::dynamic_pointer_cast<JQUOrder>(ticket_->order())->type(), JQUOrderType::Market);

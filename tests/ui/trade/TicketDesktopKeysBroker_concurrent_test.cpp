@@ -47,9 +47,9 @@ class TicketDesktopKeysBrokerTest : public TradeScreensBrokerTest {
     auto user = JQAppData::shareInstance()->user();
     ASSERT_TRUE(user && user->hkAccount());
     user->setOrderPassword(JQUserData::PasswordDigest{7});
-    ticket_ = std::dynamic_pointer_cast<JWTradeController>(
+    ticket_ = std::dynamic_pointer_cast<JWTicketController>(
         uikit::ScreenRegistry::instantiateViewControllerWithIdentifier("JWTradeController"));
-    ASSERT_TRUE(ticket_);
+    ASSERT_TRUE(ticket_ && tickettest::marketOf<JWTradeController>(*ticket_));
     show(ticket_);
     driver_.emplace();
   }
@@ -69,7 +69,7 @@ class TicketDesktopKeysBrokerTest : public TradeScreensBrokerTest {
 
   std::optional<tickettest::ShownTips> tips_{std::in_place};
   std::optional<uitest::HostDriver> driver_;
-  std::shared_ptr<JWTradeController> ticket_;
+  std::shared_ptr<JWTicketController> ticket_;
 };
 
 // Points of a row, on the picture of one pixel a point: those that carry its
@@ -102,9 +102,10 @@ TEST_F(TicketDesktopKeysBrokerTest, TheTicketFromTheKeyboardAlone) {
   auto user = JQAppData::shareInstance()->user();
   ASSERT_TRUE(user && user->hkAccount());
   user->setOrderPassword(JQUserData::PasswordDigest{7});
-  auto ticket = std::dynamic_pointer_cast<JWTradeController>(
+  auto ticket = std::dynamic_pointer_cast<JWTicketController>(
       uikit::ScreenRegistry::instantiateViewControllerWithIdentifier("JWTradeController"));
-  ASSERT_TRUE(ticket);
+  ASSERT_TRUE(ticket && tickettest::marketOf<JWTradeController>(*ticket));
+  auto& hk = *tickettest::marketOf<JWTradeController>(*ticket);
   show(ticket);
   driver_.emplace();
   auto& keys = *driver_;
@@ -120,8 +121,8 @@ TEST_F(TicketDesktopKeysBrokerTest, TheTicketFromTheKeyboardAlone) {
   ASSERT_FALSE(ticket->symbolsView().isHidden());
   keys.key(Qt::Key_Return);
   uiAdvance(0.3);
-  ASSERT_TRUE(ticket->form().order()->stock());
-  EXPECT_EQ(ticket->form().order()->stock()->code(), "00700");
+  ASSERT_TRUE(hk.form().order()->stock());
+  EXPECT_EQ(hk.form().order()->stock()->code(), "00700");
   EXPECT_TRUE(ticket->symbolsView().isHidden());
 
   // The chosen stock puts the keys in the price, as a tap on the row does;
@@ -136,7 +137,7 @@ TEST_F(TicketDesktopKeysBrokerTest, TheTicketFromTheKeyboardAlone) {
   keys.paste("301.4\n");
   uiAdvance(0.1);
   EXPECT_EQ(price->text(), "301.4");
-  EXPECT_EQ(ticket->form().order()->price(), JQFiveZero(30140000));
+  EXPECT_EQ(hk.form().order()->price(), JQFiveZero(30140000));
 
   // Tab to the quantity; Shift+Tab back and Tab again; Ctrl+A then digits replace.
   keys.key(Qt::Key_Tab);
@@ -149,7 +150,7 @@ TEST_F(TicketDesktopKeysBrokerTest, TheTicketFromTheKeyboardAlone) {
   keys.type("300");
   uiAdvance(0.1);
   EXPECT_EQ(quantity->text(), "300");
-  EXPECT_EQ(ticket->form().order()->quantity(), 300);
+  EXPECT_EQ(hk.form().order()->quantity(), 300);
 
   // Escape on the confirmation: nothing goes, the ticket keeps its values.
   keys.key(Qt::Key_Escape);
@@ -197,14 +198,15 @@ TEST_F(TicketDesktopKeysBrokerTest, TheConditionalTicketsDropDownShowsEveryRowsT
   if (HasFatalFailure()) return;
   auto& keys = *driver_;
   auto& ticket = *ticket_;
+  auto& hk = *tickettest::marketOf<JWTradeController>(ticket);
 
   // 条件单 chosen from the type list, with the mouse.
   keys.tap(uitest::centreOnScreen(ticket.orderTypeButton()));
   uiAdvance(0.4);
-  keys.tap(uitest::centreOnScreen(*ticket.typeSelectView().buttons()[1]));
+  keys.tap(uitest::centreOnScreen(*hk.typeSelectView().buttons()[1]));
   uiAdvance(0.6);
-  ASSERT_EQ(ticket.form().order()->orderType(), JQHOrderType::Conditional);
-  ASSERT_FALSE(ticket.triggerView().isHidden());
+  ASSERT_EQ(hk.form().order()->orderType(), JQHOrderType::Conditional);
+  ASSERT_FALSE(hk.triggerView().isHidden());
 
   auto* code = ticket.textFieldWithTag(JWTradeFieldCode);
   auto typeCode = [&](const char* typed) {
@@ -228,7 +230,7 @@ TEST_F(TicketDesktopKeysBrokerTest, TheConditionalTicketsDropDownShowsEveryRowsT
   const uikit::Rect firstRow = table.rectForRowAtIndexPath({0, 0});
   keys.tap(table.convertPointToView({firstRow.midX(), firstRow.midY()}, nullptr));
   uiAdvance(0.4);
-  ASSERT_EQ(ticket.form().order()->stock(), first);
+  ASSERT_EQ(hk.form().order()->stock(), first);
   ASSERT_TRUE(ticket.symbolsView().isHidden());
 
   struct Case {

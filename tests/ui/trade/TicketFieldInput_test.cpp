@@ -160,9 +160,9 @@ class TicketFieldInputTest : public uitest::EngineUiTest {
     EngineUiTest::TearDown();
   }
 
-  template <class Ticket>
-  std::shared_ptr<Ticket> present() {
-    auto ticket = JWSubAccountViewController::initWithCoder<Ticket>();
+  template <class Market>
+  std::shared_ptr<JWTicketController> present() {
+    auto ticket = JWTicketController::make<Market>();
     window_->setRootViewController(std::make_shared<uikit::NavigationController>(ticket));
     window_->makeKeyAndVisible();
     advance(0.5);
@@ -243,15 +243,17 @@ class TicketFieldInputTest : public uitest::EngineUiTest {
   std::shared_ptr<uikit::Window> window_;
   std::optional<tickettest::ShownTips> tips_;
   std::shared_ptr<JQUserData> user_;
-  std::shared_ptr<JWTradeController> hk_;
-  std::shared_ptr<JWUTradeController> us_;
+  std::shared_ptr<JWTicketController> hk_;
+  std::shared_ptr<JWTicketController> us_;
+  JWTradeController& hk() const { return static_cast<JWTradeController&>(hk_->market()); }
+  JWUTradeController& us() const { return static_cast<JWUTradeController&>(us_->market()); }
   std::function<void()> check_;
 };
 
 TEST_F(TicketFieldInputTest, HongKongFieldsShowOnlyNumbersTheOrderCarries) {
   hk_ = present<JWTradeController>();
-  hk_->form().order()->setStock(stock("00700", false));
-  auto& keypad = *hk_->keyboard()->keypadPage();
+  hk().form().order()->setStock(stock("00700", false));
+  auto& keypad = *hk().keyboard()->keypadPage();
   struct Field {
     int tag;
     const char* name;
@@ -261,7 +263,7 @@ TEST_F(TicketFieldInputTest, HongKongFieldsShowOnlyNumbersTheOrderCarries) {
     for (Road road : {Road::Desktop, Road::Keypad, Road::InputMethod}) {
       for (const auto& c : typedTable()) {
         SCOPED_TRACE(std::string(field.name) + ", " + roadName(road) + ": " + c.keys);
-        auto order = hk_->form().order();
+        auto order = hk().form().order();
         order->setOrderType(static_cast<JQHOrderType>(field.tag == JWTradeFieldTriggerPrice ? 5 : 0));
         advance(0.4);
         auto* text = hk_->textFieldWithTag(field.tag);
@@ -270,8 +272,9 @@ TEST_F(TicketFieldInputTest, HongKongFieldsShowOnlyNumbersTheOrderCarries) {
         ASSERT_EQ(text->text(), "");
         if (road == Road::Keypad) showKeypad(*hk_->keyboard()->topView());
         check_ = [&] {
-          const auto o = hk_->form().order();
-          if (field.tag == JWTradeFieldQuantity) expectCarried(text->text(), o->quantity(), false, true);
+          const auto o = hk().form().order();
+          if (field.tag == JWTradeFieldQuantity)
+            expectCarried(text->text(), o->quantity(), false, true);
           else if (field.tag == JWTradeFieldPrice)
             expectCarried(text->text(), o->price().count(), true, true);
           else
@@ -287,8 +290,8 @@ TEST_F(TicketFieldInputTest, HongKongFieldsShowOnlyNumbersTheOrderCarries) {
 
 TEST_F(TicketFieldInputTest, UsFieldsShowOnlyNumbersTheOrderCarries) {
   us_ = present<JWUTradeController>();
-  us_->form().order()->setStock(stock("AAPL", true));
-  auto& keypad = *us_->keyboard()->keypadPage();
+  us().form().order()->setStock(stock("AAPL", true));
+  auto& keypad = *us().keyboard()->keypadPage();
   for (const int tag : {int(JWUTradeFieldPrice), int(JWUTradeFieldQuantity)}) {
     for (Road road : {Road::Desktop, Road::Keypad, Road::InputMethod}) {
       for (const auto& c : typedTable()) {
@@ -299,8 +302,9 @@ TEST_F(TicketFieldInputTest, UsFieldsShowOnlyNumbersTheOrderCarries) {
         ASSERT_EQ(text->text(), "");
         if (road == Road::Keypad) showKeypad(*us_->keyboard()->topView());
         check_ = [&] {
-          const auto o = us_->form().order();
-          if (tag == JWUTradeFieldQuantity) expectCarried(text->text(), o->quantity(), false, false);
+          const auto o = us().form().order();
+          if (tag == JWUTradeFieldQuantity)
+            expectCarried(text->text(), o->quantity(), false, false);
           else
             expectCarried(text->text(), o->price().count(), true, false);
         };
@@ -314,7 +318,7 @@ TEST_F(TicketFieldInputTest, UsFieldsShowOnlyNumbersTheOrderCarries) {
 
 TEST_F(TicketFieldInputTest, PastedTextIsTakenWholeOrNotAtAll) {
   hk_ = present<JWTradeController>();
-  hk_->form().order()->setStock(stock("00700", false));
+  hk().form().order()->setStock(stock("00700", false));
   for (const auto& c : pastedTable()) {
     for (const int tag : {int(JWTradeFieldPrice), int(JWTradeFieldQuantity)}) {
       SCOPED_TRACE("Hong Kong " + std::to_string(tag) + ": " + c.text);
@@ -325,14 +329,15 @@ TEST_F(TicketFieldInputTest, PastedTextIsTakenWholeOrNotAtAll) {
       pump();
       EXPECT_EQ(text->text(), tag == JWTradeFieldPrice ? c.hkPrice : c.quantity);
       if (tag == JWTradeFieldPrice)
-        expectCarried(text->text(), hk_->form().order()->price().count(), true, true);
-      else expectCarried(text->text(), hk_->form().order()->quantity(), false, true);
+        expectCarried(text->text(), hk().form().order()->price().count(), true, true);
+      else
+        expectCarried(text->text(), hk().form().order()->quantity(), false, true);
     }
   }
   window_->setRootViewController(nullptr);
   hk_.reset();
   us_ = present<JWUTradeController>();
-  us_->form().order()->setStock(stock("AAPL", true));
+  us().form().order()->setStock(stock("AAPL", true));
   for (const auto& c : pastedTable()) {
     for (const int tag : {int(JWUTradeFieldPrice), int(JWUTradeFieldQuantity)}) {
       SCOPED_TRACE("US " + std::to_string(tag) + ": " + c.text);
@@ -348,10 +353,10 @@ TEST_F(TicketFieldInputTest, PastedTextIsTakenWholeOrNotAtAll) {
 
 TEST_F(TicketFieldInputTest, TextBeingComposedShowsOnlyWhenTheFieldWouldTakeIt) {
   hk_ = present<JWTradeController>();
-  hk_->form().order()->setStock(stock("00700", false));
+  hk().form().order()->setStock(stock("00700", false));
   auto* price = hk_->textFieldWithTag(JWTradeFieldPrice);
   ASSERT_TRUE(price->becomeFirstResponder());
-  hk_->form().order()->setPrice(JQFiveZero(0));
+  hk().form().order()->setPrice(JQFiveZero(0));
   auto compose = [&](const QString& preedit) {
     QInputMethodEvent event(preedit, {});
     QCoreApplication::sendEvent(&*host_, &event);
@@ -365,13 +370,13 @@ TEST_F(TicketFieldInputTest, TextBeingComposedShowsOnlyWhenTheFieldWouldTakeIt) 
   pump();
   EXPECT_EQ(price->text(), "12.5");
   EXPECT_EQ(price->markedText(), "");
-  EXPECT_EQ(hk_->form().order()->price(), JQFiveZero(1250000));
+  EXPECT_EQ(hk().form().order()->price(), JQFiveZero(1250000));
   // Pending composition is committed when editing ends, through the rule.
   compose("9");
   price->resignFirstResponder();
   pump();
   EXPECT_EQ(price->text(), "12.59");
-  EXPECT_EQ(hk_->form().order()->price(), JQFiveZero(1259000));
+  EXPECT_EQ(hk().form().order()->price(), JQFiveZero(1259000));
 }
 
 TEST_F(TicketFieldInputTest, TheCodeFieldTakesCapitalsAndDigitsOnly) {
@@ -387,8 +392,8 @@ TEST_F(TicketFieldInputTest, TheCodeFieldTakesCapitalsAndDigitsOnly) {
       hk_ = present<JWTradeController>();
     }
     auto* code = m.us ? us_->textFieldWithTag(JWUTradeFieldCode) : hk_->textFieldWithTag(JWTradeFieldCode);
-    auto& keypad = m.us ? static_cast<uikit::View&>(*us_->keyboard()->keypadPage())
-                        : static_cast<uikit::View&>(*hk_->keyboard()->keypadPage());
+    auto& keypad = m.us ? static_cast<uikit::View&>(*us().keyboard()->keypadPage())
+                        : static_cast<uikit::View&>(*hk().keyboard()->keypadPage());
     for (Road road : {Road::Desktop, Road::InputMethod, Road::Keypad}) {
       for (const auto& c : typedTable()) {
         SCOPED_TRACE(std::string(m.us ? "US, " : "Hong Kong, ") + roadName(road) + ": " + c.keys);
@@ -400,8 +405,8 @@ TEST_F(TicketFieldInputTest, TheCodeFieldTakesCapitalsAndDigitsOnly) {
         type(road, c.keys, keypad);
         EXPECT_EQ(code->text(), c.code);
         // The order's code is what the field shows.
-        auto order = m.us ? std::static_pointer_cast<JQOrder>(us_->form().order())
-                          : std::static_pointer_cast<JQOrder>(hk_->form().order());
+        auto order = m.us ? std::static_pointer_cast<JQOrder>(us().form().order())
+                          : std::static_pointer_cast<JQOrder>(hk().form().order());
         EXPECT_EQ(order->symbol(), c.code);
       }
     }

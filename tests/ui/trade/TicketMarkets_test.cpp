@@ -40,6 +40,7 @@
 #include "ui/trade/JWUTradeForm.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
+#include "ui/uikit/TableViewCell.h"
 #include "ui/uikit/Window.h"
 
 namespace {
@@ -507,6 +508,43 @@ TYPED_TEST(TicketScreenOnEachMarket, AnEmptyTicketFocusesTheCodeFieldWithNothing
   // Today's orders sliding in ends the editing.
   platform::NotificationCenter::defaultCenter().post(kNotifySidePanelControllerChangeState);
   EXPECT_FALSE(this->field(JWTicketFieldCode)->isEditing());
+}
+
+// The history button lists the user's recent stocks of the ticket's own
+// market, and a change of them shows while the list is open.
+TYPED_TEST(TicketScreenOnEachMarket, TheHistoryListShowsTheRecentStocksOfItsOwnMarket) {
+  constexpr bool hk = std::is_same_v<TypeParam, HongKongTicket>;
+  // A different count in each market: a list of the other market shows.
+  this->user_->setHkHistoryStocks(JQUserData::Stocks{HongKongTicket::stock(0)});
+  this->user_->setUsHistoryStocks(JQUserData::Stocks{USTicket::stock(0), USTicket::stock(1)});
+  this->open();
+  auto& ticket = *this->ticket_;
+  const auto rows = [&ticket] {
+    std::vector<std::string> shown;
+    auto& table = ticket.symbolsTableView();
+    for (int i = 0; i < table.numberOfRowsInSection(0); ++i) {
+      auto* cell = table.cellForRowAtIndexPath({0, i});
+      shown.push_back(cell ? cell->textLabel()->text() : "(no cell)");
+    }
+    return shown;
+  };
+  const auto texts = [](const JQUserData::Stocks& stocks) {
+    std::vector<std::string> shown;
+    for (const auto& s : stocks) shown.push_back(s->symbol() + " " + s->name());
+    return shown;
+  };
+  const auto own = [this] { return *(hk ? this->user_->hkHistoryStocks() : this->user_->usHistoryStocks()); };
+  ticket.historyButton().sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
+  this->advance(0.1);
+  ASSERT_FALSE(ticket.symbolsView().isHidden());
+  EXPECT_EQ(rows(), texts(own()));
+  if (hk)
+    this->user_->setHkHistoryStocks(JQUserData::Stocks{HongKongTicket::stock(0), HongKongTicket::stock(2)});
+  else
+    this->user_->setUsHistoryStocks(JQUserData::Stocks{USTicket::stock(2)});
+  this->advance(0.1);
+  EXPECT_EQ(rows(), texts(own()));
+  EXPECT_EQ(rows().size(), hk ? 2u : 1u);
 }
 
 TYPED_TEST(TicketScreenOnEachMarket, TheInputStripRidesWithTheInputViewOnBothScreens) {

@@ -747,8 +747,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
     triggers_.reset();
   }
 
-  JWTradeController* hk() const { return dynamic_cast<JWTradeController*>(ticket_.get()); }
-  JWUTradeController* us() const { return dynamic_cast<JWUTradeController*>(ticket_.get()); }
+  JWTradeController* hk() const { return ticket_ ? tickettest::marketOf<JWTradeController>(*ticket_) : nullptr; }
+  JWUTradeController* us() const { return ticket_ ? tickettest::marketOf<JWUTradeController>(*ticket_) : nullptr; }
   std::shared_ptr<JQSubAccount> account() const {
     return hongKong_ ? std::shared_ptr<JQSubAccount>(user_->hkAccount()) : user_->usAccount();
   }
@@ -1001,9 +1001,9 @@ class TicketModelTest : public TradeScreensBrokerTest {
       tapIfShown(arg(1) == "buy" ? ticket_->maxBuyButton() : ticket_->maxSellButton());
     } else if (verb == "preset") {
       if (auto* h = hk())
-        h->commonQuantSettingViewDidSelectedQuantiy(*h->keyboard()->presetPage(), std::stoull(arg(1)));
+        ticket_->commonQuantSettingViewDidSelectedQuantiy(*h->keyboard()->presetPage(), std::stoull(arg(1)));
       else
-        us()->commonQuantSettingViewDidSelectedQuantiy(*us()->keyboard()->presetPage(), std::stoull(arg(1)));
+        ticket_->commonQuantSettingViewDidSelectedQuantiy(*us()->keyboard()->presetPage(), std::stoull(arg(1)));
       uiAdvance(0.05);
     } else if (verb == "list") {
       // The history button opens the recent stocks and closes any list.

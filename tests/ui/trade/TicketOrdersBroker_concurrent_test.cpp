@@ -61,11 +61,12 @@ class TicketOrdersBrokerTest : public TradeScreensBrokerTest {
     ASSERT_TRUE(user_ && user_->hkAccount() && user_->usAccount());
     if (withPassword) user_->setOrderPassword(JQUserData::PasswordDigest{7});
   }
-  template <class Ticket>
-  std::shared_ptr<Ticket> open(const char* identifier) {
-    auto ticket = std::dynamic_pointer_cast<Ticket>(uikit::ScreenRegistry::instantiateViewControllerWithIdentifier(identifier));
-    EXPECT_TRUE(ticket);
-    if (!ticket) return nullptr;
+  template <class Market>
+  std::shared_ptr<JWTicketController> open(const char* identifier) {
+    auto ticket = std::dynamic_pointer_cast<JWTicketController>(
+        uikit::ScreenRegistry::instantiateViewControllerWithIdentifier(identifier));
+    EXPECT_TRUE(ticket && tickettest::marketOf<Market>(*ticket));
+    if (!ticket || !tickettest::marketOf<Market>(*ticket)) return nullptr;
     show(ticket);
     return ticket;
   }
@@ -119,6 +120,13 @@ class TicketOrdersBrokerTest : public TradeScreensBrokerTest {
     }));
   }
 
+  static JWTradeController& hkMarket(const JWTicketController& ticket) {
+    return *tickettest::marketOf<JWTradeController>(ticket);
+  }
+  static JWUTradeController& usMarket(const JWTicketController& ticket) {
+    return *tickettest::marketOf<JWUTradeController>(ticket);
+  }
+
   // Whether a field of the ticket has the input view.
   static bool inputShown(JWTicketController& ticket) {
     for (int tag : {JWTicketFieldCode, JWTicketFieldPrice, JWTicketFieldQuantity})
@@ -152,12 +160,13 @@ TEST_F(TicketOrdersBrokerTest, HongKongOrdersGoOutAsConfirmed) {
   size_t placed = 0, triggers = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.price);
-    if (c.conditional != (ticket->form().order()->orderType() == JQHOrderType::Conditional)) {
-      ticket->typeSelectView().buttons()[c.conditional ? 1 : 0]->sendActionsForControlEvents(
+    if (c.conditional != (hkMarket(*ticket).form().order()->orderType() == JQHOrderType::Conditional)) {
+      hkMarket(*ticket).typeSelectView().buttons()[c.conditional ? 1 : 0]->sendActionsForControlEvents(
           uikit::ControlEventTouchUpInside);
       uiAdvance(0.5);
     }
-    if (!ticket->form().order()->stock()) ticket->form().chooseStock(JQAppData::shareInstance()->stockByCode("00700"));
+    if (!hkMarket(*ticket).form().order()->stock())
+      ticket->form().chooseStock(JQAppData::shareInstance()->stockByCode("00700"));
     uiAdvance(0.2);
     keyIn(*ticket, JWTradeFieldPrice, c.price);
     keyIn(*ticket, JWTradeFieldQuantity, c.quantity);
@@ -198,7 +207,8 @@ TEST_F(TicketOrdersBrokerTest, UsOrdersGoOutAsConfirmed) {
   size_t placed = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.price);
-    ticket->typeSelectView().buttons()[c.market ? 0 : 1]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
+    usMarket(*ticket).typeSelectView().buttons()[c.market ? 0 : 1]->sendActionsForControlEvents(
+        uikit::ControlEventTouchUpInside);
     uiAdvance(0.5);
     ticket->form().chooseStock(JQAppData::shareInstance()->stockByCode("AAPL"));
     uiAdvance(0.2);
@@ -284,14 +294,14 @@ TEST_F(TicketOrdersBrokerTest, TheUsTicketSendsTheSymbolItShows) {
   ASSERT_TRUE(ticket);
   ticket->form().chooseStock(JQAppData::shareInstance()->stockByCode("AAPL"));
   uiAdvance(0.3);
-  ASSERT_TRUE(ticket->form().order()->stock());
+  ASSERT_TRUE(usMarket(*ticket).form().order()->stock());
   // One more letter: the code is no longer Apple's, so Apple goes.
   auto* code = ticket->textFieldWithTag(JWUTradeFieldCode);
   ASSERT_TRUE(code->becomeFirstResponder());
   ticket->onKeyBoardTouched("X", 0);
   uiAdvance(0.3);
   EXPECT_EQ(code->text(), "AAPLX");
-  EXPECT_FALSE(ticket->form().order()->stock());
+  EXPECT_FALSE(usMarket(*ticket).form().order()->stock());
   EXPECT_EQ(ticket->currentPriceLabel().text(), "");
   EXPECT_EQ(ticket->maxSellButton().titleForState(uikit::ControlStateNormal), "0");
   // Sent as typed, the broker records the symbol the screen shows.
@@ -341,7 +351,7 @@ TEST_F(TicketRefusalBrokerTest, ARefusedUsOrderComesBackToTheTicket) {
   ASSERT_TRUE(told);
   EXPECT_EQ(*told, "未开通美股账户");
   // The order the user sent is on the ticket again, to correct or send later.
-  const auto order = ticket->form().order();
+  const auto order = usMarket(*ticket).form().order();
   ASSERT_TRUE(order->stock());
   EXPECT_EQ(order->stock()->code(), "AAPL");
   EXPECT_EQ(ticket->textFieldWithTag(JWUTradeFieldCode)->text(), "AAPL");

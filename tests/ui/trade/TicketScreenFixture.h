@@ -11,15 +11,15 @@
 #include "tests/ui/support/EngineUiTest.h"
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
-#include "ui/kit/JWSubAccountViewController.h"
 #include "ui/kit/JWTipsView.h"
+#include "ui/trade/JWTicketController.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/Window.h"
 
 namespace tickettest {
 
-template <class Controller>
+template <class Market>
 class TicketScreenFixture : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
@@ -39,9 +39,10 @@ class TicketScreenFixture : public uitest::EngineUiTest {
     uikit::Screen::setBounds({320, 480});
     EngineUiTest::TearDown();
   }
+  Market& market() const { return static_cast<Market&>(ticket_->market()); }
   void open(double height = 480) {
     uikit::Screen::setBounds({320, height});
-    ticket_ = JWSubAccountViewController::initWithCoder<Controller>();
+    ticket_ = JWTicketController::make<Market>();
     window_ = std::make_shared<uikit::Window>(uikit::Rect{0, 0, 320, height});
     window_->setRootViewController(std::make_shared<uikit::NavigationController>(ticket_));
     window_->makeKeyAndVisible();
@@ -50,7 +51,7 @@ class TicketScreenFixture : public uitest::EngineUiTest {
 
   std::shared_ptr<JQUserData> user_;
   std::shared_ptr<JWTipsView> keptTip_;
-  std::shared_ptr<Controller> ticket_;
+  std::shared_ptr<JWTicketController> ticket_;
   std::shared_ptr<uikit::Window> window_;
 };
 

@@ -90,13 +90,13 @@ class TicketScreensTest : public uitest::EngineUiTest {
     EngineUiTest::TearDown();
   }
   void openHK() {
-    hk_ = JWSubAccountViewController::initWithCoder<JWTradeController>();
+    hk_ = JWTicketController::make<JWTradeController>();
     window_->setRootViewController(std::make_shared<uikit::NavigationController>(hk_));
     window_->makeKeyAndVisible();
     advance(0.5);
   }
   void openUS() {
-    us_ = JWSubAccountViewController::initWithCoder<JWUTradeController>();
+    us_ = JWTicketController::make<JWUTradeController>();
     window_->setRootViewController(std::make_shared<uikit::NavigationController>(us_));
     window_->makeKeyAndVisible();
     advance(0.5);
@@ -131,8 +131,10 @@ class TicketScreensTest : public uitest::EngineUiTest {
   std::shared_ptr<JQUserData> user_;
   std::shared_ptr<const nlohmann::json> savedSpreads_;
   std::shared_ptr<uikit::Window> window_;
-  std::shared_ptr<JWTradeController> hk_;
-  std::shared_ptr<JWUTradeController> us_;
+  std::shared_ptr<JWTicketController> hk_;
+  std::shared_ptr<JWTicketController> us_;
+  JWTradeController& hk() const { return static_cast<JWTradeController&>(hk_->market()); }
+  JWUTradeController& us() const { return static_cast<JWUTradeController&>(us_->market()); }
 };
 
 TEST_F(TicketScreensTest, ThePullDownOpensTheTypeListAndPushingUpFoldsIt) {
@@ -184,7 +186,7 @@ TEST_F(TicketScreensTest, SavedPresetsShowOnTheirPageWhenTheTicketComesBack) {
   registerTradeScreens();  // as the program does at its start
   openHK();
   uitest::HostDriver host;
-  JWTradeKeyboard& keyboard = *hk_->keyboard();
+  JWTradeKeyboard& keyboard = *hk().keyboard();
   host.tap(uitest::centreOnScreen(*hk_->textFieldWithTag(2)));
   advance(0.5);
   host.tap(uitest::centreOnScreen(*keyboard.tabs()[3]));
@@ -249,7 +251,7 @@ TEST_F(TicketScreensTest, TheSummaryPagesFiguresEachKeepALineOfTheirOwn) {
   tencent->setSimple(simple);
   hk_->form().chooseStock(tencent);
   uitest::HostDriver host;
-  JWTradeKeyboard& keyboard = *hk_->keyboard();
+  JWTradeKeyboard& keyboard = *hk().keyboard();
   host.tap(uitest::centreOnScreen(*hk_->textFieldWithTag(1)));
   advance(0.5);
   host.tap(uitest::centreOnScreen(*keyboard.tabs()[1]));
@@ -314,19 +316,19 @@ TEST_F(TicketScreensTest, EditingEndsBeforeThePasswordIsAskedFor) {
 
 TEST_F(TicketScreensTest, APickedExpiryShowsAtOnce) {
   openHK();
-  auto order = hk_->form().order();
-  hk_->typeSelectView().buttons()[1]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);  // conditional
+  auto order = hk().form().order();
+  hk().typeSelectView().buttons()[1]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);  // conditional
   advance(0.5);
   auto* expiry = hk_->textFieldWithTag(JWTradeFieldExpiry);
   ASSERT_TRUE(expiry->becomeFirstResponder());
-  auto picker = hk_->keyboard()->datePickerView();
+  auto picker = hk().keyboard()->datePickerView();
   ASSERT_TRUE(picker);
   const std::string before = expiry->text();
   ASSERT_FALSE(before.empty());
   // The last day offered in the day column.
-  const unsigned rows = hk_->numberOfRowsInColumn(*picker, 2);
+  const unsigned rows = hk().numberOfRowsInColumn(*picker, 2);
   ASSERT_GT(rows, 1u);
-  hk_->didSelectRow(*picker, rows - 1, 2);
+  hk().didSelectRow(*picker, rows - 1, 2);
   JQHKTDateFormatter formatter;
   formatter.setDateFormat("yyyy/MM/dd");
   ASSERT_TRUE(order->triggerExpired());
@@ -365,7 +367,7 @@ TEST_F(TicketScreensTest, ARefreshedQuoteShowsEvenWhenItRepeatsThePrice) {
   advance(0.3);
   EXPECT_EQ(hk_->currentPriceLabel().text(), jwPriceDisplayString(380000));
   // Granted: the line waits for the reply, which carries the same price as before.
-  hk_->form().setShouldUseClickRefreshPrice(true);
+  hk().form().setShouldUseClickRefreshPrice(true);
   tencent->setClickRefreshCurrentPrice(381000);
   platform::NotificationCenter::defaultCenter().post(kJQNotifyQuoteClickRefreshInfoFinish, tencent.get(), {});
   advance(0.1);
@@ -373,8 +375,8 @@ TEST_F(TicketScreensTest, ARefreshedQuoteShowsEvenWhenItRepeatsThePrice) {
   // A reply for another stock changes nothing.
   auto other = stock("00005", 60000);
   other->setClickRefreshCurrentPrice(61000);
-  hk_->form().setShouldUseClickRefreshPrice(false);
-  hk_->form().setShouldUseClickRefreshPrice(true);
+  hk().form().setShouldUseClickRefreshPrice(false);
+  hk().form().setShouldUseClickRefreshPrice(true);
   platform::NotificationCenter::defaultCenter().post(kJQNotifyQuoteClickRefreshInfoFinish, other.get(), {});
   advance(0.1);
   EXPECT_EQ(hk_->currentPriceLabel().text(), jwPriceDisplayString(381000));
@@ -394,7 +396,7 @@ TEST_F(TicketScreensTest, TheHongKongStockLineCarriesTheCurrentPriceCaption) {
   EXPECT_GT(caption.frame().x(), name.frame().x() + name.font().sizeOfText(name.text()).width);
   EXPECT_GE(hk_->currentPriceLabel().frame().x(), caption.frame().maxX());
   EXPECT_EQ(hk_->currentPriceLabel().text(), "380.20");
-  EXPECT_LE(hk_->delayRemindLabel().frame().maxX(), 320);
+  EXPECT_LE(hk().delayRemindLabel().frame().maxX(), 320);
 }
 
 TEST_F(TicketScreensTest, AChangeOfTypeEndsEditingUnlessTheOrderBookTipShows) {
@@ -403,14 +405,14 @@ TEST_F(TicketScreensTest, AChangeOfTypeEndsEditingUnlessTheOrderBookTipShows) {
   advance(0.3);
   auto* quantity = hk_->textFieldWithTag(JWTradeFieldQuantity);
   ASSERT_TRUE(quantity->becomeFirstResponder());
-  hk_->typeSelectView().buttons()[3]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);  // auction limit
+  hk().typeSelectView().buttons()[3]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);  // auction limit
   advance(0.5);
   EXPECT_FALSE(quantity->isEditing());
   // With the order book's coach mark up, the field keeps the focus.
   ASSERT_TRUE(quantity->becomeFirstResponder());
   window_->addSubview(JWTipsView::initWithTipsID(9));
   ASSERT_TRUE(JWTipsView::existTipsWithTipsID(9));
-  hk_->typeSelectView().buttons()[0]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
+  hk().typeSelectView().buttons()[0]->sendActionsForControlEvents(uikit::ControlEventTouchUpInside);
   advance(0.5);
   EXPECT_TRUE(quantity->isEditing());
 }
@@ -426,32 +428,32 @@ TEST_F(TicketScreensTest, TouchingAnOrderBookLevelTakesTheTipsAwayFirst) {
   level->setVolume(2000);
   JWSpriteItem item;
   item.setSprite(level);
-  hk_->spriteViewSelectIten(item, JWSpriteItem::kSelectionTitle);
+  hk().spriteViewSelectIten(item, JWSpriteItem::kSelectionTitle);
   EXPECT_FALSE(JWTipsView::existTipsWithTipsID(9));
-  EXPECT_EQ(hk_->form().order()->price(), JQFiveZero(37980000));
-  EXPECT_EQ(hk_->form().order()->quantity(), 2000);
+  EXPECT_EQ(hk().form().order()->price(), JQFiveZero(37980000));
+  EXPECT_EQ(hk().form().order()->quantity(), 2000);
 }
 
 TEST_F(TicketScreensTest, WithoutAStockTheStepsAreTheDefaultTablesAndPriceUpWorks) {
   openHK();
-  ASSERT_FALSE(hk_->form().order()->stock());
+  ASSERT_FALSE(hk().form().order()->stock());
   // Price 0: the first band's step, 0.001.
   EXPECT_EQ(hk_->priceAddButton().titleForState(uikit::ControlStateNormal), jwFiveZeroMoneyString(100));
   EXPECT_EQ(hk_->quantAddButton().titleForState(uikit::ControlStateNormal), "0");
   hk_->handleUnitButton(hk_->priceAddButton());
-  EXPECT_EQ(hk_->form().order()->price(), JQFiveZero(100));
+  EXPECT_EQ(hk().form().order()->price(), JQFiveZero(100));
   EXPECT_EQ(hk_->textFieldWithTag(JWTradeFieldPrice)->text(), "0.001");
   for (int i = 0; i < 3; ++i) hk_->handleUnitButton(hk_->priceAddButton());
-  EXPECT_EQ(hk_->form().order()->price(), JQFiveZero(400));
+  EXPECT_EQ(hk().form().order()->price(), JQFiveZero(400));
   hk_->handleUnitButton(hk_->priceCutButton());
-  EXPECT_EQ(hk_->form().order()->price(), JQFiveZero(300));
+  EXPECT_EQ(hk().form().order()->price(), JQFiveZero(300));
 }
 
 TEST_F(TicketScreensTest, TencentStepsOnTheSpreadTableOfItsPrice) {
   openHK();
   hk_->form().chooseStock(stock("00700", 380000));
   advance(0.3);
-  auto order = hk_->form().order();
+  auto order = hk().form().order();
   ASSERT_EQ(order->price(), JQFiveZero(38000000));
   // 200 to 500: 0.20 either way.
   EXPECT_EQ(hk_->priceAddButton().titleForState(uikit::ControlStateNormal), jwFiveZeroMoneyString(20000));

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the ticket tests share: the ticket's coach marks counted as shown for
-// the test's length (they would cover the keypad and take the taps), and a
-// logged-in user whose trade password is known.
+// the test's length (they would cover the keypad and take the taps), a
+// logged-in user whose trade password is known, and a ticket's market.
 
 #include <memory>
 #include <string>
@@ -11,6 +11,7 @@
 #include "engine/core/JQUserData.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/JWTipsView.h"
+#include "ui/trade/JWTicketController.h"
 
 namespace tickettest {
 
@@ -36,6 +37,12 @@ inline std::shared_ptr<JQUserData> logInWithPassword() {
   user->setOrderPassword(JQUserData::PasswordDigest{1, 2, 3});
   JQAppData::shareInstance()->setUser(user);
   return user;
+}
+
+// The market a ticket was made with; null when it is another.
+template <class Market>
+Market* marketOf(const JWTicketController& ticket) {
+  return dynamic_cast<Market*>(&ticket.market());
 }
 
 }  // namespace tickettest

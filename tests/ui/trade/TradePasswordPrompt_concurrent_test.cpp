@@ -61,7 +61,7 @@ class TradePasswordPromptTest : public uitest::SessionUiTest {
   }
 
   std::shared_ptr<uikit::Window> window_;
-  std::shared_ptr<JWTradeController> ticket_;
+  std::shared_ptr<JWTicketController> ticket_;
 };
 
 TEST_F(TradePasswordPromptTest, ATicketWithoutTheSideMenuAsksForThePasswordAndTheOrderGoesOut) {
@@ -79,14 +79,14 @@ TEST_F(TradePasswordPromptTest, ATicketWithoutTheSideMenuAsksForThePasswordAndTh
   ASSERT_TRUE(waitFor([&] { return user->hkAccount()->puchasingPower() > 0; }));
 
   // The ticket alone in a window: no menu was ever made.
-  ticket_ = JWSubAccountViewController::initWithCoder<JWTradeController>();
+  ticket_ = JWTicketController::make<JWTradeController>();
   window_ = std::make_shared<uikit::Window>(uikit::Rect{0, 0, 320, 480});
   window_->setRootViewController(std::make_shared<uikit::NavigationController>(ticket_));
   window_->makeKeyAndVisible();
   frames(0.5);
   auto tencent = JQAppData::shareInstance()->stockByCode("00700");
   ASSERT_TRUE(tencent);
-  auto& form = ticket_->form();
+  auto& form = static_cast<JWTradeController&>(ticket_->market()).form();
   form.chooseStock(tencent);
   for (const char* key : {"3", "8", "1"}) form.onKeyBoardTouched(JWTradeFieldPrice, key, 0);
   const int64_t lot = form.order()->quantity();
