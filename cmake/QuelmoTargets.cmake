@@ -58,7 +58,10 @@ endfunction()
 # readers of outside data that live with their screens.
 function(quelmo_fuzz_coverage_sources)
   if(QUELMO_FUZZ)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+    # Their flags differ from the library's precompiled header, which clang
+    # would then refuse: they parse their headers themselves.
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link
+                                SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
@@ -68,8 +71,12 @@ endfunction()
 # file by file, fails when one leans on a neighbour's.
 option(QUELMO_UNITY "Compile each folder in batches of files (unity build)" OFF)
 set(QUELMO_UNITY_BATCH 16 CACHE STRING "Files per unity batch (0: one batch a target)")
+# OFF: only the suites are batched, and the libraries are compiled file by
+# file, so that one build both runs the suites and checks each file's includes.
+option(QUELMO_UNITY_LIBRARIES "With QUELMO_UNITY, batch the libraries too" ON)
 function(quelmo_unity target)
-  if(QUELMO_UNITY)
+  get_target_property(type ${target} TYPE)
+  if(QUELMO_UNITY AND (QUELMO_UNITY_LIBRARIES OR type STREQUAL "EXECUTABLE"))
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUELMO_UNITY_BATCH})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       # In a batch every file counts as included, so g++ would flag each class
@@ -89,7 +96,8 @@ option(QUELMO_PCH "Precompile the standard headers of each library" OFF)
 function(quelmo_pch target)
   get_target_property(sources ${target} SOURCES)
   list(LENGTH sources count)
-  if(QUELMO_PCH AND count GREATER 3)
+  get_target_property(unity ${target} UNITY_BUILD)
+  if(QUELMO_PCH AND count GREATER 3 AND NOT unity)
     target_precompile_headers(${target} PRIVATE
       <algorithm> <chrono> <functional> <map> <memory> <optional> <ostream> <string> <vector>
       <fmt/format.h>)

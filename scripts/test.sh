@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the plain build (the
-# program, broker and benchmarks), then one clang ASan+UBSan build for the suites
-# of the platform, engine, decoders, development broker and user interface,
-# the concurrent suites under ThreadSanitizer, and a bounded run of each fuzz
-# target. Ends with the minutes of each stage beside the time budget. The
-# suites run inside a private D-Bus session with a throwaway unlocked keyring
-# (scripts/with-test-keyring.sh), never against the user's own.
+# Installs what is missing, builds, and runs every test: one clang ASan+UBSan
+# build (which also checks each file's includes) for the suites of the
+# platform, engine, decoders, development broker and user interface, a g++
+# build of everything with the concurrent suites under ThreadSanitizer, and a
+# bounded run of each fuzz target. Ends with the minutes of each stage beside
+# the time budget. The suites run inside a private D-Bus session with a
+# throwaway unlocked keyring (scripts/with-test-keyring.sh), never against the
+# user's own.
 #
-# Builds go to build-test/, build-asan/ and build-tsan/, apart from the build/
-# of scripts/run.sh, so neither undoes the other.
+# Builds go to build-asan/ and build-tsan/, apart from the build/ of
+# scripts/run.sh, so neither undoes the other.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Minutes a full run may take on a fresh two-core machine without a compiler
-# cache (see README): 40 now that every screen is built.
-BUDGET_MINUTES="${BUDGET_MINUTES:-40}"
+# cache (see README): 30 on a quiet machine, 40 with its other cores busy.
+BUDGET_MINUTES="${BUDGET_MINUTES:-30}"
 
 STAGE_NAMES=()
 STAGE_WALL=()
@@ -73,7 +74,7 @@ report() {
   local total=$((SECONDS - RUN_START))
   read_cpu
   rm -f "$CPU_FILE"
-  printf '%6.1f %7.1f  whole run, budget %d minutes (two cores, no compiler cache)\n' \
+  printf '%6.1f %7.1f  whole run, budget %d minutes (two cores, no compiler cache, quiet machine; 40 busy)\n' \
     "$(python3 -c "print($total/60)")" "$(python3 -c "print($CPU_NOW/60)")" "$BUDGET_MINUTES"
   if [ "$rc" -eq 0 ]; then echo "all test stages passed"; else why_failed; echo "FAILED (exit $rc)"; fi
   rm -f "$CPU_FILE.start"
@@ -104,8 +105,9 @@ python3 "$ROOT/scripts/check-layers.py"
 # anchors point at lines that exist.
 "$ROOT/scripts/check-format.sh"
 python3 "$ROOT/scripts/check-doc-anchors.py"
-# The sanitizer builds compile each target as one batch: same-named
-# file-local functions, types or constants of a target would meet there.
+# The ThreadSanitizer build compiles each target as one batch (the ASan+UBSan
+# build each suite program): same-named file-local functions, types or
+# constants of a target would meet there.
 python3 "$ROOT/scripts/check-unity-names.py"
 # Colours are named once, in ui/uikit/Palette.h; no screen writes one out.
 python3 "$ROOT/scripts/check-colours.py"
@@ -114,23 +116,6 @@ python3 "$ROOT/scripts/check-colours.py"
 # small machines.
 LINES_ONLY=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
-# The plain build: the program, the broker and every library, file by file,
-# so a file that leans on a neighbour's includes fails here (the benchmarks,
-# one file a program, are built by g++ below, which checks the same). The
-# suites run in the sanitizer builds below, which compile each folder in
-# one batch a target (unity builds): the heavy headers are then read once a
-# target, about a seventh less compile time than batches of 16 files.
-# clang compiles these files about a tenth faster than g++; g++ still builds
-# every library the concurrent suites use (ThreadSanitizer, below).
-stage "build: plain (clang, file by file)"
-# Nothing built here is run, so it is not optimised (a fifth less compile
-# time; clang warns the same at every level), has no debug information and
-# keeps its assertions. Each
-# library precompiles the standard headers its files would each parse again
-# (two fifths less compile time); only our own includes stay checked file by file.
-CC=clang-14 CXX=clang++-14 configure build-test -DCMAKE_BUILD_TYPE=Debug -DQUELMO_BUILD_TESTS=OFF \
-  -DQUELMO_BUILD_BENCH=OFF -DQUELMO_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
-cmake --build build-test -j "$JOBS"
 # The test stages run with a private, unlocked Secret Service of their own
 # (a D-Bus session and a throwaway keyring), so the keychain suites and the
 # shell's run against the broker use a real keyring and never the user's.
@@ -146,8 +131,17 @@ echo "test order: GTEST_RANDOM_SEED=$GTEST_RANDOM_SEED"
 # One clang build with ASan+UBSan (and coverage for the fuzzer) runs the
 # suites of the platform, the engine, the decoders, the development broker
 # and the user interface, then each fuzz target for a bounded time.
-stage "build: ASan+UBSan (clang)"
-CC=clang-14 CXX=clang++-14 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON -DQUELMO_UNITY=ON -DQUELMO_UNITY_BATCH=0 \
+# It compiles the program, the broker and every library file by file, so a
+# file that leans on a neighbour's includes fails here; each library
+# precompiles the standard headers its files would each parse again (two
+# fifths less compile time), so only our own includes stay checked file by
+# file. Each suite program is one batch (unity build): the heavy headers are
+# read once a program, and its files' includes are checked nowhere else.
+# One build doing both costs a quarter less than a separate unoptimised
+# file-by-file build beside a batched sanitizer one.
+stage "build: ASan+UBSan (clang; libraries file by file, suites batched)"
+CC=clang-14 CXX=clang++-14 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON \
+  -DQUELMO_UNITY=ON -DQUELMO_UNITY_LIBRARIES=OFF -DQUELMO_UNITY_BATCH=0 -DQUELMO_PCH=ON \
   -DQUELMO_BUILD_BENCH=OFF -DQUELMO_WEBENGINE=OFF "${LINES_ONLY[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-14
 cmake --build build-asan -j "$JOBS"
 stage "tests: everything under ASan+UBSan"

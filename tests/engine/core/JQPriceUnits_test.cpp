@@ -61,7 +61,9 @@ TEST(JQPriceUnitsTest, TypedTextReadsExactlyOrNotAtAll) {
     SCOPED_TRACE(c.text);
     const auto parsed = JQFiveZero::parse(c.text);
     ASSERT_EQ(parsed.has_value(), c.count.has_value());
-    if (c.count) EXPECT_EQ(parsed->count(), *c.count);
+    if (c.count) {
+      EXPECT_EQ(parsed->count(), *c.count);
+    }
   }
   // Where the rounding reader would move a typed price, the exact reader
   // refuses it instead.
@@ -83,7 +85,9 @@ TEST(JQPriceUnitsTest, TheWiresThousandthsAreANarrowingThatIsChecked) {
     EXPECT_EQ(value.fitInThousandths(), c.fit);
     const auto wire = value.toThousandths();
     EXPECT_EQ(wire.has_value(), c.fit == Fit::Exact);
-    if (wire) EXPECT_EQ(JQFiveZero::fromThousandths(*wire), value) << "the narrowing undoes the widening";
+    if (wire) {
+      EXPECT_EQ(JQFiveZero::fromThousandths(*wire), value) << "the narrowing undoes the widening";
+    }
   }
   EXPECT_EQ(JQFiveZero(38'000'099).thousandthsBelow(), 380'000u);
   EXPECT_EQ(JQFiveZero(-5).thousandthsBelow(), 0u);
