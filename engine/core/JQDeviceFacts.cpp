@@ -1,24 +1,16 @@
 #include "engine/core/JQDeviceFacts.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <string_view>
 #include <system_error>
+
+#include "platform/Resources.h"
 
 namespace {
 
 // The trade login replaces it with the server's prefix.
 constexpr const char* kDefaultWebLinkPrefix = "http://127.0.0.1/user/extlogin?";
 constexpr const char* kAppVersion = "2.0.9";
-
-std::mutex& resourceFolderMutex() {
-  static std::mutex m;
-  return m;
-}
-std::filesystem::path& resourceFolderSlot() {
-  static std::filesystem::path folder;
-  return folder;
-}
 
 }  // namespace
 
@@ -32,37 +24,10 @@ void JQDeviceFacts::init() {
   clientVersion_.store(kClientVersion);
 }
 
-void JQDeviceFacts::setResourceFolder(std::filesystem::path folder) {
-  std::lock_guard lock(resourceFolderMutex());
-  resourceFolderSlot() = std::move(folder);
-}
+void JQDeviceFacts::setResourceFolder(std::filesystem::path folder) { platform::setResourceFolder(std::move(folder)); }
 
 std::optional<std::filesystem::path> JQDeviceFacts::resourcePath(const std::string& name, const std::string& type) {
-  const std::string file = name + "." + type;
-  std::error_code ec;
-  {
-    std::lock_guard lock(resourceFolderMutex());
-    if (!resourceFolderSlot().empty()) {
-      auto path = resourceFolderSlot() / file;
-      if (std::filesystem::is_regular_file(path, ec)) return path;
-      return std::nullopt;
-    }
-  }
-  if (const char* env = std::getenv("QUELMO_RESOURCES"); env != nullptr && *env != '\0') {
-    auto path = std::filesystem::path(env) / file;
-    if (std::filesystem::is_regular_file(path, ec)) return path;
-    return std::nullopt;
-  }
-  // Next to the program, or in the build tree above it.
-  auto folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-  for (int level = 0; !ec && level < 6 && !folder.empty(); ++level) {
-    auto path = folder / "resources" / file;
-    std::error_code missing;
-    if (std::filesystem::is_regular_file(path, missing)) return path;
-    if (folder == folder.parent_path()) break;
-    folder = folder.parent_path();
-  }
-  return std::nullopt;
+  return platform::resourcePath(name, type);
 }
 
 std::vector<std::string> JQDeviceFacts::preferredLanguages() {

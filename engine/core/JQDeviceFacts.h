@@ -32,8 +32,7 @@ class JQDeviceFacts {
   static constexpr int kClientVersion = 209;
 
   // Where the seed resources ("appdata.db", "degbuStocklist.plist") are
-  // looked up: this folder when set, else $QUELMO_RESOURCES, else a
-  // "resources" folder next to the program or above it (the build tree).
+  // looked up: the program's resources (platform/Resources.h).
   static void setResourceFolder(std::filesystem::path folder);
   static std::optional<std::filesystem::path> resourcePath(const std::string& name, const std::string& type);
   // The user's preferred languages as "zh-Hans"/"zh-Hant"-style tags.

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <utility>
 
-#include "engine/core/JQAppData.h"
 #include "platform/JsonInput.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -130,10 +129,6 @@ Rect JWTipsView::touchAreaForID(unsigned tipsID, const Rect& tipBounds) {
 
 // ---- the class's lists
 
-void JWTipsView::determineWhetherShowTipsForThisOmbrinVersion() {
-  determineWhetherShowTipsForThisOmbrinVersion(JQAppData::shareInstance()->appVersionString(), versionTable());
-}
-
 void JWTipsView::determineWhetherShowTipsForThisOmbrinVersion(const std::string& version,
                                                               const std::map<std::string, bool>& table) {
   auto& defaults = platform::UserDefaults::standardUserDefaults();
@@ -144,11 +139,10 @@ void JWTipsView::determineWhetherShowTipsForThisOmbrinVersion(const std::string&
   defaults.synchronize();
 }
 
-std::map<std::string, bool> JWTipsView::versionTable() {
+std::map<std::string, bool> JWTipsView::versionTable(const std::optional<std::filesystem::path>& file) {
   std::map<std::string, bool> table;
-  const auto path = JQAppData::resourcePath("TipsFlagForVersion", "plist");
-  if (!path) return table;
-  std::ifstream in(*path, std::ios::binary);
+  if (!file) return table;
+  std::ifstream in(*file, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto json = platform::jsonin::parseObject(text).value_or(nlohmann::json());
   if (!json.is_object()) {

@@ -16,8 +16,10 @@
 // shown and announces its end; a move to another view is no removal.
 // Main thread only.
 
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,12 +50,12 @@ class JWTipsView : public uikit::View, public uikit::GestureRecognizerDelegate {
   ~JWTipsView() override;
 
   // At launch: resets the tips once when the version table marks this
-  // application version.
-  static void determineWhetherShowTipsForThisOmbrinVersion();
+  // application version. Whoever launches hands both.
   static void determineWhetherShowTipsForThisOmbrinVersion(const std::string& version,
                                                            const std::map<std::string, bool>& versionTable);
-  // The version table among the application's resources ("TipsFlagForVersion.plist").
-  static std::map<std::string, bool> versionTable();
+  // The version table in that file (the application's resource
+  // "TipsFlagForVersion.plist"); empty when there is none or it is unreadable.
+  static std::map<std::string, bool> versionTable(const std::optional<std::filesystem::path>& file);
   // Declares a tip allowed in this run.
   static void eligibleDisplayWithID(unsigned tipsID);
   // No while a tip of this ID was made in this run, while any tip is on

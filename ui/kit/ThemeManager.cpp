@@ -8,11 +8,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/core/JQAppData.h"
-#include "engine/core/JQSessionSettings.h"
 #include "platform/JsonInput.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
+#include "platform/Resources.h"
 #include "ui/uikit/Palette.h"
 
 namespace {
@@ -46,13 +44,11 @@ std::optional<float> parseFloat(const std::string& text) {
 
 ThemeManager* ThemeManager::shareInstance() {
   // Made once, under the static's lock.
-  static ThemeManager* instance = new ThemeManager(JQAppData::resourcePath("theme", "plist"));
+  static ThemeManager* instance = new ThemeManager(platform::resourcePath("theme", "plist"));
   return instance;
 }
 
 ThemeManager::ThemeManager(const std::optional<std::filesystem::path>& themeTable) {
-  observer_ = platform::NotificationCenter::defaultCenter().addObserver(
-      kJQNotifyGreenIncreaseChange, nullptr, [this](const platform::Notification&) { onGreenIncreaseChange(); });
   if (const auto& table = themeTable) {
     resourceFolder_ = table->parent_path();
     themesPlist_ = readStringTable(*table);

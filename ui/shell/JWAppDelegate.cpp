@@ -7,6 +7,7 @@
 
 #include "engine/core/JQAccount.h"
 #include "engine/core/JQAdditions.h"
+#include "engine/core/JQAppData.h"
 #include "engine/core/JQServerConfig.h"
 #include "engine/root/JQTradeService.h"
 #include "platform/Clock.h"
@@ -252,7 +253,9 @@ void JWAppDelegate::continueLaunch(bool autoLoggedIn) {
   uikit::IdleTimer::setDisabled(idleTimerDisabled_);
   // 8. Light status bar: the simulated one always is.
   // 9. The coach-mark tips of this version.
-  JWTipsView::determineWhetherShowTipsForThisOmbrinVersion();
+  if (const auto* data = JQAppData::shareInstance())
+    JWTipsView::determineWhetherShowTipsForThisOmbrinVersion(
+        data->appVersionString(), JWTipsView::versionTable(JQAppData::resourcePath("TipsFlagForVersion", "plist")));
   // 10.
   setLaunchTimeInterval(nowSeconds());
   // What the stores reset or could not save is told once the screen is up.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/ObserverToken.h"
-#include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWSubAccountViewController.h"
 #include "ui/shell/JWSharedController.h"
 #include "ui/trade/JWTodaySharedShowing.h"
 #include "ui/uikit/Button.h"

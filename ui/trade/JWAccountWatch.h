@@ -10,7 +10,7 @@
 
 #include "engine/core/JQSubAccount.h"
 #include "platform/ObserverToken.h"
-#include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWSubAccountViewController.h"
 
 template <class Screen>
 class JWAccountWatch {

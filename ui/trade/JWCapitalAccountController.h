@@ -13,7 +13,7 @@
 
 #include "platform/ObserverToken.h"
 #include "ui/kit/JWRingView.h"
-#include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWSubAccountViewController.h"
 #include "ui/trade/JWAccountWatch.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Label.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/ObserverToken.h"
-#include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWSubAccountViewController.h"
 #include "ui/trade/JWOrderActions.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Image.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/ObserverToken.h"
-#include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWSubAccountViewController.h"
 #include "ui/trade/JWOrderActions.h"
 #include "ui/trade/JWTableAnswers.h"
 #include "ui/uikit/GestureRecognizer.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ui/kit/JWBaseNavController.h"
-#include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWSubAccountViewController.h"
 #include "ui/trade/JWHistoryController.h"
 #include "ui/trade/JWOrderController.h"
 #include "ui/trade/JWOrderDetailsController.h"

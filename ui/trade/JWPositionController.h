@@ -18,7 +18,7 @@
 #include "engine/core/JQSubAccount.h"
 #include "platform/ObserverToken.h"
 #include "ui/kit/JWNumberLabel.h"
-#include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWSubAccountViewController.h"
 #include "ui/trade/JWAccountWatch.h"
 #include "ui/uikit/ActionSheet.h"
 #include "ui/uikit/Button.h"

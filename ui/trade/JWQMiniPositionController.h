@@ -16,7 +16,7 @@
 
 #include "platform/ObserverToken.h"
 #include "ui/kit/JWNumberLabel.h"
-#include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWSubAccountViewController.h"
 #include "ui/quote/JWQMiniPositionShowing.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/ImageView.h"

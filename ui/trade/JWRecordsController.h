@@ -24,7 +24,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ObserverToken.h"
 #include "platform/Timer.h"
-#include "ui/kit/JWCalendar.h"
+#include "ui/trade/JWCalendar.h"
 #include "ui/trade/JWOrderListController.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Label.h"

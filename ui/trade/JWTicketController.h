@@ -16,7 +16,7 @@
 
 #include "platform/ObserverToken.h"
 #include "ui/kit/JWKeyBoard.h"
-#include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWSubAccountViewController.h"
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/trade/JWTicketForm.h"
 #include "ui/trade/JWCommonQuantSettingView.h"

@@ -15,6 +15,7 @@
 #include "engine/core/DataFolderStores.h"
 #include "engine/core/JQAccount.h"
 #include "engine/core/JQAdditions.h"
+#include "engine/core/JQAppData.h"
 #include "engine/core/JQNetConnectionManager.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
@@ -154,6 +155,27 @@ TEST_F(AppDelegateTest, TheFirstLaunchTurnsOrderConfirmationOnOnce) {
   defaults.setBool(false, kJWFirmOrder);
   launch();
   EXPECT_FALSE(defaults.boolForKey(kJWFirmOrder)) << "the user's choice stays";
+}
+
+// The launch hands the tips this application's version and the shipped
+// version table: a marked version brings the tips back once.
+TEST_F(AppDelegateTest, TheLaunchResetsTheTipsOnceForAMarkedVersion) {
+  JQAppData::setResourceFolder({});
+  const std::string version = JQAppData::shareInstance()->appVersionString();
+  ASSERT_TRUE(JWTipsView::versionTable(JQAppData::resourcePath("TipsFlagForVersion", "plist"))[version])
+      << "the shipped table marks the shipped version";
+  auto& defaults = platform::UserDefaults::standardUserDefaults();
+  defaults.removeObjectForKey(version);
+  const std::string shown = std::string(kTipsKeyPrefix) + "5";
+  defaults.setBool(true, shown);
+  launch();
+  EXPECT_FALSE(defaults.boolForKey(shown)) << "shown again after the first launch of this version";
+  EXPECT_TRUE(defaults.boolForKey(version));
+  delegate_.reset();
+  defaults.setBool(true, shown);
+  launch();
+  EXPECT_TRUE(defaults.boolForKey(shown)) << "once only";
+  defaults.removeObjectForKey(shown);
 }
 
 TEST_F(AppDelegateTest, TheDeviceIdentifierIsTheVendorDigestOrAFreshUUID) {

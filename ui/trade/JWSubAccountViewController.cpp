@@ -1,4 +1,4 @@
-#include "ui/kit/JWSubAccountViewController.h"
+#include "ui/trade/JWSubAccountViewController.h"
 
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQSubAccount.h"

@@ -1,4 +1,4 @@
-#include "ui/kit/JWCalendar.h"
+#include "ui/trade/JWCalendar.h"
 
 #include <gtest/gtest.h>
 
