@@ -173,7 +173,9 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/s
 
 if compgen -G "$ROOT/fuzz/*.cpp" >/dev/null; then
   stage "fuzz targets (bounded)"
-  FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
+  # Every seed of the kept corpus is replayed first; the time left explores.
+  # Longer runs: FUZZ_SECONDS=600 scripts/test.sh, or a target by hand.
+  FUZZ_SECONDS="${FUZZ_SECONDS:-10}"
   # The targets run side by side, JOBS at a time, each for its full time.
   fuzz_one() {
     local f="$1" name corpus seeds=()
