@@ -275,6 +275,9 @@ TEST_F(QuoteSessionTest, AReconnectSendsEverySubscriptionAgain) {
 
   quote_.handler->disconnect();
   ASSERT_TRUE(waitFor([&] { return quote_.handler->connectionStatus() == JQHandlerConnectionStatusNotConnected; }));
+  // The client's side closes first; the broker drops the old session when it
+  // reads the close, which a loaded machine may delay past the next login.
+  ASSERT_TRUE(waitFor([&] { return quote_.session->loggedInConnections().empty(); }));
   login(2);
   ASSERT_EQ(quote_.session->loggedInConnections().size(), 1u);
   ASSERT_TRUE(waitFor([&] { return quote_.session->subscriptions(quote_.connection()) == subscribed; }));
