@@ -19,6 +19,7 @@
 #include "engine/core/JQServerTables.h"
 #include "engine/core/SharedSlot.h"
 #include "platform/Observable.h"
+#include "platform/Resources.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -72,9 +73,9 @@ class JQAppData : public platform::Observable, public JQModelSource, public std:
 
   // Where the seed resources ("appdata.db", "degbuStocklist.plist") are
   // looked up (see JQDeviceFacts).
-  static void setResourceFolder(std::filesystem::path folder) { JQDeviceFacts::setResourceFolder(std::move(folder)); }
+  static void setResourceFolder(std::filesystem::path folder) { platform::setResourceFolder(std::move(folder)); }
   static std::optional<std::filesystem::path> resourcePath(const std::string& name, const std::string& type) {
-    return JQDeviceFacts::resourcePath(name, type);
+    return platform::resourcePath(name, type);
   }
   // The user's preferred languages as "zh-Hans"/"zh-Hant"-style tags.
   static std::vector<std::string> preferredLanguages() { return JQDeviceFacts::preferredLanguages(); }

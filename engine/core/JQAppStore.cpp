@@ -9,6 +9,7 @@
 #include "engine/core/StockSearchIndex.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
+#include "platform/Resources.h"
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -408,7 +409,7 @@ void JQAppStore::setAppProductEnv(bool production) {
 }
 
 void JQAppStore::insertTestRows() {
-  auto path = JQDeviceFacts::resourcePath("degbuStocklist", "plist");
+  auto path = platform::resourcePath("degbuStocklist", "plist");
   if (!path) {
     LOG_WARN("the test-row resource \"degbuStocklist.plist\" is missing");
     return;

@@ -4,8 +4,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/Resources.h"
-
 namespace {
 
 // The trade login replaces it with the server's prefix.
@@ -22,12 +20,6 @@ void JQDeviceFacts::init() {
   (void)key;
   appVersionString_ = kAppVersion;
   clientVersion_.store(kClientVersion);
-}
-
-void JQDeviceFacts::setResourceFolder(std::filesystem::path folder) { platform::setResourceFolder(std::move(folder)); }
-
-std::optional<std::filesystem::path> JQDeviceFacts::resourcePath(const std::string& name, const std::string& type) {
-  return platform::resourcePath(name, type);
 }
 
 std::vector<std::string> JQDeviceFacts::preferredLanguages() {

@@ -31,10 +31,6 @@ class JQDeviceFacts {
  public:
   static constexpr int kClientVersion = 209;
 
-  // Where the seed resources ("appdata.db", "degbuStocklist.plist") are
-  // looked up: the program's resources (platform/Resources.h).
-  static void setResourceFolder(std::filesystem::path folder);
-  static std::optional<std::filesystem::path> resourcePath(const std::string& name, const std::string& type);
   // The user's preferred languages as "zh-Hans"/"zh-Hant"-style tags.
   static std::vector<std::string> preferredLanguages();
   // {appLanguage, appLanguageKey} for an ordered list of preferred languages.
