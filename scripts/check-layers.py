@@ -8,7 +8,7 @@ it, and a layer at the same level only when its library links the other:
     engine/root, ui/uikit, ui/kit, ui/{chart,ipo}, ui/quote, ui/trade, ui/shell, app
 
 Below the screens, some layers reach less of the engine than their rank
-allows (ENGINE_REACH): the toolkit none of it, the base screens and the IPO
+allows (ENGINE_REACH): the toolkit and the base screens none of it, the IPO
 screens the core models only (their trade-password prompt, order
 confirmation and session key are handed from above), the quote screens no
 trade manager. Their includes and their link lines are held to it.
@@ -53,7 +53,7 @@ RANK = {folder: rank for rank, level in enumerate(LAYERS) for folder in level}
 # their libraries.
 ENGINE_REACH = {
     "ui/uikit": (),
-    "ui/kit": ("engine/core",),
+    "ui/kit": (),
     "ui/ipo": ("engine/core",),
     "ui/quote": ("engine/core", "engine/chart", "engine/quote", "engine/root"),
 }

@@ -8,10 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/core/JQSessionSettings.h"
 #include "platform/JsonInput.h"
 #include "platform/Log.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Resources.h"
 #include "ui/uikit/Palette.h"
 
@@ -51,8 +49,6 @@ ThemeManager* ThemeManager::shareInstance() {
 }
 
 ThemeManager::ThemeManager(const std::optional<std::filesystem::path>& themeTable) {
-  observer_ = platform::NotificationCenter::defaultCenter().addObserver(
-      kJQNotifyGreenIncreaseChange, nullptr, [this](const platform::Notification&) { onGreenIncreaseChange(); });
   if (const auto& table = themeTable) {
     resourceFolder_ = table->parent_path();
     themesPlist_ = readStringTable(*table);

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/ObserverToken.h"
 #include "ui/uikit/Color.h"
 #include "ui/uikit/Image.h"
 
@@ -50,13 +49,10 @@ class ThemeManager {
   ThemeManager& operator=(const ThemeManager&) = delete;
 
  private:
-  void onGreenIncreaseChange() {}
-
   std::filesystem::path resourceFolder_;
   std::map<std::string, std::string> themesPlist_;
   std::optional<std::string> themeName_;
   std::map<std::string, std::string> fontColorPlist_;
   bool redIncrease_ = false;
   std::optional<uikit::Color> increaseColor_, decreaseColor_, chartIncreaseColor_, chartDecreaseColor_;
-  platform::ObserverToken observer_;
 };

@@ -27,6 +27,7 @@
 #include "ui/shell/JWShellArtwork.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/shell/JWShellScreens.h"
+#include "ui/kit/JWPhoneTheme.h"
 #include "ui/shell/JWStoreNotices.h"
 #include "ui/trade/TradeScreens.h"
 #include "ui/uikit/Animator.h"
@@ -204,6 +205,10 @@ bool JWAppDelegate::didFinishLaunchingWithOptions() {
       *this, [this] { return launchTimeInterval(); }, [this] { return becomeActiveTimeInterval(); });
   // 3. The engine, reporting every login status to this delegate.
   engine_->start(std::static_pointer_cast<JQNetConnectionManagerDelegate>(shared_from_this()));
+  // The rise colours follow the logged-in user; made before any screen, which
+  // reads them when the setting's notice comes.
+  if (auto* data = JQAppData::shareInstance())
+    themeFollower_.emplace(data->shared_from_this(), *JWPhoneTheme::currentTheme());
   std::weak_ptr<JWAppDelegate> weakSelf = weak_from_this();
   networkStatusToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyNetworkStatus, nullptr, [weakSelf](const platform::Notification& note) {

@@ -21,6 +21,7 @@
 #include "engine/core/JQNetConnectionManager.h"
 #include "platform/Observable.h"
 #include "platform/ObserverToken.h"
+#include "ui/quote/JWThemeFollower.h"
 #include "ui/shell/JWGuideViewController.h"
 #include "ui/shell/JWShellEngine.h"
 #include "ui/shell/JWStoreNotices.h"
@@ -167,6 +168,7 @@ class JWAppDelegate final : public JQNetConnectionManagerDelegate,
   platform::ObserverToken networkStatusToken_;
   // What the stores left for the user, told once the launch is done.
   JWStoreNotices storeNotices_;
+  std::optional<JWThemeFollower> themeFollower_;
   unsigned networkStatus_ = 0;
   bool connectionLost_ = false;  // since the last time both sessions were logged in
 };

@@ -17,6 +17,9 @@
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQNetConnectionManager.h"
+#include "engine/core/JQSessionSettings.h"
+#include "engine/core/JQUserData.h"
+#include "engine/core/JQUserDefaults.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SerialQueue.h"
@@ -24,6 +27,7 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMenuController.h"
+#include "ui/kit/JWPhoneTheme.h"
 #include "ui/kit/JWTipsView.h"
 #include "ui/quote/JWSymbolsController.h"
 #include "ui/uikit/ApplicationLifeCycle.h"
@@ -176,6 +180,31 @@ TEST_F(AppDelegateTest, TheLaunchResetsTheTipsOnceForAMarkedVersion) {
   launch();
   EXPECT_TRUE(defaults.boolForKey(shown)) << "once only";
   defaults.removeObjectForKey(shown);
+}
+
+// The launch makes the follower of the user's rise colours: a user already
+// logged in with green rises sees them, the switch's notice is heard, and
+// the default comes back with the delegate gone.
+TEST_F(AppDelegateTest, TheLaunchFollowsTheLoggedInUsersRiseColours) {
+  constexpr uint64_t kUser = 880077;
+  auto user = std::make_shared<JQUserData>();
+  user->setUserID(kUser);
+  JQAppData::shareInstance()->setUser(user);
+  JQUserDefaults::setBoolForUserKey(true, kUser, JWPhoneTheme::kGreenIncreaseUserKey);
+  auto* theme = JWPhoneTheme::currentTheme();
+  ASSERT_TRUE(theme->redIncrease());
+  launch();
+  EXPECT_FALSE(theme->redIncrease()) << "the logged-in user's green rises";
+  JQUserDefaults::setBoolForUserKey(false, kUser, JWPhoneTheme::kGreenIncreaseUserKey);
+  platform::NotificationCenter::defaultCenter().post(kJQNotifyGreenIncreaseChange);
+  EXPECT_TRUE(theme->redIncrease()) << "the switch turned off";
+  JQUserDefaults::setBoolForUserKey(true, kUser, JWPhoneTheme::kGreenIncreaseUserKey);
+  platform::NotificationCenter::defaultCenter().post(kJQNotifyGreenIncreaseChange);
+  EXPECT_FALSE(theme->redIncrease());
+  delegate_.reset();
+  EXPECT_TRUE(theme->redIncrease()) << "no delegate, no user's colours";
+  JQUserDefaults::setBoolForUserKey(false, kUser, JWPhoneTheme::kGreenIncreaseUserKey);
+  JQAppData::shareInstance()->setUser(nullptr);
 }
 
 TEST_F(AppDelegateTest, TheDeviceIdentifierIsTheVendorDigestOrAFreshUUID) {

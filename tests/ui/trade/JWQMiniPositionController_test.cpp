@@ -9,6 +9,7 @@
 #include "tests/ui/quote/QuoteScreenTestSupport.h"
 #include "tests/ui/trade/PositionTestSupport.h"
 #include "ui/kit/JWPhoneTheme.h"
+#include "ui/quote/JWThemeFollower.h"
 #include "ui/uikit/ScreenRegistry.h"
 
 namespace {
@@ -107,6 +108,8 @@ TEST_F(MiniPositionTest, FollowsANewPositionObjectAndLeavesTheOldOne) {
 }
 
 TEST_F(MiniPositionTest, AUSStockShowsTheUSAccount) {
+  // The program's follower of the user's colours, made before any screen.
+  JWThemeFollower themeFollower(JQAppData::shareInstance()->shared_from_this(), *JWPhoneTheme::currentTheme());
   auto stock = std::make_shared<JQSubscribeStock>();
   stock->setID(positiontest::kPositionTestIDs + 9);
   stock->setCode("AAPL");
