@@ -103,8 +103,12 @@ TEST_F(KlinePanOnScreenTest, EveryPanFrameIsTheWholeRedrawOfItsState) {
       // apart the lines are drawn with points left out, which a moved
       // picture would not match, so all is drawn.
       // Turned, the chart is drawn whole for now.
-      if (pitch == 2.0 && !turned) EXPECT_GE(moved, 3);
-      if (pitch == 1.4 || turned) EXPECT_EQ(moved, 0);
+      if (pitch == 2.0 && !turned) {
+        EXPECT_GE(moved, 3);
+      }
+      if (pitch == 1.4 || turned) {
+        EXPECT_EQ(moved, 0);
+      }
       EXPECT_GT(whole, 0) << "no step moved a scale";
       view->removeFromSuperview();
     }

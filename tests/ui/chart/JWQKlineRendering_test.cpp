@@ -93,27 +93,25 @@ TEST_F(KlineRenderingTest, CandleEdgesAndWicksKeepTheirColoursAtScaleTwo) {
   ASSERT_EQ(fallingStrokes.size(), 2u);
   ASSERT_EQ(fallingFills.size(), 1u);
   // A body wide and high enough to have an inside, and a wick of some length.
-  auto roomy = [](const std::vector<Rect>& rects) {
-    const auto it =
-        std::find_if(rects.begin(), rects.end(), [](const Rect& r) { return r.width() >= 3 && r.height() >= 4; });
-    return it == rects.end() ? std::optional<Rect>() : std::optional<Rect>(*it);
-  };
   auto longWick = [](const uikit::Path& path) {
     for (const auto& s : klinetest::segmentsOf(path))
       if (std::fabs(s.from.y - s.to.y) >= 3) return std::optional<klinetest::Segment>(s);
     return std::optional<klinetest::Segment>();
   };
-  const auto risingBody = roomy(klinetest::rectsOf(risingStrokes[0]->path));
+  const auto risingRects = klinetest::rectsOf(risingStrokes[0]->path);
+  const auto roomy = std::find_if(risingRects.begin(), risingRects.end(),
+                                  [](const Rect& r) { return r.width() >= 3 && r.height() >= 4; });
+  ASSERT_NE(roomy, risingRects.end());
+  const Rect risingBody = *roomy;
   // This history falls by little: its tallest falling body will do.
   const auto fallingRects = klinetest::rectsOf(fallingFills[0]->path);
   const auto tallest = std::max_element(fallingRects.begin(), fallingRects.end(),
                                         [](const Rect& a, const Rect& b) { return a.height() < b.height(); });
-  const auto fallingBody = tallest != fallingRects.end() && tallest->width() >= 3 && tallest->height() >= 2
-                               ? std::optional<Rect>(*tallest)
-                               : std::optional<Rect>();
+  ASSERT_TRUE(tallest != fallingRects.end() && tallest->width() >= 3 && tallest->height() >= 2);
+  const Rect fallingBody = *tallest;
   const auto risingWick = longWick(risingStrokes[1]->path);
   const auto fallingWick = longWick(fallingStrokes[1]->path);
-  ASSERT_TRUE(risingBody && fallingBody && risingWick && fallingWick);
+  ASSERT_TRUE(risingWick && fallingWick);
 
   const auto image = render(w, "kline_day_portrait_candles");
   // The pixel under a point of the pane's drawing (its y runs up).
@@ -126,14 +124,14 @@ TEST_F(KlineRenderingTest, CandleEdgesAndWicksKeepTheirColoursAtScaleTwo) {
   const Rgb falling = uitest::rgbOf(theme.chartValueDecreasedColor());
   // The 1-point outline covers half a point each side of the edge: the
   // pixel just inside the left edge is the outline's, one point in is clear.
-  const double mid = risingBody->midY();
-  EXPECT_TRUE(uitest::near(at(risingBody->minX() + 0.25, mid), rising, 3)) << at(risingBody->minX() + 0.25, mid);
-  EXPECT_TRUE(uitest::near(at(risingBody->maxX() - 0.25, mid), rising, 3)) << at(risingBody->maxX() - 0.25, mid);
-  EXPECT_FALSE(uitest::near(at(risingBody->minX() + 1.25, mid), rising, 60)) << at(risingBody->minX() + 1.25, mid);
-  EXPECT_TRUE(uitest::near(at(risingBody->midX(), risingBody->maxY() - 0.25), rising, 3));
-  EXPECT_TRUE(uitest::near(at(fallingBody->minX() + 0.25, fallingBody->midY()), falling, 3));
-  EXPECT_TRUE(uitest::near(at(fallingBody->midX(), fallingBody->midY()), falling, 3));
-  EXPECT_TRUE(uitest::near(at(fallingBody->maxX() - 0.25, fallingBody->minY() + 0.25), falling, 3));
+  const double mid = risingBody.midY();
+  EXPECT_TRUE(uitest::near(at(risingBody.minX() + 0.25, mid), rising, 3)) << at(risingBody.minX() + 0.25, mid);
+  EXPECT_TRUE(uitest::near(at(risingBody.maxX() - 0.25, mid), rising, 3)) << at(risingBody.maxX() - 0.25, mid);
+  EXPECT_FALSE(uitest::near(at(risingBody.minX() + 1.25, mid), rising, 60)) << at(risingBody.minX() + 1.25, mid);
+  EXPECT_TRUE(uitest::near(at(risingBody.midX(), risingBody.maxY() - 0.25), rising, 3));
+  EXPECT_TRUE(uitest::near(at(fallingBody.minX() + 0.25, fallingBody.midY()), falling, 3));
+  EXPECT_TRUE(uitest::near(at(fallingBody.midX(), fallingBody.midY()), falling, 3));
+  EXPECT_TRUE(uitest::near(at(fallingBody.maxX() - 0.25, fallingBody.minY() + 0.25), falling, 3));
   // A wick's 1-point line is centred on its x: the pixel just right of it is inked.
   for (const auto& [wick, colour] : {std::pair{*risingWick, rising}, std::pair{*fallingWick, falling}}) {
     const Rgb pixel = at(wick.from.x + 0.25, (wick.from.y + wick.to.y) / 2);

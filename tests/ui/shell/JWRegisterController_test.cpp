@@ -58,7 +58,9 @@ class RegisterTest : public MemberTest {
     advance(0.6);
     auto* screen = dynamic_cast<JWRegisterController*>(loginNav().topViewController());
     EXPECT_TRUE(screen);
-    if (screen) EXPECT_EQ(screen->controllerFrom(), 1);
+    if (screen) {
+      EXPECT_EQ(screen->controllerFrom(), 1);
+    }
     return screen;
   }
   void typeInto(TextField& field, const std::string& text) {

@@ -725,7 +725,9 @@ TYPED_TEST(TicketKeypadOnEachMarket, TabsAndTheFoldButtonAskTheTicket) {
   EXPECT_FALSE(this->keyboard_->hadHide());
   // Keys of the keypad reach the ticket; the letters key switches keyboards.
   const std::size_t before = ticket.keys.size();
-  if (!TypeParam::kFieldsSwitchTheKeypad) EXPECT_EQ(before, 0u);
+  if (!TypeParam::kFieldsSwitchTheKeypad) {
+    EXPECT_EQ(before, 0u);
+  }
   this->keyboard_->keypadPage()->onKeyBoardTouched("ABC", kJWKeyToLetters);
   EXPECT_EQ(this->keyboard_->keypadPage()->alphabetKeyboard()->superview(), this->keyboard_->keypadPage().get());
   EXPECT_EQ(std::vector<int>(ticket.keys.begin() + static_cast<std::ptrdiff_t>(before), ticket.keys.end()),
