@@ -41,6 +41,17 @@ programs=()
 while IFS= read -r p; do
   programs+=("$p")
 done < <(find "$build/tests" -type f -perm -u+x -name '*_tests' | sort)
+# A build that instruments only the concurrent suites leaves the others
+# uninstrumented beside instrumented libraries, where the sanitizer misses
+# their atomics and reports races that are not there: only the concurrent
+# suites are its to run, as in the test command.
+if grep -q '^QUELMO_SANITIZE_CONCURRENT_ONLY:BOOL=ON$' "$build/CMakeCache.txt" 2>/dev/null; then
+  filtered=()
+  for p in "${programs[@]}"; do
+    if [[ "$(basename "$p")" == *_concurrent_tests ]]; then filtered+=("$p"); fi
+  done
+  programs=("${filtered[@]}")
+fi
 if [ -n "${SUITES:-}" ]; then
   filtered=()
   for p in "${programs[@]}"; do
