@@ -11,14 +11,11 @@ JWThemeFollower::JWThemeFollower(const std::shared_ptr<JQAppData>& data, JWPhone
     : data_(data), theme_(theme) {
   theme_.setRedIncrease(usersRedIncrease());
   settingObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-      kJQNotifyGreenIncreaseChange, nullptr, [this](const platform::Notification&) {
-        theme_.announceRedIncrease(usersRedIncrease(), JWPhoneTheme::Announce::Always);
-      });
+      kJQNotifyGreenIncreaseChange, nullptr, [this](const platform::Notification&) { onGreenIncreaseChange(); });
   if (!data) return;
-  userObserver_ = data->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kUserIDKey),
-                                platform::ObservingOptions::New, [this](const platform::ObservedChange&) {
-                                  theme_.announceRedIncrease(usersRedIncrease(), JWPhoneTheme::Announce::IfChanged);
-                                });
+  userObserver_ =
+      data->observe(platform::keyPath(JQAppData::kUserKey, JQUserData::kUserIDKey), platform::ObservingOptions::New,
+                    [this](const platform::ObservedChange&) { onLoggedInUserChange(); });
 }
 
 JWThemeFollower::~JWThemeFollower() {
@@ -31,4 +28,12 @@ JWThemeFollower::~JWThemeFollower() {
 bool JWThemeFollower::usersRedIncrease() const {
   const auto data = data_.lock();
   return !JQUserDefaults::boolForUserKey(JQUserDefaults::userIDOf(data.get()), JWPhoneTheme::kGreenIncreaseUserKey);
+}
+
+void JWThemeFollower::onGreenIncreaseChange() {
+  theme_.announceRedIncrease(usersRedIncrease(), JWPhoneTheme::Announce::Always);
+}
+
+void JWThemeFollower::onLoggedInUserChange() {
+  theme_.announceRedIncrease(usersRedIncrease(), JWPhoneTheme::Announce::IfChanged);
 }

@@ -23,6 +23,11 @@ class JWThemeFollower {
   JWThemeFollower& operator=(const JWThemeFollower&) = delete;
 
  private:
+  // The setting changed: read it again and tell the screens.
+  void onGreenIncreaseChange();
+  // Another user (or none) is logged in: reads that user's setting, and tells
+  // the screens when the convention changed.
+  void onLoggedInUserChange();
   // Red for rises unless the logged-in user asked for green.
   bool usersRedIncrease() const;
 
