@@ -39,9 +39,9 @@ TREE = {
     "ui/uikit/CMakeLists.txt": "quelmo_library(quelmo_uikit DEPS quelmo_platform)",
     "ui/uikit/View.h": "#pragma once",
     "ui/uikit/View.cpp": '#include "ui/uikit/View.h"',
-    "ui/kit/CMakeLists.txt": "quelmo_library(quelmo_kit DEPS quelmo_uikit quelmo_core)",
-    "ui/kit/JWButton.h": '#pragma once\n#include "ui/uikit/View.h"',
-    "ui/kit/JWButton.cpp": '#include "ui/kit/JWButton.h"\n#include "engine/core/JQStock.h"',
+    "ui/ipo/CMakeLists.txt": "quelmo_library(quelmo_ipo DEPS quelmo_uikit quelmo_core)",
+    "ui/ipo/JWIPOCell.h": '#pragma once\n#include "ui/uikit/View.h"',
+    "ui/ipo/JWIPOCell.cpp": '#include "ui/ipo/JWIPOCell.h"\n#include "engine/core/JQStock.h"',
     "devbroker/CMakeLists.txt": """
         quelmo_library(quelmo_devbroker EXCLUDE main.cpp DEPS quelmo_wire quelmo_calendar quelmo_platform)
         add_executable(devbroker main.cpp)
@@ -110,9 +110,9 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(self.check(), (0, ""))
 
     def test_an_upward_include_fails_naming_file_line_and_edge(self):
-        line = self.plant("engine/core/JQStock.cpp", "ui/kit/JWButton.h")
-        self.assertRefused("engine/core/JQStock.cpp", line, "engine/core -> ui/kit")
-        self.assertIn("ui/kit is a layer above engine/core", self.check()[1])
+        line = self.plant("engine/core/JQStock.cpp", "ui/ipo/JWIPOCell.h")
+        self.assertRefused("engine/core/JQStock.cpp", line, "engine/core -> ui/ipo")
+        self.assertIn("ui/ipo is a layer above engine/core", self.check()[1])
 
     def test_an_upward_include_fails_even_when_the_library_links_it(self):
         self.write("engine/wire/CMakeLists.txt", "quelmo_library(quelmo_wire DEPS quelmo_platform quelmo_core)")
@@ -128,18 +128,30 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(self.check(), (0, ""))
 
     def test_a_layer_above_that_its_library_does_not_link_fails(self):
-        self.write("ui/kit/CMakeLists.txt", "quelmo_library(quelmo_kit DEPS quelmo_uikit quelmo_wire)")
-        self.assertRefused("ui/kit/JWButton.cpp", 2, "ui/kit -> engine/core: quelmo_kit does not link quelmo_core")
+        self.write("ui/ipo/CMakeLists.txt", "quelmo_library(quelmo_ipo DEPS quelmo_uikit quelmo_wire)")
+        self.assertRefused("ui/ipo/JWIPOCell.cpp", 2, "ui/ipo -> engine/core: quelmo_ipo does not link quelmo_core")
 
     def test_a_screen_layer_reaches_only_the_engine_parts_it_is_allowed(self):
-        line = self.plant("ui/kit/JWButton.cpp", "engine/trade/JQTradeNotifications.h")
-        self.assertRefused("ui/kit/JWButton.cpp", line, "ui/kit -> engine/trade: ui/kit reaches no engine/trade")
+        line = self.plant("ui/ipo/JWIPOCell.cpp", "engine/trade/JQTradeNotifications.h")
+        self.assertRefused("ui/ipo/JWIPOCell.cpp", line, "ui/ipo -> engine/trade: ui/ipo reaches no engine/trade")
         # linking the manager does not make the include right; the link line is refused too
-        self.write("ui/kit/CMakeLists.txt", "quelmo_library(quelmo_kit DEPS quelmo_uikit quelmo_core quelmo_trade)")
+        self.write("ui/ipo/CMakeLists.txt", "quelmo_library(quelmo_ipo DEPS quelmo_uikit quelmo_core quelmo_trade)")
         rc, out = self.check()
         self.assertEqual(rc, 1, out)
-        self.assertIn("ui/kit/CMakeLists.txt: quelmo_kit links quelmo_trade, yet ui/kit reaches no engine/trade", out)
+        self.assertIn("ui/ipo/CMakeLists.txt: quelmo_ipo links quelmo_trade, yet ui/ipo reaches no engine/trade", out)
+        self.assertIn(f"ui/ipo/JWIPOCell.cpp:{line}:", out)
+
+    def test_the_toolkit_reaches_none_of_the_engine(self):
+        self.write("ui/kit/CMakeLists.txt", "quelmo_library(quelmo_kit DEPS quelmo_uikit)")
+        self.write("ui/kit/JWButton.cpp", '#include "ui/uikit/View.h"\n')
+        self.assertEqual(self.check(), (0, ""))
+        line = self.plant("ui/kit/JWButton.cpp", "engine/core/JQStock.h")
+        self.write("ui/kit/CMakeLists.txt", "quelmo_library(quelmo_kit DEPS quelmo_uikit quelmo_core)")
+        rc, out = self.check()
+        self.assertEqual(rc, 1, out)
         self.assertIn(f"ui/kit/JWButton.cpp:{line}:", out)
+        self.assertIn("ui/kit -> engine/core: ui/kit reaches no engine/core", out)
+        self.assertIn("ui/kit/CMakeLists.txt: quelmo_kit links quelmo_core, yet ui/kit reaches no engine/core", out)
 
     def test_the_broker_shares_only_the_wire_and_the_listed_files(self):
         line = self.plant("devbroker/Server.cpp", "engine/core/JQStock.h")
