@@ -26,18 +26,13 @@ Color JWPhoneTheme::colorForValue(float value) {
   return kUnchanged;
 }
 
-JWPhoneTheme::JWPhoneTheme() { setRedIncrease(true); }
-
-void JWPhoneTheme::setRedIncrease(bool redIncrease) {
-  redIncrease_ = redIncrease;
-  increaseColor_ = redIncrease ? kRed : kGreen;
-  decreaseColor_ = redIncrease ? kGreen : kRed;
-  chartIncreaseColor_ = redIncrease ? kChartRed : kChartCyan;
-  chartDecreaseColor_ = redIncrease ? kChartCyan : kChartRed;
-}
+Color JWPhoneTheme::increaseColor() const { return redIncrease_ ? kRed : kGreen; }
+Color JWPhoneTheme::decreaseColor() const { return redIncrease_ ? kGreen : kRed; }
+Color JWPhoneTheme::chartIncreaseColor() const { return redIncrease_ ? kChartRed : kChartCyan; }
+Color JWPhoneTheme::chartDecreaseColor() const { return redIncrease_ ? kChartCyan : kChartRed; }
 
 void JWPhoneTheme::announceRedIncrease(bool redIncrease, Announce when) {
   if (when == Announce::IfChanged && redIncrease == redIncrease_) return;
-  setRedIncrease(redIncrease);
+  redIncrease_ = redIncrease;
   platform::NotificationCenter::defaultCenter().post(kJWNotificationThemeChanged);
 }

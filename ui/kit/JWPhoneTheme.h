@@ -20,27 +20,23 @@ class JWPhoneTheme {
   // The colour of a change: a rise, a fall, or silver within ±0.00001.
   static uikit::Color colorForValue(float value);
 
-  JWPhoneTheme();
+  JWPhoneTheme() = default;
   JWPhoneTheme(const JWPhoneTheme&) = delete;
   JWPhoneTheme& operator=(const JWPhoneTheme&) = delete;
 
   bool redIncrease() const { return redIncrease_; }
   // Sets the convention without telling the screens.
-  void setRedIncrease(bool redIncrease);
+  void setRedIncrease(bool redIncrease) { redIncrease_ = redIncrease; }
   // Sets the convention and tells the screens (kJWNotificationThemeChanged):
   // always, or only when it changed.
   enum class Announce { Always, IfChanged };
   void announceRedIncrease(bool redIncrease, Announce when);
 
-  uikit::Color increaseColor() const { return increaseColor_; }
-  uikit::Color decreaseColor() const { return decreaseColor_; }
-  uikit::Color chartIncreaseColor() const { return chartIncreaseColor_; }
-  uikit::Color chartDecreaseColor() const { return chartDecreaseColor_; }
+  uikit::Color increaseColor() const;
+  uikit::Color decreaseColor() const;
+  uikit::Color chartIncreaseColor() const;
+  uikit::Color chartDecreaseColor() const;
 
  private:
   bool redIncrease_ = true;
-  uikit::Color increaseColor_;
-  uikit::Color decreaseColor_;
-  uikit::Color chartIncreaseColor_;
-  uikit::Color chartDecreaseColor_;
 };
