@@ -13,6 +13,7 @@ import argparse
 import os
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -81,7 +82,30 @@ class Stay:
         self.csv = csv
         self.samples = []
 
-    def run(self):
+    def run(self, hands=None):
+        """Samples until the stay ends; `hands(stop)` (a user's gestures)
+        runs beside it meanwhile and returns once `stop` is set. What
+        stopped the gestures early, if anything, is kept in `self.failed`."""
+        self.failed = None
+        stop = threading.Event()
+
+        def gesture():
+            try:
+                hands(stop)
+            except (walk.StepFailed, subprocess.CalledProcessError, OSError) as e:
+                self.failed = "the gestures stopped: %s" % e
+
+        gestures = threading.Thread(target=gesture) if hands else None
+        if gestures:
+            gestures.start()
+        try:
+            self.sample()
+        finally:
+            stop.set()
+            if gestures:
+                gestures.join()
+
+    def sample(self):
         start = time.monotonic()
         end = start + self.minutes * 60
         while True:
@@ -139,6 +163,19 @@ def on_ticket(p):
     return p.count(TICKET_BUY, lambda q: q[2] > 180 and q[0] < 60) > 2500
 
 
+def tab_lit(pic, x, y):
+    return pic.count((x - 20, y, x + 20, y + 1), walk.textlike) > 3
+
+
+def details_tab_bar(pic):
+    """The top row of the details and news tabs' labels: the first below the
+    navigation bar where one of them is lit on the bar's grey."""
+    for y in range(66, 560):
+        if 55 <= pic.mean((0, y, 320, y + 2))[0] <= 70 and (tab_lit(pic, 80, y) or tab_lit(pic, 240, y)):
+            return y
+    return None
+
+
 class Route:
     def __init__(self, win):
         self.win = win
@@ -146,7 +183,7 @@ class Route:
 
     def leave_landscape(self):
         # The window has turned: the back button sits at its top right.
-        if self.at == "landscape":
+        if self.at.startswith("landscape"):
             self.win.tap(538, 14)
             time.sleep(3.0)  # the turn back to portrait
             self.at = "quote-minute"
@@ -169,7 +206,7 @@ class Route:
         self.at = "watch"
 
     def quote(self, row_y=125):
-        if self.at.startswith("quote") or self.at == "landscape":
+        if self.at.startswith(("quote", "landscape")):
             self.leave_landscape()
             return
         self.back_to_watch()
@@ -187,7 +224,7 @@ class Route:
         walk.dismiss_tips(win, 2.5)
 
     def menu(self, y, scrolled=False):
-        if self.at in ("hk-ticket", "us-ticket", "today-orders") or self.at.startswith("quote") or self.at == "landscape":
+        if self.at in ("hk-ticket", "us-ticket", "today-orders") or self.at.startswith(("quote", "landscape")):
             self.back_to_watch()
         walk.open_menu_item(self.win, y, scrolled)
         walk.dismiss_tips(self.win, 1.5)
@@ -209,17 +246,25 @@ class Route:
                 time.sleep(0.5)
                 win.swipe(160, 500, 160, 240)  # the tabs below the chart up the screen
                 time.sleep(1.5)
-            # The tab bar has moved up with the table: find its row by its colour.
-            pic = win.grab()
-            y = next((y for y in range(60, 560) if pic.mean((0, y, 320, y + 2))[0] < 45 and
-                      pic.count((60, y, 100, y + 1), walk.textlike) > 3), 379)
-            win.tap(80 if name == "quote-details" else 240, y)
-        elif name == "landscape":
+            # The tab bar has moved up with the table: find its row, tap the
+            # tab and see its label lit.
+            y = details_tab_bar(win.grab())
+            if y is None:
+                raise walk.StepFailed("no details and news tab bar on the quote screen")
+            x = 80 if name == "quote-details" else 240
+            win.tap(x, y + 4)
+            win.wait("the %s tab" % name, lambda p: tab_lit(p, x, y))
+        elif name in ("landscape", "landscape-pan"):
+            if self.at in ("quote-details", "quote-news"):
+                # Scrolled there, the chart's tabs are off the screen and its
+                # rows lie where they were.
+                self.back_to_watch()
             self.quote()
-            win.tap(20, 189)
+            win.tap(20 if name == "landscape" else 123, 189)  # the minute chart, or day bars
             time.sleep(0.5)
             # A double tap on the chart turns it to the landscape screen.
             win.xdo("mousemove", "--window", win.id, 90, 260, "click", "--repeat", "2", "--delay", "80", 1)
+            win.wait("the landscape chart", lambda p: p.width > p.height, timeout=10)
         elif name == "hk-ticket":
             self.quote()
             self.ticket()
@@ -248,8 +293,44 @@ class Route:
         self.at = name
 
 
-SCREENS = ["watch", "quote-minute", "quote-kline", "quote-details", "quote-news", "landscape", "hk-ticket",
-           "today-orders", "us-ticket", "positions", "ipo", "still"]
+# The turned window's chart, in its own points: a user pinching it out to
+# the longest history with the wheel, then dragging it both ways.
+LANDSCAPE_CHART = (284, 150)
+
+
+def landscape_tip_shown(pic):
+    # The turned window's coach mark lies past the portrait's width.
+    return pic.count((0, 0, pic.width, pic.height), walk.tip_blue) > 2500
+
+
+def pan_and_pinch(win, stop):
+    x, y = LANDSCAPE_CHART
+    # Its coach mark takes every touch until a tap anywhere closes it.
+    for _ in range(6):
+        if not landscape_tip_shown(win.grab()):
+            break
+        win.tap(x, y)
+        time.sleep(0.8)
+    else:
+        raise walk.StepFailed("the landscape chart's coach mark stays")
+    win.xdo("mousemove", "--window", win.id, x, y, "click", "--repeat", "12", "--delay", "60", 5)
+    reach, steps = 200, 40
+    while not stop.is_set():
+        for sign in (1, -1):
+            win.xdo("mousemove", "--window", win.id, x + sign * reach // 2, y, "mousedown", 1)
+            for i in range(1, steps + 1):
+                win.xdo("mousemove", "--window", win.id, x + sign * (reach // 2 - reach * i // steps), y)
+                time.sleep(1 / 60)
+            win.xdo("mouseup", 1)
+            if stop.wait(1.0):
+                return
+
+
+# Screens whose stay has a user's hands on it.
+HANDS = {"landscape-pan": pan_and_pinch}
+
+SCREENS = ["watch", "quote-minute", "quote-kline", "quote-details", "quote-news", "landscape", "landscape-pan",
+           "hk-ticket", "today-orders", "us-ticket", "positions", "ipo", "still"]
 
 
 def main():
@@ -297,8 +378,13 @@ def main():
             win.shot("soak-" + name)
             print("soak: %s for %.0f minutes..." % (name, args.minutes), flush=True)
             stay = Stay(name, args.pid, args.minutes, args.warmup, args.interval, csv)
-            stay.run()
+            hands = HANDS.get(name)
+            stay.run((lambda stop: hands(win, stop)) if hands else None)
             win.shot("soak-" + name + "-end")
+            if stay.failed:
+                # Figures without the gestures would pass for the screen's.
+                print("soak: %s: %s" % (name, stay.failed), file=sys.stderr)
+                continue
             results.append(stay.figures())
             r = results[-1]
             print("soak: %-14s %6.1f MB  %+7.2f MB/h  %6.2f %% core  %7.1f wakeups/s (main %6.1f)  load %.1f"

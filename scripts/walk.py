@@ -112,7 +112,7 @@ class Window:
                                    capture_output=True, text=True).stdout.split()
             for wid in found:
                 geometry = subprocess.run(["xdotool", "getwindowgeometry", wid], capture_output=True, text=True).stdout
-                if "320x568" in geometry:
+                if "320x568" in geometry or "568x320" in geometry:  # upright or turned
                     self.id = wid
                     subprocess.run(["xdotool", "windowfocus", wid], capture_output=True)
                     return
@@ -135,7 +135,16 @@ class Window:
         return picture
 
     def xdo(self, *args):
-        subprocess.run(["xdotool", *map(str, args)], check=True)
+        args = [str(a) for a in args]
+        done = subprocess.run(["xdotool", *args], capture_output=True, text=True)
+        if done.returncode != 0 and self.id in args and "BadWindow" in done.stderr:
+            # Qt makes the window anew when a native child joins it.
+            gone = self.id
+            self.find(timeout=5)
+            args = [self.id if a == gone else a for a in args]
+            done = subprocess.run(["xdotool", *args], capture_output=True, text=True)
+        if done.returncode != 0:
+            raise subprocess.CalledProcessError(done.returncode, ["xdotool", *args], done.stdout, done.stderr)
 
     def tap(self, x, y):
         self.xdo("mousemove", "--window", self.id, x, y, "click", 1)
