@@ -137,8 +137,11 @@ TEST_F(TradeSessionServicesTest, QuoteMoveWithAndWithoutMessage) {
 }
 
 TEST_F(TradeSessionServicesTest, ReloginSequenceRepeatsTheAfterLoginStepsWithoutALogin) {
+  auto& pulls = record(kJQNotifyUserStatePullSuccessed);
   login();
-  ASSERT_TRUE(waitFor([&] { return !quote_->requests(6302).empty(); }));
+  // The login's own steps end with the user information: once its reply is
+  // in, the broker has counted all of them, and the counts below hold still.
+  ASSERT_TRUE(waitFor([&] { return pulls.size() == 1 && !quote_->requests(6302).empty(); }));
   const size_t settings = count(1102), last = count(1010), info = count(1031), globals = quote_->requests(6302).size();
 
   trade_->pushSessionMessage(0, 7, {1});
