@@ -298,21 +298,10 @@ class Route:
 LANDSCAPE_CHART = (284, 150)
 
 
-def landscape_tip_shown(pic):
-    # The turned window's coach mark lies past the portrait's width.
-    return pic.count((0, 0, pic.width, pic.height), walk.tip_blue) > 2500
-
-
 def pan_and_pinch(win, stop):
     x, y = LANDSCAPE_CHART
-    # Its coach mark takes every touch until a tap anywhere closes it.
-    for _ in range(6):
-        if not landscape_tip_shown(win.grab()):
-            break
-        win.tap(x, y)
-        time.sleep(0.8)
-    else:
-        raise walk.StepFailed("the landscape chart's coach mark stays")
+    # A coach mark takes every touch until it is closed.
+    walk.dismiss_tips(win, 1.0)
     win.xdo("mousemove", "--window", win.id, x, y, "click", "--repeat", "12", "--delay", "60", 5)
     reach, steps = 200, 40
     while not stop.is_set():

@@ -215,7 +215,7 @@ def alert_shown(pic):
 
 
 def tip_shown(pic):
-    return pic.count((0, 20, 320, 568), tip_blue) > 2500
+    return pic.count((0, 20, pic.width, pic.height), tip_blue) > 2500
 
 
 def tip_dash(p):
@@ -225,6 +225,8 @@ def tip_dash(p):
 
 def tip_tap_point(pic):
     """Away from what the coach mark points at: touches there go to the screen."""
+    if pic.width > pic.height:
+        return pic.width // 2, pic.height // 2  # the turned chart's marks close at a tap anywhere
     rows = [y for y in range(20, pic.height, 2) if any(tip_dash(pic.at(x, y)) for x in range(0, pic.width, 3))]
     if rows and (min(rows) + max(rows)) / 2 > 300:
         return 160, 200
