@@ -234,7 +234,8 @@ std::string modelExecutable() {
 // step short of a trigger, trading at it or past it, a waiting order
 // changed and one deleted from the conditional list. "csend" gives the
 // password when it is asked for; "near n" and "cross n" take the waiting
-// orders in turn.
+// orders in turn (with none, the market just trades), "cedit n" the rows
+// that can be changed and "cdelete n" the rows.
 std::vector<std::string> conditionalSteps(uint64_t seed) {
   std::mt19937_64 random(seed * 2246822519u + 5);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint64_t>(n)); };
@@ -263,7 +264,7 @@ std::vector<std::string> conditionalSteps(uint64_t seed) {
                                                  {"near " + std::to_string(pick(2))},
                                                  {"cross " + std::to_string(pick(2)) + (pick(2) ? " at" : " past")}};
   if (pick(3)) {
-    std::vector<std::string> change = {"tedit " + std::to_string(pick(2))};
+    std::vector<std::string> change = {"cedit " + std::to_string(pick(2))};
     switch (pick(3)) {
       case 0: change.push_back("pstep down"); break;
       case 1: change.push_back("qstep up"); break;
@@ -273,7 +274,7 @@ std::vector<std::string> conditionalSteps(uint64_t seed) {
     change.push_back("csend own");
     after.push_back(change);
   }
-  if (pick(2)) after.push_back({"tdelete " + std::to_string(pick(2))});
+  if (pick(2)) after.push_back({"cdelete " + std::to_string(pick(2))});
   // Shuffled by the seed's own draws (std::shuffle's order is the library's).
   for (std::size_t i = after.size(); i > 1; --i) std::swap(after[i - 1], after[static_cast<std::size_t>(pick(int(i)))]);
   for (const auto& a : after) steps.insert(steps.end(), a.begin(), a.end());
@@ -1051,6 +1052,11 @@ class TicketModelTest : public TradeScreensBrokerTest {
       if (verb == "cancel") return fromTodaysOrders(false, static_cast<std::size_t>(index(1)));
       return fromConditionalList(false, static_cast<std::size_t>(index(1)));
     }
+    if (verb == "cdelete") {
+      if (const auto row = conditionalRowRound(static_cast<std::size_t>(index(1)), false))
+        return fromConditionalList(false, *row);
+      return std::nullopt;
+    }
     // Behind the prompt the screen takes no touch.
     if (prompt()) return std::nullopt;
     if (verb == "code") {
@@ -1127,6 +1133,9 @@ class TicketModelTest : public TradeScreensBrokerTest {
       return fromTodaysOrders(true, static_cast<std::size_t>(index(1)));
     } else if (verb == "tedit") {
       return fromConditionalList(true, static_cast<std::size_t>(index(1)));
+    } else if (verb == "cedit") {
+      if (const auto row = conditionalRowRound(static_cast<std::size_t>(index(1)), true))
+        return fromConditionalList(true, *row);
     } else {
       return "unknown step";
     }
@@ -2002,15 +2011,13 @@ class TicketModelTest : public TradeScreensBrokerTest {
     return nullptr;
   }
 
-  // The market trades once and the broker matches; with a waiting order,
-  // it trades that order's stock a step short of its trigger, at it, or a
-  // step past it.
+  // The market trades once and the broker matches; for a waiting order, it
+  // trades that order's stock a step short of its trigger, at it, or a step
+  // past it.
   std::optional<std::string> marketTrades(std::optional<std::size_t> which, bool across, bool past) {
     if (!hongKong_) return std::nullopt;
-    if (which) {
-      const Conditional* c = waiting(*which);
-      const auto* i = c ? instrument(c->code) : nullptr;
-      if (!i) return std::nullopt;
+    const Conditional* c = which ? waiting(*which) : nullptr;
+    if (const auto* i = c ? instrument(c->code) : nullptr) {
       const bool rising = c->trigger >= c->from;
       const uint32_t up = devbroker::SyntheticMarket::tickSize(*i, c->trigger);
       const uint32_t down = std::min(c->trigger - 1, devbroker::SyntheticMarket::tickSize(*i, c->trigger - 1));
@@ -2023,18 +2030,19 @@ class TicketModelTest : public TradeScreensBrokerTest {
       ++(across ? tally_.crossed : tally_.near);
     }
     tick();
+    const auto at = static_cast<uint64_t>(market_->now());
     hk_->matchNow();
     settle();
     uiAdvance(0.1);
-    brokerMatched();
+    brokerMatched(at);
     return std::nullopt;
   }
 
-  // What the broker's matching makes of the waiting conditional orders: one
-  // past its expiry expires; one whose stock now stands at or beyond its
-  // trigger, seen from where the price stood when it was placed, fires.
-  void brokerMatched() {
-    const auto now = static_cast<uint64_t>(market_->now());
+  // What the broker's matching at `now` makes of the waiting conditional
+  // orders: one past its expiry expires; one whose stock now stands at or
+  // beyond its trigger, seen from where the price stood when it was placed,
+  // fires.
+  void brokerMatched(uint64_t now) {
     for (auto& c : conditionals_) {
       if (c.state != 0) continue;
       if (c.expiry != 0 && now > c.expiry) {
@@ -2081,7 +2089,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
         c.from = priceNow(c.code);
         c.seen = -1;
       }
-      brokerMatched();
+      brokerMatched(log.back().time);
     }
   }
   void noteDelete(const std::string& orderID) {
@@ -2208,6 +2216,18 @@ class TicketModelTest : public TradeScreensBrokerTest {
     const auto& rows = list_->todayOrders();
     return row < rows.size() && rows[row] && (rows[row]->editable() || (!edit && rows[row]->removable()));
   }
+  // The n-th row of the conditional list, counted round: of the rows that
+  // can be changed, or of all.
+  std::optional<std::size_t> conditionalRowRound(std::size_t n, bool edit) const {
+    if (!triggers_) return std::nullopt;
+    triggers_->rebuildMatched();
+    const auto all = triggers_->matchedTriggers();
+    std::vector<std::size_t> rows;
+    for (std::size_t r = 0; r < all.size(); ++r)
+      if (all[r] && (!edit || all[r]->triggerState() == 0)) rows.push_back(r);
+    if (rows.empty()) return std::nullopt;
+    return rows[n % rows.size()];
+  }
   bool conditionalRow(std::size_t row, bool edit) const {
     if (!triggers_) return false;
     triggers_->rebuildMatched();
@@ -2227,7 +2247,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
     const auto order = ticket_->order();
     const bool asked = prompt() != nullptr;
     if (verb == "start" || verb == "tick" || verb == "ready" || verb == "trade") return true;
-    if (verb == "near" || verb == "cross") return waiting(n(1)) != nullptr;
+    if (verb == "near" || verb == "cross") return true;
+    if (verb == "cdelete") return conditionalRowRound(n(1), false).has_value();
     if (verb == "pw") return asked;
     // The program forgets the password after an hour, the prompt up or not.
     if (verb == "away") return true;
@@ -2244,6 +2265,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
       return hk() && !hk()->triggerView().isHidden() && ticket_->textFieldWithTag(JWTradeFieldExpiry)->isEnabled();
     if (verb == "edit") return todaysRow(n(1), true);
     if (verb == "tedit") return conditionalRow(n(1), true);
+    if (verb == "cedit") return conditionalRowRound(n(1), true).has_value();
     if (verb == "sellpos") return hongKong_ && n(1) < user_->hkAccount()->positions().size();
     if (verb == "level") return hk() && order->stock();
     if (verb == "pstep")
