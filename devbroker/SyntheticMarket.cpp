@@ -214,7 +214,13 @@ void SyntheticMarket::trade(Quote& q, int64_t now) {
     std::normal_distribution<double> move(0.0, MarketHistory::minuteVolatility(i) * std::sqrt(stepMinutes_));
     q.level += move(random_);
   }
-  const uint32_t price = q.minutes.empty() ? q.open : MarketHistory::roundToTick(i, std::exp(q.level));
+  uint32_t price = q.minutes.empty() ? q.open : MarketHistory::roundToTick(i, std::exp(q.level));
+  // A price set for this step: the walk takes the same draws and goes on from it.
+  if (const auto set = nextPrices_.find(i.ID); set != nextPrices_.end()) {
+    price = std::max<uint32_t>(set->second, 1);
+    q.level = std::log(static_cast<double>(price));
+    nextPrices_.erase(set);
+  }
   q.direction = price > q.price ? 1 : price < q.price ? 2 : 3;
   q.price = price;
 
@@ -501,6 +507,11 @@ uint32_t SyntheticMarket::priceOf(uint64_t ID) const {
 uint64_t SyntheticMarket::steps() const {
   std::lock_guard lock(mutex_);
   return steps_;
+}
+
+void SyntheticMarket::setNextPrice(uint64_t ID, uint32_t price) {
+  std::lock_guard lock(mutex_);
+  nextPrices_[ID] = price;
 }
 
 std::optional<std::vector<MarketBar>> SyntheticMarket::liveMinutes(uint64_t ID, int32_t day) const {

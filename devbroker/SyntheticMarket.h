@@ -80,6 +80,9 @@ class SyntheticMarket {
 
   uint32_t priceOf(uint64_t ID) const;
   uint64_t steps() const;
+  // For tests: the next step that trades the stock trades it at `price`
+  // (thousandths) in place of its walk, which goes on from there.
+  void setNextPrice(uint64_t ID, uint32_t price);
   // The market's clock (Unix seconds) and whether it keeps its calendar's
   // sessions; the paper accounts trade by both.
   int64_t now() const;
@@ -136,6 +139,7 @@ class SyntheticMarket {
   uint64_t steps_ = 0;
   double stepMinutes_ = 1.0;  // market time one step stands for
   std::vector<std::pair<uint8_t, uint8_t>> states_;
+  std::map<uint64_t, uint32_t> nextPrices_;
 
   PeriodicWorker worker_;
 };
