@@ -127,6 +127,10 @@ int main(int argc, char** argv) {
   devbroker::TradeSessionService tradeSession(server);
   tradeSession.setClock(clock);
   devbroker::QuoteSessionService quoteSession(server);
+  // A session a later login ended takes its quote session with it.
+  tradeSession.setSessionEndedHandler([&quoteSession](uint64_t, uint64_t sessionID, std::chrono::milliseconds grace) {
+    quoteSession.endSession(sessionID, grace);
+  });
   // The market trades in its sessions and rests outside them, as a real one,
   // unless asked to trade around the clock.
   devbroker::MarketOptions marketOptions;
