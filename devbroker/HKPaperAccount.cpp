@@ -16,6 +16,16 @@ int64_t valueOf(uint64_t quantity, uint32_t price) {
   return static_cast<int64_t>(v > max ? max : v);
 }
 
+// The code a refused action answers for an order that no longer works:
+// what became of it.
+uint16_t endedStateCode(const HKPaperOrder& order) {
+  switch (order.status) {
+    case 2: return order.errorCode == BrokerCode::kExpired ? BrokerCode::kExpired : BrokerCode::kOrderCancelled;
+    case 3: return BrokerCode::kOrderDeleted;
+    default: return order.remaining() == 0 ? BrokerCode::kOrderFilled : BrokerCode::kSystemError;
+  }
+}
+
 bool crosses(const HKPaperOrder& order, uint32_t market) {
   if (order.orderType == 1) return true;  // auction: takes the market
   return order.sell ? order.price <= market : order.price >= market;
@@ -222,6 +232,12 @@ HKPaperAccount::Outcome HKPaperAccount::modify(uint64_t orderID, uint64_t quanti
   auto* o = findOrder(orderID);
   if (!o || !o->working()) {
     out.error = kNoSuchOrder;
+    return out;
+  }
+  // Cancelled, filled or expired meanwhile (from another session, or by
+  // the market): the refusal says which.
+  if (!o->working()) {
+    out.error = endedStateCode(*o);
     return out;
   }
   if (lockedAuction(*o, now)) {

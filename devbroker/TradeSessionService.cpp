@@ -94,6 +94,9 @@ TradeSessionService::TradeSessionService(DevBrokerServer& server) : server_(serv
       {BrokerCode::kBadPrice, "价格无效", "價格無效", "Invalid price"},
       {BrokerCode::kExpired, "当日未成交，订单已失效", "當日未成交，訂單已失效",
        "Not filled on its day; the order expired"},
+      {BrokerCode::kOrderCancelled, "订单已撤销", "訂單已撤銷", "The order was cancelled"},
+      {BrokerCode::kOrderFilled, "订单已全部成交", "訂單已全部成交", "The order is filled"},
+      {BrokerCode::kOrderDeleted, "订单已删除", "訂單已刪除", "The order was deleted"},
       {44, "订单不存在", "訂單不存在", "No such order"},
       {300, "下单被拒绝", "下單被拒絕", "Order rejected"}};
   for (const auto& account : server_.accounts().accounts()) {

@@ -236,7 +236,7 @@ class TradeSessionService {
   DevBrokerServer& server_;
   mutable std::mutex mutex_;
   std::deque<LoginOutcome> script_;
-  uint32_t tableVersion_ = 4;
+  uint32_t tableVersion_ = 5;
   std::vector<ErrorTextEntry> table_;
   uint16_t keyInterval_ = kKeyInterval;
   uint16_t aliveInterval_ = kAliveInterval;
