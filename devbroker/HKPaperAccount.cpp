@@ -230,7 +230,7 @@ HKPaperAccount::Outcome HKPaperAccount::modify(uint64_t orderID, uint64_t quanti
                                                const PriceSource& prices) {
   Outcome out;
   auto* o = findOrder(orderID);
-  if (!o || !o->working()) {
+  if (!o) {
     out.error = kNoSuchOrder;
     return out;
   }
@@ -421,6 +421,15 @@ void HKPaperAccount::fill(HKPaperOrder& order, uint64_t quantity, uint32_t price
   changes.account = true;
 }
 
+uint64_t HKPaperAccount::fillLimit(const HKPaperOrder& order) const {
+  if (!partialLots_) return maxFillPerMatch_;
+  const uint64_t lot = std::max<uint64_t>(partialLots_(order.code), 1);
+  const uint64_t quarter = order.quantity / 4 + (order.quantity % 4 != 0 ? 1 : 0);
+  const uint64_t lots = std::max<uint64_t>(quarter / lot + (quarter % lot != 0 ? 1 : 0), 1);
+  const uint64_t part = lots > UINT64_MAX / lot ? UINT64_MAX : lots * lot;
+  return std::min(part, maxFillPerMatch_);
+}
+
 HKPaperChanges HKPaperAccount::matchOrder(HKPaperOrder& order, uint64_t now, const PriceSource& prices) {
   HKPaperChanges changes;
   if (!order.working() || !order.enabled) return changes;
@@ -435,7 +444,7 @@ HKPaperChanges HKPaperAccount::matchOrder(HKPaperOrder& order, uint64_t now, con
   if (!hours_.trading(at)) return changes;
   const auto market = prices(order.code);
   if (market && *market != 0 && crosses(order, *market))
-    fill(order, std::min(order.remaining(), maxFillPerMatch_), *market, now, changes);
+    fill(order, std::min(order.remaining(), fillLimit(order)), *market, now, changes);
   else if (!opened)
     return changes;
   changes.orders.push_back(order);

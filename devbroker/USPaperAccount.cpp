@@ -244,6 +244,8 @@ bool USPaperAccount::fillOrder(Order& order, double now, Changes& changes) {
   if (!marketable) return false;
   int64_t quantity = order.quantity - order.filled;
   if (liquidity_ > 0) quantity = std::min(quantity, liquidity_);
+  if (partialFills_)
+    quantity = std::min(quantity, std::max<int64_t>(order.quantity / 4 + (order.quantity % 4 != 0), 1));
   Position& p = positions_[order.symbol];
   p.symbol = order.symbol;
   if (!buy) quantity = std::min(quantity, p.quantity);
