@@ -67,6 +67,13 @@ class MarketDayChartsTest : public SessionFixture {
  protected:
   std::shared_ptr<JQEngineParts> engineParts() override { return testengine::SessionParts::program(); }
 
+  // A bound only: a trading-time routine reads twenty years of days for
+  // each market, which a sanitizer's build on a busy machine takes a while
+  // over.
+  bool waitLong(const std::function<bool()>& predicate) {
+    return main_->runUntil(predicate, std::chrono::seconds(180));
+  }
+
   // The world is made by each case: its device clock and broker clock.
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
@@ -94,6 +101,7 @@ class MarketDayChartsTest : public SessionFixture {
     tables_ = std::make_unique<devbroker::TimeTableService>(*broker_);
     tables_->setNow([now = brokerNow_] { return now->load(); });
     tables_->setStockMarkets({{kDayChartsApple, 11}, {kDayChartsDow, 13}});
+    tables_->setPageSize(2000);
     charts_ = std::make_unique<devbroker::ChartDataService>(*broker_);
     charts_->setNow([now = brokerNow_] { return static_cast<uint32_t>(now->load()); });
     openProgramMarket(alwaysOpen);
@@ -122,13 +130,13 @@ class MarketDayChartsTest : public SessionFixture {
     const size_t before = delegate_->logins.size();
     const uint64_t routines = s.timeTableTradeController()->completedRoutineCount();
     s.sessionLoginWithUsername("demo", "demo1234");
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitLong([&] {
       for (size_t i = before; i < delegate_->logins.size(); ++i)
         if (delegate_->logins[i].status == 0) return true;
       return false;
     }));
-    ASSERT_TRUE(waitFor([&] { return s.quoteHandler()->isLoginSuccess(); }));
-    ASSERT_TRUE(waitFor([&] { return s.timeTableTradeController()->completedRoutineCount() > routines; }));
+    ASSERT_TRUE(waitLong([&] { return s.quoteHandler()->isLoginSuccess(); }));
+    ASSERT_TRUE(waitLong([&] { return s.timeTableTradeController()->completedRoutineCount() > routines; }));
     // The chart-data controller hears of the tables on the main queue.
     main_->runUntilIdle();
   }
@@ -146,7 +154,7 @@ class MarketDayChartsTest : public SessionFixture {
     if (!data || data->aryDataSections().empty()) return nullptr;
     view->showNewest(data);
     EXPECT_TRUE(charts.fetchChartDataForView(view));
-    EXPECT_TRUE(waitFor([&] { return view->fetched > 0; }));
+    EXPECT_TRUE(waitLong([&] { return view->fetched > 0; }));
     return data->aryDataSections().back();
   }
 
@@ -287,7 +295,7 @@ TEST_F(MarketDayChartsTest, ARunningClientTurnsToMondayWhenNewYorksMondayBegins)
   logIn();
   ASSERT_FALSE(HasFatalFailure());
   // The broker announces the markets' times to the new session.
-  ASSERT_TRUE(waitFor([&] { return !quote_->loggedInConnections().empty(); }));
+  ASSERT_TRUE(waitLong([&] { return !quote_->loggedInConnections().empty(); }));
   market_->step();
   const auto before = fetchNewest(kDayChartsApple, 1);
   ASSERT_TRUE(before);
@@ -301,7 +309,7 @@ TEST_F(MarketDayChartsTest, ARunningClientTurnsToMondayWhenNewYorksMondayBegins)
   brokerNow_->store(ny(2026, 12, 21, 0, 0, 30));
   JQAppData::shareInstance()->setServerTime(static_cast<double>(brokerNow()));
   market_->step();
-  ASSERT_TRUE(waitFor([&] { return service().timeTableTradeController()->completedRoutineCount() > routines; }));
+  ASSERT_TRUE(waitLong([&] { return service().timeTableTradeController()->completedRoutineCount() > routines; }));
   main_->runUntilIdle();
   EXPECT_EQ(service().timeTableTradeController()->latestMinuteTimeForMarket(11), ny(2026, 12, 21, 16, 0));
   EXPECT_GE(view->reloads, 1);

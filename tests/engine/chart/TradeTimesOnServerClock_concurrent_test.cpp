@@ -30,6 +30,8 @@ class ServerClockTablesTest : public timetabletest::TimeTableBrokerFixture {
   void SetUp() override {
     TimeTableBrokerFixture::SetUp();
     service_->setNow([now = serverNow_] { return now->load(); });
+    // Twenty years of days in a few pages, not forty.
+    service_->setPageSize(2000);
     queue_ = platform::SerialQueue::create("cn.quelmo.utility");
   }
   void TearDown() override {
@@ -53,7 +55,9 @@ class ServerClockTablesTest : public timetabletest::TimeTableBrokerFixture {
     const uint64_t before = controller_->completedRoutineCount();
     controller_->updateTimeTableTradeFromServerWithQuoteLoginTime(static_cast<uint32_t>(serverNow_->load()),
                                                                   std::nullopt);
-    ASSERT_TRUE(main_->runUntil([&] { return controller_->completedRoutineCount() > before; }, kWait));
+    // A bound only: a sanitizer's build on a busy machine takes a while.
+    ASSERT_TRUE(
+        main_->runUntil([&] { return controller_->completedRoutineCount() > before; }, std::chrono::seconds(180)));
     drain(queue_);
   }
   uint32_t lastEnd(uint8_t market, int type) const {
