@@ -132,11 +132,10 @@ int main(int argc, char** argv) {
     quoteSession.endSession(sessionID, grace);
   });
   // The market trades in its sessions and rests outside them, as a real one,
-  // unless asked to trade around the clock.
-  devbroker::MarketOptions marketOptions;
-  marketOptions.followsCalendar = !settings.alwaysOpen;
-  marketOptions.clock = clock;
-  devbroker::SyntheticMarket market(quoteSession, universe, 1, marketOptions);
+  // unless asked to trade around the clock; either way on its calendar's
+  // days, which it announces as they change.
+  devbroker::SyntheticMarket market(quoteSession, universe, 1,
+                                    devbroker::SyntheticMarket::programOptions(settings.alwaysOpen, clock));
   devbroker::QuoteRequestService quoteRequests(server, quoteSession);
   quoteRequests.setMarket(universe, &market);
   devbroker::WatchListService watchList(server, quoteSession);
