@@ -208,10 +208,63 @@ TEST_F(PositionsTest, TheTelephoneSheetDialsTheChosenNumberAndCancelOpensNothing
   screen.onNotOpenButton(*screen.officialWebsiteButton());
   auto sheet = uikit::ActionSheet::visibleSheet();
   ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(sheet->title(), "是否在Safari中打开链接");
+  // The about page's question: the desktop's browser, whichever it is.
+  EXPECT_EQ(sheet->title(), "是否在浏览器中打开链接");
+  EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->destructiveButtonIndex()), "在浏览器中打开链接");
+  EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->cancelButtonIndex()), "取消");
+  EXPECT_EQ(sheet->tag(), JWPositionController::kWebsiteButtonTag);
   sheet->dismissWithClickedButtonIndex(sheet->destructiveButtonIndex(), false);
   ASSERT_EQ(opened_.size(), 3u);
   EXPECT_EQ(opened_[2].rfind("http", 0), 0u);
+  EXPECT_EQ(JWAlertView::currentAlertView(), nullptr) << "a link handed on needs no word";
+}
+
+// Under a desktop that can open neither the web site nor a telephone number
+// each choice says so, naming what to open or dial by hand; cancel says nothing.
+TEST_F(PositionsTest, ALinkOrNumberTheDesktopCannotOpenIsToldWithWhatToUseByHand) {
+  uikit::URLOpener::setHandler([this](const std::string& url) {
+    opened_.push_back(url);
+    return false;
+  });
+  hk_->setAccountState(0);
+  auto& screen = open(hk_);
+  const auto config = JQServerConfig::current();
+  ASSERT_NE(config, nullptr);
+  struct Case {
+    bool website;
+    int choice;  // 0 the first answer, 1 the second, 2 cancel
+    std::string told;
+  };
+  // The test home's web host, a held-closed port on loopback.
+  ASSERT_EQ(config->webHost.rfind("http://", 0), 0u);
+  for (const Case& c : {Case{true, 0, config->webHost}, Case{true, 2, ""}, Case{false, 0, config->hongKongServicePhone},
+                        Case{false, 1, config->mainlandServicePhone}, Case{false, 2, ""}}) {
+    SCOPED_TRACE(std::string(c.website ? "web site " : "telephone ") + std::to_string(c.choice));
+    opened_.clear();
+    screen.onNotOpenButton(c.website ? *screen.officialWebsiteButton() : *screen.callButton());
+    auto sheet = uikit::ActionSheet::visibleSheet();
+    ASSERT_NE(sheet, nullptr);
+    const int index = c.choice == 0   ? sheet->destructiveButtonIndex()
+                      : c.choice == 1 ? sheet->firstOtherButtonIndex()
+                                      : sheet->cancelButtonIndex();
+    tapView(*sheet->buttons()[std::size_t(index)]);
+    advance(0.5);
+    auto alert = JWAlertView::currentAlertView();
+    if (c.told.empty()) {
+      EXPECT_TRUE(opened_.empty());
+      EXPECT_EQ(alert, nullptr);
+      continue;
+    }
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0], c.website ? c.told : positiontexts::telephoneURL(c.told));
+    ASSERT_NE(alert, nullptr) << "the failure is told";
+    EXPECT_EQ(alert->title(), "无法打开链接");
+    EXPECT_EQ(alert->message(), c.told);
+    ASSERT_FALSE(alert->buttons().empty());
+    tapView(*alert->buttons()[0]);
+    advance(0.5);
+    EXPECT_EQ(JWAlertView::currentAlertView(), nullptr);
+  }
 }
 
 TEST_F(PositionsTest, TheSellButtonAsksForALockedHongKongSellOfTheTradeableQuantity) {
