@@ -35,9 +35,6 @@ using platform::ObservingOptions;
 
 namespace {
 
-// Shared by every positions screen of the process.
-int positionAppearances = 0;  // main thread only
-
 constexpr double kPositionFiguresHeight = 78;
 
 std::shared_ptr<Label> positionScreenLabel(View& parent, const Rect& frame, const Font& font, const Color& color) {
@@ -96,8 +93,9 @@ JWPositionController::~JWPositionController() {
   }
 }
 
-int JWPositionController::appearanceCount() { return positionAppearances; }
-void JWPositionController::resetAppearanceCount() { positionAppearances = 0; }
+void JWPositionController::setAppearanceCounter(std::shared_ptr<AppearanceCounter> counter) {
+  if (counter) appearances_ = std::move(counter);
+}
 
 void JWPositionController::loadView() {
   auto root = std::make_shared<View>(Rect{0, 0, Screen::bounds().width(), Screen::bounds().height() - 64});
@@ -393,7 +391,7 @@ void JWPositionController::viewWillAppear(bool animated) {
 
 void JWPositionController::viewDidAppear(bool animated) {
   JWSubAccountViewController::viewDidAppear(animated);
-  if (positionAppearances++ < 1) return;
+  if (appearances_->appearances++ < 1) return;
   JWTipsView::eligibleDisplayWithID(kDetailsTipID);
   showDetailsTip();
 }

@@ -25,7 +25,6 @@ class PositionsTest : public positiontest::PositionScreenTest {
  protected:
   void SetUp() override {
     PositionScreenTest::SetUp();
-    JWPositionController::resetAppearanceCount();
     previousOpener_ = uikit::URLOpener::setHandler([this](const std::string& url) {
       opened_.push_back(url);
       return true;
@@ -331,7 +330,7 @@ TEST_F(PositionsTest, TheDetailsButtonPushesTheCapitalAccountOfThisAccount) {
 
 TEST_F(PositionsTest, TheDetailsTipWaitsForASecondAppearanceAndAnAccountNotYetViewed) {
   open(hk_);
-  EXPECT_EQ(JWPositionController::appearanceCount(), 1);
+  EXPECT_EQ(screen_->appearanceCount(), 1);
   EXPECT_FALSE(JWTipsView::existTipsWithTipsID(14)) << "never on the first appearance";
   EXPECT_EQ(root_->centreShown, 0);
   // A second positions screen: the tip shows over the root.
@@ -346,6 +345,21 @@ TEST_F(PositionsTest, TheDetailsTipWaitsForASecondAppearanceAndAnAccountNotYetVi
   nav_->popViewControllerAnimated(false);
   pump();
   EXPECT_FALSE(JWTipsView::existTipsWithTipsID(14));
+}
+
+// The screens one maker makes count their appearances together and no one
+// else's: the program registers its screens once, so its count runs for the
+// whole run; a registration of its own starts a count of its own.
+TEST_F(PositionsTest, AppearancesAreCountedByTheMakerOfTheScreens) {
+  open(hk_);
+  EXPECT_EQ(screen_->appearanceCount(), 1);
+  open(us_);
+  EXPECT_EQ(screen_->appearanceCount(), 2) << "one maker, one count for both markets";
+  registerTradeScreens();
+  open(hk_);
+  EXPECT_EQ(screen_->appearanceCount(), 1) << "another maker's screens count apart";
+  JWPositionController alone(JWSubAccountViewController::FromStoryboard{});
+  EXPECT_EQ(alone.appearanceCount(), 0);
 }
 
 TEST_F(PositionsTest, AccountInfoActsOnlyForTheCurrentUsersHongKongAccount) {
