@@ -200,7 +200,7 @@ TEST_F(PositionsTest, TheTelephoneSheetDialsTheChosenNumberAndCancelOpensNothing
     advance(0.4);
   }
   ASSERT_EQ(opened_.size(), 2u);
-  EXPECT_EQ(opened_[0].rfind("tel://", 0), 0u);
+  EXPECT_EQ(opened_[0].rfind("tel:", 0), 0u);
   EXPECT_EQ(opened_[0], positiontexts::telephoneURL(JQServerConfig::current()->hongKongServicePhone));
   EXPECT_EQ(opened_[1], positiontexts::telephoneURL(JQServerConfig::current()->mainlandServicePhone));
 
