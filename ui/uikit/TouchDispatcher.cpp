@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "ui/uikit/GestureRecognizer.h"
+#include "ui/uikit/PanGestureRecognizer.h"
 #include "ui/uikit/View.h"
 #include "ui/uikit/Window.h"
 
@@ -39,6 +40,19 @@ TouchDispatcher& TouchDispatcher::instance() {
 void TouchDispatcher::tap(Point screen, int finger) {
   touchBegan(finger, screen);
   touchEnded(finger, screen);
+}
+
+void TouchDispatcher::wheelDrag(int finger, Point from, Point to) {
+  const Point step{to.x - from.x, to.y - from.y};
+  if (step.x * wheelRest_.x + step.y * wheelRest_.y <= 0) wheelRest_ = {};
+  wheelRest_ = {wheelRest_.x + step.x, wheelRest_.y + step.y};
+  // A point past the pan's threshold, so the drag never ends as a tap.
+  if (std::hypot(wheelRest_.x, wheelRest_.y) < PanGestureRecognizer::kHysteresis + 1) return;
+  const Point end{from.x + wheelRest_.x, from.y + wheelRest_.y};
+  wheelRest_ = {};
+  touchBegan(finger, from);
+  touchMoved(finger, end);
+  touchEnded(finger, end);
 }
 
 void TouchDispatcher::dispatch(TouchPhase phase, const std::vector<Finger>& fingers) {
@@ -151,6 +165,7 @@ void TouchDispatcher::dispatch(TouchPhase phase, const std::vector<Finger>& fing
 }
 
 void TouchDispatcher::cancelAll() {
+  wheelRest_ = {};
   std::vector<Finger> fingers;
   for (const auto& [id, a] : byFinger_) fingers.emplace_back(id, a->touch->locationInView(nullptr));
   if (!fingers.empty()) dispatch(TouchPhase::Cancelled, fingers);

@@ -28,9 +28,15 @@ class TouchDispatcher {
   void touchCancelled(int finger, Point screen) { dispatch(TouchPhase::Cancelled, {{finger, screen}}); }
   // A whole tap: down and up at one point.
   void tap(Point screen, int finger = 1);
+  // A turn of the desktop's wheel that no view took, as a drag from `from`
+  // to `to`. Turns too short to start a pan (a fine wheel, a touchpad) add
+  // up until they make one, so that none lands as a tap; a turn the other
+  // way, or across, starts afresh.
+  void wheelDrag(int finger, Point from, Point to);
 
   std::size_t activeTouchCount() const { return active_.size(); }
-  // Cancels every touch in flight (a window went away, the host lost focus).
+  // Cancels every touch in flight (a window went away, the host lost focus),
+  // and forgets wheel travel not yet dragged.
   void cancelAll();
 
   // Called by a recogniser that begins or recognises.
@@ -44,6 +50,7 @@ class TouchDispatcher {
   double lastTapTime_ = -1;
   Point lastTapPoint_;
   int lastTapCount_ = 0;
+  Point wheelRest_;  // wheel travel not yet dragged, screen points
 };
 
 }  // namespace uikit
