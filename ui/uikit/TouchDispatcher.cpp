@@ -50,13 +50,17 @@ void TouchDispatcher::wheelDrag(int finger, Point from, Point to) {
   if (std::hypot(wheelRest_.x, wheelRest_.y) < PanGestureRecognizer::kHysteresis + 1) return;
   const Point end{from.x + wheelRest_.x, from.y + wheelRest_.y};
   wheelRest_ = {};
+  // One instant: however long the three steps take, the drag carries no
+  // speed, so the content moves as far as the turn and does not glide on.
+  instant_ = touchNow();
   touchBegan(finger, from);
   touchMoved(finger, end);
   touchEnded(finger, end);
+  instant_.reset();
 }
 
 void TouchDispatcher::dispatch(TouchPhase phase, const std::vector<Finger>& fingers) {
-  const double at = touchNow();
+  const double at = instant_ ? *instant_ : touchNow();
   // A finger lands on what the next frame shows: views still waiting for
   // layout (a row a reload just made, say) get it before the hit test, as the
   // compositor lays them out before it draws.

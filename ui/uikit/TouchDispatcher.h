@@ -6,6 +6,7 @@
 // The host feeds it. Main thread only.
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,7 @@ class TouchDispatcher {
   // A turn of the desktop's wheel that no view took, as a drag from `from`
   // to `to`. Turns too short to start a pan (a fine wheel, a touchpad) add
   // up until they make one, so that none lands as a tap; a turn the other
-  // way, or across, starts afresh.
+  // way, or across, starts afresh. The drag is one instant: it has no speed.
   void wheelDrag(int finger, Point from, Point to);
 
   std::size_t activeTouchCount() const { return active_.size(); }
@@ -51,6 +52,7 @@ class TouchDispatcher {
   Point lastTapPoint_;
   int lastTapCount_ = 0;
   Point wheelRest_;  // wheel travel not yet dragged, screen points
+  std::optional<double> instant_;  // the time every touch takes while set
 };
 
 }  // namespace uikit

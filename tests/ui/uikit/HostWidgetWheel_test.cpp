@@ -18,6 +18,25 @@ using namespace uikit;
 
 namespace {
 
+// The test's manual clock, but every reading of it comes a millisecond
+// after the one before, as time passes while the desktop's events are
+// handled; calls are scheduled on the manual clock, so advance() runs them.
+class CreepingClock : public platform::Clock {
+ public:
+  explicit CreepingClock(std::shared_ptr<platform::ManualClock> base) : base_(std::move(base)) {}
+  WallTime wallNow() const override { return base_->wallNow() + creep_; }
+  MonoTime monotonicNow() const override {
+    creep_ += std::chrono::milliseconds(1);
+    return base_->monotonicNow() + creep_;
+  }
+  Ticket schedule(MonoTime deadline, Fire fire) override { return base_->schedule(deadline - creep_, std::move(fire)); }
+  void cancel(Ticket ticket) override { base_->cancel(ticket); }
+
+ private:
+  std::shared_ptr<platform::ManualClock> base_;
+  mutable Duration creep_{};
+};
+
 class HostWidgetWheelTest : public uitest::UiTest {
  protected:
   void SetUp() override {
@@ -89,4 +108,23 @@ TEST_F(HostWidgetWheelTest, FineTurnsAddUpToADragAndNeverPress) {
   const int before = presses_;
   touches().tap(uitest::centreOnScreen(*band_));
   EXPECT_EQ(presses_, before + 1);
+}
+
+// However long the desktop takes over one turn, the turn is a drag without
+// speed: the band moves as far as the turn and no farther.
+TEST_F(HostWidgetWheelTest, ANotchMovesItsLengthAndNoMoreWhileTimePasses) {
+  const auto manual = clock_;
+  platform::setClock(std::make_shared<CreepingClock>(manual));
+  wheel(uitest::centreOnScreen(*band_), {-120, 0});
+  advance(2);
+  EXPECT_NEAR(band_->contentOffset().x, 30, 1e-6);
+  EXPECT_FALSE(band_->isDecelerating());
+  wheel(uitest::centreOnScreen(*band_), {0, -120}, {});  // along an axis it cannot scroll
+  advance(2);
+  EXPECT_NEAR(band_->contentOffset().x, 30, 1e-6);
+  wheel(uitest::centreOnScreen(*band_), {120, 0});
+  advance(2);
+  EXPECT_NEAR(band_->contentOffset().x, 0, 1e-6);
+  EXPECT_EQ(presses_, 0);
+  platform::setClock(manual);
 }
