@@ -51,7 +51,7 @@ class TouchDispatcher {
   double lastTapTime_ = -1;
   Point lastTapPoint_;
   int lastTapCount_ = 0;
-  Point wheelRest_;  // wheel travel not yet dragged, screen points
+  Point wheelRest_;                // wheel travel not yet dragged, screen points
   std::optional<double> instant_;  // the time every touch takes while set
 };
 

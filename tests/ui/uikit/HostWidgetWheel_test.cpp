@@ -60,8 +60,7 @@ class HostWidgetWheelTest : public uitest::UiTest {
   }
   void wheel(Point at, QPoint angle, QPoint pixels = {}) {
     const QPointF p(at.x, at.y);
-    QWheelEvent event(p, host_->mapToGlobal(p), pixels, angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
+    QWheelEvent event(p, host_->mapToGlobal(p), pixels, angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(host_.get(), &event);
     pump();
   }
