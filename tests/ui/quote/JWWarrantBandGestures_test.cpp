@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/JQAppData.h"
 #include "engine/core/JQStock.h"
 #include "engine/core/JQWarrantSimple.h"
 #include "engine/quote/JQQuoteHandler.h"
