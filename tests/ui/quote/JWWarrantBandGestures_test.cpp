@@ -40,7 +40,7 @@ class WarrantBandTest : public uitest::EngineUiTest {
   void SetUp() override {
     EngineUiTest::SetUp();
     registerQuoteScreens();
-    host_ = std::make_unique<HostWidget>(Screen::bounds().size, 1.0);
+    host_ = std::make_unique<HostWidget>(uikit::Screen::bounds().size, 1.0);
     finder_ = std::dynamic_pointer_cast<JWWarrantKingController>(
         ScreenRegistry::instantiateViewControllerWithIdentifier(JWWarrantKingController::kIdentifier));
     ASSERT_TRUE(finder_);
@@ -49,7 +49,7 @@ class WarrantBandTest : public uitest::EngineUiTest {
           lastRequest_ = std::move(context);
         });
     nav_ = JWBaseNavController::initWithCoder(finder_);
-    window_ = std::make_shared<Window>(Screen::bounds());
+    window_ = std::make_shared<Window>(uikit::Screen::bounds());
     window_->setRootViewController(nav_);
     window_->makeKeyAndVisible();
     Window::setApplicationWindow(window_.get());

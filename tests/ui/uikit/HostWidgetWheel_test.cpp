@@ -41,8 +41,8 @@ class HostWidgetWheelTest : public uitest::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    host_ = std::make_unique<HostWidget>(Screen::bounds().size, 1.0);
-    window_ = std::make_shared<Window>(Screen::bounds());
+    host_ = std::make_unique<HostWidget>(uikit::Screen::bounds().size, 1.0);
+    window_ = std::make_shared<Window>(uikit::Screen::bounds());
     // A band that scrolls sideways, with a button on its content.
     band_ = std::make_shared<ScrollView>(Rect{0, 100, 320, 44});
     band_->setContentSize({900, 0});
