@@ -20,11 +20,11 @@
 namespace sessiontest {
 namespace {
 
-constexpr uint64_t kDemoUserID = 880001;
-constexpr uint64_t kHsbcID = 1000000005;
-constexpr uint64_t kHkexID = 1000000388;
-constexpr uint64_t kTencentID = 1000000700;
-constexpr uint64_t kChinaMobileID = 1000000941;
+constexpr uint64_t kListUser = 880001;
+constexpr uint64_t kListHsbc = 1000000005;
+constexpr uint64_t kListHkex = 1000000388;
+constexpr uint64_t kListTencent = 1000000700;
+constexpr uint64_t kListChinaMobile = 1000000941;
 
 class WatchListOfflineTest : public SessionFixture {
  protected:
@@ -37,7 +37,7 @@ class WatchListOfflineTest : public SessionFixture {
     if (HasFatalFailure()) return;
     openQuotes();
     watch_ = std::make_unique<devbroker::WatchListService>(*broker_, *quote_);
-    watch_->setWatchList(kDemoUserID, {kTencentID, kHsbcID});
+    watch_->setWatchList(kListUser, {kListTencent, kListHsbc});
   }
 
   void releaseBrokerServices() override { watch_.reset(); }
@@ -84,60 +84,59 @@ class WatchListOfflineTest : public SessionFixture {
   // Once the list the engine shows and the broker's are the same, they stay
   // so: the replies to the login's requests have all come.
   bool agreeWithTheBroker(const IDs& expected) {
-    return waitFor([&] {
-      return watch_->watchList(kDemoUserID) == expected && shown() == expected && !manager().hasUnsentEdit();
-    });
+    return waitFor(
+        [&] { return watch_->watchList(kListUser) == expected && shown() == expected && !manager().hasUnsentEdit(); });
   }
 
   std::unique_ptr<devbroker::WatchListService> watch_;
 };
 
 TEST_F(WatchListOfflineTest, AnEditWhileTheQuoteSessionIsDownReachesTheBrokerWhenItComesBack) {
-  loginBoth({kTencentID, kHsbcID});
+  loginBoth({kListTencent, kListHsbc});
   cutQuoteConnection();
 
-  manager().watchListToggle(stock(kHkexID));
-  manager().watchListToggle(stock(kHsbcID));
-  manager().watchListUploadWitchAction(JQStockMananger::kActionReplace, {stock(kTencentID), stock(kHkexID)});
-  ASSERT_EQ(shown(), (IDs{kTencentID, kHkexID}));
-  EXPECT_EQ(watch_->watchList(kDemoUserID), (IDs{kTencentID, kHsbcID})) << "an edit got through without a connection";
+  manager().watchListToggle(stock(kListHkex));
+  manager().watchListToggle(stock(kListHsbc));
+  manager().watchListUploadWitchAction(JQStockMananger::kActionReplace, {stock(kListTencent), stock(kListHkex)});
+  ASSERT_EQ(shown(), (IDs{kListTencent, kListHkex}));
+  EXPECT_EQ(watch_->watchList(kListUser), (IDs{kListTencent, kListHsbc})) << "an edit got through without a connection";
 
   reconnectQuotes();
-  ASSERT_TRUE(agreeWithTheBroker({kTencentID, kHkexID}));
+  ASSERT_TRUE(agreeWithTheBroker({kListTencent, kListHkex}));
   EXPECT_EQ(watch_->requests(5101).size(), 1u) << "the broker's older list was asked for over the edit";
 }
 
 TEST_F(WatchListOfflineTest, AnEditWhileTheQuoteSessionIsDownOutlivesTheEngineAndReachesTheBrokerAtTheNextLogin) {
-  loginBoth({kTencentID, kHsbcID});
+  loginBoth({kListTencent, kListHsbc});
   cutQuoteConnection();
-  manager().watchListToggle(stock(kHkexID));
-  manager().watchListToggle(stock(kTencentID));
-  ASSERT_EQ(shown(), (IDs{kHkexID, kHsbcID}));
+  manager().watchListToggle(stock(kListHkex));
+  manager().watchListToggle(stock(kListTencent));
+  ASSERT_EQ(shown(), (IDs{kListHkex, kListHsbc}));
 
   // The program ends with the edit unsent; the next one starts on the same
   // data folder.
   engine_.reset();
   startEngine();
-  loginBoth({kHkexID, kHsbcID});
-  ASSERT_TRUE(agreeWithTheBroker({kHkexID, kHsbcID}));
+  loginBoth({kListHkex, kListHsbc});
+  ASSERT_TRUE(agreeWithTheBroker({kListHkex, kListHsbc}));
   EXPECT_EQ(watch_->requests(5101).size(), 1u) << "the next engine asked for the broker's older list";
-  EXPECT_EQ(service().appData()->watchListIDsForUserID(kDemoUserID), (IDs{kHkexID, kHsbcID}));
+  EXPECT_EQ(service().appData()->watchListIDsForUserID(kListUser), (IDs{kListHkex, kListHsbc}));
 }
 
 TEST_F(WatchListOfflineTest, WithNothingUnsentTheBrokersListReplacesThisProgramsAtTheLogin) {
-  loginBoth({kTencentID, kHsbcID});
+  loginBoth({kListTencent, kListHsbc});
   // Edited online and acknowledged: nothing is left to send.
-  manager().watchListToggle(stock(kHkexID));
-  ASSERT_TRUE(agreeWithTheBroker({kHkexID, kTencentID, kHsbcID}));
+  manager().watchListToggle(stock(kListHkex));
+  ASSERT_TRUE(agreeWithTheBroker({kListHkex, kListTencent, kListHsbc}));
 
   cutQuoteConnection();
   // Meanwhile another program of the user changes the list.
-  watch_->setWatchList(kDemoUserID, {kChinaMobileID, kTencentID});
+  watch_->setWatchList(kListUser, {kListChinaMobile, kListTencent});
   reconnectQuotes();
-  ASSERT_TRUE(waitFor([&] { return shown() == IDs{kChinaMobileID, kTencentID}; }));
-  EXPECT_EQ(watch_->watchList(kDemoUserID), (IDs{kChinaMobileID, kTencentID}));
+  ASSERT_TRUE(waitFor([&] { return shown() == IDs{kListChinaMobile, kListTencent}; }));
+  EXPECT_EQ(watch_->watchList(kListUser), (IDs{kListChinaMobile, kListTencent}));
   EXPECT_EQ(watch_->requests(5102).size(), 1u) << "the acknowledged edit was sent again";
-  EXPECT_EQ(service().appData()->watchListIDsForUserID(kDemoUserID), (IDs{kChinaMobileID, kTencentID}));
+  EXPECT_EQ(service().appData()->watchListIDsForUserID(kListUser), (IDs{kListChinaMobile, kListTencent}));
 }
 
 }  // namespace
