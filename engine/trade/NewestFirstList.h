@@ -12,13 +12,13 @@
 // which adopt() checks. Main queue only, like the lists.
 
 #include "engine/core/JQSubAccount.h"
+#include "engine/trade/IDIndex.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 template <class Model>
@@ -46,7 +46,7 @@ class NewestFirstList {
   };
 
  public:
-  explicit NewestFirstList(KeyOf key) : key_(key) {}
+  explicit NewestFirstList(KeyOf key) : index_(key) {}
 
   // True when `list` is the one the index describes (same owner, no setter
   // since), or when it can describe it now: sorted newest first with
@@ -57,10 +57,11 @@ class NewestFirstList {
       return true;
     valid_ = false;
     index_.clear();
+    index_.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
       if (!list[i]) return false;
       if (i > 0 && list[i]->compareDateDesc(*list[i - 1]) < 0) return false;
-      if (!index_.emplace(key_(*list[i]), list[i].get()).second) return false;
+      if (!index_.assign(list[i].get())) return false;
     }
     owner_ = owner;
     generation_ = generation;
@@ -82,10 +83,11 @@ class NewestFirstList {
     // them out before its sort; given to finish().
     List& added() { return state_.added_; }
 
-    bool holds(const std::string& key) const { return state_.index_.count(key) != 0; }
+    bool holds(const std::string& key) const { return state_.index_.find(key) != nullptr; }
 
+    // `key` is one the list holds.
     void replace(const std::string& key, Item item) {
-      Model* old = state_.index_.at(key);
+      Model* old = state_.index_.find(key);
       for (auto& p : pending_) {
         if (p.old == old) {
           p.item = std::move(item);
@@ -95,12 +97,13 @@ class NewestFirstList {
       pending_.push_back({old, std::move(item)});
     }
 
+    // `key` is one the list holds.
     void remove(const std::string& key) {
-      auto it = state_.index_.find(key);
-      Model* old = it->second;
+      Model* old = state_.index_.find(key);
       std::erase_if(pending_, [&](const Pending& p) { return p.old == old; });
+      // Out of the index while the item is still alive to be read.
+      state_.index_.erase(key);
       list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(positionOf(old)));
-      state_.index_.erase(it);
     }
 
     // The added items stand in front of the list before the plain merge's
@@ -112,7 +115,8 @@ class NewestFirstList {
       moved.clear();
       for (auto& p : pending_) {
         const size_t at = positionOf(p.old);
-        state_.index_[state_.key_(*p.item)] = p.item.get();
+        // The old item still holds its place (and its ID) until it is replaced.
+        state_.index_.assign(p.item.get());
         if (p.old->compareDateAsc(*p.item) == 0) list_[at] = std::move(p.item);
         else moved.push_back({at, std::move(p.item)});
       }
@@ -133,7 +137,7 @@ class NewestFirstList {
       }
       for (size_t k = 0; k < added.size(); ++k) {
         const Item& item = added[k];
-        state_.index_[state_.key_(*item)] = item.get();
+        state_.index_.assign(item.get());
         placed.push_back({inFront ? newerCount(*item) : notOlderCount(*item), inFront ? 0 : 2, k, item});
       }
       std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
@@ -185,12 +189,10 @@ class NewestFirstList {
   };
 
  private:
-
-  KeyOf key_;
   std::weak_ptr<JQSubAccount> owner_;
   uint64_t generation_ = 0;
   bool valid_ = false;
-  std::unordered_map<std::string, Model*> index_;
+  IDIndex<Model> index_;
   std::vector<Pending> pending_;
   std::vector<Moved> moved_;
   std::vector<Placed> placed_;
