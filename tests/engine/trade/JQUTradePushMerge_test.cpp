@@ -146,6 +146,54 @@ TEST_F(USPushMergeTest, PushMergesMatchThePlainMergeOverLongRuns) {
   }
 }
 
+// A push after a setter replaced the lists merges into the new ones, even
+// where they hold as many items as the lists the last push left.
+TEST_F(USPushMergeTest, APushAfterASetterMergesIntoTheNewLists) {
+  auto order = [](const std::string& id, double date) {
+    auto o = std::make_shared<JQUOrder>();
+    o->setOrderID(id);
+    o->setCreatedDate(date);
+    return o;
+  };
+  auto trade = [](const std::string& id, double date) {
+    auto t = std::make_shared<JQTrade>();
+    t->setTradeID(id);
+    t->setDate(date);
+    return t;
+  };
+  auto push = [&](const std::vector<std::pair<std::string, int>>& items) {
+    nlohmann::json orderList = nlohmann::json::array(), tradeList = nlohmann::json::array();
+    for (const auto& [id, price] : items) {
+      const int date = id == "3" ? 300 : 100;
+      orderList.push_back({{"OrderId", id}, {"Symbol", "AAPL"}, {"CreateTime", date}, {"Price", price}});
+      tradeList.push_back({{"OrderFillId", id}, {"OrderId", "1"}, {"CreateTime", date}, {"ExecPrice", price}});
+    }
+    auto orders = usPushFrame(2534, nlohmann::json{{"List", orderList}});
+    auto trades = usPushFrame(2532, nlohmann::json{{"List", tradeList}});
+    ASSERT_TRUE(orders && trades);
+    manager_->ordersPushDecode(*orders);
+    manager_->tradesPushDecode(*trades);
+    main_->runUntilIdle();
+  };
+  account_->setOrders(std::vector<std::shared_ptr<JQOrder>>{order("2", 200), order("1", 100)});
+  account_->setTrades(std::vector<std::shared_ptr<JQTrade>>{trade("1", 100), trade("2", 200)});
+  push({{"1", 11}});
+  ASSERT_EQ(account_->orders().size(), 2u);
+
+  // Two items again, of other IDs, each list in its own order.
+  account_->setOrders(std::vector<std::shared_ptr<JQOrder>>{order("3", 300), order("4", 50)});
+  account_->setTrades(std::vector<std::shared_ptr<JQTrade>>{trade("4", 50), trade("3", 300)});
+  push({{"3", 33}, {"1", 44}});
+
+  // Item 3 replaced, item 1 added: orders newest first, executions oldest first.
+  using Listed = std::vector<std::pair<std::string, int64_t>>;
+  Listed orders, trades;
+  for (const auto& o : account_->orders()) orders.emplace_back(o->orderID(), o->price().count());
+  for (const auto& t : account_->trades()) trades.emplace_back(t->tradeID(), t->price().count());
+  EXPECT_EQ(orders, (Listed{{"3", 33}, {"1", 44}, {"4", 0}}));
+  EXPECT_EQ(trades, (Listed{{"4", 0}, {"1", 44}, {"3", 33}}));
+}
+
 // A merge may edit the list in place; observers still hear of each push once.
 TEST_F(USPushMergeTest, EachPushIsOneChangeOfTheList) {
   int orderChanges = 0, tradeChanges = 0;
