@@ -12,7 +12,7 @@
 #include "engine/quote/JQStockMananger.h"
 #include "engine/trade/JQTradeDecodeHelper.h"
 #include "engine/trade/JQTradeNotifications.h"
-#include "engine/trade/NewestFirstList.h"
+#include "engine/trade/DateSortedList.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -109,14 +109,17 @@ void sortOrdersNewestFirst(JQSubAccount::Orders& orders) {
                    [](const auto& a, const auto& b) { return a->compareDateDesc(*b) < 0; });
 }
 
-// A push merged in place into a list that NewestFirstList accepts: the
+using HKOrderList = DateSortedList<JQOrder, DateOrder::NewestFirst>;
+using HKTradeList = DateSortedList<JQTrade, DateOrder::NewestFirst>;
+
+// A push merged in place into a list that DateSortedList accepts: the
 // result of the plain merge below at the cost of what the push changes.
 // False (nothing done) when the list is not one it accepts.
-bool mergePushedOrders(NewestFirstList<JQOrder>& index, const std::shared_ptr<JQSubAccount>& account,
+bool mergePushedOrders(HKOrderList& index, const std::shared_ptr<JQSubAccount>& account,
                        const std::vector<std::shared_ptr<JQHOrder>>& pushed) {
   if (!index.adopt(account, account->ordersGeneration(), account->orders())) return false;
   account->editOrders([&](JQSubAccount::Orders& orders) {
-    NewestFirstList<JQOrder>::Merge merge(index, orders);
+    HKOrderList::Merge merge(index, orders);
     // New orders stand in front of the list before the sort, the last pushed first.
     auto& front = merge.added();
     bool changed = false;
@@ -135,9 +138,12 @@ bool mergePushedOrders(NewestFirstList<JQOrder>& index, const std::shared_ptr<JQ
         continue;
       }
       changed = true;
-      if (inFront != front.end()) *inFront = o;
-      else if (merge.holds(id)) merge.replace(id, o);
-      else front.insert(front.begin(), o);
+      if (inFront != front.end())
+        *inFront = o;
+      else if (merge.holds(id))
+        merge.replace(id, o);
+      else
+        front.insert(front.begin(), o);
     }
     merge.finish(true);
     return changed;
@@ -145,11 +151,11 @@ bool mergePushedOrders(NewestFirstList<JQOrder>& index, const std::shared_ptr<JQ
   return true;
 }
 
-bool mergePushedTrades(NewestFirstList<JQTrade>& index, const std::shared_ptr<JQSubAccount>& account,
+bool mergePushedTrades(HKTradeList& index, const std::shared_ptr<JQSubAccount>& account,
                        const std::vector<std::shared_ptr<JQTrade>>& pushed) {
   if (!index.adopt(account, account->tradesGeneration(), account->trades())) return false;
   account->editTrades([&](JQSubAccount::Trades& trades) {
-    NewestFirstList<JQTrade>::Merge merge(index, trades);
+    HKTradeList::Merge merge(index, trades);
     // New executions follow the list before the sort, in push order.
     auto& back = merge.added();
     for (const auto& t : pushed) {
@@ -205,11 +211,10 @@ struct JQHTradeMananger::PagedList : platform::Object {
   std::set<uint32_t> cursors;
 };
 
-JQHTradeMananger::PushLists::PushLists()
-    : orders(std::make_unique<NewestFirstList<JQOrder>>([](const JQOrder& o) -> const std::string& { return o.orderID(); })),
-      trades(std::make_unique<NewestFirstList<JQTrade>>([](const JQTrade& t) -> const std::string& { return t.tradeID(); })) {}
-
-JQHTradeMananger::PushLists::~PushLists() = default;
+struct JQHTradeMananger::PushLists {
+  HKOrderList orders{[](const JQOrder& o) -> const std::string& { return o.orderID(); }};
+  HKTradeList trades{[](const JQTrade& t) -> const std::string& { return t.tradeID(); }};
+};
 
 JQHTradeMananger::JQHTradeMananger(std::shared_ptr<JQAppData> data, HandlerProvider provider,
                                    std::weak_ptr<JQStockMananger> stocks)
@@ -562,12 +567,14 @@ void JQHTradeMananger::tradesPushDecode(jw_packer& packer) {
   auto account = target().account;
   if (!pushed || !account) return;
   performBlockInMainThread([account, lists = pushLists_, pushed = std::move(*pushed)]() {
-    if (!mergePushedTrades(*lists->trades, account, pushed)) {
+    if (!mergePushedTrades(lists->trades, account, pushed)) {
       auto trades = account->trades();
       for (const auto& t : pushed) {
         auto it = std::find_if(trades.begin(), trades.end(), [&](const auto& x) { return x->isEqual(*t); });
-        if (it != trades.end()) *it = t;
-        else trades.push_back(t);
+        if (it != trades.end())
+          *it = t;
+        else
+          trades.push_back(t);
       }
       sortTradesNewestFirst(trades);
       account->setTrades(std::move(trades));
@@ -586,7 +593,7 @@ void JQHTradeMananger::orderPushDecode(jw_packer& packer) {
                                        platform::Dictionary{{kJQKeyOrder, platform::Value(o)}});
   }
   performBlockInMainThread([account, lists = pushLists_, pushed = std::move(*pushed)]() {
-    if (!mergePushedOrders(*lists->orders, account, pushed)) {
+    if (!mergePushedOrders(lists->orders, account, pushed)) {
       auto orders = account->orders();
       for (const auto& o : pushed) {
         if (o->status() == 3) {
@@ -594,8 +601,10 @@ void JQHTradeMananger::orderPushDecode(jw_packer& packer) {
           continue;
         }
         auto it = std::find_if(orders.begin(), orders.end(), [&](const auto& x) { return x->isEqual(*o); });
-        if (it != orders.end()) *it = o;
-        else orders.insert(orders.begin(), o);
+        if (it != orders.end())
+          *it = o;
+        else
+          orders.insert(orders.begin(), o);
       }
       sortOrdersNewestFirst(orders);
       account->setOrders(std::move(orders));

@@ -33,8 +33,6 @@ class JQStock;
 class JQAppData;
 class JQStockMananger;
 class JQTrade;
-template <class Model>
-class NewestFirstList;
 
 class JQHTradeMananger : public JQBaseMananger,
                          public JQHTradeManangerInterface,
@@ -127,12 +125,7 @@ class JQHTradeMananger : public JQBaseMananger,
                   Decode decode, Skip skip, Apply apply);
 
   // Main queue: what the push merges keep between pushes.
-  struct PushLists {
-    PushLists();
-    ~PushLists();
-    std::unique_ptr<NewestFirstList<JQOrder>> orders;
-    std::unique_ptr<NewestFirstList<JQTrade>> trades;
-  };
+  struct PushLists;
 
   const std::shared_ptr<JQAppData> data_;
   HandlerProvider provider_;

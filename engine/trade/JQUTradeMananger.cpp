@@ -14,6 +14,7 @@
 #include "engine/core/JQTrade.h"
 #include "engine/core/JQUserData.h"
 #include "engine/quote/JQStockMananger.h"
+#include "engine/trade/DateSortedList.h"
 #include "engine/trade/JQTradeNotifications.h"
 #include "platform/JsonInput.h"
 #include "platform/Log.h"
@@ -155,6 +156,53 @@ void replaceOrAppend(List& list, typename List::value_type item) {
   list.push_back(std::move(item));
 }
 
+using USOrderList = DateSortedList<JQOrder, DateOrder::NewestFirst>;
+using USTradeList = DateSortedList<JQTrade, DateOrder::OldestFirst>;
+
+// One push merged in place: each pushed item's equal goes, from the list or
+// from what this push already appended, and the item is appended; finish()
+// then places the appended items as the sort after the plain merge would.
+template <class Sorted, class Model>
+bool appendEachPushed(Sorted& sorted, typename Sorted::List& list, const std::vector<std::shared_ptr<Model>>& pushed,
+                      const std::string& (*key)(const Model&)) {
+  typename Sorted::Merge merge(sorted, list);
+  auto& appended = merge.added();
+  for (const auto& item : pushed) {
+    const std::string& id = key(*item);
+    auto it = std::find_if(appended.begin(), appended.end(), [&](const auto& x) { return key(*x) == id; });
+    if (it != appended.end()) {
+      appended.erase(it);
+    } else if (merge.holds(id)) {
+      merge.remove(id);
+    }
+    appended.push_back(item);
+  }
+  merge.finish(false);
+  return !pushed.empty();
+}
+
+const std::string& usOrderIDOf(const JQOrder& o) { return o.orderID(); }
+const std::string& usTradeIDOf(const JQTrade& t) { return t.tradeID(); }
+
+// The plain merges of an order or execution push at the cost of what the
+// push changes, in a list that DateSortedList accepts; false (nothing done)
+// when the list is not one it accepts.
+bool mergeUSOrderPush(USOrderList& sorted, const std::shared_ptr<JQSubAccount>& account,
+                      const std::vector<std::shared_ptr<JQOrder>>& pushed) {
+  if (!sorted.adopt(account, account->ordersGeneration(), account->orders())) return false;
+  account->editOrders(
+      [&](JQSubAccount::Orders& orders) { return appendEachPushed(sorted, orders, pushed, &usOrderIDOf); });
+  return true;
+}
+
+bool mergeUSTradePush(USTradeList& sorted, const std::shared_ptr<JQSubAccount>& account,
+                      const std::vector<std::shared_ptr<JQTrade>>& pushed) {
+  if (!sorted.adopt(account, account->tradesGeneration(), account->trades())) return false;
+  account->editTrades(
+      [&](JQSubAccount::Trades& trades) { return appendEachPushed(sorted, trades, pushed, &usTradeIDOf); });
+  return true;
+}
+
 // A JSON value as a notification value (dates lists and the like).
 platform::Value valueOf(const json& j) {
   switch (j.type()) {
@@ -199,9 +247,17 @@ std::shared_ptr<JQUTradeMananger> JQUTradeMananger::create(std::shared_ptr<JQApp
   return manager;
 }
 
+struct JQUTradeMananger::PushLists {
+  USOrderList orders{&usOrderIDOf};
+  USTradeList trades{&usTradeIDOf};
+};
+
 JQUTradeMananger::JQUTradeMananger(std::shared_ptr<JQAppData> data, HandlerProvider provider,
                                    std::weak_ptr<JQStockMananger> stocks)
-    : data_(std::move(data)), provider_(std::move(provider)), stocks_(std::move(stocks)) {}
+    : data_(std::move(data)),
+      provider_(std::move(provider)),
+      stocks_(std::move(stocks)),
+      pushLists_(std::make_shared<PushLists>()) {}
 
 JQUTradeMananger::~JQUTradeMananger() = default;
 
@@ -626,7 +682,8 @@ void JQUTradeMananger::pushDecode(JQUPageLoad::Kind kind, jw_packer& packer) {
       });
       break;
     case JQUPageLoad::Kind::kTrades:
-      performBlockInMainThread([account, pushed = typed<JQTrade>(models)] {
+      performBlockInMainThread([account, lists = pushLists_, pushed = typed<JQTrade>(models)] {
+        if (mergeUSTradePush(lists->trades, account, pushed)) return;
         auto trades = account->trades();
         for (const auto& t : pushed) replaceOrAppend(trades, t);
         sortTradesAsc(trades);
@@ -634,7 +691,8 @@ void JQUTradeMananger::pushDecode(JQUPageLoad::Kind kind, jw_packer& packer) {
       });
       break;
     case JQUPageLoad::Kind::kOrders:
-      performBlockInMainThread([account, pushed = typed<JQOrder>(models)] {
+      performBlockInMainThread([account, lists = pushLists_, pushed = typed<JQOrder>(models)] {
+        if (mergeUSOrderPush(lists->orders, account, pushed)) return;
         auto orders = account->orders();
         for (const auto& o : pushed) replaceOrAppend(orders, o);
         sortOrdersDesc(orders);

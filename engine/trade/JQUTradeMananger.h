@@ -123,8 +123,12 @@ class JQUTradeMananger : public JQBaseMananger,
   void pushDecode(JQUPageLoad::Kind kind, jw_packer& packer);
   void orderResultDecode(jw_packer& packer, bool setting);
 
+  // Main queue: what the push merges keep between pushes.
+  struct PushLists;
+
   const std::shared_ptr<JQAppData> data_;
   HandlerProvider provider_;
   const std::weak_ptr<JQStockMananger> stocks_;
   platform::ObserverToken stockListToken_;
+  std::shared_ptr<PushLists> pushLists_;
 };

@@ -511,6 +511,61 @@ TEST_F(HKTradeManagerTest, AnInPlaceMergeNotifiesTheListOncePerChangingPush) {
   account_->removeObserver(&changes, "orders");
 }
 
+// A push after the lists were replaced by a setter, or after a switch to
+// another account, merges into the lists it finds there, even where they hold
+// as many items as the lists the last push left.
+TEST_F(HKTradeManagerTest, APushMergesIntoTheListsASetterOrAnAccountSwitchLeft) {
+  struct Case {
+    const char* name;
+    bool otherAccount;
+  };
+  auto order = [](const std::string& id, double date) {
+    auto o = std::make_shared<JQHOrder>();
+    o->setOrderID(id);
+    o->setCreatedDate(date);
+    return o;
+  };
+  auto trade = [](const std::string& id, double date) {
+    auto t = std::make_shared<JQTrade>();
+    t->setTradeID(id);
+    t->setDate(date);
+    return t;
+  };
+  for (const Case& c : {Case{"setter", false}, Case{"account switch", true}}) {
+    SCOPED_TRACE(c.name);
+    auto first = std::make_shared<JQHSubAccount>();
+    manager_->setSubAccount(first);
+    first->setOrders(std::vector<std::shared_ptr<JQOrder>>{order("2", 200), order("1", 100)});
+    first->setTrades(std::vector<std::shared_ptr<JQTrade>>{trade("2", 200), trade("1", 100)});
+    manager_->orderPushDecode(*frame(2202, Body().u64(0).u32(1).order(1, 1, 100, 11)));
+    manager_->tradesPushDecode(*frame(2102, Body().u64(0).u32(1).trade(1, 100, 11)));
+    main_->runUntilIdle();
+    ASSERT_EQ(first->orders().size(), 2u);
+
+    // Two items again, of other IDs, newest first as the lists are kept.
+    auto target = first;
+    if (c.otherAccount) {
+      target = std::make_shared<JQHSubAccount>();
+      manager_->setSubAccount(target);
+    }
+    target->setOrders(std::vector<std::shared_ptr<JQOrder>>{order("3", 300), order("4", 50)});
+    target->setTrades(std::vector<std::shared_ptr<JQTrade>>{trade("3", 300), trade("4", 50)});
+    manager_->orderPushDecode(*frame(2202, Body().u64(0).u32(2).order(3, 1, 300, 33).order(1, 1, 100, 44)));
+    manager_->tradesPushDecode(*frame(2102, Body().u64(0).u32(2).trade(3, 300, 33).trade(1, 100, 44)));
+    main_->runUntilIdle();
+
+    // Order 3 replaced, order 1 added; newest first.
+    using Listed = std::vector<std::pair<std::string, int64_t>>;
+    Listed orders, trades;
+    for (const auto& o : target->orders()) orders.emplace_back(o->orderID(), o->price().count());
+    for (const auto& t : target->trades()) trades.emplace_back(t->tradeID(), t->price().count());
+    const Listed expected{{"3", 3300}, {"1", 4400}, {"4", 0}};
+    EXPECT_EQ(orders, expected);
+    EXPECT_EQ(trades, expected);
+  }
+  manager_->setSubAccount(account_);
+}
+
 TEST_F(HKTradeManagerTest, TheAccountBlockReadsLittleEndianFactorsAndACutReplyChangesNothing) {
   // Cash 100.000 + 10.000 sold - 30.000 bought; a cash account has no margin amount.
   manager_->accountInfoPushDecode(*frame(2022, Body().accountBlock(0, 2, 100000, 30000, 10000).u32(1).position("00700", 100)));
