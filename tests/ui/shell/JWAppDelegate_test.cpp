@@ -164,7 +164,6 @@ TEST_F(AppDelegateTest, TheFirstLaunchTurnsOrderConfirmationOnOnce) {
 // The launch hands the tips this application's version and the shipped
 // version table: a marked version brings the tips back once.
 TEST_F(AppDelegateTest, TheLaunchResetsTheTipsOnceForAMarkedVersion) {
-  JQAppData::setResourceFolder({});
   const std::string version = JQAppData::shareInstance()->appVersionString();
   ASSERT_TRUE(JWTipsView::versionTable(JQAppData::resourcePath("TipsFlagForVersion", "plist"))[version])
       << "the shipped table marks the shipped version";
