@@ -113,6 +113,7 @@ TEST_F(CrossInfoWindowTest, TheWindowStaysWhereItsFactoryPutIt) {
 
 TEST_F(CrossInfoWindowTest, ThemeFlagAndTheAttributeTable) {
   auto* theme = JWPhoneTheme::currentTheme();
+  theme->setRedIncrease(true);  // the default convention, whatever a case before left
   EXPECT_FALSE(JWQCrossInfoView::themeChanged());
   theme->setRedIncrease(false);  // the user's setting: green rises
   EXPECT_TRUE(JWQCrossInfoView::themeChanged());
