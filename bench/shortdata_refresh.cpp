@@ -8,6 +8,8 @@
 #include "engine/core/DataFolderStores.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQCurrentEngine.h"
+#include "engine/core/JQServerConfig.h"
+#include "engine/core/JQServerSettings.h"
 #include "engine/core/JQShortHandlerLauncher.h"
 #include "engine/core/ShortDataServers.h"
 #include "platform/PumpedMainQueue.h"
@@ -60,7 +62,6 @@ void fullRefresh(benchmark::State& state) {
   auto appData = JQAppData::create(stores);
   JQAppData* data = appData.get();
   JQCurrentEngine::Scope current(JQCurrentEngineParts{nullptr, data, nullptr, nullptr, nullptr, stores.get()});
-  JQShortHandlerLauncher launcher(platform::SerialQueue::create("cn.quelmo.short"), appData);
 
   devbroker::DevBrokerOptions options;
   options.enableHttp = false;
@@ -71,9 +72,10 @@ void fullRefresh(benchmark::State& state) {
   }
   devbroker::ShortDataService service(broker, devbroker::ShortDataUniverse::synthetic(kSecurities, 3));
   service.setStockListCompressed(state.range(0) != 0);
-  auto servers = std::make_shared<ShortDataServers>();
-  servers->port = broker.port(devbroker::PortKind::kShort);
-  ShortDataServers::setCurrent(servers);
+  ShortDataServers servers;
+  servers.port = broker.port(devbroker::PortKind::kShort);
+  JQShortHandlerLauncher launcher(platform::SerialQueue::create("cn.quelmo.short"), appData,
+                                  JQServerSettings::fixed(JQServerConfig::load(), servers));
 
   int finished = 0;
   const JQShortHandlerLauncher::Hooks hooks{[&] {
@@ -97,7 +99,6 @@ void fullRefresh(benchmark::State& state) {
   if (data->stocklistSequence() != 3) state.SkipWithError("the refresh did not complete");
   state.counters["securities"] = static_cast<double>(kSecurities);
   state.counters["peak_rss_kB"] = peakResidentKilobytes();
-  ShortDataServers::setCurrent(nullptr);
   broker.stop();
 }
 

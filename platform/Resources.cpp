@@ -25,6 +25,14 @@ void setResourceFolder(std::filesystem::path folder) {
   resourceFolderSlot() = std::move(folder);
 }
 
+std::optional<std::filesystem::path> Resources::path(const std::string& name, const std::string& type) const {
+  if (folder_.empty()) return resourcePath(name, type);
+  std::error_code ec;
+  auto file = folder_ / (name + "." + type);
+  if (std::filesystem::is_regular_file(file, ec)) return file;
+  return std::nullopt;
+}
+
 std::optional<std::filesystem::path> resourcePath(const std::string& name, const std::string& type) {
   const std::string file = name + "." + type;
   std::error_code ec;

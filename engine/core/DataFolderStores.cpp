@@ -290,13 +290,13 @@ Opened openChecked(const DatabaseSpec& spec, const fs::path& file) {
 enum class Installed { kNothing, kSeed, kEmpty };
 
 // The seed copied in whole, or the schema made, never half a file.
-Installed installFresh(const DatabaseSpec& spec, const fs::path& file) {
+Installed installFresh(const DatabaseSpec& spec, const fs::path& file, const platform::Resources& resources) {
   std::error_code ec;
   fs::path temp = file;
   temp += ".installing";
   fs::remove(temp, ec);
   if (spec.seed != nullptr) {
-    if (const auto seed = platform::resourcePath(spec.seed, "db")) {
+    if (const auto seed = resources.path(spec.seed, "db")) {
       std::string error;
       if (platform::copyPrivateFile(*seed, temp, &error)) {
         fs::rename(temp, file, ec);
@@ -325,9 +325,9 @@ Installed installFresh(const DatabaseSpec& spec, const fs::path& file) {
 
 // When not even the seed can be copied (a full disk), the program reads the
 // seed where it lies, unchanged: searches and lookups work, writes fail.
-sqlite3* openSeedInPlace(const DatabaseSpec& spec) {
+sqlite3* openSeedInPlace(const DatabaseSpec& spec, const platform::Resources& resources) {
   if (spec.seed == nullptr) return nullptr;
-  const auto seed = platform::resourcePath(spec.seed, "db");
+  const auto seed = resources.path(spec.seed, "db");
   if (!seed) return nullptr;
   std::string uri = "file:";
   for (char c : seed->string()) {
@@ -503,14 +503,15 @@ void removeDamagedFile(const fs::path& file) {
 
 }  // namespace
 
-std::shared_ptr<DataFolderStores> DataFolderStores::create(std::shared_ptr<const platform::Disk> disk) {
-  std::shared_ptr<DataFolderStores> stores(new DataFolderStores(std::move(disk)));
+std::shared_ptr<DataFolderStores> DataFolderStores::create(std::shared_ptr<const platform::Disk> disk,
+                                                           platform::Resources resources) {
+  std::shared_ptr<DataFolderStores> stores(new DataFolderStores(std::move(disk), std::move(resources)));
   stores->watchWrites();
   return stores;
 }
 
-DataFolderStores::DataFolderStores(std::shared_ptr<const platform::Disk> disk)
-    : disk_(disk ? std::move(disk) : platform::Disk::system()) {
+DataFolderStores::DataFolderStores(std::shared_ptr<const platform::Disk> disk, platform::Resources resources)
+    : disk_(disk ? std::move(disk) : platform::Disk::system()), resources_(std::move(resources)) {
   const auto& report = platform::UserDefaults::openStandardUserDefaults(disk_).loadReport();
   if (report.state == platform::UserDefaults::LoadReport::State::kDamaged) {
     notice({DataStore::kSettings, report.keptEntries ? StoreNotice::What::kPartlyKept : StoreNotice::What::kReset});
@@ -583,14 +584,14 @@ int DataFolderStores::openDatabase(DataStore store, const fs::path& file, sqlite
     }
   };
   Installed installed = Installed::kNothing;
-  if (lstatMissing(file)) installed = installFresh(spec, file);
+  if (lstatMissing(file)) installed = installFresh(spec, file, resources_);
   Opened opened = openChecked(spec, file);
   if (!opened.repaired.empty()) {
     LOG_WARN("{}: {}", file.string(), opened.repaired);
     mended(store, opened.repaired);
   }
   if (opened.damage.empty()) {
-    if (opened.db == nullptr && lstatMissing(file)) opened.db = openSeedInPlace(spec);
+    if (opened.db == nullptr && lstatMissing(file)) opened.db = openSeedInPlace(spec, resources_);
     tell(installed, opened.db);
     *db = opened.db;
     return opened.db ? SQLITE_OK : opened.rc;
@@ -609,10 +610,10 @@ int DataFolderStores::openDatabase(DataStore store, const fs::path& file, sqlite
   } else {
     removeDamagedCache(file);
   }
-  installed = installFresh(spec, file);
+  installed = installFresh(spec, file, resources_);
   opened = openChecked(spec, file);
   if (!opened.damage.empty()) LOG_ERROR("{} is still damaged after a new start: {}", file.string(), opened.damage);
-  if (opened.db == nullptr && lstatMissing(file)) opened.db = openSeedInPlace(spec);
+  if (opened.db == nullptr && lstatMissing(file)) opened.db = openSeedInPlace(spec, resources_);
   if (aside) {
     const size_t rows = copyUsersRows(spec, *aside, opened.db);
     LOG_ERROR("{} was damaged ({}): kept as {}, started again from the seed with {} of the user's rows", file.string(),

@@ -32,6 +32,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/Resources.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -86,11 +88,12 @@ struct StoreNotice {
 class DataFolderStores : public std::enable_shared_from_this<DataFolderStores> {
  public:
   // The stores of the engine that makes them, whose files are written
-  // through `disk` (the system's when null): opens the settings of the data
-  // root, picks up what their loading found and watches the writes of the
-  // user's own files while it lives (one watcher for the process: the
-  // newest).
-  static std::shared_ptr<DataFolderStores> create(std::shared_ptr<const platform::Disk> disk = nullptr);
+  // through `disk` (the system's when null) and whose seeds are read from
+  // `resources`: opens the settings of the data root, picks up what their
+  // loading found and watches the writes of the user's own files while it
+  // lives (one watcher for the process: the newest).
+  static std::shared_ptr<DataFolderStores> create(std::shared_ptr<const platform::Disk> disk = nullptr,
+                                                  platform::Resources resources = {});
   ~DataFolderStores();
   DataFolderStores(const DataFolderStores&) = delete;
   DataFolderStores& operator=(const DataFolderStores&) = delete;
@@ -136,6 +139,8 @@ class DataFolderStores : public std::enable_shared_from_this<DataFolderStores> {
   // --- writes of the user's own data ---
   // The disk the stores' files are written to.
   const platform::Disk& disk() const { return *disk_; }
+  // Where the seeds (and the engine's other shipped files) are read.
+  const platform::Resources& resources() const { return resources_; }
   // A write of `store` ended: 0, or the errno that failed it. The first
   // failure while none is outstanding is told to the user; a store's next
   // good write clears its failure.
@@ -152,7 +157,7 @@ class DataFolderStores : public std::enable_shared_from_this<DataFolderStores> {
   std::vector<std::string> mends() const;
 
  private:
-  explicit DataFolderStores(std::shared_ptr<const platform::Disk> disk);
+  DataFolderStores(std::shared_ptr<const platform::Disk> disk, platform::Resources resources);
   void watchWrites();
   // Writes the archive of `accounts` to `file` whole, through the stores' disk.
   bool writeAccounts(const std::vector<std::shared_ptr<JQAccount>>& accounts, const std::filesystem::path& file);
@@ -160,6 +165,7 @@ class DataFolderStores : public std::enable_shared_from_this<DataFolderStores> {
   void mended(DataStore store, const std::string& what);
 
   const std::shared_ptr<const platform::Disk> disk_;
+  const platform::Resources resources_;
   mutable std::mutex mutex_;
   std::vector<StoreNotice> notices_;
   std::set<DataStore> failing_;

@@ -116,11 +116,11 @@ bool IssuerConfigFile::writeStoredFile(int fileID, const JQServerTables::Issuers
   return platform::KeyedArchive::archiveRootObjects(issuers, storedFilePath(fileID), disk);
 }
 
-void IssuerConfigFile::installSeedIfNeeded() {
+void IssuerConfigFile::installSeedIfNeeded(const platform::Resources& resources) {
   const auto stored = storedFilePath(kSeedFileID);
   std::error_code ec;
   if (std::filesystem::exists(stored, ec)) return;
-  const auto seed = platform::resourcePath("configFile_1", "dat");
+  const auto seed = resources.path("configFile_1", "dat");
   if (!seed) {
     LOG_ERROR("Can not found packaged configFile_1 file!");
     return;
@@ -131,7 +131,7 @@ void IssuerConfigFile::installSeedIfNeeded() {
   }
   // Without its stamp the seed is still used; the server then sends the whole file.
   std::string stamp;
-  if (const auto stampFile = platform::resourcePath("configFile_1", "stamp")) {
+  if (const auto stampFile = resources.path("configFile_1", "stamp")) {
     std::ifstream in(*stampFile, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

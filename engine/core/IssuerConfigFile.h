@@ -6,6 +6,7 @@
 
 #include "engine/core/JQServerTables.h"
 #include "platform/Disk.h"
+#include "platform/Resources.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +31,10 @@ class IssuerConfigFile {
   static std::optional<JQServerTables::Issuers> readStoredFile(int fileID);
   static bool writeStoredFile(int fileID, const JQServerTables::Issuers& issuers, const platform::Disk& disk);
 
-  // Copies the seed "configFile_1.dat" (with the stamp shipped beside it in
-  // "configFile_1.stamp") to the stored path when no stored file exists.
-  static void installSeedIfNeeded();
+  // Copies the seed "configFile_1.dat" of `resources` (with the stamp shipped
+  // beside it in "configFile_1.stamp") to the stored path when no stored
+  // file exists.
+  static void installSeedIfNeeded(const platform::Resources& resources);
 
   // NSString's intValue: leading blanks, a sign, digits; 0 when none.
   static int intValue(const char* text);

@@ -1,5 +1,6 @@
 #include "engine/core/JQAppData.h"
 
+#include "engine/core/DataFolderStores.h"
 #include "engine/core/JQCurrentEngine.h"
 #include "engine/core/JQIssuer.h"
 #include "engine/core/JQUserData.h"
@@ -24,6 +25,11 @@ JQAppData::~JQAppData() {
 }
 
 JQAppData* JQAppData::shareInstance() { return JQCurrentEngine::appData(); }
+
+std::optional<std::filesystem::path> JQAppData::resourcePath(const std::string& name, const std::string& type) {
+  if (const auto* stores = JQCurrentEngine::stores()) return stores->resources().path(name, type);
+  return platform::resourcePath(name, type);
+}
 
 void JQAppData::init() {
   deviceFacts_.init();

@@ -71,12 +71,9 @@ class JQAppData : public platform::Observable, public JQModelSource, public std:
   // The application data of the current engine (JQCurrentEngine.h).
   static JQAppData* shareInstance();
 
-  // Where the seed resources ("appdata.db", "degbuStocklist.plist") are
-  // looked up (see JQDeviceFacts).
-  static void setResourceFolder(std::filesystem::path folder) { platform::setResourceFolder(std::move(folder)); }
-  static std::optional<std::filesystem::path> resourcePath(const std::string& name, const std::string& type) {
-    return platform::resourcePath(name, type);
-  }
+  // A shipped resource ("TipsFlagForVersion.plist", a text page), where the
+  // current engine's stores read their seeds; the program's without one.
+  static std::optional<std::filesystem::path> resourcePath(const std::string& name, const std::string& type);
   // The user's preferred languages as "zh-Hans"/"zh-Hant"-style tags.
   static std::vector<std::string> preferredLanguages() { return JQDeviceFacts::preferredLanguages(); }
   // {appLanguage, appLanguageKey} for an ordered list of preferred languages.

@@ -437,7 +437,8 @@ void JQAppStore::setAppProductEnv(bool production) {
 }
 
 void JQAppStore::insertTestRows() {
-  auto path = platform::resourcePath("degbuStocklist", "plist");
+  auto path = stores_ ? stores_->resources().path("degbuStocklist", "plist")
+                      : platform::resourcePath("degbuStocklist", "plist");
   if (!path) {
     LOG_WARN("the test-row resource \"degbuStocklist.plist\" is missing");
     return;

@@ -11,10 +11,17 @@
 //   JQIndicatorSettingController::shareInstance()  its indicator settings
 //   JQAccount::accounts(), saveAccounts(),         its remembered accounts and
 //     currentAccount(), setCurrentAccount()          the session's account
+//   JQServerConfig::current(),                     its server settings
+//     JQNetConnectionManager::onlyLoopbackServers(production)
+//   JQAppData::resourcePath()                      where its stores read their seeds
+//   JQStockInfo's class methods                    its per-stock news registry
 //
 // They remain for the screens, which the design has reach the engine
 // through them. Nothing below engine/root calls them: each part is handed
-// what it uses by whoever makes it. The engine (JQTradeService) makes itself
+// what it uses by whoever makes it. The exceptions are values the design
+// has a model read for the screens: a news item's article links (the news
+// hosts and class values of JQStockInfo) and an indicator setting's help
+// file (JQAppData::resourcePath). The engine (JQTradeService) makes itself
 // current while it lives; whoever builds parts without one makes them
 // current the same way, for the screens that read them.
 //
@@ -26,6 +33,8 @@ class JQChartDataController;
 class JQTimeTableTradeController;
 class JQIndicatorSettingController;
 class DataFolderStores;
+class JQServerSettings;
+class JQStockInfoRegistry;
 
 struct JQCurrentEngineParts {
   JQTradeService* tradeService = nullptr;
@@ -34,17 +43,22 @@ struct JQCurrentEngineParts {
   JQTimeTableTradeController* tradeTimes = nullptr;
   JQIndicatorSettingController* indicatorSettings = nullptr;
   DataFolderStores* stores = nullptr;
+  const JQServerSettings* serverSettings = nullptr;
+  JQStockInfoRegistry* stockInfo = nullptr;
 };
 
 class JQCurrentEngine {
  public:
   // The parts of the current engine; null where none is current.
+  static JQCurrentEngineParts parts();
   static JQTradeService* tradeService();
   static JQAppData* appData();
   static JQChartDataController* chartData();
   static JQTimeTableTradeController* tradeTimes();
   static JQIndicatorSettingController* indicatorSettings();
   static DataFolderStores* stores();
+  static const JQServerSettings* serverSettings();
+  static JQStockInfoRegistry* stockInfo();
 
   // Makes `parts` current for the life of the scope; the parts current
   // before come back when it ends. Scopes end in the reverse order of their

@@ -1,8 +1,10 @@
 #include "engine/core/JQNetConnectionManager.h"
 
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQCurrentEngine.h"
 #include "engine/core/JQOrderHandler.h"
 #include "engine/core/JQServerConfig.h"
+#include "engine/core/JQServerSettings.h"
 #include "engine/core/JQSimulationHandler.h"
 #include "engine/core/ShortDataServers.h"
 #include "platform/Log.h"
@@ -96,16 +98,20 @@ double JQConnectionTimings::quoteReconnectDelay(uint32_t n, int r) { return r + 
 
 // ---- creation and wiring
 
-std::shared_ptr<JQNetConnectionManager> JQNetConnectionManager::create(std::shared_ptr<platform::SerialQueue> queue,
-                                                                       std::shared_ptr<JQAppData> data) {
-  std::shared_ptr<JQNetConnectionManager> manager(new JQNetConnectionManager(std::move(queue), std::move(data)));
+std::shared_ptr<JQNetConnectionManager> JQNetConnectionManager::create(
+    std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data,
+    std::shared_ptr<const JQServerSettings> servers) {
+  if (!servers) servers = JQServerSettings::fromFile();
+  std::shared_ptr<JQNetConnectionManager> manager(
+      new JQNetConnectionManager(std::move(queue), std::move(data), std::move(servers)));
   manager->start();
   return manager;
 }
 
 JQNetConnectionManager::JQNetConnectionManager(std::shared_ptr<platform::SerialQueue> queue,
-                                               std::shared_ptr<JQAppData> data)
-    : queue_(std::move(queue)), data_(std::move(data)) {}
+                                               std::shared_ptr<JQAppData> data,
+                                               std::shared_ptr<const JQServerSettings> servers)
+    : queue_(std::move(queue)), data_(std::move(data)), serverSettings_(std::move(servers)) {}
 
 bool JQNetConnectionManager::productionEnvironment() const { return data_ ? data_->appProductEnv() : true; }
 
@@ -198,7 +204,7 @@ int JQNetConnectionManager::effectiveReachabilityStatus() const {
   if (status != platform::NotReachable || !reachability_->isLoopbackUp()) return status;
   // A machine with only loopback up still reaches servers on itself (the
   // development broker); counted as a LAN.
-  return onlyLoopbackServers(productionEnvironment()) ? platform::ReachableViaWiFi : status;
+  return onlyLoopbackServers(productionEnvironment(), *serverSettings_) ? platform::ReachableViaWiFi : status;
 }
 
 bool JQNetConnectionManager::isLoopbackHost(std::string_view host) {
@@ -216,13 +222,20 @@ bool JQNetConnectionManager::isLoopbackHost(std::string_view host) {
   return false;
 }
 
-bool JQNetConnectionManager::onlyLoopbackServers(bool production) {
-  const auto config = JQServerConfig::current();
-  const auto servers = config->loginServers(production);
-  if (servers.empty()) return false;
-  for (const auto& host : servers)
+bool JQNetConnectionManager::onlyLoopbackServers(bool production, const JQServerSettings& servers) {
+  const auto config = servers.serverConfig();
+  const auto shortData = servers.shortDataServers();
+  if (!config || !shortData) return false;
+  const auto login = config->loginServers(production);
+  if (login.empty()) return false;
+  for (const auto& host : login)
     if (!isLoopbackHost(host)) return false;
-  return isLoopbackHost(ShortDataServers::current()->hostForEnvironment(!production));
+  return isLoopbackHost(shortData->hostForEnvironment(!production));
+}
+
+bool JQNetConnectionManager::onlyLoopbackServers(bool production) {
+  if (const auto* current = JQCurrentEngine::serverSettings()) return onlyLoopbackServers(production, *current);
+  return onlyLoopbackServers(production, *JQServerSettings::fromFile());
 }
 
 std::vector<std::string> JQNetConnectionManager::aryLoginServerDomain() const {
@@ -310,7 +323,8 @@ void JQNetConnectionManager::sessionLogin() {
     self->connectionStatus_.store(JQNetConnectionStatusNotConnected);
     self->isEnableTryLoginLoop_ = true;
     if (auto trade = self->orderHandler()) trade->setFirstLogin(true);
-    auto config = JQServerConfig::current();
+    auto config = self->serverSettings_->serverConfig();
+    if (!config) config = std::make_shared<const JQServerConfig>(JQServerConfig::defaults());
     const bool production = self->productionEnvironment();
     {
       std::lock_guard lock(self->wiringMutex_);

@@ -33,6 +33,7 @@
 class JQAppData;
 class JQOrderHandler;
 class JQSimulationHandler;
+class JQServerSettings;
 
 inline constexpr const char* kJQNotifyNetworkStatus = "kJQNotifyNetworkStatus";
 inline constexpr const char* kJQKeyNetworkStatus = "kJQKeyNetworkStatus";
@@ -122,9 +123,11 @@ class JQNetConnectionManager : public JQBaseMananger,
 
   // A manager whose state lives on `queue` (the engine's
   // "cn.quelmo.connection"), reading the environment of the logins from
-  // `data`; starts the reachability monitor of the installed source.
+  // `data` and the servers from `servers` (the settings file's when null) at
+  // each login; starts the reachability monitor of the installed source.
   static std::shared_ptr<JQNetConnectionManager> create(std::shared_ptr<platform::SerialQueue> queue,
-                                                        std::shared_ptr<JQAppData> data);
+                                                        std::shared_ptr<JQAppData> data,
+                                                        std::shared_ptr<const JQServerSettings> servers = nullptr);
   ~JQNetConnectionManager() override;
 
   void setOrderHandler(std::shared_ptr<JQOrderHandler> handler);
@@ -141,7 +144,9 @@ class JQNetConnectionManager : public JQBaseMananger,
   // every configured server of the current environment is on loopback.
   bool isInternetAvaliable() const;
   // Whether every configured server (the trade login servers and the short
-  // data server) of an environment is a loopback address.
+  // data server) of an environment is a loopback address: of `servers`, or
+  // of the current engine's settings (JQServerConfig::current()).
+  static bool onlyLoopbackServers(bool production, const JQServerSettings& servers);
   static bool onlyLoopbackServers(bool production);
   // 127.0.0.0/8, ::1 (also IPv4-mapped) or "localhost".
   static bool isLoopbackHost(std::string_view host);
@@ -171,7 +176,8 @@ class JQNetConnectionManager : public JQBaseMananger,
   static std::string statusName(int status);
 
  private:
-  JQNetConnectionManager(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data);
+  JQNetConnectionManager(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data,
+                         std::shared_ptr<const JQServerSettings> servers);
   void start();
   bool productionEnvironment() const;
   void adoptHandler(JQBaseHandler* handler);
@@ -207,6 +213,7 @@ class JQNetConnectionManager : public JQBaseMananger,
 
   std::shared_ptr<platform::SerialQueue> queue_;
   const std::shared_ptr<JQAppData> data_;
+  const std::shared_ptr<const JQServerSettings> serverSettings_;
   std::shared_ptr<platform::Reachability> reachability_;
   platform::ObserverToken reachabilityToken_;
 

@@ -1,5 +1,7 @@
 #include "engine/core/JQServerConfig.h"
 
+#include "engine/core/JQCurrentEngine.h"
+#include "engine/core/JQServerSettings.h"
 #include "platform/JsonInput.h"
 #include "platform/Log.h"
 
@@ -7,7 +9,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -18,15 +19,6 @@ namespace {
 constexpr const char* kFileName = "servers.json";
 constexpr std::uintmax_t kMaxFileBytes = 1u << 20;
 constexpr size_t kLoginServerCount = 3;
-
-std::mutex& configMutex() {
-  static std::mutex m;
-  return m;
-}
-std::shared_ptr<const JQServerConfig>& configSlot() {
-  static std::shared_ptr<const JQServerConfig> slot;
-  return slot;
-}
 
 std::filesystem::path programFolder() {
   std::error_code ec;
@@ -177,30 +169,24 @@ std::vector<std::filesystem::path> JQServerConfig::searchPaths() {
   return paths;
 }
 
-std::shared_ptr<const JQServerConfig> JQServerConfig::current() {
-  std::lock_guard lock(configMutex());
-  auto& slot = configSlot();
-  if (!slot) {
-    for (const auto& path : searchPaths()) {
-      std::error_code ec;
-      if (!std::filesystem::exists(path, ec)) continue;
-      std::string error;
-      if (auto config = loadFile(path, &error)) {
-        LOG_INFO("server configuration from {}", path.string());
-        slot = std::make_shared<const JQServerConfig>(std::move(*config));
-        break;
-      }
-      LOG_ERROR("server configuration {} ignored: {}", path.string(), error);
+JQServerConfig JQServerConfig::load() {
+  for (const auto& path : searchPaths()) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) continue;
+    std::string error;
+    if (auto config = loadFile(path, &error)) {
+      LOG_INFO("server configuration from {}", path.string());
+      return std::move(*config);
     }
-    if (!slot) {
-      LOG_WARN("no server configuration found; using the loopback development broker");
-      slot = std::make_shared<const JQServerConfig>(defaults());
-    }
+    LOG_ERROR("server configuration {} ignored: {}", path.string(), error);
   }
-  return slot;
+  LOG_WARN("no server configuration found; using the loopback development broker");
+  return defaults();
 }
 
-void JQServerConfig::setCurrent(std::shared_ptr<const JQServerConfig> config) {
-  std::lock_guard lock(configMutex());
-  configSlot() = std::move(config);
+std::shared_ptr<const JQServerConfig> JQServerConfig::current() {
+  if (const auto* settings = JQCurrentEngine::serverSettings()) {
+    if (auto config = settings->serverConfig()) return config;
+  }
+  return std::make_shared<const JQServerConfig>(load());
 }

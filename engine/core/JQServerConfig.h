@@ -6,7 +6,8 @@
 // $QUELMO_CONFIG when set, else "servers.json" or "config/servers.json" next
 // to the program or in one of the three folders above it (the build tree).
 // Without a readable file every value points at the development broker on
-// loopback.
+// loopback. An engine is made with the settings it connects with
+// (JQServerSettings.h); the program's are read from this file.
 
 #include <cstdint>
 #include <filesystem>
@@ -44,8 +45,11 @@ class JQServerConfig {
   // Where the file is looked for, in order.
   static std::vector<std::filesystem::path> searchPaths();
 
-  // The configuration in force: loaded on first use, replaceable.
+  // The first readable file of searchPaths(), read now; the defaults
+  // without one.
+  static JQServerConfig load();
+  // The configuration of the current engine (JQCurrentEngine.h), which the
+  // screens read; without one, the settings file's, read at each call.
   // Safe from any thread.
   static std::shared_ptr<const JQServerConfig> current();
-  static void setCurrent(std::shared_ptr<const JQServerConfig> config);
 };

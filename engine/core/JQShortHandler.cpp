@@ -26,8 +26,11 @@ std::string JQShortHandlerErrorText(const platform::ErrorPtr& error) {
 
 }  // namespace
 
-JQShortHandler::JQShortHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data)
-    : JQBaseHandler(queue, std::move(data)), queue_(std::move(queue)) {
+JQShortHandler::JQShortHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data,
+                               std::shared_ptr<const ShortDataServers> servers)
+    : JQBaseHandler(queue, std::move(data)),
+      queue_(std::move(queue)),
+      servers_(servers ? std::move(servers) : std::make_shared<const ShortDataServers>(ShortDataServers::load())) {
   auto stockList = std::make_shared<JQShortHandlerTask>(JQShortHandlerTaskTypeStockList, JQShortDataCommandAllSequence);
   auto spreads = std::make_shared<JQShortHandlerTask>(JQShortHandlerTaskTypeSpreads, JQShortDataCommandSpreads);
   auto configFile =
@@ -64,9 +67,8 @@ bool JQShortHandler::isLastUpdateInTestEnvironment() {
 
 void JQShortHandler::setIsTestEnvironment(bool test) {
   isTestEnvironment_.store(test);
-  const auto servers = ShortDataServers::current();
-  setServer(servers->hostForEnvironment(test));
-  setPort(servers->port);
+  setServer(servers_->hostForEnvironment(test));
+  setPort(servers_->port);
 }
 
 void JQShortHandler::setShortHandlerDelegate(std::weak_ptr<JQShortHandlerDelegate> delegate) {
@@ -241,7 +243,7 @@ void JQShortHandler::login() {
 }
 
 void JQShortHandler::checkEnvironment() {
-  const bool nowTest = socket().connectedHost() == ShortDataServers::current()->testHost;
+  const bool nowTest = socket().connectedHost() == servers_->testHost;
   auto& defaults = platform::UserDefaults::standardUserDefaults();
   const auto stored = defaults.objectForKey(kIsShortHandlerUpdateInTestEnvironment);
   if (stored && defaults.boolForKey(kIsShortHandlerUpdateInTestEnvironment) != nowTest) {

@@ -15,6 +15,7 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQBaseHandler.h"
 #include "engine/core/JQShortHandlerTask.h"
+#include "engine/core/ShortDataServers.h"
 #include "platform/Timer.h"
 
 #include <atomic>
@@ -54,8 +55,10 @@ class JQShortHandler : public JQBaseHandler {
   static constexpr uint16_t kConfigFileID = 1;
 
   // initWithQueue:
-  // Stores what it fetches in `data`.
-  JQShortHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data);
+  // Stores what it fetches in `data`; connects to `servers` (the settings
+  // file's when null).
+  JQShortHandler(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data,
+                 std::shared_ptr<const ShortDataServers> servers = nullptr);
   ~JQShortHandler() override;
 
   static bool isLastUpdateInTestEnvironment();
@@ -118,6 +121,7 @@ class JQShortHandler : public JQBaseHandler {
   static void publishIssuers(const std::shared_ptr<JQAppData>& data, JQAppData::Issuers issuers);
 
   std::shared_ptr<platform::SerialQueue> queue_;
+  const std::shared_ptr<const ShortDataServers> servers_;
   std::atomic<bool> isTestEnvironment_{false};
 
   // The handler's queue only.

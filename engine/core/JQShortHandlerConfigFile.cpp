@@ -48,7 +48,7 @@ void JQShortHandler::loadLocalData() {
     // A stored file that does not read goes with its stamp: the seed takes
     // its place and the server sends whatever is newer.
     data->dataFolderStores().dropUnreadableIssuerFile();
-    IssuerConfigFile::installSeedIfNeeded();
+    IssuerConfigFile::installSeedIfNeeded(data->dataFolderStores().resources());
     publishIssuers(data, IssuerConfigFile::readStoredFile(kConfigFileID).value_or(JQAppData::Issuers()));
   });
   std::lock_guard lock(mutex_);

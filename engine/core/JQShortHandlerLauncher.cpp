@@ -1,5 +1,6 @@
 #include "engine/core/JQShortHandlerLauncher.h"
 
+#include "engine/core/JQServerSettings.h"
 #include "platform/SerialQueue.h"
 #include "platform/Shutdown.h"
 
@@ -24,8 +25,12 @@ class JQShortHandlerLauncher::FinishForwarder final : public JQShortHandlerDeleg
 };
 
 JQShortHandlerLauncher::JQShortHandlerLauncher(std::shared_ptr<platform::SerialQueue> queue,
-                                               std::shared_ptr<JQAppData> data)
-    : queue_(std::move(queue)), data_(std::move(data)), forwarder_(std::make_shared<FinishForwarder>()) {}
+                                               std::shared_ptr<JQAppData> data,
+                                               std::shared_ptr<const JQServerSettings> servers)
+    : queue_(std::move(queue)),
+      data_(std::move(data)),
+      servers_(servers ? std::move(servers) : JQServerSettings::fromFile()),
+      forwarder_(std::make_shared<FinishForwarder>()) {}
 
 JQShortHandlerLauncher::~JQShortHandlerLauncher() {
   forwarder_->setOnFinish(nullptr);
@@ -37,7 +42,7 @@ void JQShortHandlerLauncher::startShortHandler(bool testEnvironment, Hooks hooks
   {
     std::lock_guard lock(mutex_);
     if (handler_ || platform::isShuttingDown()) return;
-    handler = std::make_shared<JQShortHandler>(queue_, data_);
+    handler = std::make_shared<JQShortHandler>(queue_, data_, servers_->shortDataServers());
     handler_ = handler;
     forwarder_->setOnFinish(std::move(hooks.onFinish));
   }

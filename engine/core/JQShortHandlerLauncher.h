@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+class JQServerSettings;
 namespace platform {
 class SerialQueue;
 }
@@ -27,8 +28,11 @@ class JQShortHandlerLauncher {
     std::function<bool()> internetCheck;
   };
 
-  // Handlers on `queue`, storing what they fetch in `data`.
-  JQShortHandlerLauncher(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data);
+  // Handlers on `queue`, storing what they fetch in `data`, each connecting
+  // to the short data servers `servers` name as it starts (the settings
+  // file's when null).
+  JQShortHandlerLauncher(std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data,
+                         std::shared_ptr<const JQServerSettings> servers = nullptr);
   ~JQShortHandlerLauncher();
   JQShortHandlerLauncher(const JQShortHandlerLauncher&) = delete;
   JQShortHandlerLauncher& operator=(const JQShortHandlerLauncher&) = delete;
@@ -45,6 +49,7 @@ class JQShortHandlerLauncher {
 
   const std::shared_ptr<platform::SerialQueue> queue_;
   const std::shared_ptr<JQAppData> data_;
+  const std::shared_ptr<const JQServerSettings> servers_;
   mutable std::mutex mutex_;
   std::shared_ptr<JQShortHandler> handler_;
   // Hands the running handler's end of run to the hooks it was started

@@ -8,21 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 namespace {
 
 constexpr std::uintmax_t kMaxServersFileBytes = 1u << 20;
-
-std::mutex& slotMutex() {
-  static std::mutex m;
-  return m;
-}
-std::shared_ptr<const ShortDataServers>& slot() {
-  static std::shared_ptr<const ShortDataServers> s;
-  return s;
-}
 
 bool readHost(const nlohmann::json& environment, const char* name, std::string& out, std::string* error) {
   if (!environment.is_object()) {
@@ -67,10 +57,7 @@ std::optional<ShortDataServers> ShortDataServers::parse(std::string_view json, s
   return s;
 }
 
-std::shared_ptr<const ShortDataServers> ShortDataServers::current() {
-  std::lock_guard lock(slotMutex());
-  auto& s = slot();
-  if (s) return s;
+ShortDataServers ShortDataServers::load() {
   for (const auto& path : JQServerConfig::searchPaths()) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) continue;
@@ -80,17 +67,8 @@ std::shared_ptr<const ShortDataServers> ShortDataServers::current() {
     std::ostringstream text;
     text << in.rdbuf();
     std::string error;
-    if (auto parsed = parse(text.str(), &error)) {
-      s = std::make_shared<const ShortDataServers>(std::move(*parsed));
-      break;
-    }
+    if (auto parsed = parse(text.str(), &error)) return std::move(*parsed);
     LOG_ERROR("short-data servers of {} ignored: {}", path.string(), error);
   }
-  if (!s) s = std::make_shared<const ShortDataServers>();
-  return s;
-}
-
-void ShortDataServers::setCurrent(std::shared_ptr<const ShortDataServers> servers) {
-  std::lock_guard lock(slotMutex());
-  slot() = std::move(servers);
+  return ShortDataServers();
 }

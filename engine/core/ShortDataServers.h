@@ -26,8 +26,8 @@ class ShortDataServers {
   // Missing keys keep their defaults; wrong types, empty hosts or equal hosts
   // are an error.
   static std::optional<ShortDataServers> parse(std::string_view json, std::string* error = nullptr);
-  // The values in force: loaded on first use from the settings file, else
-  // the defaults. Safe from any thread.
-  static std::shared_ptr<const ShortDataServers> current();
-  static void setCurrent(std::shared_ptr<const ShortDataServers> servers);
+  // The values of the settings file (JQServerConfig::searchPaths), read now;
+  // the defaults without one. An engine is made with the values it connects
+  // with (JQServerSettings.h).
+  static ShortDataServers load();
 };

@@ -310,7 +310,7 @@ void JQQuoteHandler::getStockInfoListDecode(jw_packer& packer) {
   reply.result = result;
   if (result != 0) {
     reply.stockID = context.asUInt64().value_or(0);
-    JQStockInfo::didFetchedStockInfo(reply);
+    stockInfoListDecoded(reply);
     return;
   }
   uint8_t unused = 0;
@@ -348,7 +348,15 @@ void JQQuoteHandler::getStockInfoListDecode(jw_packer& packer) {
     item->setStockMarketType(marketType);
     list->push_back(std::move(item));
   }
-  JQStockInfo::didFetchedStockInfo(reply);
+  stockInfoListDecoded(reply);
+}
+
+void JQQuoteHandler::stockInfoListDecoded(const JQStockInfoReply& reply) {
+  if (const auto merge = services().didFetchedStockInfo) {
+    merge(reply);
+    return;
+  }
+  LOG_WARN("getStockInfoListDecode: no news registry takes the lists of {}", reply.stockID);
 }
 
 // ---- plate list, 6401

@@ -32,6 +32,7 @@ class JQStock;
 class JQSubscribeStock;
 class JQStockMananger;
 class JQPriceNoticeManager;
+struct JQStockInfoReply;
 enum JQQuoteServerState : int;
 
 // The item types of the global information (6301, 6302), a u16 on the wire.
@@ -62,6 +63,9 @@ struct JQQuoteHandlerServices {
       updateTimeTableTrade;
   std::function<void(const std::shared_ptr<JQStock>&)> getTickersForStock;
   std::function<void()> getClickPriceInfo;
+  // A decoded information-list reply (6501), for the engine's per-stock news
+  // registry (JQStockInfoRegistry); called on the quote queue.
+  std::function<void(const JQStockInfoReply&)> didFetchedStockInfo;
 };
 
 class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
@@ -160,6 +164,7 @@ class JQQuoteHandler : public JQBaseHandler, public JQSubscriptionSink {
 
  private:
   JQQuoteHandlerServices services() const;
+  void stockInfoListDecoded(const JQStockInfoReply& reply);
   void writeRequest(uint16_t command, const std::vector<uint8_t>& body);
   void resetHoldersForServerState(std::vector<std::shared_ptr<JQSubscribeStock>> stocks, JQQuoteServerState state);
   void runOnMain(std::function<void()> block);

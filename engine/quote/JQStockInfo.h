@@ -1,7 +1,7 @@
 #pragma once
 
 // The information lists (news, bulletins, reports) of one stock, and the
-// process-wide registry of the objects that watch them.
+// class methods of the registry of the objects that watch them.
 //
 // A screen registers itself for a stock code and asks for the lists; they
 // come from the market's news server over HTTP (reused for an hour of server
@@ -9,10 +9,13 @@
 // in. Infos of stocks nobody watches any more stay in a small pool so that
 // going back to a stock soon costs no fetch.
 //
+// The registry, its tables and class values belong to the engine
+// (JQStockInfoRegistry.h): the class methods below forward to the current
+// engine's (JQCurrentEngine.h); without one nothing is registered, an ask is
+// answered with nil and the class values keep their defaults.
+//
 // Threads: registration runs on the main queue, fetches on the queue the
-// caller hands (the utility queue), merges on the quote queue. The three tables are guarded by one
-// class lock; a published info is never changed: a fetch or a merge builds a
-// new info and swaps it in under the lock.
+// caller hands (the utility queue), merges on the quote queue.
 
 #include "engine/quote/JQStockInfoDelegate.h"
 #include "engine/quote/JQStockInfoItem.h"
@@ -57,6 +60,9 @@ class JQStockInfo {
     std::size_t maxBytes = 4u * 1024u * 1024u;
   };
 
+  // The class values before the news screen sets them.
+  static constexpr int kDefaultSkinType = 3;
+  static constexpr int kDefaultClientType = 1;
   static constexpr uint32_t kReuseSeconds = 3600;
   static constexpr std::size_t kPoolTrimThreshold = 8;
   static constexpr std::size_t kPoolTrimCount = 4;
@@ -100,7 +106,7 @@ class JQStockInfo {
   Items aryBulletinItem() const { return bulletins_; }
   Items aryReportItem() const { return reports_; }
 
-  // --- class-wide values ---
+  // --- class-wide values (the current engine's) ---
   static int skinType();
   // 1 to 3; other values are ignored.
   static void setSkinType(int type);
@@ -116,7 +122,7 @@ class JQStockInfo {
   static std::string jumpNewsURLPrefix();
   static std::shared_ptr<JQStock> mappedStockForStock(std::shared_ptr<JQStock> stock);
 
-  // --- registry ---
+  // --- registry (the current engine's) ---
   // Each call is handed the application data of the caller's engine, where
   // stock codes are looked up and the server time is read (none: no stock is
   // found and the time is unknown). A news list loading on another queue
@@ -139,13 +145,10 @@ class JQStockInfo {
   // Logs the registered objects per stock, named through `data`.
   static void testPrintRegisterInfo(const std::shared_ptr<JQAppData>& data);
 
-  // --- deployment ---
+  // --- deployment (the current engine's; without one the configured web
+  // host serves every list) ---
   static NewsHosts newsHosts();
-  static void setNewsHosts(NewsHosts hosts);
   static FetchOptions fetchOptions();
-  static void setFetchOptions(FetchOptions options);
-  // Empties the three tables and restores the class values, as at start.
-  static void resetRegistry();
   // Snapshots of the tables (diagnostics).
   static std::shared_ptr<JQStockInfo> activeInfoForStockID(uint64_t stockID);
   static std::shared_ptr<JQStockInfo> deactivatedInfoForStockID(uint64_t stockID);

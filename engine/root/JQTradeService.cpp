@@ -11,6 +11,7 @@
 #include "engine/core/NSPathEx.h"
 #include "engine/quote/JQPriceNoticeManager.h"
 #include "engine/quote/JQQuoteHandler.h"
+#include "engine/quote/JQStockInfoRegistry.h"
 #include "engine/quote/JQStockMananger.h"
 #include "engine/trade/JQHTradeMananger.h"
 #include "engine/trade/JQUTradeMananger.h"
@@ -19,6 +20,7 @@
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQDeviceInfo.h"
 #include "engine/core/JQServerConfig.h"
+#include "engine/core/JQServerSettings.h"
 #include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
 #include "engine/wire/clt_crypt.h"
@@ -94,8 +96,9 @@ std::shared_ptr<JQUTradeManangerInterface> JQEngineParts::makeUTradeManager(std:
 }
 
 std::unique_ptr<JQShortHandlerLauncher> JQEngineParts::makeShortDataConnection(
-    std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data) {
-  return std::make_unique<JQShortHandlerLauncher>(std::move(queue), std::move(data));
+    std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data,
+    std::shared_ptr<const JQServerSettings> servers) {
+  return std::make_unique<JQShortHandlerLauncher>(std::move(queue), std::move(data), std::move(servers));
 }
 
 std::shared_ptr<const platform::Disk> JQEngineParts::makeDisk() { return platform::Disk::system(); }
@@ -104,7 +107,8 @@ std::shared_ptr<const platform::Disk> JQEngineParts::makeDisk() { return platfor
 
 JQTradeService& JQTradeService::tradeService() { return *JQCurrentEngine::tradeService(); }
 
-JQTradeService::JQTradeService(std::shared_ptr<JQEngineParts> parts) : parts_(std::move(parts)) {
+JQTradeService::JQTradeService(std::shared_ptr<JQEngineParts> parts, std::shared_ptr<const JQServerSettings> servers)
+    : parts_(std::move(parts)), servers_(servers ? std::move(servers) : JQServerSettings::fromFile()) {
   // The stores of the data folder and the application data over them.
   stores_ = DataFolderStores::create(parts_->makeDisk());
   appData_ = JQAppData::create(stores_);
@@ -112,6 +116,13 @@ JQTradeService::JQTradeService(std::shared_ptr<JQEngineParts> parts) : parts_(st
       [data = std::weak_ptr<JQAppData>(appData_)](const std::function<void(sqlite3*)>& body) {
         if (auto d = data.lock()) d->withDatabase(body);
       });
+
+  // The per-stock news lists, from the web host of the server settings.
+  stockInfo_ = std::make_shared<JQStockInfoRegistry>([servers = servers_] {
+    const auto config = servers->serverConfig();
+    const std::string web = config ? config->webHost : std::string();
+    return JQStockInfoRegistry::Deployment{{web, web, web}, {}};
+  });
 
   // Logging, with the chart classes' own level.
   platform::log::initLogger();
@@ -121,7 +132,7 @@ JQTradeService::JQTradeService(std::shared_ptr<JQEngineParts> parts) : parts_(st
   // Made first: the short data connection and the chart data ask it whether
   // the network is reachable; wired to the sessions below.
   connectionQueue_ = platform::SerialQueue::create("cn.quelmo.connection");
-  netConnectionManager_ = JQNetConnectionManager::create(connectionQueue_, appData_);
+  netConnectionManager_ = JQNetConnectionManager::create(connectionQueue_, appData_, servers_);
 
   // The quote stores: emptied first when the user asked for it at the last
   // run, then opened.
@@ -137,7 +148,7 @@ JQTradeService::JQTradeService(std::shared_ptr<JQEngineParts> parts) : parts_(st
 
   // The first short data connection keeps its default environment.
   shortQueue_ = platform::SerialQueue::create("cn.quelmo.short");
-  shortHandlers_ = parts_->makeShortDataConnection(shortQueue_, appData_);
+  shortHandlers_ = parts_->makeShortDataConnection(shortQueue_, appData_, servers_);
   if (shortHandlers_) {
     shortHandlerTestEnvironment_ = false;
     startShortHandler(false);
@@ -191,7 +202,7 @@ JQTradeService::JQTradeService(std::shared_ptr<JQEngineParts> parts) : parts_(st
   });
 
   current_.emplace(JQCurrentEngineParts{this, appData_.get(), chartData_.get(), tradeTimes_.get(),
-                                        indicatorSettings_.get(), stores_.get()});
+                                        indicatorSettings_.get(), stores_.get(), servers_.get(), stockInfo_.get()});
 }
 
 JQTradeService::~JQTradeService() { finish(); }
@@ -281,11 +292,15 @@ void JQTradeService::buildQuoteHandler() {
   chartData_->setSuspendTableRequester(
       [fetcher](const std::shared_ptr<JQTimeTableSuspend>& table) { fetcher->getTimeTableSuspend(table); });
   chartData_->setQuoteSession([weak]() -> std::shared_ptr<JQBaseHandler> { return weak.lock(); });
-  handler->updateServices([weakTables =
-                               std::weak_ptr<JQTimeTableTradeController>(tables)](JQQuoteHandlerServices& services) {
+  handler->updateServices([weakTables = std::weak_ptr<JQTimeTableTradeController>(tables),
+                           news = std::weak_ptr<JQStockInfoRegistry>(stockInfo_)](JQQuoteHandlerServices& services) {
     services.updateTimeTableTrade = [weakTables](uint32_t loginTime,
                                                  const std::optional<std::map<std::string, uint64_t>>& marketTimeInfo) {
       if (auto t = weakTables.lock()) t->updateTimeTableTradeFromServerWithQuoteLoginTime(loginTime, marketTimeInfo);
+    };
+    // The information lists of 6501 go to the registry the news screen reads.
+    services.didFetchedStockInfo = [news](const JQStockInfoReply& reply) {
+      if (auto registry = news.lock()) registry->didFetchedStockInfo(reply);
     };
   });
   // A trade-session push asks for the quote session's after-login steps.
@@ -359,7 +374,8 @@ void JQTradeService::sessionLoginWithUsername(const std::optional<std::string>& 
   if (hkSimulationMananger_) hkSimulationMananger_->setSubAccount(user->hkSimulationAccount());
   if (hkTradeMananger_) hkTradeMananger_->setSubAccount(user->hkAccount());
 
-  const bool production = !JQServerConfig::current()->isStaffLogin(*username);
+  const auto config = servers_->serverConfig();
+  const bool production = !(config && config->isStaffLogin(*username));
   data->setAppProductEnv(production);
   user->setLogin(*username);
   set_login_key_from_password(password->data(), static_cast<uint8_t>(password->size()));

@@ -37,7 +37,9 @@ class JQChartDataController;
 class JQIndicatorSettingController;
 class JQPriceNoticeManager;
 class JQQuoteHandler;
+class JQServerSettings;
 class JQShortHandlerLauncher;
+class JQStockInfoRegistry;
 class JQStockMananger;
 class JQSubAccount;
 class JQTimeTableTradeController;
@@ -79,17 +81,21 @@ class JQEngineParts {
   // The disk the stores of the data folder write the settings and the
   // remembered accounts to; made before every other part.
   virtual std::shared_ptr<const platform::Disk> makeDisk();
-  // The short data connection (stock list, spreads, issuer file), on `queue`.
-  virtual std::unique_ptr<JQShortHandlerLauncher> makeShortDataConnection(std::shared_ptr<platform::SerialQueue> queue,
-                                                                          std::shared_ptr<JQAppData> data);
+  // The short data connection (stock list, spreads, issuer file), on `queue`,
+  // to the short data servers of `servers`.
+  virtual std::unique_ptr<JQShortHandlerLauncher> makeShortDataConnection(
+      std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data,
+      std::shared_ptr<const JQServerSettings> servers);
 };
 
 class JQTradeService {
  public:
-  // The engine with the parts `parts` makes; current until it ends. Main
-  // queue, which it ends on too: the sessions stop, the work queued for its
-  // parts finishes, and the stores are saved and closed.
-  explicit JQTradeService(std::shared_ptr<JQEngineParts> parts = std::make_shared<JQEngineParts>());
+  // The engine with the parts `parts` makes, connecting to the servers of
+  // `servers` (the settings file's unless handed); current until it ends.
+  // Main queue, which it ends on too: the sessions stop, the work queued for
+  // its parts finishes, and the stores are saved and closed.
+  explicit JQTradeService(std::shared_ptr<JQEngineParts> parts = std::make_shared<JQEngineParts>(),
+                          std::shared_ptr<const JQServerSettings> servers = nullptr);
   ~JQTradeService();
   // The current engine (JQCurrentEngine.h).
   static JQTradeService& tradeService();
@@ -97,12 +103,18 @@ class JQTradeService {
   JQTradeService(const JQTradeService&) = delete;
   JQTradeService& operator=(const JQTradeService&) = delete;
 
+  // The server settings the sessions connect with.
+  const std::shared_ptr<const JQServerSettings>& serverSettings() const { return servers_; }
+
   // --- the engine's stores ---
   DataFolderStores& stores() const { return *stores_; }
   const std::shared_ptr<JQAppData>& appData() const { return appData_; }
   JQChartDataController& chartDataController() const { return *chartData_; }
   const std::shared_ptr<JQTimeTableTradeController>& timeTableTradeController() const { return tradeTimes_; }
   JQIndicatorSettingController& indicatorSettingController() const { return *indicatorSettings_; }
+  // The per-stock news registry, whose news hosts are the web host of the
+  // server settings.
+  const std::shared_ptr<JQStockInfoRegistry>& stockInfoRegistry() const { return stockInfo_; }
 
   const std::shared_ptr<JQOrderHandler>& orderHandler() const { return orderHandler_; }
   // The quote handler; null when the parts have none (the core then
@@ -164,9 +176,11 @@ class JQTradeService {
   std::shared_ptr<JQBaseHandler> handlerForAccount(bool simulated) const;
 
   const std::shared_ptr<JQEngineParts> parts_;
+  const std::shared_ptr<const JQServerSettings> servers_;
   std::shared_ptr<DataFolderStores> stores_;
   std::shared_ptr<JQAppData> appData_;
   std::unique_ptr<JQIndicatorSettingController> indicatorSettings_;
+  std::shared_ptr<JQStockInfoRegistry> stockInfo_;
   std::shared_ptr<platform::SerialQueue> utilityQueue_;
   std::shared_ptr<platform::SerialQueue> orderQueue_;
   std::shared_ptr<platform::SerialQueue> quoteQueue_;

@@ -30,9 +30,9 @@ class ClientLanguageTest : public SessionFixture, public ::testing::WithParamInt
     if (HasFatalFailure()) return;
     openQuotes();
     short_ = std::make_unique<devbroker::ShortDataService>(*broker_, devbroker::ShortDataUniverse::synthetic(30, 3));
-    auto servers = std::make_shared<ShortDataServers>();
-    servers->port = broker_->port(PortKind::kShort);
-    ShortDataServers::setCurrent(servers);
+    ShortDataServers servers;
+    servers.port = broker_->port(PortKind::kShort);
+    servers_->setShortDataServers(servers);
     // The next login starts a short connection to this broker.
     service().stopShortHandler();
     previousLanguage_ = JQAppData::shareInstance()->appLanguage();
@@ -43,7 +43,6 @@ class ClientLanguageTest : public SessionFixture, public ::testing::WithParamInt
     JQAppData::shareInstance()->setAppLanguage(previousLanguage_);
     service().stopShortHandler();
     SessionFixture::TearDown();
-    ShortDataServers::setCurrent(nullptr);
   }
   void releaseBrokerServices() override { short_.reset(); }
 

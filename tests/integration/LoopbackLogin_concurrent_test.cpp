@@ -12,6 +12,7 @@
 #include "engine/core/JQNetConnectionManager.h"
 #include "engine/core/JQOrderHandler.h"
 #include "engine/core/JQServerConfig.h"
+#include "engine/core/JQServerSettings.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/ShortDataServers.h"
 #include "engine/wire/clt_key_store.h"
@@ -69,10 +70,9 @@ class LoopbackLoginTest : public ::testing::TestWithParam<Case> {
     auto config = JQServerConfig::defaults();
     config.productionLoginServers = {"127.0.0.1", "127.0.0.1", "127.0.0.1"};
     config.loginPort = broker_->port(devbroker::PortKind::kTrade);
-    JQServerConfig::setCurrent(std::make_shared<const JQServerConfig>(config));
-    auto shortServers = std::make_shared<ShortDataServers>();
-    shortServers->port = broker_->port(devbroker::PortKind::kShort);
-    ShortDataServers::setCurrent(shortServers);
+    ShortDataServers shortServers;
+    shortServers.port = broker_->port(devbroker::PortKind::kShort);
+    const auto servers = JQServerSettings::fixed(config, shortServers);
 
     parts_.emplace();
     auto* data = &parts_->data();
@@ -87,7 +87,7 @@ class LoopbackLoginTest : public ::testing::TestWithParam<Case> {
     auto source = std::make_shared<platform::InterfaceReachabilitySource>(platform::Seconds(3600),
                                                                           GetParam().interfaces);
     previousSource_ = platform::setReachabilitySource(source);
-    manager_ = JQNetConnectionManager::create(connectionQueue_, parts_->sharedData());
+    manager_ = JQNetConnectionManager::create(connectionQueue_, parts_->sharedData(), servers);
     platform::setReachabilitySource(previousSource_);
     manager_->setRandomSource([](int64_t low, int64_t) { return low; });
     order_ = std::make_shared<JQOrderHandler>(platform::SerialQueue::create("cn.quelmo.order.loopback"),
@@ -112,8 +112,6 @@ class LoopbackLoginTest : public ::testing::TestWithParam<Case> {
     broker_.reset();
     manager_.reset();
     parts_.reset();
-    JQServerConfig::setCurrent(nullptr);
-    ShortDataServers::setCurrent(nullptr);
     scopedClock_.reset();
     platform::setMainQueue(previousMain_);
   }

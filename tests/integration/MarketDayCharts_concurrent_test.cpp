@@ -78,7 +78,6 @@ class MarketDayChartsTest : public SessionFixture {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
-    previousServers_ = JQServerConfig::current();
   }
 
   void releaseBrokerServices() override {

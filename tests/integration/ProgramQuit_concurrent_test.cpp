@@ -14,6 +14,7 @@
 #include "engine/chart/JQQuoteHandlerChartData.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQServerConfig.h"
+#include "engine/core/JQServerSettings.h"
 #include "engine/core/JQShortHandlerLauncher.h"
 #include "engine/root/JQTradeService.h"
 #include "engine/core/ShortDataServers.h"
@@ -87,15 +88,14 @@ class SeenCommands {
   new devbroker::ShortDataService(*broker, devbroker::ShortDataUniverse::synthetic(3000, 7));
   if (!broker->start()) std::exit(10);
 
-  auto servers = std::make_shared<ShortDataServers>();
-  servers->port = broker->port(PortKind::kShort);
-  ShortDataServers::setCurrent(servers);
+  ShortDataServers servers;
+  servers.port = broker->port(PortKind::kShort);
   auto config = JQServerConfig::defaults();
   config.productionLoginServers = {"127.0.0.1", "127.0.0.1", "127.0.0.1"};
   config.loginPort = broker->port(PortKind::kTrade);
-  JQServerConfig::setCurrent(std::make_shared<const JQServerConfig>(config));
 
-  auto engine = std::make_unique<JQTradeService>(testengine::SessionParts::program());  // the refresh starts here
+  auto engine = std::make_unique<JQTradeService>(testengine::SessionParts::program(),
+                                                 JQServerSettings::fixed(config, servers));  // the refresh starts here
   auto& service = *engine;
   service.sessionLoginWithUsername("demo", "demo1234");
   auto chart =

@@ -464,7 +464,7 @@ TEST_F(TradeSessionTest, StaffLoginNamesChooseTheTestEnvironment) {
   config.testLoginServer = "127.0.0.1";
   config.staffDomains = {"quelmo.cn"};
   config.loginPort = broker_->port(devbroker::PortKind::kTrade);
-  JQServerConfig::setCurrent(std::make_shared<const JQServerConfig>(config));
+  servers_->setServerConfig(config);
 
   service().sessionLoginWithUsername("bob@quelmo.cn", "pw");
   ASSERT_TRUE(waitForLogin(1)) << "the broker knows no such account";

@@ -10,10 +10,13 @@
 #include "engine/core/JQStock.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/NSPathEx.h"
+#include "engine/core/JQServerConfig.h"
 #include "engine/quote/JQQuoteHandler.h"
+#include "engine/quote/JQStockInfo.h"
 #include "engine/wire/clt_key_store.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/CaseServers.h"
 #include "tests/support/TestHome.h"
 
 #include <algorithm>
@@ -120,6 +123,36 @@ TEST_F(TwoEnginesTest, TheSecondEngineFindsNothingOfTheFirst) {
   EXPECT_EQ(data->user()->userID(), 880002u);
   EXPECT_NE(data->user(), firstUser);
   EXPECT_FALSE(firstUser->isLoggedIn());
+}
+
+struct NewsWatcher final : JQStockInfoDelegate {
+  void didFetchedStockInfo(std::shared_ptr<JQStockInfo>) override {}
+};
+
+// An engine reads the server settings it was made with, and keeps the news
+// lists and their class values in a registry of its own: an engine made
+// after it finds none of them.
+TEST_F(TwoEnginesTest, EachEngineHasItsOwnServerSettingsAndNewsLists) {
+  const auto tencent = service().appData()->stockByCode("00700");
+  ASSERT_TRUE(tencent);
+  auto watcher = std::make_shared<NewsWatcher>();
+  JQStockInfo::registerObject(service().appData(), watcher, "00700");
+  JQStockInfo::setSkinType(1);
+  ASSERT_NE(JQStockInfo::activeInfoForStockID(tencent->ID()), nullptr);
+  EXPECT_EQ(JQServerConfig::current()->loginPort, broker_->port(devbroker::PortKind::kTrade));
+  EXPECT_EQ(JQServerConfig::current(), service().serverSettings()->serverConfig());
+
+  engine_.reset();
+  auto servers = std::make_shared<testengine::CaseServers>();
+  servers->setWebHost("http://news.example");
+  engine_ = std::make_unique<JQTradeService>(engineParts(), servers);
+  EXPECT_EQ(JQServerConfig::current()->webHost, "http://news.example");
+  EXPECT_NE(JQServerConfig::current()->loginPort, broker_->port(devbroker::PortKind::kTrade));
+  EXPECT_EQ(JQStockInfo::newsHosts().hkDataServer, "http://news.example");
+  EXPECT_EQ(JQStockInfo::viewNewsURLPrefixWithMarketType(1), "http://news.example/view.php");
+  EXPECT_EQ(JQStockInfo::activeInfoForStockID(tencent->ID()), nullptr) << "the first engine's lists";
+  EXPECT_EQ(JQStockInfo::observerCount(tencent->ID()), 0u);
+  EXPECT_EQ(JQStockInfo::skinType(), JQStockInfo::kDefaultSkinType) << "the first engine's class value";
 }
 
 }  // namespace

@@ -68,10 +68,11 @@ class SessionParts : public JQEngineParts {
     return JQEngineParts::makeUTradeManager(std::move(data), std::move(provider), std::move(stocks));
   }
   std::shared_ptr<const platform::Disk> makeDisk() override { return disk ? disk : JQEngineParts::makeDisk(); }
-  std::unique_ptr<JQShortHandlerLauncher> makeShortDataConnection(std::shared_ptr<platform::SerialQueue> queue,
-                                                                  std::shared_ptr<JQAppData> data) override {
+  std::unique_ptr<JQShortHandlerLauncher> makeShortDataConnection(
+      std::shared_ptr<platform::SerialQueue> queue, std::shared_ptr<JQAppData> data,
+      std::shared_ptr<const JQServerSettings> servers) override {
     if (!shortHandler) return nullptr;
-    auto made = JQEngineParts::makeShortDataConnection(std::move(queue), std::move(data));
+    auto made = JQEngineParts::makeShortDataConnection(std::move(queue), std::move(data), std::move(servers));
     shortDataConnection = made.get();
     return made;
   }

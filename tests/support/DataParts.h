@@ -2,7 +2,8 @@
 
 // Stores of the running case's (or benchmark's) data root and the
 // application data over them, made current as an engine's are
-// (JQCurrentEngine.h) while they live. Needs the main queue.
+// (JQCurrentEngine.h) while they live; the server settings and the news
+// registry current before (a case's own, or none) stay. Needs the main queue.
 
 #include <memory>
 
@@ -18,7 +19,8 @@ class DataParts {
   explicit DataParts(std::shared_ptr<const platform::Disk> disk = nullptr)
       : stores_(DataFolderStores::create(std::move(disk))),
         data_(JQAppData::create(stores_)),
-        current_(JQCurrentEngineParts{nullptr, data_.get(), nullptr, nullptr, nullptr, stores_.get()}) {}
+        current_(JQCurrentEngineParts{nullptr, data_.get(), nullptr, nullptr, nullptr, stores_.get(),
+                                      JQCurrentEngine::serverSettings(), JQCurrentEngine::stockInfo()}) {}
 
   JQAppData& data() const { return *data_; }
   const std::shared_ptr<JQAppData>& sharedData() const { return data_; }

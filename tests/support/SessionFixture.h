@@ -18,6 +18,7 @@
 #include "platform/PumpedMainQueue.h"
 #include "platform/Reachability.h"
 #include "tests/support/CaseEngine.h"
+#include "tests/support/CaseServers.h"
 #include "tests/support/QueueSettle.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,6 @@ class SessionFixture : public ::testing::Test {
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
-    previousServers_ = JQServerConfig::current();
     clock_ = std::make_shared<platform::ManualClock>();
     scopedClock_.emplace(clock_);
     reachability().setStatus(platform::ReachableViaWiFi);
@@ -93,7 +93,7 @@ class SessionFixture : public ::testing::Test {
   // Makes the case's engine with engineParts() and a delegate of its own, as
   // the application does at launch.
   void startEngine() {
-    engine_ = std::make_unique<JQTradeService>(engineParts());
+    engine_ = std::make_unique<JQTradeService>(engineParts(), servers_);
     service().appData()->setAppMac("device-0123");
     service().netConnectionManager()->setRandomSource([](int64_t low, int64_t) { return low; });
     delegate_ = std::make_shared<RecordingConnectionDelegate>();
@@ -125,7 +125,6 @@ class SessionFixture : public ::testing::Test {
     trade_.reset();
     broker_.reset();
     scopedClock_.reset();
-    JQServerConfig::setCurrent(previousServers_);
     platform::setMainQueue(previousMain_);
   }
 
@@ -172,7 +171,7 @@ class SessionFixture : public ::testing::Test {
     auto config = JQServerConfig::defaults();
     config.productionLoginServers = std::move(hosts);
     config.loginPort = port;
-    JQServerConfig::setCurrent(std::make_shared<const JQServerConfig>(config));
+    servers_->setServerConfig(std::move(config));
   }
 
   bool waitFor(const std::function<bool()>& predicate) { return main_->runUntil(predicate, kWait); }
@@ -239,7 +238,8 @@ class SessionFixture : public ::testing::Test {
 
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previousMain_;
-  std::shared_ptr<const JQServerConfig> previousServers_;
+  // The servers the case's engine connects to, changed by useServers().
+  std::shared_ptr<testengine::CaseServers> servers_ = std::make_shared<testengine::CaseServers>();
   std::shared_ptr<platform::ManualClock> clock_;
   std::optional<platform::ScopedClock> scopedClock_;
   std::unique_ptr<devbroker::DevBrokerServer> broker_;

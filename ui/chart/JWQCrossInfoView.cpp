@@ -10,6 +10,7 @@
 #include "platform/MainQueue.h"
 #include "ui/chart/ChartNumerics.h"
 #include "ui/chart/JWTheme.h"
+#include "ui/kit/JWPhoneTheme.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/Path.h"
 #include "ui/uikit/Palette.h"
@@ -88,15 +89,7 @@ std::shared_ptr<JWQCrossInfoView> JWQCrossInfoView::iOSCrossInfoView() {
   return *shared;
 }
 
-namespace {
-bool& themeChangedFlag() {
-  static bool changed = false;  // main thread only
-  return changed;
-}
-}  // namespace
-
-bool JWQCrossInfoView::themeChanged() { return themeChangedFlag(); }
-void JWQCrossInfoView::setThemeChanged(bool changed) { themeChangedFlag() = changed; }
+bool JWQCrossInfoView::themeChanged() { return !JWPhoneTheme::currentTheme()->redIncrease(); }
 
 std::optional<uikit::TextStyle> JWQCrossInfoView::textLabelAttributesWithType(int32_t) { return std::nullopt; }
 std::optional<uikit::TextStyle> JWQCrossInfoView::headerTextAttributes() { return std::nullopt; }

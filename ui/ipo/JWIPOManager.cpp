@@ -21,8 +21,13 @@ std::mutex& sharedMutex() {
   static std::mutex m;
   return m;
 }
-std::shared_ptr<JWIPOManager>& sharedSlot() {
-  static auto* slot = new std::shared_ptr<JWIPOManager>();  // lives for the process
+// The application's manager and the holder that made it so.
+struct IpoSharedSlot {
+  std::weak_ptr<JWIPOManager> manager;
+  const void* holder = nullptr;
+};
+IpoSharedSlot& sharedSlot() {
+  static auto* slot = new IpoSharedSlot;  // lives for the process
   return *slot;
 }
 
@@ -46,20 +51,19 @@ std::string describe(const std::optional<JWIPOError>& error) {
 
 }  // namespace
 
-JWIPOManager& JWIPOManager::sharedInstance() {
+std::shared_ptr<JWIPOManager> JWIPOManager::sharedInstance() {
   std::lock_guard lock(sharedMutex());
-  auto& slot = sharedSlot();
-  if (!slot) slot = std::make_shared<JWIPOManager>();
-  return *slot;
+  return sharedSlot().manager.lock();
 }
 
-void JWIPOManager::setSharedInstance(std::shared_ptr<JWIPOManager> manager) {
-  std::shared_ptr<JWIPOManager> old;
-  {
-    std::lock_guard lock(sharedMutex());
-    old = std::exchange(sharedSlot(), std::move(manager));
-  }
-  // `old` goes here, outside the lock.
+JWIPOManager::Shared::Shared(const std::shared_ptr<JWIPOManager>& manager) {
+  std::lock_guard lock(sharedMutex());
+  sharedSlot() = IpoSharedSlot{manager, this};
+}
+
+JWIPOManager::Shared::~Shared() {
+  std::lock_guard lock(sharedMutex());
+  if (sharedSlot().holder == this) sharedSlot() = IpoSharedSlot{};
 }
 
 JWIPOManager::JWIPOManager(std::shared_ptr<JWIPONetworkClient> client)

@@ -4,9 +4,11 @@
 // subscription (retried after failures), subscription, modification,
 // withdrawal, the records and their deletion. Replies change the models and
 // the store, the screens hear of it by notification, and every user action
-// ends in a status-bar notice. One manager for the process.
+// ends in a status-bar notice. The application delegate makes the
+// program's manager and hands it to the IPO screens (registerIpoScreens),
+// which hand it to what they make; sharedInstance() is that manager.
 //
-//   JWIPOManager::sharedInstance().requestIpoStockList();
+//   manager->requestIpoStockList();
 //
 // Requests under way belong to the user who asked: list and records
 // requests are numbered and only the latest one's reply is applied, and a
@@ -46,11 +48,18 @@ class JWIPOManager {
 
   using Subscription = std::variant<std::shared_ptr<JWIPOStock>, std::shared_ptr<JWIPOOrder>>;
 
-  // Made on first use.
-  static JWIPOManager& sharedInstance();
-  // Replaces the shared manager (nullptr: a fresh one on next use).
-  // The one replaced goes with its requests and retry.
-  static void setSharedInstance(std::shared_ptr<JWIPOManager> manager);
+  // The application's manager: the one the application delegate made last,
+  // while that delegate lives; none otherwise.
+  static std::shared_ptr<JWIPOManager> sharedInstance();
+  // Makes `manager` the application's while it lives and no later one was
+  // made; the application delegate keeps one beside its manager.
+  class Shared {
+   public:
+    explicit Shared(const std::shared_ptr<JWIPOManager>& manager);
+    ~Shared();
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+  };
 
   // Without a client, one for the configured web host and the engine's session.
   explicit JWIPOManager(std::shared_ptr<JWIPONetworkClient> client = nullptr);

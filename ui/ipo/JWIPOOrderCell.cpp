@@ -35,7 +35,8 @@ std::shared_ptr<Button> button(View* parent, const char* image, double cap, cons
 
 }  // namespace
 
-JWIPOOrderCell::JWIPOOrderCell() : TableViewCell(kReuseIdentifier) {
+JWIPOOrderCell::JWIPOOrderCell(std::weak_ptr<JWIPOManager> manager)
+    : TableViewCell(kReuseIdentifier), manager_(std::move(manager)) {
   jwartwork::registerIpoArtwork();
   setBackgroundColor(Color::clear());
   setSelectionStyle(TableViewCellSelectionStyle::None);
@@ -127,9 +128,11 @@ void JWIPOOrderCell::setSelected(bool selected, bool animated) {
 }
 
 void JWIPOOrderCell::handleCancelButton() {
-  if (order_) JWIPOSSubscribeController::showCancelAlertWithIPOStock(order_);
+  const auto manager = manager_.lock();
+  if (order_ && manager) JWIPOSSubscribeController::showCancelAlertWithIPOStock(order_, manager);
 }
 
 void JWIPOOrderCell::handleDeleteButton() {
-  if (order_) JWIPOManager::sharedInstance().deleteSubscribeHistoryWithOrder(order_, order_->tidStr());
+  const auto manager = manager_.lock();
+  if (order_ && manager) manager->deleteSubscribeHistoryWithOrder(order_, order_->tidStr());
 }

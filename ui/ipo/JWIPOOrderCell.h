@@ -15,11 +15,15 @@
 #include "ui/uikit/Label.h"
 #include "ui/uikit/TableViewCell.h"
 
+class JWIPOManager;
+
 class JWIPOOrderCell : public uikit::TableViewCell {
  public:
   static constexpr const char* kReuseIdentifier = "DetailsCell";
 
-  JWIPOOrderCell();
+  // Withdraws and deletes through `manager`, held weakly (gone: nothing is
+  // sent).
+  explicit JWIPOOrderCell(std::weak_ptr<JWIPOManager> manager);
 
   const std::shared_ptr<JWIPOOrder>& order() const { return order_; }
   void setOrder(std::shared_ptr<JWIPOOrder> order);
@@ -50,6 +54,7 @@ class JWIPOOrderCell : public uikit::TableViewCell {
   uikit::Label* boardDateLabel2() const { return boardDateLabel2_.get(); }
 
  private:
+  const std::weak_ptr<JWIPOManager> manager_;
   std::shared_ptr<JWIPOOrder> order_;
   std::shared_ptr<uikit::ImageView> bgImageView_;
   std::shared_ptr<uikit::Label> nameLabel_;

@@ -15,6 +15,8 @@
 
 using namespace uikit;
 
+JWIPOSHistoryController::JWIPOSHistoryController(std::weak_ptr<JWIPOManager> manager) : manager_(std::move(manager)) {}
+
 JWIPOSHistoryController::~JWIPOSHistoryController() {
   doneReload_.cancel();
   if (tableView_) {
@@ -67,11 +69,13 @@ int JWIPOSHistoryController::numberOfRowsInSection(TableView&, int) {
 }
 
 std::shared_ptr<TableViewCell> JWIPOSHistoryController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
-  if (recoredOrders_.empty())
-    return JWIPOManager::sharedInstance().recordsRequestFailed() ? JWTableViewCell::loadFailedCell(table)
-                                                                 : JWTableViewCell::noDataCell(table);
+  if (recoredOrders_.empty()) {
+    const auto manager = manager_.lock();
+    return manager && manager->recordsRequestFailed() ? JWTableViewCell::loadFailedCell(table)
+                                                      : JWTableViewCell::noDataCell(table);
+  }
   auto cell = std::dynamic_pointer_cast<JWIPOOrderCell>(table.dequeueReusableCellWithIdentifier(JWIPOOrderCell::kReuseIdentifier));
-  if (!cell) cell = std::make_shared<JWIPOOrderCell>();
+  if (!cell) cell = std::make_shared<JWIPOOrderCell>(manager_);
   cell->setBackgroundColor(Color::clear());
   const size_t row = std::min<size_t>(size_t(std::max(0, path.row)), recoredOrders_.size() - 1);
   cell->setOrder(recoredOrders_[row]);
@@ -113,5 +117,5 @@ void JWIPOSHistoryController::reloadTableViewDataSource() {
 void JWIPOSHistoryController::doneReloadData() {
   reloading_ = false;
   if (refreshView_ && tableView_) refreshView_->refreshScrollViewDataSourceDidFinishedLoading(*tableView_);
-  JWIPOManager::sharedInstance().requestSubscribedListWithPage(1);
+  if (auto manager = manager_.lock()) manager->requestSubscribedListWithPage(1);
 }

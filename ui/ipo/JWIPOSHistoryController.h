@@ -15,6 +15,8 @@
 #include "ui/uikit/RefreshTableHeaderView.h"
 #include "ui/uikit/TableView.h"
 
+class JWIPOManager;
+
 class JWIPOSHistoryController : public JWBaseViewController,
                                 public uikit::TableViewDataSource,
                                 public uikit::TableViewDelegate,
@@ -22,7 +24,9 @@ class JWIPOSHistoryController : public JWBaseViewController,
  public:
   static constexpr const char* kIdentifier = "JWIPOSHistoryController";
 
-  JWIPOSHistoryController() = default;
+  // Asks `manager` for the records and hands it to the rows, held weakly
+  // (gone: nothing is asked).
+  explicit JWIPOSHistoryController(std::weak_ptr<JWIPOManager> manager);
   ~JWIPOSHistoryController() override;
 
   void viewDidLoad() override;
@@ -49,6 +53,7 @@ class JWIPOSHistoryController : public JWBaseViewController,
       uikit::RefreshTableHeaderView& header) override;
 
  private:
+  const std::weak_ptr<JWIPOManager> manager_;
   std::shared_ptr<uikit::TableView> tableView_;
   std::vector<std::shared_ptr<JWIPOOrder>> recoredOrders_;
   std::shared_ptr<uikit::RefreshTableHeaderView> refreshView_;

@@ -27,6 +27,9 @@
 
 using namespace uikit;
 
+JWIPOSSubscribeController::JWIPOSSubscribeController(std::weak_ptr<JWIPOManager> manager)
+    : manager_(std::move(manager)) {}
+
 JWIPOSSubscribeController::~JWIPOSSubscribeController() {
   doneReload_.cancel();
   if (tableView_) {
@@ -93,7 +96,7 @@ void JWIPOSSubscribeController::reloadData() {
 }
 
 void JWIPOSSubscribeController::handleRecordButton() {
-  JWIPOManager::sharedInstance().requestSubscribedListWithPage(1);
+  if (auto manager = manager_.lock()) manager->requestSubscribedListWithPage(1);
   auto records = ScreenRegistry::instantiateViewControllerWithIdentifier(JWIPOSHistoryController::kIdentifier);
   if (records && navigationController()) navigationController()->pushViewController(records, true);
 }
@@ -107,9 +110,11 @@ int JWIPOSSubscribeController::numberOfRowsInSection(TableView& table, int) {
 
 std::shared_ptr<TableViewCell> JWIPOSSubscribeController::cellForRowAtIndexPath(TableView& table, IndexPath path) {
   if (table.tag() == kIssuesTag) {
-    if (enableSubscribeIPOStocks_.empty())
-      return JWIPOManager::sharedInstance().listRequestFailed() ? JWTableViewCell::loadFailedCell(table)
-                                                                : JWTableViewCell::noDataCell(table);
+    if (enableSubscribeIPOStocks_.empty()) {
+      const auto manager = manager_.lock();
+      return manager && manager->listRequestFailed() ? JWTableViewCell::loadFailedCell(table)
+                                                     : JWTableViewCell::noDataCell(table);
+    }
     auto cell = std::dynamic_pointer_cast<JWIPOStockCell>(table.dequeueReusableCellWithIdentifier(JWIPOStockCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<JWIPOStockCell>();
     cell->setDelegate(std::static_pointer_cast<JWIPOSSubscribeController>(shared_from_this()));
@@ -154,12 +159,12 @@ void JWIPOSSubscribeController::confirmQuantity(int64_t tag, const std::string& 
   alert->addButtonWithTitle(localized("取消"), JWAlertViewButtonTypeCancel, nullptr);
   std::weak_ptr<ViewController> weakSelf = weak_from_this();
   alert->addButtonWithTitle(localized("确认认购"), JWAlertViewButtonTypeDefault,
-                            [weakSelf, stock, quant, tag](JWAlertView&) {
+                            [weakSelf, manager = manager_, stock, quant, tag](JWAlertView&) {
                               stock->setLocalSubscribeQuant(quant);
-                              if (tag == kSubscribeTag) {
-                                JWIPOManager::sharedInstance().subscribeIPOStock(stock);
-                              } else {
-                                JWIPOManager::sharedInstance().editSubscribeWithStock(stock, quant);
+                              if (const auto sender = manager.lock(); sender && tag == kSubscribeTag) {
+                                sender->subscribeIPOStock(stock);
+                              } else if (sender) {
+                                sender->editSubscribeWithStock(stock, quant);
                               }
                               if (auto self = std::static_pointer_cast<JWIPOSSubscribeController>(weakSelf.lock())) {
                                 self->dismissPopupQuantListView();
@@ -192,7 +197,7 @@ void JWIPOSSubscribeController::ipoStockCell(JWIPOStockCell& cell, int32_t opera
       return;
     }
     case JWIPOStockCell::kOperationSubscribe: creatPopopQuantListViewWithTag(kSubscribeTag, stock); return;
-    case JWIPOStockCell::kOperationCancel: showCancelAlertWithIPOStock(stock); return;
+    case JWIPOStockCell::kOperationCancel: showCancelAlertWithIPOStock(stock, manager_.lock()); return;
     case JWIPOStockCell::kOperationEdit: creatPopopQuantListViewWithTag(kEditTag, stock); return;
     default: return;
   }
@@ -318,7 +323,8 @@ void JWIPOSSubscribeController::dismissPopupQuantListView() {
 
 // ---- withdrawal
 
-void JWIPOSSubscribeController::showCancelAlertWithIPOStock(const JWIPOManager::Subscription& object) {
+void JWIPOSSubscribeController::showCancelAlertWithIPOStock(const JWIPOManager::Subscription& object,
+                                                            std::shared_ptr<JWIPOManager> manager) {
   // Only over the root container of the logged-in application.
   Window* window = Window::applicationWindow();
   if (!window || !dynamic_cast<JWTradeViewPresenting*>(window->rootViewController().get())) return;
@@ -341,8 +347,9 @@ void JWIPOSSubscribeController::showCancelAlertWithIPOStock(const JWIPOManager::
                               localized("认购申请吗？");
   auto alert = std::make_shared<JWAlertView>(localized("撤回认购"), message);
   alert->setCornerRadius(8);
-  alert->addButtonWithTitle(localized("确定"), JWAlertViewButtonTypeDefault, [object, tradeID](JWAlertView&) {
-    JWIPOManager::sharedInstance().cancelSubscribeWithStock(object, tradeID);
+  if (!manager) manager = JWIPOManager::sharedInstance();
+  alert->addButtonWithTitle(localized("确定"), JWAlertViewButtonTypeDefault, [manager, object, tradeID](JWAlertView&) {
+    if (manager) manager->cancelSubscribeWithStock(object, tradeID);
   });
   alert->addButtonWithTitle(localized("返回"), JWAlertViewButtonTypeCancel, nullptr);
   alert->show();
@@ -385,5 +392,5 @@ void JWIPOSSubscribeController::reloadTableViewDataSource() {
 void JWIPOSSubscribeController::doneReloadData() {
   reloading_ = false;
   if (refreshView_ && tableView_) refreshView_->refreshScrollViewDataSourceDidFinishedLoading(*tableView_);
-  JWIPOManager::sharedInstance().requestIpoStockList();
+  if (auto manager = manager_.lock()) manager->requestIpoStockList();
 }

@@ -39,7 +39,8 @@ class JWIPOSSubscribeController : public JWBaseViewController,
   static constexpr int64_t kSubscribeTag = 1;
   static constexpr int64_t kEditTag = 2;
 
-  JWIPOSSubscribeController() = default;
+  // Sends what the user asks to `manager`, held weakly (gone: nothing is sent).
+  explicit JWIPOSSubscribeController(std::weak_ptr<JWIPOManager> manager);
   ~JWIPOSSubscribeController() override;
 
   void viewDidLoad() override;
@@ -51,8 +52,9 @@ class JWIPOSSubscribeController : public JWBaseViewController,
   void dismissPopupQuantListView();
   // The withdrawal confirmation, for an issue or a record; shown only over
   // the application's root container and only for a subscription with a
-  // trade ID.
-  static void showCancelAlertWithIPOStock(const JWIPOManager::Subscription& object);
+  // trade ID. The withdrawal goes to `manager`, else the application's.
+  static void showCancelAlertWithIPOStock(const JWIPOManager::Subscription& object,
+                                          std::shared_ptr<JWIPOManager> manager = nullptr);
 
   // Pull-to-refresh.
   void reloadTableViewDataSource();
@@ -101,6 +103,7 @@ class JWIPOSSubscribeController : public JWBaseViewController,
   void confirmQuantity(int64_t tag, const std::string& quant);
   static bool tallScreen();
 
+  const std::weak_ptr<JWIPOManager> manager_;
   std::shared_ptr<uikit::TableView> tableView_;
   std::shared_ptr<uikit::Button> recordButton_;
   std::vector<std::shared_ptr<JWIPOStock>> enableSubscribeIPOStocks_;

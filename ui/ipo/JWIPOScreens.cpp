@@ -8,13 +8,14 @@
 
 using uikit::ScreenRegistry;
 
-void registerIpoScreens(std::function<std::optional<std::string>()> webSessionKey) {
+void registerIpoScreens(std::function<std::optional<std::string>()> webSessionKey,
+                        std::weak_ptr<JWIPOManager> manager) {
   if (webSessionKey) JWIPONetworkClient::setWebSessionKeySource(std::move(webSessionKey));
   ScreenRegistry::registerScreen(JWIPOSSubscribeController::kIdentifier,
-                                 [] { return std::make_shared<JWIPOSSubscribeController>(); });
-  ScreenRegistry::registerScreen(JWIPOSSubscribeController::kNavIdentifier, [] {
-    return JWBaseNavController::initWithCoder(std::make_shared<JWIPOSSubscribeController>());
+                                 [manager] { return std::make_shared<JWIPOSSubscribeController>(manager); });
+  ScreenRegistry::registerScreen(JWIPOSSubscribeController::kNavIdentifier, [manager] {
+    return JWBaseNavController::initWithCoder(std::make_shared<JWIPOSSubscribeController>(manager));
   });
   ScreenRegistry::registerScreen(JWIPOSHistoryController::kIdentifier,
-                                 [] { return std::make_shared<JWIPOSHistoryController>(); });
+                                 [manager] { return std::make_shared<JWIPOSHistoryController>(manager); });
 }

@@ -175,11 +175,15 @@ JWAppDelegate* JWAppDelegate::sharedDelegate() { return current(); }
 
 JWAppDelegate::JWAppDelegate(Services services)
     : engine_(services.engine ? std::move(services.engine) : makeEngineSingletons()),
-      vendorIdentifier_(services.vendorIdentifier ? std::move(services.vendorIdentifier)
-                                                  : std::function<std::optional<std::string>()>(machineVendorIdentifier)),
-      openURLClients_(std::move(services.openURLClients)) {
+      vendorIdentifier_(services.vendorIdentifier
+                            ? std::move(services.vendorIdentifier)
+                            : std::function<std::optional<std::string>()>(machineVendorIdentifier)),
+      openURLClients_(std::move(services.openURLClients)),
+      ipoManager_(services.ipoManager ? std::move(services.ipoManager) : std::make_shared<JWIPOManager>()),
+      ipoShared_(ipoManager_),
+      openPlatforms_(std::move(services.openPlatforms)) {
   registerShellScreens();
-  registerIpoScreens([] { return JQTradeService::tradeService().webSessionKey(); });
+  registerIpoScreens([] { return JQTradeService::tradeService().webSessionKey(); }, ipoManager_);
   JWIndexController::registerScreen();
   registerTradeScreens();
 }
@@ -201,7 +205,7 @@ bool JWAppDelegate::didFinishLaunchingWithOptions() {
   deviceIdentifier_ = vendor ? md5Digest(*vendor) : JWCreateUUIDString();
   engine_->setAppMac(deviceIdentifier_);
   // The IPO list is fetched again on activations long after launch.
-  JWIPOManager::sharedInstance().observeApplicationTimes(
+  ipoManager_->observeApplicationTimes(
       *this, [this] { return launchTimeInterval(); }, [this] { return becomeActiveTimeInterval(); });
   // 3. The engine, reporting every login status to this delegate.
   engine_->start(std::static_pointer_cast<JQNetConnectionManagerDelegate>(shared_from_this()));
@@ -364,7 +368,7 @@ void JWAppDelegate::userLoginResult(int status, const std::optional<std::string>
 
 void JWAppDelegate::sessionConnectionDidChangedLoginStatus(int status, const std::optional<std::string>& message) {
   LOG_INFO("login status {}", status);
-  if (status == 0 || status == 3) JWIPOManager::sharedInstance().requestIpoStockList();
+  if (status == 0 || status == 3) ipoManager_->requestIpoStockList();
   if (status == 0) {
     JWStatusBarWindow::displayMessage(localized("已连接到服务器"));
   } else if (status != 10) {

@@ -21,14 +21,14 @@
 #include "engine/core/JQNetConnectionManager.h"
 #include "platform/Observable.h"
 #include "platform/ObserverToken.h"
+#include "ui/ipo/JWIPOManager.h"
 #include "ui/quote/JWThemeFollower.h"
 #include "ui/shell/JWGuideViewController.h"
+#include "ui/shell/JWOpenPlatformsManager.h"
 #include "ui/shell/JWShellEngine.h"
 #include "ui/shell/JWStoreNotices.h"
 #include "ui/uikit/ApplicationLifeCycle.h"
 #include "ui/uikit/Window.h"
-
-class JWOpenPlatformsManager;
 
 inline constexpr const char* kNotifyLoginResponse = "kNotifyLoginResponse";
 inline constexpr const char* kKeyLoginResult = "kKeyLoginResult";
@@ -76,6 +76,12 @@ class JWAppDelegate final : public JQNetConnectionManagerDelegate,
     // The device's identifier for this vendor, if it has one.
     std::function<std::optional<std::string>()> vendorIdentifier;
     JWOpenURLClients openURLClients;
+    // The IPO manager the IPO screens send through; the delegate makes one
+    // when empty.
+    std::shared_ptr<JWIPOManager> ipoManager;
+    // What the shared open-platform manager is made with; the defaults
+    // (JWOpenPlatformsManager::defaultSettings) when empty.
+    std::optional<JWOpenPlatformsManager::Settings> openPlatforms;
   };
 
   // The delegate made last is the application's (sharedDelegate).
@@ -112,6 +118,8 @@ class JWAppDelegate final : public JQNetConnectionManagerDelegate,
   bool idleTimerDisabled() const { return idleTimerDisabled_; }
   const std::string& deviceIdentifier() const { return deviceIdentifier_; }
   JWShellEngine& engine() const { return *engine_; }
+  const std::shared_ptr<JWIPOManager>& ipoManager() const { return ipoManager_; }
+  const std::optional<JWOpenPlatformsManager::Settings>& openPlatformsSettings() const { return openPlatforms_; }
 
   // ---- login statuses
   // While the connection manager retries a lost connection the user is told
@@ -153,6 +161,10 @@ class JWAppDelegate final : public JQNetConnectionManagerDelegate,
   std::shared_ptr<JWShellEngine> engine_;
   std::function<std::optional<std::string>()> vendorIdentifier_;
   JWOpenURLClients openURLClients_;
+  const std::shared_ptr<JWIPOManager> ipoManager_;
+  // The application's IPO manager while this delegate lives.
+  JWIPOManager::Shared ipoShared_;
+  const std::optional<JWOpenPlatformsManager::Settings> openPlatforms_;
 
   std::shared_ptr<uikit::Window> window_;
   uint64_t launchTimeInterval_ = 0;

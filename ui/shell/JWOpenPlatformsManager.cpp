@@ -19,6 +19,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWFactory.h"
 #include "ui/kit/JWStatusBarWindow.h"
+#include "ui/shell/JWAppDelegate.h"
 #include "ui/shell/JWMemberWebAPI.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/Screen.h"
@@ -29,7 +30,6 @@ namespace {
 
 struct OpenPlatformsShared {
   std::shared_ptr<JWOpenPlatformsManager> manager;
-  std::optional<JWOpenPlatformsManager::Settings> settings;
   int made = 0;
 };
 OpenPlatformsShared& openPlatformsShared() {
@@ -106,14 +106,12 @@ JWOpenPlatformsManager::Settings JWOpenPlatformsManager::defaultSettings() {
   return s;
 }
 
-void JWOpenPlatformsManager::setSettings(std::optional<Settings> settings) {
-  openPlatformsShared().settings = std::move(settings);
-}
-
 std::shared_ptr<JWOpenPlatformsManager> JWOpenPlatformsManager::sharedInstance() {
   auto& s = openPlatformsShared();
   if (!s.manager) {
-    s.manager = std::make_shared<JWOpenPlatformsManager>(s.settings ? *s.settings : defaultSettings());
+    const auto* delegate = JWAppDelegate::sharedDelegate();
+    const auto& handed = delegate ? delegate->openPlatformsSettings() : std::nullopt;
+    s.manager = std::make_shared<JWOpenPlatformsManager>(handed ? *handed : defaultSettings());
     ++s.made;
   }
   return s.manager;

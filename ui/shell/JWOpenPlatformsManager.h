@@ -114,11 +114,10 @@ class JWOpenPlatformsManager : public JWQOpenPlatformsSharing,
   // The configuration's web host and the engine's user; clients that are
   // not installed (their libraries do not exist on the desktop).
   static Settings defaultSettings();
-  // What new managers are made with; none: the defaults, read as
-  // each manager is made.
-  static void setSettings(std::optional<Settings> settings);
 
-  // Made on first use; the same until releaseSharedInstance().
+  // Made on first use, with the settings the application delegate was handed
+  // (JWAppDelegate::Services), else the defaults read then; the same until
+  // releaseSharedInstance().
   static std::shared_ptr<JWOpenPlatformsManager> sharedInstance();
   static void releaseSharedInstance();
   static bool hasSharedInstance();

@@ -20,11 +20,6 @@ using namespace uikit;
 
 namespace {
 
-std::optional<JWSharedBindController::WeiboSettings>& weiboOverride() {
-  static std::optional<JWSharedBindController::WeiboSettings> settings;
-  return settings;
-}
-
 // Pairs "k=v&k2=v2" percent-decoded ("+" stays a plus: OAuth values are not form-encoded).
 std::optional<std::string> weiboPairValue(const QString& pairs, const QString& key) {
   const QUrlQuery query(pairs);
@@ -37,17 +32,12 @@ std::optional<std::string> weiboPairValue(const QString& pairs, const QString& k
 }  // namespace
 
 JWSharedBindController::WeiboSettings JWSharedBindController::weiboSettings() {
-  if (weiboOverride()) return *weiboOverride();
   WeiboSettings settings;
   const auto config = JQServerConfig::current();
   std::string host = config ? config->webHost : std::string();
   while (!host.empty() && host.back() == '/') host.pop_back();
   settings.redirectURI = host + "/oauth/get-sina-callback";
   return settings;
-}
-
-void JWSharedBindController::setWeiboSettings(std::optional<WeiboSettings> settings) {
-  weiboOverride() = std::move(settings);
 }
 
 std::string JWSharedBindController::authorisationURL(const WeiboSettings& settings) {
@@ -79,7 +69,7 @@ std::optional<JWSharedBindController::Grant> JWSharedBindController::grantOfRedi
   return std::nullopt;
 }
 
-JWSharedBindController::JWSharedBindController() {
+JWSharedBindController::JWSharedBindController(WeiboSettings settings) : weibo_(std::move(settings)) {
   webView_ = WebView::make({0, 0, 320, Screen::isTall() ? 504.0 : 416.0});
   if (!webView_) webView_ = std::make_shared<JWTextWebView>(Rect{0, 0, 320, Screen::isTall() ? 504.0 : 416.0});
 }
@@ -89,9 +79,8 @@ void JWSharedBindController::setControllerType(int controllerType, int bindingTy
   bindingType_ = bindingType;
   cancelButtonTitle_ = controllerType == 1 ? "返回" : controllerType == 2 ? "取消" : cancelButtonTitle_;
   if (bindingType == JWBindTypeSina) {
-    const WeiboSettings settings = weiboSettings();
-    urlString_ = authorisationURL(settings);
-    redirectURI_ = settings.redirectURI;
+    urlString_ = authorisationURL(weibo_);
+    redirectURI_ = weibo_.redirectURI;
   }
 }
 

@@ -34,9 +34,9 @@ class JWSharedBindController : public JWBaseViewController, public uikit::WebVie
     std::string authorizeURL = "https://api.weibo.com/oauth2/authorize";
     std::string redirectURI;  // the web host's "/oauth/get-sina-callback"
   };
-  // The configuration's web host for the redirect URI unless set.
+  // The application's key and Weibo's page, with the configuration's web
+  // host for the redirect URI.
   static WeiboSettings weiboSettings();
-  static void setWeiboSettings(std::optional<WeiboSettings> settings);
   // The authorisation request, every query value encoded.
   static std::string authorisationURL(const WeiboSettings& settings);
   struct Grant {
@@ -47,7 +47,8 @@ class JWSharedBindController : public JWBaseViewController, public uikit::WebVie
   static bool isRedirect(const std::string& url, const std::string& redirectURI);
   static std::optional<Grant> grantOfRedirect(const std::string& url);
 
-  JWSharedBindController();
+  // Authorises with `settings`; the program's page makers hand the defaults.
+  explicit JWSharedBindController(WeiboSettings settings = weiboSettings());
 
   std::weak_ptr<JWSharedBindControllerDelegate> delegate() const { return delegate_; }
   void setDelegate(std::weak_ptr<JWSharedBindControllerDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -71,6 +72,7 @@ class JWSharedBindController : public JWBaseViewController, public uikit::WebVie
   uikit::Label* failureLabel() const { return failureLabel_.get(); }
 
  private:
+  const WeiboSettings weibo_;
   std::weak_ptr<JWSharedBindControllerDelegate> delegate_;
   int controllerType_ = 0;
   int bindingType_ = 0;

@@ -7,7 +7,9 @@
 
 #include <fstream>
 
+#include "engine/core/DataFolderStores.h"
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQCurrentEngine.h"
 #include "tests/support/TestHome.h"
 #include "platform/KeyedArchive.h"
 
@@ -245,7 +247,9 @@ TEST(IndicatorSetting, DescriptionsAndRanges) {
 
 TEST(IndicatorSetting, HelpInfoPathFallsBackToTheChineseCopy) {
   const auto folder = testsupport::freshFolder("resources");
-  JQAppData::setResourceFolder(folder);
+  // The current engine's stores read the case's folder.
+  const auto stores = DataFolderStores::create(nullptr, platform::Resources(folder));
+  const JQCurrentEngine::Scope engine(JQCurrentEngineParts{.stores = stores.get()});
   JQIndicatorSettingMA ma;
   EXPECT_FALSE(ma.helpInfoPath());
   std::filesystem::create_directories(folder / "zh-Hans.lproj");
@@ -253,7 +257,6 @@ TEST(IndicatorSetting, HelpInfoPathFallsBackToTheChineseCopy) {
   EXPECT_EQ(ma.helpInfoPath(), folder / "zh-Hans.lproj" / "IndicatorUserGuideMA.rtf");
   std::ofstream(folder / "IndicatorUserGuideMA.rtf") << "{\\rtf1}";
   EXPECT_EQ(ma.helpInfoPath(), folder / "IndicatorUserGuideMA.rtf");
-  JQAppData::setResourceFolder({});
 }
 
 TEST(IndicatorSettingColor, QuadrupletsToColours) {

@@ -19,6 +19,7 @@
 
 #include "engine/core/IssuerConfigFile.h"
 #include "engine/core/JQAppData.h"
+#include "engine/core/JQCurrentEngine.h"
 #include "engine/core/JQIssuer.h"
 #include "engine/core/JQShortHandler.h"
 #include "engine/core/JQStock.h"
@@ -290,7 +291,7 @@ TEST_F(DataFolderStoresTest, DownloadedTablesThatDoNotReadLoseTheirVersion) {
     testsupport::damageFile(issuers, damage);
     EXPECT_TRUE(stores.dropUnreadableIssuerFile());
     EXPECT_FALSE(defaults.objectForKey(IssuerConfigFile::stampKey(1)));
-    IssuerConfigFile::installSeedIfNeeded();
+    IssuerConfigFile::installSeedIfNeeded(stores.resources());
     EXPECT_TRUE(IssuerConfigFile::readStoredFile(1));
     EXPECT_FALSE(stores.dropUnreadableIssuerFile());
   }
@@ -360,18 +361,25 @@ TEST_F(DataFolderStoresTest, AnOlderWatchListKeepsTheColumnsBothFilesHave) {
   clear(file);
 }
 
-// Resources without the application database's seed, while it lives.
+// Resources without the application database's seed, and stores of the
+// case's data root made over them, current while they live as an engine's.
 struct NoSeed {
-  NoSeed() {
+  NoSeed()
+      : stores(DataFolderStores::create(nullptr, platform::Resources(withoutSeed()))),
+        current(JQCurrentEngineParts{.stores = stores.get()}) {}
+
+  static fs::path withoutSeed() {
     const auto seed = JQAppData::resourcePath("appdata", "db");
     const auto folder = testsupport::freshFolder("resources-without-seed");
     if (seed)
       for (const auto& entry : fs::directory_iterator(seed->parent_path()))
         if (entry.is_regular_file() && entry.path().filename() != "appdata.db")
           fs::copy_file(entry.path(), folder / entry.path().filename());
-    JQAppData::setResourceFolder(folder);
+    return folder;
   }
-  ~NoSeed() { JQAppData::setResourceFolder({}); }
+
+  std::shared_ptr<DataFolderStores> stores;
+  JQCurrentEngine::Scope current;
 };
 
 // Without the seed the store starts empty with the seed's tables at sequence
@@ -382,18 +390,17 @@ struct NoSeed {
 // it was rebuilt.
 TEST_F(DataFolderStoresTest, WithoutTheSeedTheStoreStartsEmptyAndTheUserIsTold) {
   const fs::path file = local("appdatav4.db");
-  auto& stores = folderStores();
   clear(file);
-  fill(stores, DataStore::kApplicationDatabase, file);  // with the seed, as a user's file is
+  fill(folderStores(), DataStore::kApplicationDatabase, file);  // with the seed, as a user's file is
   {
     // An older program's file: set aside, its watch list still reads.
-    sqlite3* old = open(stores, DataStore::kApplicationDatabase, file);
+    sqlite3* old = open(folderStores(), DataStore::kApplicationDatabase, file);
     ASSERT_NE(old, nullptr);
     execSql(old, "ALTER TABLE Watchlist DROP COLUMN lastClosePrice");
     sqlite3_close(old);
   }
-  stores.takeNotices();
   NoSeed noSeed;
+  auto& stores = *noSeed.stores;
   ASSERT_FALSE(JQAppData::resourcePath("appdata", "db"));
 
   sqlite3* db = open(stores, DataStore::kApplicationDatabase, file);

@@ -2,13 +2,16 @@
 
 #include "engine/core/JQNetConnectionManager.h"
 
+#include "engine/core/JQCurrentEngine.h"
 #include "engine/core/JQOrderHandler.h"
 #include "engine/core/JQServerConfig.h"
+#include "engine/core/JQServerSettings.h"
 #include "engine/core/ShortDataServers.h"
 #include "platform/Clock.h"
 #include "platform/PumpedMainQueue.h"
 #include "platform/Reachability.h"
 #include "platform/TcpSocket.h"
+#include "tests/support/CaseServers.h"
 #include "tests/support/QueueSettle.h"
 
 #include <gtest/gtest.h>
@@ -123,24 +126,29 @@ TEST(LoopbackRule, LoopbackHosts) {
   for (const auto& [host, loopback] : cases) EXPECT_EQ(JQNetConnectionManager::isLoopbackHost(host), loopback) << host;
 }
 
-// Installs server settings for one test and puts the defaults back after.
+// The server settings of an engine, current while it lives, as an engine
+// makes its own.
 class ServerSettings {
  public:
   ServerSettings(std::vector<std::string> production, std::string test, std::string shortProduction,
-                 std::string shortTest) {
+                 std::string shortTest)
+      : settings_(
+            makeSettings(std::move(production), std::move(test), std::move(shortProduction), std::move(shortTest))),
+        current_(JQCurrentEngineParts{.serverSettings = settings_.get()}) {}
+
+ private:
+  static std::shared_ptr<const JQServerSettings> makeSettings(std::vector<std::string> production, std::string test,
+                                                              std::string shortProduction, std::string shortTest) {
     auto config = JQServerConfig::defaults();
     config.productionLoginServers = std::move(production);
     config.testLoginServer = std::move(test);
-    JQServerConfig::setCurrent(std::make_shared<const JQServerConfig>(config));
-    auto servers = std::make_shared<ShortDataServers>();
-    servers->productionHost = std::move(shortProduction);
-    servers->testHost = std::move(shortTest);
-    ShortDataServers::setCurrent(servers);
+    ShortDataServers servers;
+    servers.productionHost = std::move(shortProduction);
+    servers.testHost = std::move(shortTest);
+    return JQServerSettings::fixed(std::move(config), std::move(servers));
   }
-  ~ServerSettings() {
-    JQServerConfig::setCurrent(nullptr);
-    ShortDataServers::setCurrent(nullptr);
-  }
+  std::shared_ptr<const JQServerSettings> settings_;
+  JQCurrentEngine::Scope current_;
 };
 
 TEST(LoopbackRule, EveryServerOfTheEnvironmentMustBeOnLoopback) {
@@ -186,7 +194,7 @@ class ManagerTest : public ::testing::Test {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
     previousSource_ = platform::setReachabilitySource(source_);
-    manager_ = JQNetConnectionManager::create(queue_, nullptr);
+    manager_ = JQNetConnectionManager::create(queue_, nullptr, servers_);
     manager_->setRandomSource([](int64_t low, int64_t) { return low; });
     trade_ = std::make_shared<JQOrderHandler>(platform::SerialQueue::create("trade.test"), nullptr);
     quote_ = std::make_shared<JQBaseHandler>(platform::SerialQueue::create("quote.test"));
@@ -213,6 +221,18 @@ class ManagerTest : public ::testing::Test {
   size_t count(const std::string& report) const {
     return static_cast<size_t>(std::count(delegate_->reports.begin(), delegate_->reports.end(), report));
   }
+  // The servers the manager reads from now on.
+  void useServers(std::vector<std::string> production, std::string test, std::string shortProduction,
+                  std::string shortTest) {
+    auto config = JQServerConfig::defaults();
+    config.productionLoginServers = std::move(production);
+    config.testLoginServer = std::move(test);
+    servers_->setServerConfig(std::move(config));
+    ShortDataServers shortData;
+    shortData.productionHost = std::move(shortProduction);
+    shortData.testHost = std::move(shortTest);
+    servers_->setShortDataServers(std::move(shortData));
+  }
 
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previousMain_;
@@ -221,6 +241,7 @@ class ManagerTest : public ::testing::Test {
   std::shared_ptr<platform::ReachabilitySource> previousSource_;
   // The manager's queue, the test's: syncing on it settles the manager.
   std::shared_ptr<platform::SerialQueue> queue_ = platform::SerialQueue::create("cn.quelmo.connection.test");
+  std::shared_ptr<testengine::CaseServers> servers_ = std::make_shared<testengine::CaseServers>();
   std::shared_ptr<JQNetConnectionManager> manager_;
   std::shared_ptr<JQOrderHandler> trade_;
   std::shared_ptr<JQBaseHandler> quote_;
@@ -261,7 +282,7 @@ TEST_F(ManagerTest, LoopbackAloneIsReachableOnlyForLoopbackServers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ServerSettings settings({c.loginServer, "127.0.0.1", "127.0.0.1"}, "127.0.0.1", "127.0.0.1", "127.0.0.2");
+    useServers({c.loginServer, "127.0.0.1", "127.0.0.1"}, "127.0.0.1", "127.0.0.1", "127.0.0.2");
     source_->setStatus(c.status);
     source_->setLoopbackUp(c.loopbackUp);
     settle();

@@ -63,11 +63,10 @@ TEST(ServerConfig, QuelmoConfigNamesTheFile) {
   setenv("QUELMO_CONFIG", file.c_str(), 1);
   ASSERT_EQ(JQServerConfig::searchPaths().size(), 1u);
   EXPECT_EQ(JQServerConfig::searchPaths()[0], file);
-  JQServerConfig::setCurrent(nullptr);
   EXPECT_EQ(JQServerConfig::current()->loginPort, 9700);
   if (before) setenv("QUELMO_CONFIG", previous.c_str(), 1);
-  else unsetenv("QUELMO_CONFIG");
-  JQServerConfig::setCurrent(nullptr);
+  else
+    unsetenv("QUELMO_CONFIG");
 }
 
 }  // namespace

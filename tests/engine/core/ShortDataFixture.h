@@ -14,6 +14,7 @@
 #include "engine/core/JQShortHandler.h"
 #include "engine/core/JQShortHandlerLauncher.h"
 #include "engine/core/ShortDataServers.h"
+#include "tests/support/CaseServers.h"
 #include "platform/SerialQueue.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -132,7 +133,7 @@ class ShortDataTest : public ::testing::Test {
     previousMain_ = platform::setMainQueue(main_);
     parts_.emplace();
     launcher_ = std::make_unique<JQShortHandlerLauncher>(platform::SerialQueue::create("cn.quelmo.short"),
-                                                         parts_->sharedData());
+                                                         parts_->sharedData(), servers_);
     clock_ = std::make_shared<platform::ManualClock>();
     scopedClock_ = std::make_unique<platform::ScopedClock>(clock_);
     std::tie(production_, test_) = startBrokerPair("127.0.0.1", "127.0.0.2");
@@ -140,11 +141,11 @@ class ShortDataTest : public ::testing::Test {
     port_ = production_->port(PortKind::kShort);
     redirect_ = startBroker("127.0.0.3", 0);
     serve(ShortDataUniverse::synthetic(450, 5));
-    auto servers = std::make_shared<ShortDataServers>();
-    servers->productionHost = "127.0.0.1";
-    servers->testHost = "127.0.0.2";
-    servers->port = port_;
-    ShortDataServers::setCurrent(servers);
+    ShortDataServers servers;
+    servers.productionHost = "127.0.0.1";
+    servers.testHost = "127.0.0.2";
+    servers.port = port_;
+    servers_->setShortDataServers(servers);
     resetClient();
     finished_ = 0;
     listUpdates_ = platform::NotificationCenter::defaultCenter().addObserver(
@@ -163,7 +164,6 @@ class ShortDataTest : public ::testing::Test {
     redirectService_.reset();
     testService_.reset();
     service_.reset();
-    ShortDataServers::setCurrent(nullptr);
     parts_.reset();
     platform::setMainQueue(previousMain_);
   }
@@ -269,6 +269,8 @@ class ShortDataTest : public ::testing::Test {
   std::shared_ptr<platform::MainQueue> previousMain_;
   // The case's application data and short data part.
   std::optional<testengine::DataParts> parts_;
+  // Where the launcher's handlers connect: the brokers started in SetUp.
+  std::shared_ptr<testengine::CaseServers> servers_ = std::make_shared<testengine::CaseServers>();
   std::unique_ptr<JQShortHandlerLauncher> launcher_;
   std::shared_ptr<platform::ManualClock> clock_;
   std::unique_ptr<platform::ScopedClock> scopedClock_;

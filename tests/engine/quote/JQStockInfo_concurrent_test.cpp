@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/CaseData.h"
+#include "tests/support/CaseNews.h"
 
 #include "tests/support/FileEnvironment.h"
 
@@ -23,7 +24,10 @@
 
 namespace {
 
-class JQStockInfoConcurrentTest : public testengine::DataCase {};
+class JQStockInfoConcurrentTest : public testengine::DataCase {
+ protected:
+  testengine::CaseNews news_;
+};
 
 struct Environment : ::testing::Environment {
   void SetUp() override {
@@ -71,8 +75,7 @@ TEST_F(JQStockInfoConcurrentTest, FetchesMergesAndRegistrationsInterleaveSafely)
   devbroker::NewsService news{server};
   ASSERT_TRUE(server.start());
   const std::string host = "http://127.0.0.1:" + std::to_string(server.httpPort());
-  JQStockInfo::resetRegistry();
-  JQStockInfo::setNewsHosts({host, host, host});
+  news_.setNewsHosts({host, host, host});
   std::shared_ptr<platform::TaskQueue> utility = platform::SerialQueue::create("cn.quelmo.utility");
   const auto data = parts_.sharedData();
   data->setServerTime(1'400'000'000.0);

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "tests/support/CaseData.h"
+#include "tests/support/CaseNews.h"
 
 #include "tests/support/FileEnvironment.h"
 
@@ -126,10 +127,8 @@ class JQStockInfoTest : public testengine::DataCase {
   }
 
   void SetUp() override {
-    JQStockInfo::resetRegistry();
     queue = InlineQueue::create();
-    JQStockInfo::setFetchOptions({});
-    JQStockInfo::setNewsHosts({hkHost(), usHost(), "http://127.0.0.1:1"});
+    news_.setNewsHosts({hkHost(), usHost(), "http://127.0.0.1:1"});
     JQAppData::shareInstance()->setServerTime(kNow);
     news->failNextRequests(0);
     news->garbleNextRequests(0);
@@ -147,6 +146,8 @@ class JQStockInfoTest : public testengine::DataCase {
   static inline std::unique_ptr<devbroker::NewsService> news;
   static inline std::mutex usMutex;
   static inline std::vector<devbroker::HttpRequest> usRequests;
+  // The case's news registry, current beside its data, and where its lists load.
+  testengine::CaseNews news_;
   // Where the asks hand the news-list loads.
   std::shared_ptr<InlineQueue> queue;
 };
@@ -318,8 +319,8 @@ TEST_F(JQStockInfoTest, SilentServerTimesOutAndAnswersTheOldInfo) {
   JQStockInfo::getStockInfoForObject(data(), watcher, "NW007", queue);
   const auto fetched = watcher->taken().at(0);
 
-  JQStockInfo::setNewsHosts({silent, silent, silent});
-  JQStockInfo::setFetchOptions({std::chrono::milliseconds(150), 1 << 20});
+  news_.setNewsHosts({silent, silent, silent});
+  news_.setFetchOptions({std::chrono::milliseconds(150), 1 << 20});
   JQStockInfo::getStockInfoForObject(data(), watcher, "NW007", queue, true);
   const auto answers = watcher->taken();
   ::close(fd);
@@ -336,14 +337,14 @@ TEST_F(JQStockInfoTest, OversizedListAnswersTheOldInfo) {
   auto watcher = std::make_shared<Recorder>();
   JQStockInfo::registerObject(data(), watcher, "NW008");
   const auto registered = JQStockInfo::activeInfoForStockID(9100000008);
-  JQStockInfo::setFetchOptions({std::chrono::seconds(15), 4096});
+  news_.setFetchOptions({std::chrono::seconds(15), 4096});
   JQStockInfo::getStockInfoForObject(data(), watcher, "NW008", queue);
   auto answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
   expectHeldListsMarkedFailed(answers[0], registered);
   EXPECT_EQ(JQStockInfo::activeInfoForStockID(9100000008), registered);
 
-  JQStockInfo::setFetchOptions({});
+  news_.setFetchOptions({});
   JQStockInfo::getStockInfoForObject(data(), watcher, "NW008", queue);
   answers = watcher->taken();
   ASSERT_EQ(answers.size(), 1u);
@@ -617,8 +618,13 @@ TEST_F(JQStockInfoTest, QuoteReplyIsMergedIntoANewInfoForEveryWatcher) {
   EXPECT_TRUE(a->taken().empty());
 }
 
-TEST(JQStockInfoValuesTest, ClassValuesAcceptOnlyTheirRanges) {
-  JQStockInfo::resetRegistry();
+// The class values and hosts of a registry of the case's own.
+class JQStockInfoValuesTest : public ::testing::Test {
+ protected:
+  testengine::CaseNews news_;
+};
+
+TEST_F(JQStockInfoValuesTest, ClassValuesAcceptOnlyTheirRanges) {
   EXPECT_EQ(JQStockInfo::skinType(), 3);
   EXPECT_EQ(JQStockInfo::clientType(), 1);
   JQStockInfo::setSkinType(4);
@@ -631,12 +637,10 @@ TEST(JQStockInfoValuesTest, ClassValuesAcceptOnlyTheirRanges) {
   JQStockInfo::setClientType(2);
   EXPECT_EQ(JQStockInfo::skinType(), 2);
   EXPECT_EQ(JQStockInfo::clientType(), 2);
-  JQStockInfo::resetRegistry();
 }
 
-TEST(JQStockInfoValuesTest, UrlsOfEachMarket) {
-  JQStockInfo::resetRegistry();
-  JQStockInfo::setNewsHosts({"http://hk.example", "http://us.example", "http://jump.example"});
+TEST_F(JQStockInfoValuesTest, UrlsOfEachMarket) {
+  news_.setNewsHosts({"http://hk.example", "http://us.example", "http://jump.example"});
   EXPECT_EQ(JQStockInfo::codeSubfixWithMarketType(0), "hk");
   EXPECT_EQ(JQStockInfo::codeSubfixWithMarketType(1), "us");
   EXPECT_EQ(JQStockInfo::codeSubfixWithMarketType(2), "");
@@ -673,7 +677,6 @@ TEST(JQStockInfoValuesTest, UrlsOfEachMarket) {
   JQStockInfoItem bulletin(1);
   bulletin.setStrURL("http://quote.example/a");
   EXPECT_EQ(bulletin.strURL(), "http://quote.example/a");
-  JQStockInfo::resetRegistry();
 }
 
 }  // namespace

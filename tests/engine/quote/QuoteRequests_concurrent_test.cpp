@@ -11,9 +11,11 @@
 #include "engine/quote/JQStockInfo.h"
 #include "engine/quote/JQStockInfoDelegate.h"
 #include "engine/quote/JQStockInfoItem.h"
+#include "engine/quote/JQStockInfoRegistry.h"
 #include "platform/KeyedArchive.h"
 #include "platform/UserDefaults.h"
 #include "tests/engine/quote/QuoteServicesFixture.h"
+#include "tests/support/CaseNews.h"
 
 #include <filesystem>
 #include <set>
@@ -419,7 +421,14 @@ class InfoReceiver : public JQStockInfoDelegate {
 
 TEST_F(QuoteRequestsTest, InformationListItemsGoToTheirListsByType) {
   login();
-  JQStockInfo::resetRegistry();
+  // The case's news registry, handed the replies as the engine hands its own.
+  testengine::CaseNews news;
+  handler_->updateServices(
+      [registry = std::weak_ptr<JQStockInfoRegistry>(news.sharedRegistry())](JQQuoteHandlerServices& services) {
+        services.didFetchedStockInfo = [registry](const JQStockInfoReply& reply) {
+          if (auto r = registry.lock()) r->didFetchedStockInfo(reply);
+        };
+      });
   auto stock = makeStock(701);
   auto receiver = std::make_shared<InfoReceiver>();
   JQStockInfo::registerObject(data_->shared_from_this(), receiver, stock->code());

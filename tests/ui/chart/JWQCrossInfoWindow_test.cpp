@@ -10,6 +10,7 @@
 
 #include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWQCrossInfoView.h"
+#include "ui/kit/JWPhoneTheme.h"
 
 using uikit::Point;
 using uikit::Rect;
@@ -111,10 +112,12 @@ TEST_F(CrossInfoWindowTest, TheWindowStaysWhereItsFactoryPutIt) {
 }
 
 TEST_F(CrossInfoWindowTest, ThemeFlagAndTheAttributeTable) {
+  auto* theme = JWPhoneTheme::currentTheme();
+  theme->setRedIncrease(true);  // the default convention, whatever a case before left
   EXPECT_FALSE(JWQCrossInfoView::themeChanged());
-  JWQCrossInfoView::setThemeChanged(true);
+  theme->setRedIncrease(false);  // the user's setting: green rises
   EXPECT_TRUE(JWQCrossInfoView::themeChanged());
-  JWQCrossInfoView::setThemeChanged(false);
+  theme->setRedIncrease(true);
   EXPECT_FALSE(JWQCrossInfoView::themeChanged());
   // The overlay styles its texts from the chart theme: the table offers nothing.
   for (int32_t type : {0, 1, 2}) {

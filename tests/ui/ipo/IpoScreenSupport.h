@@ -43,7 +43,8 @@ class IpoScreenTest : public IpoTest {
  protected:
   void SetUp() override {
     IpoTest::SetUp();
-    registerIpoScreens();
+    // The screens send through the case's manager, as the delegate's do through its own.
+    registerIpoScreens({}, manager_);
     window_ = std::make_shared<uikit::Window>(uikit::Screen::bounds());
     window_->setBackgroundColor(uikit::Color::black());
     uikit::Window::setApplicationWindow(window_.get());

@@ -44,7 +44,6 @@ class IpoTest : public uitest::EngineUiTest {
     ASSERT_TRUE(http_.start());
     client_ = std::make_shared<JWIPONetworkClient>(http_.url("/mobile/"), [this] { return session_; });
     manager_ = std::make_shared<JWIPOManager>(client_);
-    JWIPOManager::setSharedInstance(manager_);
     resetStore();
     auto& center = platform::NotificationCenter::defaultCenter();
     tokens_.push_back(center.addObserver(kNotifyEnableSubscribeUpdateSuccess, nullptr,
@@ -56,7 +55,6 @@ class IpoTest : public uitest::EngineUiTest {
   void TearDown() override {
     tokens_.clear();
     JWAlertView::clearSharedQueue();
-    JWIPOManager::setSharedInstance(nullptr);
     manager_.reset();
     client_.reset();
     ipo_.releaseHeld();

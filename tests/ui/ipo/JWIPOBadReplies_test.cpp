@@ -65,10 +65,10 @@ class IpoBadRepliesTest : public ipotest::IpoScreenTest {
   // The next start: the process begins with an empty store and a new
   // manager, which asks again (the broker now answers well).
   void restart() {
-    JWIPOManager::setSharedInstance(nullptr);
+    manager_.reset();
     ipotest::resetStore();
     manager_ = std::make_shared<JWIPOManager>(client_);
-    JWIPOManager::setSharedInstance(manager_);
+    registerIpoScreens({}, manager_);
     loadList();
   }
   std::vector<std::string> logged() {
@@ -104,7 +104,7 @@ TEST_F(IpoBadRepliesTest, ADeeplyNestedListIsAMalformedReplyAndTheNextStartIsCle
   const std::string body = R"({"result":0,"stock_all":{"a":{"stock_code":"02618","state":-1,"price_list":)" +
                            nested(60000) + "}}}";
   ipo_.answerNextWith(Op::kList, body);
-  auto screen = std::make_shared<JWIPOSSubscribeController>();
+  auto screen = std::make_shared<JWIPOSSubscribeController>(manager_);
   show(screen);
   loadList();
   EXPECT_TRUE(codes().empty());
@@ -221,7 +221,7 @@ TEST_F(IpoBadRepliesTest, TextsOfSeventyThousandCharactersAreCutToWhatARowShows)
   for (const char* key : {"stock_name", "state_s", "created_s", "notice_date_s"}) record[key] = huge;
   ipo_.answerNextWith(Op::kList, listOf({issue}));
   ipo_.answerNextWith(Op::kRecords, recordsOf({record}));
-  auto screen = std::make_shared<JWIPOSSubscribeController>();
+  auto screen = std::make_shared<JWIPOSSubscribeController>(manager_);
   show(screen);
   ASSERT_NO_FATAL_FAILURE(loadList());
   ASSERT_NO_FATAL_FAILURE(loadRecords());
@@ -242,7 +242,7 @@ TEST_F(IpoBadRepliesTest, TextsOfSeventyThousandCharactersAreCutToWhatARowShows)
 }
 
 TEST_F(IpoBadRepliesTest, AFailedRecordsRequestSaysSoOnTheRecordsScreen) {
-  auto records = std::make_shared<JWIPOSHistoryController>();
+  auto records = std::make_shared<JWIPOSHistoryController>(manager_);
   show(records);
   ipo_.failNext(Op::kRecords, 1, devbroker::IpoService::Fault::kServerError);
   loadRecords();
@@ -258,7 +258,7 @@ TEST_F(IpoBadRepliesTest, AFailedRecordsRequestSaysSoOnTheRecordsScreen) {
 }
 
 TEST_F(IpoBadRepliesTest, AnEmptyListAnswerIsNoFailure) {
-  auto screen = std::make_shared<JWIPOSSubscribeController>();
+  auto screen = std::make_shared<JWIPOSSubscribeController>(manager_);
   show(screen);
   ipo_.answerNextWith(Op::kList, listOf({}));
   loadList();

@@ -376,7 +376,6 @@ TEST_F(IpoManagerTest, AManagerThatGoesTakesItsRetryAndRepliesWithIt) {
   ipo_.holdNext(Op::kRecords, 1);
   manager_->requestSubscribedListWithPage(1);
   ASSERT_TRUE(ipo_.waitForHeld(1, std::chrono::seconds(5)));
-  JWIPOManager::setSharedInstance(nullptr);
   manager_.reset();
   ipo_.releaseHeld();
   ASSERT_TRUE(waitFor([&] { return ipo_.heldCount() == 0; }));

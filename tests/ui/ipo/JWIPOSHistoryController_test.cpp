@@ -23,7 +23,7 @@ using uikit::Rect;
 class RecordsScreenTest : public ipotest::IpoScreenTest {
  protected:
   void open(bool container = true) {
-    screen_ = std::make_shared<JWIPOSHistoryController>();
+    screen_ = std::make_shared<JWIPOSHistoryController>(manager_);
     show(screen_, container);
   }
   void loadRecords() {
@@ -109,7 +109,7 @@ TEST_F(RecordsScreenTest, AmountAndQuantityTexts) {
   order->setBuyCount(12000);
   order->setBuyAmount(3525250);
   order->setState(0);
-  JWIPOOrderCell cell;
+  JWIPOOrderCell cell(manager_);
   cell.setOrder(order);
   EXPECT_EQ(cell.quantCostLabel()->text(), "12,000股 (金额3525.25港币)");
   EXPECT_EQ(cell.nameLabel()->text(), "测试 (01234)");

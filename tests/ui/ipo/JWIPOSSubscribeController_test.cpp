@@ -56,7 +56,7 @@ class WebPageStandIn : public JWBaseViewController, public JWURLScreen {
 class SubscribeScreenTest : public ipotest::IpoScreenTest {
  protected:
   void open(bool container = true) {
-    screen_ = std::make_shared<JWIPOSSubscribeController>();
+    screen_ = std::make_shared<JWIPOSSubscribeController>(manager_);
     show(screen_, container);
   }
   JWIPOStockCell* row(int r) {

@@ -266,7 +266,6 @@ TEST_F(TipsTest, TheVersionTableResetsTheTipsOnceForAMarkedVersion) {
 
   // The shipped table marks the shipped version (looked up where the
   // application's resources are, not in a folder another test chose).
-  JQAppData::setResourceFolder({});
   EXPECT_EQ(JWTipsView::versionTable(JQAppData::resourcePath("TipsFlagForVersion", "plist")).count("2.0.9"), 1u);
   EXPECT_TRUE(JWTipsView::versionTable(std::nullopt).empty());
 }

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "engine/core/JQAppData.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Resources.h"
 #include "tests/support/TestHome.h"
 #include "tests/ui/support/EngineUiTest.h"
 #include "ui/kit/ThemeViews.h"
@@ -47,8 +47,8 @@ const std::filesystem::path& themeResources() {
 // The application's resources are the test's while the suite runs.
 class ThemeManagerTest : public uitest::EngineUiTest {
  protected:
-  static void SetUpTestSuite() { JQAppData::setResourceFolder(themeResources()); }
-  static void TearDownTestSuite() { JQAppData::setResourceFolder({}); }
+  static void SetUpTestSuite() { platform::setResourceFolder(themeResources()); }
+  static void TearDownTestSuite() { platform::setResourceFolder({}); }
   void TearDown() override {
     ThemeManager::shareInstance()->setThemeName(std::nullopt);
     EngineUiTest::TearDown();

@@ -85,7 +85,6 @@ class NewsControllerTest : public uitest::EngineUiTest {
  protected:
   void SetUp() override {
     EngineUiTest::SetUp();
-    JQStockInfo::resetRegistry();
     fetches_ = HeldQueue::create();
     tencent_ = JQAppData::shareInstance()->stockByCode("00700");
     ASSERT_TRUE(tencent_);
@@ -93,7 +92,6 @@ class NewsControllerTest : public uitest::EngineUiTest {
   }
   void TearDown() override {
     list_.reset();
-    JQStockInfo::resetRegistry();
     EngineUiTest::TearDown();
   }
   void deliver(std::shared_ptr<JQStockInfo> info) {

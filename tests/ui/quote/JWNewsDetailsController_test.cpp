@@ -141,13 +141,12 @@ class BrokerArticlePageTest : public QuoteScreenTest {
     news_ = std::make_unique<devbroker::NewsService>(*broker_);
     ASSERT_TRUE(broker_->start());
     const std::string host = "http://127.0.0.1:" + std::to_string(broker_->httpPort());
-    JQStockInfo::setNewsHosts({host, host, host});
+    servers().setWebHost(host);
     news_->setNews("00700.hk", {{8101, 1'700'040'000, "腾讯控股 <季度> 业绩 & 展望", {"00700.hk", "00005.hk"}},
                                 {8102, 1'700'036'400, "腾讯控股 回购股份", {"00700.hk"}}});
   }
   void TearDown() override {
     broker_->stop();
-    JQStockInfo::resetRegistry();
     QuoteScreenTest::TearDown();
     news_.reset();
     broker_.reset();

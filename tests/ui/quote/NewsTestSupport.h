@@ -44,8 +44,8 @@ class NewsListTest : public uitest::EngineUiTest {
     news_ = std::make_unique<devbroker::NewsService>(*broker_);
     ASSERT_TRUE(broker_->start());
     const std::string host = "http://127.0.0.1:" + std::to_string(broker_->httpPort());
-    JQStockInfo::resetRegistry();
-    JQStockInfo::setNewsHosts({host, host, host});
+    // The engine's news lists come from its web host.
+    servers().setWebHost(host);
     utility_ = platform::SerialQueue::create("cn.quelmo.utility");
     JQAppData::shareInstance()->setServerTime(kNewsDay + 600.0);
   }
@@ -53,7 +53,6 @@ class NewsListTest : public uitest::EngineUiTest {
   void TearDown() override {
     list_.reset();
     broker_->stop();
-    JQStockInfo::resetRegistry();
     news_.reset();
     broker_.reset();
     EngineUiTest::TearDown();

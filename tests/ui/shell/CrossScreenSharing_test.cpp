@@ -65,7 +65,7 @@ class CrossScreenSharingTest : public ShellTest {
     settings.apiBaseURL = http_.url("/mobile/");
     settings.session = [] { return JWOpenPlatformsManager::Session{880001, "s+k"}; };
     settings.makeWeChatClient = [this] { return std::make_unique<CrossScreenWeChat>(&sent_); };
-    JWOpenPlatformsManager::setSettings(settings);
+    openPlatforms_ = settings;
     JWOpenPlatformsManager::releaseSharedInstance();
 
     user_ = quoteviewtest::logIn(1);
@@ -95,7 +95,6 @@ class CrossScreenSharingTest : public ShellTest {
 
   void TearDown() override {
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(std::nullopt);
     WebView::registerMaker({});
     http_.stop();
     quoteviewtest::logOut();

@@ -25,6 +25,8 @@
 #include "platform/SerialQueue.h"
 #include "tests/support/TestHome.h"
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/ipo/JWIPOManager.h"
+#include "ui/ipo/JWIPOSSubscribeController.h"
 #include "ui/shell/JWLoginViewController.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/kit/JWPhoneTheme.h"
@@ -33,6 +35,7 @@
 #include "ui/uikit/ApplicationLifeCycle.h"
 #include "ui/uikit/NavigationBar.h"
 #include "ui/uikit/NavigationController.h"
+#include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/Screen.h"
 
 namespace shelltest {
@@ -125,6 +128,7 @@ TEST_F(AppDelegateTest, AKeyringThatDoesNotAnswerDelaysTheLaunchOnlyUntilTheTime
   JWAppDelegate::Services services;
   services.engine = engine_;
   services.vendorIdentifier = [] { return std::optional<std::string>("VENDOR-1"); };
+  services.ipoManager = ipo_;
   delegate_ = JWAppDelegate::create(std::move(services));
   EXPECT_TRUE(delegate_->didFinishLaunchingWithOptions()) << "returns at once";
   pump();
@@ -164,7 +168,6 @@ TEST_F(AppDelegateTest, TheFirstLaunchTurnsOrderConfirmationOnOnce) {
 // The launch hands the tips this application's version and the shipped
 // version table: a marked version brings the tips back once.
 TEST_F(AppDelegateTest, TheLaunchResetsTheTipsOnceForAMarkedVersion) {
-  JQAppData::setResourceFolder({});
   const std::string version = JQAppData::shareInstance()->appVersionString();
   ASSERT_TRUE(JWTipsView::versionTable(JQAppData::resourcePath("TipsFlagForVersion", "plist"))[version])
       << "the shipped table marks the shipped version";
@@ -340,6 +343,29 @@ TEST_F(AppDelegateTest, ConnectedShowsANoticeAndAsksForTheIPOs) {
   EXPECT_FALSE(JWAlertView::currentAlertView());
   for (int status : {1, 2, 3, 5, 10}) delegate.sessionConnectionDidChangedLoginStatus(status, std::nullopt);
   EXPECT_EQ(ipo_->requestCount(), 2) << "statuses 0 and 3 only";
+}
+
+// The IPO manager the delegate is handed is the application's while that
+// delegate lives, and the one the IPO screens it registers send through; a
+// delegate made later takes over, and an ended one leaves none behind.
+TEST_F(AppDelegateTest, TheDelegatesIpoManagerIsTheApplicationsWhileItLives) {
+  EXPECT_EQ(JWIPOManager::sharedInstance(), nullptr);
+  makeDelegate();
+  EXPECT_EQ(JWIPOManager::sharedInstance(), ipo_);
+  auto screen = std::dynamic_pointer_cast<JWIPOSSubscribeController>(
+      uikit::ScreenRegistry::instantiateViewControllerWithIdentifier(JWIPOSSubscribeController::kIdentifier));
+  ASSERT_NE(screen, nullptr);
+  screen->doneReloadData();
+  EXPECT_EQ(ipo_->requestCount(), 1) << "the registered screen asks the delegate's manager";
+
+  auto first = delegate_;
+  auto later = std::make_shared<CountingIpoManager>();
+  makeDelegate({.ipoManager = later});
+  EXPECT_EQ(JWIPOManager::sharedInstance(), later);
+  first.reset();
+  EXPECT_EQ(JWIPOManager::sharedInstance(), later) << "the earlier delegate's end leaves the later's";
+  delegate_.reset();
+  EXPECT_EQ(JWIPOManager::sharedInstance(), nullptr);
 }
 
 // While the connection manager retries a lost connection, the status bar

@@ -15,7 +15,6 @@
 #include "devbroker/AvatarService.h"
 #include "devbroker/HttpServer.h"
 #include "engine/core/JQAppData.h"
-#include "engine/core/JQServerConfig.h"
 #include "engine/core/JQUserData.h"
 #include "engine/core/JQUserDefaults.h"
 #include "engine/core/JWFiles.h"
@@ -38,7 +37,6 @@ class LeftMenuTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    previousConfig_ = JQServerConfig::current();
     user_ = std::make_shared<JQUserData>();
     user_->setUserID(880001);
     user_->setIdentifier("A880001");
@@ -51,7 +49,6 @@ class LeftMenuTest : public ShellTest {
   void TearDown() override {
     menuRoot_ = nullptr;
     JQAppData::shareInstance()->setUser(nullptr);
-    JQServerConfig::setCurrent(previousConfig_);
     ShellTest::TearDown();
   }
 
@@ -82,7 +79,6 @@ class LeftMenuTest : public ShellTest {
   }
   std::optional<IndexPath> highlighted(JWLeftMenuController& menu) { return menu.tableView()->indexPathForSelectedRow(); }
 
-  std::shared_ptr<const JQServerConfig> previousConfig_;
   std::shared_ptr<JQUserData> user_;
   JWMenuController* menuRoot_ = nullptr;
 };
@@ -497,9 +493,7 @@ class AvatarDownloadTest : public LeftMenuTest {
   void SetUp() override {
     LeftMenuTest::SetUp();
     ASSERT_TRUE(http_.start());
-    auto config = std::make_shared<JQServerConfig>(JQServerConfig::defaults());
-    config->webHost = http_.url("");
-    JQServerConfig::setCurrent(config);
+    servers().setWebHost(http_.url(""));
   }
   void TearDown() override {
     http_.stop();

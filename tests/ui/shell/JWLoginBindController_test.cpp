@@ -32,12 +32,11 @@ class LoginBindTest : public ShellTest {
     JWOpenPlatformsManager::Settings settings;
     settings.apiBaseURL = http_.url("/mobile/");
     settings.session = [] { return JWOpenPlatformsManager::Session{880003, "s+k"}; };
-    JWOpenPlatformsManager::setSettings(settings);
+    openPlatforms_ = settings;
     JWOpenPlatformsManager::releaseSharedInstance();
   }
   void TearDown() override {
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(std::nullopt);
     http_.stop();
     ShellTest::TearDown();
   }

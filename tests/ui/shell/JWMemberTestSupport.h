@@ -12,7 +12,6 @@
 
 #include "devbroker/HttpServer.h"
 #include "devbroker/MemberService.h"
-#include "engine/core/JQServerConfig.h"
 #include "platform/Log.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/uikit/ActionSheet.h"
@@ -58,7 +57,6 @@ class MemberTest : public ShellTest {
   void TearDown() override {
     if (auto sheet = uikit::ActionSheet::visibleSheet()) sheet->dismissWithClickedButtonIndex(-1, false);
     advance(1.0);
-    JQServerConfig::setCurrent(previousConfig_);
     ShellTest::TearDown();
     http_.stop();
   }
@@ -66,12 +64,7 @@ class MemberTest : public ShellTest {
   static jwmember::SessionSource sessionOf(int64_t user = kUserID) {
     return [user] { return jwmember::Session{user, kSessionKey}; };
   }
-  void pointWebHostAt(const std::string& host) {
-    if (!previousConfig_) previousConfig_ = JQServerConfig::current();
-    auto config = std::make_shared<JQServerConfig>(JQServerConfig::defaults());
-    config->webHost = host;
-    JQServerConfig::setCurrent(config);
-  }
+  void pointWebHostAt(const std::string& host) { servers().setWebHost(host); }
   // A host where nothing listens: a server started and stopped.
   static std::string closedHost() {
     devbroker::HttpServer closed;
@@ -83,7 +76,6 @@ class MemberTest : public ShellTest {
 
   devbroker::HttpServer http_;
   devbroker::MemberService members_{http_};
-  std::shared_ptr<const JQServerConfig> previousConfig_;
 };
 
 }  // namespace shelltest

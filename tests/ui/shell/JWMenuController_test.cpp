@@ -500,17 +500,18 @@ TEST_F(MenuTest, TheTelephoneSheetDialsTheChosenRegion) {
 class MenuShareTest : public MenuTest {
  protected:
   void SetUp() override {
-    MenuTest::SetUp();
-    ASSERT_TRUE(http_.start());
+    // The delegate the menu's launch makes is handed the case's settings.
+    const bool started = http_.start();
     JWOpenPlatformsManager::Settings settings = JWOpenPlatformsManager::defaultSettings();
     settings.apiBaseURL = http_.url("/mobile/");
     settings.session = [] { return JWOpenPlatformsManager::Session{880001, "web-key"}; };
-    JWOpenPlatformsManager::setSettings(settings);
+    openPlatforms_ = settings;
+    MenuTest::SetUp();
+    ASSERT_TRUE(started);
     JWOpenPlatformsManager::releaseSharedInstance();
   }
   void TearDown() override {
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(std::nullopt);
     http_.stop();
     MenuTest::TearDown();
   }

@@ -5,6 +5,8 @@
 
 #include "ui/shell/JWOpenPlatformsManager.h"
 
+#include "ui/shell/JWAppDelegate.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -71,7 +73,8 @@ class OpenPlatformsTest : public uitest::EngineUiTest {
     settings.makeWeChatClient = [this] {
       return std::make_unique<OpenPlatformsWeChat>(&weChatScenes_, &clientsInstalled_);
     };
-    JWOpenPlatformsManager::setSettings(settings);
+    // The application's delegate, handed the case's settings.
+    delegate_ = JWAppDelegate::create(JWAppDelegate::Services{.openPlatforms = settings});
     JWOpenPlatformsManager::releaseSharedInstance();
     manager_ = JWOpenPlatformsManager::sharedInstance();
     for (const char* name : {kNotifyCheckOpenIDResultRespons, kNotifySharedResultRespons, kNotifySharedBindResponse})
@@ -90,7 +93,7 @@ class OpenPlatformsTest : public uitest::EngineUiTest {
           EXPECT_EQ(message.find(secret), std::string::npos) << message;
     }
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(std::nullopt);
+    delegate_.reset();
     http_.stop();
     JWStatusBarWindow::hide();
     JWStatusBarWindow::disableToAppear(false);
@@ -119,6 +122,7 @@ class OpenPlatformsTest : public uitest::EngineUiTest {
 
   devbroker::HttpServer http_;
   devbroker::OpenPlatformService service_{http_};
+  std::shared_ptr<JWAppDelegate> delegate_;
   std::shared_ptr<JWOpenPlatformsManager> manager_;
   std::vector<platform::ObserverToken> tokens_;
   std::vector<platform::Notification> posted_;

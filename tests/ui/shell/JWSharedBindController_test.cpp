@@ -26,10 +26,9 @@ class WeiboPageTest : public uitest::EngineUiTest {
     settings.appKey = "397160284";
     settings.authorizeURL = "https://weibo.test/oauth2/authorize";
     settings.redirectURI = "http://broker.test:8080/oauth/get-sina-callback";
-    JWSharedBindController::setWeiboSettings(settings);
     grants_ = platform::NotificationCenter::defaultCenter().addObserver(
         kNotifySharedAccessTokenSuccessful, nullptr, [this](const platform::Notification& n) { posted_.push_back(n); });
-    page_ = std::make_shared<JWSharedBindController>();
+    page_ = std::make_shared<JWSharedBindController>(settings);
     page_->setControllerType(2, JWBindTypeSina);
     page_->view();
     web_ = dynamic_cast<FakeWebView*>(page_->webView());
@@ -38,7 +37,6 @@ class WeiboPageTest : public uitest::EngineUiTest {
   void TearDown() override {
     grants_.reset();
     page_.reset();
-    JWSharedBindController::setWeiboSettings(std::nullopt);
     uikit::WebView::registerMaker({});
     JWStatusBarWindow::hide();
     JWStatusBarWindow::disableToAppear(false);

@@ -48,7 +48,10 @@ class SharedPanelTest : public ShellTest {
     settings.apiBaseURL = http_.url("/mobile/");
     settings.session = [] { return JWOpenPlatformsManager::Session{880001, "s+k"}; };
     settings.makeWeChatClient = [this] { return std::make_unique<SharedPanelWeChat>(&scenes_); };
-    JWOpenPlatformsManager::setSettings(settings);
+    openPlatforms_ = settings;
+    // The panel's shares go through the manager of the application's
+    // delegate, made before any login.
+    makeDelegate();
     JWOpenPlatformsManager::releaseSharedInstance();
     panel_ = std::make_shared<JWSharedController>();
     panel_->setDelegate(opener_);
@@ -57,7 +60,6 @@ class SharedPanelTest : public ShellTest {
   void TearDown() override {
     panel_.reset();
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(std::nullopt);
     uikit::WebView::registerMaker({});
     http_.stop();
     ShellTest::TearDown();

@@ -12,6 +12,7 @@
 #include "devbroker/OpenPlatformService.h"
 #include "platform/NotificationCenter.h"
 #include "tests/ui/support/EngineUiTest.h"
+#include "ui/shell/JWAppDelegate.h"
 #include "ui/kit/JWStatusBarWindow.h"
 
 namespace {
@@ -30,7 +31,8 @@ class SharedEditTest : public uitest::EngineUiTest {
     JWOpenPlatformsManager::Settings settings;
     settings.apiBaseURL = http_.url("/mobile/");
     settings.session = [] { return JWOpenPlatformsManager::Session{7, "k+y"}; };
-    JWOpenPlatformsManager::setSettings(settings);
+    // The application's delegate, handed the case's settings.
+    delegate_ = JWAppDelegate::create(JWAppDelegate::Services{.openPlatforms = settings});
     JWOpenPlatformsManager::releaseSharedInstance();
     QImage pixels(4, 4, QImage::Format_ARGB32);
     pixels.fill(QColor(20, 120, 200));
@@ -44,7 +46,7 @@ class SharedEditTest : public uitest::EngineUiTest {
   void TearDown() override {
     editor_.reset();
     JWOpenPlatformsManager::releaseSharedInstance();
-    JWOpenPlatformsManager::setSettings(std::nullopt);
+    delegate_.reset();
     http_.stop();
     JWStatusBarWindow::hide();
     JWStatusBarWindow::disableToAppear(false);
@@ -54,6 +56,7 @@ class SharedEditTest : public uitest::EngineUiTest {
   devbroker::HttpServer http_;
   devbroker::OpenPlatformService service_{http_};
   std::shared_ptr<SharedEditDismisser> dismisser_ = std::make_shared<SharedEditDismisser>();
+  std::shared_ptr<JWAppDelegate> delegate_;
   std::shared_ptr<JWSharedEditController> editor_;
 };
 

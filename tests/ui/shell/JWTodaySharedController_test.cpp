@@ -106,9 +106,7 @@ class TodayCardScreenTest : public uitest::EngineUiTest {
     window_->setRootViewController(nullptr);
     root_.reset();
     window_.reset();
-    // A case's settings hold the servers of its own run: a later case's
-    // manager must not call them.
-    JWOpenPlatformsManager::setSettings(std::nullopt);
+    // The shared manager the case made goes with it: a later case makes its own.
     JWOpenPlatformsManager::releaseSharedInstance();
     advance(1.0);
     EngineUiTest::TearDown();
@@ -237,7 +235,6 @@ TEST_F(TodayCardScreenTest, TheChosenFigureButtonStandsApartAndTheMarkFollowsThe
 
 TEST_F(TodayCardScreenTest, AShareToAPlatformWithoutItsClientIsToldAsAFailure) {
   // The program's own clients: none is installed on the desktop.
-  JWOpenPlatformsManager::setSettings(JWOpenPlatformsManager::defaultSettings());
   JWOpenPlatformsManager::releaseSharedInstance();
   JWStatusBarWindow::disableToAppear(true);  // the notices wait, to be read
   JWStatusBarWindow::hide();

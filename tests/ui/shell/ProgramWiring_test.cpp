@@ -528,6 +528,7 @@ class ProgramWiringTest : public ShellTest {
     JWAppDelegate::Services services;
     services.engine = engine_;
     services.vendorIdentifier = [] { return std::optional<std::string>("VENDOR-1"); };
+    services.ipoManager = ipo_;
     delegate_ = JWAppDelegate::create(std::move(services));
   }
 };

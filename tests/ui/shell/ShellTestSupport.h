@@ -194,7 +194,6 @@ class ShellTest : public uitest::EngineUiTest {
     d.setInteger(1, kGuideHadShowForOBVersion);
     JWOpenPlatformsManager::releaseSharedInstance();
     ipo_ = std::make_shared<CountingIpoManager>();
-    JWIPOManager::setSharedInstance(ipo_);
     opened_.clear();
     exits_.clear();
     uikit::URLOpener::setHandler([this](const std::string& url) {
@@ -228,7 +227,6 @@ class ShellTest : public uitest::EngineUiTest {
     advance(kittest::kNoticeRunsOut);
     uikit::URLOpener::setHandler(nullptr);
     uikit::ApplicationExit::setHook(nullptr);
-    JWIPOManager::setSharedInstance(nullptr);
     EngineUiTest::TearDown();
   }
 
@@ -247,11 +245,21 @@ class ShellTest : public uitest::EngineUiTest {
     return engine;
   }
 
-  // A delegate launched to the end (keychain answered).
-  JWAppDelegate& launch(JWAppDelegate::Services services = {}) {
+  // The application's delegate, made as the program makes it and not
+  // launched yet, with the case's engine, IPO manager and open-platform
+  // settings unless `services` names others.
+  JWAppDelegate& makeDelegate(JWAppDelegate::Services services = {}) {
     if (!services.engine) services.engine = engine_;
     if (!services.vendorIdentifier) services.vendorIdentifier = [] { return std::optional<std::string>("VENDOR-1"); };
+    if (!services.ipoManager) services.ipoManager = ipo_;
+    if (!services.openPlatforms) services.openPlatforms = openPlatforms_;
     delegate_ = JWAppDelegate::create(std::move(services));
+    return *delegate_;
+  }
+
+  // A delegate launched to the end (keychain answered).
+  JWAppDelegate& launch(JWAppDelegate::Services services = {}) {
+    makeDelegate(std::move(services));
     EXPECT_TRUE(delegate_->didFinishLaunchingWithOptions());
     settle();
     EXPECT_TRUE(delegate_->isLaunchFinished());
@@ -290,6 +298,9 @@ class ShellTest : public uitest::EngineUiTest {
   std::shared_ptr<MemoryKeychain> keychain_;
   std::shared_ptr<JWAppDelegate> delegate_;
   std::shared_ptr<CountingIpoManager> ipo_;
+  // What the shared open-platform manager is made with (the delegate is
+  // handed them): the program's defaults unless the case sets its own.
+  std::optional<JWOpenPlatformsManager::Settings> openPlatforms_;
   std::vector<std::string> opened_;
   std::vector<int> exits_;
   std::vector<int> posted_;

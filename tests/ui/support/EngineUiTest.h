@@ -3,12 +3,14 @@
 // Screens that reach the engine: the UI fixture (UiTest.h) with an engine of
 // the case's own, made once the manual clock and the pumped main queue are in
 // place and ended before they go. It talks to no server: the default server
-// settings of the tests lead nowhere.
+// settings of the tests lead nowhere, unless the case points them (its web
+// host, say) at a server of its own through servers().
 
 #include <memory>
 
 #include "engine/root/JQTradeService.h"
 #include "tests/support/CaseEngine.h"
+#include "tests/support/CaseServers.h"
 #include "tests/ui/support/UiTest.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWHUDWindow.h"
@@ -29,7 +31,7 @@ class EngineUiTest : public UiTest {
 
   void SetUp() override {
     UiTest::SetUp();
-    engine_ = std::make_unique<JQTradeService>(engineParts());
+    engine_ = std::make_unique<JQTradeService>(engineParts(), servers_);
   }
 
   void TearDown() override {
@@ -46,8 +48,12 @@ class EngineUiTest : public UiTest {
   }
 
   JQTradeService& engine() const { return *engine_; }
+  // The server settings the case's engine (and every screen reading
+  // JQServerConfig::current()) sees.
+  testengine::CaseServers& servers() const { return *servers_; }
 
  private:
+  std::shared_ptr<testengine::CaseServers> servers_ = std::make_shared<testengine::CaseServers>();
   std::unique_ptr<JQTradeService> engine_;
 };
 
