@@ -10,7 +10,6 @@
 #include "platform/MainQueue.h"
 #include "ui/chart/ChartNumerics.h"
 #include "ui/chart/JWTheme.h"
-#include "ui/kit/JWPhoneTheme.h"
 #include "ui/uikit/Localization.h"
 #include "ui/uikit/Path.h"
 #include "ui/uikit/Palette.h"
@@ -88,8 +87,6 @@ std::shared_ptr<JWQCrossInfoView> JWQCrossInfoView::iOSCrossInfoView() {
   view.showDots_ = view.showValueLabel_ = view.showCrossLine_ = view.showDetailInfo_ = true;
   return *shared;
 }
-
-bool JWQCrossInfoView::themeChanged() { return !JWPhoneTheme::currentTheme()->redIncrease(); }
 
 std::optional<uikit::TextStyle> JWQCrossInfoView::textLabelAttributesWithType(int32_t) { return std::nullopt; }
 std::optional<uikit::TextStyle> JWQCrossInfoView::headerTextAttributes() { return std::nullopt; }

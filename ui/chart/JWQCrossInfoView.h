@@ -107,10 +107,6 @@ class JWQCrossInfoView : public JWQChartAbstractView {
   uikit::Rect restrictedRectInScreen() const { return restrictedRectInScreen_; }
   void setRestrictedRectInScreen(const uikit::Rect& r) { restrictedRectInScreen_ = r; }
 
-  // For hosts that restyle after a theme change: whether the rise and fall
-  // colours are the user's green-rise convention rather than the default
-  // (JWPhoneTheme, which announces each change).
-  static bool themeChanged();
   // Text attributes for hosts that style the panel's texts themselves. The
   // overlay draws with the chart theme's font and colours, so these offer
   // none: every answer is empty.

@@ -10,7 +10,6 @@
 
 #include "tests/ui/support/EngineUiTest.h"
 #include "ui/chart/JWQCrossInfoView.h"
-#include "ui/kit/JWPhoneTheme.h"
 
 using uikit::Point;
 using uikit::Rect;
@@ -111,14 +110,7 @@ TEST_F(CrossInfoWindowTest, TheWindowStaysWhereItsFactoryPutIt) {
   EXPECT_EQ(window->crossInfoView()->frame(), (Rect{0, 0, 240, 186}));
 }
 
-TEST_F(CrossInfoWindowTest, ThemeFlagAndTheAttributeTable) {
-  auto* theme = JWPhoneTheme::currentTheme();
-  theme->setRedIncrease(true);  // the default convention, whatever a case before left
-  EXPECT_FALSE(JWQCrossInfoView::themeChanged());
-  theme->setRedIncrease(false);  // the user's setting: green rises
-  EXPECT_TRUE(JWQCrossInfoView::themeChanged());
-  theme->setRedIncrease(true);
-  EXPECT_FALSE(JWQCrossInfoView::themeChanged());
+TEST_F(CrossInfoWindowTest, TheAttributeTableOffersNothing) {
   // The overlay styles its texts from the chart theme: the table offers nothing.
   for (int32_t type : {0, 1, 2}) {
     EXPECT_FALSE(JWQCrossInfoView::textLabelAttributesWithType(type)) << type;
