@@ -5,7 +5,7 @@
 // stock-list refresh then fills Stock from sequence 0). Codes compare
 // without case so that the search prefix "code LIKE 'x%'" can use the code
 // index. The stock search index (StockSearchIndex.h) and the user's
-// Watchlist are made apart. Every statement is idempotent; SQL only, shared
+// Watchlist (below) are made apart. Every statement is idempotent; SQL only, shared
 // with the seed generator.
 namespace app_database {
 
@@ -30,5 +30,11 @@ inline constexpr const char* kCreate =
     "debug INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX IF NOT EXISTS StockCode ON Stock(code);"
     "CREATE TABLE IF NOT EXISTS DBInfo(tableName TEXT PRIMARY KEY, version INTEGER NOT NULL DEFAULT 0);";
+
+// The user's watch list, copied over from a damaged file like the rest of
+// the user's rows.
+inline constexpr const char* kCreateWatchlist =
+    "CREATE TABLE IF NOT EXISTS Watchlist(userID INTEGER, ID INTEGER,  sequence INTEGER, price INTEGER,"
+    "          lastClosePrice INTEGER, PRIMARY KEY(userID,ID));";
 
 }  // namespace app_database

@@ -70,9 +70,6 @@ struct DatabaseSpec {
   bool (*rebuildDerived)(sqlite3* db) = nullptr;
 };
 
-constexpr const char* kWatchlistCreate =
-    "CREATE TABLE IF NOT EXISTS Watchlist(userID INTEGER, ID INTEGER,  sequence INTEGER, price INTEGER,"
-    "          lastClosePrice INTEGER, PRIMARY KEY(userID,ID));";
 constexpr const char* kIndicatorSettingCreate =
     "CREATE TABLE IF NOT EXISTS KLineIndicatorSetting(indicatorType INTEGER PRIMARY KEY, setting BLOB)";
 
@@ -91,7 +88,7 @@ const DatabaseSpec& databaseSpec(DataStore store) {
        {"DBInfo", "tableName, version", nullptr}},
       {{"Watchlist", "userID, ID, sequence, price, lastClosePrice", nullptr},
        {"KLineIndicatorSetting", "indicatorType, setting", nullptr}},
-      {{"Watchlist", "userID, ID, sequence, price, lastClosePrice", kWatchlistCreate},
+      {{"Watchlist", "userID, ID, sequence, price, lastClosePrice", app_database::kCreateWatchlist},
        {"KLineIndicatorSetting", "indicatorType, setting", kIndicatorSettingCreate}},
       0,
       "StockSearch",

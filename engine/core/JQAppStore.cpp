@@ -1,5 +1,6 @@
 #include "engine/core/JQAppStore.h"
 
+#include "engine/core/AppDatabaseSchema.h"
 #include "engine/core/DataFolderStores.h"
 #include "engine/core/JQDeviceFacts.h"
 #include "engine/core/JQStock.h"
@@ -23,9 +24,8 @@ using sqlite_statement::Statement;
 
 namespace {
 
-constexpr const char* kCreateWatchlist =
-    "CREATE TABLE IF NOT EXISTS Watchlist(userID INTEGER, ID INTEGER,  sequence INTEGER, price INTEGER,"
-    "          lastClosePrice INTEGER, PRIMARY KEY(userID,ID));";
+using app_database::kCreateWatchlist;
+
 // A user's row here marks the stored list as holding an edit the server has
 // not acknowledged, so neither a restart nor the next login's download loses
 // it. Written with the list, in its transaction.
