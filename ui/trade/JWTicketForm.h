@@ -236,7 +236,8 @@ class JWTicketForm : public platform::Observable {
   void updateTradeForm();
   // The user set the price: no first price replaces it any more.
   void userSetsPrice(JQFiveZero price);
-  // The user gave the field another value by other means than typing.
+  // The field holds its refused key no more: taken back, or the field was
+  // given another value (a step, a preset, a level of the order book).
   void liftRefusal(int tag) { refusals_.erase(tag); }
   // A price being typed ("12.", "1.50") stays while it means `value`.
   static void showPrice(std::string& text, JQFiveZero value);
