@@ -18,6 +18,10 @@ inline constexpr uint16_t kNotEnoughShares = 24;  // a sell beyond the shares th
 inline constexpr uint16_t kNoAccount = 25;        // the user has no account in that market
 inline constexpr uint16_t kBadPrice = 26;         // a priced order without a price
 inline constexpr uint16_t kExpired = 27;          // carried by an order its day ended unfilled
+// A modification of an order that is no longer working names its state.
+inline constexpr uint16_t kOrderCancelled = 28;
+inline constexpr uint16_t kOrderFilled = 29;
+inline constexpr uint16_t kOrderDeleted = 30;
 inline constexpr uint16_t kNoSuchOrder = 44;
 
 }  // namespace devbroker::BrokerCode

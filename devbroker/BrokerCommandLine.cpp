@@ -86,6 +86,10 @@ BrokerCommandLine::BrokerCommandLine()
                [this](const std::string& v) { return parseMilliseconds(v, settings_.pushMilliseconds); });
   line_.flag("always-open", "the market trades around the clock, its calendar aside (for measurements at any hour)",
              [this] { settings_.alwaysOpen = true; });
+  line_.flag("partial-fills",
+             "the paper accounts fill an order in parts, at most a quarter of it (in whole board lots) at each "
+             "market push, so a partly filled order shows before the last fill",
+             [this] { settings_.partialFills = true; });
   line_.option("state", "FILE", "where the paper accounts are kept between runs (SQLite)",
                std::string(kDefaultStateFile) + " next to the program", [this](const std::string& v) {
                  if (v.empty()) return false;

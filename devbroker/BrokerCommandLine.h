@@ -3,7 +3,7 @@
 // The broker's command line:
 //   devbroker [--host 127.0.0.1] [--trade-port N] [--quote-port N] [--short-port N]
 //             [--http-port N] [--accounts FILE] [--universe FILE] [--push-ms N]
-//             [--always-open] [--state FILE] [--fresh] [--clock TIME]
+//             [--always-open] [--partial-fills] [--state FILE] [--fresh] [--clock TIME]
 // A port of 0 picks a free one. Without --accounts or --universe the default
 // files are looked up next to the program (BrokerDataFiles.h); without
 // --state the paper accounts are kept in "devbroker-state.db" next to it.
@@ -28,6 +28,8 @@ struct BrokerSettings {
   std::optional<std::filesystem::path> universeFile;
   uint32_t pushMilliseconds = 1000;
   bool alwaysOpen = false;  // the market trades around the clock, its calendar aside
+  // The paper accounts fill orders in parts.
+  bool partialFills = false;
   // Given on the command line.
   std::optional<std::filesystem::path> stateFile;
   // Forget the state, start from the fixtures.

@@ -16,6 +16,16 @@ int64_t valueOf(uint64_t quantity, uint32_t price) {
   return static_cast<int64_t>(v > max ? max : v);
 }
 
+// The code a refused action answers for an order that no longer works:
+// what became of it.
+uint16_t endedStateCode(const HKPaperOrder& order) {
+  switch (order.status) {
+    case 2: return order.errorCode == BrokerCode::kExpired ? BrokerCode::kExpired : BrokerCode::kOrderCancelled;
+    case 3: return BrokerCode::kOrderDeleted;
+    default: return order.remaining() == 0 ? BrokerCode::kOrderFilled : BrokerCode::kSystemError;
+  }
+}
+
 bool crosses(const HKPaperOrder& order, uint32_t market) {
   if (order.orderType == 1) return true;  // auction: takes the market
   return order.sell ? order.price <= market : order.price >= market;
@@ -220,8 +230,14 @@ HKPaperAccount::Outcome HKPaperAccount::modify(uint64_t orderID, uint64_t quanti
                                                const PriceSource& prices) {
   Outcome out;
   auto* o = findOrder(orderID);
-  if (!o || !o->working()) {
+  if (!o) {
     out.error = kNoSuchOrder;
+    return out;
+  }
+  // Cancelled, filled or expired meanwhile (from another session, or by
+  // the market): the refusal says which.
+  if (!o->working()) {
+    out.error = endedStateCode(*o);
     return out;
   }
   if (lockedAuction(*o, now)) {
@@ -405,6 +421,15 @@ void HKPaperAccount::fill(HKPaperOrder& order, uint64_t quantity, uint32_t price
   changes.account = true;
 }
 
+uint64_t HKPaperAccount::fillLimit(const HKPaperOrder& order) const {
+  if (!partialLots_) return maxFillPerMatch_;
+  const uint64_t lot = std::max<uint64_t>(partialLots_(order.code), 1);
+  const uint64_t quarter = order.quantity / 4 + (order.quantity % 4 != 0 ? 1 : 0);
+  const uint64_t lots = std::max<uint64_t>(quarter / lot + (quarter % lot != 0 ? 1 : 0), 1);
+  const uint64_t part = lots > UINT64_MAX / lot ? UINT64_MAX : lots * lot;
+  return std::min(part, maxFillPerMatch_);
+}
+
 HKPaperChanges HKPaperAccount::matchOrder(HKPaperOrder& order, uint64_t now, const PriceSource& prices) {
   HKPaperChanges changes;
   if (!order.working() || !order.enabled) return changes;
@@ -419,7 +444,7 @@ HKPaperChanges HKPaperAccount::matchOrder(HKPaperOrder& order, uint64_t now, con
   if (!hours_.trading(at)) return changes;
   const auto market = prices(order.code);
   if (market && *market != 0 && crosses(order, *market))
-    fill(order, std::min(order.remaining(), maxFillPerMatch_), *market, now, changes);
+    fill(order, std::min(order.remaining(), fillLimit(order)), *market, now, changes);
   else if (!opened)
     return changes;
   changes.orders.push_back(order);

@@ -148,6 +148,11 @@ class HKPaperAccount {
   const HKPaperPosition* position(const std::string& code) const;
 
   void setMaxFillPerMatch(uint64_t shares) { maxFillPerMatch_ = shares; }
+  // The board lot of a code. Given one, each match fills at most a quarter
+  // of an order, in whole lots and one lot at least, so that an order of a
+  // few lots fills in parts; without (the default) it fills all it can.
+  using LotSource = std::function<uint64_t(const std::string& code)>;
+  void setPartialFills(LotSource lots) { partialLots_ = std::move(lots); }
   void setHours(TradingHours hours) { hours_ = hours; }
   const TradingHours& hours() const { return hours_; }
 
@@ -203,6 +208,8 @@ class HKPaperAccount {
   void release(HKPaperOrder& order);
   void fill(HKPaperOrder& order, uint64_t quantity, uint32_t price, uint64_t now, HKPaperChanges& changes);
   HKPaperChanges matchOrder(HKPaperOrder& order, uint64_t now, const PriceSource& prices);
+  // The most one match fills of the order.
+  uint64_t fillLimit(const HKPaperOrder& order) const;
   void startDay(uint64_t now, HKPaperChanges& changes);
   bool lockedAuction(const HKPaperOrder& order, uint64_t now) const;
 
@@ -210,6 +217,7 @@ class HKPaperAccount {
   int64_t todayBuy_ = 0;
   int64_t todaySell_ = 0;
   uint64_t maxFillPerMatch_ = UINT64_MAX;
+  LotSource partialLots_;
   uint64_t nextOrderID_ = 700000001;
   uint64_t nextTradeID_ = 900000001;
   int32_t day_ = TradingHours::kAnyDay;  // the Hong Kong day today's figures belong to

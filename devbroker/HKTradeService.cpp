@@ -116,7 +116,27 @@ void HKTradeService::setPageSize(uint32_t records) {
 void HKTradeService::setMaxFillPerMatch(uint64_t shares) {
   std::lock_guard lock(mutex_);
   maxFill_ = std::max<uint64_t>(shares, 1);
-  for (auto& [id, a] : accounts_) a.setMaxFillPerMatch(maxFill_);
+  for (auto& [id, a] : accounts_) setFills(a);
+}
+
+void HKTradeService::setPartialFills(bool on) {
+  std::lock_guard lock(mutex_);
+  partialFills_ = on;
+  for (auto& [id, a] : accounts_) setFills(a);
+}
+
+void HKTradeService::setFills(HKPaperAccount& account) const {
+  account.setMaxFillPerMatch(maxFill_);
+  if (!partialFills_) {
+    account.setPartialFills(nullptr);
+    return;
+  }
+  // The instruments never change after construction: the matching thread
+  // may read them through this.
+  account.setPartialFills([this](const std::string& code) -> uint64_t {
+    const MarketInstrument* known = instrument(code);
+    return known ? std::max<uint32_t>(known->unit, 1) : 1;
+  });
 }
 
 void HKTradeService::setInitialCash(int64_t thousandths) {
@@ -152,7 +172,7 @@ HKPaperAccount* HKTradeService::accountOf(uint64_t userID) {
     const BrokerAccount* book = server_.accounts().findUser(userID);
     if (book && !book->trades("HK")) return nullptr;
     it = accounts_.emplace(userID, HKPaperAccount(initialCash_)).first;
-    it->second.setMaxFillPerMatch(maxFill_);
+    setFills(it->second);
     it->second.setHours(hours_);
   }
   return &it->second;
@@ -195,7 +215,7 @@ void HKTradeService::useStateStore(BrokerStateStore* store) {
       LOG_ERROR("devbroker: the Hong Kong account of user {} in the state file cannot be read; it starts anew", userID);
       continue;
     }
-    account->setMaxFillPerMatch(maxFill_);
+    setFills(*account);
     account->setHours(hours_);
     // A day may have passed since: yesterday's lists become history now.
     account->beginDay(now());

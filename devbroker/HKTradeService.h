@@ -54,6 +54,9 @@ class HKTradeService : public IpoFunds {
   void setPageSize(uint32_t records);
   // Shares one match fills at most (large orders then fill in parts).
   void setMaxFillPerMatch(uint64_t shares);
+  // Every order of a few lots fills in parts: a quarter of it (in whole
+  // board lots) a match, so a partly filled order shows before the last fill.
+  void setPartialFills(bool on);
   // Cash of accounts opened from now on, in thousandths.
   void setInitialCash(int64_t thousandths);
   // The next reply to `command` refuses with `result` and `errorCode`.
@@ -110,6 +113,8 @@ class HKTradeService : public IpoFunds {
   HKPaperAccount* accountOf(uint64_t userID);
   HKPaperAccount::PriceSource prices() const;
   const MarketInstrument* instrument(const std::string& code) const;
+  // Under the lock: how the account fills (its largest part, its lots).
+  void setFills(HKPaperAccount& account) const;
   uint64_t now() const;
   void collectPushes(uint64_t userID, const HKPaperChanges& changes, std::vector<Push>& pushes);
   void send(const std::vector<Push>& pushes);
@@ -126,6 +131,7 @@ class HKTradeService : public IpoFunds {
   uint32_t pageSize_ = 20;
   int64_t initialCash_ = 1'000'000'000;
   uint64_t maxFill_ = UINT64_MAX;
+  bool partialFills_ = false;
   std::map<uint16_t, std::deque<Scripted>> scripts_;
   std::map<uint64_t, HKPaperAccount> accounts_;
   std::vector<TradeRequest> requests_;

@@ -7,6 +7,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace devbroker {
@@ -29,6 +30,9 @@ bool isZero(const clt_key& key) {
 }
 
 constexpr uint16_t kSessionCommands[] = {6001, 6003, 6004, 6201, 6302};
+// Ended trade sessions remembered to refuse their quote logins; older ones
+// have long lost their keys anyway.
+constexpr size_t kEndedSessionsKept = 1024;
 
 }  // namespace
 
@@ -130,6 +134,24 @@ std::vector<uint64_t> QuoteSessionService::loggedInConnections() const {
   return out;
 }
 
+void QuoteSessionService::endSession(uint64_t sessionID, std::chrono::milliseconds grace) {
+  std::vector<std::shared_ptr<FrameConnection>> ended;
+  {
+    std::lock_guard lock(mutex_);
+    endedSessions_.push_back(sessionID);
+    if (endedSessions_.size() > kEndedSessionsKept) endedSessions_.pop_front();
+    for (auto& [id, s] : sessions_) {
+      if (!s.loggedIn || s.sessionID != sessionID) continue;
+      s.loggedIn = false;
+      if (auto c = s.connection.lock()) ended.push_back(std::move(c));
+    }
+  }
+  for (const auto& c : ended) {
+    LOG_INFO("devbroker[quote#{}]: its trade session was logged in elsewhere; this session ends", c->id());
+    c->after(grace, [](FrameConnection& connection) { connection.close(); });
+  }
+}
+
 bool QuoteSessionService::push(uint64_t connection, std::vector<uint8_t> body) {
   std::shared_ptr<FrameConnection> c;
   {
@@ -221,6 +243,13 @@ void QuoteSessionService::onLogin(FrameConnection& connection, const Frame& fram
   }
   if (!sound && outcome.kind == QuoteLoginOutcome::Kind::kSuccess)
     outcome = QuoteLoginOutcome::refused(brokerText("登录校验失败", frame.head.language));
+  bool endedSession = false;
+  {
+    std::lock_guard lock(mutex_);
+    endedSession = std::find(endedSessions_.begin(), endedSessions_.end(), login.sessionID) != endedSessions_.end();
+  }
+  if (endedSession && outcome.kind == QuoteLoginOutcome::Kind::kSuccess)
+    outcome = QuoteLoginOutcome::refused(brokerText("账号已在别处登录", frame.head.language));
 
   auto w = util_byteios_net::growable(256);
   switch (outcome.kind) {
@@ -246,6 +275,7 @@ void QuoteSessionService::onLogin(FrameConnection& connection, const Frame& fram
       std::lock_guard lock(mutex_);
       auto& session = sessions_[connection.id()];
       session.userID = login.userID;
+      session.sessionID = login.sessionID;
       session.loggedIn = true;
       // A new session starts with nothing subscribed.
       session.masks.clear();

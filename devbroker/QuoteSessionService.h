@@ -9,12 +9,17 @@
 // It installs the broker's connection hook, so that a quote connection
 // starts with the trade session key it must decrypt the login with.
 //
+// A trade session that a later login of its user ended takes its quote
+// session with it (endSession): no more pushes, its login refused from then
+// on, and the connection closed after the same grace the trade side gives.
+//
 // Threads: the handlers run on the broker's I/O thread; the public methods
 // are safe from any thread.
 
 #include "devbroker/DevBrokerServer.h"
 #include "engine/wire/clt_key_store.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -99,6 +104,11 @@ class QuoteSessionService {
   // Logged-in quote connections, oldest first.
   std::vector<uint64_t> loggedInConnections() const;
 
+  // Ends the quote sessions logged in with this trade session ID: they are
+  // pushed nothing more, closed after `grace`, and a login with the ID is
+  // refused from now on.
+  void endSession(uint64_t sessionID, std::chrono::milliseconds grace);
+
   // A 6202 push to one connection; false when it is not open.
   bool push(uint64_t connection, std::vector<uint8_t> body);
   // A 6301 push of a global-information body to every logged-in connection.
@@ -109,6 +119,7 @@ class QuoteSessionService {
  private:
   struct Session {
     uint64_t userID = 0;
+    uint64_t sessionID = 0;
     bool loggedIn = false;
     std::map<uint64_t, uint64_t> masks;
     std::weak_ptr<FrameConnection> connection;
@@ -133,6 +144,8 @@ class QuoteSessionService {
   std::vector<std::pair<uint8_t, uint8_t>> marketStates_{{1, 3}, {10, 5}};
   uint32_t nextToken_ = 0x51000000;
   std::map<uint64_t, Session> sessions_;
+  // Trade sessions ended by a later login, newest last; a bounded memory.
+  std::deque<uint64_t> endedSessions_;
   std::vector<QuoteRequest> requests_;
   std::vector<QuoteLogin> logins_;
   std::vector<std::vector<QuoteSubscribeEntry>> subscribeRequests_;

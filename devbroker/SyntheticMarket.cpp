@@ -1,6 +1,8 @@
 #include "devbroker/SyntheticMarket.h"
 
 #include "devbroker/QuotePushBuilder.h"
+#include "devbroker/WrittenBytes.h"
+#include "engine/wire/util_byteios_net.h"
 #include "platform/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -17,12 +19,23 @@ constexpr uint64_t kBrokerKeyTag = 0x0200000000000000ull;
 const uint16_t kQueueBrokers[] = {9061, 9062, 9033, 9051, 9101, 9071};
 // Finished days whose minute bars the market keeps for the chart pages.
 constexpr size_t kKeptDays = 7;
+// Outside the sessions a market that trades at every step trades thinly: a
+// twentieth of a plain minute's volume a minute.
+constexpr double kOffSessionShare = 1.0 / 20.0;
 
 int64_t systemSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 int calendarOfMarket(uint8_t marketID) { return TradingCalendar::isUSMarket(marketID) ? 10 : 1; }
+
+// The day a market trading on the calendar's days trades at an instant:
+// today from its local midnight when it is a trading day, else the trading
+// day before.
+int32_t calendarDayAt(const TradingCalendar& calendar, int marketID, int64_t at) {
+  const int32_t today = calendar.localDay(marketID, at);
+  return calendar.isTradingDay(marketID, today) ? today : calendar.previousTradingDay(marketID, today);
+}
 
 struct BookLevels {
   std::vector<QuotePushBuilder::Level> asks, bids;
@@ -56,6 +69,8 @@ SyntheticMarket::SyntheticMarket(QuoteSessionService& service, std::vector<Marke
     if (options_.followsCalendar) {
       const auto sessions = calendar.daySessions(market, today);
       if (sessions.empty() || start < sessions.front().begin) day = calendar.previousTradingDay(market, today);
+    } else if (options_.calendarDays) {
+      day = calendarDayAt(calendar, market, start);
     }
     current[market] = day;
     anchors[market] = calendar.previousTradingDay(market, day);
@@ -67,7 +82,7 @@ SyntheticMarket::SyntheticMarket(QuoteSessionService& service, std::vector<Marke
     Quote q;
     q.instrument = i;
     const int32_t day = current[calendarOfMarket(i.marketID)];
-    if (options_.followsCalendar) {
+    if (options_.followsCalendar || options_.calendarDays) {
       // The day so far, as the history walks it from an opening near the
       // previous close.
       const uint32_t open = history_->openingAfter(i.ID, day, i.lastClose);
@@ -96,6 +111,15 @@ SyntheticMarket::SyntheticMarket(QuoteSessionService& service, std::vector<Marke
 SyntheticMarket::~SyntheticMarket() { stop(); }
 
 int64_t SyntheticMarket::now() const { return options_.clock ? options_.clock() : systemSeconds(); }
+
+MarketOptions SyntheticMarket::programOptions(bool alwaysOpen, std::function<int64_t()> clock) {
+  MarketOptions options;
+  options.followsCalendar = !alwaysOpen;
+  options.calendarDays = alwaysOpen;
+  options.announcesMarketTimes = true;
+  options.clock = std::move(clock);
+  return options;
+}
 
 std::vector<MarketInstrument> SyntheticMarket::loadUniverse(const std::filesystem::path& file, std::string* error) {
   std::vector<MarketInstrument> out;
@@ -163,6 +187,25 @@ std::vector<std::pair<uint8_t, uint8_t>> SyntheticMarket::marketStatesAt(int64_t
   return {{1, stateOf(1)}, {10, stateOf(10)}};
 }
 
+std::vector<std::pair<uint8_t, uint32_t>> SyntheticMarket::marketTimesAt(int64_t unix) {
+  const TradingCalendar calendar;
+  auto closeOf = [&](int market) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(calendar.latestTradingDayClose(market, unix), 0, UINT32_MAX));
+  };
+  const uint32_t hongKong = closeOf(1), newYork = closeOf(10);
+  return {{1, hongKong}, {4, hongKong}, {5, hongKong}, {10, newYork}};
+}
+
+std::vector<uint8_t> SyntheticMarket::marketTimeBody(const std::vector<std::pair<uint8_t, uint32_t>>& times) {
+  auto w = util_byteios_net::growable(64);
+  w.write_be(uint16_t{1});
+  w.write_be(uint16_t{5})
+      .write_be(static_cast<uint16_t>(1 + 5 * times.size()))
+      .write_be(static_cast<uint8_t>(times.size()));
+  for (const auto& [market, time] : times) w.write_be(market).write_be(time);
+  return bytesOf(w);
+}
+
 void SyntheticMarket::startDay(Quote& q, int32_t day, uint32_t previousClose, uint32_t open) {
   if (!q.minutes.empty()) {
     q.pastDays.emplace_back(q.day, std::move(q.minutes));
@@ -189,6 +232,10 @@ void SyntheticMarket::advance(Quote& q, int64_t now) {
     if (today > q.day && !sessions.empty() && now >= sessions.front().begin)
       startDay(q, today, q.price, history_->openingAfter(q.instrument.ID, today, q.price));
     if (!calendar.sessionAt(market, now)) return;  // closed: nothing trades
+  } else if (options_.calendarDays) {
+    // A trading day starts at its local midnight, near the last price.
+    if (today > q.day && calendar.isTradingDay(market, today))
+      startDay(q, today, q.price, history_->openingAfter(q.instrument.ID, today, q.price));
   } else if (today > q.day) {
     startDay(q, today, q.price, q.price);
   }
@@ -204,6 +251,16 @@ uint32_t SyntheticMarket::minuteSlotAt(const Quote& q, int64_t now) const {
     if (calendar.minuteOfDay(q.instrument.marketID, s->begin) >= 13 * 60) first = std::min(s->begin + 60, s->end);
     return static_cast<uint32_t>(std::clamp<int64_t>(ceiling, first, s->end));
   }
+  if (options_.calendarDays && !options_.followsCalendar) {
+    // Off the sessions: the day's latest minute item, or before the
+    // opening its first, so every trade lies on the client's slots.
+    const auto slots = calendar.minuteSlots(q.instrument.marketID, q.day);
+    if (!slots.empty()) {
+      const auto after =
+          std::upper_bound(slots.begin(), slots.end(), now, [](int64_t t, uint32_t slot) { return t < int64_t{slot}; });
+      return after == slots.begin() ? slots.front() : *std::prev(after);
+    }
+  }
   return ceiling;
 }
 
@@ -214,7 +271,13 @@ void SyntheticMarket::trade(Quote& q, int64_t now) {
     std::normal_distribution<double> move(0.0, MarketHistory::minuteVolatility(i) * std::sqrt(stepMinutes_));
     q.level += move(random_);
   }
-  const uint32_t price = q.minutes.empty() ? q.open : MarketHistory::roundToTick(i, std::exp(q.level));
+  uint32_t price = q.minutes.empty() ? q.open : MarketHistory::roundToTick(i, std::exp(q.level));
+  // A price set for this step: the walk takes the same draws and goes on from it.
+  if (const auto set = nextPrices_.find(i.ID); set != nextPrices_.end()) {
+    price = std::max<uint32_t>(set->second, 1);
+    q.level = std::log(static_cast<double>(price));
+    nextPrices_.erase(set);
+  }
   q.direction = price > q.price ? 1 : price < q.price ? 2 : 3;
   q.price = price;
 
@@ -223,7 +286,9 @@ void SyntheticMarket::trade(Quote& q, int64_t now) {
   const uint32_t slot = minuteSlotAt(q, now);
   const auto slots = history_->calendar().minuteSlots(i.marketID, q.day);
   double share = 1.0 / 330.0;
-  if (const auto at = std::lower_bound(slots.begin(), slots.end(), slot); at != slots.end() && *at == slot) {
+  if (options_.calendarDays && !options_.followsCalendar && !history_->calendar().sessionAt(i.marketID, now)) {
+    share *= kOffSessionShare;
+  } else if (const auto at = std::lower_bound(slots.begin(), slots.end(), slot); at != slots.end() && *at == slot) {
     const bool twoSessions = !TradingCalendar::isUSMarket(i.marketID);
     double total = 0;
     for (size_t s = 0; s < slots.size(); ++s) total += MarketHistory::volumeShape(s, slots.size(), twoSessions);
@@ -398,7 +463,11 @@ std::vector<uint8_t> SyntheticMarket::frameFor(const std::map<uint64_t, uint64_t
     }
     if (!q.minutes.empty()) {
       const MarketBar& last = q.minutes.back();
-      if (mask & (0x100 | 0x200)) {
+      // A minute item closes its minute, so the forming one is at most a
+      // minute ahead; one further ahead (trades before the opening) waits
+      // for its time.
+      const bool minuteDue = int64_t{last.time} <= int64_t{now} + 60;
+      if (minuteDue && (mask & (0x100 | 0x200))) {
         // The minute forming now, after the one before it (closed).
         std::vector<QuotePushBuilder::MinuteItem> minutes;
         std::vector<QuotePushBuilder::KLineItem> bars;
@@ -416,7 +485,7 @@ std::vector<uint8_t> SyntheticMarket::frameFor(const std::map<uint64_t, uint64_t
       const std::pair<uint64_t, uint32_t> intraday[] = {
           {0x200000, 300}, {0x400000, 900}, {0x800000, 1800}, {0x1000000, 3600}};
       for (const auto& [kind, step] : intraday) {
-        if (!(mask & kind)) continue;
+        if (!minuteDue || !(mask & kind)) continue;
         std::vector<QuotePushBuilder::KLineItem> bars;
         for (const auto& m : q.minutes) {
           const uint32_t stamp = barStampOf(history_->calendar(), inst.marketID, m.time, step);
@@ -462,6 +531,7 @@ void SyntheticMarket::step() {
   const auto connections = service_.loggedInConnections();
   std::map<uint64_t, std::vector<uint8_t>> frames;
   std::optional<std::vector<std::pair<uint8_t, uint8_t>>> changedStates;
+  std::optional<std::vector<std::pair<uint8_t, uint32_t>>> timesToAnnounce;
   {
     std::lock_guard lock(mutex_);
     ++steps_;
@@ -470,12 +540,24 @@ void SyntheticMarket::step() {
       auto states = marketStatesAt(at);
       if (states != states_) changedStates = states_ = std::move(states);
     }
+    if (options_.announcesMarketTimes) {
+      // Announced after the login reply went out, so a client hears them
+      // after its own login has started its tables' update.
+      auto times = marketTimesAt(at);
+      const bool newcomer = std::any_of(connections.begin(), connections.end(), [&](uint64_t c) {
+        return std::find(announcedConnections_.begin(), announcedConnections_.end(), c) == announcedConnections_.end();
+      });
+      if (times != marketTimes_ || newcomer) timesToAnnounce = times;
+      marketTimes_ = std::move(times);
+      announcedConnections_ = connections;
+    }
     for (uint64_t c : connections) frames[c] = frameFor(service_.subscriptions(c), static_cast<uint32_t>(at));
   }
   if (changedStates) {
     service_.setMarketStates(*changedStates);
     service_.pushGlobalInfo(QuoteSessionService::marketStateBody(*changedStates));
   }
+  if (timesToAnnounce) service_.pushGlobalInfo(marketTimeBody(*timesToAnnounce));
   for (auto& [c, frame] : frames)
     if (!frame.empty()) service_.push(c, std::move(frame));
 }
@@ -501,6 +583,11 @@ uint32_t SyntheticMarket::priceOf(uint64_t ID) const {
 uint64_t SyntheticMarket::steps() const {
   std::lock_guard lock(mutex_);
   return steps_;
+}
+
+void SyntheticMarket::setNextPrice(uint64_t ID, uint32_t price) {
+  std::lock_guard lock(mutex_);
+  nextPrices_[ID] = price;
 }
 
 std::optional<std::vector<MarketBar>> SyntheticMarket::liveMinutes(uint64_t ID, int32_t day) const {

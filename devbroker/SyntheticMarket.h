@@ -20,7 +20,20 @@
 //   pushed (6301);
 // - trading at every step (the default, for tests): the day is the one the
 //   market started on, opening at the universe's price, and every step moves
-//   it, whatever the hour.
+//   it, whatever the hour;
+// - trading at every step on the calendar's days (the program's
+//   --always-open): every step moves the price, whatever the hour, but the
+//   day is the calendar's (a trading day from its local midnight; weekends
+//   and holidays go on with the day before, already walked from the history
+//   up to the start) and its minute bars lie on the day's sessions, as the
+//   chart pages and the trading-time tables lay them out: a trade outside
+//   the sessions joins the day's latest minute (before the opening, its
+//   first), thinly.
+//
+// Either way it can announce each market's time (global information type
+// 5, the close of the latest trading day) to every connection that logs in
+// and whenever it moves on, so a client brings its trading-time tables up
+// to date when a market's day changes.
 //
 // Threads: step() may be called from any thread; start() runs it on a thread
 // of its own until stop().
@@ -49,6 +62,10 @@ struct MarketOptions {
   bool followsCalendar = false;
   // Unix seconds; the system clock when empty.
   std::function<int64_t()> clock;
+  // Without followsCalendar: trade at every step on the calendar's days.
+  bool calendarDays = false;
+  // Push the markets' times (6301, type 5) at logins and day changes.
+  bool announcesMarketTimes = false;
 };
 
 class SyntheticMarket {
@@ -58,6 +75,11 @@ class SyntheticMarket {
   ~SyntheticMarket();
   SyntheticMarket(const SyntheticMarket&) = delete;
   SyntheticMarket& operator=(const SyntheticMarket&) = delete;
+
+  // The program's market: trading in its calendar's sessions, or (with
+  // --always-open) at every step on its calendar's days; either way
+  // announcing the markets' times.
+  static MarketOptions programOptions(bool alwaysOpen, std::function<int64_t()> clock);
 
   // The stocks of the universe file; empty when it cannot be read.
   static std::vector<MarketInstrument> loadUniverse(const std::filesystem::path& file, std::string* error = nullptr);
@@ -70,6 +92,12 @@ class SyntheticMarket {
   // (0 not open yet, 1 auction, 2 waiting to open, 3 morning or trading,
   // 4 lunch break, 5 afternoon, 6 closed, 7 holiday).
   static std::vector<std::pair<uint8_t, uint8_t>> marketStatesAt(int64_t unix);
+  // The markets' times at an instant, as the client's trading-time
+  // controller keeps its markets (1, 4, 5 on Hong Kong's calendar, 10 on New
+  // York's): the close of each one's latest trading day.
+  static std::vector<std::pair<uint8_t, uint32_t>> marketTimesAt(int64_t unix);
+  // A global-information body with one type 5 item of those times.
+  static std::vector<uint8_t> marketTimeBody(const std::vector<std::pair<uint8_t, uint32_t>>& times);
 
   // One move of every stock that trades now and one push per connection.
   void step();
@@ -80,6 +108,9 @@ class SyntheticMarket {
 
   uint32_t priceOf(uint64_t ID) const;
   uint64_t steps() const;
+  // For tests: the next step that trades the stock trades it at `price`
+  // (thousandths) in place of its walk, which goes on from there.
+  void setNextPrice(uint64_t ID, uint32_t price);
   // The market's clock (Unix seconds) and whether it keeps its calendar's
   // sessions; the paper accounts trade by both.
   int64_t now() const;
@@ -136,6 +167,10 @@ class SyntheticMarket {
   uint64_t steps_ = 0;
   double stepMinutes_ = 1.0;  // market time one step stands for
   std::vector<std::pair<uint8_t, uint8_t>> states_;
+  std::map<uint64_t, uint32_t> nextPrices_;
+  // The times last announced, and the connections they reached.
+  std::vector<std::pair<uint8_t, uint32_t>> marketTimes_;
+  std::vector<uint64_t> announcedConnections_;
 
   PeriodicWorker worker_;
 };

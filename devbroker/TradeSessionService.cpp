@@ -65,6 +65,13 @@ std::optional<std::vector<uint8_t>> sessionUnhex(const std::string& text) {
   return out;
 }
 
+// Session push 1005, category 0: type 0 logged in elsewhere, 4 password changed.
+std::vector<uint8_t> forcedLogoutBody(uint8_t type) {
+  auto w = util_byteios_net::growable(16);
+  w.write_be(uint8_t{0}).write_be(type).write_be(uint32_t{1});
+  return bytesOf(w);
+}
+
 uint64_t sessionUnixNow() {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
@@ -87,6 +94,9 @@ TradeSessionService::TradeSessionService(DevBrokerServer& server) : server_(serv
       {BrokerCode::kBadPrice, "价格无效", "價格無效", "Invalid price"},
       {BrokerCode::kExpired, "当日未成交，订单已失效", "當日未成交，訂單已失效",
        "Not filled on its day; the order expired"},
+      {BrokerCode::kOrderCancelled, "订单已撤销", "訂單已撤銷", "The order was cancelled"},
+      {BrokerCode::kOrderFilled, "订单已全部成交", "訂單已全部成交", "The order is filled"},
+      {BrokerCode::kOrderDeleted, "订单已删除", "訂單已刪除", "The order was deleted"},
       {44, "订单不存在", "訂單不存在", "No such order"},
       {300, "下单被拒绝", "下單被拒絕", "Order rejected"}};
   for (const auto& account : server_.accounts().accounts()) {
@@ -299,6 +309,9 @@ void TradeSessionService::onLogin(FrameConnection& connection, const Frame& fram
   }
 
   auto w = util_byteios_net::growable(1u << 20);
+  std::vector<EndedSession> ended;
+  std::chrono::milliseconds grace{0};
+  SessionEndedHandler onEnded;
   using K = LoginOutcome::Kind;
   if (outcome.kind == K::kSilence) return;
   if (!login.accepted && (outcome.kind == K::kSuccess || outcome.kind == K::kOfferUpgrade ||
@@ -347,12 +360,62 @@ void TradeSessionService::onLogin(FrameConnection& connection, const Frame& fram
         connection.keys().setWebKey(webKey);
         session.loggedIn = true;
         std::lock_guard lock(mutex_);
+        ended = endOtherSessionsLocked(session.userID, connection.id());
         sessions_[connection.id()] = session;
+        grace = forcedLogoutGrace_;
+        onEnded = sessionEnded_;
       }
       break;
     }
   }
+  // The account's earlier sessions end before the new one starts: each hears
+  // it was logged in elsewhere and gets a moment to leave by itself, so that
+  // its client takes the push in rather than a bare disconnection (which it
+  // would answer by logging in again).
+  for (const auto& e : ended) {
+    LOG_INFO("devbroker[trade#{}]: user {} logged in on #{}; this session ends", e.connection->id(), e.userID,
+             connection.id());
+    e.connection->send(1005, 0, forcedLogoutBody(0));
+    e.connection->after(grace, [](FrameConnection& c) { c.close(); });
+  }
+  if (onEnded)
+    for (const auto& e : ended) onEnded(e.userID, e.sessionID, grace);
   connection.reply(frame, bytesOf(w));
+}
+
+std::vector<TradeSessionService::EndedSession> TradeSessionService::endOtherSessionsLocked(uint64_t userID,
+                                                                                           uint64_t keep) {
+  std::vector<EndedSession> out;
+  for (auto it = sessions_.begin(); it != sessions_.end();) {
+    Session& s = it->second;
+    auto c = s.connection.lock();
+    if (!c) {
+      it = sessions_.erase(it);
+      continue;
+    }
+    if (it->first != keep && s.loggedIn && s.userID == userID) {
+      s.loggedIn = false;
+      s.ended = true;
+      if (c->isOpen()) out.push_back({std::move(c), s.userID, s.sessionID});
+    }
+    ++it;
+  }
+  return out;
+}
+
+bool TradeSessionService::endedLocked(uint64_t connectionID) const {
+  const auto it = sessions_.find(connectionID);
+  return it != sessions_.end() && it->second.ended;
+}
+
+void TradeSessionService::setForcedLogoutGrace(std::chrono::milliseconds grace) {
+  std::lock_guard lock(mutex_);
+  forcedLogoutGrace_ = grace;
+}
+
+void TradeSessionService::setSessionEndedHandler(SessionEndedHandler handler) {
+  std::lock_guard lock(mutex_);
+  sessionEnded_ = std::move(handler);
 }
 
 void TradeSessionService::onKeepAlive(FrameConnection& connection, const Frame& frame) {
@@ -360,7 +423,7 @@ void TradeSessionService::onKeepAlive(FrameConnection& connection, const Frame& 
   {
     std::lock_guard lock(mutex_);
     requests_.push_back({connection.id(), frame.head.command, frame.head.serial, frame.body});
-    answer = answerHeartbeats_;
+    answer = answerHeartbeats_ && !endedLocked(connection.id());
   }
   if (!answer) return;
   auto w = util_byteios_net::growable(64);
@@ -373,7 +436,7 @@ void TradeSessionService::onKeyUpdate(FrameConnection& connection, const Frame& 
   {
     std::lock_guard lock(mutex_);
     requests_.push_back({connection.id(), frame.head.command, frame.head.serial, frame.body});
-    answer = answerHeartbeats_;
+    answer = answerHeartbeats_ && !endedLocked(connection.id());
   }
   if (!answer) return;
   const auto tradeKey = randomKey();
@@ -395,6 +458,11 @@ void TradeSessionService::onRequest(FrameConnection& connection, const Frame& fr
   {
     std::lock_guard lock(mutex_);
     requests_.push_back({connection.id(), frame.head.command, frame.head.serial, frame.body});
+    if (endedLocked(connection.id())) {
+      LOG_INFO("devbroker[trade#{}]: command {} of a session that was logged in elsewhere; not served", connection.id(),
+               frame.head.command);
+      return;
+    }
     if (auto it = sessions_.find(connection.id()); it != sessions_.end()) userID = it->second.userID;
   }
   bool answer = false;
@@ -644,11 +712,7 @@ void TradeSessionService::pushForcedLogout(uint8_t type) {
       if (auto c = session.connection.lock()) targets.push_back(std::move(c));
     }
   }
-  for (auto& c : targets) {
-    auto w = util_byteios_net::growable(16);
-    w.write_be(uint8_t{0}).write_be(type).write_be(uint32_t{1});
-    c->send(1005, 0, bytesOf(w));
-  }
+  for (auto& c : targets) c->send(1005, 0, forcedLogoutBody(type));
 }
 
 std::optional<WebSessionRecord> TradeSessionService::decryptWebSessionKey(const std::string& base64,

@@ -6,6 +6,11 @@
 // 1005, the error-text table, and acceptance of every request a client sends
 // after its login (recorded; answered where a reply is cheap, else silence).
 //
+// One session per account: a login ends the account's other sessions, as a
+// broker does. Each gets the forced-logout push (logged in elsewhere), is
+// served no more, and its connection closes after a grace that lets the
+// client take the push in and leave by itself.
+//
 // With a state store, each user's session settings (the 1101 uploads, the
 // settings pushed) and a trade password set over the wire (1022) are kept
 // there as they change, and read back at the next start.
@@ -18,6 +23,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -127,6 +133,14 @@ class TradeSessionService {
 
   // Forced-logout push (category 0, type 0 or 4) to every logged-in trade connection.
   void pushForcedLogout(uint8_t type);
+
+  // How long a session a later login ended keeps its connection open.
+  static constexpr std::chrono::milliseconds kForcedLogoutGrace{10000};
+  void setForcedLogoutGrace(std::chrono::milliseconds grace);
+  // Told, on the broker's I/O thread, of each session a later login of its
+  // user ended (the quote side ends the quote session it opened).
+  using SessionEndedHandler = std::function<void(uint64_t userID, uint64_t sessionID, std::chrono::milliseconds grace)>;
+  void setSessionEndedHandler(SessionEndedHandler handler);
   // A session push 1005 of any category and type; `rest` follows the u32
   // message number. To every logged-in trade connection.
   void pushSessionMessage(uint8_t category, uint8_t type, const std::vector<uint8_t>& rest);
@@ -190,7 +204,14 @@ class TradeSessionService {
     uint64_t sessionID = 0;
     std::array<uint8_t, 16> webKey{};
     bool loggedIn = false;
+    // A later login of the user ended it: nothing more is served here.
+    bool ended = false;
     std::weak_ptr<FrameConnection> connection;
+  };
+  struct EndedSession {
+    std::shared_ptr<FrameConnection> connection;
+    uint64_t userID = 0;
+    uint64_t sessionID = 0;
   };
 
   void onLogin(FrameConnection& connection, const Frame& frame);
@@ -201,6 +222,11 @@ class TradeSessionService {
   std::vector<uint8_t> userInfoBody(uint64_t userID) const;
   void sendToUser(uint64_t userID, uint16_t command, const std::vector<uint8_t>& body);
   void sendToAll(uint16_t command, const std::vector<uint8_t>& body);
+  // Under the lock: ends the user's logged-in sessions on other connections
+  // than `keep`, and forgets those whose connection is gone.
+  std::vector<EndedSession> endOtherSessionsLocked(uint64_t userID, uint64_t keep);
+  // Under the lock: whether a later login ended this connection's session.
+  bool endedLocked(uint64_t connectionID) const;
   std::vector<uint8_t> errorTableBlock(uint32_t clientVersion) const;
   uint64_t now() const;
   // The user's record for the store, read under the lock; saved after it.
@@ -210,7 +236,7 @@ class TradeSessionService {
   DevBrokerServer& server_;
   mutable std::mutex mutex_;
   std::deque<LoginOutcome> script_;
-  uint32_t tableVersion_ = 4;
+  uint32_t tableVersion_ = 5;
   std::vector<ErrorTextEntry> table_;
   uint16_t keyInterval_ = kKeyInterval;
   uint16_t aliveInterval_ = kAliveInterval;
@@ -228,6 +254,8 @@ class TradeSessionService {
   std::vector<TradeRequest> requests_;
   std::vector<TradeLogin> logins_;
   bool answerTradePassword_ = true;
+  std::chrono::milliseconds forcedLogoutGrace_ = kForcedLogoutGrace;
+  SessionEndedHandler sessionEnded_;
   std::vector<TradePasswordRequest> tradePasswordRequests_;
 };
 

@@ -319,6 +319,14 @@ std::optional<TradingSession> TradingCalendar::sessionAt(int marketID, int64_t u
   return std::nullopt;
 }
 
+int64_t TradingCalendar::latestTradingDayClose(int marketID, int64_t unix) const {
+  int32_t day = localDay(marketID, unix);
+  if (!isTradingDay(marketID, day)) day = previousTradingDay(marketID, day);
+  if (day == kNoDay) return 0;
+  const auto sessions = daySessions(marketID, day);
+  return sessions.empty() ? 0 : sessions.back().end;
+}
+
 bool TradingCalendar::isTradingDay(int marketID, int year, unsigned month, unsigned day) const {
   const year_month_day ymd{date::year(year), date::month(month), date::day(day)};
   if (!ymd.ok()) return false;

@@ -82,6 +82,11 @@ class TradingCalendar {
   int minuteOfDay(int marketID, int64_t unix) const;
   // The session containing the instant (both ends included), if any.
   std::optional<TradingSession> sessionAt(int marketID, int64_t unix) const;
+  // The close of the latest trading day on or before the local day of the
+  // instant (today's once today trades, before or after the bell); 0 when
+  // the history has none. The trading-time tables reach that day, and the
+  // quote server announces it as the market's time.
+  int64_t latestTradingDayClose(int marketID, int64_t unix) const;
 
   // Local calendar date in the market's zone.
   bool isTradingDay(int marketID, int year, unsigned month, unsigned day) const;

@@ -25,6 +25,9 @@ std::optional<int64_t> plus(int64_t a, int64_t b) {
 
 bool isBuy(int side) { return side == 1; }
 
+// What an order its day closed on unfilled carries.
+constexpr const char* kExpiredText = "当日未成交，订单已失效";
+
 }  // namespace
 
 void USPaperAccount::Changes::merge(const Changes& other) {
@@ -153,6 +156,10 @@ USPaperAccount::Outcome USPaperAccount::modify(const std::string& orderID, int t
                                                double now) {
   Order* o = findOrder(orderID);
   if (!o) return refuse(kNoSuchOrder, "订单不存在");
+  // Cancelled, expired or filled meanwhile (from another session, or by the
+  // market): the refusal says which.
+  if (o->status == 3) return refuse(kRefused, o->lastError == kExpiredText ? kExpiredText : "订单已撤销");
+  if (o->status == 2 && o->filled >= o->quantity) return refuse(kRefused, "订单已全部成交");
   if (o->status != 2) return refuse(kRefused, "订单不可修改");
   if (o->symbol != symbol || o->side != side) return refuse(kRefused, "不可更改股票或方向");
   if (type != 1 && type != 2) return refuse(kRefused, "不支持的订单类型");
@@ -217,7 +224,7 @@ USPaperAccount::Changes USPaperAccount::match(double now) {
   for (auto& o : orders_) {
     if (o.status != 2 || o.filled >= o.quantity || !hours_.expired(o.day, static_cast<int64_t>(now))) continue;
     o.status = 3;
-    o.lastError = "当日未成交，订单已失效";
+    o.lastError = kExpiredText;
     o.updateTime = now;
     changes.orders.push_back(o.orderID);
     changes.cash = true;
@@ -237,6 +244,8 @@ bool USPaperAccount::fillOrder(Order& order, double now, Changes& changes) {
   if (!marketable) return false;
   int64_t quantity = order.quantity - order.filled;
   if (liquidity_ > 0) quantity = std::min(quantity, liquidity_);
+  if (partialFills_)
+    quantity = std::min(quantity, std::max<int64_t>(order.quantity / 4 + (order.quantity % 4 != 0), 1));
   Position& p = positions_[order.symbol];
   p.symbol = order.symbol;
   if (!buy) quantity = std::min(quantity, p.quantity);

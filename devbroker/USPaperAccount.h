@@ -97,6 +97,9 @@ class USPaperAccount {
 
   uint64_t userID() const { return userID_; }
   void setLiquidity(int64_t sharesPerPass) { liquidity_ = sharesPerPass; }
+  // Each pass fills at most a quarter of an order (one share at least), so
+  // that an order fills in parts.
+  void setPartialFills(bool on) { partialFills_ = on; }
   void setHours(TradingHours hours) { hours_ = hours; }
   const TradingHours& hours() const { return hours_; }
 
@@ -163,6 +166,7 @@ class USPaperAccount {
   int64_t cash_;
   int64_t openCash_;
   int64_t liquidity_ = 0;
+  bool partialFills_ = false;
   uint64_t nextOrder_ = 1;
   uint64_t nextFill_ = 1;
   int64_t turnover_ = 0;

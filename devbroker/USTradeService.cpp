@@ -92,6 +92,12 @@ void USTradeService::setLiquidity(int64_t sharesPerPass) {
   for (auto& [id, account] : accounts_) account.setLiquidity(liquidity_);
 }
 
+void USTradeService::setPartialFills(bool on) {
+  std::lock_guard lock(mutex_);
+  partialFills_ = on;
+  for (auto& [id, account] : accounts_) account.setPartialFills(on);
+}
+
 void USTradeService::setClock(std::function<double()> now) {
   std::lock_guard lock(mutex_);
   clock_ = std::move(now);
@@ -131,6 +137,7 @@ USPaperAccount* USTradeService::accountFor(uint64_t userID) {
     if (book && !book->trades("US")) return nullptr;
     it = accounts_.emplace(userID, USPaperAccount(userID, [this](const std::string& s) { return priceOf(s); })).first;
     it->second.setLiquidity(liquidity_);
+    it->second.setPartialFills(partialFills_);
     it->second.setHours(hours_);
   }
   return &it->second;
@@ -150,6 +157,7 @@ void USTradeService::useStateStore(BrokerStateStore* store) {
       continue;
     }
     account->setLiquidity(liquidity_);
+    account->setPartialFills(partialFills_);
     account->setHours(hours_);
     // A day may have passed since: yesterday's lists become history now.
     account->beginDay(now());

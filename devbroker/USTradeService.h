@@ -69,6 +69,9 @@ class USTradeService {
   void setPageSize(size_t records);
   // Shares an order may fill per matching pass; 0 fills whole.
   void setLiquidity(int64_t sharesPerPass);
+  // Every order fills in parts: a quarter of it a matching pass, so a partly
+  // filled order shows before the last fill.
+  void setPartialFills(bool on);
   // Unix seconds of "now"; the market's clock when unset.
   void setClock(std::function<double()> now);
 
@@ -147,6 +150,7 @@ class USTradeService {
   TradingHours hours_;
   size_t pageSize_ = kDefaultPageSize;
   int64_t liquidity_ = 0;
+  bool partialFills_ = false;
   std::function<double()> clock_;
 
   PeriodicWorker worker_;

@@ -25,8 +25,8 @@ std::vector<uint8_t> listBody(uint8_t action, const std::vector<uint64_t>& ids) 
 
 WatchListService::WatchListService(DevBrokerServer& server, QuoteSessionService& session)
     : server_(server), session_(session) {
-  server_.handle(PortKind::kQuote, 5101, [this](FrameConnection& c, const Frame& f) { onDownload(c, f); });
-  server_.handle(PortKind::kQuote, 5102, [this](FrameConnection& c, const Frame& f) { onUpload(c, f); });
+  server_.handle(PortKind::kQuote, 5101, [this](FrameConnection& c, const Frame& f) { onRequest(c, f); });
+  server_.handle(PortKind::kQuote, 5102, [this](FrameConnection& c, const Frame& f) { onRequest(c, f); });
 }
 
 WatchListService::~WatchListService() {
@@ -146,8 +146,53 @@ void WatchListService::record(const FrameConnection& connection, const Frame& fr
   requests_.push_back({connection.id(), frame.head.command, frame.head.serial, frame.body, frame.decrypted});
 }
 
-void WatchListService::onDownload(FrameConnection& connection, const Frame& frame) {
+void WatchListService::holdRequests(bool hold) {
+  std::lock_guard lock(holdMutex_);
+  holding_ = hold;
+  if (hold) return;
+  while (!held_.empty()) answerHeld();
+}
+
+size_t WatchListService::releaseHeldRequests(size_t count) {
+  std::lock_guard lock(holdMutex_);
+  size_t released = 0;
+  while (released < count && !held_.empty()) {
+    answerHeld();
+    ++released;
+  }
+  return released;
+}
+
+void WatchListService::answerHeld() {
+  auto [weak, frame] = std::move(held_.front());
+  held_.pop_front();
+  // Closed since it arrived: the request never reached the server.
+  if (auto connection = weak.lock(); connection && connection->isOpen()) answer(*connection, frame);
+}
+
+size_t WatchListService::heldRequests() const {
+  std::lock_guard lock(holdMutex_);
+  return held_.size();
+}
+
+void WatchListService::onRequest(FrameConnection& connection, const Frame& frame) {
   record(connection, frame);
+  std::lock_guard lock(holdMutex_);
+  if (holding_) {
+    held_.emplace_back(connection.weak_from_this(), frame);
+    return;
+  }
+  answer(connection, frame);
+}
+
+void WatchListService::answer(FrameConnection& connection, const Frame& frame) {
+  if (frame.head.command == 5101)
+    onDownload(connection, frame);
+  else
+    onUpload(connection, frame);
+}
+
+void WatchListService::onDownload(FrameConnection& connection, const Frame& frame) {
   const auto user = quoteUserOf(session_, connection.id());
   util_byteios_net r(frame.body.data(), static_cast<uint32_t>(frame.body.size()));
   uint64_t asked = 0;
@@ -162,7 +207,6 @@ void WatchListService::onDownload(FrameConnection& connection, const Frame& fram
 }
 
 void WatchListService::onUpload(FrameConnection& connection, const Frame& frame) {
-  record(connection, frame);
   const auto user = quoteUserOf(session_, connection.id());
   if (!user) return;
   util_byteios_net r(frame.body.data(), static_cast<uint32_t>(frame.body.size()));

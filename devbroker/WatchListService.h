@@ -13,7 +13,9 @@
 #include "devbroker/SyntheticMarket.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,6 +42,15 @@ class WatchListService {
   void setMaxLength(size_t length);
   // A nonzero result refuses the next uploads (the list stays).
   void setUploadResult(uint8_t result);
+  // While on, downloads and uploads that arrive are recorded but neither
+  // applied nor answered: as a server that has not read them yet. Turning
+  // it off lets every held request through first.
+  void holdRequests(bool hold);
+  // Lets the `count` oldest held requests through, in arrival order, as if
+  // they arrived now (those of a connection closed since reach nothing);
+  // returns how many were let through.
+  size_t releaseHeldRequests(size_t count = SIZE_MAX);
+  size_t heldRequests() const;
   // Applies a change as if another device of the user had made it and
   // pushes it to every quote connection of the user.
   void change(uint64_t userID, uint8_t action, std::vector<uint64_t> ids);
@@ -50,6 +61,11 @@ class WatchListService {
   static std::vector<uint64_t> applied(std::vector<uint64_t> list, uint8_t action, const std::vector<uint64_t>& ids);
 
  private:
+  // Records the request, then holds it or answers it.
+  void onRequest(FrameConnection& connection, const Frame& frame);
+  // Under holdMutex_.
+  void answer(FrameConnection& connection, const Frame& frame);
+  void answerHeld();
   void onDownload(FrameConnection& connection, const Frame& frame);
   void onUpload(FrameConnection& connection, const Frame& frame);
   void push(uint64_t userID, uint64_t exceptConnection, uint8_t action, const std::vector<uint64_t>& ids);
@@ -65,6 +81,14 @@ class WatchListService {
   uint8_t uploadResult_ = 0;
   std::vector<QuoteRequest> requests_;
   BrokerStateStore* store_ = nullptr;
+
+  // Orders answering: a request is answered, or held, under it, so those
+  // let through keep their place before later ones.
+  mutable std::mutex holdMutex_;
+  bool holding_ = false;
+  // Weakly: a held request must not keep its closed connection counted as
+  // logged in.
+  std::deque<std::pair<std::weak_ptr<FrameConnection>, Frame>> held_;
 };
 
 }  // namespace devbroker

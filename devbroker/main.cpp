@@ -1,6 +1,6 @@
 // devbroker [--host 127.0.0.1] [--trade-port N] [--quote-port N] [--short-port N]
 //           [--http-port N] [--accounts FILE] [--universe FILE] [--push-ms N] [--always-open]
-//           [--state FILE] [--fresh] [--clock TIME]
+//           [--partial-fills] [--state FILE] [--fresh] [--clock TIME]
 // (devbroker --help lists the options with their defaults.)
 
 #include "devbroker/BrokerCommandLine.h"
@@ -127,12 +127,15 @@ int main(int argc, char** argv) {
   devbroker::TradeSessionService tradeSession(server);
   tradeSession.setClock(clock);
   devbroker::QuoteSessionService quoteSession(server);
+  // A session a later login ended takes its quote session with it.
+  tradeSession.setSessionEndedHandler([&quoteSession](uint64_t, uint64_t sessionID, std::chrono::milliseconds grace) {
+    quoteSession.endSession(sessionID, grace);
+  });
   // The market trades in its sessions and rests outside them, as a real one,
-  // unless asked to trade around the clock.
-  devbroker::MarketOptions marketOptions;
-  marketOptions.followsCalendar = !settings.alwaysOpen;
-  marketOptions.clock = clock;
-  devbroker::SyntheticMarket market(quoteSession, universe, 1, marketOptions);
+  // unless asked to trade around the clock; either way on its calendar's
+  // days, which it announces as they change.
+  devbroker::SyntheticMarket market(quoteSession, universe, 1,
+                                    devbroker::SyntheticMarket::programOptions(settings.alwaysOpen, clock));
   devbroker::QuoteRequestService quoteRequests(server, quoteSession);
   quoteRequests.setMarket(universe, &market);
   devbroker::WatchListService watchList(server, quoteSession);
@@ -147,6 +150,11 @@ int main(int argc, char** argv) {
   charts.setNow([clock] { return static_cast<uint32_t>(clock()); });
   devbroker::HKTradeService hkTrade(server, tradeSession, market, universe);
   devbroker::USTradeService usTrade(server, tradeSession, market, universe);
+  if (settings.partialFills) {
+    hkTrade.setPartialFills(true);
+    usTrade.setPartialFills(true);
+    std::fprintf(stderr, "devbroker: orders fill in parts, a quarter at each market push\n");
+  }
   devbroker::NewsService news(server);
   news.setClock(clock);
   devbroker::AvatarService avatars(server);

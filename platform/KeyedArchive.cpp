@@ -247,9 +247,9 @@ std::optional<KeyedUnarchiver> KeyedArchive::unarchiver(std::span<const std::uin
   return KeyedUnarchiver(std::move(*keys));
 }
 
-bool KeyedArchive::writeToFile(const KeyedArchiver& archiver, const std::filesystem::path& path) {
+bool KeyedArchive::writeToFile(const KeyedArchiver& archiver, const std::filesystem::path& path, const Disk& disk) {
   std::string error;
-  if (writeFileAtomically(path, archivedData(archiver), &error)) return true;
+  if (writeFileAtomically(path, archivedData(archiver), &error, disk)) return true;
   LOG_ERROR("cannot write archive: {}", error);
   return false;
 }
@@ -280,16 +280,16 @@ KeyedArchive::Bytes KeyedArchive::archivedDataWithRootValue(const nlohmann::json
   return archivedData(archiver);
 }
 
-bool KeyedArchive::archiveRootObject(const KeyedCoding& root, const std::filesystem::path& path) {
+bool KeyedArchive::archiveRootObject(const KeyedCoding& root, const std::filesystem::path& path, const Disk& disk) {
   KeyedArchiver archiver;
   archiver.encodeObject(&root, kRootKey);
-  return writeToFile(archiver, path);
+  return writeToFile(archiver, path, disk);
 }
 
-bool KeyedArchive::archiveRootValue(const nlohmann::json& root, const std::filesystem::path& path) {
+bool KeyedArchive::archiveRootValue(const nlohmann::json& root, const std::filesystem::path& path, const Disk& disk) {
   KeyedArchiver archiver;
   archiver.encodeValue(root, kRootKey);
-  return writeToFile(archiver, path);
+  return writeToFile(archiver, path, disk);
 }
 
 std::optional<nlohmann::json> KeyedArchive::unarchiveValue(std::span<const std::uint8_t> data) {

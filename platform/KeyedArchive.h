@@ -11,6 +11,7 @@
 // plain is ever taken for an object. Files are written atomically; damaged,
 // truncated or foreign input reads as absent, never crashes.
 
+#include "platform/Disk.h"
 #include "platform/KeyedCoding.h"
 
 #include <nlohmann/json.hpp>
@@ -160,7 +161,8 @@ class KeyedArchive {
   static Bytes archivedData(const KeyedArchiver& archiver);
   // nullopt for damaged, truncated or foreign data.
   static std::optional<KeyedUnarchiver> unarchiver(std::span<const std::uint8_t> data);
-  static bool writeToFile(const KeyedArchiver& archiver, const std::filesystem::path& path);
+  // Written atomically through `disk`, the one the file's owner writes to.
+  static bool writeToFile(const KeyedArchiver& archiver, const std::filesystem::path& path, const Disk& disk);
   // nullopt for a missing, oversized or damaged file.
   static std::optional<KeyedUnarchiver> unarchiverForFile(const std::filesystem::path& path);
 
@@ -173,14 +175,15 @@ class KeyedArchive {
   }
   static Bytes archivedDataWithRootValue(const nlohmann::json& root);
 
-  static bool archiveRootObject(const KeyedCoding& root, const std::filesystem::path& path);
+  static bool archiveRootObject(const KeyedCoding& root, const std::filesystem::path& path, const Disk& disk);
   template <class T>
-  static bool archiveRootObjects(const std::vector<std::shared_ptr<T>>& root, const std::filesystem::path& path) {
+  static bool archiveRootObjects(const std::vector<std::shared_ptr<T>>& root, const std::filesystem::path& path,
+                                 const Disk& disk) {
     KeyedArchiver archiver;
     archiver.encodeObjects(root, kRootKey);
-    return writeToFile(archiver, path);
+    return writeToFile(archiver, path, disk);
   }
-  static bool archiveRootValue(const nlohmann::json& root, const std::filesystem::path& path);
+  static bool archiveRootValue(const nlohmann::json& root, const std::filesystem::path& path, const Disk& disk);
 
   template <class T>
   static std::shared_ptr<T> unarchiveObject(std::span<const std::uint8_t> data) {

@@ -26,16 +26,15 @@ bool JQTimeTable::fetchedBeforeTodayOrNever(uint32_t now, const JQCalendar& cale
   return static_cast<int64_t>(updatedTime()) < todayStart;
 }
 
-bool JQTimeTable::needToUpdateTimeTable() const {
+bool JQTimeTable::needToUpdateTimeTable(uint32_t now) const {
   const JQCalendar& calendar = JQCalendar::defaultHongKongCalendar();
-  const uint32_t now = timeTableNow();
   if (fetchedBeforeTodayOrNever(now, calendar)) return true;
   if (updatedTime() == kOpenEnd || aryTimeSection_.empty()) return true;
   return !calendar.isDateInSameDay(aryTimeSection_.back()->endTime(), now);
 }
 
-bool JQTimeTable::checkAndPrepareTimeTableToUpdate() {
-  if (!needToUpdateTimeTable()) return false;
+bool JQTimeTable::checkAndPrepareTimeTableToUpdate(uint32_t now) {
+  if (!needToUpdateTimeTable(now)) return false;
   const uint32_t start = aryTimeSection_.empty() ? 0 : aryTimeSection_.back()->beginTime();
   prepareTimeTableRequestWithStartTime(start, kOpenEnd);
   return true;
@@ -80,9 +79,9 @@ void JQTimeTable::updateTimeTableWithFetchedTimeSection() {
   aryFetchedTimeSection_.clear();
 }
 
-void JQTimeTable::updateTimeTableWithRequestDone() {
+void JQTimeTable::updateTimeTableWithRequestDone(uint32_t now) {
   requestedStartTime_ = newRequestStartTime_;
-  requestedEndTime_ = timeTableNow();
+  requestedEndTime_ = now;
 }
 
 JQTimeTable::PageOutcome JQTimeTable::applyFetchedPage(const JQTimeTablePage& page) {

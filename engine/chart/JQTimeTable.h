@@ -11,6 +11,9 @@
 
 struct JQTimeTablePage;
 
+// Now, as u32 Unix seconds, from the platform clock.
+uint32_t timeTableNow();
+
 // A suspension table's fetch ended (main queue, object none). userInfo:
 // kJQResponseData the JQTimeTableSuspend; kJQKeyTimeTableFetchFailed true
 // when the fetch failed (the table was left as it was, not marked updated).
@@ -55,10 +58,15 @@ class JQTimeTable : public platform::Object {
 
   // Out of date (base rule, Hong Kong calendar): fetched before today's
   // 00:00:01, or without sections, or its last section does not end today.
-  virtual bool needToUpdateTimeTable() const;
+  // "Today" is the day of `now`; the owner passes the clock its fetches are
+  // judged by (the trading-time controller the server's), and the plain
+  // form takes the platform clock.
+  virtual bool needToUpdateTimeTable(uint32_t now) const;
+  bool needToUpdateTimeTable() const { return needToUpdateTimeTable(timeTableNow()); }
   // When out of date, prepares a fetch from the begin of the last section
   // (0 without sections) to the open end.
-  bool checkAndPrepareTimeTableToUpdate();
+  bool checkAndPrepareTimeTableToUpdate(uint32_t now);
+  bool checkAndPrepareTimeTableToUpdate() { return checkAndPrepareTimeTableToUpdate(timeTableNow()); }
   // A new fetch: the next and first page start, the end; the fetched list
   // and the page count start empty.
   void prepareTimeTableRequestWithStartTime(uint32_t start, uint32_t end);
@@ -69,8 +77,10 @@ class JQTimeTable : public platform::Object {
   // the sections that begin after its end. No session is dropped or doubled.
   void appendNewTimeSection(const JQTimeSectionList& sections);
   void updateTimeTableWithFetchedTimeSection();
-  // requestedStartTime takes the fetch's start, requestedEndTime now.
-  void updateTimeTableWithRequestDone();
+  // requestedStartTime takes the fetch's start, requestedEndTime `now`
+  // (the plain form: the platform clock).
+  void updateTimeTableWithRequestDone(uint32_t now);
+  void updateTimeTableWithRequestDone() { updateTimeTableWithRequestDone(timeTableNow()); }
 
   // What a received page does to the fetch.
   enum class PageOutcome { kNextPage, kComplete, kFailed };
@@ -105,6 +115,3 @@ class JQTimeTable : public platform::Object {
   JQTimeSectionList aryTimeSection_;
   uint32_t fetchedPageCount_ = 0;
 };
-
-// Now, as u32 Unix seconds, from the platform clock.
-uint32_t timeTableNow();

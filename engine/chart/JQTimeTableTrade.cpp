@@ -120,9 +120,8 @@ std::optional<JQGroupedTimeSectionList> JQTimeTableTrade::groupedTimeSectionForT
   return groups;
 }
 
-bool JQTimeTableTrade::needToUpdateTimeTable() const {
+bool JQTimeTableTrade::needToUpdateTimeTable(uint32_t now) const {
   const JQCalendar& calendar = JQCalendar::calendarWithMarketID(marketID_);
-  const uint32_t now = timeTableNow();
   if (fetchedBeforeTodayOrNever(now, calendar)) return true;
   const JQTimeSectionList& sections = aryTimeSection();
   if (updatedTime() == kOpenEnd || sections.empty() || aryGroupedTimeSection_.empty()) return true;

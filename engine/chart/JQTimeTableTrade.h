@@ -28,7 +28,8 @@ class JQTimeTableTrade : public JQTimeTable {
 
   // The trade-table rule, in the market's calendar: also out of date without
   // groups, or when the last group does not end today.
-  bool needToUpdateTimeTable() const override;
+  using JQTimeTable::needToUpdateTimeTable;
+  bool needToUpdateTimeTable(uint32_t now) const override;
   // Builds the groups (intraday types: about the last two months, whole
   // days only), or rebuilds the last group and appends the new ones.
   void updateGroupedTimeSection();

@@ -185,6 +185,11 @@ uint32_t JQTimeTableTradeController::serverTimeNow() const {
   return *t >= 4294967295.0 ? 0xFFFFFFFF : static_cast<uint32_t>(*t);
 }
 
+uint32_t JQTimeTableTradeController::tableNow() const {
+  const uint32_t server = serverTimeNow();
+  return server != 0 && server != 0xFFFFFFFF ? server : timeTableNow();
+}
+
 // ---- store
 
 void JQTimeTableTradeController::initSqliteDataBase() {
@@ -568,7 +573,7 @@ void JQTimeTableTradeController::updateRoutineStep1Done() {
 
 void JQTimeTableTradeController::updateRoutineStep2() {
   auto day = table(currentMarketIDToBeUpdate_, JQChartDataTypeKDay);
-  day->checkAndPrepareTimeTableToUpdate();
+  day->checkAndPrepareTimeTableToUpdate(tableNow());
   LOG_VERBOSE("步骤 2  【开始】【日K】 {}", stringFromChartTime(day->newRequestStartTime()));
   request(day);
 }
@@ -580,7 +585,7 @@ void JQTimeTableTradeController::updateRoutineStep2Done() {
 
 void JQTimeTableTradeController::updateRoutineStep31() {
   auto week = table(currentMarketIDToBeUpdate_, JQChartDataTypeKWeek);
-  if (week->checkAndPrepareTimeTableToUpdate()) {
+  if (week->checkAndPrepareTimeTableToUpdate(tableNow())) {
     LOG_VERBOSE("步骤 3.1【开始-周K】 市场ID:{} {}", currentMarketIDToBeUpdate_,
                 stringFromChartTime(week->newRequestStartTime()));
     request(week);
@@ -596,7 +601,7 @@ void JQTimeTableTradeController::updateRoutineStep31Done() {
 
 void JQTimeTableTradeController::updateRoutineStep32() {
   auto month = table(currentMarketIDToBeUpdate_, JQChartDataTypeKMonth);
-  if (month->checkAndPrepareTimeTableToUpdate()) {
+  if (month->checkAndPrepareTimeTableToUpdate(tableNow())) {
     LOG_VERBOSE("步骤 3.2【开始-月K】 市场ID:{} {}", currentMarketIDToBeUpdate_,
                 stringFromChartTime(month->newRequestStartTime()));
     request(month);
@@ -613,12 +618,13 @@ void JQTimeTableTradeController::updateRoutineStep32Done() {
 void JQTimeTableTradeController::updateRoutineStep34() {
   const uint8_t market = currentMarketIDToBeUpdate_;
   auto minute = table(market, JQChartDataTypeMinute);
-  if (!minute->needToUpdateTimeTable()) {
+  const uint32_t now = tableNow();
+  if (!minute->needToUpdateTimeTable(now)) {
     updateRoutineStep34Done();
     return;
   }
   if (minute->requestedStartTime() != 0) {
-    minute->checkAndPrepareTimeTableToUpdate();
+    minute->checkAndPrepareTimeTableToUpdate(now);
     LOG_VERBOSE("步骤 3.4【开始-分K】市场ID:{}  {}", market, stringFromChartTime(minute->newRequestStartTime()));
   } else {
     const uint32_t start = getStartTimeOfMinuteTimeTableTradeFromKDayTimeTable(table(market, JQChartDataTypeKDay));
@@ -639,13 +645,14 @@ void JQTimeTableTradeController::updateRoutineStep41() {
   auto minute = table(market, JQChartDataTypeMinute);
   mtDicMarketLatestMinuteEndTime_[market] = minute ? lastSectionEnd(minute->aryTimeSection()) : 0;
   bool updated = false;
+  const uint32_t now = tableNow();
   for (int type : kDerivedChartTypes) {
     auto derived = table(market, type);
-    if (!derived || !minute || !derived->checkAndPrepareTimeTableToUpdate()) continue;
+    if (!derived || !minute || !derived->checkAndPrepareTimeTableToUpdate(now)) continue;
     // The minute table's sections, shared; the list itself is copied so a
     // snapshot of one table never sees another change under it.
     derived->setAryTimeSection(minute->aryTimeSection());
-    derived->updateTimeTableWithRequestDone();
+    derived->updateTimeTableWithRequestDone(now);
     derived->updateGroupedTimeSection();
     updated = true;
   }
@@ -682,7 +689,7 @@ void JQTimeTableTradeController::updateTimeTableAfterFetched(const std::shared_p
                 fetched.front()->description(), fetched.back()->description());
     table->updateTimeTableWithFetchedTimeSection();
     table->updateGroupedTimeSection();
-    table->updateTimeTableWithRequestDone();
+    table->updateTimeTableWithRequestDone(tableNow());
     if (table->chartType() >= JQChartDataTypeMinute && table->chartType() <= JQChartDataTypeKMonth)
       setTradeTimeTableInDBWithData(table);
     publishSnapshot();

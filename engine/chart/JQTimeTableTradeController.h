@@ -133,6 +133,10 @@ class JQTimeTableTradeController : public std::enable_shared_from_this<JQTimeTab
   void request(const std::shared_ptr<JQTimeTableTrade>& table);
   static uint32_t getStartTimeOfMinuteTimeTableTradeFromKDayTimeTable(const std::shared_ptr<JQTimeTableTrade>& table);
   uint32_t serverTimeNow() const;
+  // The clock the tables' fetches are judged by: the server's, which the
+  // probe and step 1.1 read too, so "today" is one day for every step;
+  // the platform clock while there is no server time.
+  uint32_t tableNow() const;
 
   std::shared_ptr<platform::SerialQueue> queue_;
   std::string storeFolder_;

@@ -15,7 +15,6 @@
 #include "engine/core/AppDatabaseSchema.h"
 #include "engine/core/IssuerConfigFile.h"
 #include "engine/core/JQAccount.h"
-#include "engine/core/JQAppData.h"
 #include "engine/core/JQShortHandler.h"
 #include "engine/core/NSPathEx.h"
 #include "engine/core/PrivateDatabase.h"
@@ -30,6 +29,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
+#include "platform/Resources.h"
 #include "platform/UserDefaults.h"
 
 #include <fmt/format.h>
@@ -296,7 +296,7 @@ Installed installFresh(const DatabaseSpec& spec, const fs::path& file) {
   temp += ".installing";
   fs::remove(temp, ec);
   if (spec.seed != nullptr) {
-    if (const auto seed = JQAppData::resourcePath(spec.seed, "db")) {
+    if (const auto seed = platform::resourcePath(spec.seed, "db")) {
       std::string error;
       if (platform::copyPrivateFile(*seed, temp, &error)) {
         fs::rename(temp, file, ec);
@@ -327,7 +327,7 @@ Installed installFresh(const DatabaseSpec& spec, const fs::path& file) {
 // seed where it lies, unchanged: searches and lookups work, writes fail.
 sqlite3* openSeedInPlace(const DatabaseSpec& spec) {
   if (spec.seed == nullptr) return nullptr;
-  const auto seed = JQAppData::resourcePath(spec.seed, "db");
+  const auto seed = platform::resourcePath(spec.seed, "db");
   if (!seed) return nullptr;
   std::string uri = "file:";
   for (char c : seed->string()) {

@@ -5,6 +5,7 @@
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/PrivateFiles.h"
+#include "platform/Resources.h"
 #include "platform/UserDefaults.h"
 
 #include <fmt/format.h>
@@ -56,7 +57,7 @@ int IssuerConfigFile::intValue(const char* text) {
   return static_cast<int>(negative ? -value : value);
 }
 
-std::optional<JQAppData::Issuers> IssuerConfigFile::parseDocument(const uint8_t* data, size_t length) {
+std::optional<JQServerTables::Issuers> IssuerConfigFile::parseDocument(const uint8_t* data, size_t length) {
   pugi::xml_document doc;
   if (data == nullptr || length == 0) return std::nullopt;
   const auto result = doc.load_buffer(data, length);
@@ -69,7 +70,7 @@ std::optional<JQAppData::Issuers> IssuerConfigFile::parseDocument(const uint8_t*
     LOG_ERROR("issuer file has no root element");
     return std::nullopt;
   }
-  JQAppData::Issuers issuers;
+  JQServerTables::Issuers issuers;
   for (pugi::xml_node element = root.first_child(); element; element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
     auto issuer = std::make_shared<JQIssuer>();
@@ -96,8 +97,8 @@ std::optional<JQAppData::Issuers> IssuerConfigFile::parseDocument(const uint8_t*
   return issuers;
 }
 
-JQAppData::IdIssuers IssuerConfigFile::brokerMap(const JQAppData::Issuers& issuers) {
-  JQAppData::IdIssuers map;
+JQServerTables::IdIssuers IssuerConfigFile::brokerMap(const JQServerTables::Issuers& issuers) {
+  JQServerTables::IdIssuers map;
   for (const auto& issuer : issuers) {
     if (!issuer) continue;
     for (int number : issuer->brokers()) map[number] = issuer;
@@ -105,21 +106,21 @@ JQAppData::IdIssuers IssuerConfigFile::brokerMap(const JQAppData::Issuers& issue
   return map;
 }
 
-std::optional<JQAppData::Issuers> IssuerConfigFile::readStoredFile(int fileID) {
+std::optional<JQServerTables::Issuers> IssuerConfigFile::readStoredFile(int fileID) {
   auto issuers = platform::KeyedArchive::unarchiveObjectsWithFile<JQIssuer>(storedFilePath(fileID));
   if (!issuers) return std::nullopt;
-  return JQAppData::Issuers(issuers->begin(), issuers->end());
+  return JQServerTables::Issuers(issuers->begin(), issuers->end());
 }
 
-bool IssuerConfigFile::writeStoredFile(int fileID, const JQAppData::Issuers& issuers) {
-  return platform::KeyedArchive::archiveRootObjects(issuers, storedFilePath(fileID));
+bool IssuerConfigFile::writeStoredFile(int fileID, const JQServerTables::Issuers& issuers, const platform::Disk& disk) {
+  return platform::KeyedArchive::archiveRootObjects(issuers, storedFilePath(fileID), disk);
 }
 
 void IssuerConfigFile::installSeedIfNeeded() {
   const auto stored = storedFilePath(kSeedFileID);
   std::error_code ec;
   if (std::filesystem::exists(stored, ec)) return;
-  const auto seed = JQAppData::resourcePath("configFile_1", "dat");
+  const auto seed = platform::resourcePath("configFile_1", "dat");
   if (!seed) {
     LOG_ERROR("Can not found packaged configFile_1 file!");
     return;
@@ -130,7 +131,7 @@ void IssuerConfigFile::installSeedIfNeeded() {
   }
   // Without its stamp the seed is still used; the server then sends the whole file.
   std::string stamp;
-  if (const auto stampFile = JQAppData::resourcePath("configFile_1", "stamp")) {
+  if (const auto stampFile = platform::resourcePath("configFile_1", "stamp")) {
     std::ifstream in(*stampFile, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

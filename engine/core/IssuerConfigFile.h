@@ -4,7 +4,8 @@
 // archived list of issuers under the engine folder, the shipped seed and the
 // stamp of the version held.
 
-#include "engine/core/JQAppData.h"
+#include "engine/core/JQServerTables.h"
+#include "platform/Disk.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,13 +22,13 @@ class IssuerConfigFile {
 
   // The issuers of a document, in order; nothing when the bytes are not a
   // well-formed document with a root element.
-  static std::optional<JQAppData::Issuers> parseDocument(const uint8_t* data, size_t length);
+  static std::optional<JQServerTables::Issuers> parseDocument(const uint8_t* data, size_t length);
   // Broker number -> issuer; a number listed twice goes to the later issuer.
-  static JQAppData::IdIssuers brokerMap(const JQAppData::Issuers& issuers);
+  static JQServerTables::IdIssuers brokerMap(const JQServerTables::Issuers& issuers);
 
   // The archived issuers of a file ID; nothing when absent or unreadable.
-  static std::optional<JQAppData::Issuers> readStoredFile(int fileID);
-  static bool writeStoredFile(int fileID, const JQAppData::Issuers& issuers);
+  static std::optional<JQServerTables::Issuers> readStoredFile(int fileID);
+  static bool writeStoredFile(int fileID, const JQServerTables::Issuers& issuers, const platform::Disk& disk);
 
   // Copies the seed "configFile_1.dat" (with the stamp shipped beside it in
   // "configFile_1.stamp") to the stored path when no stored file exists.

@@ -124,10 +124,12 @@ class JQAppData : public platform::Observable, public JQModelSource, public std:
     return store_.matchedStockWithPattern(pattern, filter);
   }
   Stocks watchStocksForUserID(uint64_t userID) { return store_.watchStocksForUserID(userID); }
-  bool saveWatchList(uint64_t userID, const std::vector<WatchlistRow>& rows) {
-    return store_.saveWatchList(userID, rows);
+  bool saveWatchList(uint64_t userID, const std::vector<WatchlistRow>& rows,
+                     std::optional<bool> unsent = std::nullopt) {
+    return store_.saveWatchList(userID, rows, unsent);
   }
   std::vector<uint64_t> watchListIDsForUserID(uint64_t userID) { return store_.watchListIDsForUserID(userID); }
+  bool watchListUnsent(uint64_t userID) { return store_.watchListUnsent(userID); }
 
   uint32_t stocklistSequence() const { return store_.stocklistSequence(); }
   void setStocklistSequence(uint32_t sequence) { store_.setStocklistSequence(sequence); }

@@ -26,6 +26,11 @@ namespace {
 constexpr const char* kCreateWatchlist =
     "CREATE TABLE IF NOT EXISTS Watchlist(userID INTEGER, ID INTEGER,  sequence INTEGER, price INTEGER,"
     "          lastClosePrice INTEGER, PRIMARY KEY(userID,ID));";
+// A user's row here marks the stored list as holding an edit the server has
+// not acknowledged, so neither a restart nor the next login's download loses
+// it. Written with the list, in its transaction.
+constexpr const char* kCreateWatchlistUnsent =
+    "CREATE TABLE IF NOT EXISTS WatchlistUnsent(userID INTEGER PRIMARY KEY);";
 
 int64_t countRows(sqlite3* db) {
   sqlite3_stmt* st = nullptr;
@@ -90,7 +95,8 @@ void JQAppStore::initDatabase() {
   // search index learns of the text it had.
   sqlite3_exec(db_, "PRAGMA recursive_triggers=ON;", nullptr, nullptr, nullptr);
   // Read before the first save creates it, so it exists from the start.
-  if (sqlite3_exec(db_, kCreateWatchlist, nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (sqlite3_exec(db_, kCreateWatchlist, nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db_, kCreateWatchlistUnsent, nullptr, nullptr, nullptr) != SQLITE_OK) {
     LOG_ERROR("cannot create the watch-list table: {}", sqlite3_errmsg(db_));
   }
   {
@@ -321,13 +327,27 @@ JQAppStore::Stocks JQAppStore::watchStocksForUserID(uint64_t userID) {
   return stocks;
 }
 
-bool JQAppStore::saveWatchList(uint64_t userID, const std::vector<WatchlistRow>& rows) {
+bool JQAppStore::saveWatchList(uint64_t userID, const std::vector<WatchlistRow>& rows, std::optional<bool> unsent) {
   int failure = SQLITE_OK;
   const bool ok = performTransaction(
       [&](sqlite3* db) {
         if (sqlite3_exec(db, kCreateWatchlist, nullptr, nullptr, nullptr) != SQLITE_OK) {
           LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
           return false;
+        }
+        if (unsent) {
+          if (sqlite3_exec(db, kCreateWatchlistUnsent, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
+            return false;
+          }
+          Statement mark(db, *unsent ? "INSERT OR REPLACE INTO WatchlistUnsent(userID) VALUES (?);"
+                                     : "DELETE FROM WatchlistUnsent WHERE userID=?;");
+          if (!mark) return false;
+          mark.bind(1, static_cast<int64_t>(userID));
+          if (mark.step() != SQLITE_DONE) {
+            LOG_ERROR("saveWatchStocks: {}", sqlite3_errmsg(db));
+            return false;
+          }
         }
         Statement remove(db, "DELETE FROM Watchlist WHERE userID=?;");
         Statement insert(db,
@@ -371,6 +391,14 @@ std::vector<uint64_t> JQAppStore::watchListIDsForUserID(uint64_t userID) {
     if (seen.insert(ID).second) ids.push_back(ID);
   }
   return ids;
+}
+
+bool JQAppStore::watchListUnsent(uint64_t userID) {
+  std::shared_lock lock(dbMutex_);
+  Statement query(db_, "SELECT 1 FROM WatchlistUnsent WHERE userID=?;");
+  if (!query) return false;
+  query.bind(1, static_cast<int64_t>(userID));
+  return query.step() == SQLITE_ROW;
 }
 
 void JQAppStore::setStocklistSequence(uint32_t sequence) {

@@ -110,10 +110,15 @@ class JQAppStore {
   Stocks watchStocksForUserID(uint64_t userID);
   // The one writer of the `Watchlist` table: replaces the user's rows by
   // `rows`, numbered in order, in one transaction (creating the table when
-  // it is missing). False, with the stored rows kept, when a statement fails.
-  bool saveWatchList(uint64_t userID, const std::vector<WatchlistRow>& rows);
+  // it is missing). With `unsent`, the same transaction sets or clears the
+  // mark of a list the server does not have yet; without, the mark stays.
+  // False, with the stored rows and mark kept, when a statement fails.
+  bool saveWatchList(uint64_t userID, const std::vector<WatchlistRow>& rows, std::optional<bool> unsent = std::nullopt);
   // The IDs of the user's stored rows in order, the stock table's or not.
   std::vector<uint64_t> watchListIDsForUserID(uint64_t userID);
+  // Whether the user's stored list holds an edit the server has not
+  // acknowledged yet.
+  bool watchListUnsent(uint64_t userID);
 
   uint32_t stocklistSequence() const { return stocklistSequence_.load(); }
   void setStocklistSequence(uint32_t sequence);

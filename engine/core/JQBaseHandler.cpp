@@ -1,5 +1,6 @@
 #include "engine/core/JQBaseHandler.h"
 
+#include "engine/core/DataFolderStores.h"
 #include "engine/core/JQAppData.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -24,6 +25,10 @@ JQBaseHandler::JQBaseHandler(std::shared_ptr<platform::SerialQueue> queue, std::
       socket_(std::make_unique<platform::TcpSocket>(std::weak_ptr<platform::TcpSocketDelegate>(), queue_)) {}
 
 JQBaseHandler::~JQBaseHandler() = default;
+
+const platform::Disk& JQBaseHandler::disk() const {
+  return appData_ ? appData_->dataFolderStores().disk() : *platform::Disk::system();
+}
 
 void JQBaseHandler::attachSocketDelegate() {
   std::call_once(delegateAttached_, [this]() {

@@ -19,6 +19,7 @@
 
 #include "engine/wire/FrameCutter.h"
 #include "engine/wire/jw_packer.h"
+#include "platform/Disk.h"
 #include "platform/Error.h"
 #include "platform/SerialQueue.h"
 #include "platform/TcpSocket.h"
@@ -87,6 +88,9 @@ class JQBaseHandler : public platform::TcpSocketDelegate, public std::enable_sha
   const std::shared_ptr<platform::SerialQueue>& dispatchQueue() const { return queue_; }
   // The application data the handler reads and fills; set once, at creation.
   const std::shared_ptr<JQAppData>& appData() const { return appData_; }
+  // Where the session's files are written: the data folder's disk (the
+  // system's for a handler made without application data).
+  const platform::Disk& disk() const;
   platform::TcpSocket& socket() { return *socket_; }
   const platform::TcpSocket& socket() const { return *socket_; }
 

@@ -303,7 +303,8 @@ bool JQOrderHandler::sessionLoginDecodeErrorCodes(util_byteios_net& r) {
   auto codes = std::make_shared<const nlohmann::json>(std::move(table->codes));
   if (auto* data = appData().get()) data->setErrorCodes(codes);
   const auto file = std::filesystem::path(NSPathEx::docPath()) / "errors.dat";
-  if (!platform::KeyedArchive::archiveRootValue(*codes, file)) LOG_ERROR("[{}] cannot write {}", name(), file.string());
+  if (!platform::KeyedArchive::archiveRootValue(*codes, file, disk()))
+    LOG_ERROR("[{}] cannot write {}", name(), file.string());
   auto& defaults = platform::UserDefaults::standardUserDefaults();
   defaults.setInteger(table->version, kJQErrorCodeVersion);
   defaults.synchronize();

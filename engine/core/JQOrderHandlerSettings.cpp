@@ -107,7 +107,8 @@ void JQOrderHandler::sessionSettingsInnerDecode(util_byteios_net& r) {
       // The user's folder belongs to the remembered accounts; it is not made here.
       if (!std::filesystem::is_directory(folder, ec)) {
         LOG_WARN("[{}] no folder {} for the panel layout", name(), folder.string());
-      } else if (std::string error; !platform::writeFileAtomically(folder / "userLayouts.plist", *entry.layout, &error)) {
+      } else if (std::string error;
+                 !platform::writeFileAtomically(folder / "userLayouts.plist", *entry.layout, &error, disk())) {
         LOG_ERROR("[{}] cannot write the panel layout: {}", name(), error);
       }
     } else if (entry.number) {

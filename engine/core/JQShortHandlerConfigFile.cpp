@@ -180,7 +180,7 @@ void JQShortHandler::configFileGetDecode(jw_packer& packer) {
   if (fileID != kConfigFileID) return;
 
   const std::string newStamp = context.getString("Stamp") ? *context.getString("Stamp") : std::string();
-  if (!IssuerConfigFile::writeStoredFile(fileID, *issuers)) {
+  if (!IssuerConfigFile::writeStoredFile(fileID, *issuers, disk())) {
     LOG_ERROR("[{}] cannot write the issuer file {}", name(), fileID);
     finishCurrentTask();
     return;

@@ -57,7 +57,7 @@ void JQShortHandler::getSpreadsDecode(jw_packer& packer) {
       auto shared = std::make_shared<const nlohmann::json>(tables);
       appData()->setSpreads(shared);
       const auto file = std::filesystem::path(NSPathEx::docPath()) / "spreads.dat";
-      if (!platform::KeyedArchive::archiveRootValue(tables, file)) LOG_ERROR("cannot write {}", file.string());
+      if (!platform::KeyedArchive::archiveRootValue(tables, file, disk())) LOG_ERROR("cannot write {}", file.string());
       auto& defaults = platform::UserDefaults::standardUserDefaults();
       defaults.setInteger(sequence, kJQSpreadsClientSequence);
       defaults.synchronize();

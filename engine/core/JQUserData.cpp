@@ -209,7 +209,7 @@ bool JQUserData::saveWatchStocks() {
   return saveWatchStocks(ids);
 }
 
-bool JQUserData::saveWatchStocks(const std::vector<uint64_t>& listIDs) {
+bool JQUserData::saveWatchStocks(const std::vector<uint64_t>& listIDs, std::optional<bool> unsent) {
   std::unordered_map<uint64_t, const JQStock*> listed;
   for (const auto& stock : watchStocks_)
     if (stock) listed.emplace(stock->ID(), stock.get());
@@ -223,7 +223,7 @@ bool JQUserData::saveWatchStocks(const std::vector<uint64_t>& listIDs) {
       rows.push_back({ID, it->second->price(), it->second->lastClosePrice()});
     }
   }
-  return store_ && store_->saveWatchList(userID_.load(), rows);
+  return store_ && store_->saveWatchList(userID_.load(), rows, unsent);
 }
 
 // --- observation ---

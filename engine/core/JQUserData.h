@@ -191,8 +191,9 @@ class JQUserData : public platform::Observable, public std::enable_shared_from_t
   bool saveWatchStocks();
   // The same for the server's whole list of IDs, in its order: the listed
   // stocks give their prices, and the IDs the stock table does not know yet
-  // are stored without prices rather than lost.
-  bool saveWatchStocks(const std::vector<uint64_t>& listIDs);
+  // are stored without prices rather than lost. `unsent` sets or clears the
+  // stored mark of an edit the server has not acknowledged (kept without).
+  bool saveWatchStocks(const std::vector<uint64_t>& listIDs, std::optional<bool> unsent = std::nullopt);
   const std::optional<Stocks>& hkHistoryStocks() const { return hkHistoryStocks_; }
   void setHkHistoryStocks(std::optional<Stocks> v) { setValue(hkHistoryStocks_, std::move(v), kHKHistoryStocksKey); }
   const std::optional<Stocks>& usHistoryStocks() const { return usHistoryStocks_; }

@@ -26,12 +26,12 @@ std::optional<std::filesystem::path> fileForKey(std::string_view key) {
   return platform::documentsFolder() / (std::string(key) + ".plist");
 }
 
-bool writeCollection(const nlohmann::json& value, std::string_view key) {
+bool writeCollection(const nlohmann::json& value, std::string_view key, const platform::Disk& disk) {
   const auto file = fileForKey(key);
   if (!file) return false;
   // The atomic replace makes removing the old file first unnecessary, and a
   // failed write then keeps the old content instead of losing it.
-  if (!platform::KeyedArchive::archiveRootValue(value, *file)) {
+  if (!platform::KeyedArchive::archiveRootValue(value, *file, disk)) {
     LOG_ERROR("cannot write {}", file->string());
     return false;
   }
@@ -52,20 +52,20 @@ std::string JWFiles::dataFilePathForKey(std::string_view key) {
   return (platform::documentsFolder() / (std::string(key) + ".plist")).string();
 }
 
-bool JWFiles::setArray(const nlohmann::json& array, std::string_view key) {
+bool JWFiles::setArray(const nlohmann::json& array, std::string_view key, const platform::Disk& disk) {
   if (!array.is_array()) {
     LOG_ERROR("not an array for file key \"{}\"", key);
     return false;
   }
-  return writeCollection(array, key);
+  return writeCollection(array, key, disk);
 }
 
-bool JWFiles::setDic(const nlohmann::json& dictionary, std::string_view key) {
+bool JWFiles::setDic(const nlohmann::json& dictionary, std::string_view key, const platform::Disk& disk) {
   if (!dictionary.is_object()) {
     LOG_ERROR("not a dictionary for file key \"{}\"", key);
     return false;
   }
-  return writeCollection(dictionary, key);
+  return writeCollection(dictionary, key, disk);
 }
 
 std::optional<nlohmann::json> JWFiles::getArrayForKey(std::string_view key) {
@@ -80,11 +80,12 @@ std::optional<nlohmann::json> JWFiles::getDicForKey(std::string_view key) {
   return value;
 }
 
-bool JWFiles::setAvatarDataForCurrenAccount(const std::vector<uint8_t>& data, uint64_t userID) {
+bool JWFiles::setAvatarDataForCurrenAccount(const std::vector<uint8_t>& data, uint64_t userID,
+                                            const platform::Disk& disk) {
   const auto file = fileForKey(avatarKey(userID));
   if (!file) return false;
   std::string error;
-  if (!platform::writeFileAtomically(*file, std::span<const uint8_t>(data), &error)) {
+  if (!platform::writeFileAtomically(*file, std::span<const uint8_t>(data), &error, disk)) {
     LOG_ERROR("cannot write avatar: {}", error);
     return false;
   }

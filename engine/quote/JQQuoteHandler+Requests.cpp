@@ -395,7 +395,7 @@ void JQQuoteHandler::getPlateListDecode(jw_packer& packer) {
   auto* data = appData().get();
   if (us) data->setUsPlateIDs(ids);
   else data->setHkPlateIDs(ids);
-  if (!platform::KeyedArchive::archiveRootValue(root, plateFile(us)))
+  if (!platform::KeyedArchive::archiveRootValue(root, plateFile(us), disk()))
     LOG_WARN("getPlateListDecode: {} not written", plateFile(us).string());
   auto& defaults = platform::UserDefaults::standardUserDefaults();
   defaults.setInteger(sequence, plateSequenceKey(us ? 2 : 1));

@@ -16,6 +16,20 @@
 
 namespace {
 
+// What a watch-list request carries back to its reply: the user it was made
+// for, the newest edit it covers and, for an upload, the change itself.
+constexpr const char* kContextUser = "user";
+constexpr const char* kContextSerial = "serial";
+constexpr const char* kContextAction = "action";
+constexpr const char* kContextIDs = "ids";
+
+platform::Value idsValue(const std::vector<uint64_t>& ids) {
+  platform::List list;
+  list.reserve(ids.size());
+  for (uint64_t ID : ids) list.emplace_back(ID);
+  return platform::Value(std::move(list));
+}
+
 std::shared_ptr<JQUserData> loggedInUser(const JQAppData* data) { return data ? data->user() : nullptr; }
 
 std::vector<uint64_t> idsOf(const JQStockMananger::Stocks& stocks) {
@@ -110,9 +124,28 @@ void JQStockMananger::watchListDownload() {
   const uint64_t userID = user ? user->userID() : 0;
   auto h = handler();
   if (!h) return;
+  Outbox box;
+  {
+    std::lock_guard lock(mutex_);
+    box = outbox_;
+  }
+  if (userID != 0 && (!box.known || box.userID != userID)) {
+    // The main queue has not read this user's list yet: the stored one is it.
+    box.unsent = data_->watchListUnsent(userID);
+    box.ids = data_->watchListIDsForUserID(userID);
+    box.serial = 0;
+  }
+  if (userID != 0 && box.unsent) {
+    // The server's list predates the edit: it gets ours instead.
+    LOG_INFO("watch list of user {} holds an edit the server has not acknowledged; uploaded in place of the download",
+             userID);
+    upload(userID, box.serial, kActionReplace, std::move(box.ids));
+    return;
+  }
   // The user rides along: a reply that comes after another login is not theirs.
   h->writeCommand(
-      JQQuoteCommandWatchListDownload, false, platform::Value(userID),
+      JQQuoteCommandWatchListDownload, false,
+      platform::Value(platform::Dictionary{{kContextUser, platform::Value(userID)}}),
       [userID](util_byteios_net& w) { w.write_be(userID); }, nullptr);
 }
 
@@ -121,7 +154,7 @@ void JQStockMananger::watchlistDownloadDecode(jw_packer& packer) {
   if (auto h = handler()) {
     auto& commands = h->commands();
     if (auto it = commands.find(packer.incoming_head().serial); it != commands.end()) {
-      askedFor = it->second.asUInt64();
+      if (const auto* context = it->second.asDictionary()) askedFor = context->getUInt64(kContextUser);
       commands.erase(it);
     }
   }
@@ -146,11 +179,13 @@ void JQStockMananger::watchlistDownloadDecode(jw_packer& packer) {
       LOG_WARN("watch list of user {} arrived for user {}; dropped", *askedFor, user->userID());
       return;
     }
-    self->rawUserID_ = user->userID();
-    self->rawLoaded_ = true;
-    self->rawIDs_.clear();
+    self->syncWithUser(*user);
+    self->serverIDs_.clear();
     for (uint64_t ID : ids)
-      if (!contains(self->rawIDs_, ID)) self->rawIDs_.push_back(ID);
+      if (!contains(self->serverIDs_, ID)) self->serverIDs_.push_back(ID);
+    // Edits made since the request reach the server after it: they stay
+    // over its list.
+    self->rawIDs_ = self->withEdits();
     self->showRawList(*user);
     self->saveRawList(*user);
   });
@@ -158,11 +193,15 @@ void JQStockMananger::watchlistDownloadDecode(jw_packer& packer) {
 
 // ---- upload, 5102
 
-void JQStockMananger::upload(uint8_t action, std::vector<uint64_t> ids) {
+void JQStockMananger::upload(uint64_t userID, uint64_t serial, uint8_t action, std::vector<uint64_t> ids) {
   auto h = handler();
   if (!h) return;
+  platform::Value context(platform::Dictionary{{kContextUser, platform::Value(userID)},
+                                               {kContextSerial, platform::Value(serial)},
+                                               {kContextAction, platform::Value(action)},
+                                               {kContextIDs, idsValue(ids)}});
   h->writeCommand(
-      JQQuoteCommandWatchListUpload, false, platform::Value(),
+      JQQuoteCommandWatchListUpload, false, std::move(context),
       [action, ids = std::move(ids)](util_byteios_net& w) {
         w.write_be(uint8_t{1}).write_be(action).write_be(static_cast<uint32_t>(ids.size()));
         for (uint64_t ID : ids) w.write_be(ID);
@@ -171,10 +210,62 @@ void JQStockMananger::upload(uint8_t action, std::vector<uint64_t> ids) {
 }
 
 void JQStockMananger::watchListUploadDecode(jw_packer& packer) {
+  platform::Value context;
+  if (auto h = handler()) {
+    auto& commands = h->commands();
+    if (auto it = commands.find(packer.incoming_head().serial); it != commands.end()) {
+      context = std::move(it->second);
+      commands.erase(it);
+    }
+  }
   auto& r = packer.reader();
   uint8_t result = 0, action = 0, reachMax = 0;
-  if (r.read_be(result).read_be(action).read_be(reachMax).ok() && result != 0)
-    LOG_ERROR("Fail to upload watch list, Error: {} Action: {} Reach Max: {}", result, action, reachMax);
+  if (!r.read_be(result).read_be(action).read_be(reachMax).ok()) {
+    // Unread, it acknowledges nothing: the edit stays marked.
+    LOG_WARN("watchListUploadDecode: reply cut short");
+    return;
+  }
+  if (result != 0) LOG_ERROR("Fail to upload watch list, Error: {} Action: {} Reach Max: {}", result, action, reachMax);
+  if (context.isNull()) return;
+  std::weak_ptr<JQStockMananger> weak = weak_from_this();
+  performBlockInMainThread([weak, context = std::move(context), result] {
+    if (auto self = weak.lock()) self->uploadAnswered(context, result);
+  });
+}
+
+void JQStockMananger::uploadAnswered(const platform::Value& context, uint8_t result) {
+  const auto* c = context.asDictionary();
+  auto user = loggedInUser(data_.get());
+  if (!c || !user) return;
+  const auto userID = c->getUInt64(kContextUser);
+  const auto serial = c->getUInt64(kContextSerial);
+  const auto action = c->getInteger<uint8_t>(kContextAction);
+  const auto* list = c->find(kContextIDs) ? c->find(kContextIDs)->asList() : nullptr;
+  if (!userID || !serial || !action || !list || *userID != user->userID()) return;
+  syncWithUser(*user);
+  // Refused: the list keeps the edit and its mark, and the next login sends it again.
+  if (result != 0) return;
+  std::vector<uint64_t> ids;
+  ids.reserve(list->size());
+  for (const auto& v : *list)
+    if (auto ID = v.asUInt64()) ids.push_back(*ID);
+  serverIDs_ = applied(std::move(serverIDs_), *action, ids);
+  const bool whole = *action == kActionReplace;
+  const bool wasUnsent = !edits_.empty();
+  // A whole list holds every edit made before it.
+  std::erase_if(edits_, [&](const Edit& e) { return whole ? e.serial <= *serial : e.serial == *serial; });
+  if (wasUnsent && edits_.empty()) saveRawList(*user);
+  publish();
+}
+
+void JQStockMananger::edited(JQUserData& user, uint8_t action, std::vector<uint64_t> ids) {
+  const uint64_t serial = ++lastSerial_;
+  // A list without a user ID is never the server's to have.
+  if (user.userID() != 0) edits_.push_back({serial, action, ids});
+  // Stored at the tap with its mark: the edit outlives a kill, and the next
+  // login sends it even when this upload never gets through.
+  saveRawList(user);
+  upload(user.userID(), serial, action, std::move(ids));
 }
 
 void JQStockMananger::watchListUploadWitchAction(int action, const Stocks& stocks) {
@@ -186,18 +277,11 @@ void JQStockMananger::watchListUploadWitchAction(int action, const Stocks& stock
     user->setWatchStocks(stocks);
     rawIDs_ = replaceShown(rawIDs_, shownIDs_, ids);
     shownIDs_ = ids;
-    saveRawList(*user);
-    upload(kActionReplace, rawIDs_);
+    edited(*user, kActionReplace, rawIDs_);
     return;
   }
-  if (action == kActionRemove) {
-    for (uint64_t ID : ids) erase(rawIDs_, ID);
-  } else if (action == kActionAdd) {
-    for (uint64_t ID : ids)
-      if (!contains(rawIDs_, ID)) rawIDs_.push_back(ID);
-  }
-  saveRawList(*user);
-  upload(static_cast<uint8_t>(action), ids);
+  rawIDs_ = applied(std::move(rawIDs_), static_cast<uint8_t>(action), ids);
+  edited(*user, static_cast<uint8_t>(action), ids);
 }
 
 // ---- toggle
@@ -214,19 +298,16 @@ void JQStockMananger::watchListToggle(const std::shared_ptr<JQStock>& stock) {
     user->setWatchStocks(list);
     shownIDs_ = idsOf(list);
     erase(rawIDs_, ID);
-    saveRawList(*user);
-    upload(kActionRemove, {ID});
+    edited(*user, kActionRemove, {ID});
     return;
   }
   if (stock->stockType() == 7) return;
   list.insert(list.begin(), stock);
   erase(rawIDs_, ID);
   rawIDs_.insert(rawIDs_.begin(), ID);
-  upload(kActionReplace, rawIDs_);
   user->setWatchStocks(list);
   shownIDs_ = idsOf(list);
-  // Stored at the tap: an edit made without a connection outlives a kill.
-  saveRawList(*user);
+  edited(*user, kActionReplace, rawIDs_);
 }
 
 // ---- push, 5103
@@ -246,22 +327,9 @@ void JQStockMananger::watchListPushDecode(jw_packer& packer) {
     auto user = self ? loggedInUser(self->data_.get()) : nullptr;
     if (!self || !user) return;
     self->syncWithUser(*user);
-    auto& raw = self->rawIDs_;
-    switch (action) {
-      case kActionAdd:
-        for (uint64_t ID : ids)
-          if (!contains(raw, ID)) raw.push_back(ID);
-        break;
-      case kActionRemove:
-        for (uint64_t ID : ids) erase(raw, ID);
-        break;
-      case kActionReplace:
-        raw.clear();
-        for (uint64_t ID : ids)
-          if (!contains(raw, ID)) raw.push_back(ID);
-        break;
-      default: break;
-    }
+    self->serverIDs_ = applied(std::move(self->serverIDs_), action, ids);
+    // Unacknowledged edits reach the server after this change: they stay over it.
+    self->rawIDs_ = self->edits_.empty() ? applied(std::move(self->rawIDs_), action, ids) : self->withEdits();
     self->showRawList(*user);
     self->saveRawList(*user);
   });
@@ -274,23 +342,67 @@ std::vector<uint64_t> JQStockMananger::watchListIDs() {
   return rawIDs_;
 }
 
+bool JQStockMananger::hasUnsentEdit() {
+  if (auto user = loggedInUser(data_.get())) syncWithUser(*user);
+  return !edits_.empty();
+}
+
+std::vector<uint64_t> JQStockMananger::applied(std::vector<uint64_t> list, uint8_t action,
+                                               const std::vector<uint64_t>& ids) {
+  switch (action) {
+    case kActionAdd:
+      for (uint64_t ID : ids)
+        if (!contains(list, ID)) list.push_back(ID);
+      break;
+    case kActionRemove:
+      for (uint64_t ID : ids) erase(list, ID);
+      break;
+    case kActionReplace:
+      list.clear();
+      for (uint64_t ID : ids)
+        if (!contains(list, ID)) list.push_back(ID);
+      break;
+    default: break;
+  }
+  return list;
+}
+
+std::vector<uint64_t> JQStockMananger::withEdits() const {
+  auto list = serverIDs_;
+  for (const auto& e : edits_) list = applied(std::move(list), e.action, e.ids);
+  return list;
+}
+
+void JQStockMananger::publish() {
+  std::lock_guard lock(mutex_);
+  outbox_ = {rawUserID_, rawLoaded_, !edits_.empty(), lastSerial_, rawIDs_};
+}
+
 void JQStockMananger::syncWithUser(JQUserData& user) {
   const uint64_t userID = user.userID();
+  bool changed = false;
   if (!rawLoaded_ || rawUserID_ != userID) {
     rawUserID_ = userID;
     rawLoaded_ = true;
     rawIDs_ = userID ? data_->watchListIDsForUserID(userID) : std::vector<uint64_t>{};
+    serverIDs_ = rawIDs_;
+    edits_.clear();
+    // An edit an earlier run could not send: the stored list stands for it.
+    if (userID && data_->watchListUnsent(userID)) edits_.push_back({0, kActionReplace, rawIDs_});
     shownIDs_.clear();
     auto* data = data_.get();
     for (uint64_t ID : rawIDs_)
       if (data->stockByID(ID)) shownIDs_.push_back(ID);
+    changed = true;
   }
   // The screens may have set the user's list themselves.
   const auto current = idsOf(user.watchStocks());
   if (current != shownIDs_) {
     rawIDs_ = replaceShown(rawIDs_, shownIDs_, current);
     shownIDs_ = current;
+    changed = true;
   }
+  if (changed) publish();
 }
 
 void JQStockMananger::showRawList(JQUserData& user) {
@@ -315,9 +427,10 @@ void JQStockMananger::stockListUpdated() {
 }
 
 bool JQStockMananger::saveRawList(JQUserData& user) {
+  publish();
   // The user's saveWatchStocks, given the whole list: IDs the stock table
-  // does not know yet stay stored.
-  return user.saveWatchStocks(rawIDs_);
+  // does not know yet stay stored, and the mark goes with them.
+  return user.saveWatchStocks(rawIDs_, !edits_.empty());
 }
 
 // ---- recently ordered stocks

@@ -113,7 +113,7 @@ JQTradeService::JQTradeService(std::shared_ptr<JQEngineParts> parts) : parts_(st
         if (auto d = data.lock()) d->withDatabase(body);
       });
 
-  // 1. Logging.
+  // Logging, with the chart classes' own level.
   platform::log::initLogger();
   for (const char* file : {"JQTimeTableTradeController", "JQTimeTable", "JQTimeTableTrade", "JQChartData"})
     platform::log::setFileLevel(file, kChartLogMask);
@@ -123,7 +123,8 @@ JQTradeService::JQTradeService(std::shared_ptr<JQEngineParts> parts) : parts_(st
   connectionQueue_ = platform::SerialQueue::create("cn.quelmo.connection");
   netConnectionManager_ = JQNetConnectionManager::create(connectionQueue_, appData_);
 
-  // 2-3. The quote stores.
+  // The quote stores: emptied first when the user asked for it at the last
+  // run, then opened.
   auto& defaults = platform::UserDefaults::standardUserDefaults();
   if (defaults.boolForKey(kJQServiceShouldCleanupLocalQuoteData)) {
     JQTimeTableTradeController::cleanupLocalData();
@@ -134,7 +135,7 @@ JQTradeService::JQTradeService(std::shared_ptr<JQEngineParts> parts) : parts_(st
   utilityQueue_ = platform::SerialQueue::create("cn.quelmo.utility");
   buildQuoteStores();
 
-  // 4. The first short data connection keeps its default environment.
+  // The first short data connection keeps its default environment.
   shortQueue_ = platform::SerialQueue::create("cn.quelmo.short");
   shortHandlers_ = parts_->makeShortDataConnection(shortQueue_, appData_);
   if (shortHandlers_) {
@@ -142,8 +143,9 @@ JQTradeService::JQTradeService(std::shared_ptr<JQEngineParts> parts) : parts_(st
     startShortHandler(false);
   }
 
-  // 5-7, 11. Handlers, and the quote handler's managers (made first, so
-  // the handler is given them as it is made).
+  // The trade and quote handlers, and the quote handler's managers (the
+  // price notices and the watch list, made first, so the handler is given
+  // them as it is made).
   orderQueue_ = platform::SerialQueue::create("cn.quelmo.order");
   quoteQueue_ = platform::SerialQueue::create("cn.quelmo.quote");
   orderHandler_ = std::make_shared<JQOrderHandler>(orderQueue_, appData_);
@@ -161,22 +163,22 @@ JQTradeService::JQTradeService(std::shared_ptr<JQEngineParts> parts) : parts_(st
     quoteSession_->setName("quote");
   }
   orderHandler_->setQuoteHandler(quoteSession_);
-  orderHandler_->setSimulationHandler(nullptr);
   // The handlers end with the engine, which waits for their queues first.
   orderHandler_->setWebSessionKeySource([this] { return webSessionKey(); });
 
-  // 8-10. Managers; the simulated account's requests go nowhere.
+  // The trade managers; the simulated account's requests go nowhere (no
+  // handler serves that account).
   buildTradeManagers();
   orderHandler_->setUsTradeMananger(usTradeMananger_);
   orderHandler_->setTradeManager(hkTradeMananger_);
 
-  // 12. The connection manager.
+  // The connection manager drives both sessions and starts the short data
+  // connection when it asks for one.
   netConnectionManager_->setOrderHandler(orderHandler_);
   netConnectionManager_->setQuoteHandler(quoteSession_);
-  netConnectionManager_->setSimulationHandler(nullptr);
   netConnectionManager_->setShortHandlerStarter([this] { checkAndStartShortHandler(); });
 
-  // 13.
+  // A stock list that may be out of date starts a short data connection.
   stockListToken_ = platform::NotificationCenter::defaultCenter().addObserver(
       kJQNotifyShouldCheckToUpdateStockList, nullptr,
       [this](const platform::Notification&) { checkAndStartShortHandler(); });

@@ -111,7 +111,6 @@ class JQTradeService {
   // The quote session as this layer drives it: the quote handler itself
   // when there is one.
   const std::shared_ptr<JQBaseHandler>& quoteSession() const { return quoteSession_; }
-  std::shared_ptr<JQSimulationHandler> simulationHandler() const { return nullptr; }
   const std::shared_ptr<JQNetConnectionManager>& netConnectionManager() const { return netConnectionManager_; }
   // The watch list and recently ordered stocks, and the price notices: the
   // instances the quote handler uses; null when left out.
@@ -149,9 +148,6 @@ class JQTradeService {
   void stopShortHandler();
   uint64_t localQuoteDataSize() const;
   void cleanupLocalQuoteData();
-  void logClickKey(const std::string&) {}
-  void logValue(const std::string&, const std::string&) {}
-  void uploadLog() {}
 
   // RFC 3986: everything but the unreserved characters is %XX-escaped.
   static std::string percentEncode(std::string_view value) { return jwPercentEncode(value); }

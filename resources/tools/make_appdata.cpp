@@ -142,7 +142,7 @@ class ArchivedStock : public platform::KeyedCoding {
 bool writeTestRows(const json& testStocks, const std::filesystem::path& out) {
   std::vector<std::shared_ptr<ArchivedStock>> rows;
   for (const json& s : testStocks) rows.push_back(std::make_shared<ArchivedStock>(s));
-  return platform::KeyedArchive::archiveRootObjects(rows, out);
+  return platform::KeyedArchive::archiveRootObjects(rows, out, *platform::Disk::system());
 }
 
 }  // namespace

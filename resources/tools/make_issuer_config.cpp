@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::shared_ptr<ArchivedIssuer>> issuers;
   for (const auto& e : entries) issuers.push_back(std::make_shared<ArchivedIssuer>(e));
-  if (!platform::KeyedArchive::archiveRootObjects(issuers, argv[2])) {
+  if (!platform::KeyedArchive::archiveRootObjects(issuers, argv[2], *platform::Disk::system())) {
     std::cerr << "make_issuer_config: cannot write " << argv[2] << "\n";
     return 1;
   }

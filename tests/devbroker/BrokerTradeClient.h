@@ -4,9 +4,12 @@
 // the wire's login layout and then sends trade commands and reads their
 // replies and the pushes that come meanwhile (or, on any port, frames that
 // need no login), over real loopback TCP, with
-// the client's frame codec and nothing else of the engine. One at a time per
-// process (the codec's keys are process-wide).
+// the client's frame codec and nothing else of the engine. By default it
+// uses the codec's process-wide keys, so one at a time per process; one made
+// with keys of its own leaves them alone, and several (and an engine) may
+// run side by side.
 
+#include "engine/wire/clt_crypt.h"
 #include "engine/wire/clt_key_store.h"
 #include "engine/wire/jw_packer.h"
 
@@ -16,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -31,10 +35,32 @@ struct TradeFrame {
   std::vector<uint8_t> body;
 };
 
+// The codec over a client's own key slots (the process-wide ones without).
+class ClientKeysPacker : public jw_packer {
+ public:
+  using Slots = std::array<clt_key, 10>;
+  explicit ClientKeysPacker(const Slots* slots) : slots_(slots) {}
+  clt_key login_key() const override { return slots_ ? at(clt_key_slot::login) : jw_packer::login_key(); }
+  clt_key key_for_command(uint16_t command) const override {
+    return slots_ ? at(key_slot_for_command(command)) : jw_packer::key_for_command(command);
+  }
+  clt_key previous_key_for_command(uint16_t command) const override {
+    return slots_ ? at(previous_key_slot_for_command(command)) : jw_packer::previous_key_for_command(command);
+  }
+
+ private:
+  clt_key at(clt_key_slot slot) const { return (*slots_)[static_cast<size_t>(slot)]; }
+  const Slots* slots_;
+};
+
 class BrokerTradeClient {
  public:
   using Writer = std::function<void(util_byteios_net&)>;
+  enum class Keys { kProcessWide, kOwn };
 
+  explicit BrokerTradeClient(Keys keys = Keys::kProcessWide) : ownKeys_(keys == Keys::kOwn) {}
+  BrokerTradeClient(const BrokerTradeClient&) = delete;
+  BrokerTradeClient& operator=(const BrokerTradeClient&) = delete;
   ~BrokerTradeClient() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -50,8 +76,13 @@ class BrokerTradeClient {
 
   // The login result byte (0 logged in), or nullopt when no reply came.
   std::optional<uint8_t> login(const std::string& name, const std::string& password) {
-    clear_all_keys();
-    set_login_key_from_password(password.data(), static_cast<uint8_t>(password.size()));
+    if (ownKeys_) {
+      slots_ = {};
+      clt_md5(password.data(), password.size(), slot(clt_key_slot::login).data());
+    } else {
+      clear_all_keys();
+      set_login_key_from_password(password.data(), static_cast<uint8_t>(password.size()));
+    }
     const auto reply = call(1001, [&](util_byteios_net& w) {
       w.write_str8(name).write_be(uint8_t{1}).write_be(uint32_t{0}).write_be(uint8_t{0});
       w.write_str8("device-broker-test").write_be(uint8_t{0x61}).write_be(uint32_t{0}).write_be(uint32_t{0});
@@ -65,11 +96,63 @@ class BrokerTradeClient {
     if (result != 0) return result;
     r.read_be(userID_).read_be(unused).read_be(service).read_be(sessionID_).read(tradeKey, 16);
     if (!r.ok()) return std::nullopt;
-    set_trade_session_key(tradeKey);
+    if (ownKeys_) {
+      slot(clt_key_slot::previous_trade_session) = slot(clt_key_slot::trade_session);
+      std::copy(tradeKey, tradeKey + 16, slot(clt_key_slot::trade_session).begin());
+    } else {
+      set_trade_session_key(tradeKey);
+    }
     return result;
   }
 
   uint64_t userID() const { return userID_; }
+  uint64_t sessionID() const { return sessionID_; }
+  // The trade session key of the last login (own keys only).
+  clt_key tradeSessionKey() const { return slots_[static_cast<size_t>(clt_key_slot::trade_session)]; }
+  // Takes over another client's session (own keys only): its user, session
+  // and keys, for a connection of the session's quote side.
+  void useSessionOf(const BrokerTradeClient& other) {
+    userID_ = other.userID_;
+    sessionID_ = other.sessionID_;
+    slots_ = other.slots_;
+  }
+
+  // Replaces the trade session key (own keys only).
+  void setTradeSessionKey(const clt_key& key) { slot(clt_key_slot::trade_session) = key; }
+
+  // Sends a command whose body is exactly what `body` writes and waits for
+  // the reply of its serial.
+  std::optional<TradeFrame> exchange(uint16_t command, const Writer& body) { return call(command, body); }
+
+  // The first push of `command` among those received so far or arriving
+  // within `wait` (taken out of the kept pushes); nullopt when none came.
+  std::optional<TradeFrame> waitForPush(uint16_t command, std::chrono::milliseconds wait) {
+    auto take = [&]() -> std::optional<TradeFrame> {
+      for (auto it = pushes_.begin(); it != pushes_.end(); ++it) {
+        if (it->command != command) continue;
+        TradeFrame f = std::move(*it);
+        pushes_.erase(it);
+        return f;
+      }
+      return std::nullopt;
+    };
+    if (auto kept = take()) return kept;
+    std::optional<TradeFrame> found;
+    readFrames(wait, [&](const TradeFrame& f) {
+      if (f.serial != 0 || f.command != command) return false;
+      found = f;
+      return true;
+    });
+    return found;
+  }
+
+  // Reads (keeping the pushes) until the broker closes the connection or
+  // `wait` is up; whether it closed.
+  bool waitForClose(std::chrono::milliseconds wait) {
+    readFrames(wait, [](const TradeFrame&) { return false; });
+    return closed_;
+  }
+  bool closedByBroker() const { return closed_; }
 
   // Sends a command whose body starts with the token and the user ID, then
   // what `body` writes; waits for the reply of its serial.
@@ -138,8 +221,11 @@ class BrokerTradeClient {
     };
   }
 
+  clt_key& slot(clt_key_slot s) { return slots_[static_cast<size_t>(s)]; }
+  const ClientKeysPacker::Slots* keys() const { return ownKeys_ ? &slots_ : nullptr; }
+
   std::optional<Encoded> encode(uint16_t command, const Writer& body) {
-    jw_packer p;
+    ClientKeysPacker p(keys());
     p.init_buffers(jw_packer::kRequestCapacity, 0);
     p.outgoing_head().command = command;
     p.outgoing_head().serial = ++serial_;
@@ -169,7 +255,7 @@ class BrokerTradeClient {
     for (;;) {
       // Whole frames already in hand first.
       while (buffer_.size() >= 32) {
-        jw_packer p;
+        ClientKeysPacker p(keys());
         p.init_buffers(0, jw_packer::kMaxBodyLength);
         const auto r = p.decode_frame(buffer_.data(), buffer_.size());
         if (r.status == jw_frame_status::incomplete) break;
@@ -190,11 +276,17 @@ class BrokerTradeClient {
       if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) return;
       uint8_t chunk[65536];
       const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-      if (n <= 0) return;
+      if (n <= 0) {
+        closed_ = true;
+        return;
+      }
       buffer_.insert(buffer_.end(), chunk, chunk + n);
     }
   }
 
+  bool ownKeys_ = false;
+  ClientKeysPacker::Slots slots_{};
+  bool closed_ = false;
   int fd_ = -1;
   uint32_t serial_ = 0;
   uint32_t token_ = 1000;

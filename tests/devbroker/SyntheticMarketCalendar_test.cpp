@@ -1,7 +1,8 @@
 // The synthetic market that follows its trading calendars: the market
 // states by the time of day, prices that move only in the sessions, a day
 // that opens near the previous close, the day so far already walked when it
-// starts, and chart pages of every period made of the same bars.
+// starts, chart pages of every period made of the same bars, and a price a
+// test sets for a stock's next trade.
 
 #include "devbroker/ChartDataService.h"
 #include "devbroker/QuoteSessionService.h"
@@ -121,6 +122,27 @@ TEST_F(CalendarMarketTest, PricesMoveOnlyInTheSessionsAndTheStatesAreAnnounced) 
   EXPECT_EQ(session_.marketStates(), (std::vector<std::pair<uint8_t, uint8_t>>{{1, 4}, {10, 6}}));
   // New York is closed all along: AAPL stands still.
   EXPECT_EQ(quote(kCalendarApple).price, apple);
+}
+
+TEST_F(CalendarMarketTest, APriceSetForTheNextTradeIsTradedThereAndTheWalkGoesOnFromIt) {
+  start(hkAt(2026, 12, 15, 11, 0));
+  const uint32_t walked = quote(kCalendarTencent).price;
+  const uint32_t set = walked + 20000;
+  // Set over the lunch break, it waits for the stock's next trade.
+  market_->setNextPrice(kCalendarTencent, set);
+  at(hkAt(2026, 12, 15, 12, 30));
+  market_->step();
+  EXPECT_EQ(quote(kCalendarTencent).price, walked);
+  at(hkAt(2026, 12, 15, 13, 0, 30));
+  market_->step();
+  EXPECT_EQ(quote(kCalendarTencent).price, set);
+  EXPECT_GE(quote(kCalendarTencent).high, set);
+  // The steps after walk on from it, not from where the walk stood (5 % lower).
+  for (int i = 1; i <= 3; ++i) {
+    at(hkAt(2026, 12, 15, 13, 1, i));
+    market_->step();
+    EXPECT_LT(std::fabs(double(quote(kCalendarTencent).price) / set - 1.0), 0.01);
+  }
 }
 
 TEST_F(CalendarMarketTest, ADayStartsAtItsOpeningNearThePreviousClose) {

@@ -102,10 +102,10 @@ TEST_F(TradeSessionTest, LoginReportsConnectingThenSuccessAndSendsTheAfterLoginR
     auto codes = JQAppData::shareInstance()->errorCodes();
     return codes && codes->contains("44");
   }));
-  EXPECT_EQ(platform::UserDefaults::standardUserDefaults().integerForKey(kJQErrorCodeVersion), 4);
+  EXPECT_EQ(platform::UserDefaults::standardUserDefaults().integerForKey(kJQErrorCodeVersion), 5);
   service().sessionLoginWithUsername("demo", "demo1234");
   ASSERT_TRUE(waitFor([&] { return trade_->logins().size() == 2; }));
-  EXPECT_EQ(trade_->logins()[1].errorTableVersion, 4u);
+  EXPECT_EQ(trade_->logins()[1].errorTableVersion, 5u);
 }
 
 TEST_F(TradeSessionTest, LoginOutcomesReachTheDelegate) {

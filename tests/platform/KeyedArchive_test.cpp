@@ -108,7 +108,7 @@ TEST_F(KeyedArchiveTest, AnArrayOfObjectsRoundTripsThroughAFile) {
   std::vector<std::shared_ptr<Account>> accounts{account("alice", 18446744073709551615u, false),
                                                  account("鲍勃", 12, true)};
   accounts[1]->themeName = "dark";
-  ASSERT_TRUE(KeyedArchive::archiveRootObjects(accounts, path));
+  ASSERT_TRUE(KeyedArchive::archiveRootObjects(accounts, path, *platform::Disk::system()));
 
   const auto read = KeyedArchive::unarchiveObjectsWithFile<Account>(path);
   ASSERT_TRUE(read);
@@ -175,7 +175,7 @@ TEST_F(KeyedArchiveTest, PlainValuesRoundTripAndNeverTurnIntoObjects) {
     EXPECT_FALSE(KeyedArchive::unarchiveObject<Account>(data));
   }
   const auto path = testsupport::freshFolder("archive") / "spreads.dat";
-  ASSERT_TRUE(KeyedArchive::archiveRootValue(lookalike, path));
+  ASSERT_TRUE(KeyedArchive::archiveRootValue(lookalike, path, *platform::Disk::system()));
   EXPECT_EQ(KeyedArchive::unarchiveValueWithFile(path), lookalike);
 
   // A plain value does not hold objects; an object is not a plain value.

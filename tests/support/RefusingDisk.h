@@ -14,7 +14,7 @@
 #include <mutex>
 #include <span>
 
-#include "platform/AtomicFile.h"
+#include "platform/Disk.h"
 
 namespace testsupport {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The sideways-scrolling data area inside a row: a tap on it reaches the row
-// (its next responder), while a drag scrolls it. Main thread only.
+// The sideways-scrolling data area inside a row: a tap on it goes on up the
+// responder chain to the row, while a drag scrolls it. Main thread only.
 
 #include "ui/uikit/ScrollView.h"
 

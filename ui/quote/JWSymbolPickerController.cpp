@@ -11,6 +11,7 @@
 #include "platform/MainQueue.h"
 #include "ui/kit/JWFactory.h"
 #include "ui/kit/JWTableViewCell.h"
+#include "ui/quote/DataFolderDisk.h"
 #include "ui/quote/JWQuoteController.h"
 #include "ui/quote/WatchListStyle.h"
 #include "ui/uikit/Localization.h"
@@ -75,7 +76,7 @@ void JWSymbolPickerController::rememberCode(const std::string& code) {
   codes.erase(std::remove(codes.begin(), codes.end(), code), codes.end());
   codes.insert(codes.begin(), code);
   if (codes.size() > kHistoryLength) codes.resize(kHistoryLength);
-  JWFiles::setArray(nlohmann::json(codes), kHistoryKey);
+  JWFiles::setArray(nlohmann::json(codes), kHistoryKey, dataFolderDisk());
 }
 
 // ---- set-up

@@ -154,7 +154,9 @@ JWWarrantScrollCell::JWWarrantScrollCell(std::string reuseIdentifier) : JWAnoleT
   scrollView_->setDelegate(this);
   content_ = std::make_shared<JWWarrantScrollContentView>(Rect{0, 0, 520, kWarrantRowHeight});
   scrollView_->addSubview(content_);
-  addSubview(scrollView_);
+  // Inside the content view, which lies over everything added to the row
+  // itself: a band beneath it would never be hit, and never dragged.
+  contentView()->addSubview(scrollView_);
   contentOffSetX_ = std::clamp(warrantLastOffset(), 0.0, kMostOffset);
   scrollView_->setContentOffset({warrantLastOffset(), 0});
 }
@@ -182,9 +184,13 @@ void JWWarrantScrollCell::didMoveToSuperview() {
 void JWWarrantScrollCell::setContentOffSetX(double x) {
   warrantLastOffset() = x;
   contentOffSetX_ = std::clamp(x, 0.0, kMostOffset);
-  settingOffset_ = true;
-  scrollView_->setContentOffset({x, 0}, false);
-  settingOffset_ = false;
+  // The band that reported the offset is already there, and may be gliding
+  // or bouncing: setting it again would stop it after its first frame.
+  if (scrollView_->contentOffset() != Point{x, 0}) {
+    settingOffset_ = true;
+    scrollView_->setContentOffset({x, 0}, false);
+    settingOffset_ = false;
+  }
   setNeedsDisplay();
 }
 

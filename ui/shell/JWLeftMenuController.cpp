@@ -19,16 +19,14 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
-#include "platform/NotificationCenter.h"
 #include "ui/ipo/JWIPOSSubscribeController.h"
 #include "ui/kit/JQSubAccountBased.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWSystemVersion.h"
-#include "ui/kit/SidePanelNotifications.h"
+#include "ui/quote/DataFolderDisk.h"
 #include "ui/quote/JWWarrantKingController.h"
 #include "ui/shell/JWMenuController.h"
 #include "ui/shell/JWShellArtwork.h"
-#include "ui/shell/XPSidePanelController.h"
 #include "ui/trade/JWCapitalAccountController.h"
 #include "ui/trade/JWHistoryController.h"
 #include "ui/trade/JWMiniAccountController.h"
@@ -307,16 +305,6 @@ void JWLeftMenuController::viewDidLoad() {
                                     }));
   }
   updateUserLabels();
-  // The account summary goes with the menu: opened again, the menu shows its
-  // rows, not a summary left over from the last visit lying over them.
-  tokens_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
-      kNotifySidePanelControllerChangeState, nullptr, [weak](const platform::Notification&) {
-        auto self = std::static_pointer_cast<JWLeftMenuController>(weak.lock());
-        if (!self || !self->miniAccount_) return;
-        JWMenuController* menu = self->root();
-        const auto* panels = menu ? menu->mainMenuSidePanelController().get() : nullptr;
-        if (panels && panels->state() == XPSidePanelController::StateCenterVisible) self->closeMiniAccount();
-      }));
 }
 
 void JWLeftMenuController::updateUserLabels() {
@@ -362,26 +350,26 @@ void JWLeftMenuController::startAvatarDownload() {
   options.timeout = std::chrono::milliseconds(int64_t(avatarTimeout_ * 1000));
   options.maxBytes = kAvatarMaxBytes;
   std::weak_ptr<ViewController> weak = weak_from_this();
-  avatarCall_ =
-      platform::HttpClient::start(request, options, platform::mainQueue(),
-                                  [weak, userID = user->userID()](const platform::HttpClient::Result& result) {
-                                    // Held weakly: a menu gone meanwhile (logout) is never touched.
-                                    auto self = std::static_pointer_cast<JWLeftMenuController>(weak.lock());
-                                    if (!self) return;
-                                    self->avatarCall_.reset();
-                                    if (!result.ok() || result.body.empty()) {
-                                      LOG_INFO("avatar not loaded: {}", result.error);
-                                      return;
-                                    }
-                                    const auto picture = avatarPicture(result.body);
-                                    if (!picture) {
-                                      LOG_INFO("avatar answer is not a usable image ({} bytes)", result.body.size());
-                                      return;
-                                    }
-                                    self->userImageView_->setImage(Image(*picture, 1.0));
-                                    // The scaled picture is kept, so no later start decodes the large one.
-                                    JWFiles::setAvatarDataForCurrenAccount(avatarFileData(*picture), userID);
-                                  });
+  avatarCall_ = platform::HttpClient::start(
+      request, options, platform::mainQueue(),
+      [weak, userID = user->userID()](const platform::HttpClient::Result& result) {
+        // Held weakly: a menu gone meanwhile (logout) is never touched.
+        auto self = std::static_pointer_cast<JWLeftMenuController>(weak.lock());
+        if (!self) return;
+        self->avatarCall_.reset();
+        if (!result.ok() || result.body.empty()) {
+          LOG_INFO("avatar not loaded: {}", result.error);
+          return;
+        }
+        const auto picture = avatarPicture(result.body);
+        if (!picture) {
+          LOG_INFO("avatar answer is not a usable image ({} bytes)", result.body.size());
+          return;
+        }
+        self->userImageView_->setImage(Image(*picture, 1.0));
+        // The scaled picture is kept, so no later start decodes the large one.
+        JWFiles::setAvatarDataForCurrenAccount(avatarFileData(*picture), userID, dataFolderDisk());
+      });
 }
 
 void JWLeftMenuController::loadMenuItems() {

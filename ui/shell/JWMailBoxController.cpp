@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "ui/kit/JWFactory.h"
+#include "ui/quote/DataFolderDisk.h"
 #include "ui/shell/JWMemberWebAPI.h"
 #include "ui/shell/JWShellMetrics.h"
 #include "ui/uikit/Animator.h"
@@ -405,9 +406,10 @@ int64_t JWMailBoxController::timelineOf(const std::vector<Json>& notices, int64_
 }
 
 void JWMailBoxController::writeCache(int64_t userID) {
-  if (!JWFiles::setArray(Json(notices_), fileKeyForUser(userID))) LOG_WARN("notice cache not written");
+  if (!JWFiles::setArray(Json(notices_), fileKeyForUser(userID), dataFolderDisk()))
+    LOG_WARN("notice cache not written");
   const int64_t newest = timelineOf(notices_, userID, int64_t(platform::clock()->secondsSince1970()));
-  if (newest > 0) JWFiles::setDic(Json{{"created", newest}}, timelineKeyForUser(userID));
+  if (newest > 0) JWFiles::setDic(Json{{"created", newest}}, timelineKeyForUser(userID), dataFolderDisk());
 }
 
 void JWMailBoxController::deleteNoticeAtIndex(int row) {

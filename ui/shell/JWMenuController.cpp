@@ -14,6 +14,7 @@
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWHUDWindow.h"
+#include "ui/kit/JWLinkSheet.h"
 #include "ui/kit/JWStatusBarWindow.h"
 #include "ui/quote/JWSymbolsController.h"
 #include "ui/shell/JWAppDelegate.h"
@@ -24,13 +25,13 @@
 #include "ui/shell/JWWebPages.h"
 #include "ui/shell/XPSidePanelController.h"
 #include "ui/trade/JWOrderController.h"
+#include "ui/trade/PositionTexts.h"
 #include "ui/trade/JWTradePasswordPrompt.h"
 #include "ui/trade/JWTradeScreens.h"
 #include "ui/trade/JWUTradeScreens.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/ScreenRegistry.h"
-#include "ui/uikit/URLOpener.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -47,14 +48,6 @@ std::string symbolOf(const std::shared_ptr<JQOrder>& order) {
   if (!order) return {};
   auto stock = order->stock();
   return stock ? stock->symbol() : std::string();
-}
-
-// Digits and the plus sign of a telephone number, for its "tel://" URL.
-std::string dialable(const std::string& number) {
-  std::string out;
-  for (char c : number)
-    if ((c >= '0' && c <= '9') || c == '+') out += c;
-  return out;
 }
 
 }  // namespace
@@ -394,8 +387,12 @@ void JWMenuController::showTelSheet() {
 
 void JWMenuController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int buttonIndex) {
   if (buttonIndex == sheet.cancelButtonIndex()) return;
-  if (buttonIndex == sheet.destructiveButtonIndex())
-    URLOpener::openURL("tel://" + dialable(JWServiceContacts::hongKongTelephone()));
-  else if (buttonIndex == sheet.firstOtherButtonIndex())
-    URLOpener::openURL("tel://" + dialable(JWServiceContacts::mainlandTelephone()));
+  // The number is told where the desktop has nothing to dial with.
+  if (buttonIndex == sheet.destructiveButtonIndex()) {
+    const auto number = JWServiceContacts::hongKongTelephone();
+    JWLinkSheet::openOrTell(positiontexts::telephoneURL(number), number);
+  } else if (buttonIndex == sheet.firstOtherButtonIndex()) {
+    const auto number = JWServiceContacts::mainlandTelephone();
+    JWLinkSheet::openOrTell(positiontexts::telephoneURL(number), number);
+  }
 }

@@ -8,9 +8,9 @@
 #include "engine/core/JQAccount.h"
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQServerConfig.h"
-#include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWBaseNavController.h"
 #include "ui/kit/JWFactory.h"
+#include "ui/kit/JWLinkSheet.h"
 #include "ui/shell/JWAppDelegate.h"
 #include "ui/shell/JWMoreController.h"
 #include "ui/shell/JWOpenPlatformsManager.h"
@@ -21,7 +21,6 @@
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Palette.h"
 #include "ui/uikit/ScreenRegistry.h"
-#include "ui/uikit/URLOpener.h"
 
 using namespace uikit;
 
@@ -241,36 +240,26 @@ void JWAboutController::didSelectRowAtIndexPath(TableView& table, IndexPath path
 void JWAboutController::onDetailsButton() { showActionWithTag(kRegisterTag); }
 void JWAboutController::onRealmNameButton() { showActionWithTag(kWebSiteTag); }
 
-// Leaving the program for the browser is asked first; the question names
-// the desktop's browser, whichever it is.
+// Leaving the program for the browser is asked first, with the sheet every
+// screen asks it with.
 void JWAboutController::showActionWithTag(int tag) {
   if (tag != kRegisterTag && tag != kWebSiteTag) return;
   std::weak_ptr<ActionSheetDelegate> delegate = std::static_pointer_cast<JWAboutController>(shared_from_this());
-  linkSheet_ = std::make_shared<ActionSheet>(localized("是否在浏览器中打开链接"), delegate, localized("取消"),
-                                             localized("在浏览器中打开链接"), std::vector<std::string>{});
-  linkSheet_->setTag(tag);
-  linkSheet_->setActionSheetStyle(ActionSheetStyleBlackTranslucent);
+  linkSheet_ = JWLinkSheet::make(delegate, tag);
   linkSheet_->showInView(*view());
 }
 
-// A link that cannot be handed on says so, with the address to open by hand.
 void JWAboutController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int buttonIndex) {
   const auto tag = sheet.tag();
   if (&sheet == linkSheet_.get()) linkSheet_.reset();
-  if (buttonIndex != sheet.destructiveButtonIndex()) return;
+  if (!JWLinkSheet::opensLink(sheet, buttonIndex)) return;
   if (tag == kRegisterTag)
     openLink(JWBrokerLinks::regulatorRegisterURL());
   else if (tag == kWebSiteTag)
     openLink(JWBrokerLinks::webSite());
 }
 
-void JWAboutController::openLink(const std::string& url) {
-  if (URLOpener::openURL(url)) return;
-  auto alert = std::make_shared<JWAlertView>(localized("无法打开链接"), url);
-  alert->setCornerRadius(8.0);
-  alert->addButtonWithTitle(localized("确定"), JWAlertViewButtonTypeDefault, nullptr);
-  alert->show();
-}
+void JWAboutController::openLink(const std::string& url) { JWLinkSheet::openOrTell(url); }
 
 // ---- text page
 

@@ -1,10 +1,10 @@
 #pragma once
 
 // What the application shell asks of the engine, in one place, and the
-// keychain it keeps the remembered passwords in: the program's goes to the
-// engine's singletons (JQTradeService, JQAppData and the chart stores) and
-// the desktop's Secret Service; the delegate may be handed another.
-// Main thread.
+// keychain it keeps the remembered passwords in: the program's goes through
+// the shared accessors (JQTradeService, JQAppData and the chart stores) to
+// the engine the program made before the delegate, and to the desktop's
+// Secret Service; the delegate may be handed another. Main thread.
 
 #include <cstdint>
 #include <map>
@@ -26,7 +26,7 @@ class JWShellEngine {
 
   virtual ~JWShellEngine() = default;
 
-  // Creates the engine on first use and hands every login status to `delegate`.
+  // Hands every login status of the engine the program made to `delegate`.
   virtual void start(std::weak_ptr<JQNetConnectionManagerDelegate> delegate) = 0;
   virtual void setAppMac(const std::string& mac) = 0;
   virtual void sessionLogin(const std::string& username, const std::string& password) = 0;
@@ -56,9 +56,10 @@ class JWShellEngine {
   virtual const platform::Keychain& keychain() const = 0;
 };
 
-// The application delegate's engine, or the engine's singletons without one
-// (a screen opened alone).
+// The application delegate's engine, or the shared accessors' without a
+// delegate (a screen opened alone).
 JWShellEngine& currentShellEngine();
 
-// The engine's singletons, with `keychain` (the Secret Service's when null).
+// The engine the shared accessors reach, with `keychain` (the Secret
+// Service's when null).
 std::shared_ptr<JWShellEngine> makeEngineSingletons(std::shared_ptr<const platform::Keychain> keychain = nullptr);

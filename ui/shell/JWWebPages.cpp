@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWFactory.h"
+#include "ui/kit/JWLinkSheet.h"
 #include "ui/quote/JWTextWebView.h"
 #include "ui/shell/JWShellEngine.h"
 #include "ui/uikit/Image.h"
@@ -173,13 +174,13 @@ void JWWebViewController::onAction() {
   std::weak_ptr<ActionSheetDelegate> delegate =
       std::shared_ptr<ActionSheetDelegate>(shared_from_this(), static_cast<ActionSheetDelegate*>(this));
   auto sheet = std::make_shared<ActionSheet>("", delegate, localized("取消"), "",
-                                             std::vector<std::string>{localized("在Safari里打开")});
+                                             std::vector<std::string>{localized("在浏览器中打开链接")});
   sheet->showInKeyWindow();
 }
 
 void JWWebViewController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int buttonIndex) {
   if (buttonIndex == 0 && buttonIndex != sheet.cancelButtonIndex() && !currentURL_.empty())
-    URLOpener::openURL(currentURL_);
+    JWLinkSheet::openOrTell(currentURL_);
 }
 
 // ---- a page of the broker's site

@@ -9,6 +9,7 @@
 #include "engine/core/JQAdditions.h"
 #include "engine/core/JWFiles.h"
 #include "platform/NotificationCenter.h"
+#include "ui/quote/DataFolderDisk.h"
 #include "ui/trade/JWCommonQuantArtwork.h"
 #include "ui/trade/JWCommonQuantSettingView.h"
 #include "ui/trade/JWTradeFieldRule.h"
@@ -230,7 +231,7 @@ void JWCommonQuantController::onDoneButton() {
     const std::string digits = quantRowDigits(row->textField().text());
     if (!digits.empty()) list.push_back(quantRowValue(digits));
   }
-  JWFiles::setArray(list, storageKey_);
+  JWFiles::setArray(list, storageKey_, dataFolderDisk());
   platform::NotificationCenter::defaultCenter().post(kNotifyCommonSettingResponse);
   if (auto* nav = navigationController()) nav->popToRootViewControllerAnimated(true);
 }

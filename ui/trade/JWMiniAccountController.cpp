@@ -47,7 +47,7 @@ void JWMiniAccountController::buildMarket(MarketLabels& m, const char* title, do
   View& root = *view();
   m.account = miniAccountLabel({12, top, 70, 20}, Font::boldSystemFont(14), positionstyle::kLightText);
   m.account->setText(localized(title));
-  m.state = miniAccountLabel({82, top, 120, 20}, Font::systemFont(13), positionstyle::kAccountCaption);
+  m.state = miniAccountLabel({82, top, 100, 20}, Font::systemFont(13), positionstyle::kAccountCaption);
   m.balance = miniAccountLabel({12, top + 24, 70, 18}, Font::systemFont(12), positionstyle::kCaption);
   m.balance->setText(localized("现金结余:"));
   m.cash = miniAccountLabel({82, top + 24, 228, 18}, Font::fontWithName("Helvetica-Bold", 13), positionstyle::kCash);
@@ -63,7 +63,9 @@ void JWMiniAccountController::viewDidLoad() {
   JWBaseViewController::viewDidLoad();
   buildMarket(hk_, "港股账户", 4);
   buildMarket(us_, "美股账户", 68);
-  hideButton_ = std::make_shared<Button>(Rect{250, 4, 60, 24});
+  // Within the menu's 250 visible points: beyond them the centre panel lies
+  // over the summary and a tap there never reaches it.
+  hideButton_ = std::make_shared<Button>(Rect{184, 4, 60, 24});
   hideButton_->setTitle(localized("收起"), ControlStateNormal);
   hideButton_->setTitleColor(positionstyle::kLightText, ControlStateNormal);
   hideButton_->titleLabel()->setFont(Font::systemFont(13));

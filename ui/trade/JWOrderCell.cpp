@@ -47,12 +47,12 @@ int orderCellStatus(const JQOrder& order) {
 // The Hong Kong cancel form: a live order is cancelled, anything else deleted.
 bool orderCellCancelForm(const JQHOrder& order) { return order.status() < 2 || order.status() == 5; }
 
-// A market order has no price of its own: its model names it ("市价").
+// An order without a price of its own (a Hong Kong auction order, a US
+// market order) goes by the name its model gives it ("竞价", "市价"), as in
+// its details and its confirmation, never by the nought in its price field.
 std::string orderCellPriceText(const JQOrder& order, bool us) {
-  if (!us) return jwFiveZeroThreeFractionString(order.oldPrice());
-  if (auto* u = dynamic_cast<const JQUOrder*>(&order); u && u->type() == JQUOrderType::Market)
-    return u->oldPriceString();
-  return jwFiveZeroAutoFractionString(order.oldPrice());
+  if (!order.carriesPrice()) return order.priceString();
+  return us ? jwFiveZeroAutoFractionString(order.oldPrice()) : jwFiveZeroThreeFractionString(order.oldPrice());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/trade/JQTradeNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWFactory.h"
+#include "ui/kit/JWLinkSheet.h"
 #include "ui/kit/JWTipsView.h"
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/quote/JWQuoteController.h"
@@ -27,16 +28,12 @@
 #include "ui/uikit/NavigationController.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/ScreenRegistry.h"
-#include "ui/uikit/URLOpener.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
 using platform::ObservingOptions;
 
 namespace {
-
-// Shared by every positions screen of the process.
-int positionAppearances = 0;  // main thread only
 
 constexpr double kPositionFiguresHeight = 78;
 
@@ -96,8 +93,9 @@ JWPositionController::~JWPositionController() {
   }
 }
 
-int JWPositionController::appearanceCount() { return positionAppearances; }
-void JWPositionController::resetAppearanceCount() { positionAppearances = 0; }
+void JWPositionController::setAppearanceCounter(std::shared_ptr<AppearanceCounter> counter) {
+  if (counter) appearances_ = std::move(counter);
+}
 
 void JWPositionController::loadView() {
   auto root = std::make_shared<View>(Rect{0, 0, Screen::bounds().width(), Screen::bounds().height() - 64});
@@ -360,8 +358,7 @@ void JWPositionController::onNotOpenButton(Button& sender) {
                                            std::vector<std::string>{localized("深圳") + " " + positionServicePhone(false)});
   } else if (&sender == officialWebsiteButton_.get()) {
     sender.setTag(kWebsiteButtonTag);
-    sheet_ = std::make_shared<ActionSheet>(localized("是否在Safari中打开链接"), delegate, localized("取消"),
-                                           localized("在Safari中打开链接"), std::vector<std::string>{});
+    sheet_ = JWLinkSheet::make(delegate, kWebsiteButtonTag);
   } else {
     return;
   }
@@ -370,15 +367,17 @@ void JWPositionController::onNotOpenButton(Button& sender) {
   sheet_->showInKeyWindow();
 }
 
+// A number or an address the desktop cannot take is told, with what to dial
+// or open by hand, as every link of the program is.
 void JWPositionController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, int buttonIndex) {
   if (buttonIndex < 0 || buttonIndex == sheet.cancelButtonIndex()) return;
   if (sheet.tag() == kCallButtonTag) {
-    if (buttonIndex == sheet.destructiveButtonIndex())
-      URLOpener::openURL(positiontexts::telephoneURL(positionServicePhone(true)));
-    else if (buttonIndex == sheet.firstOtherButtonIndex())
-      URLOpener::openURL(positiontexts::telephoneURL(positionServicePhone(false)));
-  } else if (sheet.tag() == kWebsiteButtonTag && buttonIndex == sheet.destructiveButtonIndex()) {
-    URLOpener::openURL(positionBrokerWebSite());
+    const bool hongKong = buttonIndex == sheet.destructiveButtonIndex();
+    if (!hongKong && buttonIndex != sheet.firstOtherButtonIndex()) return;
+    const std::string number = positionServicePhone(hongKong);
+    JWLinkSheet::openOrTell(positiontexts::telephoneURL(number), number);
+  } else if (sheet.tag() == kWebsiteButtonTag && JWLinkSheet::opensLink(sheet, buttonIndex)) {
+    JWLinkSheet::openOrTell(positionBrokerWebSite());
   }
 }
 
@@ -392,7 +391,7 @@ void JWPositionController::viewWillAppear(bool animated) {
 
 void JWPositionController::viewDidAppear(bool animated) {
   JWSubAccountViewController::viewDidAppear(animated);
-  if (positionAppearances++ < 1) return;
+  if (appearances_->appearances++ < 1) return;
   JWTipsView::eligibleDisplayWithID(kDetailsTipID);
   showDetailsTip();
 }

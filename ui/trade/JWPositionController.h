@@ -67,9 +67,15 @@ class JWPositionController : public JWSubAccountViewController, public uikit::Ac
 
   void actionSheetClickedButtonAtIndex(uikit::ActionSheet& sheet, int buttonIndex) override;
 
-  // Appearances of positions screens in this process (the details tip's counter).
-  static int appearanceCount();
-  static void resetAppearanceCount();
+  // The appearances of positions screens counted together: the details tip
+  // waits for the second. Whoever makes the screens hands all of them one
+  // counter (the screen registry's maker does); a screen made alone counts
+  // its own.
+  struct AppearanceCounter {
+    int appearances = 0;
+  };
+  void setAppearanceCounter(std::shared_ptr<AppearanceCounter> counter);
+  int appearanceCount() const { return appearances_->appearances; }
 
   uikit::TableView* tableView() const { return tableView_.get(); }
   uikit::View* vipView() const { return vipView_.get(); }
@@ -101,6 +107,7 @@ class JWPositionController : public JWSubAccountViewController, public uikit::Ac
   JQSubAccount::Positions userPositions_;
   std::shared_ptr<JWPositionHeaderCell> headerView_;
   bool hadViewAccountDetails_ = false;
+  std::shared_ptr<AppearanceCounter> appearances_ = std::make_shared<AppearanceCounter>();
 
   std::shared_ptr<uikit::Button> tradeButton_;
   std::shared_ptr<uikit::TableView> tableView_;

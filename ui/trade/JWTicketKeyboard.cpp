@@ -8,6 +8,7 @@
 #include "engine/core/JWFiles.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "ui/quote/DataFolderDisk.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
 #include "ui/uikit/Label.h"
@@ -109,7 +110,7 @@ void JWTicketKeyboardMemory::load() {
   if (!userDefaults.boolForKey(defaultsFlagKey)) {
     nlohmann::json stored = nlohmann::json::object();
     for (const auto& [tag, page] : defaults) stored[tag] = page;
-    JWFiles::setDic(stored, fileKey);
+    JWFiles::setDic(stored, fileKey, dataFolderDisk());
     userDefaults.setBool(true, defaultsFlagKey);
     userDefaults.synchronize();
   }
@@ -130,7 +131,7 @@ void JWTicketKeyboardMemory::save() const {
   if (!loaded) return;
   nlohmann::json stored = nlohmann::json::object();
   for (const auto& [tag, page] : *loaded) stored[tag] = page;
-  JWFiles::setDic(stored, fileKey);
+  JWFiles::setDic(stored, fileKey, dataFolderDisk());
 }
 
 // --- JWTicketKeyboard ---

@@ -8,7 +8,7 @@ JWTypeListView::JWTypeListView(double height, const std::vector<Entry>& entries,
     : View(uikit::Rect{0, -height, 320, height}) {
   setBackgroundColor(uikit::palette::kDeepSlate);
   auto line = std::make_shared<uikit::View>(uikit::Rect{0, height - 1, 320, 1});
-  line->setBackgroundColor(uikit::palette::kTypeListLine);
+  line->setBackgroundColor(uikit::palette::kHairline);
   addSubview(line);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     auto button = std::make_shared<uikit::Button>(uikit::Rect{0, 100 + 34.0 * static_cast<double>(i), 320, 34});

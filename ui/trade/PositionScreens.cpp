@@ -24,9 +24,14 @@ void registerPositionScreenWithNav(const std::string& name) {
 }  // namespace
 
 void registerPositionScreens() {
-  // One class serves both markets; the opener sets the account.
-  ScreenRegistry::registerScreen(JWPositionController::kIdentifier,
-                                 [] { return JWSubAccountViewController::initWithCoder<JWPositionController>(); });
+  // One class serves both markets; the opener sets the account. The screens
+  // made here count their appearances together.
+  auto appearances = std::make_shared<JWPositionController::AppearanceCounter>();
+  ScreenRegistry::registerScreen(JWPositionController::kIdentifier, [appearances] {
+    auto screen = JWSubAccountViewController::initWithCoder<JWPositionController>();
+    screen->setAppearanceCounter(appearances);
+    return screen;
+  });
   registerPositionScreenWithNav(JWPositionController::kIdentifier);
   ScreenRegistry::registerScreen(JWCapitalAccountController::kIdentifier,
                                  [] { return JWSubAccountViewController::initWithCoder<JWCapitalAccountController>(); });

@@ -59,7 +59,10 @@ std::string telephoneURL(const std::string& number) {
   std::string digits;
   for (char c : number)
     if ((c >= '0' && c <= '9') || c == '+') digits += c;
-  return "tel://" + digits;
+  // "tel:" and the number (RFC 3966): after "tel://" the number would stand
+  // where an address's host does, and the desktop reads 4008206600 there as
+  // the network address 238.232.97.8 and a leading "+" as no address at all.
+  return "tel:" + digits;
 }
 
 }  // namespace positiontexts

@@ -25,7 +25,7 @@ std::string miniAccountStateText(int accountState, bool us);
 std::string tradeCountText(uint32_t trades);
 // What the account-state page shows: the figures (false) or the not-open page.
 bool accountNotOpen(int accountState);
-// The digits (and plus sign) of a telephone number as a "tel://" address.
+// The digits (and plus sign) of a telephone number as a "tel:" address.
 std::string telephoneURL(const std::string& number);
 
 }  // namespace positiontexts

@@ -227,10 +227,7 @@ void HostWidget::wheelEvent(QWheelEvent* e) {
       if (v->wheelTurned(turn)) return;
     }
   }
-  auto& touches = TouchDispatcher::instance();
-  touches.touchBegan(kWheelFinger, at);
-  touches.touchMoved(kWheelFinger, to);
-  touches.touchEnded(kWheelFinger, to);
+  TouchDispatcher::instance().wheelDrag(kWheelFinger, at, to);
 }
 
 void HostWidget::keyPressEvent(QKeyEvent* e) {

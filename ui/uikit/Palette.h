@@ -3,7 +3,9 @@
 // Every colour the screens draw, named once for what it is in the program's
 // dark look; the style tables and the artwork use these names and write no
 // colour out again (scripts/check-colours.py holds it). Colours read from the
-// theme files are data and stay where they are read.
+// theme files are data and stay where they are read. Each is written one way:
+// Color::rgb with components out of 255 (a fraction of 255 where the colour
+// was picked as one) and an alpha where it is not opaque.
 
 #include "ui/uikit/Color.h"
 
@@ -56,25 +58,24 @@ inline constexpr Color kGainAmber = Color::rgb(252, 176, 64);  // a day's gain o
 
 // Black and white over what lies beneath.
 inline constexpr Color kBlack25 = Color::rgb(0, 0, 0, 0.25);
-inline constexpr Color kBlack30 = Color::white(0, 0.3);
-inline constexpr Color kBlack35 = Color{0, 0, 0, 0.35};
+inline constexpr Color kBlack30 = Color::rgb(0, 0, 0, 0.3);
+inline constexpr Color kBlack35 = Color::rgb(0, 0, 0, 0.35);
 inline constexpr Color kBlack40 = Color::rgb(0, 0, 0, 0.4);  // veils under sheets and progress
-inline constexpr Color kBlack50 = Color::white(0, 0.5);      // title shadows
-inline constexpr Color kBlack62 = Color::white(0, 0.62);
-inline constexpr Color kBlack65 = Color{0, 0, 0, 0.65};
-inline constexpr Color kBlack75 = Color::white(0, 0.75);
-inline constexpr Color kBlack80 = Color::white(0, 0.8);
-inline constexpr Color kWhite12 = Color::white(1, 0.12);  // glints on buttons and tiles
-inline constexpr Color kWhite25 = Color::white(1, 0.25);
-inline constexpr Color kWhite35 = Color::white(1, 0.35);
-inline constexpr Color kWhite50 = Color::white(1, 0.5);
-inline constexpr Color kWhite80 = Color::white(1, 0.8);
-inline constexpr Color kHalfGrey = Color::white(0.5, 1);  // pickers, rings, unlit register hints
+inline constexpr Color kBlack50 = Color::rgb(0, 0, 0, 0.5);  // title shadows
+inline constexpr Color kBlack62 = Color::rgb(0, 0, 0, 0.62);
+inline constexpr Color kBlack65 = Color::rgb(0, 0, 0, 0.65);
+inline constexpr Color kBlack75 = Color::rgb(0, 0, 0, 0.75);
+inline constexpr Color kBlack80 = Color::rgb(0, 0, 0, 0.8);
+inline constexpr Color kWhite12 = Color::rgb(255, 255, 255, 0.12);  // glints on buttons and tiles
+inline constexpr Color kWhite25 = Color::rgb(255, 255, 255, 0.25);
+inline constexpr Color kWhite35 = Color::rgb(255, 255, 255, 0.35);
+inline constexpr Color kWhite50 = Color::rgb(255, 255, 255, 0.5);
+inline constexpr Color kWhite80 = Color::rgb(255, 255, 255, 0.8);
+inline constexpr Color kHalfGrey = Color::rgb(127.5, 127.5, 127.5);  // pickers, rings, unlit register hints
 
 // The toolkit.
-inline constexpr Color kHairline = Color{0.046875, 0.0546875, 0.0625, 1};
+inline constexpr Color kHairline = Color::rgb(12, 14, 16);  // cell separators, the order type list's rules
 inline constexpr Color kDeepEdge = Color::rgb(10, 11, 13);
-inline constexpr Color kTypeListLine = Color::rgb(12, 14, 16);
 inline constexpr Color kButtonEdge = Color::rgb(20, 22, 26);
 inline constexpr Color kPickerTop = Color::rgb(22, 24, 29);
 inline constexpr Color kSegmentTrack = Color::rgb(26, 28, 34);
@@ -83,7 +84,7 @@ inline constexpr Color kCalendarSelectedBox = Color::rgb(36, 38, 46);
 inline constexpr Color kSunkenFill = Color::rgb(36, 40, 48);  // progress panels, quantity boxes
 inline constexpr Color kDeepSlate = Color::rgb(37, 40, 46);   // view titles, the order type list
 inline constexpr Color kDarkCard = Color::rgb(40, 44, 52);    // navigation bar tint, issue cards
-inline constexpr Color kActiveRowFill = Color{0.18, 0.19, 0.23, 1};
+inline constexpr Color kActiveRowFill = Color::rgb(0.18 * 255, 0.19 * 255, 0.23 * 255);
 inline constexpr Color kPopupTop = Color::rgb(48, 52, 62);
 inline constexpr Color kMutedFill = Color::rgb(52, 56, 66);  // title strips, missing pictures
 inline constexpr Color kSegmentOnBottom = Color::rgb(54, 59, 70);
@@ -107,8 +108,8 @@ inline constexpr Color kFinishEdge = Color::rgb(12, 48, 92);
 inline constexpr Color kBlueKeyEdge = Color::rgb(16, 40, 80);
 inline constexpr Color kBlueKeyBottom = Color::rgb(27, 84, 164);
 inline constexpr Color kBlueKeyTop = Color::rgb(45, 118, 208);
-inline constexpr Color kCloseShadow = Color{0.125, 0.2734375, 0.5546875, 1};
-inline constexpr Color kPickerGlass = Color{0.35, 0.55, 0.9, 0.18};
+inline constexpr Color kCloseShadow = Color::rgb(0.125 * 255, 0.2734375 * 255, 0.5546875 * 255);
+inline constexpr Color kPickerGlass = Color::rgb(0.35 * 255, 0.55 * 255, 0.9 * 255, 0.18);
 inline constexpr Color kSalverGreen = Color::rgb(0, 255, 0);
 
 // Alerts.
@@ -155,7 +156,7 @@ inline constexpr Color kChartAverageLine = Color::rgb(247, 139, 10);
 inline constexpr Color kChartCrossLine = Color::rgb(92, 175, 244);
 inline constexpr Color kChartCurrentPriceLine = Color::rgb(238, 168, 78);
 inline constexpr Color kChartRed = Color::rgb(219, 98, 93);  // chart rises, unless the user shows rises green
-inline constexpr Color kChartCyan = Color{0.59375, 1, 1, 1};
+inline constexpr Color kChartCyan = Color::rgb(0.59375 * 255, 255, 255);
 
 // Quotes and the watch list.
 inline constexpr Color kQuoteSeparator = Color::rgb(24, 26, 31);

@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "ui/uikit/GestureRecognizer.h"
+#include "ui/uikit/PanGestureRecognizer.h"
 #include "ui/uikit/View.h"
 #include "ui/uikit/Window.h"
 
@@ -41,8 +42,25 @@ void TouchDispatcher::tap(Point screen, int finger) {
   touchEnded(finger, screen);
 }
 
+void TouchDispatcher::wheelDrag(int finger, Point from, Point to) {
+  const Point step{to.x - from.x, to.y - from.y};
+  if (step.x * wheelRest_.x + step.y * wheelRest_.y <= 0) wheelRest_ = {};
+  wheelRest_ = {wheelRest_.x + step.x, wheelRest_.y + step.y};
+  // A point past the pan's threshold, so the drag never ends as a tap.
+  if (std::hypot(wheelRest_.x, wheelRest_.y) < PanGestureRecognizer::kHysteresis + 1) return;
+  const Point end{from.x + wheelRest_.x, from.y + wheelRest_.y};
+  wheelRest_ = {};
+  // One instant: however long the three steps take, the drag carries no
+  // speed, so the content moves as far as the turn and does not glide on.
+  instant_ = touchNow();
+  touchBegan(finger, from);
+  touchMoved(finger, end);
+  touchEnded(finger, end);
+  instant_.reset();
+}
+
 void TouchDispatcher::dispatch(TouchPhase phase, const std::vector<Finger>& fingers) {
-  const double at = touchNow();
+  const double at = instant_ ? *instant_ : touchNow();
   // A finger lands on what the next frame shows: views still waiting for
   // layout (a row a reload just made, say) get it before the hit test, as the
   // compositor lays them out before it draws.
@@ -151,6 +169,7 @@ void TouchDispatcher::dispatch(TouchPhase phase, const std::vector<Finger>& fing
 }
 
 void TouchDispatcher::cancelAll() {
+  wheelRest_ = {};
   std::vector<Finger> fingers;
   for (const auto& [id, a] : byFinger_) fingers.emplace_back(id, a->touch->locationInView(nullptr));
   if (!fingers.empty()) dispatch(TouchPhase::Cancelled, fingers);

@@ -6,6 +6,7 @@
 // The host feeds it. Main thread only.
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,9 +29,15 @@ class TouchDispatcher {
   void touchCancelled(int finger, Point screen) { dispatch(TouchPhase::Cancelled, {{finger, screen}}); }
   // A whole tap: down and up at one point.
   void tap(Point screen, int finger = 1);
+  // A turn of the desktop's wheel that no view took, as a drag from `from`
+  // to `to`. Turns too short to start a pan (a fine wheel, a touchpad) add
+  // up until they make one, so that none lands as a tap; a turn the other
+  // way, or across, starts afresh. The drag is one instant: it has no speed.
+  void wheelDrag(int finger, Point from, Point to);
 
   std::size_t activeTouchCount() const { return active_.size(); }
-  // Cancels every touch in flight (a window went away, the host lost focus).
+  // Cancels every touch in flight (a window went away, the host lost focus),
+  // and forgets wheel travel not yet dragged.
   void cancelAll();
 
   // Called by a recogniser that begins or recognises.
@@ -44,6 +51,8 @@ class TouchDispatcher {
   double lastTapTime_ = -1;
   Point lastTapPoint_;
   int lastTapCount_ = 0;
+  Point wheelRest_;                // wheel travel not yet dragged, screen points
+  std::optional<double> instant_;  // the time every touch takes while set
 };
 
 }  // namespace uikit

@@ -35,12 +35,15 @@ class TimeTableBrokerFixture : public ::testing::Test {
 
   // Wednesday 13 March 2024 10:00 in Hong Kong; still 12 March in New York.
   static uint32_t startTime() { return hk(2024, 3, 13, 10, 0); }
+  // Where the manual clock (the device's) starts; startTime() unless a
+  // suite keeps the device's clock apart from the broker's.
+  virtual uint32_t clockStart() const { return startTime(); }
 
   void SetUp() override {
     main_ = platform::PumpedMainQueue::create();
     previousMain_ = platform::setMainQueue(main_);
     parts_.emplace();
-    clock_ = std::make_shared<platform::ManualClock>(platform::Clock::WallTime(std::chrono::seconds(startTime())));
+    clock_ = std::make_shared<platform::ManualClock>(platform::Clock::WallTime(std::chrono::seconds(clockStart())));
     scopedClock_.emplace(clock_);
 
     devbroker::DevBrokerOptions options;

@@ -249,7 +249,7 @@ TEST_F(DataFolderStoresTest, DownloadedTablesThatDoNotReadLoseTheirVersion) {
   const fs::path spreads = local("spreads.dat");
 
   // Sound: read as it is, its version kept.
-  ASSERT_TRUE(platform::KeyedArchive::archiveRootValue(tables, spreads));
+  ASSERT_TRUE(platform::KeyedArchive::archiveRootValue(tables, spreads, *platform::Disk::system()));
   defaults.setInteger(5, kJQSpreadsClientSequence);
   EXPECT_EQ(stores.readDownloadedTable(DataStore::kSpreads, spreads, isObject), tables);
   EXPECT_EQ(defaults.integerForKey(kJQSpreadsClientSequence), 5);
@@ -257,7 +257,7 @@ TEST_F(DataFolderStoresTest, DownloadedTablesThatDoNotReadLoseTheirVersion) {
   for (const auto damage : testsupport::allDamages()) {
     SCOPED_TRACE(testsupport::damageName(damage));
     clear(spreads);
-    ASSERT_TRUE(platform::KeyedArchive::archiveRootValue(tables, spreads));
+    ASSERT_TRUE(platform::KeyedArchive::archiveRootValue(tables, spreads, *platform::Disk::system()));
     defaults.setInteger(5, kJQSpreadsClientSequence);
     testsupport::damageFile(spreads, damage);
     const size_t mends = stores.mends().size();
@@ -285,7 +285,7 @@ TEST_F(DataFolderStoresTest, DownloadedTablesThatDoNotReadLoseTheirVersion) {
       issuer->setBrokers({1000 + i, 2000 + i});
       list.push_back(issuer);
     }
-    ASSERT_TRUE(IssuerConfigFile::writeStoredFile(1, list));
+    ASSERT_TRUE(IssuerConfigFile::writeStoredFile(1, list, *platform::Disk::system()));
     defaults.setString("0123456789abcdef0123456789abcdef", IssuerConfigFile::stampKey(1));
     testsupport::damageFile(issuers, damage);
     EXPECT_TRUE(stores.dropUnreadableIssuerFile());

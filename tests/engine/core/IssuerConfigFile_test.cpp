@@ -12,7 +12,7 @@
 
 namespace {
 
-std::optional<JQAppData::Issuers> parse(const std::string& xml) {
+std::optional<JQServerTables::Issuers> parse(const std::string& xml) {
   return IssuerConfigFile::parseDocument(reinterpret_cast<const uint8_t*>(xml.data()), xml.size());
 }
 
@@ -73,7 +73,7 @@ TEST(IssuerConfigFile, IntValueFollowsTheLeadingNumber) {
 TEST(IssuerConfigFile, StoredFileRoundTripsAndADamagedFileReadsAsAbsent) {
   const auto issuers = parse("<r><i id='3' en_name='E' sc_name='S'><b code='11'/></i></r>");
   ASSERT_TRUE(issuers);
-  ASSERT_TRUE(IssuerConfigFile::writeStoredFile(7, *issuers));
+  ASSERT_TRUE(IssuerConfigFile::writeStoredFile(7, *issuers, *platform::Disk::system()));
   const auto back = IssuerConfigFile::readStoredFile(7);
   ASSERT_TRUE(back);
   ASSERT_EQ(back->size(), 1u);

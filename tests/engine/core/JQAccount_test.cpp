@@ -2,6 +2,7 @@
 
 #include "engine/core/DataFolderStores.h"
 #include "engine/core/NSPathEx.h"
+#include "platform/AtomicFile.h"
 #include "platform/DamagedFiles.h"
 #include "platform/KeyedArchive.h"
 #include "tests/support/StoreDamage.h"

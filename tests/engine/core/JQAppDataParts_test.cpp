@@ -62,11 +62,12 @@ TEST(JQServerTablesTest, StoredTablesLoadAndOnesOfTheWrongKindStayEmpty) {
   const fs::path folder = fs::path(NSPathEx::docPath()) / "tables";
   fs::create_directories(folder);
   const nlohmann::json errors = {{"300", {{"zh", "余额不足"}, {"hk", "餘額不足"}}}, {"7", {{"zh", "只有简体"}}}};
-  ASSERT_TRUE(platform::KeyedArchive::archiveRootValue(errors, folder / "errors.dat"));
+  ASSERT_TRUE(platform::KeyedArchive::archiveRootValue(errors, folder / "errors.dat", *platform::Disk::system()));
   // An array where the spread tables are an object.
-  ASSERT_TRUE(platform::KeyedArchive::archiveRootValue(nlohmann::json::array({1, 2}), folder / "spreads.dat"));
-  ASSERT_TRUE(
-      platform::KeyedArchive::archiveRootValue(nlohmann::json::array({11, "x", 13}), folder / "hk_plate_list_ids.dat"));
+  ASSERT_TRUE(platform::KeyedArchive::archiveRootValue(nlohmann::json::array({1, 2}), folder / "spreads.dat",
+                                                       *platform::Disk::system()));
+  ASSERT_TRUE(platform::KeyedArchive::archiveRootValue(nlohmann::json::array({11, "x", 13}),
+                                                       folder / "hk_plate_list_ids.dat", *platform::Disk::system()));
 
   JQServerTables tables;
   tables.loadStored(folder, *DataFolderStores::create());

@@ -22,8 +22,10 @@
 #include <optional>
 
 #include "tests/support/CaseData.h"
+#include "tests/support/RefusingDisk.h"
 #include <zlib.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -399,6 +401,42 @@ TEST_F(OrderHandlerTest, TableClaimingMoreThanTheReplyKeepsTheStoredOne) {
   util_byteios_net r(b.w.data(), b.w.write_position());
   EXPECT_FALSE(handler_->sessionLoginDecodeErrorCodes(r));
   EXPECT_EQ((*data_->errorCodes())["1"]["zh"], "x");
+}
+
+TEST_F(OrderHandlerTest, TheErrorTableIsStoredThroughTheDataFoldersDisk) {
+  // The handler over a data folder opened on a disk the case can fill.
+  drainHandler();
+  handler_.reset();
+  data_->setUser(nullptr);
+  auto disk = std::make_shared<testsupport::RefusingDisk>();
+  parts_.emplace(disk);
+  data_ = &parts_->data();
+  data_->setUser(user_);
+  handler_ =
+      std::make_shared<JQOrderHandler>(platform::SerialQueue::create("cn.quelmo.order.test"), parts_->sharedData());
+
+  OrderBody plain;
+  plain.w.write_be(uint32_t{3}).write_be(uint16_t{1});
+  plain.w.write_be(uint16_t{5}).write_str8("旧").write_str8("舊").write_str8("old");
+  const Bytes table = plain.bytes();
+  const Bytes packed = zlibCompress(table);
+  OrderBody b;
+  b.w.write_be(static_cast<uint32_t>(packed.size())).write_be(static_cast<uint32_t>(table.size()));
+  b.w.write(packed.data(), static_cast<uint32_t>(packed.size()));
+  const auto decode = [&] {
+    util_byteios_net r(b.w.data(), b.w.write_position());
+    return handler_->sessionLoginDecodeErrorCodes(r);
+  };
+
+  const auto file = std::filesystem::path(NSPathEx::docPath()) / "errors.dat";
+  disk->refuse(file, ENOSPC);
+  ASSERT_TRUE(decode());
+  EXPECT_EQ((*data_->errorCodes())["5"]["en"], "old") << "the table is used though it could not be stored";
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  disk->accept();
+  ASSERT_TRUE(decode());
+  EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 TEST_F(OrderHandlerTest, KeyUpdateWithShortKeysKeepsTheOldOnes) {

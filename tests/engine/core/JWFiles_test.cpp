@@ -8,11 +8,13 @@
 
 #include "tests/support/CaseData.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/core/JQAppData.h"
 #include "engine/core/JQUserData.h"
+#include "tests/support/RefusingDisk.h"
 #include "tests/support/TestHome.h"
 
 namespace {
@@ -109,6 +111,24 @@ TEST_F(JWFilesTest, AvatarBelongsToTheCurrentUser) {
 
   logIn(12);
   ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount({7}, me()));
+  EXPECT_EQ(JWFiles::getAvatorDataForCurrentAccount(me()), std::vector<uint8_t>{7});
+}
+
+TEST_F(JWFilesTest, WritesGoThroughTheDiskTheCallerHands) {
+  const auto me = [this] { return JQUserDefaults::userIDOf(&caseData()); };
+  logIn(12);
+  ASSERT_TRUE(JWFiles::setArray(json::array({1}), "kKeyCommonQuantity"));
+  ASSERT_TRUE(JWFiles::setDic(json::object({{"a", 1}}), "kKeyFileMemoryTextFieldSelectedIndexes"));
+  ASSERT_TRUE(JWFiles::setAvatarDataForCurrenAccount({7}, me()));
+
+  // A full disk refuses every write it is handed, and what was there stays.
+  testsupport::RefusingDisk full;
+  full.refuseAll(ENOSPC);
+  EXPECT_FALSE(JWFiles::setArray(json::array({2}), "kKeyCommonQuantity", full));
+  EXPECT_FALSE(JWFiles::setDic(json::object({{"b", 2}}), "kKeyFileMemoryTextFieldSelectedIndexes", full));
+  EXPECT_FALSE(JWFiles::setAvatarDataForCurrenAccount({8}, me(), full));
+  EXPECT_EQ(JWFiles::getArrayForKey("kKeyCommonQuantity"), json::array({1}));
+  EXPECT_EQ(JWFiles::getDicForKey("kKeyFileMemoryTextFieldSelectedIndexes"), json::object({{"a", 1}}));
   EXPECT_EQ(JWFiles::getAvatorDataForCurrentAccount(me()), std::vector<uint8_t>{7});
 }
 

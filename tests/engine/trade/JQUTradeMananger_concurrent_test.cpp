@@ -356,8 +356,8 @@ TEST_F(JQUTradeManangerTest, CancelAndModifyReportTheListedOrderWithTheOutcome) 
   EXPECT_EQ(workingBefore->lastError(), "");
   EXPECT_EQ(edits[1].info.getInt64(kJQResponseResultCode), -1);
   EXPECT_EQ(edits[1].info.getObject<JQOrder>(kJQKeyOrder), listed(done));
-  EXPECT_EQ(*edits[1].info.getString(kJQResponseErrorMessage), "订单不可修改");
-  EXPECT_EQ(listed(done)->lastError(), "订单不可修改");
+  EXPECT_EQ(*edits[1].info.getString(kJQResponseErrorMessage), "订单已撤销");
+  EXPECT_EQ(listed(done)->lastError(), "订单已撤销");
   EXPECT_TRUE(requestsOf(2535).empty());
   ASSERT_TRUE(waitFor([&] { return listed(working) && listed(working)->quantity() == 8; }));
 

@@ -342,9 +342,88 @@ TEST_F(LeftMenuTest, TheAccountSummaryOpensAgainAfterItsOwnHideButton) {
   EXPECT_EQ(menu.miniAccController(), nullptr);
 }
 
-// The summary lies over the first rows while it is open; closing the menu
-// closes it, so the menu opened again takes a tap on "港股交易".
-TEST_F(LeftMenuTest, TheAccountSummaryClosesWithTheMenuAndLeavesTheRowsFree) {
+// The summary closes by the header tap and by its own hide button, not with
+// the menu. Closed and opened again, the menu still shows it, drawn where it
+// was over the first rows: a tap there lands on the summary the user sees
+// (nothing else is opened), and once the header tap has closed it the row
+// under it takes the tap.
+TEST_F(LeftMenuTest, TheAccountSummaryOutlastsTheMenusCloseAndGivesTheRowsBackWhenClosed) {
+  user_->setOrderPassword(JQUserData::PasswordDigest{1});
+  auto& menu = openRoot();
+  openMenu();
+  auto* header = menu.userInfoView();
+  const uikit::Point onHeader = header->convertPointToView({60, header->bounds().height() - 10}, nullptr);
+  advance(0.4);
+  touches().tap(onHeader);
+  advance(0.4);
+  ASSERT_TRUE(menu.showMiniAccount());
+  auto& tradeRow = *menu.cellForRowAtIndexPath(*menu.tableView(), {1, 0});
+  const uikit::Point onRow = uitest::centreOnScreen(tradeRow);
+  std::weak_ptr<uikit::ViewController> summary = menu.miniAccController();
+  const uikit::View& panel = *menu.miniAccController()->view();
+  ASSERT_TRUE(panel.bounds().contains(panel.convertPointFromView(onRow, nullptr))) << "the summary covers the row";
+  // A point of the row's left margin, where the summary draws only its ground.
+  const uikit::Point margin{4, onRow.y};
+  const auto seen = [&] {
+    const uikit::Image shot = uikit::Window::screenImage(2);
+    return uitest::rgbAt(shot, int(margin.x * 2), int(margin.y * 2));
+  };
+  const uitest::Rgb summaryShown = seen();
+
+  menuRoot_->mainMenuSidePanelController()->showCenterPanelAnimated(true);
+  advance(0.6);
+  EXPECT_TRUE(menu.showMiniAccount());
+  EXPECT_EQ(menu.miniAccController(), summary.lock());
+  openMenu();
+  advance(0.4);
+  ASSERT_NE(menu.miniAccController(), nullptr) << "the menu opened again still shows the summary";
+  EXPECT_EQ(menu.miniAccController()->view()->frame(), (uikit::Rect{0, 44, 320, 135}));
+  EXPECT_EQ(seen(), summaryShown) << "drawn where it was, over the rows";
+  touches().tap(onRow);
+  advance(0.6);
+  EXPECT_EQ(menuRoot_->panController(), nullptr) << "the tap landed on the summary, which the user sees there";
+  EXPECT_TRUE(menu.showMiniAccount());
+
+  // The header tap closes it; the row under it takes the next tap.
+  touches().tap(onHeader);
+  advance(0.4);
+  EXPECT_FALSE(menu.showMiniAccount());
+  EXPECT_EQ(menu.miniAccController(), nullptr);
+  EXPECT_TRUE(summary.expired());
+  EXPECT_NE(seen(), summaryShown) << "the row shows again";
+  touches().tap(onRow);
+  advance(0.6);
+  EXPECT_NE(menuRoot_->panController(), nullptr) << "the tap reached the row: the trade container is up";
+  menuRoot_->dismissTradeController();
+  advance(1.0);
+}
+
+// The summary's own hide button lies where the open menu shows it, not under
+// the centre panel beside the menu: a tap on it closes the summary.
+TEST_F(LeftMenuTest, TheSummarysHideButtonIsWithinTheOpenMenu) {
+  auto& menu = openRoot();
+  openMenu();
+  auto* header = menu.userInfoView();
+  advance(0.4);
+  touches().tap(header->convertPointToView({60, header->bounds().height() - 10}, nullptr));
+  advance(0.4);
+  ASSERT_TRUE(menu.showMiniAccount());
+  auto* hide = menu.miniAccController()->hideButton();
+  ASSERT_NE(hide, nullptr);
+  const uikit::Point onHide = uitest::centreOnScreen(*hide);
+  const double menuWidth = menuRoot_->mainMenuSidePanelController()->leftVisibleWidth();
+  EXPECT_LE(hide->convertPointToView({hide->bounds().width(), 0}, nullptr).x, menuWidth);
+  touches().tap(onHide);
+  advance(0.6);
+  EXPECT_FALSE(menu.showMiniAccount());
+  EXPECT_EQ(menu.miniAccController(), nullptr);
+  EXPECT_EQ(menuRoot_->mainMenuSidePanelController()->state(), XPSidePanelController::StateLeftVisible)
+      << "the tap was the summary's, not the centre panel's";
+}
+
+// Logging out with the summary open takes it away with the menu; the next
+// login's menu shows its rows, and a tap on one reaches it.
+TEST_F(LeftMenuTest, ASummaryOpenAtLogoutGoesWithItsMenu) {
   user_->setOrderPassword(JQUserData::PasswordDigest{1});
   auto& menu = openRoot();
   openMenu();
@@ -353,20 +432,30 @@ TEST_F(LeftMenuTest, TheAccountSummaryClosesWithTheMenuAndLeavesTheRowsFree) {
   touches().tap(header->convertPointToView({60, header->bounds().height() - 10}, nullptr));
   advance(0.4);
   ASSERT_TRUE(menu.showMiniAccount());
-  auto& tradeRow = *menu.cellForRowAtIndexPath(*menu.tableView(), {1, 0});
-  const uikit::Point onRow = uitest::centreOnScreen(tradeRow);
-  const uikit::View& panel = *menu.miniAccController()->view();
-  ASSERT_TRUE(panel.bounds().contains(panel.convertPointFromView(onRow, nullptr))) << "the summary covers the row";
+  std::weak_ptr<uikit::ViewController> summary = menu.miniAccController();
+  std::weak_ptr<uikit::ViewController> oldMenu = menu.shared_from_this();
+  const uikit::Point onRow = uitest::centreOnScreen(*menu.cellForRowAtIndexPath(*menu.tableView(), {1, 0}));
 
-  menuRoot_->mainMenuSidePanelController()->showCenterPanelAnimated(true);
-  advance(0.6);
-  EXPECT_FALSE(menu.showMiniAccount());
-  EXPECT_EQ(menu.miniAccController(), nullptr);
+  delegate_->showLoginController();
+  menuRoot_ = nullptr;
+  advance(1.0);
+  EXPECT_TRUE(oldMenu.expired());
+  EXPECT_TRUE(summary.expired()) << "nothing keeps the summary past its menu";
+
+  engine_->loggedIn = JWShellEngine::User{880001, "A880001"};
+  delegate_->showMainController();
+  advance(0.1);
+  menuRoot_ = dynamic_cast<JWMenuController*>(root());
+  ASSERT_NE(menuRoot_, nullptr);
+  auto& next = *menuRoot_->leftMenuController();
+  next.view();
   openMenu();
   advance(0.4);
-  touches().tap(uitest::centreOnScreen(tradeRow));
+  EXPECT_FALSE(next.showMiniAccount());
+  EXPECT_EQ(next.miniAccController(), nullptr);
+  touches().tap(onRow);
   advance(0.6);
-  EXPECT_NE(menuRoot_->panController(), nullptr) << "the tap reached the row: the trade container is up";
+  EXPECT_NE(menuRoot_->panController(), nullptr) << "the tap reached the row";
   menuRoot_->dismissTradeController();
   advance(1.0);
 }

@@ -475,8 +475,8 @@ TEST_F(MenuTest, TheTelephoneSheetDialsTheChosenRegion) {
     int index;
     std::optional<std::string> url;
   };
-  const std::string hk = "tel://" + std::string("+85238965500");
-  const std::string sz = "tel://" + std::string("4008206600");
+  const std::string hk = "tel:" + std::string("+85238965500");
+  const std::string sz = "tel:" + std::string("4008206600");
   for (const Case& c : {Case{0, hk}, Case{1, sz}, Case{2, std::nullopt}}) {
     opened_.clear();
     menu_->showTelSheet();

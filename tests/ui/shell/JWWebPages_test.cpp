@@ -205,7 +205,7 @@ TEST_F(WebPagesTest, TheActionOpensThePageInTheSystemBrowserAndCancelOpensNothin
   auto sheet = uikit::ActionSheet::visibleSheet();
   ASSERT_NE(sheet, nullptr);
   ASSERT_EQ(sheet->numberOfButtons(), 2);
-  EXPECT_EQ(sheet->buttonTitleAtIndex(0), "在Safari里打开");
+  EXPECT_EQ(sheet->buttonTitleAtIndex(0), "在浏览器中打开链接");
   EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->cancelButtonIndex()), "取消");
   sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
   EXPECT_TRUE(opened_.empty());

@@ -114,6 +114,27 @@ TEST_F(TodayOrdersTest, AUSMarketOrderShowsMarketInPlaceOfAPrice) {
   EXPECT_EQ(hk.priceLabel()->text(), "350.000");
 }
 
+// A Hong Kong auction order has no price: its row names it as its details
+// and its confirmation do, never "0.000"; an auction limit order keeps its price.
+TEST_F(TodayOrdersTest, AHongKongAuctionOrderShowsAuctionInPlaceOfAPrice) {
+  auto auction = hkOrder("1", 5, 2'000, 0);
+  auction->setOrderType(JQHOrderType::Auction);
+  auction->setPrice(JQFiveZero());
+  auction->setOldPrice(JQFiveZero());
+  auto auctionLimit = hkOrder("2", 5, 2'000, 0);
+  auctionLimit->setOrderType(JQHOrderType::AuctionLimit);
+  auctionLimit->setCreatedDate(1'780'000'000 - 60);
+  user_->hkAccount()->setOrders(std::vector<std::shared_ptr<JQOrder>>{auction, auctionLimit});
+  open();
+  ASSERT_EQ(row(0)->order(), auction);
+  EXPECT_EQ(row(0)->priceLabel()->text(), "竞价");
+  ASSERT_EQ(row(1)->order(), auctionLimit);
+  EXPECT_EQ(row(1)->priceLabel()->text(), "350.000");
+  // The row reused for another order shows that order's price again.
+  user_->hkAccount()->setOrders(std::vector<std::shared_ptr<JQOrder>>{auctionLimit});
+  EXPECT_EQ(row(0)->priceLabel()->text(), "350.000");
+}
+
 TEST_F(TodayOrdersTest, OrderUpdatesReuseTheRowsAndTheNoDataRow) {
   open();
   auto* table = screen_->tableView();

@@ -25,7 +25,6 @@ class PositionsTest : public positiontest::PositionScreenTest {
  protected:
   void SetUp() override {
     PositionScreenTest::SetUp();
-    JWPositionController::resetAppearanceCount();
     previousOpener_ = uikit::URLOpener::setHandler([this](const std::string& url) {
       opened_.push_back(url);
       return true;
@@ -201,17 +200,70 @@ TEST_F(PositionsTest, TheTelephoneSheetDialsTheChosenNumberAndCancelOpensNothing
     advance(0.4);
   }
   ASSERT_EQ(opened_.size(), 2u);
-  EXPECT_EQ(opened_[0].rfind("tel://", 0), 0u);
+  EXPECT_EQ(opened_[0].rfind("tel:", 0), 0u);
   EXPECT_EQ(opened_[0], positiontexts::telephoneURL(JQServerConfig::current()->hongKongServicePhone));
   EXPECT_EQ(opened_[1], positiontexts::telephoneURL(JQServerConfig::current()->mainlandServicePhone));
 
   screen.onNotOpenButton(*screen.officialWebsiteButton());
   auto sheet = uikit::ActionSheet::visibleSheet();
   ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(sheet->title(), "是否在Safari中打开链接");
+  // The about page's question: the desktop's browser, whichever it is.
+  EXPECT_EQ(sheet->title(), "是否在浏览器中打开链接");
+  EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->destructiveButtonIndex()), "在浏览器中打开链接");
+  EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->cancelButtonIndex()), "取消");
+  EXPECT_EQ(sheet->tag(), JWPositionController::kWebsiteButtonTag);
   sheet->dismissWithClickedButtonIndex(sheet->destructiveButtonIndex(), false);
   ASSERT_EQ(opened_.size(), 3u);
   EXPECT_EQ(opened_[2].rfind("http", 0), 0u);
+  EXPECT_EQ(JWAlertView::currentAlertView(), nullptr) << "a link handed on needs no word";
+}
+
+// Under a desktop that can open neither the web site nor a telephone number
+// each choice says so, naming what to open or dial by hand; cancel says nothing.
+TEST_F(PositionsTest, ALinkOrNumberTheDesktopCannotOpenIsToldWithWhatToUseByHand) {
+  uikit::URLOpener::setHandler([this](const std::string& url) {
+    opened_.push_back(url);
+    return false;
+  });
+  hk_->setAccountState(0);
+  auto& screen = open(hk_);
+  const auto config = JQServerConfig::current();
+  ASSERT_NE(config, nullptr);
+  struct Case {
+    bool website;
+    int choice;  // 0 the first answer, 1 the second, 2 cancel
+    std::string told;
+  };
+  // The test home's web host, a held-closed port on loopback.
+  ASSERT_EQ(config->webHost.rfind("http://", 0), 0u);
+  for (const Case& c : {Case{true, 0, config->webHost}, Case{true, 2, ""}, Case{false, 0, config->hongKongServicePhone},
+                        Case{false, 1, config->mainlandServicePhone}, Case{false, 2, ""}}) {
+    SCOPED_TRACE(std::string(c.website ? "web site " : "telephone ") + std::to_string(c.choice));
+    opened_.clear();
+    screen.onNotOpenButton(c.website ? *screen.officialWebsiteButton() : *screen.callButton());
+    auto sheet = uikit::ActionSheet::visibleSheet();
+    ASSERT_NE(sheet, nullptr);
+    const int index = c.choice == 0   ? sheet->destructiveButtonIndex()
+                      : c.choice == 1 ? sheet->firstOtherButtonIndex()
+                                      : sheet->cancelButtonIndex();
+    tapView(*sheet->buttons()[std::size_t(index)]);
+    advance(0.5);
+    auto alert = JWAlertView::currentAlertView();
+    if (c.told.empty()) {
+      EXPECT_TRUE(opened_.empty());
+      EXPECT_EQ(alert, nullptr);
+      continue;
+    }
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0], c.website ? c.told : positiontexts::telephoneURL(c.told));
+    ASSERT_NE(alert, nullptr) << "the failure is told";
+    EXPECT_EQ(alert->title(), "无法打开链接");
+    EXPECT_EQ(alert->message(), c.told);
+    ASSERT_FALSE(alert->buttons().empty());
+    tapView(*alert->buttons()[0]);
+    advance(0.5);
+    EXPECT_EQ(JWAlertView::currentAlertView(), nullptr);
+  }
 }
 
 TEST_F(PositionsTest, TheSellButtonAsksForALockedHongKongSellOfTheTradeableQuantity) {
@@ -278,7 +330,7 @@ TEST_F(PositionsTest, TheDetailsButtonPushesTheCapitalAccountOfThisAccount) {
 
 TEST_F(PositionsTest, TheDetailsTipWaitsForASecondAppearanceAndAnAccountNotYetViewed) {
   open(hk_);
-  EXPECT_EQ(JWPositionController::appearanceCount(), 1);
+  EXPECT_EQ(screen_->appearanceCount(), 1);
   EXPECT_FALSE(JWTipsView::existTipsWithTipsID(14)) << "never on the first appearance";
   EXPECT_EQ(root_->centreShown, 0);
   // A second positions screen: the tip shows over the root.
@@ -293,6 +345,21 @@ TEST_F(PositionsTest, TheDetailsTipWaitsForASecondAppearanceAndAnAccountNotYetVi
   nav_->popViewControllerAnimated(false);
   pump();
   EXPECT_FALSE(JWTipsView::existTipsWithTipsID(14));
+}
+
+// The screens one maker makes count their appearances together and no one
+// else's: the program registers its screens once, so its count runs for the
+// whole run; a registration of its own starts a count of its own.
+TEST_F(PositionsTest, AppearancesAreCountedByTheMakerOfTheScreens) {
+  open(hk_);
+  EXPECT_EQ(screen_->appearanceCount(), 1);
+  open(us_);
+  EXPECT_EQ(screen_->appearanceCount(), 2) << "one maker, one count for both markets";
+  registerTradeScreens();
+  open(hk_);
+  EXPECT_EQ(screen_->appearanceCount(), 1) << "another maker's screens count apart";
+  JWPositionController alone(JWSubAccountViewController::FromStoryboard{});
+  EXPECT_EQ(alone.appearanceCount(), 0);
 }
 
 TEST_F(PositionsTest, AccountInfoActsOnlyForTheCurrentUsersHongKongAccount) {

@@ -304,6 +304,49 @@ TEST_F(RecordsTest, TheDetailsOfAnOrderWithoutAPriceNameWhatItTradesAt) {
   }
 }
 
+// The records' order row names an order without a price as its details do:
+// the row's price is the text the details write after "@".
+TEST_F(RecordsTest, TheOrderRowOfAnOrderWithoutAPriceNamesItAsItsDetailsDo) {
+  const auto priced = [](std::shared_ptr<JQOrder> o, bool priceless) {
+    if (priceless) {
+      o->setPrice(JQFiveZero(0));
+      o->setOldPrice(JQFiveZero(0));
+    }
+    o->setCreatedDate(double(kRecordsToday - 3600));
+    return o;
+  };
+  auto auction = hkOrder("61", 2, 1'000, 1'000);
+  auction->setOrderType(JQHOrderType::Auction);
+  auto auctionLimit = hkOrder("62", 2, 1'000, 1'000);
+  auctionLimit->setOrderType(JQHOrderType::AuctionLimit);
+  auto market = usOrder("63", 2, 10, 10);
+  market->setType(JQUOrderType::Market);
+  struct Case {
+    std::shared_ptr<JQOrder> order;
+    bool us;
+    std::string rowPrice;
+  };
+  for (const Case& c : {Case{priced(auction, true), false, "竞价"}, Case{priced(auctionLimit, false), false, "350.000"},
+                        Case{priced(market, true), true, "市价"}}) {
+    SCOPED_TRACE(c.rowPrice);
+    open(c.us);
+    datesReply({kRecordsToday - 86400});
+    page(true, {c.order}, -1, current());
+    page(false, {}, -1, current());
+    auto* row = dynamic_cast<JWOrderCell*>(screen_->ordersHistoryTableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->order(), c.order);
+    EXPECT_EQ(row->priceLabel()->text(), c.rowPrice);
+    JWOrderDetailsController details;
+    details.updateWithOrder(c.order, {});
+    details.view();
+    details.viewWillAppear(false);
+    const std::string written = details.priceQuantLabel()->text();
+    ASSERT_NE(written.find(" @"), std::string::npos) << written;
+    EXPECT_EQ(written.substr(written.find(" @") + 2), row->priceLabel()->text());
+  }
+}
+
 TEST_F(RecordsTest, EveryViewShowsTheNewestFirstWhateverOrderThePagesCameIn) {
   const auto order = [](const std::string& id, int64_t at) {
     auto o = hkOrder(id, 2, 100, 0);

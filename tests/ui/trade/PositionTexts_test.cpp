@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QUrl>
+
 #include <cstdint>
 #include <string>
 
@@ -66,8 +69,28 @@ TEST(PositionTextsTest, NotOpenStatesCountersAndTelephoneAddresses) {
   for (int state : {3, 4, 5, 6, -1, 1000}) EXPECT_FALSE(positiontexts::accountNotOpen(state)) << state;
   EXPECT_EQ(positiontexts::tradeCountText(5), "5 笔");
   EXPECT_EQ(positiontexts::tradeCountText(0), "0 笔");
-  EXPECT_EQ(positiontexts::telephoneURL("+852-3896-5500"), "tel://+85238965500");
-  EXPECT_EQ(positiontexts::telephoneURL("400 820;6600&x"), "tel://4008206600");
+  EXPECT_EQ(positiontexts::telephoneURL("+852-3896-5500"), "tel:+85238965500");
+  EXPECT_EQ(positiontexts::telephoneURL("400 820;6600&x"), "tel:4008206600");
+}
+
+// The address a telephone number is handed on as reads back, through the
+// desktop's own URL parser, as that number: scheme "tel", the number whole.
+TEST(PositionTextsTest, TelephoneAddressesReadBackAsTheirNumbers) {
+  struct Case {
+    const char* number;
+    const char* dialled;
+  };
+  for (const Case& c : {Case{"+852-3896-5500", "+85238965500"}, Case{"400-820-6600", "4008206600"},
+                        Case{"400 820;6600&x", "4008206600"}, Case{"(852) 2345 6789", "85223456789"}}) {
+    SCOPED_TRACE(c.number);
+    const std::string address = positiontexts::telephoneURL(c.number);
+    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    ASSERT_TRUE(url.isValid()) << address;
+    EXPECT_EQ(url.scheme().toStdString(), "tel");
+    EXPECT_TRUE(url.host().isEmpty()) << "no part of the number taken for a host: " << url.host().toStdString();
+    EXPECT_EQ(url.path().toStdString(), c.dialled);
+    EXPECT_EQ(url.toString().toStdString(), "tel:" + std::string(c.dialled)) << "what the desktop is handed";
+  }
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 // order-book levels touched by title and by price, the steps, the presets,
 // the maxima, the drop-down list opened and closed, orders changed and
 // cancelled from today's orders and the conditional list, and the trade
-// password asked for, given wrong and right, and cancelled.
+// password asked for, given wrong and right, and cancelled. Hong Kong
+// sequences end with conditional orders: placed with a trigger typed some
+// steps of the spread table from the quote and an expiry stepped on in the
+// picker, changed and deleted from the conditional list, while the market
+// trades short of a trigger and across it.
 //
 // Each seed starts from nothing: a broker, market and accounts of its own,
 // a new login, no quote of any stock, the input view's first pages and a
@@ -13,7 +17,9 @@
 // go quiet (every request answered, every push taken in), so a seed gives
 // the same steps, answers and verdict on any machine, alone or among others.
 // The market moves only at "tick" (a level step moves it once, to bring the
-// book it taps).
+// book it taps); the broker matches its conditional orders against it only
+// at "trade", "near" and "cross" (the last two set the price the market
+// trades at next: a step short of a trigger, or at it or a step past it).
 //
 // What every step must leave, worked out from what the broker sent and
 // received: the order's price is one of its own stock's (its quote since the
@@ -27,7 +33,15 @@
 // leaves the order as it stood, and a refused order comes back to the
 // ticket. While the password is not known every send, cancel or delete
 // waits for it: a wrong one runs nothing, a cancelled prompt drops its
-// action, the right one runs each waiting action once.
+// action, the right one runs each waiting action once. An order confirmed
+// with the trigger line shown reaches the broker as a conditional order
+// (2241, a change 2242) with the trigger price and the expiry's last second
+// the ticket showed; the conditional list shows it waiting until the broker
+// has matched a price that reached its trigger from the side the price stood
+// on when it was placed (or last changed), then fired, its order in today's
+// orders once; every order of the day is one the user placed or one a
+// conditional order placed when it fired; a change or a delete from the
+// conditional list goes for the order of the row.
 //
 // A step that cannot act where it comes (no row to change or cancel, no
 // prompt to answer, no position to sell, no price to step) is replaced by one
@@ -77,6 +91,7 @@
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/kit/JWKeyBoard.h"
+#include "ui/kit/JWPickerView.h"
 #include "ui/kit/JWTradeViewPresenting.h"
 #include "ui/quote/JWMiniQuoteView.h"
 #include "ui/quote/JWSpriteItem.h"
@@ -170,6 +185,19 @@ std::string modelGrouped(int64_t n) {
   return digits;
 }
 
+// The last second of a day shown as "yyyy/MM/dd", in Hong Kong time.
+std::optional<uint64_t> modelEndOfHongKongDay(const std::string& shown) {
+  int y = 0;
+  unsigned m = 0, d = 0;
+  char slash1 = 0, slash2 = 0;
+  std::istringstream in(shown);
+  if (!(in >> y >> slash1 >> m >> slash2 >> d) || slash1 != '/' || slash2 != '/') return std::nullopt;
+  const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+  if (!day.ok()) return std::nullopt;
+  const int64_t days = std::chrono::sys_days(day).time_since_epoch().count();
+  return static_cast<uint64_t>(days * 86400 + 86399 - 8 * 3600);
+}
+
 // ---- the steps, as text, so that a sequence prints as it is kept
 
 std::vector<std::string> words(const std::string& step) {
@@ -195,6 +223,62 @@ std::string modelExecutable() {
   std::error_code error;
   const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string("trade_ui_concurrent_tests") : path.string();
+}
+
+// Conditional orders, after the rest of a Hong Kong sequence and drawn from
+// a stream of their own, so the steps before them stay as they were. Any
+// prompt is answered and a change left; the conditional type chosen; one or
+// two orders placed with a trigger some steps of the spread table above or
+// below the quote (an expiry stepped on, the price stepped or a level
+// tapped, now and then); then, in any order, the market trading, trading a
+// step short of a trigger, trading at it or past it, a waiting order
+// changed and one deleted from the conditional list. "csend" gives the
+// password when it is asked for; "near n" and "cross n" take the waiting
+// orders in turn (with none, the market just trades), "cedit n" the rows
+// that can be changed and "cdelete n" the rows.
+std::vector<std::string> conditionalSteps(uint64_t seed) {
+  std::mt19937_64 random(seed * 2246822519u + 5);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint64_t>(n)); };
+  auto road = [&] {
+    static const char* roads[] = {"keypad", "desktop", "ime"};
+    return std::string(roads[pick(3)]);
+  };
+  auto trigger = [&] { return "trigger " + road() + " " + (pick(2) ? "+" : "-") + std::to_string(1 + pick(3)); };
+  std::vector<std::string> steps = {"ready", "type 1"};
+  auto place = [&] {
+    const std::string code = kHKCodes[pick(3)];
+    steps.push_back("search " + code.substr(0, code.size() - 1) + " " + code);
+    steps.push_back("tick");
+    steps.push_back(trigger());
+    if (pick(3) == 0) steps.push_back("expiry " + std::to_string(1 + pick(3)));
+    switch (pick(5)) {
+      case 0: steps.push_back("pstep down"); break;
+      case 1: steps.push_back("level bid " + std::to_string(pick(2)) + " price"); break;
+      default: break;
+    }
+    steps.push_back(pick(5) ? "csend buy" : "csend sell");
+  };
+  place();
+  if (pick(3)) place();
+  std::vector<std::vector<std::string>> after = {{"trade"},
+                                                 {"near " + std::to_string(pick(2))},
+                                                 {"cross " + std::to_string(pick(2)) + (pick(2) ? " at" : " past")}};
+  if (pick(3)) {
+    std::vector<std::string> change = {"cedit " + std::to_string(pick(2))};
+    switch (pick(3)) {
+      case 0: change.push_back("pstep down"); break;
+      case 1: change.push_back("qstep up"); break;
+      default: change.push_back(trigger());
+    }
+    if (pick(3) == 0) change.push_back("expiry " + std::to_string(1 + pick(2)));
+    change.push_back("csend own");
+    after.push_back(change);
+  }
+  if (pick(2)) after.push_back({"cdelete " + std::to_string(pick(2))});
+  // Shuffled by the seed's own draws (std::shuffle's order is the library's).
+  for (std::size_t i = after.size(); i > 1; --i) std::swap(after[i - 1], after[static_cast<std::size_t>(pick(int(i)))]);
+  for (const auto& a : after) steps.insert(steps.end(), a.begin(), a.end());
+  return steps;
 }
 
 // A seeded user: the password known or not, then episodes of what a user
@@ -489,6 +573,11 @@ std::vector<std::string> generate(uint64_t seed, bool hongKong) {
       }
     }
   }
+  // Every other seed, so the default run keeps its cost.
+  if (hongKong && seed % 2 == 1) {
+    const auto conditional = conditionalSteps(seed);
+    steps.insert(steps.end(), conditional.begin(), conditional.end());
+  }
   return steps;
 }
 
@@ -645,6 +734,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
     books_.clear();
     kept_.clear();
     answers_.clear();
+    conditionals_.clear();
+    placedByUser_.clear();
     epoch_ = {};
     openScreens(hongKong);
     settle();
@@ -951,9 +1042,20 @@ class TicketModelTest : public TradeScreensBrokerTest {
     if (verb == "pw") return atThePrompt(arg(1));
     if (verb == "away") return away();
     if (verb == "send") return send(arg(1) == "sell");
+    if (verb == "ready") return ready();
+    if (verb == "csend") return sendAnswered(arg(1));
+    // The market trades whatever the screen shows.
+    if (verb == "trade") return marketTrades(std::nullopt, false, false);
+    if (verb == "near" || verb == "cross")
+      return marketTrades(static_cast<std::size_t>(index(1)), verb == "cross", arg(2) == "past");
     if (verb == "cancel" || verb == "tdelete") {
       if (verb == "cancel") return fromTodaysOrders(false, static_cast<std::size_t>(index(1)));
       return fromConditionalList(false, static_cast<std::size_t>(index(1)));
+    }
+    if (verb == "cdelete") {
+      if (const auto row = conditionalRowRound(static_cast<std::size_t>(index(1)), false))
+        return fromConditionalList(false, *row);
+      return std::nullopt;
     }
     // Behind the prompt the screen takes no touch.
     if (prompt()) return std::nullopt;
@@ -984,7 +1086,9 @@ class TicketModelTest : public TradeScreensBrokerTest {
     } else if (verb == "qty") {
       keyIn(JWTicketFieldQuantity, arg(1), arg(2));
     } else if (verb == "trigger") {
-      keyIn(JWTradeFieldTriggerPrice, arg(1), arg(2));
+      if (const auto text = triggerText(arg(2))) keyIn(JWTradeFieldTriggerPrice, arg(1), *text);
+    } else if (verb == "expiry") {
+      return stepExpiry(index(1));
     } else if (verb == "pstep") {
       ticket_->view()->endEditing(true);
       uiAdvance(0.3);
@@ -1029,6 +1133,9 @@ class TicketModelTest : public TradeScreensBrokerTest {
       return fromTodaysOrders(true, static_cast<std::size_t>(index(1)));
     } else if (verb == "tedit") {
       return fromConditionalList(true, static_cast<std::size_t>(index(1)));
+    } else if (verb == "cedit") {
+      if (const auto row = conditionalRowRound(static_cast<std::size_t>(index(1)), true))
+        return fromConditionalList(true, *row);
     } else {
       return "unknown step";
     }
@@ -1338,6 +1445,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
             << "; ";
     }
     if (auto wrong = checkPriceOrigin()) why << *wrong;
+    if (auto wrong = checkConditionals()) why << *wrong;
     why << quoteGap_;
     quoteGap_.clear();
     if (why.str().empty()) return std::nullopt;
@@ -1526,6 +1634,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
     const auto* h = dynamic_cast<const JQHOrder*>(confirmed.get());
     const std::string triggerShown = h ? ticket_->textFieldWithTag(JWTradeFieldTriggerPrice)->text() : "";
     const std::string expiryShown = h ? ticket_->textFieldWithTag(JWTradeFieldExpiry)->text() : "";
+    const bool conditionalShown = hk() && !hk()->triggerView().isHidden();
     const std::string direction = confirmation->directionLabel()->text();
     const std::string symbol = confirmation->symbolLabel()->text();
     const std::string priceRow = confirmation->priceLabel()->text();
@@ -1559,6 +1668,7 @@ class TicketModelTest : public TradeScreensBrokerTest {
       return "one confirmation sent " + std::to_string(brokerRequestCount() - before) + " requests";
     const auto wire = lastWire();
     if (!wire) return "no order request at the broker";
+    noteOrderRequest(*wire);
     const std::string code = bareCode(symbol);
     if (edit) {
       if (wire->orderID != confirmed->orderID())
@@ -1588,13 +1698,23 @@ class TicketModelTest : public TradeScreensBrokerTest {
                          : static_cast<int>(std::static_pointer_cast<JQUOrder>(confirmed)->type());
       if (*wire->type != type) why << "type " << type << " went as " << *wire->type << "; ";
     }
-    if (h && h->triggerOrder()) {
+    // With the trigger line shown the order goes as a conditional order,
+    // with the trigger price shown and the last second of the day shown.
+    const bool conditionalWire = wire->command == 2241 || wire->command == 2242;
+    if (conditionalShown && !conditionalWire)
+      why << "a conditional order (触发价 " << triggerShown << ", 到期日 " << expiryShown << ") went as command "
+          << wire->command << "; ";
+    else if (!conditionalShown && conditionalWire)
+      why << "an order shown without a trigger went as command " << wire->command << "; ";
+    if (conditionalShown || (h && h->triggerOrder())) {
       if (modelFiveZero(triggerShown).value_or(0) != wire->triggerPrice)
         why << "触发价 " << triggerShown << " went as " << wire->triggerPrice << "; ";
       JQHKTDateFormatter formatter;
       formatter.setDateFormat("yyyy/MM/dd");
       if (formatter.stringFromDate(static_cast<int64_t>(wire->expiry)) != expiryShown)
         why << "到期日 " << expiryShown << " went as " << wire->expiry << "; ";
+      else if (modelEndOfHongKongDay(expiryShown) != wire->expiry)
+        why << "到期日 " << expiryShown << " went as " << wire->expiry << ", not the day's last second; ";
     }
     // The broker's answer, and what then stands where the user looks.
     if (answers_.empty()) {
@@ -1775,9 +1895,300 @@ class TicketModelTest : public TradeScreensBrokerTest {
       return "a confirmed cancel sent " + std::to_string(brokerRequestCount() - before) + " requests";
     const auto wire = lastWire();
     if (!wire || wire->orderID != orderID) return "the cancel of " + orderID + " went for another order";
+    noteDelete(orderID);
     uiAdvance(0.3);
     dismissNotices();
     return std::nullopt;
+  }
+
+  // ---- conditional orders
+
+  // A conditional order as the broker took it (placed, or last changed) and
+  // what its matching should have made of it.
+  struct Conditional {
+    uint64_t id = 0;
+    std::string code;
+    bool sell = false;
+    uint32_t trigger = 0, price = 0;  // thousandths
+    uint64_t quantity = 0;
+    uint64_t expiry = 0;
+    uint32_t from = 0;   // the market's price when it was placed or changed
+    int state = 0;       // 0 waiting, 1 fired (2 if its order was refused), 3 expired, 4 deleted
+    int seen = -1;       // the state its row was last checked in
+    std::string placed;  // the order it placed when it fired
+  };
+
+  // The trigger to type: a price as written, or "+n" / "-n" steps of the
+  // stock's spread table from the price the broker last sent it.
+  std::optional<std::string> triggerText(const std::string& given) const {
+    if (given.empty() || (given[0] != '+' && given[0] != '-')) return given;
+    const auto stock = ticket_->order()->stock();
+    const auto* i = stock ? instrument(stock->code()) : nullptr;
+    const auto last = i ? lastPushed_.find(i->code) : lastPushed_.end();
+    if (!i || last == lastPushed_.end()) return std::nullopt;
+    uint32_t price = last->second;
+    for (int n = std::atoi(given.c_str() + 1); n > 0; --n) {
+      if (given[0] == '+') {
+        price += devbroker::SyntheticMarket::tickSize(*i, price);
+      } else {
+        const uint32_t down = devbroker::SyntheticMarket::tickSize(*i, price - 1);
+        if (price <= down) break;
+        price -= down;
+      }
+    }
+    return modelFiveZeroText(int64_t{price} * 100);
+  }
+
+  // The expiry stepped on `days` days: the day column's next row tapped as
+  // often, in the picker the expiry field brings. The field then shows the
+  // day that many days after the one it showed (the last offered at most).
+  std::optional<std::string> stepExpiry(int days) {
+    auto* h = hk();
+    auto* field = ticket_->textFieldWithTag(JWTradeFieldExpiry);
+    if (!h || !field || !field->isEnabled() || h->triggerView().isHidden()) return std::nullopt;
+    focus(JWTradeFieldExpiry);
+    uiAdvance(0.5);
+    const auto picker = h->keyboard()->datePickerView();
+    if (!field->isEditing() || !picker || picker->subColumns().size() != 3)
+      return "the expiry field brought no date picker";
+    const auto before = modelEndOfHongKongDay(field->text());
+    auto& day = *picker->subColumns()[2];
+    const unsigned from = day.selectedRow(), rows = day.rowsCount();
+    for (int n = 0; n < days; ++n) {
+      const uikit::Point below{day.bounds().width() / 2, 3.5 * JWPickerViewColumn::kRowHeight};
+      uikit::TouchDispatcher::instance().tap(day.convertPointToView(below, nullptr));
+      uiAdvance(0.4);
+    }
+    const auto after = modelEndOfHongKongDay(field->text());
+    ticket_->view()->endEditing(true);
+    uiAdvance(0.3);
+    const unsigned moved = std::min(from + static_cast<unsigned>(days), rows ? rows - 1 : 0) - from;
+    if (!before || !after || *after != *before + uint64_t{moved} * 86400)
+      return "the expiry stepped on " + std::to_string(moved) + " days shows \"" + field->text() + "\"";
+    const auto order = std::dynamic_pointer_cast<JQHOrder>(ticket_->order());
+    if (!order || !order->triggerExpired() || static_cast<uint64_t>(*order->triggerExpired()) != *after)
+      return "the expiry field shows " + field->text() + ", a day the order does not end with";
+    return std::nullopt;
+  }
+
+  // Any prompt answered with the password, and a change on the ticket left.
+  std::optional<std::string> ready() {
+    if (prompt())
+      if (auto wrong = atThePrompt("right")) return wrong;
+    for (int i = 0; i < 8 && JWAlertView::currentAlertView(); ++i) dismissAlert();
+    if (ticket_->order()->directionLock()) {
+      ticket_->handleCloseOrderLockButton();
+      uiAdvance(0.1);
+    }
+    return std::nullopt;
+  }
+
+  // A send ("own": the side a change may go on), the password given when
+  // it is asked for.
+  std::optional<std::string> sendAnswered(const std::string& side) {
+    if (prompt()) return std::nullopt;
+    const bool sell = side == "sell" || (side == "own" && !ticket_->buyButton().isEnabled());
+    if (auto wrong = send(sell)) return wrong;
+    if (prompt()) return atThePrompt("right");
+    return std::nullopt;
+  }
+
+  // The price the market stands at.
+  uint32_t priceNow(const std::string& code) const {
+    const auto* i = instrument(code);
+    return i ? market_->priceOf(i->ID) : 0;
+  }
+
+  // A waiting conditional order: the n-th of them in the order they were
+  // placed, counted round.
+  const Conditional* waiting(std::size_t n) const {
+    const auto count = static_cast<std::size_t>(
+        std::count_if(conditionals_.begin(), conditionals_.end(), [](const Conditional& c) { return c.state == 0; }));
+    if (count == 0) return nullptr;
+    n %= count;
+    for (const auto& c : conditionals_)
+      if (c.state == 0 && n-- == 0) return &c;
+    return nullptr;
+  }
+
+  // The market trades once and the broker matches; for a waiting order, it
+  // trades that order's stock a step short of its trigger, at it, or a step
+  // past it.
+  std::optional<std::string> marketTrades(std::optional<std::size_t> which, bool across, bool past) {
+    if (!hongKong_) return std::nullopt;
+    const Conditional* c = which ? waiting(*which) : nullptr;
+    if (const auto* i = c ? instrument(c->code) : nullptr) {
+      const bool rising = c->trigger >= c->from;
+      const uint32_t up = devbroker::SyntheticMarket::tickSize(*i, c->trigger);
+      const uint32_t down = std::min(c->trigger - 1, devbroker::SyntheticMarket::tickSize(*i, c->trigger - 1));
+      uint32_t to = c->trigger;
+      if (!across)
+        to = rising ? c->trigger - down : c->trigger + up;
+      else if (past)
+        to = rising ? c->trigger + up : c->trigger - down;
+      market_->setNextPrice(i->ID, to);
+      ++(across ? tally_.crossed : tally_.near);
+    }
+    tick();
+    const auto at = static_cast<uint64_t>(market_->now());
+    hk_->matchNow();
+    settle();
+    uiAdvance(0.1);
+    brokerMatched(at);
+    return std::nullopt;
+  }
+
+  // What the broker's matching at `now` makes of the waiting conditional
+  // orders: one past its expiry expires; one whose stock now stands at or
+  // beyond its trigger, seen from where the price stood when it was placed,
+  // fires.
+  void brokerMatched(uint64_t now) {
+    for (auto& c : conditionals_) {
+      if (c.state != 0) continue;
+      if (c.expiry != 0 && now > c.expiry) {
+        c.state = 3;
+        continue;
+      }
+      const uint32_t price = priceNow(c.code);
+      if (price == 0) continue;
+      if (c.trigger >= c.from ? price >= c.trigger : price <= c.trigger) c.state = 1;
+    }
+  }
+
+  // The broker's answer to the order request a confirmation sent: a placed
+  // order is the user's; a conditional order placed or changed is followed.
+  void noteOrderRequest(const Wire& wire) {
+    if (!hongKong_) return;
+    const auto log = hk_->orderLog();
+    if (log.empty() || log.back().command != wire.command || log.back().result != 0) return;
+    const uint64_t id = log.back().orderID;
+    const auto* i = instrument(wire.code);
+    if (wire.command == 2211) {
+      placedByUser_.insert(std::to_string(id));
+    } else if (wire.command == 2241 && i) {
+      ++tally_.conditionalsPlaced;
+      Conditional c;
+      c.id = id;
+      c.code = wire.code;
+      c.sell = wire.sell.value_or(false);
+      c.trigger = static_cast<uint32_t>(wire.triggerPrice / 100);
+      c.price = static_cast<uint32_t>(wire.price / 100);
+      c.quantity = static_cast<uint64_t>(wire.quantity);
+      c.expiry = wire.expiry;
+      c.from = priceNow(wire.code);
+      conditionals_.push_back(std::move(c));
+    } else if (wire.command == 2242) {
+      for (auto& c : conditionals_) {
+        if (c.id != id) continue;
+        ++tally_.conditionalsChanged;
+        c.trigger = static_cast<uint32_t>(wire.triggerPrice / 100);
+        c.price = static_cast<uint32_t>(wire.price / 100);
+        c.quantity = static_cast<uint64_t>(wire.quantity);
+        c.expiry = wire.expiry;
+        // Reached from where the price stands now; the change matches the account.
+        c.from = priceNow(c.code);
+        c.seen = -1;
+      }
+      brokerMatched(log.back().time);
+    }
+  }
+  void noteDelete(const std::string& orderID) {
+    if (!hongKong_) return;
+    const auto log = hk_->orderLog();
+    if (log.empty() || log.back().command != 2243 || log.back().result != 0) return;
+    for (auto& c : conditionals_)
+      if (std::to_string(c.id) == orderID && c.state != 4) {
+        c.state = 4;
+        ++tally_.conditionalsDeleted;
+      }
+  }
+
+  // The conditional orders and today's orders as the client holds them,
+  // against what the broker received and what its matching makes of it.
+  std::optional<std::string> checkConditionals() {
+    if (!hongKong_ || !user_ || !user_->hkAccount()) return std::nullopt;
+    const auto account = user_->hkAccount();
+    const auto held = account->triggers();
+    const auto orders = account->orders();
+    std::set<std::string> explained = placedByUser_;
+    std::ostringstream why;
+    static const char* const states[] = {"等待触发", "触发成功", "触发失败", "已过期", "已删除"};
+    for (const auto& c : conditionals_)
+      if (!c.placed.empty()) explained.insert(c.placed);
+    for (auto& c : conditionals_) {
+      const std::string id = std::to_string(c.id);
+      std::shared_ptr<JQHOrder> mine;
+      for (const auto& t : held)
+        if (t && t->orderID() == id) mine = t;
+      if (c.state == 4) {
+        if (mine) why << "the deleted conditional order " << id << " is still listed; ";
+        continue;
+      }
+      if (!mine) {
+        why << "conditional order " << id << " is not in the conditional list; ";
+        continue;
+      }
+      if (mine->triggerPrice().count() != int64_t{c.trigger} * 100 || mine->price().count() != int64_t{c.price} * 100 ||
+          mine->quantity() != static_cast<int64_t>(c.quantity))
+        why << "conditional order " << id << " holds " << modelFiveZeroText(mine->triggerPrice().count()) << " / "
+            << modelFiveZeroText(mine->price().count()) << " x " << mine->quantity() << " where the broker took "
+            << modelFiveZeroText(int64_t{c.trigger} * 100) << " / " << modelFiveZeroText(int64_t{c.price} * 100)
+            << " x " << c.quantity << "; ";
+      const int state = mine->triggerState();
+      const bool fired = state == 1 || state == 2;
+      if (c.state == 1 ? !fired : state != c.state)
+        why << "conditional order " << id << " (" << c.code << " at " << modelFiveZeroText(int64_t{c.trigger} * 100)
+            << ", placed at " << modelFiveZeroText(int64_t{c.from} * 100) << ", now "
+            << modelFiveZeroText(int64_t{priceNow(c.code)} * 100) << ") is "
+            << (state >= 0 && state <= 4 ? states[state] : "?") << " where it should be "
+            << (c.state == 1 ? "fired" : states[c.state]) << "; ";
+      if (state == 1 && c.placed.empty()) {
+        // Its order, once: the one the conditional order names, as it was set.
+        c.placed = std::to_string(mine->triggerOrderID());
+        explained.insert(c.placed);
+        if (auto gap = checkTodaysRow(c.placed, c.code, c.sell ? "卖出" : "买入", int64_t{c.price} * 100,
+                                      static_cast<int64_t>(c.quantity)))
+          why << "the order the conditional order " << id << " placed: " << *gap;
+      }
+      // The list's row says what the order came to.
+      if (state != c.seen) {
+        if (auto gap = checkConditionalRow(*mine, c)) why << *gap;
+        c.seen = state;
+        if (state == 1) ++tally_.conditionalsFired;
+      }
+    }
+    for (const auto& o : orders)
+      if (o && !explained.count(o->orderID()))
+        why << "order " << o->orderID() << " (" << o->code() << " " << modelFiveZeroText(o->price().count()) << " x "
+            << o->quantity() << ") was placed neither by the user nor by a conditional order that fired; ";
+    if (why.str().empty()) return std::nullopt;
+    return why.str();
+  }
+
+  // The conditional list's row of an order: its stock, trigger, price,
+  // quantity and state.
+  std::optional<std::string> checkConditionalRow(const JQHOrder& order, const Conditional& c) {
+    if (!triggers_) return std::nullopt;
+    triggers_->rebuildMatched();
+    const auto rows = triggers_->matchedTriggers();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (!rows[r] || rows[r]->orderID() != order.orderID()) continue;
+      auto cell = std::dynamic_pointer_cast<JWTriggerCell>(
+          triggers_->cellForRowAtIndexPath(*triggers_->tableView(), {0, static_cast<int>(r)}));
+      if (!cell) return "no conditional row for " + order.orderID() + "; ";
+      static const char* const shown[] = {"等待触发", "触发成功", "触发失败", "已过期", "已删除"};
+      const int state = order.triggerState();
+      const std::string status = state >= 0 && state <= 4 ? shown[state] : "";
+      if (bareCode(cell->codeLabel()->text()) != c.code ||
+          modelFiveZero(cell->triggerPriceLabel()->text()) != int64_t{c.trigger} * 100 ||
+          modelFiveZero(cell->priceLabel()->text()) != int64_t{c.price} * 100 ||
+          cell->quantityLabel()->text() != std::to_string(c.quantity) || cell->statusLabel()->text() != status)
+        return "the conditional row of " + order.orderID() + " shows " + cell->codeLabel()->text() + " " +
+               cell->triggerPriceLabel()->text() + " " + cell->priceLabel()->text() + " x " +
+               cell->quantityLabel()->text() + " " + cell->statusLabel()->text() + "; ";
+      return std::nullopt;
+    }
+    return "conditional order " + order.orderID() + " has no row in the conditional list; ";
   }
 
   // ---- sequences
@@ -1792,7 +2203,10 @@ class TicketModelTest : public TradeScreensBrokerTest {
       << ticket_->symbolsView().isHidden() << '|' << brokerRequestCount() << '|' << market_->steps() << '|'
       << (JWAlertView::currentAlertView() ? JWAlertView::currentAlertView()->title() : "") << '|' << kept_.size() << '|'
       << trade_->tradePasswordRequests().size() << '|' << o->side();
-    if (dynamic_cast<const JQHOrder*>(o.get())) f << '|' << ticket_->textFieldWithTag(JWTradeFieldTriggerPrice)->text();
+    if (dynamic_cast<const JQHOrder*>(o.get()))
+      f << '|' << ticket_->textFieldWithTag(JWTradeFieldTriggerPrice)->text() << '|'
+        << ticket_->textFieldWithTag(JWTradeFieldExpiry)->text();
+    for (const auto& c : conditionals_) f << '|' << c.state;
     return f.str();
   }
 
@@ -1801,6 +2215,18 @@ class TicketModelTest : public TradeScreensBrokerTest {
     list_->filterOrdersWithType(0);
     const auto& rows = list_->todayOrders();
     return row < rows.size() && rows[row] && (rows[row]->editable() || (!edit && rows[row]->removable()));
+  }
+  // The n-th row of the conditional list, counted round: of the rows that
+  // can be changed, or of all.
+  std::optional<std::size_t> conditionalRowRound(std::size_t n, bool edit) const {
+    if (!triggers_) return std::nullopt;
+    triggers_->rebuildMatched();
+    const auto all = triggers_->matchedTriggers();
+    std::vector<std::size_t> rows;
+    for (std::size_t r = 0; r < all.size(); ++r)
+      if (all[r] && (!edit || all[r]->triggerState() == 0)) rows.push_back(r);
+    if (rows.empty()) return std::nullopt;
+    return rows[n % rows.size()];
   }
   bool conditionalRow(std::size_t row, bool edit) const {
     if (!triggers_) return false;
@@ -1820,7 +2246,9 @@ class TicketModelTest : public TradeScreensBrokerTest {
     auto n = [&](std::size_t i) { return i < w.size() ? static_cast<std::size_t>(std::atoi(w[i].c_str())) : 0; };
     const auto order = ticket_->order();
     const bool asked = prompt() != nullptr;
-    if (verb == "start" || verb == "tick") return true;
+    if (verb == "start" || verb == "tick" || verb == "ready" || verb == "trade") return true;
+    if (verb == "near" || verb == "cross") return true;
+    if (verb == "cdelete") return conditionalRowRound(n(1), false).has_value();
     if (verb == "pw") return asked;
     // The program forgets the password after an hour, the prompt up or not.
     if (verb == "away") return true;
@@ -1829,8 +2257,15 @@ class TicketModelTest : public TradeScreensBrokerTest {
     if (verb == "cancel") return todaysRow(n(1), false);
     if (verb == "tdelete") return conditionalRow(n(1), false);
     if (asked) return false;
+    if (verb == "csend")
+      return w.size() > 1 && w[1] == "own"
+                 ? ticket_->buyButton().isEnabled() || ticket_->sellButton().isEnabled()
+                 : (w.size() > 1 && w[1] == "sell" ? ticket_->sellButton() : ticket_->buyButton()).isEnabled();
+    if (verb == "expiry")
+      return hk() && !hk()->triggerView().isHidden() && ticket_->textFieldWithTag(JWTradeFieldExpiry)->isEnabled();
     if (verb == "edit") return todaysRow(n(1), true);
     if (verb == "tedit") return conditionalRow(n(1), true);
+    if (verb == "cedit") return conditionalRowRound(n(1), true).has_value();
     if (verb == "sellpos") return hongKong_ && n(1) < user_->hkAccount()->positions().size();
     if (verb == "level") return hk() && order->stock();
     if (verb == "pstep")
@@ -1846,6 +2281,8 @@ class TicketModelTest : public TradeScreensBrokerTest {
                       : verb == "qty" ? int{JWTicketFieldQuantity}
                                       : int{JWTradeFieldTriggerPrice};
       const auto* field = ticket_->textFieldWithTag(tag);
+      // A trigger some steps from the quote needs the quote.
+      if (verb == "trigger" && w.size() > 2 && !triggerText(w[2])) return false;
       return field && field->isEnabled() && (verb != "price" || order->carriesPrice());
     }
     return true;
@@ -2000,6 +2437,12 @@ class TicketModelTest : public TradeScreensBrokerTest {
         market, static_cast<unsigned long long>(seeds), steps, tally_.confirmed, tally_.accepted,
         tally_.refusedByBroker, tally_.restored, tally_.refusedByTicket, tally_.fromLists, tally_.prompts,
         tally_.wrongPasswords, tally_.cancelledPrompts, tally_.levelTapsOpen, tally_.levelTapsClosed);
+    if (tally_.conditionalsPlaced)
+      std::printf(
+          "%s: conditional orders: %d placed, %d changed, %d deleted, %d fired; the market traded %d times a step "
+          "short of a trigger and %d times at or past one\n",
+          market, tally_.conditionalsPlaced, tally_.conditionalsChanged, tally_.conditionalsDeleted,
+          tally_.conditionalsFired, tally_.near, tally_.crossed);
     std::string idle;
     for (const auto& [verb, count] : tally_.steps)
       idle += " " + verb + " " + std::to_string(count.second) + "/" + std::to_string(count.first + count.second);
@@ -2051,10 +2494,15 @@ class TicketModelTest : public TradeScreensBrokerTest {
   // What the last move of the market found amiss with the ticket's stock.
   std::string quoteGap_;
   std::vector<Kept> kept_;
+  // The conditional orders the broker took, and the orders the user placed.
+  std::vector<Conditional> conditionals_;
+  std::set<std::string> placedByUser_;
   // What the sequences came to, for the summary lines.
   struct Tally {
     int confirmed = 0, accepted = 0, refusedByBroker = 0, restored = 0, refusedByTicket = 0, fromLists = 0;
     int prompts = 0, wrongPasswords = 0, cancelledPrompts = 0, levelTapsOpen = 0, levelTapsClosed = 0;
+    int conditionalsPlaced = 0, conditionalsChanged = 0, conditionalsDeleted = 0, conditionalsFired = 0;
+    int near = 0, crossed = 0;
     std::map<std::string, std::pair<int, int>> steps;  // acted, did nothing
     std::map<std::string, int> replaced;               // could not act, replaced
   } tally_;
