@@ -353,6 +353,9 @@ void JWAlertView::setupButtons() {
     buttons_.push_back(button);
     containerView_->addSubview(button);
   }
+  // The keys start on the default button, unless a field of the style's own
+  // takes them.
+  setKeyFocus(takesKeyWindow() ? std::nullopt : defaultButtonIndex());
   didSetupButtons();
 }
 
@@ -401,6 +404,8 @@ double JWAlertView::preferredHeight() const {
 void JWAlertView::layoutSubviews() { validateLayout(); }
 
 std::optional<std::size_t> JWAlertView::escapeButtonIndex() const {
+  // One button is the only way out: Escape is it, as Return is.
+  if (items_.size() == 1) return 0;
   const std::string cancel = localized("取消");
   for (std::size_t i = 0; i < items_.size(); ++i) {
     if (items_[i].title == cancel || items_[i].title == "取消") return i;
@@ -413,15 +418,78 @@ std::optional<std::size_t> JWAlertView::escapeButtonIndex() const {
   return std::nullopt;
 }
 
-void JWAlertView::keyPressed(const KeyPress& key) {
-  if (key.key != Key::Escape) {
-    if (takeKey(key)) return;
-    return View::keyPressed(key);
+std::optional<std::size_t> JWAlertView::defaultButtonIndex() const {
+  if (items_.empty()) return std::nullopt;
+  if (items_.size() == 1) return 0;
+  // The confirming button, added last by the house rule; a cancel type may
+  // carry a call or a switch and a destructive one must be chosen, so Return
+  // never lands on either unless nothing else is there.
+  for (std::size_t i = items_.size(); i-- > 0;) {
+    const int type = items_[i].type;
+    if (type != JWAlertViewButtonTypeCancel && type != JWAlertViewButtonTypeDestructive) return i;
   }
-  if (!visible_) return;
-  const auto index = escapeButtonIndex();
+  return escapeButtonIndex();
+}
+
+void JWAlertView::setKeyFocus(std::optional<std::size_t> index) {
+  keyFocus_ = index && *index < buttons_.size() ? index : std::nullopt;
+  for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setShowsFocusRing(keyFocus_ == i);
+}
+
+void JWAlertView::pressButtonByKey(std::size_t index) {
   // Pressed as a finger presses it: the same handler and dismissal.
-  if (index && *index < buttons_.size()) buttons_[*index]->sendActionsForControlEvents(ControlEventTouchUpInside);
+  if (index < buttons_.size()) buttons_[index]->sendActionsForControlEvents(ControlEventTouchUpInside);
+}
+
+bool JWAlertView::moveKeyFocus(bool forward) {
+  if (!visible_ || buttons_.empty()) return false;
+  // The stops in reading order: the style's field above the buttons, then
+  // the buttons as they stand (side by side, or stacked from the top).
+  TextField* field = keyFocusField();
+  const bool hasField = field && field->window();
+  const std::size_t stops = buttons_.size() + (hasField ? 1 : 0);
+  const std::size_t first = hasField ? 1 : 0;
+  std::size_t at;
+  if (hasField && field->isFirstResponder()) {
+    at = 0;
+  } else if (keyFocus_) {
+    at = *keyFocus_ + first;
+  } else {
+    at = forward ? stops - 1 : 0;  // nothing focused: Tab starts at the first stop
+  }
+  const std::size_t next = forward ? (at + 1) % stops : (at + stops - 1) % stops;
+  if (hasField && next == 0) {
+    setKeyFocus(std::nullopt);
+    field->becomeFirstResponder();
+    return true;
+  }
+  // The keys leave the field for the alert, which takes them with no first
+  // responder of its own.
+  if (hasField && field->isFirstResponder()) field->resignFirstResponder();
+  setKeyFocus(next - first);
+  return true;
+}
+
+void JWAlertView::keyPressed(const KeyPress& key) {
+  if (key.key == Key::Escape) {
+    if (!visible_) return;
+    if (const auto index = escapeButtonIndex()) pressButtonByKey(*index);
+    return;
+  }
+  if (takeKey(key)) return;
+  if (!visible_) return View::keyPressed(key);
+  switch (key.key) {
+    case Key::Enter:
+      // A held Return that opened this question does not answer it.
+      if (!key.autoRepeat && keyFocus_) pressButtonByKey(*keyFocus_);
+      return;
+    case Key::Character:
+      if (key.text == " " && !key.autoRepeat && keyFocus_) pressButtonByKey(*keyFocus_);
+      return;
+    case Key::Tab:
+    case Key::Backtab: moveKeyFocus(key.key == Key::Tab); return;
+    default: return View::keyPressed(key);
+  }
 }
 
 void JWAlertView::validateLayout() {
@@ -464,6 +532,7 @@ void JWAlertView::teardown() {
   showyMessagelabel_.reset();
   middleView_.reset();
   buttons_.clear();
+  keyFocus_.reset();
   didTeardown();
   if (alertWindow_) {
     alertWindow_->setHidden(true);

@@ -20,6 +20,13 @@
 //   alert->addButtonWithTitle("确定", JWAlertViewButtonTypeDefault, [](JWAlertView&) { logout(); });
 //   alert->show();
 //
+// The desktop's keys: the alert keeps a key focus of its own among its
+// buttons, shown as a ring and starting on the default button, and leaves
+// the screen below its first responder. Return, keypad Enter and Space press
+// the focused button (not a held key's repeats), Tab and Shift+Tab move the
+// focus (through a field of the style's own too), Escape presses the cancel
+// button; a one-button alert closes on any of them.
+//
 // Alerts are owned by std::shared_ptr (the queue and the alert's window keep a
 // shown one alive). Every transition's end keeps its alert alive, and one that
 // ends for an alert dismissed meanwhile does nothing. Main thread only.
@@ -33,6 +40,7 @@
 
 #include "platform/ObserverToken.h"
 #include "ui/uikit/Button.h"
+#include "ui/uikit/KeyFocus.h"
 #include "ui/uikit/ImageView.h"
 #include "ui/uikit/Label.h"
 #include "ui/uikit/TextField.h"
@@ -87,7 +95,7 @@ struct QBAlertItem {
   std::function<void(JWAlertView&)> action;  // may be empty
 };
 
-class JWAlertView : public uikit::View {
+class JWAlertView : public uikit::View, public uikit::keyfocus::KeyFocusOwner {
  public:
   using Handler = std::function<void(JWAlertView&)>;
 
@@ -188,11 +196,19 @@ class JWAlertView : public uikit::View {
   // 50 (title bar) + the middle area + 67 + what a style adds below.
   double preferredHeight() const;
 
-  // The desktop's Escape presses the alert's cancel button: the one titled
-  // "取消", else the first that only closes the alert; none when every
-  // button acts.
+  // The desktop's Escape presses the alert's cancel button: the only one of
+  // a one-button alert; else the one titled "取消", else the first that
+  // only closes the alert; none when every button acts.
   std::optional<std::size_t> escapeButtonIndex() const;
+  // Where the key focus starts, the button Return presses at first: the only
+  // one; else the last that confirms (neither cancel nor destructive by its
+  // type); else the cancel button of Escape.
+  std::optional<std::size_t> defaultButtonIndex() const;
+  // The button that has the alert's key focus; none while a field of the
+  // style has the keys.
+  std::optional<std::size_t> keyFocusButtonIndex() const { return keyFocus_; }
   void keyPressed(const uikit::KeyPress& key) override;
+  bool moveKeyFocus(bool forward) override;
 
   void layoutSubviews() override;
 
@@ -224,6 +240,9 @@ class JWAlertView : public uikit::View {
     (void)key;
     return false;
   }
+  // A field of the style's own that takes the keys, which the key focus
+  // passes through before the buttons; null for none.
+  virtual uikit::TextField* keyFocusField() const { return nullptr; }
   // The box and its parts were dropped: drop the style's own.
   virtual void didTeardown() {}
   // Bumped by every transition started and every dismissal finished.
@@ -238,6 +257,8 @@ class JWAlertView : public uikit::View {
   void setupButtons();
   std::shared_ptr<uikit::Button> buttonForItemIndex(std::size_t index);
   void buttonAction(std::size_t index);
+  void pressButtonByKey(std::size_t index);
+  void setKeyFocus(std::optional<std::size_t> index);
   void finishDismissal(bool wasVisible, bool cleanup);
   void transitionIn(std::uint64_t token);
   void transitionInDidEnd(std::uint64_t token);
@@ -275,6 +296,7 @@ class JWAlertView : public uikit::View {
   std::shared_ptr<uikit::Label> showyMessagelabel_;
   std::shared_ptr<uikit::View> middleView_;
   std::vector<std::shared_ptr<uikit::Button>> buttons_;
+  std::optional<std::size_t> keyFocus_;
 
   // Bumped by every transition started and every dismissal finished: a
   // transition whose number is no longer current ends without effect.

@@ -2,7 +2,8 @@
 
 // The trade-password entry (the alert's content style 1): a secure field,
 // lifted over the keyboard. "确认" (the second button) or Return hands the
-// typed password to the sender it was made with; the trade session's reply
+// typed password to the sender it was made with; Tab goes from the field to
+// the buttons and back; the trade session's reply
 // reaches every password alert that exists, also a waiting one: a refusal
 // shakes the alert and empties the field, an acceptance closes it. Main
 // thread only.
@@ -33,6 +34,7 @@ class JWAlertViewPassword : public JWAlertView, private uikit::TextFieldDelegate
   void didStartTransitionIn(std::uint64_t transition) override;
   bool handleButton(std::size_t index) override;
   bool takeKey(const uikit::KeyPress& key) override;
+  uikit::TextField* keyFocusField() const override { return textField_.get(); }
   void didTeardown() override;
 
  private:

@@ -12,6 +12,7 @@
 #include "ui/quote/DataFolderDisk.h"
 #include "ui/trade/JWCommonQuantArtwork.h"
 #include "ui/trade/JWCommonQuantSettingView.h"
+#include "ui/trade/JWTradeFieldRule.h"
 #include "ui/uikit/Button.h"
 #include "ui/uikit/Font.h"
 #include "ui/uikit/Image.h"
@@ -92,29 +93,76 @@ void JWCommonQuantSettingCell::touchesEnded(const uikit::TouchList& touches) {
 void JWCommonQuantSettingCell::textFieldDidBeginEditing(uikit::TextField&) { quantRowPostEditing(flag_); }
 void JWCommonQuantSettingCell::textFieldDidEndEditing(uikit::TextField&) { quantRowPostEditing(0); }
 
-bool JWCommonQuantSettingCell::textFieldShouldChangeCharactersInRange(uikit::TextField&, uikit::TextRange,
+bool JWCommonQuantSettingCell::textFieldShouldChangeCharactersInRange(uikit::TextField&, uikit::TextRange range,
                                                                       const std::string& replacement) {
-  // A desktop keyboard goes the road of the number keyboard's keys.
-  if (replacement.empty()) onKeyBoardTouched("", kJWKeyDelete);
-  for (char c : replacement)
-    if (c >= '0' && c <= '9') onKeyBoardTouched(std::string(1, c), c - '0');
+  judgeTyped(range, replacement);
   return false;
+}
+
+void JWCommonQuantSettingCell::judgeTyped(uikit::TextRange range, const std::string& replacement) {
+  // A desktop keyboard, an input method or a paste: the row's rule judges the
+  // whole text it would show, as for the number keyboard's keys. The row
+  // shows digits and commas only, so characters and bytes count alike.
+  const std::string text = textField_->text();
+  if (replacement.empty()) {
+    // A delete takes a refused key back: at the caret it leaves what the row
+    // shows; a selection goes, as the refused key would have replaced it.
+    if (refusing_ && range.length <= 1) {
+      liftRefusal();
+      return;
+    }
+    liftRefusal();
+    showDigits(quantRowDigits(tradeform::replacedText(text, range.location, range.length, {})));
+    return;
+  }
+  // Whatever is typed now would stand beside the refused key.
+  if (refusing_) return refuse();
+  const auto rule = tradeform::quantityRule();
+  const std::string next = tradeform::replacedText(text, range.location, range.length, replacement);
+  if (!rule.acceptsTyped(replacement) || !rule.accepts(next)) {
+    // A key holds the row; a paste refused whole is only told.
+    if (tradeform::characterCount(replacement) == 1) return refuse();
+    textField_->shakeForRefusal();
+    return;
+  }
+  liftRefusal();
+  showDigits(quantRowDigits(next));
+}
+
+void JWCommonQuantSettingCell::refuse() {
+  refusing_ = true;
+  textField_->setShowsRefusal(true);
+  textField_->shakeForRefusal();
+}
+
+void JWCommonQuantSettingCell::liftRefusal() {
+  refusing_ = false;
+  textField_->setShowsRefusal(false);
+}
+
+void JWCommonQuantSettingCell::showDigits(const std::string& digits) {
+  textField_->setText(digits.empty() ? std::string() : jwString(quantRowValue(digits)));
 }
 
 void JWCommonQuantSettingCell::onKeyBoardTouched(const std::string& title, int index) {
   std::string text = textField_->text();
   if (index >= 0 && index <= kJWKeyDoubleZero) {
-    if (title.empty() || text.size() > kQuantRowTextMax) return;
+    if (title.empty()) return;
+    if (refusing_ || text.size() > kQuantRowTextMax) return refuse();
     text += title;
+  } else if (index == kJWKeyPoint) {
+    // Whole numbers only: the digits after a point would join those before.
+    return refuse();
   } else if (index == kJWKeyDelete) {
+    if (refusing_) return liftRefusal();
     if (!text.empty()) text.pop_back();
   } else if (index == kJWKeyClear) {
+    liftRefusal();
     text.clear();
   } else if (index == kJWKeyClose) {
     textField_->resignFirstResponder();
   }
-  const std::string digits = quantRowDigits(text);
-  textField_->setText(digits.empty() ? std::string() : jwString(quantRowValue(digits)));
+  showDigits(quantRowDigits(text));
 }
 
 // --- JWCommonQuantController ---

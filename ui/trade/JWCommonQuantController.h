@@ -1,9 +1,12 @@
 #pragma once
 
 // The settings screen of the preset quantities: five rows, each a name and a
-// quantity typed on a number keyboard; "完成" stores the non-empty rows in
-// order through JWFiles under kKeyCommonQuantity, tells every preset page and
-// returns to the ticket. Main thread only.
+// quantity typed on a number keyboard or the desktop's; "完成" stores the
+// non-empty rows in order through JWFiles under kKeyCommonQuantity, tells
+// every preset page and returns to the ticket. A key a row refuses (not a
+// digit, a tenth digit) shakes it, and the row refuses on, with a red rim,
+// until the user takes the refusal back with a delete or clears the row, so
+// the digits around a refused key never join. Main thread only.
 
 #include <memory>
 #include <string>
@@ -38,12 +41,23 @@ class JWCommonQuantSettingCell : public uikit::View, public JWKeyBoardDelegate, 
   bool textFieldShouldChangeCharactersInRange(uikit::TextField& field, uikit::TextRange range,
                                               const std::string& replacement) override;
   void touchesEnded(const uikit::TouchList& touches) override;
+  // The row holds a refused key.
+  bool refusing() const { return refusing_; }
 
  private:
+  // What a desktop keyboard, an input method or a paste puts in place of
+  // `range`.
+  void judgeTyped(uikit::TextRange range, const std::string& replacement);
+  void refuse();
+  void liftRefusal();
+  // The row shows `digits` grouped, or nothing.
+  void showDigits(const std::string& digits);
+
   std::shared_ptr<uikit::Label> nameLabel_;
   std::shared_ptr<uikit::TextField> textField_;
   std::shared_ptr<JWNumberKeyBoard> keyboard_;
   int flag_ = 0;
+  bool refusing_ = false;
 };
 
 class JWCommonQuantController : public JWBaseViewController {

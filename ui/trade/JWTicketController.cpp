@@ -81,8 +81,9 @@ JWTicketController::JWTicketController(FromStoryboard tag, std::unique_ptr<JWTic
 JWTicketController::~JWTicketController() {
   tokens_.clear();
   for (auto* field : fields_) {
-    field->resignFirstResponder();
+    // Off the screen first: nothing it tells on leaving reaches a ticket going.
     field->setDelegate(nullptr);
+    field->resignFirstResponder();
   }
   if (tap_) tap_->setDelegate(nullptr);
   if (typeList_) typeList_->detach();
@@ -93,6 +94,7 @@ JWTicketController::~JWTicketController() {
   }
   form_->setOnChange(nullptr);
   form_->setOnFocusRequest(nullptr);
+  form_->setOnRefused(nullptr);
   form_->setOnSent(nullptr);
   form_->setOnNotSent(nullptr);
   if (keyboard_ && keyboard_->topView()) keyboard_->topView()->removeFromSuperview();
@@ -172,6 +174,10 @@ void JWTicketController::viewDidLoad() {
   form_->setOnFocusRequest([this](int tag) {
     if (!isViewLoaded() || !market_->focusAllowed(tag)) return;
     if (auto* field = textFieldWithTag(tag); field && field->window()) field->becomeFirstResponder();
+  });
+  form_->setOnRefused([this](int tag) {
+    // Told where it was typed; the field's rim stays while it refuses on.
+    if (auto* field = textFieldWithTag(tag)) field->shakeForRefusal();
   });
   form_->start();
 
@@ -285,9 +291,13 @@ void JWTicketController::buildViews() {
   buyButton_ = makeButton(bottom, {10, 120, 145, 40}, "买入", [this](Button& s) { handleTradeButton(s); }, "btn_buy.png");
   buyButton_->setTitleColor(uikit::palette::kSecondaryGrey, uikit::ControlStateDisabled);
   buyButton_->setBackgroundColor(uikit::palette::kTicketBuyRed);
+  // Tab goes from the quantity to the buttons that finish the form; the
+  // steps and maxima stay the mouse's, so the keyboard's way is short.
+  buyButton_->setTakesKeyFocus(true);
   sellButton_ = makeButton(bottom, {165, 120, 145, 40}, "卖出", [this](Button& s) { handleTradeButton(s); }, "btn_sell.png");
   sellButton_->setTitleColor(uikit::palette::kSellDisabledTitle, uikit::ControlStateDisabled);
   sellButton_->setBackgroundColor(uikit::palette::kTicketSellGreen);
+  sellButton_->setTakesKeyFocus(true);
   form.addSubview(bottomTradeView_);
 
   market_->buildViews(form);
@@ -330,6 +340,7 @@ void JWTicketController::refresh() {
   setText(*stockCodeTextField_, form_->codeText());
   setText(*priceTextField_, form_->priceText());
   setText(*quantTextField_, form_->quantityText());
+  for (auto* f : fields_) f->setShowsRefusal(form_->refusing(static_cast<int>(f->tag())));
   maxBuyButton_->setTitle(form_->maxBuyText(), uikit::ControlStateNormal);
   maxSellButton_->setTitle(form_->maxSellText(), uikit::ControlStateNormal);
   buyButton_->setEnabled(form_->buyEnabled());
@@ -553,6 +564,15 @@ void JWTicketController::textFieldDidBeginEditing(uikit::TextField& field) {
   double offset = 0;
   market_->fieldBeganEditing(field, offset);
   if (!isUnfold_) scrollView_->setContentOffset({0, offset}, true);
+}
+
+void JWTicketController::textFieldDidEndEditing(uikit::TextField& field) {
+  if (field.tag() != JWTicketFieldCode) return;
+  // The code's drop-down goes with the code's keys, as a desktop's list does
+  // when Tab or Escape leaves its field: it would cover the price and the
+  // buttons the keys go to next. A row is chosen while the field has them.
+  if (isViewLoaded() && symbolsView_) hideList();
+  form_->codeFieldDidEndEditing();
 }
 
 bool JWTicketController::textFieldShouldChangeCharactersInRange(uikit::TextField& field, uikit::TextRange range,

@@ -2,13 +2,15 @@
 
 // The order ticket screen of both markets: the stock line with its drop-down
 // list of matches and recent stocks, the price and quantity with their steps,
-// the maximum quantities, buy and sell through the gated send with the
-// confirmation and the refusal alerts, the order type list that folds when
-// the form is pushed up and opens on a pull-down, the input strip that rides
-// with the input view, and the routing of keys from the input view, the
-// desktop keyboard and input methods to the form's field rules. It holds the
-// market's form (JWTicketForm) and the market (JWTicketMarket: its rules and
-// what it shows differently). Main thread only.
+// the maximum quantities, buy and sell (Tab reaches them after the fields,
+// Space or Return presses them; Return in a field never does) through the
+// gated send with the confirmation and the refusal alerts, the order type
+// list that folds when the form is pushed up and opens on a pull-down, the
+// input strip that rides with the input view, and the routing of keys from
+// the input view, the desktop keyboard and input methods to the form's field
+// rules, a refused key shown on its field. It holds the market's form
+// (JWTicketForm) and the market (JWTicketMarket: its rules and what it shows
+// differently). Main thread only.
 
 #include <memory>
 #include <string>
@@ -77,6 +79,7 @@ class JWTicketController final : public JWSubAccountViewController, public JWOrd
 
   // Fields.
   void textFieldDidBeginEditing(uikit::TextField& field);
+  void textFieldDidEndEditing(uikit::TextField& field);
   bool textFieldShouldChangeCharactersInRange(uikit::TextField& field, uikit::TextRange range,
                                               const std::string& replacement);
   // Enter: the drop-down's only stock is chosen, as a tap on it chooses it.
@@ -161,6 +164,7 @@ class JWTicketController final : public JWSubAccountViewController, public JWOrd
    public:
     using JWTableAnswers::JWTableAnswers;
     void textFieldDidBeginEditing(uikit::TextField& field) override { screen_.textFieldDidBeginEditing(field); }
+    void textFieldDidEndEditing(uikit::TextField& field) override { screen_.textFieldDidEndEditing(field); }
     bool textFieldShouldChangeCharactersInRange(uikit::TextField& field, uikit::TextRange range,
                                                 const std::string& replacement) override {
       return screen_.textFieldShouldChangeCharactersInRange(field, range, replacement);

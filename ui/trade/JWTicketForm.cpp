@@ -140,6 +140,8 @@ void JWTicketForm::resetOrder() {
 void JWTicketForm::onOrder() {
   // Answers asked for another order must not reach this one.
   staleSearches();
+  // A new order refills every field.
+  refusals_.clear();
   if (!order_) resetOrder();
 }
 
@@ -148,8 +150,10 @@ void JWTicketForm::onStock() {
   auto stock = order_->stock();
   const bool otherStock = stock != shownStock_.lock();
   const bool sameOrder = shownOrder_.lock() == order_;
-  // A new stock: answers for the old code and its first price no longer apply.
+  // A new stock: answers for the old code and its first price no longer apply,
+  // and the form is refilled for it.
   if (otherStock || !stock) staleSearches();
+  if (otherStock) refusals_.clear();
   shownStock_ = stock;
   shownOrder_ = order_;
   shouldUseClickRefreshPrice_ = false;
@@ -237,6 +241,7 @@ void JWTicketForm::onPositions() {
 void JWTicketForm::onOrders() { todayOrderCount_ = subAccount_ ? subAccount_->orders().size() : 0; }
 
 void JWTicketForm::updateTradeForm() {
+  dropStaleRefusals();
   if (!order_) {
     buyEnabled_ = sellEnabled_ = false;
     return;
@@ -249,6 +254,8 @@ void JWTicketForm::updateTradeForm() {
   } else {
     buyEnabled_ = sellEnabled_ = complete;
   }
+  // A field that holds a refused key is not what the user meant yet.
+  if (!refusals_.empty()) buyEnabled_ = sellEnabled_ = false;
   // The maxima are those of the order's own code, in whole lots of its
   // stock; where the lot is not known without the stock, they are 0.
   const bool lotKnown = order_->stock() || (lotKnownWithoutStock() && !order_->code().empty());
@@ -257,7 +264,32 @@ void JWTicketForm::updateTradeForm() {
 }
 
 void JWTicketForm::changed() {
+  if (dropStaleRefusals()) updateTradeForm();
   if (onChange_) onChange_();
+}
+
+bool JWTicketForm::dropStaleRefusals() {
+  bool dropped = false;
+  for (auto it = refusals_.begin(); it != refusals_.end();) {
+    const std::string* text = fieldText(it->first);
+    if (text && *text == it->second) {
+      ++it;
+    } else {
+      it = refusals_.erase(it);
+      dropped = true;
+    }
+  }
+  return dropped;
+}
+
+void JWTicketForm::refuseKey(int tag) {
+  // What follows would join the characters before the refused key into a
+  // number never typed: the field refuses on until the user takes it back.
+  if (const std::string* text = fieldText(tag)) refusals_[tag] = *text;
+  LOG_VERBOSE("a key is refused on the field tagged {}", tag);
+  updateTradeForm();
+  changed();
+  if (onRefused_) onRefused_(tag);
 }
 
 std::string JWTicketForm::maxBuyText() const { return jwKMBString(maxBuy_); }
@@ -294,15 +326,26 @@ void JWTicketForm::onKeyBoardTouched(int tag, const std::string& title, int inde
   const auto rule = ruleFor(tag);
   if (index <= kJWKeyDoubleZero) {
     if (title.empty()) return;
+    if (refusing(tag)) return refuseKey(tag);
     const std::string next = *text + rule.normalized(title);
-    if (!rule.accepts(next)) return;
+    if (!rule.accepts(next)) return refuseKey(tag);
     *text = next;
   } else if (index == kJWKeyPoint) {
-    if (rule.kind != tradeform::FieldKind::Price || text->find('.') != std::string::npos) return;
+    // A point only where a price has none yet: anywhere else the digits after
+    // it would join those before it.
+    if (refusing(tag) || rule.kind != tradeform::FieldKind::Price || text->find('.') != std::string::npos)
+      return refuseKey(tag);
     const std::string next = *text + ".";
-    if (!rule.accepts(next)) return;
+    if (!rule.accepts(next)) return refuseKey(tag);
     *text = next;
   } else if (index == kJWKeyDelete) {
+    if (refusing(tag)) {
+      // Takes the refused keys back; what the field shows stays.
+      liftRefusal(tag);
+      updateTradeForm();
+      changed();
+      return;
+    }
     const auto hk = text->find(".HK");
     if (hk != std::string::npos) {
       *text = text->substr(0, hk);
@@ -311,6 +354,7 @@ void JWTicketForm::onKeyBoardTouched(int tag, const std::string& title, int inde
     }
     if (!text->empty()) text->pop_back();
   } else if (index == kJWKeyClear) {
+    liftRefusal(tag);
     text->clear();
   } else {
     // Close, and the keyboard switches sent as a field is entered, change no
@@ -351,26 +395,70 @@ void JWTicketForm::applyField(int tag) {
 
 bool JWTicketForm::wouldTake(int tag, std::size_t location, std::size_t length, const std::string& replacement) {
   const std::string* text = fieldText(tag);
-  if (!order_ || !text || closedField(tag)) return false;
+  if (!order_ || !text || closedField(tag) || refusing(tag)) return false;
   const auto rule = ruleFor(tag);
+  if (!rule.acceptsTyped(replacement)) return false;
   return rule.accepts(tradeform::replacedText(*text, location, length, rule.normalized(replacement)));
 }
 
 bool JWTicketForm::replaceText(int tag, std::size_t location, std::size_t length, const std::string& replacement) {
-  if (!order_ || closedField(tag)) return false;
-  std::string* text = fieldText(tag);
-  if (!text) return false;
+  if (!order_) return false;
+  std::string* text = closedField(tag) ? nullptr : fieldText(tag);
+  if (!text) {
+    // A field that takes no typing (a picked date, a closed price) says so;
+    // it has no text to hold a refusal in.
+    if (!replacement.empty() && onRefused_) onRefused_(tag);
+    return false;
+  }
+  const bool deleting = replacement.empty();
+  if (refusing(tag)) {
+    // Whatever is typed now would stand beside the refused key, in the user's
+    // sequence if not on the screen.
+    if (!deleting) {
+      refuseKey(tag);
+      return false;
+    }
+    // A delete takes the refused keys back: at the caret it leaves what the
+    // field shows; a selection goes, as the refused key would have replaced it.
+    liftRefusal(tag);
+    if (length <= 1) {
+      updateTradeForm();
+      changed();
+      return true;
+    }
+  }
   // Backspace at the end is the delete key, with its rule for a shown ".HK".
-  if (replacement.empty() && length == 1 && location + 1 == text->size()) {
+  if (deleting && length == 1 && location + 1 == text->size()) {
     onKeyBoardTouched(tag, "", kJWKeyDelete);
     return true;
   }
   const auto rule = ruleFor(tag);
   const std::string next = tradeform::replacedText(*text, location, length, rule.normalized(replacement));
-  if (next == *text || !rule.accepts(next)) return false;
+  if (!rule.acceptsTyped(replacement) || !rule.accepts(next)) {
+    // A key holds the field; a paste or an input method's phrase refused
+    // whole is only told: none of it went in, so nothing typed next stands
+    // beside a part of it.
+    if (tradeform::characterCount(replacement) == 1) {
+      refuseKey(tag);
+    } else if (onRefused_) {
+      onRefused_(tag);
+    }
+    return false;
+  }
+  if (next == *text) return false;
+  liftRefusal(tag);
   *text = next;
   applyField(tag);
   return true;
+}
+
+void JWTicketForm::codeFieldDidEndEditing() {
+  if (!order_) return;
+  const auto stock = order_->stock();
+  if (!stock || codeText_ != stock->code() || codeText_ == stock->symbol()) return;
+  codeText_ = stock->symbol();
+  updateTradeForm();
+  changed();
 }
 
 void JWTicketForm::stepPrice(bool increase) {
@@ -380,34 +468,52 @@ void JWTicketForm::stepPrice(bool increase) {
   const JQFiveZero price = order_->price();
   const JQFiveZero step = priceStep(increase);
   if (!step.isPositive()) return;
+  liftRefusal(JWTicketFieldPrice);
   if (increase) {
     userSetsPrice(price + step);
   } else if (price > step) {
     userSetsPrice(price - step);
   }
+  updateTradeForm();
+  changed();
 }
 
 void JWTicketForm::stepQuantity(bool increase) {
   if (!order_) return;
   const int64_t step = quantityStep();
   if (step <= 0) return;
+  liftRefusal(JWTicketFieldQuantity);
   if (increase) {
     order_->setQuantity(order_->quantity() + step);
   } else if (order_->quantity() >= step) {
     order_->setQuantity(order_->quantity() - step);
   }
+  updateTradeForm();
+  changed();
 }
 
 void JWTicketForm::takeMaxBuy() {
-  if (order_) order_->setQuantity(tradeform::clampToInt64(maxBuy_));
+  if (!order_) return;
+  liftRefusal(JWTicketFieldQuantity);
+  order_->setQuantity(tradeform::clampToInt64(maxBuy_));
+  updateTradeForm();
+  changed();
 }
 
 void JWTicketForm::takeMaxSell() {
-  if (order_) order_->setQuantity(tradeform::clampToInt64(maxSell_));
+  if (!order_) return;
+  liftRefusal(JWTicketFieldQuantity);
+  order_->setQuantity(tradeform::clampToInt64(maxSell_));
+  updateTradeForm();
+  changed();
 }
 
 void JWTicketForm::selectPresetQuantity(uint64_t quantity) {
-  if (order_) order_->setQuantity(tradeform::clampToInt64(quantity));
+  if (!order_) return;
+  liftRefusal(JWTicketFieldQuantity);
+  order_->setQuantity(tradeform::clampToInt64(quantity));
+  updateTradeForm();
+  changed();
 }
 
 void JWTicketForm::chooseStock(const std::shared_ptr<JQStock>& stock) {
@@ -543,6 +649,11 @@ void JWTicketForm::restoreRefused(std::shared_ptr<JQOrder> sent, const platform:
 
 JWTicketForm::SendRefusal JWTicketForm::sendAny(bool sell, AnyConfirmation confirm) {
   if (!order_) return SendRefusal::None;
+  if (anyRefusing()) {
+    // The buttons are off meanwhile; a press that comes anyway sends nothing.
+    LOG_INFO("an order whose field holds a refused key is not sent");
+    return SendRefusal::None;
+  }
   order_->setSide(sell ? 2 : 1);
   prepareForSend();
   if (order_->quantity() < order_->successQuantity()) return SendRefusal::BelowFilledQuantity;

@@ -2,7 +2,9 @@
 
 // What an order ticket does with its order, apart from its views, whatever
 // the market: the texts of its fields and the one rule per kind of field that
-// every key, keystroke, input-method text and paste passes, the keys of the
+// every key, keystroke, input-method text and paste passes (a refused key is
+// told, and the field refuses on until the user takes it back, so the
+// characters around it never join into a number nobody typed), the keys of the
 // input view, the steps, the maximum quantities, the first price put into a
 // new order, the code search with its numbered answers, the drop-down list's
 // state, and the road of an order through the trade-password gate to the
@@ -16,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +128,17 @@ class JWTicketForm : public platform::Observable {
   // Whether replaceText would take it: text an input method is still
   // composing shows only when it would.
   bool wouldTake(int tag, std::size_t location, std::size_t length, const std::string& replacement);
+  // A field holds a refused key (a paste refused whole is only told): it
+  // takes no more characters until the user takes the refusal back with a
+  // delete (at the caret it leaves what the field shows; a selected text
+  // goes, as the refused key would have replaced it) or clears the field,
+  // or the field is given another value (a step, a preset, a new stock or
+  // order). No order goes meanwhile.
+  bool refusing(int tag) const { return refusals_.count(tag) > 0; }
+  bool anyRefusing() const { return !refusals_.empty(); }
+  // The code field stopped editing: a chosen stock's code shows whole again
+  // ("00700.HK"), as it did before the field took the keys.
+  void codeFieldDidEndEditing();
   // The step buttons.
   void stepPrice(bool increase);
   void stepQuantity(bool increase);
@@ -154,6 +168,8 @@ class JWTicketForm : public platform::Observable {
   void setOnRejectedEditRestored(std::function<void()> onRestored) { onRestored_ = std::move(onRestored); }
   // Told when a stock change wants a field to take the focus.
   void setOnFocusRequest(std::function<void(int tag)> onFocus) { onFocus_ = std::move(onFocus); }
+  // Told of every refused key, typed or pasted, for the screen to show where.
+  void setOnRefused(std::function<void(int tag)> onRefused) { onRefused_ = std::move(onRefused); }
 
   bool keyHoldsObservable(std::string_view key) const override;
   std::shared_ptr<platform::Observable> observableForKey(std::string_view key) const override;
@@ -220,6 +236,9 @@ class JWTicketForm : public platform::Observable {
   void updateTradeForm();
   // The user set the price: no first price replaces it any more.
   void userSetsPrice(JQFiveZero price);
+  // The field holds its refused key no more: taken back, or the field was
+  // given another value (a step, a preset, a level of the order book).
+  void liftRefusal(int tag) { refusals_.erase(tag); }
   // A price being typed ("12.", "1.50") stays while it means `value`.
   static void showPrice(std::string& text, JQFiveZero value);
   // The price a field's text reads as: exactly, or 0 for none.
@@ -239,6 +258,11 @@ class JWTicketForm : public platform::Observable {
   bool closedField(int tag) const;
   // The field's text goes into the order.
   void applyField(int tag);
+  // A key refused on the field: held, and told.
+  void refuseKey(int tag);
+  // Refusals whose field shows another text by now (the form refilled it)
+  // hold no more; whether any went.
+  bool dropStaleRefusals();
 
   // An order or a modification on its way: the values the user sent, put
   // back into a form left untouched when the broker refuses it.
@@ -264,6 +288,8 @@ class JWTicketForm : public platform::Observable {
   platform::ObserverToken makeResponseToken_;
   std::string codeText_, priceText_, quantityText_;
   std::string refusalText_;
+  // Fields that hold a refused key, with the text each showed then.
+  std::map<int, std::string> refusals_;
   uint64_t maxBuy_ = 0;
   uint64_t maxSell_ = 0;
   std::size_t todayOrderCount_ = 0;
@@ -286,6 +312,7 @@ class JWTicketForm : public platform::Observable {
   std::vector<std::string> observedPaths_;
   std::function<void()> onChange_;
   std::function<void(int)> onFocus_;
+  std::function<void(int)> onRefused_;
   std::function<void()> onSent_;
   std::function<void(const std::string&)> onNotSent_;
   std::function<void()> onRestored_;

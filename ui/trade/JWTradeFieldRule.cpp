@@ -52,7 +52,32 @@ bool fieldRuleAcceptsCode(const FieldRule& rule, std::string text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return fieldRuleIsDigit(c) || fieldRuleIsCapital(c); });
 }
 
+// Digits grouped in threes with commas, the first group of one to three.
+bool fieldRuleIsGroupedNumber(const std::string& text) {
+  const auto firstComma = text.find(',');
+  if (firstComma == 0 || firstComma == std::string::npos || firstComma > 3) return false;
+  std::size_t sinceComma = 0;
+  bool afterComma = false;
+  for (char c : text) {
+    if (c == ',') {
+      if (afterComma && sinceComma != 3) return false;
+      afterComma = true;
+      sinceComma = 0;
+    } else if (fieldRuleIsDigit(c)) {
+      ++sinceComma;
+    } else {
+      return false;
+    }
+  }
+  return sinceComma == 3;
+}
+
 }  // namespace
+
+bool FieldRule::acceptsTyped(const std::string& typed) const {
+  if (kind != FieldKind::Quantity || typed.find(',') == std::string::npos) return true;
+  return fieldRuleIsGroupedNumber(typed);
+}
 
 bool FieldRule::accepts(const std::string& text) const {
   if (text.empty()) return true;
@@ -65,10 +90,18 @@ bool FieldRule::accepts(const std::string& text) const {
 }
 
 std::string FieldRule::normalized(const std::string& typed) const {
-  if (kind != FieldKind::Code) return typed;
   std::string out = typed;
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (kind == FieldKind::Code) {
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  } else if (kind == FieldKind::Price && typed == ",") {
+    // A comma key: no price the ticket shows is grouped, so it can only be
+    // the decimal point of a desktop with a decimal comma, or the point's
+    // neighbouring key. The field shows the point at once, so what the order
+    // carries is what the user sees. A pasted "1,000" may be grouped in
+    // thousands and stays refused.
+    out = ".";
+  }
   return out;
 }
 
@@ -79,6 +112,12 @@ FieldRule quantityRule() { return FieldRule{FieldKind::Quantity}; }
 FieldRule hongKongPriceRule() { return FieldRule{FieldKind::Price, 0, 3, 9999, 7}; }
 
 FieldRule usPriceRule() { return FieldRule{FieldKind::Price, 6, 5}; }
+
+std::size_t characterCount(const std::string& text) {
+  // Every byte but a continuation byte starts a character.
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
 
 std::string replacedText(const std::string& text, std::size_t location, std::size_t length,
                          const std::string& replacement) {

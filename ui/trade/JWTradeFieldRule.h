@@ -4,7 +4,11 @@
 // the characters arrive: a key of our keypad, the desktop keyboard, an input
 // method's committed text or a paste. The rule judges the whole text the
 // field would show, so a key and a paste are refused alike when the result is
-// not a value the order can carry on the wire.
+// not a value the order can carry on the wire. A comma key in a price is its
+// decimal point (a second point is refused like any); a comma in a pasted
+// price, which may group thousands, is refused; a comma typed in a quantity
+// is refused, since the field groups its digits itself and a comma there may
+// as well be a decimal one.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +31,13 @@ struct FieldRule {
 
   // Whether the field may show `text`. The empty text always may.
   bool accepts(const std::string& text) const;
+  // Whether typed or pasted characters may go in at all, before the whole
+  // text is judged: a quantity takes commas only as a pasted number grouped
+  // in threes ("1,000").
+  bool acceptsTyped(const std::string& typed) const;
   // The text a field takes from typed characters: capitals for the letters
-  // of a code; other fields take their characters unchanged.
+  // of a code, the point for a price's comma key; a quantity takes its
+  // characters unchanged.
   std::string normalized(const std::string& typed) const;
 };
 
@@ -45,6 +54,9 @@ FieldRule quantityRule();
 FieldRule hongKongPriceRule();
 // US prices: six digits before the point and five after.
 FieldRule usPriceRule();
+
+// The characters (code points) of UTF-8 text: one key types one.
+std::size_t characterCount(const std::string& text);
 
 // `text` with the characters [location, location + length) replaced by
 // `replacement`; the range is clamped to the text.

@@ -165,6 +165,14 @@ void JWTradeForm::selectLevel(const JQSprite& level, int selection) {
   // takes neither the user's price nor the quantity away.
   if (level.price() == 0) return;
   // An auction order goes without a price: a level gives it its volume only.
-  if (selection != 3 && !priceless()) userSetsPrice(JQFiveZero::fromThousandths(JQThousandths(level.price())));
-  if (selection != 2) o->setQuantity(tradeform::clampToInt64(level.volume()));
+  if (selection != 3 && !priceless()) {
+    liftRefusal(JWTradeFieldPrice);
+    userSetsPrice(JQFiveZero::fromThousandths(JQThousandths(level.price())));
+  }
+  if (selection != 2) {
+    liftRefusal(JWTradeFieldQuantity);
+    o->setQuantity(tradeform::clampToInt64(level.volume()));
+  }
+  updateTradeForm();
+  changed();
 }

@@ -2,7 +2,22 @@
 
 #include <algorithm>
 
+#include "ui/uikit/GraphicsContext.h"
+#include "ui/uikit/KeyFocus.h"
+#include "ui/uikit/Palette.h"
+#include "ui/uikit/Path.h"
+
 namespace uikit {
+
+namespace {
+// The ring of the button that has the keys: blue along its edge and a white
+// line inside it, so it shows on every button, the blue ones included, on
+// the dark screens and on the alerts' light boxes alike.
+const Color kFocusRingColor = palette::kSelectionBlue;
+const Color kFocusRingInnerColor = Color::whiteColor();
+constexpr double kFocusRingWidth = 2;
+constexpr double kFocusRingInnerWidth = 1.5;
+}  // namespace
 
 Button::Button() : Button(Rect{}) {}
 
@@ -73,8 +88,67 @@ void Button::setImageEdgeInsets(const EdgeInsets& insets) {
 
 void Button::setEnabled(bool enabled) {
   Control::setEnabled(enabled);
+  // A button that can no longer be pressed gives the keys up.
+  if (!enabled && isFirstResponder()) resignFirstResponder();
   updateContent();
 }
+
+void Button::setTakesKeyFocus(bool takes) {
+  takesKeyFocus_ = takes;
+  if (!takes && isFirstResponder()) resignFirstResponder();
+}
+
+void Button::setShowsFocusRing(bool shows) {
+  if (shows == showsFocusRing_) return;
+  showsFocusRing_ = shows;
+  setNeedsDisplay();
+}
+
+bool Button::canBecomeFirstResponder() const { return takesKeyFocus_ && isEnabled() && !isHidden(); }
+
+bool Button::becomeFirstResponder() {
+  const bool was = isFirstResponder();
+  if (!Control::becomeFirstResponder()) return false;
+  if (!was) setNeedsDisplay();
+  return true;
+}
+
+void Button::didResignFirstResponder() { setNeedsDisplay(); }
+
+void Button::keyPressed(const KeyPress& key) {
+  const bool press = key.key == Key::Enter || (key.key == Key::Character && key.text == " ");
+  if (press) {
+    // A held key's repeats press nothing more.
+    if (!key.autoRepeat && isEnabled()) sendActionsForControlEvents(ControlEventTouchUpInside);
+    return;
+  }
+  switch (key.key) {
+    case Key::Tab:
+    case Key::Backtab:
+      if (!keyfocus::moveFocus(*this, key.key == Key::Tab)) Responder::keyPressed(key);
+      return;
+    case Key::Escape:
+      // Leaves the button, and what holds it may answer too.
+      resignFirstResponder();
+      Responder::keyPressed(key);
+      return;
+    default: Responder::keyPressed(key); return;
+  }
+}
+
+void Button::drawOverSubviews(GraphicsContext& context, const Rect&) {
+  if (!showsFocusRing()) return;
+  auto stroke = [&](const Color& color, double inset, double width) {
+    const Rect ring = bounds().insetBy(inset + width / 2, inset + width / 2);
+    if (ring.isEmpty()) return;
+    context.setStrokeColor(color);
+    context.setLineWidth(width);
+    context.strokePath(Path::roundedRect(ring, std::max(0.0, cornerRadius() - inset - width / 2)));
+  };
+  stroke(kFocusRingColor, 0, kFocusRingWidth);
+  stroke(kFocusRingInnerColor, kFocusRingWidth, kFocusRingInnerWidth);
+}
+
 void Button::setSelected(bool selected) {
   Control::setSelected(selected);
   updateContent();

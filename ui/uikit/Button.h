@@ -2,7 +2,10 @@
 
 // A push button with a title, title colour, image and background image per
 // state (a state without its own falls back to the normal state's), and edge
-// insets for content, title and image. Main thread only.
+// insets for content, title and image. A button may take the desktop's key
+// focus: Tab and Shift+Tab reach it among the text inputs, Space or Return
+// presses it as a click does, and it wears a ring while it has the keys.
+// Main thread only.
 
 #include <map>
 #include <memory>
@@ -48,9 +51,25 @@ class Button : public Control {
   void setSelected(bool selected) override;
   void setHighlighted(bool highlighted) override;
 
+  // Off by default: only the buttons that finish a form take the keys.
+  bool takesKeyFocus() const { return takesKeyFocus_; }
+  void setTakesKeyFocus(bool takes);
+  // The ring: while the button has the keys, or while its owner says so (an
+  // alert keeps its own buttons' focus and leaves the screen's below).
+  bool showsFocusRing() const { return showsFocusRing_ || isFirstResponder(); }
+  void setShowsFocusRing(bool shows);
+
+  bool canBecomeFirstResponder() const override;
+  bool becomeFirstResponder() override;
+  void keyPressed(const KeyPress& key) override;
+
   void layoutSubviews() override;
   void drawRect(GraphicsContext& context, const Rect& rect) override;
   Size sizeThatFits(Size size) const override;
+
+ protected:
+  void didResignFirstResponder() override;
+  void drawOverSubviews(GraphicsContext& context, const Rect& rect) override;
 
  private:
   template <typename T>
@@ -67,6 +86,8 @@ class Button : public Control {
   EdgeInsets imageInsets_;
   std::shared_ptr<Label> titleLabel_;
   std::shared_ptr<ImageView> imageView_;
+  bool takesKeyFocus_ = false;
+  bool showsFocusRing_ = false;
 };
 
 }  // namespace uikit

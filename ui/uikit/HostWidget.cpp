@@ -233,6 +233,7 @@ void HostWidget::wheelEvent(QWheelEvent* e) {
 void HostWidget::keyPressEvent(QKeyEvent* e) {
   Responder* target = keyfocus::keyTarget();
   KeyPress key;
+  key.autoRepeat = e->isAutoRepeat();
   const bool shift = e->modifiers() & Qt::ShiftModifier;
   const bool control = e->modifiers() & Qt::ControlModifier;
   if (e->matches(QKeySequence::Paste) || (control && e->key() == Qt::Key_V) || (shift && e->key() == Qt::Key_Insert)) {
@@ -264,7 +265,11 @@ void HostWidget::keyPressEvent(QKeyEvent* e) {
     return;
   }
   if ((key.key == Key::Tab || key.key == Key::Backtab) && target != Responder::firstResponder()) {
-    if (Window* front = keyfocus::frontWindow()) keyfocus::focusFirst(*front, key.key == Key::Tab);
+    // A covering window that keeps a focus of its own (an alert's buttons)
+    // moves it; else Tab starts at the first input of the front window.
+    const bool forward = key.key == Key::Tab;
+    if (auto* owner = dynamic_cast<keyfocus::KeyFocusOwner*>(target); owner && owner->moveKeyFocus(forward)) return;
+    if (Window* front = keyfocus::frontWindow()) keyfocus::focusFirst(*front, forward);
     return;
   }
   target->keyPressed(key);

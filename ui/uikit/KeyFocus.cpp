@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/uikit/Button.h"
 #include "ui/uikit/Responder.h"
 #include "ui/uikit/Screen.h"
 #include "ui/uikit/TextInput.h"
@@ -34,10 +35,15 @@ bool coversScreen(const Window& window) {
          frame.maxY() >= screen.maxY() - 0.5;
 }
 
+bool takesKeys(View& view) {
+  if (dynamic_cast<TextInput*>(&view)) return true;
+  const auto* button = dynamic_cast<Button*>(&view);
+  return button && button->takesKeyFocus();
+}
+
 void collect(View& view, std::vector<View*>& into) {
   if (!shownAndTakingTouches(view)) return;
-  if (dynamic_cast<TextInput*>(&view) && view.canBecomeFirstResponder() && !view.bounds().isEmpty())
-    into.push_back(&view);
+  if (takesKeys(view) && view.canBecomeFirstResponder() && !view.bounds().isEmpty()) into.push_back(&view);
   for (const auto& child : view.subviews()) collect(*child, into);
 }
 

@@ -18,6 +18,10 @@ enum class Key { Character, Backspace, Enter, Left, Right, Escape, Tab, Backtab,
 struct KeyPress {
   Key key = Key::Character;
   std::string text;  // UTF-8, for Character and Paste
+  // Sent again by a key held down: a button or an alert that Return or
+  // Space presses takes only the first press, so one held key never both
+  // opens a question and answers it.
+  bool autoRepeat = false;
 };
 
 class Responder {

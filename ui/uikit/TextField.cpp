@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/NotificationCenter.h"
+#include "ui/uikit/Animator.h"
 #include "ui/uikit/KeyFocus.h"
 #include "ui/uikit/KeyboardNotifications.h"
 #include "ui/uikit/Palette.h"
@@ -16,6 +17,11 @@ namespace {
 constexpr double kInset = 4;
 const Color kPlaceholderColor = palette::kSecondaryGrey;
 const Color kSelectionColor = palette::kSelectionBlue.withAlpha(0.35);
+const Color kRefusalRimColor = palette::kAlertRed;
+constexpr double kRefusalRimWidth = 1.5;
+// Four sideways steps of a tenth of a second, ending where it began.
+constexpr double kRefusalShakeOffset = 6;
+constexpr double kRefusalShakeStep = 0.1;
 
 std::u32string toChars(const std::string& utf8) { return QString::fromStdString(utf8).toStdU32String(); }
 std::string toUtf8(const std::u32string& chars) { return QString::fromStdU32String(chars).toStdString(); }
@@ -79,6 +85,25 @@ std::string TextField::displayText() const {
   std::string dots;
   for (std::size_t i = 0; i < chars_.size(); ++i) dots += "●";
   return dots;
+}
+
+void TextField::shakeForRefusal() {
+  auto self = weak_from_this().lock();
+  if (!self) return;
+  const double steps[] = {-kRefusalShakeOffset, kRefusalShakeOffset, -kRefusalShakeOffset, 0};
+  Animator::animateKeyframes(4 * kRefusalShakeStep, 0, [self, steps] {
+    for (int i = 0; i < 4; ++i) {
+      const double x = steps[i];
+      Animator::addKeyframe(i * 0.25, 0.25, [self, x] { self->setTransform(AffineTransform::translation(x, 0)); });
+    }
+  });
+}
+
+void TextField::setShowsRefusal(bool shows) {
+  if (shows == showsRefusal_) return;
+  showsRefusal_ = shows;
+  setBorderColor(kRefusalRimColor);
+  setBorderWidth(shows ? kRefusalRimWidth : 0);
 }
 
 void TextField::setInputView(std::shared_ptr<View> view) {
@@ -188,8 +213,24 @@ void TextField::deleteBackward() {
   if (!isFirstResponder()) return;
   clearMarkedText();
   if (selection_.length == 0) {
-    if (selection_.location == 0) return;
-    selection_ = {selection_.location - 1, 1};
+    if (selection_.location == 0) {
+      // Nothing to delete; the delegate still hears the key, as an owner
+      // holding a refused key takes it back with it.
+      if (delegate_) delegate_->textFieldShouldChangeCharactersInRange(*this, selection_, {});
+      return;
+    }
+    const TextRange caret = selection_;
+    const std::u32string before = chars_;
+    selection_ = {caret.location - 1, 1};
+    const TextRange widened = selection_;
+    replaceSelection({}, {});
+    // Declined, and nothing else changed meanwhile: the caret stays a caret,
+    // so the next key does not type over the character before it.
+    if (selection_ == widened && chars_ == before) {
+      selection_ = caret;
+      setNeedsDisplay();
+    }
+    return;
   }
   replaceSelection({}, {});
 }
@@ -218,8 +259,9 @@ void TextField::keyPressed(const KeyPress& key) {
     case Key::Paste: paste(key.text); break;
     case Key::Tab:
     case Key::Backtab:
-      // With no other field to go to, the field keeps the keys.
-      keyfocus::moveFocus(*this, key.key == Key::Tab);
+      // With no other field to go to, the field keeps the keys, and what
+      // holds it may move a focus of its own (an alert's buttons).
+      if (!keyfocus::moveFocus(*this, key.key == Key::Tab)) Responder::keyPressed(key);
       break;
     case Key::Escape:
       // Leaves the field, and what holds it may answer too (an alert cancels).

@@ -7,7 +7,10 @@
 // entry, the delegate's hooks, and a custom input view shown at the bottom of
 // the window while editing. The desktop's keys: Ctrl+A selects the whole
 // text, a paste replaces the selection, Tab and Shift+Tab go to the next and
-// previous field, Escape leaves the field. Main thread only.
+// previous field (with none, up the responder chain), Escape leaves the
+// field. A key the field's owner refuses is told where it was typed: the
+// field shakes, and keeps a red rim while the owner holds the refusal.
+// Main thread only.
 
 #include <memory>
 #include <string>
@@ -56,6 +59,13 @@ class TextField : public Control, public TextInput {
   // Not owned; the owner clears it before it goes.
   TextFieldDelegate* delegate() const { return delegate_; }
   void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
+
+  // A refused key: the field shakes sideways, as the trade-password prompt
+  // does on a wrong password.
+  void shakeForRefusal();
+  // The red rim of a field whose owner holds a refused key.
+  bool showsRefusal() const { return showsRefusal_; }
+  void setShowsRefusal(bool shows);
 
   // The view that takes the place of the system keyboard while editing.
   const std::shared_ptr<View>& inputView() const { return inputView_; }
@@ -121,6 +131,7 @@ class TextField : public Control, public TextInput {
   std::string markedUtf8_;
   std::size_t markedCursor_ = 0;
   bool ending_ = false;
+  bool showsRefusal_ = false;
 };
 
 }  // namespace uikit

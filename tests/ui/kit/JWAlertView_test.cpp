@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "tests/ui/kit/AlertTestSupport.h"
 #include "tests/ui/support/HostDriver.h"
 #include "tests/ui/support/EngineUiTest.h"
 #include "ui/uikit/Screen.h"
+#include "ui/uikit/TextField.h"
 #include "ui/uikit/Window.h"
 
 using namespace uikit;
@@ -409,3 +411,133 @@ TEST_F(AlertTest, EscapePressesTheCancelButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// How the keys are pressed on an alert, each as the desktop sends it.
+enum class AlertKeys { Escape, Return, KeypadEnter, Space, TabReturn };
+
+const char* alertKeysName(AlertKeys keys) {
+  switch (keys) {
+    case AlertKeys::Escape: return "Escape";
+    case AlertKeys::Return: return "Return";
+    case AlertKeys::KeypadEnter: return "keypad Enter";
+    case AlertKeys::Space: return "Space";
+    case AlertKeys::TabReturn: return "Tab then Return";
+  }
+  return "";
+}
+
+void pressAlertKeys(uitest::HostDriver& driver, AlertKeys keys) {
+  switch (keys) {
+    case AlertKeys::Escape: driver.key(Qt::Key_Escape); break;
+    case AlertKeys::Return: driver.key(Qt::Key_Return); break;
+    case AlertKeys::KeypadEnter: driver.key(Qt::Key_Enter, Qt::KeypadModifier); break;
+    case AlertKeys::Space: driver.type(" "); break;
+    case AlertKeys::TabReturn:
+      driver.key(Qt::Key_Tab);
+      driver.key(Qt::Key_Return);
+      break;
+  }
+}
+
+}  // namespace
+
+// A one-button alert (as the login's "用户名或密码错误": one button that acts)
+// closes on every key a desktop user closes a dialog with; a two-button one
+// takes Return, keypad Enter and Space for its default (confirming) button,
+// Escape for its cancel button, and Tab moves to the other before Return.
+TEST_F(AlertTest, TheKeysADesktopUserClosesADialogWithPressItsButtons) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, int>> buttons;  // title, type; each has a handler
+    AlertKeys keys;
+    int pressed;
+  };
+  const std::vector<std::pair<std::string, int>> one = {{"确定", JWAlertViewButtonTypeCancel}};
+  const std::vector<std::pair<std::string, int>> two = {{"取消", JWAlertViewButtonTypeCancel},
+                                                        {"确定", JWAlertViewButtonTypeDefault}};
+  const Case cases[] = {
+      {"one", one, AlertKeys::Escape, 0},      {"one", one, AlertKeys::Return, 0},
+      {"one", one, AlertKeys::KeypadEnter, 0}, {"one", one, AlertKeys::Space, 0},
+      {"one", one, AlertKeys::TabReturn, 0},   {"two", two, AlertKeys::Escape, 0},
+      {"two", two, AlertKeys::Return, 1},      {"two", two, AlertKeys::KeypadEnter, 1},
+      {"two", two, AlertKeys::Space, 1},       {"two", two, AlertKeys::TabReturn, 0},
+  };
+  uitest::HostDriver driver;
+  // A screen below with a field that has the keys: nothing reaches it, and it
+  // has them again once the alert is gone.
+  auto window = std::make_shared<Window>(Screen::bounds());
+  auto field = std::make_shared<TextField>(Rect{10, 100, 200, 30});
+  window->addSubview(field);
+  window->makeKeyAndVisible();
+  ASSERT_TRUE(field->becomeFirstResponder());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " button(s), " + alertKeysName(c.keys));
+    std::vector<int> ran;
+    auto a = std::make_shared<JWAlertView>("", "用户名或密码错误");
+    a->setCornerRadius(8);
+    for (std::size_t i = 0; i < c.buttons.size(); ++i)
+      a->addButtonWithTitle(c.buttons[i].first, c.buttons[i].second,
+                            [&ran, i](JWAlertView&) { ran.push_back(int(i)); });
+    a->show();
+    advance(0.3);
+    ASSERT_TRUE(a->isVisible());
+    // The default button wears the ring from the start.
+    ASSERT_EQ(a->keyFocusButtonIndex(), std::optional<std::size_t>(c.buttons.size() - 1));
+    EXPECT_TRUE(a->buttons().back()->showsFocusRing());
+    pressAlertKeys(driver, c.keys);
+    advance(0.4);
+    EXPECT_EQ(ran, std::vector<int>{c.pressed});
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_TRUE(JWAlertView::sharedQueue().empty());
+    EXPECT_EQ(field->text(), "") << "no key reached the screen below";
+    EXPECT_TRUE(field->isFirstResponder()) << "the field below keeps its keys";
+  }
+  driver.type("1");
+  EXPECT_EQ(field->text(), "1");
+  field->resignFirstResponder();
+}
+
+// A Return held down repeats: its repeats do not answer a question the first
+// press raised, and the ring follows Tab, seen on the picture.
+TEST_F(AlertTest, AHeldReturnAnswersNothingAndTheRingFollowsTab) {
+  uitest::HostDriver driver;
+  int cancelled = 0, confirmed = 0;
+  auto a = std::make_shared<JWAlertView>("订单明细", "确认下单?");
+  a->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, [&](JWAlertView&) { ++cancelled; });
+  a->addButtonWithTitle("确定", JWAlertViewButtonTypeDefault, [&](JWAlertView&) { ++confirmed; });
+  a->show();
+  advance(0.3);
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+  QCoreApplication::sendEvent(&driver.widget(), &repeat);
+  QKeyEvent spaceRepeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+  QCoreApplication::sendEvent(&driver.widget(), &spaceRepeat);
+  advance(0.4);
+  EXPECT_TRUE(a->isVisible());
+  EXPECT_EQ(confirmed + cancelled, 0);
+
+  // The ring on the picture: blue along the button's edge, white inside it.
+  auto ringBlue = [&](std::size_t index) {
+    const auto& button = *a->buttons()[index];
+    const QImage picture = driver.picture();
+    const Point edge = button.convertPointToView({button.bounds().midX(), 1}, nullptr);
+    const Point inside = button.convertPointToView({button.bounds().midX(), 2.5}, nullptr);
+    const QColor c = picture.pixelColor(int(edge.x), int(edge.y));
+    const QColor w = picture.pixelColor(int(inside.x), int(inside.y));
+    return c.blue() > c.red() + 80 && c.blue() > c.green() + 30 && std::min({w.red(), w.green(), w.blue()}) > 230;
+  };
+  EXPECT_TRUE(ringBlue(1));
+  EXPECT_FALSE(ringBlue(0));
+  driver.key(Qt::Key_Tab);
+  EXPECT_EQ(a->keyFocusButtonIndex(), std::optional<std::size_t>(0));
+  EXPECT_TRUE(ringBlue(0));
+  EXPECT_FALSE(ringBlue(1));
+  driver.key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(a->keyFocusButtonIndex(), std::optional<std::size_t>(1));
+  driver.key(Qt::Key_Return);
+  advance(0.4);
+  EXPECT_EQ(confirmed, 1);
+  EXPECT_EQ(cancelled, 0);
+  EXPECT_FALSE(a->isVisible());
+}

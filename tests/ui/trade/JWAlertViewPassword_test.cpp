@@ -241,3 +241,44 @@ TEST_F(PasswordAlertMotionTest, EscapeWhileThePasswordAlertRisesCancelsIt) {
 }
 
 }  // namespace
+
+// Tab goes from the password field to the buttons (a ring on the one that
+// has the keys) and back; Return presses the button that has them, Space too.
+TEST_F(PasswordAlertMotionTest, TabGoesFromThePasswordFieldToItsButtonsAndBack) {
+  uitest::HostDriver driver;
+  int cancelled = 0;
+  std::vector<std::string> sent;
+  auto a = std::make_shared<JWAlertViewPassword>("请输入交易密码",
+                                                 [&](const std::string& password) { sent.push_back(password); });
+  a->addButtonWithTitle("取消", JWAlertViewButtonTypeCancel, [&](JWAlertView&) { ++cancelled; });
+  a->addButtonWithTitle("确认", JWAlertViewButtonTypeDefault, nullptr);
+  a->show();
+  advance(0.3);
+  ASSERT_TRUE(a->textField()->isFirstResponder());
+  EXPECT_EQ(a->keyFocusButtonIndex(), std::nullopt) << "the field has the keys, no button the ring";
+  driver.type("135790");
+  driver.key(Qt::Key_Tab);
+  EXPECT_FALSE(a->textField()->isFirstResponder());
+  EXPECT_EQ(a->keyFocusButtonIndex(), std::optional<std::size_t>(0));
+  EXPECT_TRUE(a->buttons()[0]->showsFocusRing());
+  driver.key(Qt::Key_Tab);
+  EXPECT_EQ(a->keyFocusButtonIndex(), std::optional<std::size_t>(1));
+  EXPECT_FALSE(a->buttons()[0]->showsFocusRing());
+  driver.type("9");  // no field has the keys: nothing is typed
+  driver.key(Qt::Key_Tab);
+  ASSERT_TRUE(a->textField()->isFirstResponder());
+  EXPECT_FALSE(a->buttons()[1]->showsFocusRing());
+  EXPECT_EQ(a->textField()->text(), "135790");
+  driver.key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(a->keyFocusButtonIndex(), std::optional<std::size_t>(1));
+  driver.key(Qt::Key_Return);
+  advance(0.3);
+  EXPECT_EQ(sent, std::vector<std::string>{"135790"});
+  EXPECT_TRUE(a->isVisible()) << "it waits for the reply";
+  driver.key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(a->keyFocusButtonIndex(), std::optional<std::size_t>(0));
+  driver.type(" ");
+  advance(0.4);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_FALSE(a->isVisible());
+}

@@ -126,3 +126,37 @@ TEST_F(CommonQuantControllerTest, TheLowerRowsMoveUpOnTheShortScreenOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key a row refuses on its number keyboard (the point, a tenth digit) is
+// told on the row, which refuses on until the delete key takes it back: the
+// digits around a refused key never join. The clear key lifts it too.
+TEST_F(CommonQuantControllerTest, ARefusedKeyHoldsTheRowUntilDeleteTakesItBack) {
+  open();
+  auto& row = *settings_->rows()[0];
+  ASSERT_TRUE(row.textField().becomeFirstResponder());
+  keys(0, "1");
+  row.onKeyBoardTouched(".", kJWKeyPoint);
+  EXPECT_TRUE(row.refusing());
+  EXPECT_TRUE(row.textField().showsRefusal());
+  keys(0, "5");
+  EXPECT_EQ(text(0), "1") << "1.5 is no whole number: the 5 does not join the 1";
+  row.onKeyBoardTouched("", kJWKeyDelete);
+  EXPECT_FALSE(row.refusing());
+  EXPECT_FALSE(row.textField().showsRefusal());
+  EXPECT_EQ(text(0), "1");
+  keys(0, "5");
+  EXPECT_EQ(text(0), "15");
+  keys(0, "0000000");
+  EXPECT_EQ(text(0), "150,000,000");
+  keys(0, "7");
+  EXPECT_TRUE(row.refusing());
+  EXPECT_EQ(text(0), "150,000,000");
+  row.onKeyBoardTouched("清空", kJWKeyClear);
+  EXPECT_FALSE(row.refusing());
+  EXPECT_EQ(text(0), "");
+  row.textField().resignFirstResponder();
+}
+
+}  // namespace

@@ -101,6 +101,12 @@ TEST_F(UTradeFormTest, PriceAndQuantityKeysKeepToTheFieldLimits) {
     EXPECT_EQ(price ? form_->priceText() : form_->quantityText(), c.shown) << c.keys;
     EXPECT_EQ(price ? form_->order()->price().count() : form_->order()->quantity(), c.value) << c.keys;
   }
+  // The tenth digit was refused and holds the field: the first delete takes
+  // it back, the next one deletes a digit shown.
+  EXPECT_TRUE(form_->refusing(JWUTradeFieldQuantity));
+  form_->onKeyBoardTouched(JWUTradeFieldQuantity, "", 12);
+  EXPECT_FALSE(form_->refusing(JWUTradeFieldQuantity));
+  EXPECT_EQ(form_->quantityText(), "999,999,999");
   form_->onKeyBoardTouched(JWUTradeFieldQuantity, "", 12);
   EXPECT_EQ(form_->quantityText(), "99,999,999");
   EXPECT_EQ(form_->order()->quantity(), 99999999);

@@ -5,7 +5,9 @@
 // quantity, and Escape on the order confirmation sends nothing and keeps the
 // ticket; the order then confirmed carries what was pasted and typed. On the
 // conditional ticket, a code typed on the desktop keyboard shows every row of
-// the drop-down with its stock's text on the picture the window keeps.
+// the drop-down with its stock's text on the picture the window keeps. A
+// whole order goes from the keyboard alone, through the trade password and
+// the confirmation, and no Return that lands in a field sends one.
 
 #include "tests/ui/trade/TradeScreensBrokerFixture.h"
 
@@ -18,11 +20,15 @@
 
 #include "engine/core/JQOrder.h"
 #include "engine/core/JQStock.h"
+#include "devbroker/TradeSessionService.h"
+#include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
+#include "platform/UserDefaults.h"
 #include "tests/ui/chart/KeptPictureCheck.h"
 #include "tests/ui/support/HostDriver.h"
 #include "tests/ui/trade/TicketTestSupport.h"
 #include "ui/kit/JWAlertView.h"
+#include "ui/trade/JWAlertViewPassword.h"
 #include "ui/trade/JWTradeController.h"
 #include "ui/uikit/ScreenRegistry.h"
 #include "ui/uikit/Window.h"
@@ -272,6 +278,142 @@ TEST_F(TicketDesktopKeysBrokerTest, TheConditionalTicketsDropDownShowsEveryRowsT
       EXPECT_GT(inkOf(whole, r).text, 20);
     }
   }
+}
+
+// Code, Tab, price, Tab, quantity, Tab to 买入 and Return: the trade
+// password typed into its prompt and Return, the confirmation's default
+// taken with Return. A Return in a field, or a held Return's repeat on the
+// confirmation, sends nothing; with the confirmation off, Space on the
+// focused button sends at once. The broker receives exactly the two orders,
+// at the prices typed with a decimal comma.
+TEST_F(TicketDesktopKeysBrokerTest, AWholeOrderFromTheKeyboardAloneAndNoStrayReturnSendsOne) {
+  trade_->setTradePassword(kKeysDemoUser, "135790");
+  devbroker::TradeSessionService::UserInfo info;
+  info.identifier = "HK-880001";
+  trade_->setUserInfo(kKeysDemoUser, info);
+  service().sessionLoginWithUsername("demo", "demo1234");
+  ASSERT_TRUE(waitForLogin(0));
+  auto user = JQAppData::shareInstance()->user();
+  ASSERT_TRUE(user && user->hkAccount());
+  ASSERT_TRUE(waitFor([&] { return user->identifier() == std::optional<std::string>("HK-880001"); }));
+  ASSERT_TRUE(user->hasTradePassword());
+  ASSERT_TRUE(waitFor([&] { return user->hkAccount()->puchasingPower() > 0; }));
+  ASSERT_FALSE(user->orderPassword()) << "the prompt is asked for";
+  ticket_ = std::dynamic_pointer_cast<JWTicketController>(
+      uikit::ScreenRegistry::instantiateViewControllerWithIdentifier("JWTradeController"));
+  ASSERT_TRUE(ticket_ && tickettest::marketOf<JWTradeController>(*ticket_));
+  auto& hk = *tickettest::marketOf<JWTradeController>(*ticket_);
+  show(ticket_);
+  driver_.emplace();
+  auto& keys = *driver_;
+  auto& ticket = *ticket_;
+  auto* code = ticket.textFieldWithTag(JWTradeFieldCode);
+  auto* price = ticket.textFieldWithTag(JWTradeFieldPrice);
+  auto* quantity = ticket.textFieldWithTag(JWTradeFieldQuantity);
+  auto returnHeld = [&] {
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+    QCoreApplication::sendEvent(&keys.widget(), &repeat);
+  };
+  auto chooseTencent = [&] {
+    ASSERT_TRUE(code->isFirstResponder());
+    keys.type("00700");
+    ASSERT_TRUE(waitFor([&] { return !ticket.form().searchPending(); }));
+    uiAdvance(0.3);
+    if (!hk.form().order()->stock()) {
+      ASSERT_EQ(ticket.form().matchedStocks().size(), 1u);
+      keys.key(Qt::Key_Return);  // the drop-down's one stock
+      uiAdvance(0.3);
+    }
+    ASSERT_TRUE(hk.form().order()->stock());
+    ASSERT_EQ(hk.form().order()->stock()->code(), "00700");
+  };
+
+  chooseTencent();
+  if (HasFatalFailure()) return;
+  // Back into the code and out with Escape: the whole code shows again.
+  keys.key(Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_TRUE(code->isFirstResponder());
+  EXPECT_EQ(code->text(), "00700");
+  keys.key(Qt::Key_Escape);
+  EXPECT_EQ(code->text(), "00700.HK");
+
+  keys.key(Qt::Key_Tab);
+  ASSERT_TRUE(code->isFirstResponder());
+  keys.key(Qt::Key_Tab);
+  ASSERT_TRUE(price->isFirstResponder());
+  keys.key(Qt::Key_A, Qt::ControlModifier);
+  keys.type("360,0");
+  EXPECT_EQ(price->text(), "360.0");
+  keys.key(Qt::Key_Tab);
+  ASSERT_TRUE(quantity->isFirstResponder());
+  keys.key(Qt::Key_A, Qt::ControlModifier);
+  keys.type("100");
+  EXPECT_EQ(quantity->text(), "100");
+  keys.key(Qt::Key_Return);
+  keys.key(Qt::Key_Enter, Qt::KeypadModifier);
+  uiAdvance(0.5);
+  EXPECT_FALSE(JWAlertView::currentAlertView()) << "Return in a field asks nothing";
+  EXPECT_EQ(placements(), 0u);
+
+  keys.key(Qt::Key_Tab);
+  ASSERT_TRUE(ticket.buyButton().isFirstResponder());
+  keys.key(Qt::Key_Return);
+  uiAdvance(0.6);
+  auto prompt = std::dynamic_pointer_cast<JWAlertViewPassword>(JWAlertView::currentAlertView());
+  ASSERT_TRUE(prompt) << "the trade password is asked for";
+  ASSERT_TRUE(prompt->textField() && prompt->textField()->isFirstResponder());
+  keys.type("135790");
+  keys.key(Qt::Key_Return);
+  // The broker's answer closes the prompt; the confirmation comes once the
+  // prompt has gone out, on the manual clock.
+  auto confirmationShown = [&] {
+    auto alert = JWAlertView::currentAlertView();
+    return alert && alert->title() == "订单明细" && alert->isVisible();
+  };
+  ASSERT_TRUE(waitFor([&] { return user->orderPassword().has_value(); })) << "the password the broker took";
+  uiAdvance(1.0);
+  ASSERT_TRUE(confirmationShown());
+  uiAdvance(0.3);
+  auto confirmation = JWAlertView::currentAlertView();
+  EXPECT_EQ(confirmation->keyFocusButtonIndex(), std::optional<std::size_t>(1)) << "Return is 确定";
+  returnHeld();
+  uiAdvance(0.5);
+  EXPECT_TRUE(confirmation->isVisible()) << "a held Return's repeat answers nothing";
+  EXPECT_EQ(placements(), 0u);
+  keys.key(Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return placements() == 1; }));
+  auto placed = hk_->orderLog().back();
+  EXPECT_FALSE(placed.sell);
+  EXPECT_EQ(placed.code, "00700");
+  EXPECT_EQ(placed.price, 360000) << "360,0 typed is 360.0";
+  EXPECT_EQ(placed.quantity, 100u);
+  uiAdvance(0.6);
+
+  // Without the confirmation, Space on the focused button sends at once.
+  platform::UserDefaults::standardUserDefaults().setBool(false, kJWFirmOrder);
+  if (!code->isFirstResponder()) {
+    ASSERT_TRUE(code->becomeFirstResponder());
+  }
+  chooseTencent();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(price->isFirstResponder());
+  keys.key(Qt::Key_A, Qt::ControlModifier);
+  keys.type("381,4");
+  keys.key(Qt::Key_Tab);
+  keys.key(Qt::Key_A, Qt::ControlModifier);
+  keys.type("200");
+  keys.key(Qt::Key_Return);
+  uiAdvance(0.3);
+  EXPECT_EQ(placements(), 1u) << "Return in a field sends nothing, confirmation or not";
+  keys.key(Qt::Key_Tab);
+  ASSERT_TRUE(ticket.buyButton().isFirstResponder());
+  keys.type(" ");
+  ASSERT_TRUE(waitFor([&] { return placements() == 2; }));
+  placed = hk_->orderLog().back();
+  EXPECT_EQ(placed.price, 381400);
+  EXPECT_EQ(placed.quantity, 200u);
+  uiAdvance(0.6);
+  EXPECT_EQ(placements(), 2u);
 }
 
 }  // namespace

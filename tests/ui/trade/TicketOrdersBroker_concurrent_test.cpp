@@ -80,6 +80,14 @@ class TicketOrdersBrokerTest : public TradeScreensBrokerTest {
       if (c == '.') ticket.onKeyBoardTouched(".", kJWKeyPoint);
       else ticket.onKeyBoardTouched(std::string(1, c), c >= '0' && c <= '9' ? c - '0' : 0);
     }
+    // A refused key holds the field, and no order goes, until the delete key
+    // takes it back; what the field shows then is what goes.
+    if (ticket.form().refusing(tag)) {
+      EXPECT_FALSE(ticket.buyButton().isEnabled());
+      EXPECT_FALSE(ticket.sellButton().isEnabled());
+      ticket.onKeyBoardTouched("", kJWKeyDelete);
+      EXPECT_FALSE(ticket.form().refusing(tag));
+    }
     // Done: the input view slides away and uncovers the buttons.
     ticket.onKeyBoardTouched("完成", kJWKeyClose);
     uiAdvance(0.4);
@@ -151,7 +159,8 @@ TEST_F(TicketOrdersBrokerTest, HongKongOrdersGoOutAsConfirmed) {
     bool conditional;
     const char* trigger;
   };
-  // Typed keys, some refused on the way (letters, a fourth decimal, a second point).
+  // Typed keys, some refused on the way (letters, a fourth decimal, a second
+  // point) and taken back with the delete key.
   const Case cases[] = {{"300.2", "1000", false, ""},
                         {"299.8004", "500", false, ""},
                         {"1E9", "200", false, ""},

@@ -1,7 +1,8 @@
 // The desktop's stand-ins for the phone's text gestures, as real Qt key
 // events through the host widget: Ctrl+A, paste (Ctrl+V, Shift+Insert), Tab
-// and Shift+Tab between the fields a user sees, Escape, and keys that never
-// reach a screen a covering window hides.
+// and Shift+Tab between the fields a user sees and the buttons that take the
+// key focus, Space and Return on such a button, Escape, a refused key shown
+// on its field, and keys that never reach a screen a covering window hides.
 
 #include "ui/uikit/HostWidget.h"
 
@@ -14,6 +15,7 @@
 
 #include "tests/ui/support/HostDriver.h"
 #include "tests/ui/support/UiTest.h"
+#include "ui/uikit/Button.h"
 #include "ui/uikit/KeyFocus.h"
 #include "ui/uikit/TextField.h"
 #include "ui/uikit/TextView.h"
@@ -229,3 +231,173 @@ TEST_F(HostWidgetKeysTest, KeysNeverReachAScreenACoveringWindowHides) {
 }
 
 }  // namespace
+
+namespace {
+
+// A covering window's root that keeps a focus of its own and logs the Tabs
+// handed to it.
+class FocusOwnerRoot : public View, public keyfocus::KeyFocusOwner {
+ public:
+  using View::View;
+  bool moveKeyFocus(bool forward) override {
+    moves.push_back(forward);
+    return true;
+  }
+  // A Tab its field passes up the chain moves the focus too.
+  void keyPressed(const KeyPress& key) override {
+    if (key.key == Key::Tab || key.key == Key::Backtab) moveKeyFocus(key.key == Key::Tab);
+  }
+  std::vector<bool> moves;
+};
+
+}  // namespace
+
+TEST_F(HostWidgetKeysTest, AButtonThatTakesTheKeysIsReachedWithTabAndPressedWithSpaceOrReturnOnce) {
+  auto& s = *screen_;
+  int pressed = 0;
+  auto button = std::make_shared<Button>(Rect{10, 400, 140, 40});
+  button->setTitle("买入", ControlStateNormal);
+  button->setBackgroundColor(Color::rgb(200, 40, 40));
+  button->addTarget([&](Control&) { ++pressed; }, ControlEventTouchUpInside);
+  s.view()->addSubview(button);
+  auto mouseOnly = std::make_shared<Button>(Rect{170, 400, 140, 40});
+  s.view()->addSubview(mouseOnly);
+  EXPECT_EQ(keyfocus::textInputsInReadingOrder(*window_),
+            (std::vector<View*>{s.name.get(), s.code.get(), s.price.get(), s.note.get()}))
+      << "a button takes no keys unless it says so";
+
+  button->setTakesKeyFocus(true);
+  EXPECT_EQ(keyfocus::textInputsInReadingOrder(*window_),
+            (std::vector<View*>{s.name.get(), s.code.get(), s.price.get(), s.note.get(), button.get()}));
+  driver_->tap(uitest::centreOnScreen(*s.note));
+  driver_->key(Qt::Key_Tab);
+  ASSERT_TRUE(button->isFirstResponder());
+  EXPECT_TRUE(button->showsFocusRing());
+  // The ring on the picture: blue along the red button's edge, white inside it.
+  const QImage ringed = driver_->picture();
+  const Point edge = button->convertPointToView({button->bounds().midX(), 1}, nullptr);
+  const Point inside = button->convertPointToView({button->bounds().midX(), 2.5}, nullptr);
+  const QColor ring = ringed.pixelColor(int(edge.x), int(edge.y));
+  const QColor line = ringed.pixelColor(int(inside.x), int(inside.y));
+  EXPECT_GT(ring.blue(), ring.red() + 80) << ring.name().toStdString();
+  EXPECT_GT(std::min({line.red(), line.green(), line.blue()}), 230) << line.name().toStdString();
+
+  // Typed characters press nothing; a held key's repeats press nothing more.
+  driver_->type("a");
+  EXPECT_EQ(pressed, 0);
+  for (const Qt::Key k : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    QKeyEvent repeat(QEvent::KeyPress, k, Qt::NoModifier,
+                     k == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"), true);
+    QCoreApplication::sendEvent(&driver_->widget(), &repeat);
+  }
+  EXPECT_EQ(pressed, 0);
+  driver_->key(Qt::Key_Return);
+  EXPECT_EQ(pressed, 1);
+  driver_->key(Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(pressed, 2);
+  driver_->type(" ");
+  EXPECT_EQ(pressed, 3);
+
+  // Tab goes on round; a button that cannot be pressed is passed over and
+  // one disabled while it has the keys gives them up.
+  driver_->key(Qt::Key_Tab);
+  EXPECT_TRUE(s.name->isFirstResponder());
+  EXPECT_FALSE(button->showsFocusRing());
+  driver_->key(Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_TRUE(button->isFirstResponder());
+  button->setEnabled(false);
+  EXPECT_FALSE(button->isFirstResponder());
+  s.note->becomeFirstResponder();
+  driver_->key(Qt::Key_Tab);
+  EXPECT_TRUE(s.name->isFirstResponder());
+  button->setEnabled(true);
+
+  // Escape leaves the button and goes up the chain.
+  s.log().keys.clear();
+  ASSERT_TRUE(button->becomeFirstResponder());
+  driver_->key(Qt::Key_Escape);
+  EXPECT_FALSE(button->isFirstResponder());
+  EXPECT_EQ(s.log().keys, (std::vector<Key>{Key::Escape}));
+  EXPECT_EQ(pressed, 3);
+}
+
+TEST_F(HostWidgetKeysTest, TabInACoveringWindowMovesItsOwnFocusThroughItsField) {
+  auto& s = *screen_;
+  driver_->tap(uitest::centreOnScreen(*s.name));
+  cover_ = std::make_shared<Window>(Screen::bounds());
+  cover_->setWindowLevel(kWindowLevelAlert);
+  auto root = std::make_shared<FocusOwnerRoot>(Screen::bounds());
+  auto lone = std::make_shared<TextField>(Rect{10, 100, 200, 30});
+  root->addSubview(lone);
+  auto controller = std::make_shared<ViewController>();
+  controller->setView(root);
+  cover_->setRootViewController(controller);
+  cover_->setHidden(false);
+  // Nothing of the cover has the keys: Tab is the cover's to move.
+  driver_->key(Qt::Key_Tab);
+  driver_->key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(root->moves, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(s.name->isFirstResponder()) << "the screen below keeps its first responder";
+  // From its lone field, Tab goes up to it too.
+  ASSERT_TRUE(lone->becomeFirstResponder());
+  driver_->key(Qt::Key_Tab);
+  EXPECT_EQ(root->moves, (std::vector<bool>{true, false, true}));
+  lone->resignFirstResponder();
+}
+
+// A key its owner refuses is told where it was typed: the field shakes
+// sideways and comes back, and wears a red rim while the refusal holds.
+TEST_F(HostWidgetKeysTest, ARefusedKeyShakesItsFieldAndTheRefusalShowsAsARedRim) {
+  auto& s = *screen_;
+  const QColor before = driver_->picture().pixelColor(int(s.price->convertPointToView({100, 0.5}, nullptr).x),
+                                                      int(s.price->convertPointToView({100, 0.5}, nullptr).y));
+  s.price->setShowsRefusal(true);
+  const Point top = s.price->convertPointToView({100, 0.5}, nullptr);
+  const QColor rim = driver_->picture().pixelColor(int(top.x), int(top.y));
+  EXPECT_GT(rim.red(), 200) << rim.name().toStdString();
+  EXPECT_LT(rim.green(), 80);
+  EXPECT_NE(rim, before);
+  s.price->setShowsRefusal(false);
+  EXPECT_EQ(driver_->picture().pixelColor(int(top.x), int(top.y)), before);
+
+  s.price->shakeForRefusal();
+  advance(0.05);
+  EXPECT_LT(s.price->presentationState().transform.tx, -1);
+  advance(0.12);
+  EXPECT_GT(s.price->presentationState().transform.tx, 0);
+  advance(0.4);
+  EXPECT_EQ(s.price->presentationState().transform.tx, 0);
+  EXPECT_EQ(s.price->frame(), (Rect{10, 160, 300, 30}));
+}
+
+namespace {
+// Lets nothing change: its owner writes the field itself, or not at all.
+struct TakesNothing : TextFieldDelegate {
+  bool textFieldShouldChangeCharactersInRange(TextField&, TextRange, const std::string&) override { return false; }
+};
+}  // namespace
+
+// A Backspace its delegate declines leaves the caret where it was: the
+// character before it is not left selected for the next key to type over.
+TEST_F(HostWidgetKeysTest, ADeclinedBackspaceLeavesTheCaretACaret) {
+  auto& s = *screen_;
+  driver_->tap(uitest::centreOnScreen(*s.name));
+  driver_->type("12");
+  TakesNothing none;
+  s.name->setDelegate(&none);
+  driver_->key(Qt::Key_Backspace);
+  EXPECT_EQ(s.name->text(), "12");
+  EXPECT_EQ(s.name->selectedRange(), (TextRange{2, 0}));
+  s.name->setDelegate(nullptr);
+  driver_->type("3");
+  EXPECT_EQ(s.name->text(), "123");
+}
+
+TEST_F(HostWidgetKeysTest, BackspaceWithNothingBeforeTheCaretIsStillToldToTheDelegate) {
+  auto& s = *screen_;
+  driver_->tap(uitest::centreOnScreen(*s.price));
+  ASSERT_TRUE(s.price->text().empty());
+  driver_->key(Qt::Key_Backspace);
+  EXPECT_EQ(s.digits.asked, (std::vector<std::string>{""}));
+  EXPECT_EQ(s.price->text(), "");
+}
