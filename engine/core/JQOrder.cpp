@@ -69,9 +69,9 @@ uint32_t JQOrder::stockUnit() const {
 
 std::optional<std::string> JQOrder::directionString() const {
   switch (side_) {
-    case 1: return "买入";
-    case 2: return "卖出";
-    case 3: return "卖空";
+    case JQOrderSideBuy: return "买入";
+    case JQOrderSideSell: return "卖出";
+    case JQOrderSideShortSell: return "卖空";
     default: return std::nullopt;
   }
 }

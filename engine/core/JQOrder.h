@@ -15,6 +15,10 @@
 #include <optional>
 #include <string>
 
+// JQOrderSide: an order's direction, as the US wire carries it (Hong Kong
+// sends a sell flag instead).
+enum JQOrderSide : int32_t { JQOrderSideBuy = 1, JQOrderSideSell = 2, JQOrderSideShortSell = 3 };
+
 // JQHOrderType: the Hong Kong order types (a byte on the wire; a value the
 // server sends beyond these is kept as it came).
 enum class JQHOrderType : int32_t {
@@ -61,7 +65,7 @@ class JQOrder : public JQBaseModel {
   // The order's ID as decimal text; empty for an order not yet placed.
   const std::string& orderID() const { return orderID_; }
   void setOrderID(std::string v) { setValue(orderID_, std::move(v), "orderID"); }
-  // JQOrderSide: 1 buy, 2 sell, 3 short sell.
+  // A JQOrderSide.
   int32_t side() const { return side_; }
   void setSide(int32_t v) { setValue(side_, v, "side"); }
   bool codeLock() const { return codeLock_; }
@@ -75,7 +79,7 @@ class JQOrder : public JQBaseModel {
   const std::optional<double>& updatedDate() const { return updatedDate_; }
   void setUpdatedDate(std::optional<double> v) { setValue(updatedDate_, v, "updatedDate"); }
 
-  bool isSell() const { return side_ == 2 || side_ == 3; }
+  bool isSell() const { return side_ == JQOrderSideSell || side_ == JQOrderSideShortSell; }
   virtual std::optional<std::string> directionString() const;
   virtual std::optional<std::string> typeText() const;
   virtual std::optional<std::string> statusText() const;

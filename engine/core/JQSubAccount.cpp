@@ -20,12 +20,12 @@ namespace {
 
 std::string stateText(int state) {
   switch (state) {
-    case 0: return "未开户";
-    case 1: return "请求开户";
-    case 2: return "即将开通";
-    case 4: return "禁止交易";
-    case 5: return "禁止登录";
-    case 6: return "交易未开启";
+    case JQAccountStateNoAccount: return "未开户";
+    case JQAccountStateRequested: return "请求开户";
+    case JQAccountStateOpening: return "即将开通";
+    case JQAccountStateNoTrading: return "禁止交易";
+    case JQAccountStateNoLogin: return "禁止登录";
+    case JQAccountStateTradingNotOpen: return "交易未开启";
     default: return "正常";
   }
 }
@@ -73,7 +73,7 @@ bool holdsFor(const JQOrder& order, bool sell) {
 
 // --- JQSubAccount ---
 
-JQSubAccount::JQSubAccount() { setAccountState(3); }
+JQSubAccount::JQSubAccount() { setAccountState(JQAccountStateNormal); }
 
 JQSubAccount::~JQSubAccount() {
   if (simulation_) return;

@@ -44,6 +44,18 @@ enum JQAccountMarketType : uint32_t {
   JQAccountMarketTypeUS = 1,
 };
 
+// An account's state as the trade server sends it; a value not named here
+// is a normal account.
+enum JQAccountState : int {
+  JQAccountStateNoAccount = 0,
+  JQAccountStateRequested = 1,
+  JQAccountStateOpening = 2,
+  JQAccountStateNormal = 3,
+  JQAccountStateNoTrading = 4,
+  JQAccountStateNoLogin = 5,
+  JQAccountStateTradingNotOpen = 6,
+};
+
 class JQSubAccount : public platform::Observable, public std::enable_shared_from_this<JQSubAccount> {
  public:
   // The observed keys.

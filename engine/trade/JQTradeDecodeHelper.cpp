@@ -28,7 +28,7 @@ JQFiveZero fiveZeroPrice(uint32_t thousandths) { return JQFiveZero::fromThousand
 
 double dateFromSeconds(uint64_t seconds) { return static_cast<double>(seconds); }
 
-int32_t sideFromSellFlag(uint8_t flag) { return flag == 1 ? 2 : 1; }
+int32_t sideFromSellFlag(uint8_t flag) { return flag == 1 ? JQOrderSideSell : JQOrderSideBuy; }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "engine/core/JQPosition.h"
 #include "engine/core/JQServerConfig.h"
 #include "engine/core/JQStock.h"
+#include "engine/core/JQSubAccount.h"
 #include "engine/core/JQUserData.h"
 #include "engine/trade/JQTradeNotifications.h"
 #include "platform/NotificationCenter.h"
@@ -241,7 +242,7 @@ void JWPositionController::refreshAccountMessage() {
   if (headerView_) headerView_->setIsHKAccount(hk);
   const std::string market = account ? account->accountMarketString(user.get()).value_or("") : std::string();
   setTitle(market + localized("持仓"));
-  const bool notOpen = positiontexts::accountNotOpen(account ? account->accountState() : 0);
+  const bool notOpen = positiontexts::accountNotOpen(account ? account->accountState() : JQAccountStateNoAccount);
   notOpenView_->setHidden(!notOpen);
   vipView_->setHidden(notOpen);
   tableView_->setHidden(notOpen);
@@ -325,7 +326,7 @@ void JWPositionController::sellPosition(const std::shared_ptr<JQPosition>& posit
     order->setSymbol(position->symbol());
     order->setName(position->name());
   }
-  order->setSide(2);
+  order->setSide(JQOrderSideSell);
   order->setQuantity(position->quantityTradeable());
   // The ticket opens at the position's price, on the step of its spread
   // band; a locked order takes no first price from the quotes.

@@ -16,6 +16,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/kit/JWAlertView.h"
 #include "ui/trade/JWAlertViewOrder.h"
+#include "ui/trade/JWTradeForm.h"
 #include "ui/kit/JWFactory.h"
 #include "ui/kit/SidePanelNotifications.h"
 #include "ui/uikit/Animator.h"
@@ -494,7 +495,7 @@ void JWTicketController::handleTradeButton(Button& sender) {
                 [self](int index) {
                   auto s = self.lock();
                   if (!s || index != 1) return;
-                  if (auto* trigger = s->textFieldWithTag(3)) trigger->becomeFirstResponder();
+                  if (auto* trigger = s->textFieldWithTag(JWTradeFieldTriggerPrice)) trigger->becomeFirstResponder();
                 });
       return;
     }

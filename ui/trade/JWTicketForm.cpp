@@ -654,7 +654,7 @@ JWTicketForm::SendRefusal JWTicketForm::sendAny(bool sell, AnyConfirmation confi
     LOG_INFO("an order whose field holds a refused key is not sent");
     return SendRefusal::None;
   }
-  order_->setSide(sell ? 2 : 1);
+  order_->setSide(sell ? JQOrderSideSell : JQOrderSideBuy);
   prepareForSend();
   if (order_->quantity() < order_->successQuantity()) return SendRefusal::BelowFilledQuantity;
   if (const auto refusal = refusalBeforeGate(); refusal != SendRefusal::None) return refusal;

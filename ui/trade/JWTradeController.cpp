@@ -157,14 +157,9 @@ void JWTradeController::refresh() {
   }
   setText(*expiredDateTextField_, expiry);
 
-  // Without a stock the steps are those of the default spread table.
-  auto stock = order->stock();
-  const JQFiveZero price = order->price();
-  ticket.priceAddButton().setTitle(jwFiveZeroMoneyString(JQHOrder::priceStepForStock(stock, price, true)),
-                                   uikit::ControlStateNormal);
-  ticket.priceCutButton().setTitle(jwFiveZeroMoneyString(JQHOrder::priceStepForStock(stock, price, false)),
-                                   uikit::ControlStateNormal);
-  const std::string unit = fmt::format("{}", stock ? stock->unit() : 0u);
+  ticket.priceAddButton().setTitle(form().priceStepTitle(true), uikit::ControlStateNormal);
+  ticket.priceCutButton().setTitle(form().priceStepTitle(false), uikit::ControlStateNormal);
+  const std::string unit = form().quantityStepTitle();
   for (auto* b : {&ticket.quantAddButton(), &ticket.quantCutButton()}) {
     b->setTitle(unit, uikit::ControlStateNormal);
     b->titleLabel()->setFont(uikit::Font::boldSystemFont(unit.size() >= 5 ? 9 : 11));

@@ -122,6 +122,10 @@ int64_t JWTradeForm::quantityStep() const {
   return o && o->stock() ? o->stock()->unit() : 0;
 }
 
+std::string JWTradeForm::priceStepTitle(bool increase) const { return jwFiveZeroMoneyString(priceStep(increase)); }
+
+std::string JWTradeForm::quantityStepTitle() const { return std::to_string(quantityStep()); }
+
 bool JWTradeForm::choosesFromAnswer(const std::string& trimmed) const {
   const auto& first = matchedStocks().front();
   return trimmed.size() == 5 && (first->stockType() == 3 || first->stockType() == 5);

@@ -46,6 +46,10 @@ class JWTradeForm : public JWTicketForm {
   // A level of the order book touched: 1 price and volume, 2 price, 3 volume.
   void selectLevel(const JQSprite& level, int selection);
 
+  // The step buttons' titles: the steps priceStep and quantityStep take.
+  std::string priceStepTitle(bool increase) const;
+  std::string quantityStepTitle() const;
+
   // The buy or the sell button (see JWTicketForm::sendAny).
   using Confirmation = std::function<void(const std::shared_ptr<JQHOrder>& order, std::function<void()> send)>;
   SendRefusal send(bool sell, Confirmation confirm);

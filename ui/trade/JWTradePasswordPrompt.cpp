@@ -39,24 +39,23 @@ std::shared_ptr<JWAlertView> makePromptAlert(const std::string& title, const std
   return alert;
 }
 
-// The notice of an account that cannot trade: state 0 no account, 1 being
-// checked, 2 about to open, 4 barred.
+// The notice of an account that cannot trade.
 void accountNotice(int state, const std::string& market, const std::string& host, std::string& title,
                    std::string& message) {
   switch (state) {
-    case 0:
+    case JQAccountStateNoAccount:
       title = "您暂无" + market + "交易权限";
       message = "您尚未在岚衡证券开通港股交易账户，请致电岚衡客服或访问" + host + "了解相关开户业务";
       break;
-    case 1:
+    case JQAccountStateRequested:
       title = "资料审核中";
       message = "您的" + market + "开户资料信息正在核实，交易权限暂未开通，岚衡将尽快与您处理";
       break;
-    case 2:
+    case JQAccountStateOpening:
       title = market + "账户即将开通";
       message = "您的" + market + "账户将在2-3个工作日内开通，如需帮助请致电岚衡客服或访问" + host + "了解";
       break;
-    default:
+    default:  // JQAccountStateNoTrading
       title = market + "账户被禁止交易";
       message = "您的" + market + "账户已被禁止交易，如需帮助请致电岚衡客服或访问" + host + "了解";
       break;
@@ -126,8 +125,9 @@ void JWTradePasswordPrompt::askForOrderPassword(const std::shared_ptr<JQUserData
     else
       self->dropKeptOrderAction();
   };
-  const int state = account ? account->accountState() : 3;
-  if (state == 0 || state == 1 || state == 2 || state == 4) {
+  const int state = account ? account->accountState() : JQAccountStateNormal;
+  if (state == JQAccountStateNoAccount || state == JQAccountStateRequested || state == JQAccountStateOpening ||
+      state == JQAccountStateNoTrading) {
     // The account cannot trade: its action never goes, also not after a later password.
     dropKept();
     if (hooks_.showTicketWithoutGate) {

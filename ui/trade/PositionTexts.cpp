@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/JQAdditions.h"
+#include "engine/core/JQSubAccount.h"
 #include "ui/uikit/Localization.h"
 
 namespace positiontexts {
@@ -37,12 +38,12 @@ std::string todayProfitRatioText(int64_t profit, int64_t openCash, int64_t openM
 std::string miniAccountStateText(int accountState, bool us) {
   const char* text = "正常";
   switch (accountState) {
-    case 0: text = "未开户"; break;
-    case 1: text = "开户受理中"; break;
-    case 2: text = "即将开通"; break;
-    case 3: text = "正常"; break;
-    case 4: text = "禁止交易"; break;
-    case 5: text = us ? "正常" : "禁止登录"; break;
+    case JQAccountStateNoAccount: text = "未开户"; break;
+    case JQAccountStateRequested: text = "开户受理中"; break;
+    case JQAccountStateOpening: text = "即将开通"; break;
+    case JQAccountStateNormal: text = "正常"; break;
+    case JQAccountStateNoTrading: text = "禁止交易"; break;
+    case JQAccountStateNoLogin: text = us ? "正常" : "禁止登录"; break;
     default: break;
   }
   return "(" + uikit::localized(text) + ")";
@@ -51,8 +52,8 @@ std::string miniAccountStateText(int accountState, bool us) {
 std::string tradeCountText(uint32_t trades) { return std::to_string(trades) + " " + uikit::localized("笔"); }
 
 bool accountNotOpen(int accountState) {
-  const auto state = static_cast<unsigned>(accountState);
-  return state == 0 || state == 1 || state == 2;
+  return accountState == JQAccountStateNoAccount || accountState == JQAccountStateRequested ||
+         accountState == JQAccountStateOpening;
 }
 
 std::string telephoneURL(const std::string& number) {
