@@ -24,32 +24,40 @@ namespace {
 
 void writeText(util_byteios_net& w, const std::string& s) { w.write_str8(s); }
 
-// One push frame as the server sends it, read back into a packer.
-std::unique_ptr<jw_packer> pushFrame(uint16_t command, uint64_t id, uint64_t time) {
+// A frame of `command` as the server sends it, its body written by `body`,
+// read back into a packer; null when it does not read back whole.
+template <class WriteBody>
+std::unique_ptr<jw_packer> receivedFrame(uint16_t command, WriteBody body) {
   jw_packer out;
   out.init_buffers(jw_packer::kRequestCapacity, 0);
   out.outgoing_head().command = command;
   out.outgoing_head().serial = 0;
-  auto& w = out.writer();
-  w.write_be(uint64_t{0}).write_be(uint32_t{1});
-  if (command == 2202) {
-    w.write_be(id).write_be(uint8_t{0}).write_be(uint8_t{0});
-    writeText(w, "00700");
-    writeText(w, "Tencent");
-    w.write_be(uint32_t{380000}).write_be(uint64_t{100}).write_be(uint64_t{0}).write_be(uint8_t{1});
-    w.write_be(uint8_t{0}).write_be(time).write_be(uint64_t{0}).write_be(uint16_t{0});
-  } else {
-    w.write_be(id).write_be(uint64_t{0}).write_be(uint64_t{0}).write_be(id + 1'000'000).write_be(uint8_t{0});
-    writeText(w, "00700");
-    writeText(w, "Tencent");
-    w.write_be(uint32_t{380000}).write_be(uint64_t{100}).write_be(time).write_be(uint32_t{1});
-    writeText(w, "Broker");
-  }
+  body(out.writer());
   auto data = packer_to_data(out);
   auto in = std::make_unique<jw_packer>();
   in->init_buffers(0, 1u << 20);
   if (!data || in->decode_frame(data->data(), data->size()).status != jw_frame_status::complete) return nullptr;
   return in;
+}
+
+// One Hong Kong push of an order (2202) or an execution (2102).
+std::unique_ptr<jw_packer> pushFrame(uint16_t command, uint64_t id, uint64_t time) {
+  return receivedFrame(command, [&](util_byteios_net& w) {
+    w.write_be(uint64_t{0}).write_be(uint32_t{1});
+    if (command == 2202) {
+      w.write_be(id).write_be(uint8_t{0}).write_be(uint8_t{0});
+      writeText(w, "00700");
+      writeText(w, "Tencent");
+      w.write_be(uint32_t{380000}).write_be(uint64_t{100}).write_be(uint64_t{0}).write_be(uint8_t{1});
+      w.write_be(uint8_t{0}).write_be(time).write_be(uint64_t{0}).write_be(uint16_t{0});
+    } else {
+      w.write_be(id).write_be(uint64_t{0}).write_be(uint64_t{0}).write_be(id + 1'000'000).write_be(uint8_t{0});
+      writeText(w, "00700");
+      writeText(w, "Tencent");
+      w.write_be(uint32_t{380000}).write_be(uint64_t{100}).write_be(time).write_be(uint32_t{1});
+      writeText(w, "Broker");
+    }
+  });
 }
 
 // Pushes `first` to `first + count - 1` of a day, decoded as the trade queue
@@ -102,16 +110,7 @@ BENCHMARK(BM_ApplyOrderAndExecutionPushes)->Arg(250)->Arg(1000)->Arg(4000)->Unit
 
 // A push that names nothing: the merge takes up the lists as they stand.
 std::unique_ptr<jw_packer> emptyPush(uint16_t command) {
-  jw_packer out;
-  out.init_buffers(jw_packer::kRequestCapacity, 0);
-  out.outgoing_head().command = command;
-  out.outgoing_head().serial = 0;
-  out.writer().write_be(uint64_t{0}).write_be(uint32_t{0});
-  auto data = packer_to_data(out);
-  auto in = std::make_unique<jw_packer>();
-  in->init_buffers(0, 1u << 20);
-  if (!data || in->decode_frame(data->data(), data->size()).status != jw_frame_status::complete) return nullptr;
-  return in;
+  return receivedFrame(command, [](util_byteios_net& w) { w.write_be(uint64_t{0}).write_be(uint32_t{0}); });
 }
 
 // A burst of range(1) pushes over a day whose lists already hold range(0)
@@ -168,16 +167,9 @@ std::unique_ptr<jw_packer> usPushFrame(uint16_t command, uint64_t id, uint64_t t
           : R"({"List":[{"OrderFillId":")" + std::to_string(id + 1'000'000) + R"(","OrderId":")" + std::to_string(id) +
                 R"(","Symbol":"AAPL","Side":1,"ExecQty":100,"ExecPrice":19000000,"CreateTime":)" +
                 std::to_string(time) + "}]}";
-  jw_packer out;
-  out.init_buffers(jw_packer::kRequestCapacity, 0);
-  out.outgoing_head().command = command;
-  out.outgoing_head().serial = 0;
-  out.writer().write_be(static_cast<uint32_t>(text.size())).write(text.data(), static_cast<uint32_t>(text.size()));
-  auto data = packer_to_data(out);
-  auto in = std::make_unique<jw_packer>();
-  in->init_buffers(0, 1u << 20);
-  if (!data || in->decode_frame(data->data(), data->size()).status != jw_frame_status::complete) return nullptr;
-  return in;
+  return receivedFrame(command, [&](util_byteios_net& w) {
+    w.write_be(static_cast<uint32_t>(text.size())).write(text.data(), static_cast<uint32_t>(text.size()));
+  });
 }
 
 // The US twin of the first: half orders, half executions, every fifth an

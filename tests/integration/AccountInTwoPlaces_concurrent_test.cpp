@@ -135,6 +135,16 @@ class AccountInTwoPlacesTest : public SessionFixture {
     return order ? order->orderID() : std::string();
   }
 
+  // What the broker answered the change sent after `editsBefore` answers:
+  // its refusal's text, or why there is none.
+  std::string refusalOfChange(size_t editsBefore) {
+    if (!waitFor([&] { return answers(kJQNotifyOrderEditResponse) > editsBefore; })) return "(no answer)";
+    const auto* answer = last(kJQNotifyOrderEditResponse);
+    if (answer->info.getInt64(kJQResponseResultCode).value_or(0) == 0) return "(accepted)";
+    const std::string* text = answer->info.getString(kJQResponseErrorMessage);
+    return text ? *text : "(refused without a text)";
+  }
+
   struct Posted {
     std::string name;
     platform::Dictionary info;
@@ -252,12 +262,7 @@ TEST_F(AccountInTwoPlacesTest, AHongKongOrderTheOtherProgramCancelledIsRefusedAM
   const size_t edits = answers(kJQNotifyOrderEditResponse);
   edited->setQuantity(400);
   hkManager()->orderMake(edited);
-  ASSERT_TRUE(waitFor([&] { return answers(kJQNotifyOrderEditResponse) > edits; }));
-  const auto* answer = last(kJQNotifyOrderEditResponse);
-  EXPECT_NE(answer->info.getInt64(kJQResponseResultCode).value_or(0), 0);
-  const std::string* text = answer->info.getString(kJQResponseErrorMessage);
-  ASSERT_TRUE(text);
-  EXPECT_EQ(*text, "订单已撤销");
+  EXPECT_EQ(refusalOfChange(edits), "订单已撤销");
   EXPECT_EQ(edited->quantity(), 200) << "the refused change stays on the ticket's copy";
   main_->runUntilIdle();
   auto listed = std::dynamic_pointer_cast<JQHOrder>(orderIn(hkAccount(), id));
@@ -293,12 +298,7 @@ TEST_F(AccountInTwoPlacesTest, AUsOrderTheOtherProgramCancelledIsRefusedAModific
   const size_t edits = answers(kJQNotifyOrderEditResponse);
   edited->setQuantity(20);
   usManager()->orderMake(edited);
-  ASSERT_TRUE(waitFor([&] { return answers(kJQNotifyOrderEditResponse) > edits; }));
-  const auto* answer = last(kJQNotifyOrderEditResponse);
-  EXPECT_NE(answer->info.getInt64(kJQResponseResultCode).value_or(0), 0);
-  const std::string* text = answer->info.getString(kJQResponseErrorMessage);
-  ASSERT_TRUE(text);
-  EXPECT_EQ(*text, "订单已撤销");
+  EXPECT_EQ(refusalOfChange(edits), "订单已撤销");
   main_->runUntilIdle();
   auto listed = std::dynamic_pointer_cast<JQUOrder>(orderIn(usAccount(), id));
   ASSERT_TRUE(listed);

@@ -39,6 +39,21 @@ namespace quotetest {
 // Stock IDs no seed table has.
 inline constexpr uint64_t kTestIDs = 7'700'000'000ull;
 
+// Big-endian reads of a recorded request body.
+struct BodyReader {
+  std::vector<uint8_t> b;
+  size_t at = 0;
+  uint64_t be(int n) {
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | b.at(at++);
+    return v;
+  }
+  uint8_t u8() { return static_cast<uint8_t>(be(1)); }
+  uint16_t u16() { return static_cast<uint16_t>(be(2)); }
+  uint32_t u32() { return static_cast<uint32_t>(be(4)); }
+  uint64_t u64() { return be(8); }
+};
+
 class QuoteServicesFixture : public ::testing::Test {
  protected:
   static constexpr uint64_t kUserID = 880001;
@@ -104,6 +119,25 @@ class QuoteServicesFixture : public ::testing::Test {
     ASSERT_TRUE(waitFor([&] { return seen; }));
   }
 
+  // The watch-list uploads (5102) the broker received, in order.
+  struct Upload {
+    uint8_t action;
+    std::vector<uint64_t> ids;
+    bool operator==(const Upload&) const = default;
+  };
+  std::vector<Upload> uploads() const {
+    std::vector<Upload> out;
+    for (const auto& r : watch_->requests(5102)) {
+      BodyReader b{r.body};
+      EXPECT_EQ(b.u8(), 1);
+      Upload u{b.u8(), {}};
+      const uint32_t n = b.u32();
+      for (uint32_t i = 0; i < n; ++i) u.ids.push_back(b.u64());
+      out.push_back(u);
+    }
+    return out;
+  }
+
   static std::vector<uint64_t> idsOf(const std::vector<std::shared_ptr<JQStock>>& stocks) {
     std::vector<uint64_t> ids;
     for (const auto& s : stocks) ids.push_back(s->ID());
@@ -126,21 +160,6 @@ class QuoteServicesFixture : public ::testing::Test {
   std::shared_ptr<JQPriceNoticeManager> noticeManager_;
   sessiontest::LoginCounter& logins_ = quote_.logins;
   std::vector<std::map<uint16_t, platform::Value>> uploads_;
-};
-
-// Big-endian reads of a recorded request body.
-struct BodyReader {
-  std::vector<uint8_t> b;
-  size_t at = 0;
-  uint64_t be(int n) {
-    uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v = (v << 8) | b.at(at++);
-    return v;
-  }
-  uint8_t u8() { return static_cast<uint8_t>(be(1)); }
-  uint16_t u16() { return static_cast<uint16_t>(be(2)); }
-  uint32_t u32() { return static_cast<uint32_t>(be(4)); }
-  uint64_t u64() { return be(8); }
 };
 
 }  // namespace quotetest

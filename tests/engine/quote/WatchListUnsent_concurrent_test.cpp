@@ -22,24 +22,6 @@ class WatchListUnsentTest : public quotetest::QuoteServicesFixture {
     d_ = makeStock(604);
   }
 
-  struct Upload {
-    uint8_t action;
-    std::vector<uint64_t> ids;
-    bool operator==(const Upload&) const = default;
-  };
-  std::vector<Upload> uploads() const {
-    std::vector<Upload> out;
-    for (const auto& r : watch_->requests(5102)) {
-      BodyReader b{r.body};
-      EXPECT_EQ(b.u8(), 1);
-      Upload u{b.u8(), {}};
-      const uint32_t n = b.u32();
-      for (uint32_t i = 0; i < n; ++i) u.ids.push_back(b.u64());
-      out.push_back(u);
-    }
-    return out;
-  }
-
   // The user's list as an earlier session left it: stored, on screen, and
   // in step with the server.
   void storedList(const std::vector<std::shared_ptr<JQStock>>& stocks) {

@@ -28,23 +28,6 @@ class WatchListTest : public quotetest::QuoteServicesFixture {
     return ids;
   }
 
-  struct Upload {
-    uint8_t action;
-    std::vector<uint64_t> ids;
-  };
-  std::vector<Upload> uploads() const {
-    std::vector<Upload> out;
-    for (const auto& r : watch_->requests(5102)) {
-      BodyReader b{r.body};
-      EXPECT_EQ(b.u8(), 1);
-      Upload u{b.u8(), {}};
-      const uint32_t n = b.u32();
-      for (uint32_t i = 0; i < n; ++i) u.ids.push_back(b.u64());
-      out.push_back(u);
-    }
-    return out;
-  }
-
   // Logs in with the server holding (A, X, B), X unknown to the stock table.
   void loginWithUnknownInTheMiddle() {
     a_ = makeStock(501);

@@ -22,6 +22,7 @@
 
 #include <optional>
 
+#include "tests/engine/trade/DatedItems.h"
 #include "tests/support/CaseData.h"
 
 #include <algorithm>
@@ -519,18 +520,8 @@ TEST_F(HKTradeManagerTest, APushMergesIntoTheListsASetterOrAnAccountSwitchLeft) 
     const char* name;
     bool otherAccount;
   };
-  auto order = [](const std::string& id, double date) {
-    auto o = std::make_shared<JQHOrder>();
-    o->setOrderID(id);
-    o->setCreatedDate(date);
-    return o;
-  };
-  auto trade = [](const std::string& id, double date) {
-    auto t = std::make_shared<JQTrade>();
-    t->setTradeID(id);
-    t->setDate(date);
-    return t;
-  };
+  const auto order = tradetest::datedOrder<JQHOrder>;
+  const auto trade = tradetest::datedTrade;
   for (const Case& c : {Case{"setter", false}, Case{"account switch", true}}) {
     SCOPED_TRACE(c.name);
     auto first = std::make_shared<JQHSubAccount>();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/engine/trade/DatedItems.h"
 #include "tests/support/CaseData.h"
 
 #include <algorithm>
@@ -104,15 +105,11 @@ TEST_F(USPushMergeTest, PushMergesMatchThePlainMergeOverLongRuns) {
       for (int k = 0; k < 12; ++k, ++price) {
         const std::string id = std::to_string(push == 400 && k == 11 ? 100 : 100 + k);
         const double date = static_cast<double>(pick(6) * 100);
-        auto o = std::make_shared<JQUOrder>();
-        o->setOrderID(id);
-        o->setCreatedDate(date);
+        auto o = tradetest::datedOrder<JQUOrder>(id, date);
         o->setPrice(JQFiveZero(price));
         loadedOrders.push_back(o);
         orders.push_back({id, date, price});
-        auto t = std::make_shared<JQTrade>();
-        t->setTradeID(id);
-        t->setDate(date);
+        auto t = tradetest::datedTrade(id, date);
         t->setPrice(JQFiveZero(price));
         loadedTrades.push_back(t);
         trades.push_back({id, date, price});
@@ -149,18 +146,8 @@ TEST_F(USPushMergeTest, PushMergesMatchThePlainMergeOverLongRuns) {
 // A push after a setter replaced the lists merges into the new ones, even
 // where they hold as many items as the lists the last push left.
 TEST_F(USPushMergeTest, APushAfterASetterMergesIntoTheNewLists) {
-  auto order = [](const std::string& id, double date) {
-    auto o = std::make_shared<JQUOrder>();
-    o->setOrderID(id);
-    o->setCreatedDate(date);
-    return o;
-  };
-  auto trade = [](const std::string& id, double date) {
-    auto t = std::make_shared<JQTrade>();
-    t->setTradeID(id);
-    t->setDate(date);
-    return t;
-  };
+  const auto order = tradetest::datedOrder<JQUOrder>;
+  const auto trade = tradetest::datedTrade;
   auto push = [&](const std::vector<std::pair<std::string, int>>& items) {
     nlohmann::json orderList = nlohmann::json::array(), tradeList = nlohmann::json::array();
     for (const auto& [id, price] : items) {
