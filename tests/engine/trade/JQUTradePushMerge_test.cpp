@@ -59,6 +59,18 @@ class USPushMergeTest : public ::testing::Test {
     platform::setMainQueue(previous_);
   }
 
+  // One order push and one execution push of these lists, decoded and
+  // merged; false when a frame could not be built.
+  bool pushLists(const nlohmann::json& orderList, const nlohmann::json& tradeList) {
+    auto orders = usPushFrame(2534, nlohmann::json{{"List", orderList}});
+    auto trades = usPushFrame(2532, nlohmann::json{{"List", tradeList}});
+    if (!orders || !trades) return false;
+    manager_->ordersPushDecode(*orders);
+    manager_->tradesPushDecode(*trades);
+    main_->runUntilIdle();
+    return true;
+  }
+
   std::shared_ptr<platform::PumpedMainQueue> main_;
   std::shared_ptr<platform::MainQueue> previous_;
   std::optional<testengine::DataParts> parts_;
@@ -129,12 +141,7 @@ TEST_F(USPushMergeTest, PushMergesMatchThePlainMergeOverLongRuns) {
     }
     std::stable_sort(orders.begin(), orders.end(), [](const Entry& a, const Entry& b) { return a.date > b.date; });
     std::stable_sort(trades.begin(), trades.end(), [](const Entry& a, const Entry& b) { return a.date < b.date; });
-    auto orderFrame = usPushFrame(2534, nlohmann::json{{"List", orderList}});
-    auto tradeFrame = usPushFrame(2532, nlohmann::json{{"List", tradeList}});
-    ASSERT_TRUE(orderFrame && tradeFrame);
-    manager_->ordersPushDecode(*orderFrame);
-    manager_->tradesPushDecode(*tradeFrame);
-    main_->runUntilIdle();
+    ASSERT_TRUE(pushLists(orderList, tradeList));
     Listed gotOrders, gotTrades;
     for (const auto& o : account_->orders()) gotOrders.emplace_back(o->orderID(), o->price().count());
     for (const auto& t : account_->trades()) gotTrades.emplace_back(t->tradeID(), t->price().count());
@@ -148,29 +155,24 @@ TEST_F(USPushMergeTest, PushMergesMatchThePlainMergeOverLongRuns) {
 TEST_F(USPushMergeTest, APushAfterASetterMergesIntoTheNewLists) {
   const auto order = tradetest::datedOrder<JQUOrder>;
   const auto trade = tradetest::datedTrade;
-  auto push = [&](const std::vector<std::pair<std::string, int>>& items) {
+  auto pushItems = [&](const std::vector<std::pair<std::string, int>>& items) {
     nlohmann::json orderList = nlohmann::json::array(), tradeList = nlohmann::json::array();
     for (const auto& [id, price] : items) {
       const int date = id == "3" ? 300 : 100;
       orderList.push_back({{"OrderId", id}, {"Symbol", "AAPL"}, {"CreateTime", date}, {"Price", price}});
       tradeList.push_back({{"OrderFillId", id}, {"OrderId", "1"}, {"CreateTime", date}, {"ExecPrice", price}});
     }
-    auto orders = usPushFrame(2534, nlohmann::json{{"List", orderList}});
-    auto trades = usPushFrame(2532, nlohmann::json{{"List", tradeList}});
-    ASSERT_TRUE(orders && trades);
-    manager_->ordersPushDecode(*orders);
-    manager_->tradesPushDecode(*trades);
-    main_->runUntilIdle();
+    ASSERT_TRUE(pushLists(orderList, tradeList));
   };
   account_->setOrders(std::vector<std::shared_ptr<JQOrder>>{order("2", 200), order("1", 100)});
   account_->setTrades(std::vector<std::shared_ptr<JQTrade>>{trade("1", 100), trade("2", 200)});
-  push({{"1", 11}});
+  pushItems({{"1", 11}});
   ASSERT_EQ(account_->orders().size(), 2u);
 
   // Two items again, of other IDs, each list in its own order.
   account_->setOrders(std::vector<std::shared_ptr<JQOrder>>{order("3", 300), order("4", 50)});
   account_->setTrades(std::vector<std::shared_ptr<JQTrade>>{trade("4", 50), trade("3", 300)});
-  push({{"3", 33}, {"1", 44}});
+  pushItems({{"3", 33}, {"1", 44}});
 
   // Item 3 replaced, item 1 added: orders newest first, executions oldest first.
   using Listed = std::vector<std::pair<std::string, int64_t>>;
@@ -195,12 +197,7 @@ TEST_F(USPushMergeTest, EachPushIsOneChangeOfTheList) {
     orderList.push_back({{"OrderId", std::to_string(push)}, {"CreateTime", 50}});
     nlohmann::json tradeList = nlohmann::json::array();
     tradeList.push_back({{"OrderFillId", "7"}, {"CreateTime", 100 + push}});
-    auto orders = usPushFrame(2534, nlohmann::json{{"List", orderList}});
-    auto trades = usPushFrame(2532, nlohmann::json{{"List", tradeList}});
-    ASSERT_TRUE(orders && trades);
-    manager_->ordersPushDecode(*orders);
-    manager_->tradesPushDecode(*trades);
-    main_->runUntilIdle();
+    ASSERT_TRUE(pushLists(orderList, tradeList));
   }
   EXPECT_EQ(orderChanges, 3);
   EXPECT_EQ(tradeChanges, 3);
