@@ -5,16 +5,14 @@
 // day add up to the quote. Also the markets' times the broker announces:
 // the close of each market's latest trading day.
 
-#include "devbroker/ChartDataService.h"
-#include "devbroker/QuoteSessionService.h"
 #include "devbroker/SyntheticMarket.h"
 #include "engine/wire/util_byteios_net.h"
+#include "tests/devbroker/ClockedMarketFixture.h"
 #include "tests/engine/chart/ChartTestTimes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
@@ -28,18 +26,14 @@ constexpr uint64_t kDaysApple = 10000000001;
 constexpr uint64_t kDaysDow = 13000000066;
 constexpr uint64_t kDaysTencent = 1000000700;
 
-class AlwaysOpenDaysTest : public ::testing::Test {
+class AlwaysOpenDaysTest : public devbrokertest::ClockedMarketTest {
  protected:
   void start(int64_t at) {
-    clock_->store(at);
-    market_ = std::make_unique<SyntheticMarket>(
-        session_,
-        std::vector<devbroker::MarketInstrument>{{kDaysApple, "AAPL", 1, 11, 4, 190000, 1, 15'300'000'000, 6'400},
-                                                 {kDaysDow, ".DJI", 6, 13, 0, 37000000},
-                                                 {kDaysTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000}},
-        5, SyntheticMarket::programOptions(true, [c = clock_] { return c->load(); }));
-    charts_.setMarket(market_.get());
-    charts_.setNow([c = clock_] { return static_cast<uint32_t>(c->load()); });
+    startMarket(at,
+                {{kDaysApple, "AAPL", 1, 11, 4, 190000, 1, 15'300'000'000, 6'400},
+                 {kDaysDow, ".DJI", 6, 13, 0, 37000000},
+                 {kDaysTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000}},
+                5, SyntheticMarket::programOptions(true, clock()));
   }
   // Steps the market once a second from `from` for `seconds` seconds.
   void run(int64_t from, int seconds) {
@@ -48,7 +42,6 @@ class AlwaysOpenDaysTest : public ::testing::Test {
       market_->step();
     }
   }
-  SyntheticMarket::DayQuote quote(uint64_t id) { return *market_->dayQuote(id); }
   uint32_t now() const { return static_cast<uint32_t>(clock_->load()); }
 
   // Every minute page of the quote's day lies on its slots, the pages hold
@@ -88,16 +81,6 @@ class AlwaysOpenDaysTest : public ::testing::Test {
     EXPECT_EQ(newest.close, q.price);
     return pages;
   }
-
-  devbroker::DevBrokerServer broker_{[] {
-    devbroker::DevBrokerOptions o;
-    o.enableHttp = false;
-    return o;
-  }()};
-  devbroker::QuoteSessionService session_{broker_};
-  devbroker::ChartDataService charts_{broker_};
-  std::shared_ptr<std::atomic<int64_t>> clock_ = std::make_shared<std::atomic<int64_t>>(0);
-  std::unique_ptr<SyntheticMarket> market_;
 };
 
 TEST(TradingCalendarLatestDay, IsTheCloseOfTheLatestTradingDayUpToToday) {

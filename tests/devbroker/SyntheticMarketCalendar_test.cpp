@@ -4,15 +4,12 @@
 // starts, chart pages of every period made of the same bars, and a price a
 // test sets for a stock's next trade.
 
-#include "devbroker/ChartDataService.h"
-#include "devbroker/QuoteSessionService.h"
 #include "devbroker/SyntheticMarket.h"
+#include "tests/devbroker/ClockedMarketFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <date/tz.h>
-
-#include <atomic>
 
 namespace {
 
@@ -36,34 +33,17 @@ int64_t nyAt(int y, unsigned mo, unsigned d, unsigned h, unsigned mi) {
   return zoneTime("America/New_York", y, mo, d, h, mi);
 }
 
-class CalendarMarketTest : public ::testing::Test {
+class CalendarMarketTest : public devbrokertest::ClockedMarketTest {
  protected:
   void start(int64_t at) {
-    clock_->store(at);
     MarketOptions options;
     options.followsCalendar = true;
-    options.clock = [c = clock_] { return c->load(); };
-    market_ =
-        std::make_unique<SyntheticMarket>(session_,
-                                          std::vector<devbroker::MarketInstrument>{
-                                              {kCalendarTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000},
-                                              {kCalendarApple, "AAPL", 1, 11, 4, 190000, 1, 15'300'000'000, 6'400}},
-                                          7, options);
-    charts_.setMarket(market_.get());
-    charts_.setNow([c = clock_] { return static_cast<uint32_t>(c->load()); });
+    startMarket(at,
+                {{kCalendarTencent, "00700", 1, 1, 1, 380000, 100, 9'200'000'000, 22'000},
+                 {kCalendarApple, "AAPL", 1, 11, 4, 190000, 1, 15'300'000'000, 6'400}},
+                7, options);
   }
   void at(int64_t t) { clock_->store(t); }
-  SyntheticMarket::DayQuote quote(uint64_t id) { return *market_->dayQuote(id); }
-
-  devbroker::DevBrokerServer broker_{[] {
-    devbroker::DevBrokerOptions o;
-    o.enableHttp = false;
-    return o;
-  }()};
-  devbroker::QuoteSessionService session_{broker_};
-  devbroker::ChartDataService charts_{broker_};
-  std::shared_ptr<std::atomic<int64_t>> clock_ = std::make_shared<std::atomic<int64_t>>(0);
-  std::unique_ptr<SyntheticMarket> market_;
 };
 
 TEST(SyntheticMarketStates, FollowTheTimeOfDayOfEachCalendar) {
